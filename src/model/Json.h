@@ -1,0 +1,366 @@
+#pragma once
+// The strict JSON coding every document value uses.
+//
+// Records list their members once with PELMORA_RECORD; the member types decide the rules:
+// a std::optional member is written only when present and reads a missing key or null as
+// absent, every other member is required. Scalars are read strictly: a Boolean is never a
+// number, a fractional number never an integer. Enumerations without payload are their raw
+// value (PELMORA_ENUM_NAMES); enumerations with payload are a std::variant of case structs,
+// each naming its JSON key in `caseName`, written in the keyed form {"case":{...}}.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/Hashing.h"
+
+namespace pelmora {
+
+using Json = nlohmann::json;
+
+// A value could not be read. `what()` is the message alone (the texts callers show and
+// compare); `path()` names where in the document it happened.
+class JsonDecodeError : public std::runtime_error {
+public:
+    explicit JsonDecodeError(const std::string& message) : std::runtime_error(message) {}
+    JsonDecodeError(const std::string& message, std::vector<std::string> path)
+        : std::runtime_error(message), path_(std::move(path)) {}
+    const std::vector<std::string>& path() const { return path_; }
+    // "message (at a.b[2])" for logs and error reports.
+    std::string describe() const;
+    // The same error one level further out in the document.
+    JsonDecodeError within(std::string key) const;
+
+private:
+    std::vector<std::string> path_;
+};
+
+// A value cannot be written (a number that is not finite).
+class JsonEncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Table of raw values for an enumeration without payload, in declaration order.
+template <class E>
+struct EnumNames;  // specialised by PELMORA_ENUM_NAMES: static constexpr std::array values
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+
+// Every case of an enumeration, in declaration order.
+template <NamedEnum E>
+constexpr auto allCases() {
+    std::array<E, EnumNames<E>::values.size()> cases{};
+    for (std::size_t i = 0; i < cases.size(); ++i) cases[i] = static_cast<E>(i);
+    return cases;
+}
+
+template <NamedEnum E>
+constexpr std::string_view getRawValue(E e) {
+    return EnumNames<E>::values[static_cast<std::size_t>(e)];
+}
+
+// The case whose raw value equals `text` exactly (case-sensitive), or none.
+template <NamedEnum E>
+constexpr std::optional<E> parseRawValue(std::string_view text) {
+    const auto& values = EnumNames<E>::values;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i] == text) return static_cast<E>(i);
+    return std::nullopt;
+}
+
+namespace json {
+
+std::string typeName(const Json& j);
+[[noreturn]] void throwTypeMismatch(std::string_view expected, const Json& found);
+[[noreturn]] void throwMissingKey(std::string_view key);
+
+// Parses text; malformed text throws JsonDecodeError.
+Json parse(std::string_view text);
+// Compact text with keys in sorted order.
+std::string dump(const Json& j);
+// Indented text with keys in sorted order.
+std::string dumpPretty(const Json& j);
+
+void requireObject(const Json& j);
+
+// Codec<T>::encode / decode: strict conversion of one value. Records and keyed enums use
+// their ADL to_json / from_json.
+template <class T, class = void>
+struct Codec {
+    // Built into a finished Json so that a throwing member write frees what was built.
+    static Json encode(const T& v) {
+        Json j;
+        nlohmann::adl_serializer<T>::to_json(j, v);
+        return j;
+    }
+    static T decode(const Json& j) {
+        T v{};
+        from_json(j, v);
+        return v;
+    }
+};
+
+Json encodeNumber(double v);
+double decodeDouble(const Json& j);
+std::int64_t decodeInt64(const Json& j);
+
+template <>
+struct Codec<double> {
+    static Json encode(double v) { return encodeNumber(v); }
+    static double decode(const Json& j) { return decodeDouble(j); }
+};
+
+template <>
+struct Codec<float> {
+    static Json encode(float v) { return encodeNumber(v); }
+    static float decode(const Json& j) { return static_cast<float>(decodeDouble(j)); }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static Json encode(T v) { return Json(static_cast<std::int64_t>(v)); }
+    static T decode(const Json& j) {
+        std::int64_t v = decodeInt64(j);
+        if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+            static_cast<std::uint64_t>(v) >
+                static_cast<std::uint64_t>(std::numeric_limits<T>::max()) ||
+            (std::is_unsigned_v<T> && v < 0))
+            throw JsonDecodeError("Parsed JSON number <" + std::to_string(v) +
+                                  "> does not fit in the integer type.");
+        return static_cast<T>(v);
+    }
+};
+
+template <>
+struct Codec<bool> {
+    static Json encode(bool v) { return Json(v); }
+    static bool decode(const Json& j) {
+        if (!j.is_boolean()) throwTypeMismatch("Bool", j);
+        return j.get<bool>();
+    }
+};
+
+template <>
+struct Codec<std::string> {
+    static Json encode(const std::string& v) { return Json(v); }
+    static std::string decode(const Json& j) {
+        if (!j.is_string()) throwTypeMismatch("String", j);
+        return j.get<std::string>();
+    }
+};
+
+template <NamedEnum E>
+struct Codec<E> {
+    static Json encode(E v) { return Json(std::string(getRawValue(v))); }
+    static E decode(const Json& j) {
+        if (!j.is_string()) throwTypeMismatch("String", j);
+        const auto& text = j.get_ref<const std::string&>();
+        if (auto e = parseRawValue<E>(text)) return *e;
+        throw JsonDecodeError("Cannot initialize " + std::string(EnumNames<E>::typeName) +
+                              " from invalid String value " + text);
+    }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static Json encode(const std::vector<T>& v) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(Codec<T>::encode(e));
+        return a;
+    }
+    static std::vector<T> decode(const Json& j) {
+        if (!j.is_array()) throwTypeMismatch("Array", j);
+        std::vector<T> out;
+        out.reserve(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            try {
+                out.push_back(Codec<T>::decode(j[i]));
+            } catch (const JsonDecodeError& e) {
+                throw e.within("[" + std::to_string(i) + "]");
+            }
+        }
+        return out;
+    }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static Json encode(const std::optional<T>& v) { return v ? Codec<T>::encode(*v) : Json(); }
+    static std::optional<T> decode(const Json& j) {
+        if (j.is_null()) return std::nullopt;
+        return Codec<T>::decode(j);
+    }
+};
+
+template <class T>
+Json encode(const T& v) {
+    return Codec<T>::encode(v);
+}
+
+template <class T>
+T decode(const Json& j) {
+    return Codec<T>::decode(j);
+}
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Writes one member: optional members only when present.
+template <class T>
+void writeMember(Json& j, const char* key, const T& v) {
+    if constexpr (IsOptional<T>::value) {
+        if (v) j[key] = Codec<typename T::value_type>::encode(*v);
+    } else {
+        j[key] = Codec<T>::encode(v);
+    }
+}
+
+// Reads one member: a missing key or null is absent for optional members and an error
+// for every other member.
+template <class T>
+void readMember(const Json& j, const char* key, T& out) {
+    auto it = j.find(key);
+    if constexpr (IsOptional<T>::value) {
+        if (it == j.end() || it->is_null()) {
+            out = std::nullopt;
+            return;
+        }
+    } else {
+        if (it == j.end()) throwMissingKey(key);
+        if (it->is_null())
+            throw JsonDecodeError("Expected a value for key \"" + std::string(key) +
+                                  "\" but found null instead.",
+                                  {key});
+    }
+    try {
+        out = Codec<T>::decode(*it);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(key);
+    }
+}
+
+// Reads a member that takes `fallback` when its key is missing or null (for the few
+// records whose absent keys take the value of their neutral instance).
+template <class T>
+void readMemberOr(const Json& j, const char* key, T& out, const T& fallback) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) {
+        out = fallback;
+        return;
+    }
+    readMember(j, key, out);
+}
+
+template <class T>
+T require(const Json& j, const char* key) {
+    T v{};
+    readMember(j, key, v);
+    return v;
+}
+
+// Keyed-enum form: of the object's keys only the known case names count, and exactly one
+// must be there. Returns its index in `caseNames` and its (object) value.
+std::pair<std::size_t, const Json*> readKeyedCase(const Json& j,
+                                                  std::span<const std::string_view> caseNames);
+
+template <class T>
+concept KeyedCase = requires { T::caseName; };
+
+template <KeyedCase... Cases>
+Json encodeKeyed(const std::variant<Cases...>& v) {
+    return std::visit(
+        [](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            Json body = Codec<C>::encode(c);
+            Json j = Json::object();
+            j[std::string(C::caseName)] = std::move(body);
+            return j;
+        },
+        v);
+}
+
+template <KeyedCase... Cases>
+void decodeKeyed(const Json& j, std::variant<Cases...>& out) {
+    static constexpr std::array<std::string_view, sizeof...(Cases)> names{Cases::caseName...};
+    auto [index, body] = readKeyedCase(j, names);
+    using Decoder = std::variant<Cases...> (*)(const Json&);
+    static constexpr std::array<Decoder, sizeof...(Cases)> decoders{
+        +[](const Json& b) { return std::variant<Cases...>(Codec<Cases>::decode(b)); }...};
+    try {
+        out = decoders[index](*body);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(std::string(names[index]));
+    }
+}
+
+}  // namespace json
+
+}  // namespace pelmora
+
+// --- Declaring records -------------------------------------------------------------------
+
+#define PELMORA_JSON_WRITE_MEMBER_(m) ::pelmora::json::writeMember(j, #m, v.m);
+#define PELMORA_JSON_READ_MEMBER_(m) ::pelmora::json::readMember(j, #m, v.m);
+#define PELMORA_HASH_MEMBER_(m) ::pelmora::hashMember(h, v.m);
+
+// JSON (member names as keys) and hashing for a plain struct. Use in the struct's namespace.
+#define PELMORA_RECORD(Type, ...)                                                          \
+    inline void to_json(::pelmora::Json& j, const Type& v) {                               \
+        j = ::pelmora::Json::object();                                                     \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_JSON_WRITE_MEMBER_, __VA_ARGS__)) \
+    }                                                                                      \
+    inline void from_json(const ::pelmora::Json& j, Type& v) {                             \
+        ::pelmora::json::requireObject(j);                                                 \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_JSON_READ_MEMBER_, __VA_ARGS__))  \
+    }                                                                                      \
+    inline void hashInto(::pelmora::Hasher& h, const Type& v) {                            \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_HASH_MEMBER_, __VA_ARGS__))       \
+    }
+
+// Hashing alone, for records whose JSON is written by hand.
+#define PELMORA_HASH(Type, ...)                                                      \
+    inline void hashInto(::pelmora::Hasher& h, const Type& v) {                      \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_HASH_MEMBER_, __VA_ARGS__)) \
+    }
+
+// A case without payload: written as {} and read from any object.
+#define PELMORA_EMPTY_RECORD(Type)                                                       \
+    inline void to_json(::pelmora::Json& j, const Type&) { j = ::pelmora::Json::object(); } \
+    inline void from_json(const ::pelmora::Json& j, Type&) { ::pelmora::json::requireObject(j); } \
+    inline void hashInto(::pelmora::Hasher&, const Type&) {}
+
+// A keyed enumeration: a struct whose one member `value` is a variant of case structs.
+#define PELMORA_KEYED_ENUM(Type)                                                          \
+    inline void to_json(::pelmora::Json& j, const Type& v) {                              \
+        j = ::pelmora::json::encodeKeyed(v.value);                                        \
+    }                                                                                     \
+    inline void from_json(const ::pelmora::Json& j, Type& v) {                            \
+        ::pelmora::json::decodeKeyed(j, v.value);                                         \
+    }                                                                                     \
+    inline void hashInto(::pelmora::Hasher& h, const Type& v) { ::pelmora::hashMember(h, v.value); }
+
+#define PELMORA_ENUM_NAME_(m) #m,
+
+// Raw values equal to the case names, in declaration order. Use at namespace pelmora scope.
+#define PELMORA_ENUM_NAMES(Type, ...)                                                    \
+    template <>                                                                          \
+    struct EnumNames<Type> {                                                             \
+        static constexpr std::string_view typeName = #Type;                              \
+        static constexpr auto values = std::to_array<std::string_view>(                  \
+            {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_ENUM_NAME_, __VA_ARGS__))}); \
+    };
