@@ -21,7 +21,25 @@ struct Size {
 struct Rect {
     Point origin;
     Size size;
-    bool operator==(const Rect&) const = default;
+
+    // The same box with a non-negative width and height (a width of -5 at x 10 is 5 at x 5).
+    Rect standardized() const {
+        Rect r = *this;
+        if (r.size.width < 0) {
+            r.origin.x += r.size.width;
+            r.size.width = -r.size.width;
+        }
+        if (r.size.height < 0) {
+            r.origin.y += r.size.height;
+            r.size.height = -r.size.height;
+        }
+        return r;
+    }
+    // Rectangles are equal when they cover the same box once standardized.
+    bool operator==(const Rect& o) const {
+        Rect a = standardized(), b = o.standardized();
+        return a.origin == b.origin && a.size == b.size;
+    }
 
     double minX() const { return origin.x; }
     double minY() const { return origin.y; }
@@ -42,6 +60,10 @@ void from_json(const Json& j, Rect& v);
 
 PELMORA_HASH(Point, x, y)
 PELMORA_HASH(Size, width, height)
-PELMORA_HASH(Rect, origin, size)
+inline void hashInto(Hasher& h, const Rect& v) {
+    Rect s = v.standardized();
+    hashMember(h, s.origin);
+    hashMember(h, s.size);
+}
 
 }  // namespace pelmora

@@ -139,3 +139,16 @@ TEST(JsonCoding, EqualValuesHashAlike) {
 
 }  // namespace
 }  // namespace pelmora
+
+namespace pelmora {
+namespace {
+TEST(Geometry, RectanglesCompareAndHashStandardized) {
+    Rect negative{{10, 10}, {-5, -5}}, positive{{5, 5}, {5, 5}};
+    EXPECT_EQ(negative, positive);
+    EXPECT_EQ(hashValue(negative), hashValue(positive));
+    EXPECT_NE(negative, (Rect{{10, 10}, {5, 5}}));
+    // Written as given; only comparison standardizes.
+    EXPECT_EQ(json::dump(json::encode(negative)), "[[10,10],[-5,-5]]");
+}
+}  // namespace
+}  // namespace pelmora
