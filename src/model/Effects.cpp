@@ -1,0 +1,39 @@
+#include "model/Effects.h"
+
+#include <array>
+
+namespace pelmora {
+
+std::vector<GradientStop> GradientOverlayEffect::defaultStops() {
+    return {{RGBA::fromHexValue(0x7C3AED), 0}, {RGBA::fromHexValue(0x22D3EE), 1}};
+}
+
+GradientOverlayEffect GradientOverlayEffect::makeDefault() {
+    return {defaultStops(), 90, BlendMode::normal, 1};
+}
+
+bool Effects::hasAnyEffect() const {
+    return shadow || outline || glow || innerShadow || innerGlow || colorOverlay ||
+           gradientOverlay || bevel;
+}
+
+bool Effects::isEmpty() const {
+    return !duotone && !chromaKey && !hasAnyEffect();
+}
+
+std::string_view getTitle(EffectKind kind) {
+    static constexpr std::array<std::string_view, 10> titles{"Drop shadow",
+                                                             "Outline",
+                                                             "Glow",
+                                                             "Duotone",
+                                                             "Chroma key (green screen)",
+                                                             "Inner shadow",
+                                                             "Inner glow",
+                                                             "Color overlay",
+                                                             "Gradient overlay",
+                                                             "Bevel & emboss"};
+    static_assert(titles.size() == EnumNames<EffectKind>::values.size());
+    return titles.at(static_cast<std::size_t>(kind));
+}
+
+}  // namespace pelmora
