@@ -1,0 +1,133 @@
+#include "model/Adjustments.h"
+
+#include <string>
+
+namespace pelmora {
+
+Json encodeFixedNumbers(std::span<const double> values) {
+    Json a = Json::array();
+    for (double v : values) a.push_back(json::encodeNumber(v));
+    return a;
+}
+
+void decodeFixedNumbers(const Json& j, std::span<double> out) {
+    if (!j.is_array()) json::throwTypeMismatch("Array", j);
+    if (j.size() != out.size())
+        throw JsonDecodeError("Expected an array of " + std::to_string(out.size()) +
+                              " numbers but found " + std::to_string(j.size()) + " elements.");
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        try {
+            out[i] = json::decodeDouble(j[i]);
+        } catch (const JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(i) + "]");
+        }
+    }
+}
+
+namespace {
+
+struct KeyInfo {
+    std::string_view title;
+    AdjustmentRange range;
+    double Adjustments::*member;
+};
+
+constexpr std::array<KeyInfo, 18> keyInfo{{
+    {"Exposure", {-3, 3}, &Adjustments::exposure},
+    {"Brightness", {-1, 1}, &Adjustments::brightness},
+    {"Contrast", {-1, 1}, &Adjustments::contrast},
+    {"Highlights", {-1, 1}, &Adjustments::highlights},
+    {"Shadows", {-1, 1}, &Adjustments::shadows},
+    {"Whites", {-1, 1}, &Adjustments::whites},
+    {"Blacks", {-1, 1}, &Adjustments::blacks},
+    {"Saturation", {-1, 1}, &Adjustments::saturation},
+    {"Vibrance", {-1, 1}, &Adjustments::vibrance},
+    {"Temperature", {-1, 1}, &Adjustments::temperature},
+    {"Tint", {-1, 1}, &Adjustments::tint},
+    {"Hue", {-180, 180}, &Adjustments::hue},
+    {"Sharpness", {0, 1}, &Adjustments::sharpen},
+    {"Clarity", {-1, 1}, &Adjustments::clarity},
+    {"Vignette", {-1, 1}, &Adjustments::vignette},
+    {"Grain", {0, 1}, &Adjustments::grain},
+    {"Blur", {0, 1}, &Adjustments::blur},
+    {"Fade", {0, 1}, &Adjustments::fade},
+}};
+static_assert(keyInfo.size() == EnumNames<AdjustmentKey>::values.size());
+
+// A value cast from outside the enumeration falls back to the first key rather than
+// reading past the table.
+const KeyInfo& infoFor(AdjustmentKey key) {
+    auto i = static_cast<std::size_t>(key);
+    return keyInfo[i < keyInfo.size() ? i : 0];
+}
+
+}  // namespace
+
+std::string_view getTitle(AdjustmentKey key) {
+    return infoFor(key).title;
+}
+
+AdjustmentRange getRange(AdjustmentKey key) {
+    return infoFor(key).range;
+}
+
+double Adjustments::*getKeyPath(AdjustmentKey key) {
+    return infoFor(key).member;
+}
+
+bool Curves::isIdentity() const {
+    for (const auto* channel : {&rgb, &red, &green, &blue})
+        if (*channel != identityPoints) return false;
+    return true;
+}
+
+bool Levels::isIdentity() const {
+    return inBlack == 0 && inWhite == 1 && gamma == 1 && outBlack == 0 && outWhite == 1;
+}
+
+bool ColorMixer::isNeutral() const {
+    for (const auto& b : bands)
+        for (double v : b)
+            if (v != 0) return false;
+    return true;
+}
+
+void to_json(Json& j, const ColorMixer& v) {
+    Json list = Json::array();
+    for (const auto& b : v.bands) list.push_back(encodeFixedNumbers(b));
+    j = Json::object();
+    j["bands"] = std::move(list);
+}
+
+void from_json(const Json& j, ColorMixer& v) {
+    json::requireObject(j);
+    auto it = j.find("bands");
+    if (it == j.end()) json::throwMissingKey("bands");
+    try {
+        if (!it->is_array()) json::throwTypeMismatch("Array", *it);
+        std::vector<ColorMixer::Band> bands(it->size());
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            try {
+                decodeFixedNumbers((*it)[i], bands[i]);
+            } catch (const JsonDecodeError& e) {
+                throw e.within("[" + std::to_string(i) + "]");
+            }
+        }
+        v.bands = std::move(bands);
+    } catch (const JsonDecodeError& e) {
+        throw e.within("bands");
+    }
+}
+
+void hashInto(Hasher& h, const ColorMixer& v) {
+    h.combine(static_cast<std::uint64_t>(v.bands.size()));
+    for (const auto& b : v.bands) hashNumbers(h, b);
+}
+
+bool ColorGrading::isNeutral() const {
+    for (const auto* w : {&shadows, &midtones, &highlights})
+        if (w->saturation != 0 || w->luminance != 0) return false;
+    return true;
+}
+
+}  // namespace pelmora
