@@ -310,6 +310,40 @@ void decodeKeyed(const Json& j, std::variant<Cases...>& out) {
 
 }  // namespace json
 
+// A case name usable as a template argument.
+template <std::size_t N>
+struct CaseKey {
+    char text[N]{};
+    constexpr CaseKey(const char (&s)[N]) {  // NOLINT: implicit by design
+        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// A keyed-enum case with one unlabelled payload, written {"name":{"_0":payload}}.
+template <CaseKey Name, class Payload>
+struct UnlabelledCase {
+    static constexpr std::string_view caseName = Name.view();
+    Payload payload;
+    bool operator==(const UnlabelledCase&) const = default;
+};
+
+template <CaseKey Name, class Payload>
+void to_json(Json& j, const UnlabelledCase<Name, Payload>& v) {
+    j = Json::object();
+    json::writeMember(j, "_0", v.payload);
+}
+
+template <CaseKey Name, class Payload>
+void from_json(const Json& j, UnlabelledCase<Name, Payload>& v) {
+    json::readMember(j, "_0", v.payload);
+}
+
+template <CaseKey Name, class Payload>
+void hashInto(Hasher& h, const UnlabelledCase<Name, Payload>& v) {
+    hashMember(h, v.payload);
+}
+
 }  // namespace pelmora
 
 // --- Declaring records -------------------------------------------------------------------

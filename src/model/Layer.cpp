@@ -1,0 +1,44 @@
+#include "model/Layer.h"
+
+#include <cmath>
+
+namespace pelmora {
+
+bool CornerPins::isZero() const {
+    for (int i = 0; i < 4; ++i) {
+        Point p = getCorner(i);
+        if (p.x != 0 || p.y != 0) return false;
+    }
+    return true;
+}
+
+double CornerPins::getMaxOffset() const {
+    double best = 0;
+    for (int i = 0; i < 4; ++i) {
+        Point p = getCorner(i);
+        double m = std::fmax(std::fabs(p.x), std::fabs(p.y));
+        if (m > best) best = m;
+    }
+    return best;
+}
+
+Point CornerPins::getCorner(int index) const {
+    switch (index) {
+        case 0: return topLeft;
+        case 1: return topRight;
+        case 2: return bottomRight;
+        default: return bottomLeft;
+    }
+}
+
+std::optional<ImageContent> Layer::getImageContent() const {
+    if (auto i = content.get<LayerContent::Image>()) return *i;
+    return std::nullopt;
+}
+
+LayerAppearance Layer::makeAppearance() const {
+    return LayerAppearance{content, frame.size, cornerRadius, adjustments, filter, effects,
+                           mask,    filters,    corners,      fillOpacity};
+}
+
+}  // namespace pelmora
