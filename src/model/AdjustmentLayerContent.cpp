@@ -1,0 +1,230 @@
+#include "model/AdjustmentLayerContent.h"
+
+#include <cmath>
+#include <string>
+
+namespace pelmora {
+
+namespace {
+
+struct KindInfo {
+    std::string_view title;
+    std::string_view symbol;
+};
+
+constexpr std::array<KindInfo, 16> kindInfo{{
+    {"Brightness/Contrast", "sun.max"},
+    {"Levels", "chart.bar"},
+    {"Curves", "point.topleft.down.to.point.bottomright.curvepath"},
+    {"Exposure", "plusminus"},
+    {"Vibrance", "drop.triangle"},
+    {"Hue/Saturation", "paintpalette"},
+    {"Color Balance", "scale.3d"},
+    {"Black & White", "circle.lefthalf.filled"},
+    {"Photo Filter", "camera.filters"},
+    {"Channel Mixer", "slider.horizontal.3"},
+    {"Selective Color", "eyedropper.halffull"},
+    {"Invert", "circle.righthalf.filled.inverse"},
+    {"Posterize", "square.stack.3d.down.right"},
+    {"Threshold", "circle.lefthalf.striped.horizontal"},
+    {"Gradient Map", "rectangle.fill.on.rectangle.angled.fill"},
+    {"Camera Raw", "camera.aperture"},
+}};
+static_assert(kindInfo.size() == EnumNames<AdjustmentKind>::values.size());
+
+const KindInfo& infoFor(AdjustmentKind kind) {
+    auto i = static_cast<std::size_t>(kind);
+    return kindInfo[i < kindInfo.size() ? i : 0];
+}
+
+template <std::size_t N>
+void writeVector(Json& j, const char* key, const std::array<double, N>& v) {
+    j[key] = encodeFixedNumbers(v);
+}
+
+template <std::size_t N>
+void readVector(const Json& j, const char* key, std::array<double, N>& out) {
+    auto it = j.find(key);
+    if (it == j.end()) json::throwMissingKey(key);
+    try {
+        decodeFixedNumbers(*it, out);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(key);
+    }
+}
+
+}  // namespace
+
+std::string_view getTitle(AdjustmentKind kind) {
+    return infoFor(kind).title;
+}
+
+std::string_view getSymbolName(AdjustmentKind kind) {
+    return infoFor(kind).symbol;
+}
+
+// --- ColorBalance
+
+bool ColorBalance::isNeutral() const {
+    for (const auto* range : {&shadows, &midtones, &highlights})
+        for (double v : *range)
+            if (v != 0) return false;
+    return true;
+}
+
+void to_json(Json& j, const ColorBalance& v) {
+    j = Json::object();
+    writeVector(j, "shadows", v.shadows);
+    writeVector(j, "midtones", v.midtones);
+    writeVector(j, "highlights", v.highlights);
+    json::writeMember(j, "preserveLuminosity", v.preserveLuminosity);
+}
+
+void from_json(const Json& j, ColorBalance& v) {
+    json::requireObject(j);
+    readVector(j, "shadows", v.shadows);
+    readVector(j, "midtones", v.midtones);
+    readVector(j, "highlights", v.highlights);
+    json::readMember(j, "preserveLuminosity", v.preserveLuminosity);
+}
+
+void hashInto(Hasher& h, const ColorBalance& v) {
+    hashNumbers(h, v.shadows);
+    hashNumbers(h, v.midtones);
+    hashNumbers(h, v.highlights);
+    h.combine(v.preserveLuminosity);
+}
+
+// --- ChannelMixer
+
+void to_json(Json& j, const ChannelMixer& v) {
+    j = Json::object();
+    writeVector(j, "red", v.red);
+    writeVector(j, "green", v.green);
+    writeVector(j, "blue", v.blue);
+    json::writeMember(j, "monochrome", v.monochrome);
+}
+
+void from_json(const Json& j, ChannelMixer& v) {
+    json::requireObject(j);
+    readVector(j, "red", v.red);
+    readVector(j, "green", v.green);
+    readVector(j, "blue", v.blue);
+    json::readMember(j, "monochrome", v.monochrome);
+}
+
+void hashInto(Hasher& h, const ChannelMixer& v) {
+    hashNumbers(h, v.red);
+    hashNumbers(h, v.green);
+    hashNumbers(h, v.blue);
+    h.combine(v.monochrome);
+}
+
+// --- SelectiveColor
+
+void to_json(Json& j, const SelectiveColor& v) {
+    Json list = Json::array();
+    for (const auto& [family, shift] : v.shifts) {
+        list.push_back(json::encode(family));
+        list.push_back(encodeFixedNumbers(shift));
+    }
+    j = Json::object();
+    j["shifts"] = std::move(list);
+}
+
+void from_json(const Json& j, SelectiveColor& v) {
+    json::requireObject(j);
+    auto it = j.find("shifts");
+    if (it == j.end()) json::throwMissingKey("shifts");
+    try {
+        const Json& list = *it;
+        if (!list.is_array()) json::throwTypeMismatch("Array", list);
+        if (list.size() % 2 != 0)
+            throw JsonDecodeError(
+                "Expected collection of key-value pairs; encountered odd-length array instead.");
+        std::map<SelectiveColorFamily, std::array<double, 4>> shifts;
+        for (std::size_t i = 0; i < list.size(); i += 2) {
+            SelectiveColorFamily family{};
+            std::array<double, 4> shift{};
+            try {
+                family = json::decode<SelectiveColorFamily>(list[i]);
+            } catch (const JsonDecodeError& e) {
+                throw e.within("[" + std::to_string(i) + "]");
+            }
+            try {
+                decodeFixedNumbers(list[i + 1], shift);
+            } catch (const JsonDecodeError& e) {
+                throw e.within("[" + std::to_string(i + 1) + "]");
+            }
+            shifts[family] = shift;  // a repeated family: the later entry wins
+        }
+        v.shifts = std::move(shifts);
+    } catch (const JsonDecodeError& e) {
+        throw e.within("shifts");
+    }
+}
+
+void hashInto(Hasher& h, const SelectiveColor& v) {
+    // The map is ordered by family, so the hash does not depend on insertion order.
+    h.combine(static_cast<std::uint64_t>(v.shifts.size()));
+    for (const auto& [family, shift] : v.shifts) {
+        hashMember(h, family);
+        hashNumbers(h, shift);
+    }
+}
+
+// --- AdjustmentLayerContent
+
+AdjustmentLayerContent AdjustmentLayerContent::makeDefault(AdjustmentKind kind) {
+    AdjustmentLayerContent content;
+    content.kind = kind;
+    return content;
+}
+
+int AdjustmentLayerContent::getPosterizeLevelCount() const {
+    double levels = std::round(posterizeLevels);
+    if (!(levels >= 2)) return 2;  // also when not a number
+    if (levels > 255) return 255;
+    return static_cast<int>(levels);
+}
+
+void to_json(Json& j, const AdjustmentLayerContent& v) {
+    j = Json::object();
+    json::writeMember(j, "kind", v.kind);
+    json::writeMember(j, "adjustments", v.adjustments);
+    json::writeMember(j, "lightness", v.lightness);
+    json::writeMember(j, "colorize", v.colorize);
+    json::writeMember(j, "colorizeHue", v.colorizeHue);
+    json::writeMember(j, "colorizeSaturation", v.colorizeSaturation);
+    json::writeMember(j, "colorBalance", v.colorBalance);
+    json::writeMember(j, "blackWhite", v.blackWhite);
+    json::writeMember(j, "photoFilter", v.photoFilter);
+    json::writeMember(j, "channelMixer", v.channelMixer);
+    json::writeMember(j, "selectiveColor", v.selectiveColor);
+    json::writeMember(j, "posterizeLevels", v.posterizeLevels);
+    json::writeMember(j, "threshold", v.threshold);
+    json::writeMember(j, "gradient", v.gradient);
+}
+
+void from_json(const Json& j, AdjustmentLayerContent& v) {
+    json::requireObject(j);
+    auto kind = json::require<AdjustmentKind>(j, "kind");
+    const auto neutral = AdjustmentLayerContent::makeDefault(kind);
+    AdjustmentLayerContent out = neutral;
+    json::readMemberOr(j, "adjustments", out.adjustments, neutral.adjustments);
+    json::readMemberOr(j, "lightness", out.lightness, neutral.lightness);
+    json::readMemberOr(j, "colorize", out.colorize, neutral.colorize);
+    json::readMemberOr(j, "colorizeHue", out.colorizeHue, neutral.colorizeHue);
+    json::readMemberOr(j, "colorizeSaturation", out.colorizeSaturation, neutral.colorizeSaturation);
+    json::readMemberOr(j, "colorBalance", out.colorBalance, neutral.colorBalance);
+    json::readMemberOr(j, "blackWhite", out.blackWhite, neutral.blackWhite);
+    json::readMemberOr(j, "photoFilter", out.photoFilter, neutral.photoFilter);
+    json::readMemberOr(j, "channelMixer", out.channelMixer, neutral.channelMixer);
+    json::readMemberOr(j, "selectiveColor", out.selectiveColor, neutral.selectiveColor);
+    json::readMemberOr(j, "posterizeLevels", out.posterizeLevels, neutral.posterizeLevels);
+    json::readMemberOr(j, "threshold", out.threshold, neutral.threshold);
+    json::readMemberOr(j, "gradient", out.gradient, neutral.gradient);
+    v = std::move(out);
+}
+
+}  // namespace pelmora
