@@ -1,0 +1,16 @@
+#include "model/Scene3D.h"
+
+#include <array>
+
+namespace pelmora {
+
+namespace {
+constexpr std::array<std::string_view, 6> moveTitles{"Still",    "Orbit", "Push in",
+                                                     "Pull out", "Sway",  "Crane up"};
+}  // namespace
+
+std::string_view makeTitle(CameraMove3D move) {
+    return moveTitles.at(static_cast<std::size_t>(move));
+}
+
+}  // namespace pelmora
