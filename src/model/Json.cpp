@@ -1,5 +1,7 @@
 #include "model/Json.h"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 namespace pelmora {
@@ -76,6 +78,24 @@ Json encodeNumber(double v) {
     constexpr double limit = 9007199254740992.0;  // 2^53: every integer below is exact
     if (v == std::trunc(v) && std::fabs(v) < limit) return Json(static_cast<std::int64_t>(v));
     return Json(v);
+}
+
+Json encodeFloat(float v) {
+    if (!std::isfinite(v))
+        throw JsonEncodeError(fmt::format("Unable to encode Float.{} directly in JSON.",
+                                          std::isnan(v) ? "nan" : "infinity"));
+    char buffer[32];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+    double shortest = 0;
+    std::from_chars(buffer, written.ptr, shortest);
+    return encodeNumber(shortest);
+}
+
+float decodeFloat(const Json& j) {
+    double v = decodeDouble(j);
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+        throw JsonDecodeError(fmt::format("Parsed JSON number <{}> does not fit in Float.", v));
+    return static_cast<float>(v);
 }
 
 double decodeDouble(const Json& j) {

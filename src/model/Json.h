@@ -115,6 +115,10 @@ struct Codec {
 
 Json encodeNumber(double v);
 double decodeDouble(const Json& j);
+// Single precision: written as the shortest decimal that reads back to the same float (0.3,
+// not 0.30000001192092896); a number beyond the float range fails instead of becoming infinite.
+Json encodeFloat(float v);
+float decodeFloat(const Json& j);
 std::int64_t decodeInt64(const Json& j);
 
 template <>
@@ -125,8 +129,8 @@ struct Codec<double> {
 
 template <>
 struct Codec<float> {
-    static Json encode(float v) { return encodeNumber(v); }
-    static float decode(const Json& j) { return static_cast<float>(decodeDouble(j)); }
+    static Json encode(float v) { return encodeFloat(v); }
+    static float decode(const Json& j) { return decodeFloat(j); }
 };
 
 template <class T>

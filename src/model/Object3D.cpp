@@ -74,13 +74,13 @@ void to_json(Json& j, const MeshSource::Text& v) {
     j = Json::object();
     json::writeMember(j, "_0", v.text);
     json::writeMember(j, "font", v.font);
-    json::writeFloatAware(j, "depth", v.depth);
+    json::writeMember(j, "depth", v.depth);
 }
 void from_json(const Json& j, MeshSource::Text& v) {
     json::requireObject(j);
     json::readMember(j, "_0", v.text);
     json::readMember(j, "font", v.font);
-    json::readFloatAware(j, "depth", v.depth);
+    json::readMember(j, "depth", v.depth);
 }
 
 std::string MeshSource::makeTitle() const {

@@ -137,8 +137,8 @@ void to_json(Json& j, const MeshSource::Text& v);
 void from_json(const Json& j, MeshSource::Text& v);
 PELMORA_HASH(MeshSource::Primitive, primitive)
 PELMORA_HASH(MeshSource::Text, text, font, depth)
-PELMORA_FLOAT_RECORD(MeshSource::Inflate, assetID, depth)
-PELMORA_FLOAT_RECORD(MeshSource::Extrude, assetID, depth)
+PELMORA_RECORD(MeshSource::Inflate, assetID, depth)
+PELMORA_RECORD(MeshSource::Extrude, assetID, depth)
 PELMORA_RECORD(MeshSource::Model, assetID)
 PELMORA_KEYED_ENUM(MeshSource)
 
@@ -157,7 +157,7 @@ struct Material3D {
 
     bool operator==(const Material3D&) const = default;
 };
-PELMORA_FLOAT_RECORD(Material3D, look, color, metallic, roughness, emission, opacity, toon)
+PELMORA_RECORD(Material3D, look, color, metallic, roughness, emission, opacity, toon)
 
 // A keyed transform; its curve eases the stretch to the next keyframe.
 struct Keyframe3D {
@@ -193,7 +193,7 @@ struct Object3D {
 
     bool operator==(const Object3D&) const = default;
 };
-PELMORA_FLOAT_RECORD(Object3D, id, name, mesh, material, position, rotation, scale, motions,
+PELMORA_RECORD(Object3D, id, name, mesh, material, position, rotation, scale, motions,
                      motionSpeed, motionAmount, keyframes, outline, outlineColor, isHidden)
 
 }  // namespace pelmora

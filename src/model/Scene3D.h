@@ -34,7 +34,7 @@ struct Camera3D {
     float moveAmount = 1;
     bool operator==(const Camera3D&) const = default;
 };
-PELMORA_FLOAT_RECORD(Camera3D, fov, distance, yaw, pitch, target, move, moveAmount)
+PELMORA_RECORD(Camera3D, fov, distance, yaw, pitch, target, move, moveAmount)
 
 // Initialisers are a new scene's values in code; reading JSON never falls back on them.
 struct Scene3D {
