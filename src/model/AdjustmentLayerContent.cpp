@@ -37,22 +37,6 @@ const KindInfo& infoFor(AdjustmentKind kind) {
     return kindInfo[i < kindInfo.size() ? i : 0];
 }
 
-template <std::size_t N>
-void writeVector(Json& j, const char* key, const std::array<double, N>& v) {
-    j[key] = encodeFixedNumbers(v);
-}
-
-template <std::size_t N>
-void readVector(const Json& j, const char* key, std::array<double, N>& out) {
-    auto it = j.find(key);
-    if (it == j.end()) json::throwMissingKey(key);
-    try {
-        decodeFixedNumbers(*it, out);
-    } catch (const JsonDecodeError& e) {
-        throw e.within(key);
-    }
-}
-
 }  // namespace
 
 std::string_view getTitle(AdjustmentKind kind) {
@@ -72,61 +56,13 @@ bool ColorBalance::isNeutral() const {
     return true;
 }
 
-void to_json(Json& j, const ColorBalance& v) {
-    j = Json::object();
-    writeVector(j, "shadows", v.shadows);
-    writeVector(j, "midtones", v.midtones);
-    writeVector(j, "highlights", v.highlights);
-    json::writeMember(j, "preserveLuminosity", v.preserveLuminosity);
-}
-
-void from_json(const Json& j, ColorBalance& v) {
-    json::requireObject(j);
-    readVector(j, "shadows", v.shadows);
-    readVector(j, "midtones", v.midtones);
-    readVector(j, "highlights", v.highlights);
-    json::readMember(j, "preserveLuminosity", v.preserveLuminosity);
-}
-
-void hashInto(Hasher& h, const ColorBalance& v) {
-    hashNumbers(h, v.shadows);
-    hashNumbers(h, v.midtones);
-    hashNumbers(h, v.highlights);
-    h.combine(v.preserveLuminosity);
-}
-
-// --- ChannelMixer
-
-void to_json(Json& j, const ChannelMixer& v) {
-    j = Json::object();
-    writeVector(j, "red", v.red);
-    writeVector(j, "green", v.green);
-    writeVector(j, "blue", v.blue);
-    json::writeMember(j, "monochrome", v.monochrome);
-}
-
-void from_json(const Json& j, ChannelMixer& v) {
-    json::requireObject(j);
-    readVector(j, "red", v.red);
-    readVector(j, "green", v.green);
-    readVector(j, "blue", v.blue);
-    json::readMember(j, "monochrome", v.monochrome);
-}
-
-void hashInto(Hasher& h, const ChannelMixer& v) {
-    hashNumbers(h, v.red);
-    hashNumbers(h, v.green);
-    hashNumbers(h, v.blue);
-    h.combine(v.monochrome);
-}
-
 // --- SelectiveColor
 
 void to_json(Json& j, const SelectiveColor& v) {
     Json list = Json::array();
     for (const auto& [family, shift] : v.shifts) {
         list.push_back(json::encode(family));
-        list.push_back(encodeFixedNumbers(shift));
+        list.push_back(json::encode(shift));
     }
     j = Json::object();
     j["shifts"] = std::move(list);
@@ -152,7 +88,7 @@ void from_json(const Json& j, SelectiveColor& v) {
                 throw e.within("[" + std::to_string(i) + "]");
             }
             try {
-                decodeFixedNumbers(list[i + 1], shift);
+                shift = json::decode<std::array<double, 4>>(list[i + 1]);
             } catch (const JsonDecodeError& e) {
                 throw e.within("[" + std::to_string(i + 1) + "]");
             }
@@ -169,7 +105,7 @@ void hashInto(Hasher& h, const SelectiveColor& v) {
     h.combine(static_cast<std::uint64_t>(v.shifts.size()));
     for (const auto& [family, shift] : v.shifts) {
         hashMember(h, family);
-        hashNumbers(h, shift);
+        hashMember(h, shift);
     }
 }
 

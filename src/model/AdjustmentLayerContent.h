@@ -54,9 +54,7 @@ struct ColorBalance {
     bool isNeutral() const;
     bool operator==(const ColorBalance&) const = default;
 };
-void to_json(Json& j, const ColorBalance& v);
-void from_json(const Json& j, ColorBalance& v);
-void hashInto(Hasher& h, const ColorBalance& v);
+PELMORA_RECORD(ColorBalance, shadows, midtones, highlights, preserveLuminosity)
 
 // The weight of each colour family in the grey result, and an optional tint of it.
 struct BlackWhite {
@@ -87,9 +85,7 @@ struct ChannelMixer {
     bool monochrome = false;  // every output channel uses the red row
     bool operator==(const ChannelMixer&) const = default;
 };
-void to_json(Json& j, const ChannelMixer& v);
-void from_json(const Json& j, ChannelMixer& v);
-void hashInto(Hasher& h, const ChannelMixer& v);
+PELMORA_RECORD(ChannelMixer, red, green, blue, monochrome)
 
 enum class SelectiveColorFamily {
     reds,

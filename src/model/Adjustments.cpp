@@ -4,26 +4,6 @@
 
 namespace pelmora {
 
-Json encodeFixedNumbers(std::span<const double> values) {
-    Json a = Json::array();
-    for (double v : values) a.push_back(json::encodeNumber(v));
-    return a;
-}
-
-void decodeFixedNumbers(const Json& j, std::span<double> out) {
-    if (!j.is_array()) json::throwTypeMismatch("Array", j);
-    if (j.size() != out.size())
-        throw JsonDecodeError("Expected an array of " + std::to_string(out.size()) +
-                              " numbers but found " + std::to_string(j.size()) + " elements.");
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        try {
-            out[i] = json::decodeDouble(j[i]);
-        } catch (const JsonDecodeError& e) {
-            throw e.within("[" + std::to_string(i) + "]");
-        }
-    }
-}
-
 namespace {
 
 struct KeyInfo {
@@ -90,38 +70,6 @@ bool ColorMixer::isNeutral() const {
         for (double v : b)
             if (v != 0) return false;
     return true;
-}
-
-void to_json(Json& j, const ColorMixer& v) {
-    Json list = Json::array();
-    for (const auto& b : v.bands) list.push_back(encodeFixedNumbers(b));
-    j = Json::object();
-    j["bands"] = std::move(list);
-}
-
-void from_json(const Json& j, ColorMixer& v) {
-    json::requireObject(j);
-    auto it = j.find("bands");
-    if (it == j.end()) json::throwMissingKey("bands");
-    try {
-        if (!it->is_array()) json::throwTypeMismatch("Array", *it);
-        std::vector<ColorMixer::Band> bands(it->size());
-        for (std::size_t i = 0; i < bands.size(); ++i) {
-            try {
-                decodeFixedNumbers((*it)[i], bands[i]);
-            } catch (const JsonDecodeError& e) {
-                throw e.within("[" + std::to_string(i) + "]");
-            }
-        }
-        v.bands = std::move(bands);
-    } catch (const JsonDecodeError& e) {
-        throw e.within("bands");
-    }
-}
-
-void hashInto(Hasher& h, const ColorMixer& v) {
-    h.combine(static_cast<std::uint64_t>(v.bands.size()));
-    for (const auto& b : v.bands) hashNumbers(h, b);
 }
 
 bool ColorGrading::isNeutral() const {

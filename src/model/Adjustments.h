@@ -15,14 +15,6 @@
 
 namespace pelmora {
 
-// Fixed-length number vectors ([h, s, l], [c, m, y, k] ...) are JSON arrays of exactly that
-// many numbers; any other length is a decoding error.
-Json encodeFixedNumbers(std::span<const double> values);
-void decodeFixedNumbers(const Json& j, std::span<double> out);
-inline void hashNumbers(Hasher& h, std::span<const double> values) {
-    for (double v : values) h.combine(v);
-}
-
 // The eighteen sliders; the raw value is also the Adjustments member and its JSON key.
 enum class AdjustmentKey {
     exposure,
@@ -113,9 +105,7 @@ struct ColorMixer {
     bool isNeutral() const;
     bool operator==(const ColorMixer&) const = default;
 };
-void to_json(Json& j, const ColorMixer& v);
-void from_json(const Json& j, ColorMixer& v);
-void hashInto(Hasher& h, const ColorMixer& v);
+PELMORA_RECORD(ColorMixer, bands)
 
 // Three tinting wheels; values made in code start as the grading editor's reset.
 struct ColorGrading {

@@ -2,6 +2,7 @@
 // Hashing consistent with the document's member-by-member equality: -0 and 0 hash alike.
 // Hash values live only in memory (caches, sets); they are never stored.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -53,6 +54,10 @@ template <class T>
 struct IsVariant : std::false_type {};
 template <class... T>
 struct IsVariant<std::variant<T...>> : std::true_type {};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, std::size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
 
 // Hashes one member; records provide hashInto(Hasher&, const T&) found by ADL.
 template <class T>
@@ -67,6 +72,8 @@ void hashMember(Hasher& h, const T& v) {
         h.combine(static_cast<double>(v));
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         h.combine(std::string_view(v));
+    } else if constexpr (IsStdArray<T>::value) {
+        for (const auto& e : v) hashMember(h, e);
     } else if constexpr (IsVector<T>::value) {
         h.combine(static_cast<std::uint64_t>(v.size()));
         for (const auto& e : v) hashMember(h, e);

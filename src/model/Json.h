@@ -200,6 +200,31 @@ struct Codec<std::vector<T>> {
     }
 };
 
+// A list the model gives a fixed length: exactly N elements, never more or fewer.
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> {
+    static Json encode(const std::array<T, N>& v) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(Codec<T>::encode(e));
+        return a;
+    }
+    static std::array<T, N> decode(const Json& j) {
+        if (!j.is_array()) throwTypeMismatch("Array", j);
+        if (j.size() != N)
+            throw JsonDecodeError("Expected an array of " + std::to_string(N) +
+                                  " numbers but found " + std::to_string(j.size()) + " elements.");
+        std::array<T, N> out{};
+        for (std::size_t i = 0; i < N; ++i) {
+            try {
+                out[i] = Codec<T>::decode(j[i]);
+            } catch (const JsonDecodeError& e) {
+                throw e.within("[" + std::to_string(i) + "]");
+            }
+        }
+        return out;
+    }
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
     static Json encode(const std::optional<T>& v) { return v ? Codec<T>::encode(*v) : Json(); }
