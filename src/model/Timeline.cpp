@@ -1,0 +1,83 @@
+#include "model/Timeline.h"
+
+namespace pelmora {
+
+namespace {
+
+struct TrackKindInfo {
+    std::string_view title;
+    std::string_view symbol;
+    bool visual;
+};
+
+constexpr TrackKindInfo trackKindInfo[] = {
+    {"Video", "film", true},
+    {"Overlay", "square.on.square", true},
+    {"Text", "textformat", true},
+    {"Audio", "waveform", false},
+    {"Captions", "captions.bubble", true},
+    {"Camera", "camera.viewfinder", false},
+};
+
+const TrackKindInfo& info(TrackKind kind) {
+    return trackKindInfo[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace
+
+std::string_view getTitle(TrackKind kind) {
+    return info(kind).title;
+}
+std::string_view getSymbol(TrackKind kind) {
+    return info(kind).symbol;
+}
+bool isVisual(TrackKind kind) {
+    return info(kind).visual;
+}
+
+Timeline Timeline::makeDefault() {
+    Track main;
+    main.kind = TrackKind::video;
+    main.isMain = true;
+    Timeline t;
+    t.tracks.push_back(std::move(main));
+    t.fps = 30;
+    return t;
+}
+
+std::optional<ClipLocation> Timeline::locateClip(const Uuid& clipID) const {
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        const auto& clips = tracks[t].clips;
+        for (std::size_t c = 0; c < clips.size(); ++c)
+            if (clips[c].id == clipID) return ClipLocation{t, c};
+    }
+    return std::nullopt;
+}
+
+std::optional<Clip> Timeline::findClip(const Uuid& clipID) const {
+    auto at = locateClip(clipID);
+    if (!at) return std::nullopt;
+    return tracks[at->trackIndex].clips[at->clipIndex];
+}
+
+std::size_t Timeline::findMainTrackIndex() const {
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].isMain) return i;
+    return 0;
+}
+
+bool Timeline::isEmpty() const {
+    for (const Track& track : tracks)
+        if (!track.clips.empty()) return false;
+    return true;
+}
+
+void Timeline::clearBehindSubject(const Uuid& clipID) {
+    auto at = locateClip(clipID);
+    if (!at) return;
+    // Leaves the clip shared when there is nothing to clear.
+    if (!tracks[at->trackIndex].clips[at->clipIndex].behindSubject) return;
+    tracks.mutableAt(at->trackIndex).clips.mutableAt(at->clipIndex).behindSubject.reset();
+}
+
+}  // namespace pelmora
