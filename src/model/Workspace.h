@@ -1,0 +1,11 @@
+#pragma once
+// The workspace a project opens in.
+
+#include "model/Json.h"
+
+namespace pelmora {
+
+enum class Workspace { design, montage, scene3D };
+PELMORA_ENUM_NAMES(Workspace, design, montage, scene3D)
+
+}  // namespace pelmora
