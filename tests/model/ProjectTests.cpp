@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "model/CanvasFormat.h"
 #include "model/CreateCategory.h"
 #include "model/Design.h"
+#include "model/Project.h"
 #include "model/Workspace.h"
 
 namespace pelmora {
@@ -262,6 +264,219 @@ TEST(Design, FitTextFramesKeepsXWidthAndCentre) {
     EXPECT_EQ(fitted.layers.back(), d.layers.back());
     // Refitting a fitted page changes nothing.
     EXPECT_EQ(fitted.fitTextFrames(metrics), fitted);
+}
+
+TEST(Project, CreateFromAVideoFormat) {
+    const CanvasFormat& youtube = CanvasFormat::presets()[1];
+    Date before = Date::now();
+    Project p = Project::create(youtube);
+    EXPECT_EQ(p.name, "Untitled YouTube video");
+    EXPECT_EQ(p.workspace, Workspace::montage);
+    EXPECT_EQ(p.format, youtube);
+    ASSERT_EQ(p.designs.size(), 1u);
+    const Design& page = p.designs[0];
+    EXPECT_EQ(page.name, "Page 1");
+    EXPECT_EQ(page.size, (Size{1920, 1080}));
+    EXPECT_EQ(page.background, Fill::color(RGBA{0, 0, 0, 1}));
+    EXPECT_EQ(page.duration, 5);
+    EXPECT_TRUE(page.layers.empty());
+    EXPECT_FALSE(page.guides);
+    ASSERT_EQ(p.timeline.tracks.size(), 1u);  // the default timeline, its track id aside
+    Timeline expected = Timeline::makeDefault();
+    expected.tracks.mutableAt(0).id = p.timeline.tracks[0].id;
+    EXPECT_EQ(p.timeline, expected);
+    EXPECT_TRUE(p.palette.empty());
+    EXPECT_GE(p.createdAt, before);
+    EXPECT_GE(p.updatedAt, p.createdAt);
+    EXPECT_NE(p.id, Project::create(youtube).id);
+
+    Json j = json::encode(p);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : j.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"createdAt", "designs", "format", "id", "name",
+                                              "palette", "timeline", "updatedAt", "workspace"}));
+    EXPECT_EQ(j["workspace"], "montage");
+    EXPECT_EQ(json::dump(j["format"]["size"]), "[1920,1080]");
+    EXPECT_EQ(j["format"].size(), 5u);
+    EXPECT_EQ(j["id"], p.id.toString());
+}
+
+TEST(Project, CreateFromAPictureFormatAndGivenNames) {
+    const CanvasFormat& post = CanvasFormat::presets()[4];
+    Project p = Project::create(post, "Launch");
+    EXPECT_EQ(p.name, "Launch");
+    EXPECT_EQ(p.workspace, Workspace::design);
+    EXPECT_EQ(p.designs[0].background, Fill::color(RGBA{1, 1, 1, 1}));
+    EXPECT_EQ(p.designs[0].size, (Size{1080, 1350}));
+    EXPECT_EQ(Project::create(post, "").name, "");  // an empty name is kept
+}
+
+// A project in which every optional member, down to layers and clips, is present; whole-second
+// dates, as files hold them.
+Project fullProject() {
+    Project p = Project::create(CanvasFormat::presets()[0], "Full");
+    p.createdAt = Date{1'700'000'000};
+    p.updatedAt = Date{1'700'000'100};
+    p.palette = {RGBA{0.1, 0.2, 0.3, 1}, RGBA{1, 1, 1, 0.5}};
+
+    Layer group;
+    group.name = "Group";
+    group.content = LayerContent::group(GroupContent{});
+    group.frame = {{0, 0}, {100, 100}};
+    Layer layer;
+    layer.name = "Photo";
+    layer.content = LayerContent::image(
+        ImageContent{Uuid::random(), {{0, 0}, {1, 1}}, Uuid::random(), Uuid::random()});
+    layer.frame = {{10, 20}, {30, 40}};
+    layer.filter = FilterPreset{"mono", 0.7};
+    layer.mask = LayerMask{Uuid::random(), true, 4, true};
+    layer.parentID = group.id;
+    layer.clipped = false;
+    layer.filters = std::vector<SmartFilter>{SmartFilter::make(SmartFilterKind::halftone)};
+    layer.corners = CornerPins{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
+    layer.fillOpacity = 0.25;
+    Design& page = p.designs.mutableAt(0);
+    page.layers = {layer, group};
+    page.guides = std::vector<PageGuide>{{Uuid::random(), PageGuide::Axis::horizontal, 540}};
+    Design second = page;
+    second.id = Uuid::random();
+    second.name = "Page 2";
+    second.guides = std::vector<PageGuide>{};
+    p.designs.push_back(second);
+
+    Clip clip;
+    clip.layer = layer;
+    clip.duration = 3;
+    clip.transition = Transition{TransitionKind::dissolve, 0.5};
+    clip.keyframes = std::vector<ClipKeyframe>{{Uuid::random(), 1, {5, 5}, 1.5, 10, 0.5, Curve{}}};
+    clip.motionLoop = allCases<LoopMotion>().back();
+    clip.motionInDuration = 0.4;
+    clip.motionOutDuration = 0.6;
+    clip.motionInOptions = MotionOptions{Curve{}, 0.8, TextUnit::word, TextOrder::random, 0.3};
+    clip.motionOutOptions = MotionOptions{};
+    clip.speedRamp = SpeedRamp{{{0, 1}, {1, 2}}, std::string("Ramp")};
+    clip.echo = Echo{3, 0.1, 0.5};
+    clip.duck = Duck{-12};
+    clip.behindSubject = true;
+    clip.voice = VoiceClean{0.5};
+    p.timeline.tracks.mutableAt(0).clips.push_back(clip);
+    p.timeline.motionBlur = false;
+    p.timeline.markers = {Marker{Uuid::random(), 2, "Drop"}};
+    p.timeline.canvas = CanvasFill::color(RGBA{0, 0, 1, 1});
+
+    Scene3D scene;
+    scene.id = Uuid::random();
+    scene.name = "Scene";
+    scene.background = RGBA{0.5, 0.5, 0.5, 1};
+    Object3D object;
+    object.id = Uuid::random();
+    object.keyframes = std::vector<Keyframe3D>{Keyframe3D{}};
+    scene.objects = {object};
+    p.scenes = std::vector<Scene3D>{scene};
+    p.social = SocialPost{"Caption", {"tag"}};
+    return p;
+}
+
+TEST(Project, FullProjectRoundTripsExactly) {
+    Project p = fullProject();
+    std::string text = json::dump(json::encode(p));
+    Project back = json::decode<Project>(json::parse(text));
+    EXPECT_EQ(back, p);
+    EXPECT_EQ(hashValue(back), hashValue(p));
+    EXPECT_EQ(json::dump(json::encode(back)), text);
+    EXPECT_EQ(json::dumpPretty(json::encode(back)), json::dumpPretty(json::encode(p)));
+    Json j = json::parse(text);
+    EXPECT_TRUE(j.contains("scenes") && j.contains("social"));
+    EXPECT_EQ(json::dump(j["designs"][1]["guides"]), "[]");
+
+    // Absent and null optionals read as absent; unknown keys are ignored.
+    j.erase("scenes");
+    j["social"] = nullptr;
+    j["extra"] = {1, 2};
+    Project trimmed = json::decode<Project>(j);
+    EXPECT_FALSE(trimmed.scenes);
+    EXPECT_FALSE(trimmed.social);
+    EXPECT_NE(trimmed, p);
+}
+
+TEST(Project, EqualityCoversEveryMember) {
+    Project p = fullProject();
+    Project copy = p;
+    EXPECT_EQ(copy, p);
+    EXPECT_TRUE(copy.designs.sharesElement(p.designs, 0));
+    std::vector<std::function<void(Project&)>> edits = {
+        [](Project& q) { q.updatedAt.secondsSince1970 += 1; },
+        [](Project& q) { q.designs.mutableAt(1).layers.mutableAt(0).clipped.reset(); },
+        [](Project& q) { q.timeline.tracks.mutableAt(0).clips.mutableAt(0).volume = 0.5; },
+        [](Project& q) { q.scenes->front().groundShadow = false; },
+        [](Project& q) { q.social.reset(); },
+        [](Project& q) { q.palette.pop_back(); },
+        [](Project& q) { q.workspace = Workspace::scene3D; },
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        Project q = p;
+        edits[i](q);
+        EXPECT_FALSE(q.isEqual(p)) << i;
+        EXPECT_NE(hashValue(q), hashValue(p)) << i;
+        EXPECT_TRUE(q.designs.sharesElement(p.designs, 0) || i == 1) << i;
+    }
+    // A frame compares as its standardized box.
+    Project flipped = p;
+    Rect& frame = flipped.designs.mutableAt(0).layers.mutableAt(0).frame;
+    frame = {{frame.maxX(), frame.minY()}, {-frame.width(), frame.height()}};
+    EXPECT_EQ(flipped, p);
+    EXPECT_EQ(hashValue(flipped), hashValue(p));
+}
+
+TEST(Project, ReadingFailures) {
+    const Json good = json::encode(fullProject());
+    for (const char* key : {"id", "name", "format", "designs", "timeline", "workspace", "createdAt",
+                            "updatedAt", "palette"}) {
+        Json j = good;
+        j.erase(key);
+        EXPECT_EQ(decodeError(j, Project{}),
+                  "No value associated with key \"" + std::string(key) + "\".");
+    }
+    struct Case {
+        const char* pointer;
+        Json value;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/workspace", "Montage"},
+             {"/workspace", 1},
+             {"/name", 5},
+             {"/designs", Json::object()},
+             {"/palette/0", "red"},
+             {"/createdAt", "yesterday"},
+             {"/id", "not-a-uuid"},
+             {"/social/hashtags", "tag"},
+             {"/designs/0/layers/0/opacity", "1"},
+             {"/timeline/tracks", nullptr},
+         }) {
+        Json j = good;
+        j[Json::json_pointer(c.pointer)] = c.value;
+        EXPECT_THROW(json::decode<Project>(j), JsonDecodeError) << c.pointer;
+    }
+    Json j = good;
+    j["designs"][0]["layers"][1].erase("content");
+    EXPECT_THROW(json::decode<Project>(j), JsonDecodeError);
+    EXPECT_THROW(json::decode<Project>(Json::array()), JsonDecodeError);
+
+    // A number that is not finite cannot be written.
+    Project p = fullProject();
+    p.palette[0].r = NAN;
+    EXPECT_THROW(json::encode(p), JsonEncodeError);
+}
+
+TEST(Project, FindScene) {
+    Project p = fullProject();
+    Scene3D twin = p.scenes->front();
+    twin.name = "Twin";
+    p.scenes->push_back(twin);
+    EXPECT_EQ(p.findScene(twin.id)->name, "Scene");
+    EXPECT_FALSE(p.findScene(Uuid::random()));
+    p.scenes.reset();
+    EXPECT_FALSE(p.findScene(twin.id));
 }
 
 }  // namespace
