@@ -17,18 +17,35 @@ struct StackEntry {
 
 constexpr std::size_t kInitialStack = 4096;
 
-// A pixel matches when every byte b has (b - low) mod 256 <= span, i.e. lies within the tolerance
-// of the reference; `none` when the tolerance is negative and nothing can match.
+// A pixel matches when each of its 4 bytes lies within the tolerance of the reference byte: for
+// byte b, (b - low) mod 256 <= span. The same test as a table per byte serves the flood fill,
+// where lookups beat the arithmetic; the single pass uses the arithmetic, which vectorises.
 struct Matcher {
     std::uint8_t low[4];
     std::uint8_t span[4];
-    bool none;
+    bool none;  // a negative tolerance: nothing matches
+    std::uint8_t accepts[4][256];
+
+    void prepare() {
+        for (int c = 0; c < 4; ++c)
+            for (int v = 0; v < 256; ++v)
+                accepts[c][v] = !none && std::uint8_t(v - low[c]) <= span[c];
+    }
     bool operator()(const std::uint8_t* p) const {
-        return !none & (std::uint8_t(p[0] - low[0]) <= span[0]) &
-               (std::uint8_t(p[1] - low[1]) <= span[1]) & (std::uint8_t(p[2] - low[2]) <= span[2]) &
-               (std::uint8_t(p[3] - low[3]) <= span[3]);
+        return accepts[0][p[0]] & accepts[1][p[1]] & accepts[2][p[2]] & accepts[3][p[3]];
+    }
+    bool computed(const std::uint8_t* p) const {
+        return (std::uint8_t(p[0] - low[0]) <= span[0]) & (std::uint8_t(p[1] - low[1]) <= span[1]) &
+               (std::uint8_t(p[2] - low[2]) <= span[2]) & (std::uint8_t(p[3] - low[3]) <= span[3]);
     }
 };
+
+// Eight mask bytes all selected (the fill writes only 0 and 255).
+bool allSelected(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word == ~std::uint64_t(0);
+}
 
 }  // namespace
 
@@ -71,6 +88,7 @@ std::int64_t magicWandKernel(const std::uint8_t* picture, std::int64_t width, st
         matches.low[c] = std::uint8_t(lo);
         matches.span[c] = std::uint8_t(std::max<std::int64_t>(hi - lo, 0));
     }
+    matches.prepare();
 
     std::int64_t count = 0;
     if (!contiguous) {
@@ -85,7 +103,7 @@ std::int64_t magicWandKernel(const std::uint8_t* picture, std::int64_t width, st
             }
             std::int64_t rowCount = 0;
             for (std::int64_t x = 0; x < w; ++x) {
-                const bool match = matches(row + x * 4);
+                const bool match = matches.computed(row + x * 4);
                 out[x] = std::uint8_t(-std::int32_t(match));
                 rowCount += match;
             }
@@ -132,8 +150,17 @@ std::int64_t magicWandKernel(const std::uint8_t* picture, std::int64_t width, st
             const std::uint8_t* nextRow = picture + y * rowBytes;
             const std::uint8_t* nextOut = mask + y * w;
             bool inRun = false;
-            for (std::int64_t x = spanLeft; x <= spanRight; ++x) {
-                if (nextOut[x] != 0 || !matches(nextRow + x * 4)) {
+            std::int64_t x = spanLeft;
+            while (x <= spanRight) {
+                if (nextOut[x] != 0) {
+                    // Selected pixels end any run; the row the span grew from is mostly
+                    // selected, so skip it eight bytes at a time.
+                    inRun = false;
+                    while (x + 8 <= spanRight + 1 && allSelected(nextOut + x)) x += 8;
+                    while (x <= spanRight && nextOut[x] != 0) ++x;
+                    continue;
+                }
+                if (!matches(nextRow + x * 4)) {
                     inRun = false;
                 } else if (!inRun) {
                     if (!push(x, y)) {
@@ -142,6 +169,7 @@ std::int64_t magicWandKernel(const std::uint8_t* picture, std::int64_t width, st
                     }
                     inRun = true;
                 }
+                ++x;
             }
         }
     }

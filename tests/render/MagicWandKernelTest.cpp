@@ -191,6 +191,12 @@ TEST(MagicWandKernel, EmptyPicturesSeedsOutsideAndBadBuffers) {
     }
     Mask m(1, 1);
     EXPECT_EQ(wand(Picture(1, 1, grey(3)), m, 0, 0, 0, true), 1);
+    // A negative tolerance admits nothing, not even the seed's own colour.
+    for (bool contiguous : {true, false}) {
+        Mask none(4, 4, 7);
+        EXPECT_EQ(wand(p, none, 1, 1, -1, contiguous), 0);
+        EXPECT_EQ(none.count(), 0);
+    }
 }
 
 TEST(MagicWandKernel, OutOfMemoryKeepsTheSpansSetSoFar) {
