@@ -48,6 +48,19 @@ std::uint8_t lowestBit(std::uint8_t bits) {
     return bits & std::uint8_t(-bits);
 }
 
+bool noZeroByte(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    return ((word - ones) & ~word & highs) == 0;
+}
+
+bool zeroWord(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word == 0;
+}
+
 }  // namespace
 
 void OutlineListFree::operator()(void* block) const noexcept {
@@ -79,11 +92,20 @@ int traceOutlineKernel(const std::uint8_t* mask, std::int64_t width, std::int64_
         std::uint8_t* top = grid + y * stride;
         std::uint8_t* bottom = top + stride;
         for (std::int64_t x = 0; x < w; ++x) {
-            if (row[x] == 0) continue;
+            if (row[x] == 0) {
+                // Outside pixels mark nothing: pass over them a word at a time.
+                while (x + 9 <= w && zeroWord(row + x + 1)) x += 8;
+                continue;
+            }
             if (!above || above[x] == 0) top[x] |= kRight, ++edges;
             if (x + 1 == w || row[x + 1] == 0) top[x + 1] |= kDown, ++edges;
             if (!below || below[x] == 0) bottom[x + 1] |= kLeft, ++edges;
             if (x == 0 || row[x - 1] == 0) bottom[x] |= kUp, ++edges;
+            // Inside pixels with inside neighbours all round mark nothing either.
+            while (above && below && x + 10 <= w && row[x + 9] != 0 && noZeroByte(row + x + 1) &&
+                   noZeroByte(above + x + 1) && noZeroByte(below + x + 1)) {
+                x += 8;
+            }
         }
         if (edges > kTraceEdgeBudget) return kTraceTooManyEdges;
     }
@@ -93,6 +115,10 @@ int traceOutlineKernel(const std::uint8_t* mask, std::int64_t width, std::int64_
     if (!points.reserve(1024) || !lengths.reserve(256)) return kTraceFailed;
 
     for (std::int64_t startCorner = 0; startCorner < corners; ++startCorner) {
+        if (grid[startCorner] == 0) {
+            while (startCorner + 9 <= corners && zeroWord(grid + startCorner + 1)) startCorner += 8;
+            continue;
+        }
         while (grid[startCorner] != 0) {
             const std::int64_t contourStart = points.size;
             std::uint8_t previous = 0, first = 0;

@@ -101,7 +101,8 @@ TEST(TraceOutlineKernel, ClosedCornerOnlyOutlinesThatReproduceTheMask) {
         int percent;
     };
     for (const Case& c : {Case{1, 1, 100}, Case{1, 5, 60}, Case{5, 1, 60}, Case{4, 4, 50},
-                          Case{37, 23, 55}, Case{30, 30, 85}, Case{25, 19, 15}}) {
+                          Case{37, 23, 55}, Case{30, 30, 85}, Case{25, 19, 15}, Case{90, 40, 97},
+                          Case{64, 9, 100}, Case{70, 12, 2}}) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         Mask m(c.w, c.h);
         test::TestRandom random(std::uint32_t(c.w * 131 + c.h));
