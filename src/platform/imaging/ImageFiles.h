@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QImage>
+
+namespace pelmora {
+
+// Loads a picture no larger than `maxPixelSize` on its longer side, upright, in
+// Format_ARGB32_Premultiplied. A null image when the file cannot be read.
+// - SVG (by extension, any case): drawn at its natural size (512 x 512 when it states none) fitted
+//   into a maxPixelSize square, enlarged as well as reduced; sides are truncated to whole pixels.
+//   Text needs fonts and fonts need a QGuiApplication: without one, an SVG that may hold text
+//   (or is compressed) is not drawn.
+// - Any other file: decoded with its EXIF orientation applied and reduced (never enlarged) so that
+//   its longer side is at most max(16, maxPixelSize).
+QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize);
+
+// JPEG bytes of a picture at a quality from 0 (smallest) to 1 (best); a transparent picture is
+// written as it shows over black. Nothing for a null picture or when encoding fails.
+std::optional<std::string> encodeJpeg(const QImage& image, double quality);
+
+// Encodes as encodeJpeg does and writes the file atomically. False when either step fails; the
+// old file then stays as it was.
+bool writeJpegAtomically(const std::filesystem::path& path, const QImage& image, double quality);
+
+}  // namespace pelmora
