@@ -8,6 +8,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/imaging/ImageFiles.h"
 #include "platform/imaging/ImageProbe.h"
+#include "support/PictureFixtures.h"
 
 namespace pelmora {
 namespace {
@@ -34,21 +35,7 @@ std::filesystem::path save(const ScratchFolder& folder, const char* name, const 
 // A JPEG whose EXIF block says "turn a quarter clockwise to show" (orientation 6).
 std::filesystem::path saveTurnedJpeg(const ScratchFolder& folder, const char* name, int width,
                                      int height) {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(gradient(width, height, QImage::Format_RGB32).save(&buffer, "jpeg"));
-    const char tiff[] = {'I',  'I',  42, 0, 8, 0, 0, 0,  // little-endian header, IFD at 8
-                         1,    0,                        // one entry
-                         0x12, 0x01, 3,  0, 1, 0, 0, 0, 6, 0, 0, 0,  // Orientation, SHORT, 1, 6
-                         0,    0,    0,  0};                         // no further IFD
-    QByteArray exif("Exif\0\0", 6);
-    exif.append(tiff, sizeof tiff);
-    QByteArray segment("\xFF\xE1", 2);
-    const int length = exif.size() + 2;
-    segment.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
-    jpeg.insert(2, segment);  // right after the start-of-image marker
-    return folder.write(name, jpeg.toStdString());
+    return testing::writeJpeg(folder / name, gradient(width, height, QImage::Format_RGB32), 6);
 }
 
 const char* kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100">)"

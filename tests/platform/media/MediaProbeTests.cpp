@@ -7,72 +7,14 @@
 
 #include "platform/ScratchFolder.h"
 #include "platform/media/FFmpeg.h"
+#include "support/MediaFixtures.h"
 
 namespace pelmora {
 namespace {
 
 using testing::ScratchFolder;
 
-// Small media made by the ffmpeg tool on first use, kept for the rest of the run.
-class Fixtures {
-public:
-    static const std::filesystem::path& get(const std::string& name) {
-        static Fixtures fixtures;
-        auto found = fixtures.made_.find(name);
-        if (found == fixtures.made_.end()) {
-            found = fixtures.made_.emplace(name, fixtures.make(name)).first;
-        }
-        return found->second;
-    }
-
-private:
-    std::filesystem::path make(const std::string& name) {
-        const std::string out = (folder_ / name).string();
-        const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1";
-        auto video = [](const std::string& size, const std::string& rate) {
-            return "-f lavfi -i testsrc=size=" + size + ":rate=" + rate;
-        };
-        const std::string h264 = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p";
-        std::string arguments;
-        if (name == "phone.mp4") {
-            // Recorded upright on a phone: stored 64 x 48 with a quarter turn in the matrix.
-            run(video("64x48", "30") + " " + tone + " -t 1 " + h264 + " -c:a aac " +
-                quote(folder_ / "landscape.mp4"));
-            arguments = "-i " + quote(folder_ / "landscape.mp4") +
-                        " -c copy -metadata:s:v:0 rotate=90 " + quote(out);
-        } else if (name == "landscape.mp4") {
-            get("phone.mp4");
-            return folder_ / name;
-        } else if (name == "wide-pixels.mp4") {
-            arguments = video("64x48", "25") + " -t 0.2 -vf setsar=2 " + h264 + " " + quote(out);
-        } else if (name.starts_with("rate-")) {
-            std::string rate = name.substr(5, name.size() - 9);
-            if (rate == "ntsc") rate = "30000/1001";
-            arguments = video("32x32", rate) + " -t 0.5 " + h264 + " " + quote(out);
-        } else if (name == "tone.wav") {
-            arguments = tone + " -c:a pcm_s16le " + quote(out);
-        } else if (name == "cover.m4a") {
-            arguments = tone + " " + video("16x16", "1:duration=1") +
-                        " -frames:v 1 -map 0:a -map 1:v -c:a aac -c:v png"
-                        " -disposition:v:0 attached_pic " +
-                        quote(out);
-        }
-        run(arguments);
-        return out;
-    }
-
-    static std::string quote(const std::filesystem::path& path) {
-        return "'" + path.string() + "'";
-    }
-
-    static void run(const std::string& arguments) {
-        const std::string command = "timeout 60 ffmpeg -nostdin -v error -y " + arguments;
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixture failed: " << command;
-    }
-
-    ScratchFolder folder_;
-    std::map<std::string, std::filesystem::path> made_;
-};
+using Fixtures = testing::MediaFixtures;
 
 TEST(MediaProbe, MovieWithTurnedPictureAndSound) {
     const std::optional<MediaProbe> upright = probeMediaFile(Fixtures::get("landscape.mp4"));

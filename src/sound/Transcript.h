@@ -1,0 +1,30 @@
+#pragma once
+// The timed words spoken in one media asset, recognised in one locale.
+
+#include <string>
+#include <vector>
+
+#include "model/Json.h"
+
+namespace pelmora {
+
+// One recognised word and where it is spoken, in seconds.
+struct TranscriptWord {
+    std::string text;
+    double start = 0;
+    double end = 0;
+
+    bool operator==(const TranscriptWord&) const = default;
+};
+PELMORA_RECORD(TranscriptWord, text, start, end)
+
+struct Transcript {
+    std::string locale;  // as the caller asked for it, "en-US"
+    std::vector<TranscriptWord> words;
+    double duration = 0;  // seconds: the asset's length when the transcript was stored
+
+    bool operator==(const Transcript&) const = default;
+};
+PELMORA_RECORD(Transcript, locale, words, duration)
+
+}  // namespace pelmora

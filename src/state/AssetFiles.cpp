@@ -1,0 +1,41 @@
+#include "state/AssetFiles.h"
+
+#include "state/MediaLibrary.h"
+
+namespace pelmora {
+
+AssetFiles& AssetFiles::shared() {
+    static AssetFiles instance;
+    return instance;
+}
+
+std::optional<std::filesystem::path> AssetFiles::lookupURL(const Uuid& id) const {
+    std::lock_guard guard(lock_);
+    const auto found = urls_.find(id);
+    if (found == urls_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<Asset> AssetFiles::lookupAsset(const Uuid& id) const {
+    std::lock_guard guard(lock_);
+    const auto found = assets_.find(id);
+    if (found == assets_.end()) return std::nullopt;
+    return found->second;
+}
+
+void AssetFiles::replace(const std::vector<Asset>& assets) {
+    // Built aside so the lock is held only for the swap.
+    std::unordered_map<Uuid, std::filesystem::path> urls;
+    std::unordered_map<Uuid, Asset> records;
+    for (const Asset& asset : assets) {
+        std::optional<std::filesystem::path> url = MediaLibrary::makeAssetURL(asset);
+        if (!url || urls.contains(asset.id)) continue;
+        urls.emplace(asset.id, std::move(*url));
+        records.emplace(asset.id, asset);
+    }
+    std::lock_guard guard(lock_);
+    urls_.swap(urls);
+    assets_.swap(records);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,390 @@
+#include "state/MediaLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include <QChar>
+#include <QString>
+#include <QThread>
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/DataFolder.h"
+#include "platform/core/FileNames.h"
+#include "platform/core/StandardFolders.h"
+#include "platform/core/Trash.h"
+#include "platform/imaging/ImageFiles.h"
+#include "platform/imaging/ImageProbe.h"
+#include "platform/media/FileTypes.h"
+#include "platform/media/MediaProbe.h"
+#include "sound/SoundProfiles.h"
+#include "sound/TranscriptStore.h"
+#include "state/AssetFiles.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kIndexName = "library.json";
+// Where an index that could not be read in full is kept before the next save replaces it.
+constexpr const char* kSetAsideIndexName = "library.json.bad";
+
+fs::path mediaFolder() {
+    return MediaLibrary::storageRoot() / "Media";
+}
+
+// True when something (even a broken link) is at `path`.
+bool isPresent(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+std::string genericName(AssetKind kind) {
+    switch (kind) {
+        case AssetKind::image:
+            return "Image";
+        case AssetKind::video:
+            return "Video";
+        case AssetKind::audio:
+            return "Sound";
+        case AssetKind::model:
+            return "3D model";
+    }
+    return "Image";
+}
+
+bool isAsciiHexLetter(char32_t c) {
+    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A record for a new media file: nothing measured yet.
+Asset makeRecord(const Uuid& id, AssetKind kind, std::string name, const std::string& extension,
+                 const AssetOrigin& origin, std::vector<std::string> tags) {
+    Asset asset;
+    asset.id = id;
+    asset.kind = kind;
+    asset.name = std::move(name);
+    asset.fileName = id.toString() + "." + extension;
+    asset.origin = origin;
+    asset.createdAt = Date::now();
+    asset.tags = std::move(tags);
+    return asset;
+}
+
+// The tools whose pictures are kept in the library without being shown there.
+bool isHiddenTool(const Asset& asset) {
+    const auto* edited = std::get_if<AssetOrigin::Edited>(&asset.origin.value);
+    return edited && (edited->tool == "cutout-mask" || edited->tool == "maskBrush");
+}
+
+}  // namespace
+
+MediaLibrary::MediaLibrary(QObject* parent) : QObject(parent) {
+    // One writer thread: index writes run in the order they were started, so the list saved
+    // last is the one left on disk.
+    writer_.setMaxThreadCount(1);
+    writer_.setThreadPriority(QThread::LowPriority);
+    ensureFolders();
+    load();
+}
+
+MediaLibrary::~MediaLibrary() {
+    waitForPendingSaves();
+}
+
+const fs::path& MediaLibrary::storageRoot() {
+    return fixedDataFolder();
+}
+
+void MediaLibrary::ensureFolders() {
+    const fs::path& root = storageRoot();
+    for (const fs::path& folder : {root, root / "Media", root / "Projects", root / "Cache"}) {
+        std::error_code ignored;
+        fs::create_directories(folder, ignored);
+    }
+}
+
+std::optional<fs::path> MediaLibrary::makeAssetURL(const Asset& asset) {
+    return joinPlainFileName(mediaFolder(), asset.fileName);
+}
+
+fs::path MediaLibrary::makeExportFolderURL() {
+    return resolveMoviesFolder() / "Pelmora";
+}
+
+void MediaLibrary::setAssets(std::vector<Asset> assets) {
+    if (assets == assets_) return;
+    assets_ = std::move(assets);
+    emit assetsChanged();
+}
+
+void MediaLibrary::setPending(std::vector<PendingGeneration> pending) {
+    if (pending == pending_) return;
+    pending_ = std::move(pending);
+    emit pendingChanged();
+}
+
+std::vector<Asset> MediaLibrary::listVisibleAssets() const {
+    std::vector<Asset> visible;
+    for (const Asset& asset : assets_)
+        if (!isHiddenTool(asset)) visible.push_back(asset);
+    return visible;
+}
+
+std::optional<Asset> MediaLibrary::findAsset(const Uuid& id) const {
+    const auto found =
+        std::find_if(assets_.begin(), assets_.end(), [&](const Asset& a) { return a.id == id; });
+    if (found == assets_.end()) return std::nullopt;
+    return *found;
+}
+
+void MediaLibrary::updateAsset(const Asset& asset) {
+    if (!isPlainFileName(asset.fileName)) return;
+    auto found = std::find_if(assets_.begin(), assets_.end(),
+                              [&](const Asset& a) { return a.id == asset.id; });
+    if (found == assets_.end()) return;
+    if (*found != asset) {
+        *found = asset;
+        emit assetsChanged();
+    }
+    scheduleSave();
+}
+
+std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
+    std::set<Uuid> gone;
+    for (const Asset& asset : assets_) {
+        if (!ids.contains(asset.id) || gone.contains(asset.id)) continue;
+        const std::optional<fs::path> url = makeAssetURL(asset);
+        // A record whose file name is not a plain name never touches the disk.
+        const bool fileGone = !url || moveFileToTrash(*url) || !isPresent(*url);
+        if (!fileGone) continue;
+        gone.insert(asset.id);
+        TranscriptStore::shared().removeTranscripts(asset.id);
+        SoundProfiles::shared().removeProfile(asset.id);
+    }
+    if (!gone.empty()) {
+        std::erase_if(assets_, [&](const Asset& a) { return gone.contains(a.id); });
+        emit assetsChanged();
+    }
+    scheduleSave();
+    return {gone.begin(), gone.end()};
+}
+
+void MediaLibrary::load() {
+    const fs::path index = storageRoot() / kIndexName;
+    const std::optional<std::string> text = readWholeFile(index);
+    if (!text) return;
+
+    // Records are read one by one, so one bad record costs only itself. Anything that could
+    // not be taken is kept aside before the next save replaces the file.
+    bool setAside = false;
+    std::vector<Asset> kept;
+    try {
+        const Json document = json::parse(*text);
+        if (!document.is_array()) throw JsonDecodeError("The index is not a list of assets.");
+        for (const Json& element : document) {
+            Asset asset;
+            try {
+                asset = json::decode<Asset>(element);
+            } catch (const JsonDecodeError&) {
+                setAside = true;
+                continue;
+            }
+            const std::optional<fs::path> url = makeAssetURL(asset);
+            if (!url) {
+                setAside = true;
+                continue;
+            }
+            std::error_code error;
+            if (fs::exists(*url, error)) kept.push_back(std::move(asset));
+        }
+    } catch (const JsonDecodeError&) {
+        setAside = true;
+    }
+    if (setAside) copyFileAtomically(index, storageRoot() / kSetAsideIndexName);
+
+    setAssets(std::move(kept));
+    AssetFiles::shared().replace(assets_);
+}
+
+void MediaLibrary::scheduleSave() {
+    AssetFiles::shared().replace(assets_);
+    writer_.start([snapshot = assets_] {
+        try {
+            const std::string bytes = makeEncoder().encode(snapshot);
+            writeFileAtomically(storageRoot() / kIndexName, bytes);
+        } catch (const JsonEncodeError&) {
+            // The file keeps its previous content.
+        }
+    });
+}
+
+void MediaLibrary::waitForPendingSaves() {
+    writer_.waitForDone();
+}
+
+void MediaLibrary::insertAtFront(std::vector<Asset> added) {
+    if (added.empty()) return;
+    added.insert(added.end(), assets_.begin(), assets_.end());
+    setAssets(std::move(added));
+    scheduleSave();
+}
+
+std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
+                                             const AssetOrigin& origin) {
+    std::vector<Asset> added;
+    for (const fs::path& source : urls) {
+        const std::optional<AssetKind> fileKind = kind(source);
+        if (!fileKind) continue;
+        std::string extension = lowercaseExtension(source);
+        if (extension.empty()) {
+            extension = *fileKind == AssetKind::image   ? "png"
+                        : *fileKind == AssetKind::video ? "mov"
+                                                        : "m4a";
+        }
+        const std::optional<std::string> safeExtension = sanitizeExtension(extension);
+        if (!safeExtension) continue;
+
+        const Uuid id = Uuid::random();
+        Asset asset = makeRecord(id, *fileKind, displayName(source.stem().string(), *fileKind),
+                                 *safeExtension, origin, {});
+        const fs::path target = mediaFolder() / asset.fileName;
+        if (!copyFileAtomically(source, target)) continue;
+        probe(asset, target);
+        added.push_back(std::move(asset));
+    }
+    insertAtFront(added);
+    return added;
+}
+
+std::optional<Asset> MediaLibrary::adoptFile(const fs::path& url, AssetKind kind, std::string name,
+                                             const AssetOrigin& origin,
+                                             std::vector<std::string> tags) {
+    std::error_code error;
+    if (!fs::is_regular_file(url, error)) return std::nullopt;
+    const std::string extension = sanitizeExtension(lowercaseExtension(url)).value_or("bin");
+    Asset asset =
+        makeRecord(Uuid::random(), kind, std::move(name), extension, origin, std::move(tags));
+    const fs::path target = mediaFolder() / asset.fileName;
+
+    // A link is copied, so the library holds the file itself and not a pointer to it.
+    bool moved = false;
+    if (fs::is_regular_file(fs::symlink_status(url, error))) {
+        fs::rename(url, target, error);
+        moved = !error;
+    }
+    if (!moved && !copyFileAtomically(url, target)) return std::nullopt;
+
+    probe(asset, target);
+    insertAtFront({asset});
+    return asset;
+}
+
+std::optional<Asset> MediaLibrary::addData(std::string_view bytes, AssetKind kind, std::string name,
+                                           std::string_view extension, const AssetOrigin& origin,
+                                           std::vector<std::string> tags) {
+    const std::optional<std::string> safeExtension = sanitizeExtension(extension);
+    if (!safeExtension) return std::nullopt;
+    Asset asset =
+        makeRecord(Uuid::random(), kind, std::move(name), *safeExtension, origin, std::move(tags));
+    const fs::path target = mediaFolder() / asset.fileName;
+    if (!writeFileAtomically(target, bytes)) return std::nullopt;
+
+    probe(asset, target);
+    insertAtFront({asset});
+    return asset;
+}
+
+std::optional<AssetKind> MediaLibrary::kind(const fs::path& url) {
+    const std::string extension = lowercaseExtension(url);
+    if (isModelExtension(extension)) return AssetKind::model;
+    const std::optional<FileType> type = fileTypeForExtension(extension);
+    if (!type) return std::nullopt;
+    if (type->conformsTo(FileConformance::image)) return AssetKind::image;
+    if (type->conformsTo(FileConformance::svgImage)) return AssetKind::image;
+    if (type->conformsTo(FileConformance::movie)) return AssetKind::video;
+    if (type->conformsTo(FileConformance::video)) return AssetKind::video;
+    if (type->conformsTo(FileConformance::audio)) return AssetKind::audio;
+    return std::nullopt;
+}
+
+std::string MediaLibrary::displayName(std::string_view baseName, AssetKind kind) {
+    // File names are bytes; what is not UTF-8 becomes U+FFFD so the index can always be written.
+    const QString text =
+        QString::fromUtf8(baseName.data(), static_cast<qsizetype>(baseName.size()));
+    const std::string base = text.toStdString();
+
+    std::size_t length = 0, letters = 0, hexLetters = 0, numerics = 0, run = 0, longestRun = 0;
+    for (const char32_t c : text.toStdU32String()) {
+        ++length;
+        if (QChar::isLetter(c)) {
+            ++letters;
+            if (isAsciiHexLetter(c)) ++hexLetters;
+        }
+        if (QChar::isNumber(c)) {
+            ++numerics;
+            longestRun = std::max(longestRun, ++run);
+        } else {
+            run = 0;
+        }
+    }
+    const bool machineLike =
+        (letters > 0 && hexLetters == letters) || (letters == 0 && longestRun > 8);
+
+    if (Uuid::parse(base)) return genericName(kind);
+    if (machineLike && length > 15) return numerics < 4 && !base.empty() ? base : genericName(kind);
+    return base.empty() ? genericName(kind) : base;
+}
+
+void MediaLibrary::probe(Asset& asset, const fs::path& url) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(url, error);
+    asset.fileSize = error ? 0 : static_cast<std::int64_t>(size);
+
+    switch (asset.kind) {
+        case AssetKind::image: {
+            if (const std::optional<ImageProperties> properties = readImageProperties(url)) {
+                asset.pixelWidth = properties->orientedWidth();
+                asset.pixelHeight = properties->orientedHeight();
+                asset.hasAlpha = properties->hasAlpha;
+                break;
+            }
+            const QImage image = readImageScaled(url, 2048);
+            if (!image.isNull()) {
+                asset.pixelWidth = image.width();
+                asset.pixelHeight = image.height();
+                asset.hasAlpha = true;
+            }
+            break;
+        }
+        case AssetKind::video:
+        case AssetKind::audio: {
+            const std::optional<MediaProbe> media = probeMediaFile(url);
+            if (!media) {
+                asset.hasAudio = false;
+                break;
+            }
+            asset.duration =
+                media->duration && std::isfinite(*media->duration) ? *media->duration : 0;
+            if (media->video) {
+                asset.pixelWidth = media->video->width;
+                asset.pixelHeight = media->video->height;
+            }
+            asset.hasAudio = media->hasAudio;
+            break;
+        }
+        case AssetKind::model:
+            break;
+    }
+}
+
+std::optional<int> MediaLibrary::probeFrameRate(const fs::path& url) {
+    const std::optional<MediaProbe> media = probeMediaFile(url);
+    if (!media || !media->video || !media->video->nominalFrameRate) return std::nullopt;
+    const double rate = *media->video->nominalFrameRate;
+    if (!std::isfinite(rate) || rate < 1) return std::nullopt;
+    return static_cast<int>(std::clamp(std::round(rate), 12.0, 120.0));
+}
+
+}  // namespace pelmora

@@ -1,0 +1,104 @@
+#pragma once
+// The saved projects: one "Projects/<UUID>.json" file per project in the data folder, with an
+// optional "Projects/<UUID>.jpg" thumbnail, and the list of their summaries, newest first,
+// for the screens that show saved projects. Main thread only; every file is read and written
+// synchronously by the calling operation.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Date.h"
+#include "model/Geometry.h"
+#include "model/Json.h"
+// The document's copy-on-write list names a local "slots", which Qt defines as a keyword.
+#pragma push_macro("slots")
+#undef slots
+#include "model/Project.h"
+#pragma pop_macro("slots")
+#include "model/Uuid.h"
+#include "model/Workspace.h"
+
+#include <QImage>
+#include <QObject>
+
+namespace pelmora {
+
+// What the lists of saved projects show of a project.
+struct ProjectSummary {
+    Uuid id;
+    std::string name;
+    std::string formatName;
+    Size size;
+    Workspace workspace = Workspace::design;  // a 3D scene project is listed as a montage
+    Date updatedAt;
+    double duration = 0;  // seconds: the timeline's length
+
+    static ProjectSummary makeFromProject(const Project& project);
+
+    bool operator==(const ProjectSummary&) const = default;
+};
+PELMORA_RECORD(ProjectSummary, id, name, formatName, size, workspace, updatedAt, duration)
+
+class ProjectStore : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes the data folders and reads every project file once.
+    explicit ProjectStore(QObject* parent = nullptr);
+
+    const std::vector<ProjectSummary>& getSummaries() const { return summaries_; }
+    // Counts the thumbnails written in this process; views reload thumbnails when it changes.
+    std::int64_t getThumbnailRevision() const { return thumbnailRevision_; }
+    // Each stores the value; observers hear of it only when it differs from the current one.
+    void setSummaries(std::vector<ProjectSummary> summaries);
+    void setThumbnailRevision(std::int64_t revision);
+
+    // Rebuilds the summaries from the project files, newest first (files with equal times in
+    // listing order). Only "<UUID>.json" files holding the project of that very UUID count.
+    void reload();
+    // The project of "Projects/<id>.json"; none when the file cannot be read or decoded, or
+    // holds another project.
+    std::optional<Project> load(const Uuid& id) const;
+    // Writes the project with `updatedAt` set to now (the caller's value is not changed) and,
+    // given a picture, its thumbnail; then its summary goes to the front of the list. False
+    // when the project could not be encoded or written: the file and the list then stay as
+    // they were.
+    bool save(const Project& project, const std::optional<QImage>& picture = std::nullopt);
+    // Writes only the thumbnail (JPEG at quality 0.8, at the picture's own size) and counts it.
+    // A missing or unencodable picture changes nothing.
+    void setThumbnail(const Uuid& id, const std::optional<QImage>& picture);
+    // Loads, renames (the text unchanged, empty too) and saves without a picture. False when
+    // there is no such project or the save failed.
+    bool rename(const Uuid& id, const std::string& name);
+    // Saves a copy under a new identifier, named "<name> (copy)", created now, with the
+    // source's thumbnail. False when there is no such project or the save failed.
+    bool duplicate(const Uuid& id);
+    // Moves the project file and its thumbnail to the Trash. The summary leaves the list only
+    // when the project file has really left its place (or was gone already); returns whether
+    // it did.
+    bool moveToTrash(const Uuid& id);
+
+    // "Projects/<UUID>.json" and "Projects/<UUID>.jpg" under the data folder.
+    static std::filesystem::path makeProjectURL(const Uuid& id);
+    static std::filesystem::path makeThumbnailURL(const Uuid& id);
+    // "Projects/<UUID>" followed by `extension` (with its dot).
+    static std::filesystem::path makeFileURL(const Uuid& id, std::string_view extension);
+
+signals:
+    void summariesChanged();
+    void thumbnailRevisionChanged();
+
+private:
+    // Encodes and writes a thumbnail; true when JPEG data came out (whether or not the write
+    // then succeeded), which is what the revision counts.
+    bool writeThumbnail(const Uuid& id, const QImage& picture);
+
+    std::vector<ProjectSummary> summaries_;
+    std::int64_t thumbnailRevision_ = 0;
+};
+
+}  // namespace pelmora

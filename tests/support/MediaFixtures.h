@@ -1,0 +1,78 @@
+#pragma once
+// Small movies and sounds made by the tests themselves through the ffmpeg tool.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/ScratchFolder.h"
+
+namespace pelmora::testing {
+
+// Movies and sounds made by the ffmpeg tool on first use, kept until the test program ends:
+// - "landscape.mp4": 1 s, 64 x 48 H.264 at 30 fps with AAC sound;
+// - "phone.mp4": the same with a quarter turn in its display matrix (shows 48 x 64);
+// - "wide-pixels.mp4": 0.2 s, 64 x 48 at 25 fps with pixels twice as wide as high;
+// - "rate-<r>.mp4": 0.5 s, 32 x 32 without sound at <r> frames per second ("ntsc": 30000/1001);
+// - "tone.wav": 1 s of 440 Hz, 16-bit PCM;
+// - "cover.m4a": the tone in AAC with a cover picture.
+class MediaFixtures {
+public:
+    static const std::filesystem::path& get(const std::string& name) {
+        static MediaFixtures fixtures;
+        auto found = fixtures.made_.find(name);
+        if (found == fixtures.made_.end()) {
+            found = fixtures.made_.emplace(name, fixtures.make(name)).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::filesystem::path make(const std::string& name) {
+        const std::filesystem::path out = folder_ / name;
+        const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1";
+        auto video = [](const std::string& size, const std::string& rate) {
+            return "-f lavfi -i testsrc=size=" + size + ":rate=" + rate;
+        };
+        const std::string h264 = "-c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+        if (name == "landscape.mp4") {
+            run(video("64x48", "30") + " " + tone + " -t 1 " + h264 + " -c:a aac " + quote(out));
+        } else if (name == "phone.mp4") {
+            run("-i " + quote(get("landscape.mp4")) + " -c copy -metadata:s:v:0 rotate=90 " +
+                quote(out));
+        } else if (name == "wide-pixels.mp4") {
+            run(video("64x48", "25") + " -t 0.2 -vf setsar=2 " + h264 + " " + quote(out));
+        } else if (name.starts_with("rate-") && name.ends_with(".mp4")) {
+            std::string rate = name.substr(5, name.size() - 9);
+            if (rate == "ntsc") rate = "30000/1001";
+            run(video("32x32", rate) + " -t 0.5 " + h264 + " " + quote(out));
+        } else if (name == "tone.wav") {
+            run(tone + " -c:a pcm_s16le " + quote(out));
+        } else if (name == "cover.m4a") {
+            run(tone + " " + video("16x16", "1:duration=1") +
+                " -frames:v 1 -map 0:a -map 1:v -c:a aac -c:v png"
+                " -disposition:v:0 attached_pic " +
+                quote(out));
+        } else {
+            ADD_FAILURE() << "no recipe for " << name;
+        }
+        return out;
+    }
+
+    static std::string quote(const std::filesystem::path& path) {
+        return "'" + path.string() + "'";
+    }
+
+    static void run(const std::string& arguments) {
+        const std::string command = "timeout 60 ffmpeg -nostdin -v error -y " + arguments;
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixture failed: " << command;
+    }
+
+    ScratchFolder folder_;
+    std::map<std::string, std::filesystem::path> made_;
+};
+
+}  // namespace pelmora::testing
