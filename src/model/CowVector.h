@@ -67,10 +67,10 @@ public:
     CowVector(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
     CowVector(const std::vector<T>& items) { assign(items.begin(), items.end()); }  // NOLINT
     CowVector(std::vector<T>&& items) {                                            // NOLINT
-        auto slots = std::make_shared<Slots>();
-        slots->reserve(items.size());
-        for (auto& e : items) slots->push_back(std::make_shared<const T>(std::move(e)));
-        slots_ = std::move(slots);
+        auto cells = std::make_shared<Slots>();
+        cells->reserve(items.size());
+        for (auto& e : items) cells->push_back(std::make_shared<const T>(std::move(e)));
+        slots_ = std::move(cells);
     }
     template <class It>
     CowVector(It first, It last) {
@@ -91,8 +91,8 @@ public:
 
     // A writable reference to element i, unshared first. Valid until the next change of the list.
     T& mutableAt(size_type i) {
-        Slots& slots = ownSlots();
-        Slot& slot = slots[i];
+        Slots& cells = ownSlots();
+        Slot& slot = cells[i];
         if (slot.use_count() > 1) slot = std::make_shared<const T>(*slot);
         return const_cast<T&>(*slot);
     }
@@ -104,28 +104,28 @@ public:
 
     void push_back(T value) { ownSlots().push_back(std::make_shared<const T>(std::move(value))); }
     void insert(size_type at, T value) {
-        Slots& slots = ownSlots();
-        slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(at),
+        Slots& cells = ownSlots();
+        cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(at),
                      std::make_shared<const T>(std::move(value)));
     }
     void erase(size_type at) {
-        Slots& slots = ownSlots();
-        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(at));
+        Slots& cells = ownSlots();
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(at));
     }
     void erase(size_type first, size_type last) {
-        Slots& slots = ownSlots();
-        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(first),
-                    slots.begin() + static_cast<std::ptrdiff_t>(last));
+        Slots& cells = ownSlots();
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(first),
+                    cells.begin() + static_cast<std::ptrdiff_t>(last));
     }
     // Removes the elements for which pred holds; shares the rest.
     template <class Pred>
     size_type eraseIf(Pred&& pred) {
         if (empty()) return 0;
-        Slots& slots = ownSlots();
-        auto it = std::remove_if(slots.begin(), slots.end(),
+        Slots& cells = ownSlots();
+        auto it = std::remove_if(cells.begin(), cells.end(),
                                  [&](const Slot& s) { return pred(static_cast<const T&>(*s)); });
-        size_type removed = static_cast<size_type>(slots.end() - it);
-        slots.erase(it, slots.end());
+        size_type removed = static_cast<size_type>(cells.end() - it);
+        cells.erase(it, cells.end());
         return removed;
     }
     void pop_back() { ownSlots().pop_back(); }
@@ -133,22 +133,22 @@ public:
     void reserve(size_type n) { ownSlots().reserve(n); }
     // Moves element `from` to index `to` (as erase then insert).
     void move(size_type from, size_type to) {
-        Slots& slots = ownSlots();
-        Slot s = std::move(slots[from]);
-        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(from));
-        slots.insert(slots.begin() + static_cast<std::ptrdiff_t>(to), std::move(s));
+        Slots& cells = ownSlots();
+        Slot s = std::move(cells[from]);
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(from));
+        cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(to), std::move(s));
     }
     // Reorders by a comparator on the elements, sharing them.
     template <class Less>
     void stableSort(Less&& less) {
         if (size() < 2) return;
-        Slots& slots = ownSlots();
-        std::stable_sort(slots.begin(), slots.end(),
+        Slots& cells = ownSlots();
+        std::stable_sort(cells.begin(), cells.end(),
                          [&](const Slot& a, const Slot& b) { return less(*a, *b); });
     }
     void swap(size_type a, size_type b) {
-        Slots& slots = ownSlots();
-        std::swap(slots[a], slots[b]);
+        Slots& cells = ownSlots();
+        std::swap(cells[a], cells[b]);
     }
 
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
@@ -173,9 +173,9 @@ public:
 private:
     template <class It>
     void assign(It first, It last) {
-        auto slots = std::make_shared<Slots>();
-        for (; first != last; ++first) slots->push_back(std::make_shared<const T>(*first));
-        slots_ = std::move(slots);
+        auto cells = std::make_shared<Slots>();
+        for (; first != last; ++first) cells->push_back(std::make_shared<const T>(*first));
+        slots_ = std::move(cells);
     }
 
     Slots& ownSlots() {

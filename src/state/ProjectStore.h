@@ -14,11 +14,7 @@
 #include "model/Date.h"
 #include "model/Geometry.h"
 #include "model/Json.h"
-// The document's copy-on-write list names a local "slots", which Qt defines as a keyword.
-#pragma push_macro("slots")
-#undef slots
 #include "model/Project.h"
-#pragma pop_macro("slots")
 #include "model/Uuid.h"
 #include "model/Workspace.h"
 
