@@ -19,7 +19,7 @@
 #include "platform/media/MediaProbe.h"
 #include "sound/SoundProfiles.h"
 #include "sound/TranscriptStore.h"
-#include "state/AssetFiles.h"
+#include "storage/AssetFiles.h"
 
 namespace pelmora {
 namespace {
@@ -106,7 +106,7 @@ void MediaLibrary::ensureFolders() {
 }
 
 std::optional<fs::path> MediaLibrary::makeAssetURL(const Asset& asset) {
-    return joinPlainFileName(mediaFolder(), asset.fileName);
+    return AssetFiles::makeAssetURL(asset);
 }
 
 fs::path MediaLibrary::makeExportFolderURL() {

@@ -20,7 +20,7 @@
 
 #include "model/Asset.h"
 #include "model/Uuid.h"
-#include "state/JsonCoders.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "state/AssetFiles.h"
+#include "storage/AssetFiles.h"
 #include "state/DataFolderTest.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"

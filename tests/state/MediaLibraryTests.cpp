@@ -8,7 +8,7 @@
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"
 #include "sound/TranscriptStore.h"
-#include "state/AssetFiles.h"
+#include "storage/AssetFiles.h"
 #include "state/DataFolderTest.h"
 
 namespace pelmora {

@@ -1,6 +1,7 @@
-#include "state/AssetFiles.h"
+#include "storage/AssetFiles.h"
 
-#include "state/MediaLibrary.h"
+#include "platform/core/DataFolder.h"
+#include "platform/core/FileNames.h"
 
 namespace pelmora {
 
@@ -23,12 +24,16 @@ std::optional<Asset> AssetFiles::lookupAsset(const Uuid& id) const {
     return found->second;
 }
 
+std::optional<std::filesystem::path> AssetFiles::makeAssetURL(const Asset& asset) {
+    return joinPlainFileName(fixedDataFolder() / "Media", asset.fileName);
+}
+
 void AssetFiles::replace(const std::vector<Asset>& assets) {
     // Built aside so the lock is held only for the swap.
     std::unordered_map<Uuid, std::filesystem::path> urls;
     std::unordered_map<Uuid, Asset> records;
     for (const Asset& asset : assets) {
-        std::optional<std::filesystem::path> url = MediaLibrary::makeAssetURL(asset);
+        std::optional<std::filesystem::path> url = makeAssetURL(asset);
         if (!url || urls.contains(asset.id)) continue;
         urls.emplace(asset.id, std::move(*url));
         records.emplace(asset.id, asset);

@@ -25,6 +25,9 @@ public:
     // The asset's record, or none.
     std::optional<Asset> lookupAsset(const Uuid& id) const;
 
+    // The asset's file in the media folder, or none when its file name is not a plain name.
+    static std::optional<std::filesystem::path> makeAssetURL(const Asset& asset);
+
     // Rebuilds both maps from `assets`: a reader sees the old pair or the new pair, never a mix.
     // A record whose file name would leave the media folder is left out of both; of two records
     // with one identifier the first is kept.

@@ -1,4 +1,4 @@
-#include "state/JsonCoders.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 
