@@ -18,17 +18,24 @@ function(pelmora_library folder)
   set_property(GLOBAL APPEND PROPERTY PELMORA_LIBRARIES ${name})
 endfunction()
 
-# One test program per tested folder: every .cpp under tests/<folder>.
+# One test program per tested folder: every .cpp under tests/<folder>. QT_MAIN gives the program
+# a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main.
 function(pelmora_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" target tests_${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  if(ARG_QT_MAIN)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
+    set(main Qt6::Gui)
+  else()
+    set(main GTest::gtest_main)
+  endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock ${main})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                        PROPERTIES ENVIRONMENT "PELMORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
