@@ -109,7 +109,7 @@ PELMORA_EMPTY_RECORD(AssetOrigin::Recording)
 PELMORA_KEYED_ENUM(AssetOrigin)
 
 struct Asset {
-    Uuid id;
+    Uuid id = Uuid::random();
     AssetKind kind = AssetKind::image;
     std::string name;
     std::string fileName;  // inside the media folder, e.g. "<UUID>.png"
@@ -118,7 +118,7 @@ struct Asset {
     std::int64_t pixelHeight = 0;
     double duration = 0;  // seconds
     bool hasAudio = false;
-    Date createdAt;
+    Date createdAt = Date::now();
     std::vector<std::string> tags;
     bool isShared = false;
     bool hasAlpha = false;

@@ -8,14 +8,17 @@
 
 namespace pelmora {
 
+// The largest end is taken as it is, even below 0; only an empty list answers 0.
 double Track::computeEndTime() const {
-    double end = 0;
+    if (clips.empty()) return 0;
+    double end = clips[0].start + clips[0].duration;
     for (const Clip& clip : clips) end = std::max(end, clip.start + clip.duration);
     return end;
 }
 
 double Timeline::computeDuration() const {
-    double end = 0;
+    if (tracks.empty()) return 0;
+    double end = tracks[0].computeEndTime();
     for (const Track& track : tracks) end = std::max(end, track.computeEndTime());
     return end;
 }

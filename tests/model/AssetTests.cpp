@@ -119,6 +119,15 @@ TEST(AssetRecord, MakeGivesInitialValues) {
     EXPECT_EQ(b.origin, AssetOrigin::recording());
     EXPECT_EQ(b.tags, std::vector<std::string>{"vo"});
     EXPECT_EQ(sample().pixelSize(), (Size{1920, 1080}));
+
+    // A record made member by member starts the same way.
+    Asset c, d;
+    EXPECT_NE(c.id, d.id);
+    EXPECT_NE(c.id, Uuid{});
+    EXPECT_EQ(c.origin, AssetOrigin::imported());
+    EXPECT_TRUE(c.tags.empty());
+    EXPECT_GE(c.createdAt, before);
+    EXPECT_LE(c.createdAt, Date::now());
 }
 
 TEST(AssetRecord, JsonKeysAndRoundTrip) {

@@ -43,6 +43,12 @@ TEST(ClipTiming, Durations) {
     EXPECT_EQ(t.tracks[1].computeEndTime(), 4);
     // Not the last clip in list order but the latest end.
     EXPECT_EQ(makeTrack({makeClip(10, 1), makeClip(0, 2)}).computeEndTime(), 11);
+    // Ends before 0 are answered as they are; an empty track still counts as 0.
+    t.tracks = {makeTrack({makeClip(-5, 1), makeClip(-9, 2)})};
+    EXPECT_EQ(t.tracks[0].computeEndTime(), -4);
+    EXPECT_EQ(t.computeDuration(), -4);
+    t.tracks.push_back(makeTrack({}));
+    EXPECT_EQ(t.computeDuration(), 0);
 }
 
 TEST(ClipTiming, PackMainTrack) {

@@ -15,7 +15,7 @@ TEST(RGBAHex, ParsesAndRejects) {
         {"#FF5A36", orange},
         {"ff5a36", orange},
         {"  #FF5A36\t", orange},
-        {"\xC2\xA0" "FF5A36", orange},  // no-break space is a space separator
+        {"\u00A0FF5A36", orange},  // no-break space is a space separator
         {"#FF5A3680", RGBA{orange.r, orange.g, orange.b, 128 / 255.0}},
         {"+FFFFF", RGBA{15 / 255.0, 1, 1, 1}},
         {"#FFF", std::nullopt},
@@ -69,6 +69,7 @@ TEST(FillValue, SolidColorShapeStyleAndJson) {
 TEST(BlendModeTable, RawValuesTitlesAndFilters) {
     EXPECT_EQ(allCases<BlendMode>().size(), 20u);
     EXPECT_EQ(getRawValue(BlendMode::linearDodge), "linearDodge");
+    EXPECT_EQ(getId(BlendMode::colorDodge), "colorDodge");
     EXPECT_EQ(getTitle(BlendMode::linearDodge), "Linear dodge (Add)");
     EXPECT_EQ(getTitle(BlendMode::colorBurn), "Color burn");
     EXPECT_EQ(getCIFilterName(BlendMode::luminosity), "CILuminosityBlendMode");
@@ -82,8 +83,10 @@ TEST(BlendModeTable, RawValuesTitlesAndFilters) {
 
 TEST(Timecodes, Formats) {
     const std::pair<double, const char*> plain[] = {
-        {59.99, "0:59"}, {3600, "1:00:00"}, {-4, "0:00"}, {65, "1:05"},
-        {720, "12:00"},  {3725, "1:02:05"}, {std::nan(""), "0:00"}, {1e300, "2500000000000000:00:00"}};
+        {59.99, "0:59"},        {3600, "1:00:00"},
+        {-4, "0:00"},           {65, "1:05"},
+        {720, "12:00"},         {3725, "1:02:05"},
+        {std::nan(""), "0:00"}, {1e300, "2500000000000000:00:00"}};
     for (auto [s, text] : plain) EXPECT_EQ(formatTimecode(s), text) << s;
     EXPECT_EQ(formatTimecodeFrames(1.5, 30), "0:01.15");
     EXPECT_EQ(formatTimecodeFrames(2, 0), "0:02.00");
