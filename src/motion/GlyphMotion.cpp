@@ -119,10 +119,31 @@ bool isWhitespace(char32_t c) {
     }
 }
 
-// The characters of a UTF-8 text without its white space. A byte that does not start a
-// valid sequence is kept as a character of its own.
+// Code points drawn as part of the character before them: combining marks, variation
+// selectors, the zero-width joiner, skin-tone modifiers and emoji tags.
+bool extendsCharacter(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+           (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D ||
+           (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool isRegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+// The characters of a UTF-8 text without its white space, each with the marks, selectors and
+// joined emoji drawn with it (a flag is one character). A byte that does not start a valid
+// sequence is kept as a character of its own.
 std::vector<std::string> splitCharacters(const std::string& text) {
-    std::vector<std::string> out;
+    struct Character {
+        std::string bytes;
+        bool blank = false;
+        int regionalIndicators = 0;
+    };
+    std::vector<Character> all;
+    char32_t previous = 0;
     std::size_t i = 0;
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
@@ -142,9 +163,22 @@ std::vector<std::string> splitCharacters(const std::string& text) {
                 cp = b0;
             }
         }
-        if (!isWhitespace(cp)) out.push_back(text.substr(i, len));
+        const bool joins =
+            !all.empty() && (extendsCharacter(cp) || previous == 0x200D ||
+                             (isRegionalIndicator(cp) && all.back().regionalIndicators == 1));
+        if (joins) {
+            all.back().bytes += text.substr(i, len);
+        } else {
+            all.push_back({text.substr(i, len), isWhitespace(cp), 0});
+        }
+        if (isRegionalIndicator(cp)) ++all.back().regionalIndicators;
+        previous = cp;
         i += len;
     }
+    std::vector<std::string> out;
+    out.reserve(all.size());
+    for (auto& c : all)
+        if (!c.blank) out.push_back(std::move(c.bytes));
     return out;
 }
 
@@ -282,8 +316,11 @@ GlyphPose MotionState::glyphPresetPose(MotionPreset preset, const Phase& phase,
     const double q = localProgress(preset, phase, options, slot, unit);
     const double I = phase.intensity;
     const bool isIn = phase.isIn;
+    // The phase carries the options' curve; a phase made without it still takes the options'.
+    const std::optional<Curve>& optionCurve =
+        phase.curve ? phase.curve : (options ? options->curve : phase.curve);
     auto eased = [&](const Curve& in, const Curve& out) {
-        const Curve& c = phase.curve ? *phase.curve : (isIn ? in : out);
+        const Curve& c = optionCurve ? *optionCurve : (isIn ? in : out);
         const double v = c.evaluate(q);
         return isIn ? v : 1 - v;
     };

@@ -193,6 +193,130 @@ TEST(GlyphPresetPose, PosesAtHalfWayWithALinearCurve) {
     EXPECT_EQ(pose(P::pop, true, 0.2), GlyphPose{});
 }
 
+TEST(GlyphPresetPose, EveryTextPresetAtOneProgress) {
+    // Overlap 1 gives every unit the whole window, so q = p = 0.5; with a linear curve R = 0.5
+    // entering and leaving. Intensity 2 shows which amounts scale with it.
+    const Curve O3 = Curve::bezier(0.33, 1, 0.68, 1);
+    const Curve I3 = Curve::bezier(0.32, 0, 0.67, 0);
+    GlyphSlot slot = letter(1, 4);
+    slot.wordCount = slot.lineCount = 2;
+    slot.fromWord = {0.4, -0.2};
+    slot.fromLine = {0.8, 0.1};
+    auto with = [](auto edit) {
+        GlyphPose p;
+        edit(p);
+        return p;
+    };
+    struct Case {
+        P preset;
+        bool isIn;
+        std::optional<Curve> curve;
+        GlyphPose want;
+    };
+    const std::optional<Curve> L = Curve::linear();
+    const Case cases[] = {
+        {P::typewriter, true, L, with([](auto& p) { p.alpha = 0.5; })},
+        {P::typewriter, true, std::nullopt, with([](auto& p) { p.alpha = 0; })},  // hold
+        {P::letters, true, L, with([&](auto& p) {
+             p.alpha = O3.evaluate(0.5);
+             p.blur = 0.12;
+         })},
+        {P::letters, false, L, with([&](auto& p) {
+             p.alpha = 1 - I3.evaluate(0.5);
+             p.blur = 0.12;
+         })},
+        {P::rise, true, L, with([](auto& p) { p.offset.dy = -0.55; })},
+        {P::words, true, L, with([](auto& p) {
+             p.scale = 0.45;
+             p.offset = {0.4 * -0.55, -0.2 * -0.55};
+         })},
+        {P::wave, true, L, with([](auto& p) {
+             p.offset.dy = 0.76;
+             p.scale = 0.875;
+         })},
+        {P::cascade, true, L, with([](auto& p) {
+             p.rotation = -0.225;  // odd index
+             p.offset.dy = 1.1;
+         })},
+        {P::converge, true, L, with([&](auto& p) {
+             p.offset.dx = (1.5 / 4 - 0.5) * 2.6;
+             p.blur = 0.2;
+             p.alpha = O3.evaluate(0.5 / 0.6);
+         })},
+        {P::lineReveal, true, L, with([](auto& p) {
+             p.offset.dy = -1.25 * 1.4 * 0.5;
+             p.lineMask = true;
+         })},
+        {P::blurIn, true, L, with([&](auto& p) {
+             p.alpha = O3.evaluate(0.5 / 0.55);
+             p.blur = 0.45;
+             p.offset.dy = -0.12;
+         })},
+        {P::tracking, true, L, with([&](auto& p) {
+             p.offset.dx = 0.8 * 0.7;
+             p.blur = 0.25;
+             p.alpha = O3.evaluate(0.5 / 0.7);
+         })},
+        {P::flipUp, true, L, with([](auto& p) {
+             p.offset.dy = -0.25;
+             p.stretch.height = 0.5;
+         })},
+        {P::springy, true, L, with([](auto& p) { p.scale = 0.001; })},  // 1 - I + I·R = 0
+        {P::kinetic, true, L, with([](auto& p) {
+             p.scale = 2.4;
+             p.offset = {0.4 * 1.4, -0.2 * 1.4};
+             p.blur = 0.3;
+         })},
+        {P::shimmer, true, L, with([&](auto& p) {
+             p.alpha = O3.evaluate(0.5 / 0.8);
+             p.blur = 0.3;
+             p.scale = 1.25;
+         })},
+        {P::shimmer, false, L, with([&](auto& p) {
+             p.alpha = 1 - I3.evaluate(0.3 / 0.8);
+             p.blur = 0.3;
+             p.scale = 1.25;
+         })},
+        {P::slideWords, true, L, with([](auto& p) {
+             p.offset.dx = 1.4;
+             p.skew = 0.35;
+         })},
+        {P::count, true, L, with([](auto& p) { p.scale = 1.25; })},
+    };
+    for (const auto& c : cases) {
+        for (bool curveOnPhase : {true, false}) {
+            MotionOptions o = options(c.curve, {}, {}, 1.0);
+            o.intensity = 2;
+            // The options' curve counts whether or not the phase carries it.
+            Phase phase = Phase::make(c.isIn, 0.5, o);
+            if (!curveOnPhase) phase.curve.reset();
+            const GlyphPose got = MotionState::glyphPresetPose(c.preset, phase, o, slot, 0);
+            const std::string name = std::string(getRawValue(c.preset)) +
+                                     (c.isIn ? " in" : " out") + (c.curve ? "" : " default");
+            EXPECT_NEAR(got.alpha, c.want.alpha, 1e-12) << name;
+            EXPECT_NEAR(got.offset.dx, c.want.offset.dx, 1e-12) << name;
+            EXPECT_NEAR(got.offset.dy, c.want.offset.dy, 1e-12) << name;
+            EXPECT_NEAR(got.scale, c.want.scale, 1e-12) << name;
+            EXPECT_NEAR(got.stretch.width, c.want.stretch.width, 1e-12) << name;
+            EXPECT_NEAR(got.stretch.height, c.want.stretch.height, 1e-12) << name;
+            EXPECT_NEAR(got.rotation, c.want.rotation, 1e-12) << name;
+            EXPECT_NEAR(got.skew, c.want.skew, 1e-12) << name;
+            EXPECT_NEAR(got.blur, c.want.blur, 1e-12) << name;
+            EXPECT_EQ(got.lineMask, c.want.lineMask) << name;
+            EXPECT_FALSE(got.color) << name;
+            EXPECT_FALSE(got.substitute) << name;
+        }
+    }
+
+    // slideWords without an option curve slides on Expo out and shears on the 0.58 spring.
+    const Curve Q = Curve::bezier(0.16, 1, 0.3, 1);
+    const MotionOptions plain = options(std::nullopt, {}, {}, 1.0);
+    const GlyphPose sw =
+        MotionState::glyphPresetPose(P::slideWords, Phase::make(true, 0.3, plain), plain, slot, 0);
+    EXPECT_NEAR(sw.offset.dx, 1.4 * (1 - Q.evaluate(0.3)), 1e-12);
+    EXPECT_NEAR(sw.skew, 0.35 * (1 - Curve::spring(0.58).evaluate(0.3)), 1e-12);
+}
+
 TEST(GlyphPresetPose, NeonFlickersPerStepUntilLit) {
     const MotionOptions none;
     GlyphSlot slot = letter(2, 3);
@@ -351,6 +475,12 @@ TEST(CountUp, CharactersCountedUpInTheRunsPositions) {
         {"Hello", 0.5, {"H", "e", "l", "l", "o"}},
         {"", 0.5, {}},
         {"ünï 7", 1, {"ü", "n", "ï", "7"}},
+        // Marks, skin tones and flags stay with their character.
+        {"Cafe\u0301 40", 0.5, {"C", "a", "f", "e\u0301", "2", "0"}},
+        {"\U0001F44D\U0001F3FD 9", 1, {"\U0001F44D\U0001F3FD", "9"}},
+        {"\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9 10",
+         1,
+         {"\U0001F1EB\U0001F1F7", "\U0001F1EE\U0001F1F9", "1", "0"}},
         {std::string(400, '9'), 0.5, V(400, "9")},  // beyond any finite double: unchanged
     };
     for (const auto& c : cases)

@@ -150,6 +150,20 @@ TEST(MotionStatePresets, WholeClipPresetsWithALinearCurve) {
         {"shatter out", applied(P::shatter, false, 0.3, 1), make([](auto& s) { s.shatter = 0.3; })},
         {"typewriter cuts the right", applied(P::typewriter, true, 0.4, 1),
          make([](auto& s) { s.inset.right = 0.6; })},
+        {"typewriter out cuts the right too", applied(P::typewriter, false, 0.4, 1),
+         make([](auto& s) { s.inset.right = 0.4; })},
+        {"swing about the top edge", applied(P::swing, true, 0.5, 1), make([](auto& s) {
+             const double r = 0.35;
+             s.transform = {std::cos(r), std::sin(r),       -std::sin(r),
+                            std::cos(r), 250 * std::sin(r), 250 - 250 * std::cos(r)};
+             s.opacity = 1;
+         })},
+        {"text preset leaving the whole clip", applied(P::kinetic, false, 0.75, 2),
+         make([](auto& s) {
+             s.transform = AffineTransform::translation(0, -30 * 2 * 2 * 0.75);
+             s.blur = 10 * 2 * 2 * 0.75;
+             s.opacity = 1 - I3.evaluate(0.5);
+         })},
         {"text preset on the whole clip", applied(P::letters, true, 0.5, 1), make([](auto& s) {
              s.transform = AffineTransform::translation(0, -30 * 2 * 0.5);
              s.blur = 10;
@@ -239,6 +253,24 @@ TEST(MotionStatePresets, FlickerAndGlitchDrawPerTimeStep) {
     EXPECT_NEAR(g.glitch, 0.75, 1e-12);
     EXPECT_NEAR(g.glitchOffset, 2 * 0.75 * (hashNoise(3, 3) - 0.5) * 40, 1e-9);
     EXPECT_LE(std::fabs(g.transform.tx), 2 * 0.75 * 17);
+    // Exact shifts: step ⌊30t⌋ = 3 for the sideways jitter; ⌊12t⌋ = 1 draws a vertical jump
+    // (hashNoise(1, 9) < 0.3u), step 0 at t = 0.01 does not; the jump ignores intensity.
+    struct Jump {
+        double t, intensity, tx, ty;
+    };
+    const Jump jumps[] = {
+        {0.1, 1, 2 * 0.75 * (hashNoise(3, 5) - 0.5) * 34, 2 * 0.75 * (hashNoise(1, 10) - 0.5) * 30},
+        {0.1, 2, 2 * 2 * 0.75 * (hashNoise(3, 5) - 0.5) * 34,
+         2 * 0.75 * (hashNoise(1, 10) - 0.5) * 30},
+        {0.01, 1, 2 * 0.75 * (hashNoise(0, 5) - 0.5) * 34, 0},
+    };
+    for (const auto& j : jumps) {
+        const MotionState s =
+            applied(P::glitch, true, 0.25, j.intensity, Curve::linear(), false, j.t);
+        EXPECT_NEAR(s.transform.tx, j.tx, 1e-9) << j.t;
+        EXPECT_NEAR(s.transform.ty, j.ty, 1e-9) << j.t;
+        EXPECT_NEAR(s.opacity, O3.evaluate(0.25 / 0.3), 1e-12) << j.t;
+    }
     // The same step gives the same picture; at rest the glitch is gone.
     expectNear(applied(P::glitch, true, 0.25, 1, Curve::linear(), false, 0.1 + 1e-4), g, "step");
     EXPECT_EQ(applied(P::glitch, true, 1, 1, Curve::linear(), false, 0.1).glitch, 0);
