@@ -57,7 +57,9 @@ void throwMissingKey(std::string_view key) {
 Json parse(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Malformed text, and numbers too large for a double (1e400), which the parser
+        // reports as out of range rather than as a parse error.
         throw JsonDecodeError(std::string("The given data was not valid JSON. ") + e.what());
     }
 }

@@ -63,6 +63,8 @@ TEST(JsonCoding, ScalarsAreReadStrictly) {
         {R"({"count":3,"flag":true,"number":1,"tags":[],"text":5})", false},
         {R"({"count":18446744073709551615,"flag":true,"number":1,"tags":[],"text":"a"})", false},
         {R"([1,2])", false},
+        {R"({"count":3,"flag":true,"number":1e400,"tags":[],"text":"a"})", false},  // overflow
+        {R"({"count":3,"flag":true,"number":-1e400,"tags":[],"text":"a"})", false},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeError(c.text) == "no error", c.ok) << c.text;
 }
