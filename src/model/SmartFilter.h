@@ -36,6 +36,11 @@ PELMORA_ENUM_NAMES(SmartFilterKind, motionBlur, zoomBlur, lensBlur, tiltShift, u
                    highPass, reduceNoise, median, emboss, findEdges, chromaticAberration, twirl,
                    pinch, spherize, mosaic, crystallize, pointillize, halftone)
 
+// A kind is identified in lists by its raw value.
+inline std::string_view getId(SmartFilterKind kind) {
+    return getRawValue(kind);
+}
+
 // A slider of the filter editor: its label and range.
 struct SmartFilterControl {
     std::string_view label;

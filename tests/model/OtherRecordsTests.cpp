@@ -31,8 +31,10 @@ TEST(SmartFilterCatalogue, KindsTitlesControlsAndDefaults) {
     ASSERT_EQ(allCases<SmartFilterKind>().size(), 18u);
     EXPECT_EQ(allCases<SmartFilterKind>().front(), SmartFilterKind::motionBlur);
     EXPECT_EQ(allCases<SmartFilterKind>().back(), SmartFilterKind::halftone);
-    for (auto k : allCases<SmartFilterKind>())
+    for (auto k : allCases<SmartFilterKind>()) {
         EXPECT_EQ(parseRawValue<SmartFilterKind>(getRawValue(k)), k);
+        EXPECT_EQ(getId(k), getRawValue(k));
+    }
     EXPECT_EQ(getRawValue(SmartFilterKind::chromaticAberration), "chromaticAberration");
     EXPECT_FALSE(parseRawValue<SmartFilterKind>("MotionBlur"));
 
