@@ -1,6 +1,11 @@
 #include "state/AppSettings.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <variant>
 
 #include "model/Date.h"
 #include "platform/defaults/SystemLocale.h"
@@ -11,9 +16,55 @@ namespace pelmora {
 
 namespace {
 
+// A text member: a stored text, or a stored number written out as text (a Boolean as "1" or
+// "0"); anything else gives the fallback.
 std::string readText(const UserDefaults& d, std::string_view key, std::string_view fallback) {
-    if (auto v = d.text(key)) return *v;
+    const std::optional<DefaultsValue> stored = d.value(key);
+    if (!stored) return std::string(fallback);
+    if (const auto* text = std::get_if<std::string>(&stored->value)) return *text;
+    if (const auto* flag = std::get_if<bool>(&stored->value)) return *flag ? "1" : "0";
+    if (const auto* integer = std::get_if<std::int64_t>(&stored->value))
+        return std::to_string(*integer);
+    if (const auto* number = std::get_if<double>(&stored->value)) {
+        char buffer[32];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *number);
+        if (error == std::errc()) return std::string(buffer, end);
+    }
     return std::string(fallback);
+}
+
+// The leading decimal number of a text, after any white space ("2.5 dollars" gives 2.5); 0 when
+// the text does not begin with one or its value is not finite.
+double leadingNumber(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Only digits and a decimal point start a number here: no "inf", "nan" or sign after sign.
+    if (text.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+        return 0;
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || !std::isfinite(value)) return 0;
+    return negative ? -value : value;
+}
+
+// The spending total reads whatever the store holds as a number: a Boolean as 1 or 0, a text by
+// its leading number, anything else (or nothing) as 0.
+double readAmount(const UserDefaults& d, std::string_view key) {
+    const std::optional<DefaultsValue> stored = d.value(key);
+    if (!stored) return 0;
+    if (const auto* number = std::get_if<double>(&stored->value)) return *number;
+    if (const auto* integer = std::get_if<std::int64_t>(&stored->value))
+        return static_cast<double>(*integer);
+    if (const auto* flag = std::get_if<bool>(&stored->value)) return *flag ? 1 : 0;
+    if (const auto* text = std::get_if<std::string>(&stored->value)) return leadingNumber(*text);
+    return 0;
 }
 
 int readPort(const UserDefaults& d, std::string_view key, int fallback) {
@@ -45,7 +96,7 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       transcriptionLocale_(readText(d, "transcriptionLocale", defaultTranscriptionLocale())),
       agentModel_(readText(d, "agentModel", "claude-opus-5")),
       monthlyBudgetUSD_(d.number("monthlyBudgetUSD").value_or(20.0)),
-      spentUSD_(d.number("spentUSD").value_or(0.0)),
+      spentUSD_(readAmount(d, "spentUSD")),
       spentMonth_(readText(d, "spentMonth", "")),
       customVoices_(readVoices(d, "customVoices")),
       youtubeChannel_(readText(d, "youtubeChannel", "")),

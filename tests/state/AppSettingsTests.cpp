@@ -119,7 +119,7 @@ TEST_F(AppSettingsTest, EveryMemberRoundTripsWithItsKind) {
     EXPECT_FALSE(d->contains("anthropicKey"));
 }
 
-TEST_F(AppSettingsTest, StoredValuesOfAnotherKindReadAsTheDefault) {
+TEST_F(AppSettingsTest, StoredValuesAreReadAsEachKindOfMemberAllows) {
     struct Case {
         const char* key;
         DefaultsValue stored;
@@ -138,14 +138,26 @@ TEST_F(AppSettingsTest, StoredValuesOfAnotherKindReadAsTheDefault) {
          [](auto& s) { EXPECT_EQ(s.monthlyBudgetUSD(), 20.0); }},
         {"monthlyBudgetUSD", {false}, [](auto& s) { EXPECT_EQ(s.monthlyBudgetUSD(), 20.0); }},
         {"monthlyBudgetUSD", {7.5}, [](auto& s) { EXPECT_EQ(s.monthlyBudgetUSD(), 7.5); }},
+        // The spending total takes any number, a Boolean and the leading number of a text.
         {"spentUSD", {std::int64_t{3}}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 3.0); }},
-        {"spentUSD", {std::string("3")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 0.0); }},
-        {"imageModel",
-         {std::int64_t{5}},
-         [](auto& s) { EXPECT_EQ(s.imageModel(), "nano-banana-2"); }},
+        {"spentUSD", {std::string("3")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 3.0); }},
+        {"spentUSD", {std::string(" 2.5 USD")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 2.5); }},
+        {"spentUSD", {std::string("-.5")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), -0.5); }},
+        {"spentUSD", {std::string("USD 2")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 0.0); }},
+        {"spentUSD", {std::string("inf")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 0.0); }},
+        {"spentUSD", {std::string("1e999")}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 0.0); }},
+        {"spentUSD", {true}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 1.0); }},
+        {"spentUSD", {DefaultsData{"3"}}, [](auto& s) { EXPECT_EQ(s.spentUSD(), 0.0); }},
+        // Text members take a stored number as its text, and nothing else.
+        {"imageModel", {std::int64_t{5}}, [](auto& s) { EXPECT_EQ(s.imageModel(), "5"); }},
+        {"videoModel", {2.5}, [](auto& s) { EXPECT_EQ(s.videoModel(), "2.5"); }},
+        {"spentMonth", {true}, [](auto& s) { EXPECT_EQ(s.spentMonth(), "1"); }},
         {"transcriptionLocale",
-         {true},
+         {DefaultsData{"ja-JP"}},
          [](auto& s) { EXPECT_EQ(s.transcriptionLocale(), "fr-BE"); }},
+        {"youtubeChannel",
+         {std::vector<DefaultsValue>{{std::string("x")}}},
+         [](auto& s) { EXPECT_EQ(s.youtubeChannel(), ""); }},
         {"customVoices",
          {std::string("[]")},
          [](auto& s) { EXPECT_TRUE(s.customVoices().empty()); }},
