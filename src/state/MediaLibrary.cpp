@@ -6,6 +6,8 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include "platform/core/AtomicFile.h"
@@ -315,12 +317,18 @@ std::string MediaLibrary::displayName(std::string_view baseName, AssetKind kind)
         QString::fromUtf8(baseName.data(), static_cast<qsizetype>(baseName.size()));
     const std::string base = text.toStdString();
 
+    // Characters as a reader sees them: a letter with its accents, an emoji sequence, a digit
+    // with a keycap are one each, and each is judged by its first code point.
     std::size_t length = 0, letters = 0, hexLetters = 0, numerics = 0, run = 0, longestRun = 0;
-    for (const char32_t c : text.toStdU32String()) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0, end = graphemes.toNextBoundary(); end > start;
+         start = end, end = graphemes.toNextBoundary()) {
+        const QList<uint> scalars = QStringView(text).mid(start, end - start).toUcs4();
+        const char32_t c = scalars.front();
         ++length;
         if (QChar::isLetter(c)) {
             ++letters;
-            if (isAsciiHexLetter(c)) ++hexLetters;
+            if (scalars.size() == 1 && isAsciiHexLetter(c)) ++hexLetters;
         }
         if (QChar::isNumber(c)) {
             ++numerics;

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "storage/AssetFiles.h"
 #include "state/DataFolderTest.h"
 #include "state/MediaLibrary.h"
+#include "storage/AssetFiles.h"
 #include "support/MediaFixtures.h"
 #include "support/PictureFixtures.h"
 
@@ -65,6 +65,19 @@ TEST(AssetDisplayName, KeepsPersonalNamesAndReplacesMachineNames) {
         {"Été à Paris", AssetKind::image, "Été à Paris"},
         {"١٢٣٤٥٦٧٨٩٠١٢٣٤٥٦", AssetKind::video, "Video"},       // Arabic-Indic digits are numeric
         {"photo\xFF", AssetKind::image, "photo\xEF\xBF\xBD"},  // bytes that are not UTF-8
+        // Characters, not code points: a digit or a letter with an accent is one character,
+        // and an accented "e" is no hexadecimal digit.
+        {"123456789012345\xCC\x81", AssetKind::video, "123456789012345\xCC\x81"},
+        {"cafe\xCC\x81"
+         "0123456789abcdef",
+         AssetKind::image,
+         "cafe\xCC\x81"
+         "0123456789abcdef"},
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+         "12345678901234",
+         AssetKind::audio,
+         "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+         "12345678901234"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MediaLibrary::displayName(c.base, c.kind), c.name) << c.base;
