@@ -221,6 +221,51 @@ TEST(HealKernel, GrainMatchesTheBorderWhenThereIsNoSource) {
         for (std::int32_t x = 0; x < size; ++x) ASSERT_EQ(p.get(x, y)[3], 255);
 }
 
+TEST(HealKernel, GrainIsTheSeededNormalScaledToTheBorder) {
+    // A flat border around a differently coloured hole that leaves no room for a source. The
+    // membrane stays exactly at the border colour; only the 24 border pixels beside the hole
+    // deviate from their neighbours' mean, by a quarter of the difference, so
+    // sigma = |border - hole| / 4 × sqrt(24 / 64) × 0.9 per colour byte. Each healed byte is the
+    // border colour plus that sigma times the normal number hashed from seed 77 and the pixel's
+    // index; byte 2, where the colours agree, and alpha get no grain.
+    const Rgba border = {100, 120, 140, 255}, blotch = {180, 60, 140, 255};
+    Picture p(10, 10, border);
+    Mask m(10, 10);
+    m.rect(2, 2, 8, 8);
+    for (std::int32_t y = 2; y < 8; ++y)
+        for (std::int32_t x = 2; x < 8; ++x) p.set(x, y, blotch);
+    ASSERT_EQ(heal(p, m, 77), kHealDone);
+    struct Case {
+        std::int32_t x, y;
+        Rgba healed;  // normal numbers 1.2122, 1.4534, -0.5056, -1.3942, 1.6475
+    };
+    for (const Case& c : {Case{2, 2, {113, 130, 140, 255}}, Case{5, 3, {116, 132, 140, 255}},
+                          Case{7, 7, {94, 116, 140, 255}}, Case{3, 6, {85, 108, 140, 255}},
+                          Case{6, 2, {118, 134, 140, 255}}}) {
+        EXPECT_EQ(p.get(c.x, c.y), c.healed) << c.x << "," << c.y;
+    }
+}
+
+TEST(HealKernel, CopiesTheCleanAreaFoundOnTheRings) {
+    // A 16 × 8 brushed area in noise: margin 2, so the region is 20 × 12. The region's
+    // surroundings recur exactly 13 rows lower, round(1.05 × 12) straight down (first ring,
+    // quarter turn), with a flat patch where the brushed area falls. That copy matches the border
+    // exactly, so the heal reproduces the patch with no correction.
+    Picture p = premultipliedNoise(60, 60, 21);
+    for (std::int32_t y = 8; y < 20; ++y)
+        for (std::int32_t x = 8; x < 28; ++x) p.set(x, y + 13, p.get(x, y));
+    const Rgba patch = {30, 90, 60, 200};
+    for (std::int32_t y = 10; y < 18; ++y)
+        for (std::int32_t x = 10; x < 26; ++x) p.set(x, y + 13, patch);
+    Mask m(60, 60);
+    m.rect(10, 10, 26, 18);
+    Picture expected = p;
+    for (std::int32_t y = 10; y < 18; ++y)
+        for (std::int32_t x = 10; x < 26; ++x) expected.set(x, y, patch);
+    ASSERT_EQ(heal(p, m), kHealDone);
+    EXPECT_EQ(p.bytes, expected.bytes);
+}
+
 TEST(HealKernel, BothByteOrdersHealAlike) {
     for (std::int32_t size : {60, 24}) {
         SCOPED_TRACE(size);
@@ -369,43 +414,90 @@ TEST(SolveMembrane, InterpolatesALinearBorder) {
     }
 }
 
-TEST(SolveMembrane, RelaxesInRasterOrder) {
-    // Grids too small to coarsen get 300 plain sweeps: each in raster order, in place, every hole
-    // cell seeing its left and upper neighbours already updated. Compared bit for bit with that
-    // order written out directly.
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{3, 19}, std::pair{32, 21}}) {
-        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-        test::TestRandom random(std::uint32_t(w * 100 + h));
-        std::vector<std::uint8_t> state(std::size_t(w * h));
-        std::vector<float> grid(std::size_t(w * h) * 4);
-        for (std::size_t i = 0; i < state.size(); ++i) {
-            const int pick = random.below(10);
-            state[i] = pick < 2 ? kHealOutside : pick < 4 ? kHealRing : kHealHole;
-            for (int c = 0; c < 4; ++c) grid[i * 4 + c] = float(random.below(512)) - 256.0f;
-        }
-        std::vector<float> expected = grid;
-        for (int sweep = 0; sweep < 300; ++sweep) {
-            for (int y = 0; y < h; ++y) {
-                for (int x = 0; x < w; ++x) {
-                    const int i = y * w + x;
-                    if (state[i] != kHealHole) continue;
+// The membrane written out plainly: a coarse grid of 2 × 2 cells (ring before hole, the mean of
+// the cells of that state) solved first while both sides are at least 33 and the depth at most
+// 15, its hole values handed down to fine hole cells, then 40 sweeps (300 without a coarse
+// start), each in raster order and in place.
+void plainMembrane(std::vector<float>& grid, const std::vector<std::uint8_t>& state, int w, int h,
+                   int depth) {
+    int sweeps = 300;
+    if (w >= 33 && h >= 33 && depth <= 15) {
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        std::vector<float> coarse(std::size_t(cw * ch) * 4, 0.0f);
+        std::vector<std::uint8_t> coarseState(std::size_t(cw * ch), kHealOutside);
+        for (int j = 0; j < ch; ++j) {
+            for (int i = 0; i < cw; ++i) {
+                for (std::uint8_t wanted : {kHealRing, kHealHole}) {
                     float sum[4] = {0, 0, 0, 0};
                     int n = 0;
-                    for (int q : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
-                                  y + 1 < h ? i + w : -1}) {
-                        if (q < 0 || state[q] == kHealOutside) continue;
-                        for (int c = 0; c < 4; ++c) sum[c] += expected[q * 4 + c];
+                    for (auto [x, y] :
+                         {std::pair{2 * i, 2 * j}, std::pair{2 * i + 1, 2 * j},
+                          std::pair{2 * i, 2 * j + 1}, std::pair{2 * i + 1, 2 * j + 1}}) {
+                        if (x >= w || y >= h || state[y * w + x] != wanted) continue;
+                        for (int c = 0; c < 4; ++c) sum[c] += grid[(y * w + x) * 4 + c];
                         ++n;
                     }
                     if (n == 0) continue;
-                    for (int c = 0; c < 4; ++c) {
-                        float& v = expected[i * 4 + c];
-                        v = v + 1.8f * (sum[c] / float(n) - v);
-                    }
+                    coarseState[j * cw + i] = wanted;
+                    for (int c = 0; c < 4; ++c) coarse[(j * cw + i) * 4 + c] = sum[c] / float(n);
+                    break;
                 }
             }
         }
-        solveMembrane(grid.data(), state.data(), w, h, 0);
+        plainMembrane(coarse, coarseState, cw, ch, depth + 1);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int cell = (y / 2) * cw + x / 2;
+                if (state[y * w + x] != kHealHole || coarseState[cell] != kHealHole) continue;
+                for (int c = 0; c < 4; ++c) grid[(y * w + x) * 4 + c] = coarse[cell * 4 + c];
+            }
+        }
+        sweeps = 40;
+    }
+    for (int sweep = 0; sweep < sweeps; ++sweep) {
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int i = y * w + x;
+                if (state[i] != kHealHole) continue;
+                float sum[4] = {0, 0, 0, 0};
+                int n = 0;
+                for (int q : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
+                              y + 1 < h ? i + w : -1}) {
+                    if (q < 0 || state[q] == kHealOutside) continue;
+                    for (int c = 0; c < 4; ++c) sum[c] += grid[q * 4 + c];
+                    ++n;
+                }
+                if (n == 0) continue;
+                for (int c = 0; c < 4; ++c) {
+                    float& v = grid[i * 4 + c];
+                    v = v + 1.8f * (sum[c] / float(n) - v);
+                }
+            }
+        }
+    }
+}
+
+TEST(SolveMembrane, MatchesThePlainCoarseToFineRelaxation) {
+    // Bit for bit, on grids too small to coarsen, on one and two coarse levels, and where the
+    // depth limit stops the coarsening.
+    struct Case {
+        int w, h, depth;
+    };
+    for (const Case& c : {Case{1, 1, 0}, Case{7, 3, 0}, Case{3, 19, 0}, Case{32, 21, 0},
+                          Case{33, 40, 0}, Case{70, 67, 0}, Case{70, 67, 15}, Case{40, 40, 16}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " from depth " +
+                     std::to_string(c.depth));
+        test::TestRandom random(std::uint32_t(c.w * 100 + c.h));
+        std::vector<std::uint8_t> state(std::size_t(c.w * c.h));
+        std::vector<float> grid(std::size_t(c.w * c.h) * 4);
+        for (std::size_t i = 0; i < state.size(); ++i) {
+            const int pick = random.below(10);
+            state[i] = pick < 2 ? kHealOutside : pick < 4 ? kHealRing : kHealHole;
+            for (int k = 0; k < 4; ++k) grid[i * 4 + k] = float(random.below(512)) - 256.0f;
+        }
+        std::vector<float> expected = grid;
+        plainMembrane(expected, state, c.w, c.h, c.depth);
+        solveMembrane(grid.data(), state.data(), c.w, c.h, c.depth);
         EXPECT_EQ(grid, expected);
     }
 }

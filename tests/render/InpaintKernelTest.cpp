@@ -124,6 +124,39 @@ TEST(InpaintKernel, HoleBehindSemiTransparentPixelsIsStillFilled) {
     EXPECT_EQ(p.bytes, before.bytes);
 }
 
+TEST(InpaintKernel, SinglePixelPatchesFollowTheFixedRandomSequence) {
+    // Single-pixel patches on a 4 × 4 picture: a hole pixel's own window is never known, so every
+    // candidate is equally far and the first that counts is taken. With no origins around, that
+    // is the first random pick, source list entry 53002960 mod (number of sources); the next hole
+    // pixel then takes its left neighbour's source moved one step to the right.
+    struct Case {
+        const char* name;
+        std::vector<int> hole;        // pixel indices
+        std::vector<int> copiedFrom;  // the source index each hole pixel ends up with
+    };
+    const std::vector<Case> cases = {
+        {"one hole pixel, 15 sources", {0}, {11}},
+        {"two hole pixels, 14 sources", {0, 1}, {12, 13}},
+    };
+    auto colourOf = [](int i) {
+        return Rgba{std::uint8_t(10 * i), std::uint8_t(200 - 10 * i), std::uint8_t(i), 255};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture p(4, 4);
+        for (int i = 0; i < 16; ++i) p.set(i % 4, i / 4, colourOf(i));
+        Mask m(4, 4);
+        for (int i : c.hole) {
+            m.at(i % 4, i / 4) = 255;
+            p.set(i % 4, i / 4, kMarker);
+        }
+        ASSERT_EQ(fill(p, m), kInpaintFilled);
+        for (std::size_t k = 0; k < c.hole.size(); ++k) {
+            EXPECT_EQ(p.get(c.hole[k] % 4, c.hole[k] / 4), colourOf(c.copiedFrom[k])) << k;
+        }
+    }
+}
+
 struct SmallCase {
     const char* name;
     std::int32_t w, h;
