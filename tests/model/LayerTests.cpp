@@ -13,13 +13,16 @@ Layer imageLayer() {
     return l;
 }
 
-Json roundTrip(const Json& j) { return json::parse(json::dump(j)); }
+Json roundTrip(const Json& j) {
+    return json::parse(json::dump(j));
+}
 
 TEST(LayerJson, PlainLayerHasFourteenKeysAndOptionalsStayAbsent) {
     Layer l = imageLayer();
     Json j = json::encode(l);
     EXPECT_EQ(j.size(), 14u);
-    for (const char* key : {"filter", "mask", "parentID", "clipped", "filters", "corners", "fillOpacity"})
+    for (const char* key :
+         {"filter", "mask", "parentID", "clipped", "filters", "corners", "fillOpacity"})
         EXPECT_FALSE(j.contains(key)) << key;
     EXPECT_EQ(json::decode<Layer>(roundTrip(j)), l);
 
@@ -67,7 +70,8 @@ TEST(LayerContentJson, KeyedFormAndLookups) {
               "Invalid number of keys found, expected one.");
     EXPECT_EQ(fails("{}"), "Invalid number of keys found, expected one.");
     EXPECT_EQ(fails(R"({"image":{}})"), "No value associated with key \"_0\".");
-    auto c = json::decode<LayerContent>(json::parse(R"({"image":{"_0":)" + image + R"(},"other":1})"));
+    auto c =
+        json::decode<LayerContent>(json::parse(R"({"image":{"_0":)" + image + R"(},"other":1})"));
     ASSERT_TRUE(c.get<LayerContent::Image>());
     EXPECT_FALSE(c.get<LayerContent::Image>()->originalAssetID);
     EXPECT_EQ(json::dump(json::encode(c)), R"({"image":{"_0":)" + image + "}}");
@@ -85,6 +89,61 @@ TEST(LayerContentJson, KeyedFormAndLookups) {
     EXPECT_EQ(getTitle(CaptionPreset::box), "Boxed");
     EXPECT_TRUE(hasOwnStyle(CaptionPreset::slam));
     EXPECT_FALSE(hasOwnStyle(CaptionPreset::bounce));
+}
+
+TEST(LayerContentLookups, KindTitlesSymbolsAssetsAndStyles) {
+    const Uuid asset = Uuid::random();
+    TextStyle style;
+    style.fontName = "Inter";
+    CaptionContent caption;
+    caption.style = style;
+    struct Case {
+        LayerContent content;
+        std::string_view title;
+        std::string_view symbol;
+        bool hasAsset;
+        bool hasStyle;
+    };
+    const Case cases[] = {
+        {LayerContent::image(ImageContent{asset}), "Image", "photo", true, false},
+        {LayerContent::text(TextContent{"Hi", style}), "Text", "textformat", false, true},
+        {LayerContent::shape(ShapeContent{}), "Shape", "square.on.circle", false, false},
+        {LayerContent::video(MediaContent{asset}), "Video", "film", true, false},
+        {LayerContent::audio(MediaContent{asset}), "Audio", "waveform", true, false},
+        {LayerContent::design(asset), "Design", "rectangle.on.rectangle", false, false},
+        {LayerContent::caption(caption), "Captions", "captions.bubble", false, true},
+        {LayerContent::color(Fill::color(RGBA{})), "Color", "paintpalette", false, false},
+        {LayerContent::scene3D(asset), "3D", "cube.transparent", false, false},
+        {LayerContent::group(GroupContent{}), "Group", "folder", false, false},
+        {LayerContent::adjustment(AdjustmentLayerContent::makeDefault(AdjustmentKind::curves)),
+         "Curves", "point.topleft.down.to.point.bottomright.curvepath", false, false},
+        {LayerContent::block(BlockContent{}), getTitle(BlockContent{}.kind), "rectangle.3.group",
+         false, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(c.content.value.index(), i);
+        EXPECT_EQ(c.content.getKindTitle(), c.title) << i;
+        EXPECT_EQ(c.content.getSymbolName(), c.symbol) << i;
+        EXPECT_EQ(c.content.getAssetID(), c.hasAsset ? std::optional(asset) : std::nullopt) << i;
+        EXPECT_EQ(c.content.getTextStyle(), c.hasStyle ? std::optional(style) : std::nullopt) << i;
+    }
+
+    const std::pair<CaptionPreset, const char*> looks[] = {
+        {CaptionPreset::karaoke, "Karaoke"}, {CaptionPreset::pop, "Pop"},
+        {CaptionPreset::box, "Boxed"},       {CaptionPreset::clean, "Clean"},
+        {CaptionPreset::bounce, "Bounce"},   {CaptionPreset::pill, "Pill"},
+        {CaptionPreset::neon, "Neon"},       {CaptionPreset::gradient, "Gradient"},
+        {CaptionPreset::slam, "Slam"},
+    };
+    ASSERT_EQ(allCases<CaptionPreset>().size(), std::size(looks));
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        auto [look, title] = looks[i];
+        EXPECT_EQ(allCases<CaptionPreset>()[i], look);
+        EXPECT_EQ(getTitle(look), title);
+        EXPECT_EQ(parseRawValue<CaptionPreset>(getRawValue(look)), look);
+        EXPECT_EQ(hasOwnStyle(look), i >= 5) << title;
+    }
 }
 
 TEST(CaptionJson, OptionalFlagsStayAsWritten) {
