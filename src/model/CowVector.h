@@ -66,7 +66,7 @@ public:
     CowVector() = default;
     CowVector(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
     CowVector(const std::vector<T>& items) { assign(items.begin(), items.end()); }  // NOLINT
-    CowVector(std::vector<T>&& items) {                                            // NOLINT
+    CowVector(std::vector<T>&& items) {                                             // NOLINT
         auto cells = std::make_shared<Slots>();
         cells->reserve(items.size());
         for (auto& e : items) cells->push_back(std::make_shared<const T>(std::move(e)));
@@ -86,8 +86,12 @@ public:
     }
     const T& front() const { return (*this)[0]; }
     const T& back() const { return (*this)[size() - 1]; }
-    const_iterator begin() const { return slots_ ? const_iterator(slots_->cbegin()) : const_iterator(); }
-    const_iterator end() const { return slots_ ? const_iterator(slots_->cend()) : const_iterator(); }
+    const_iterator begin() const {
+        return slots_ ? const_iterator(slots_->cbegin()) : const_iterator();
+    }
+    const_iterator end() const {
+        return slots_ ? const_iterator(slots_->cend()) : const_iterator();
+    }
 
     // A writable reference to element i, unshared first. Valid until the next change of the list.
     T& mutableAt(size_type i) {
@@ -204,7 +208,9 @@ struct Codec<CowVector<T>> {
         for (const auto& e : v) a.push_back(Codec<T>::encode(e));
         return a;
     }
-    static CowVector<T> decode(const Json& j) { return CowVector<T>(Codec<std::vector<T>>::decode(j)); }
+    static CowVector<T> decode(const Json& j) {
+        return CowVector<T>(Codec<std::vector<T>>::decode(j));
+    }
 };
 }  // namespace json
 

@@ -61,7 +61,9 @@ std::optional<Date> Date::parseISO8601(std::string_view text) {
     return Date{static_cast<double>(t) - offset};
 }
 
-void to_json(Json& j, const Date& v) { j = v.toISO8601(); }
+void to_json(Json& j, const Date& v) {
+    j = v.toISO8601();
+}
 
 void from_json(const Json& j, Date& v) {
     if (!j.is_string()) json::throwTypeMismatch("String", j);

@@ -6,8 +6,12 @@
 namespace pelmora {
 
 // Unlabelled payloads are written under "_0".
-void to_json(Json& j, const Fill::Color& v) { j = Json{{"_0", Json(v.color)}}; }
-void from_json(const Json& j, Fill::Color& v) { json::readMember(j, "_0", v.color); }
+void to_json(Json& j, const Fill::Color& v) {
+    j = Json{{"_0", Json(v.color)}};
+}
+void from_json(const Json& j, Fill::Color& v) {
+    json::readMember(j, "_0", v.color);
+}
 
 void to_json(Json& j, const Fill::Linear& v) {
     j = Json::object();
@@ -23,7 +27,9 @@ void to_json(Json& j, const Fill::Radial& v) {
     j = Json::object();
     json::writeMember(j, "_0", v.stops);
 }
-void from_json(const Json& j, Fill::Radial& v) { json::readMember(j, "_0", v.stops); }
+void from_json(const Json& j, Fill::Radial& v) {
+    json::readMember(j, "_0", v.stops);
+}
 
 RGBA Fill::getSolidColor() const {
     constexpr RGBA white{1, 1, 1, 1};

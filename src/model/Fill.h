@@ -23,10 +23,10 @@ struct FillPaint {
     Kind kind = Kind::color;
     RGBA color;
     std::vector<GradientStop> stops;
-    Point start;            // linear
-    Point end;              // linear
-    Point center;           // radial
-    double endRadius = 0;   // radial, in points
+    Point start;           // linear
+    Point end;             // linear
+    Point center;          // radial
+    double endRadius = 0;  // radial, in points
 };
 
 struct Fill {

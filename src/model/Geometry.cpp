@@ -4,7 +4,9 @@ namespace pelmora {
 
 namespace {
 
-Json pair(double a, double b) { return Json::array({json::encodeNumber(a), json::encodeNumber(b)}); }
+Json pair(double a, double b) {
+    return Json::array({json::encodeNumber(a), json::encodeNumber(b)});
+}
 
 void readPair(const Json& j, double& a, double& b) {
     if (!j.is_array()) json::throwTypeMismatch("Array", j);
@@ -17,12 +19,22 @@ void readPair(const Json& j, double& a, double& b) {
 
 }  // namespace
 
-void to_json(Json& j, const Point& v) { j = pair(v.x, v.y); }
-void from_json(const Json& j, Point& v) { readPair(j, v.x, v.y); }
-void to_json(Json& j, const Size& v) { j = pair(v.width, v.height); }
-void from_json(const Json& j, Size& v) { readPair(j, v.width, v.height); }
+void to_json(Json& j, const Point& v) {
+    j = pair(v.x, v.y);
+}
+void from_json(const Json& j, Point& v) {
+    readPair(j, v.x, v.y);
+}
+void to_json(Json& j, const Size& v) {
+    j = pair(v.width, v.height);
+}
+void from_json(const Json& j, Size& v) {
+    readPair(j, v.width, v.height);
+}
 
-void to_json(Json& j, const Rect& v) { j = Json::array({Json(v.origin), Json(v.size)}); }
+void to_json(Json& j, const Rect& v) {
+    j = Json::array({Json(v.origin), Json(v.size)});
+}
 
 void from_json(const Json& j, Rect& v) {
     if (!j.is_array()) json::throwTypeMismatch("Array", j);

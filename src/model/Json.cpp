@@ -28,25 +28,30 @@ namespace json {
 
 std::string typeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "bool";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "bool";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "number";
-        case Json::value_t::string: return "string";
-        case Json::value_t::array: return "array";
-        case Json::value_t::object: return "dictionary";
-        default: return "value";
+        case Json::value_t::number_float:
+            return "number";
+        case Json::value_t::string:
+            return "string";
+        case Json::value_t::array:
+            return "array";
+        case Json::value_t::object:
+            return "dictionary";
+        default:
+            return "value";
     }
 }
 
 void throwTypeMismatch(std::string_view expected, const Json& found) {
-    throw JsonDecodeError(
-        fmt::format("Expected to decode {} but found {} instead.", expected,
-                    found.is_array() || found.is_object() ? "a " + typeName(found)
-                                                          : typeName(found) == "null"
-                                                                ? std::string("null")
-                                                                : "a " + typeName(found)));
+    throw JsonDecodeError(fmt::format("Expected to decode {} but found {} instead.", expected,
+                                      found.is_array() || found.is_object() ? "a " + typeName(found)
+                                      : typeName(found) == "null"           ? std::string("null")
+                                                                  : "a " + typeName(found)));
 }
 
 void throwMissingKey(std::string_view key) {
@@ -64,9 +69,13 @@ Json parse(std::string_view text) {
     }
 }
 
-std::string dump(const Json& j) { return j.dump(); }
+std::string dump(const Json& j) {
+    return j.dump();
+}
 
-std::string dumpPretty(const Json& j) { return j.dump(2); }
+std::string dumpPretty(const Json& j) {
+    return j.dump(2);
+}
 
 void requireObject(const Json& j) {
     if (!j.is_object()) throwTypeMismatch("Dictionary<String, Any>", j);
@@ -110,8 +119,7 @@ std::int64_t decodeInt64(const Json& j) {
     if (j.is_number_unsigned()) {
         auto u = j.get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            throw JsonDecodeError(
-                fmt::format("Parsed JSON number <{}> does not fit in Int.", u));
+            throw JsonDecodeError(fmt::format("Parsed JSON number <{}> does not fit in Int.", u));
         return static_cast<std::int64_t>(u);
     }
     if (j.is_number_float()) {

@@ -57,7 +57,9 @@ template <class E>
 struct EnumNames;  // specialised by PELMORA_ENUM_NAMES: static constexpr std::array values
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+    EnumNames<E>::values;
+};
 
 // Every case of an enumeration, in declaration order.
 template <NamedEnum E>
@@ -272,9 +274,9 @@ void readMember(const Json& j, const char* key, T& out) {
     } else {
         if (it == j.end()) throwMissingKey(key);
         if (it->is_null())
-            throw JsonDecodeError("Expected a value for key \"" + std::string(key) +
-                                  "\" but found null instead.",
-                                  {key});
+            throw JsonDecodeError(
+                "Expected a value for key \"" + std::string(key) + "\" but found null instead.",
+                {key});
     }
     try {
         out = Codec<T>::decode(*it);
@@ -308,7 +310,9 @@ std::pair<std::size_t, const Json*> readKeyedCase(const Json& j,
                                                   std::span<const std::string_view> caseNames);
 
 template <class T>
-concept KeyedCase = requires { T::caseName; };
+concept KeyedCase = requires {
+    T::caseName;
+};
 
 template <KeyedCase... Cases>
 Json encodeKeyed(const std::variant<Cases...>& v) {
@@ -402,28 +406,34 @@ void hashInto(Hasher& h, const UnlabelledCase<Name, Payload>& v) {
     }
 
 // A case without payload: written as {} and read from any object.
-#define PELMORA_EMPTY_RECORD(Type)                                                       \
-    inline void to_json(::pelmora::Json& j, const Type&) { j = ::pelmora::Json::object(); } \
-    inline void from_json(const ::pelmora::Json& j, Type&) { ::pelmora::json::requireObject(j); } \
+#define PELMORA_EMPTY_RECORD(Type)                           \
+    inline void to_json(::pelmora::Json& j, const Type&) {   \
+        j = ::pelmora::Json::object();                       \
+    }                                                        \
+    inline void from_json(const ::pelmora::Json& j, Type&) { \
+        ::pelmora::json::requireObject(j);                   \
+    }                                                        \
     inline void hashInto(::pelmora::Hasher&, const Type&) {}
 
 // A keyed enumeration: a struct whose one member `value` is a variant of case structs.
-#define PELMORA_KEYED_ENUM(Type)                                                          \
-    inline void to_json(::pelmora::Json& j, const Type& v) {                              \
-        j = ::pelmora::json::encodeKeyed(v.value);                                        \
-    }                                                                                     \
-    inline void from_json(const ::pelmora::Json& j, Type& v) {                            \
-        ::pelmora::json::decodeKeyed(j, v.value);                                         \
-    }                                                                                     \
-    inline void hashInto(::pelmora::Hasher& h, const Type& v) { ::pelmora::hashMember(h, v.value); }
+#define PELMORA_KEYED_ENUM(Type)                                \
+    inline void to_json(::pelmora::Json& j, const Type& v) {    \
+        j = ::pelmora::json::encodeKeyed(v.value);              \
+    }                                                           \
+    inline void from_json(const ::pelmora::Json& j, Type& v) {  \
+        ::pelmora::json::decodeKeyed(j, v.value);               \
+    }                                                           \
+    inline void hashInto(::pelmora::Hasher& h, const Type& v) { \
+        ::pelmora::hashMember(h, v.value);                      \
+    }
 
 #define PELMORA_ENUM_NAME_(m) #m,
 
 // Raw values equal to the case names, in declaration order. Use at namespace pelmora scope.
-#define PELMORA_ENUM_NAMES(Type, ...)                                                    \
-    template <>                                                                          \
-    struct EnumNames<Type> {                                                             \
-        static constexpr std::string_view typeName = #Type;                              \
-        static constexpr auto values = std::to_array<std::string_view>(                  \
+#define PELMORA_ENUM_NAMES(Type, ...)                                                      \
+    template <>                                                                            \
+    struct EnumNames<Type> {                                                               \
+        static constexpr std::string_view typeName = #Type;                                \
+        static constexpr auto values = std::to_array<std::string_view>(                    \
             {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_ENUM_NAME_, __VA_ARGS__))}); \
     };

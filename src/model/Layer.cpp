@@ -24,10 +24,14 @@ double CornerPins::getMaxOffset() const {
 
 Point CornerPins::getCorner(int index) const {
     switch (index) {
-        case 0: return topLeft;
-        case 1: return topRight;
-        case 2: return bottomRight;
-        default: return bottomLeft;
+        case 0:
+            return topLeft;
+        case 1:
+            return topRight;
+        case 2:
+            return bottomRight;
+        default:
+            return bottomLeft;
     }
 }
 
@@ -37,8 +41,8 @@ std::optional<ImageContent> Layer::getImageContent() const {
 }
 
 LayerAppearance Layer::makeAppearance() const {
-    return LayerAppearance{content, frame.size, cornerRadius, adjustments, filter, effects,
-                           mask,    filters,    corners,      fillOpacity};
+    return LayerAppearance{content, frame.size, cornerRadius, adjustments, filter,
+                           effects, mask,       filters,      corners,     fillOpacity};
 }
 
 }  // namespace pelmora

@@ -193,7 +193,7 @@ struct Object3D {
 
     bool operator==(const Object3D&) const = default;
 };
-PELMORA_RECORD(Object3D, id, name, mesh, material, position, rotation, scale, motions,
-                     motionSpeed, motionAmount, keyframes, outline, outlineColor, isHidden)
+PELMORA_RECORD(Object3D, id, name, mesh, material, position, rotation, scale, motions, motionSpeed,
+               motionAmount, keyframes, outline, outlineColor, isHidden)
 
 }  // namespace pelmora

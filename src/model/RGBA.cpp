@@ -19,11 +19,24 @@ namespace {
 // Leading and trailing Unicode space separators (Zs) and tabs; line breaks stay.
 std::size_t spaceLength(std::string_view s, std::size_t at, bool backwards) {
     // UTF-8 encodings of the Zs characters.
-    static constexpr std::string_view spaces[] = {
-        " ",            "\t",           "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80",
-        "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-        "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-        "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    static constexpr std::string_view spaces[] = {" ",
+                                                  "\t",
+                                                  "\xC2\xA0",
+                                                  "\xE1\x9A\x80",
+                                                  "\xE2\x80\x80",
+                                                  "\xE2\x80\x81",
+                                                  "\xE2\x80\x82",
+                                                  "\xE2\x80\x83",
+                                                  "\xE2\x80\x84",
+                                                  "\xE2\x80\x85",
+                                                  "\xE2\x80\x86",
+                                                  "\xE2\x80\x87",
+                                                  "\xE2\x80\x88",
+                                                  "\xE2\x80\x89",
+                                                  "\xE2\x80\x8A",
+                                                  "\xE2\x80\xAF",
+                                                  "\xE2\x81\x9F",
+                                                  "\xE3\x80\x80"};
     for (auto sp : spaces) {
         if (!backwards && s.substr(at).starts_with(sp)) return sp.size();
         if (backwards && s.substr(0, at).ends_with(sp)) return sp.size();

@@ -61,7 +61,9 @@ std::string Uuid::toString() const {
     return s;
 }
 
-void to_json(Json& j, const Uuid& v) { j = v.toString(); }
+void to_json(Json& j, const Uuid& v) {
+    j = v.toString();
+}
 
 void from_json(const Json& j, Uuid& v) {
     if (!j.is_string()) json::throwTypeMismatch("String", j);

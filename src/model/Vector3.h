@@ -13,7 +13,6 @@ struct Vector3 {
     bool operator==(const Vector3&) const = default;
 };
 
-
 void to_json(Json& j, const Vector3& v);
 void from_json(const Json& j, Vector3& v);
 PELMORA_HASH(Vector3, x, y, z)

@@ -20,7 +20,9 @@ struct Sample {
 };
 PELMORA_RECORD(Sample, number, count, flag, text, extra, tags)
 
-Sample decodeText(const char* text) { return json::decode<Sample>(json::parse(text)); }
+Sample decodeText(const char* text) {
+    return json::decode<Sample>(json::parse(text));
+}
 
 std::string decodeError(const char* text) {
     try {
@@ -33,8 +35,11 @@ std::string decodeError(const char* text) {
 
 TEST(JsonCoding, OptionalMembersAreOmittedWhenAbsentAndReadAsAbsentWhenNullOrMissing) {
     Sample s{1.5, 3, true, "a", std::nullopt, {"x"}};
-    EXPECT_EQ(json::dump(Json(s)), R"({"count":3,"flag":true,"number":1.5,"tags":["x"],"text":"a"})");
-    EXPECT_EQ(decodeText(R"({"count":3,"flag":true,"number":1.5,"tags":["x"],"text":"a","extra":null})"), s);
+    EXPECT_EQ(json::dump(Json(s)),
+              R"({"count":3,"flag":true,"number":1.5,"tags":["x"],"text":"a"})");
+    EXPECT_EQ(
+        decodeText(R"({"count":3,"flag":true,"number":1.5,"tags":["x"],"text":"a","extra":null})"),
+        s);
     s.extra = 2;
     EXPECT_EQ(json::decode<Sample>(json::parse(json::dump(Json(s)))), s);
 }
@@ -42,7 +47,8 @@ TEST(JsonCoding, OptionalMembersAreOmittedWhenAbsentAndReadAsAbsentWhenNullOrMis
 TEST(JsonCoding, RequiredMembersFailWhenMissingOrNull) {
     EXPECT_EQ(decodeError(R"({"count":3,"flag":true,"number":1.5,"text":"a"})"),
               "No value associated with key \"tags\".");
-    EXPECT_NE(decodeError(R"({"count":3,"flag":true,"number":null,"tags":[],"text":"a"})"), "no error");
+    EXPECT_NE(decodeError(R"({"count":3,"flag":true,"number":null,"tags":[],"text":"a"})"),
+              "no error");
 }
 
 TEST(JsonCoding, ScalarsAreReadStrictly) {
@@ -105,7 +111,8 @@ TEST(JsonCoding, KeyedEnumNeedsExactlyOneCaseKey) {
 
 TEST(JsonCoding, ErrorsNameWhereTheyHappened) {
     try {
-        json::decode<Fill>(json::parse(R"({"linear":{"_0":[{"color":{"r":1,"g":0,"b":0},"location":0}],"angle":0}})"));
+        json::decode<Fill>(json::parse(
+            R"({"linear":{"_0":[{"color":{"r":1,"g":0,"b":0},"location":0}],"angle":0}})"));
         FAIL();
     } catch (const JsonDecodeError& e) {
         EXPECT_EQ(e.describe(), "No value associated with key \"a\". (at linear._0[0].color.a)");
@@ -135,7 +142,8 @@ TEST(JsonCoding, PlatformValues) {
 
 TEST(JsonCoding, EqualValuesHashAlike) {
     EXPECT_EQ(hashValue(RGBA{0, 0, 0, 1}), hashValue(RGBA{-0.0, 0, 0, 1}));
-    EXPECT_NE(hashValue(Fill::color(RGBA{1, 1, 1, 1})), hashValue(Fill::radial({{RGBA{1, 1, 1, 1}, 0}})));
+    EXPECT_NE(hashValue(Fill::color(RGBA{1, 1, 1, 1})),
+              hashValue(Fill::radial({{RGBA{1, 1, 1, 1}, 0}})));
     EXPECT_NE(hashValue(Fill::linear({}, 0)), hashValue(Fill::radial({})));
 }
 

@@ -8,8 +8,8 @@
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"
 #include "sound/TranscriptStore.h"
-#include "storage/AssetFiles.h"
 #include "state/DataFolderTest.h"
+#include "storage/AssetFiles.h"
 
 namespace pelmora {
 namespace {
