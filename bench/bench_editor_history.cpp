@@ -1,0 +1,195 @@
+// What an undoable edit costs in the editor on a large project (20 pages of 30 layers and
+// 500 clips on five tracks): the time of one single-clip edit with its whole-project snapshot,
+// and the memory a full history of 200 such entries holds.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
+#include "editor/Scheduler.h"
+
+#include <QThreadPool>
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEditsPerRun = 1000;
+
+Layer makeLayer(int index) {
+    Layer layer;
+    layer.name = "Layer " + std::to_string(index);
+    layer.frame = {{10.0 * index, 20}, {300, 200}};
+    switch (index % 3) {
+        case 0:
+            layer.content =
+                LayerContent::text(TextContent{"Headline " + std::to_string(index), {}});
+            break;
+        case 1:
+            layer.content = LayerContent::image(ImageContent{Uuid::random()});
+            layer.filter = FilterPreset{"mono", 0.5};
+            break;
+        default:
+            layer.content = LayerContent::shape(ShapeContent{});
+            break;
+    }
+    return layer;
+}
+
+Project makeProject() {
+    Project p = Project::create(CanvasFormat::presets()[0], "Benchmark");
+    p.designs.clear();
+    for (int page = 0; page < 20; ++page) {
+        Design d;
+        d.name = "Page " + std::to_string(page + 1);
+        d.size = {1080, 1920};
+        for (int i = 0; i < 30; ++i) d.layers.push_back(makeLayer(i));
+        p.designs.push_back(std::move(d));
+    }
+    p.timeline.tracks.clear();
+    for (int t = 0; t < 5; ++t) {
+        Track track;
+        track.kind = t == 0 ? TrackKind::video : TrackKind::overlay;
+        track.isMain = t == 0;
+        for (int c = 0; c < 100; ++c) {
+            Clip clip;
+            clip.layer = makeLayer(c);
+            clip.layer.content = LayerContent::video(MediaContent{Uuid::random()});
+            clip.start = 2.0 * c;
+            clip.duration = 2;
+            if (c % 4 == 0)
+                clip.keyframes =
+                    std::vector<ClipKeyframe>{{Uuid::random(), 0, {540, 960}, 1, 0, 1},
+                                              {Uuid::random(), 1, {600, 900}, 1.2, 5, 1}};
+            track.clips.push_back(std::move(clip));
+        }
+        p.timeline.tracks.push_back(std::move(track));
+    }
+    return p;
+}
+
+// An application model on a throwaway data folder and defaults file. Its clock never moves,
+// so no save runs: what is measured is the edit, the snapshot and the save's scheduling.
+class Bench {
+public:
+    Bench() {
+        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) folder_ = pattern;
+        ::setenv("PELMORA_HOME", (folder_ / "Pelmora").c_str(), 1);
+        defaults_.emplace(folder_ / "defaults.json");
+        settings_.emplace(*defaults_);
+        app_.emplace(*defaults_, &*settings_, &clock_);
+    }
+    ~Bench() {
+        app_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    ProjectEditor& open(const Project& project) {
+        app_->openEditor(project);
+        return *app_->getEditor();
+    }
+
+private:
+    fs::path folder_;
+    ManualScheduler clock_;
+    std::optional<UserDefaults> defaults_;
+    std::optional<AppSettings> settings_;
+    std::optional<AppModel> app_;
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+const Project& project() {
+    static const Project p = makeProject();
+    return p;
+}
+
+std::size_t allocatedBytes() {
+    return mallinfo2().uordblks;
+}
+
+// One run: 1,000 edits, each of one clip found by its id (as the clip inspector edits).
+void BM_EditOneClipByID(benchmark::State& state) {
+    ProjectEditor& editor = bench().open(project());
+    std::vector<Uuid> ids;
+    for (const Track& track : project().timeline.tracks)
+        for (const Clip& clip : track.clips) ids.push_back(clip.id);
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kEditsPerRun; ++i, ++n) {
+            editor.commitEdit("Volume", ids[static_cast<std::size_t>(n) % ids.size()],
+                              [n](Clip& clip) { clip.volume = (n % 100) / 100.0; });
+        }
+    }
+    state.counters["per_edit"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kEditsPerRun,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["undo_entries"] = static_cast<double>(editor.getUndoStack().size());
+}
+BENCHMARK(BM_EditOneClipByID)->Unit(benchmark::kMillisecond);
+
+// The same without the lookup: the snapshot, the copy-on-write of one clip and the bookkeeping.
+void BM_EditOneClipAtIndex(benchmark::State& state) {
+    ProjectEditor& editor = bench().open(project());
+    int n = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kEditsPerRun; ++i, ++n) {
+            const std::size_t track = static_cast<std::size_t>(n) % 5;
+            const std::size_t clip = static_cast<std::size_t>(n / 5) % 100;
+            editor.editProject("Volume", [&](Project& p) {
+                p.timeline.tracks.mutableAt(track).clips.mutableAt(clip).volume = (n % 100) / 100.0;
+            });
+        }
+    }
+    state.counters["per_edit"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kEditsPerRun,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EditOneClipAtIndex)->Unit(benchmark::kMillisecond);
+
+// Memory a full history holds: 200 entries of single-clip edits, beside one copy of the
+// project that shares nothing (what each entry would cost as a deep copy).
+void BM_FullHistoryMemory(benchmark::State& state) {
+    double historyBytes = 0;
+    double deepCopyBytes = 0;
+    for (auto _ : state) {
+        ProjectEditor& editor = bench().open(project());  // an empty history
+        QThreadPool::globalInstance()->waitForDone();     // nothing else allocating meanwhile
+        const std::size_t before = allocatedBytes();
+        for (int n = 0; n < static_cast<int>(ProjectEditor::maxUndoEntries); ++n) {
+            editor.editProject("Volume", [n](Project& p) {
+                p.timeline.tracks.mutableAt(static_cast<std::size_t>(n) % 5)
+                    .clips.mutableAt(static_cast<std::size_t>(n / 5))
+                    .volume = 0.5;
+            });
+        }
+        historyBytes = static_cast<double>(allocatedBytes() - before);
+        if (editor.getUndoStack().size() != ProjectEditor::maxUndoEntries)
+            state.SkipWithError("the history is not full");
+
+        const Json encoded = json::encode(project());
+        const std::size_t beforeCopy = allocatedBytes();
+        const Project deep = json::decode<Project>(encoded);
+        deepCopyBytes = static_cast<double>(allocatedBytes() - beforeCopy);
+        benchmark::DoNotOptimize(deep);
+    }
+    state.counters["history_KB"] = historyBytes / 1024;
+    state.counters["entry_KB"] = historyBytes / ProjectEditor::maxUndoEntries / 1024;
+    state.counters["deep_copy_KB"] = deepCopyBytes / 1024;
+}
+BENCHMARK(BM_FullHistoryMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,156 @@
+#include "appmodel/AppModel.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pelmora {
+namespace {
+
+// The stored text when it is one of the raw values; anything else, a missing key or a value
+// of another type gives the design workspace.
+Workspace readHomeMode(const UserDefaults& defaults) {
+    const std::optional<std::string> text = defaults.text(AppModel::homeModeKey);
+    if (!text) return Workspace::design;
+    return parseRawValue<Workspace>(*text).value_or(Workspace::design);
+}
+
+}  // namespace
+
+AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, Scheduler* scheduler,
+                   QObject* parent)
+    : QObject(parent),
+      defaults_(defaults),
+      scheduler_(scheduler ? *scheduler : Scheduler::main()),
+      settings_(settings ? *settings : AppSettings::shared()),
+      homeMode_(readHomeMode(defaults)) {}
+
+AppModel::~AppModel() = default;
+
+AppModel& AppModel::shared() {
+    // Never released: it lives as long as the process.
+    static AppModel* const model = new AppModel(UserDefaults::standard());
+    return *model;
+}
+
+void AppModel::setSection(HomeSection section) {
+    if (section == section_) return;
+    section_ = section;
+    emit sectionChanged();
+}
+
+void AppModel::setHomeMode(Workspace mode) {
+    defaults_.setText(homeModeKey, std::string(getRawValue(mode)));
+    if (mode == homeMode_) return;
+    homeMode_ = mode;
+    emit homeModeChanged();
+}
+
+void AppModel::setEditor(std::unique_ptr<ProjectEditor> editor) {
+    std::swap(editor_, editor);
+    emit editorChanged();
+    // `editor` now holds the replaced one, released here after its observers let go.
+}
+
+void AppModel::setToast(std::optional<Toast> toast) {
+    if (toast == toast_) return;
+    toast_ = std::move(toast);
+    emit toastChanged();
+}
+
+void AppModel::setShowsCreate(bool shows) {
+    if (shows == showsCreate_) return;
+    showsCreate_ = shows;
+    emit showsCreateChanged();
+}
+
+void AppModel::setCreateCategory(CreateCategory category) {
+    if (category == createCategory_) return;
+    createCategory_ = category;
+    emit createCategoryChanged();
+}
+
+void AppModel::setComposerRequest(std::optional<ComposerRequest> request) {
+    if (request == composerRequest_) return;
+    composerRequest_ = std::move(request);
+    emit composerRequestChanged();
+}
+
+void AppModel::setTranscriptRequest(std::optional<TranscriptRequest> request) {
+    if (request == transcriptRequest_) return;
+    transcriptRequest_ = std::move(request);
+    emit transcriptRequestChanged();
+}
+
+void AppModel::setCarouselRequest(std::optional<CarouselRequest> request) {
+    if (request == carouselRequest_) return;
+    carouselRequest_ = std::move(request);
+    emit carouselRequestChanged();
+}
+
+void AppModel::showToast(const std::string& message, Toast::Style style,
+                         const std::optional<Toast::Action>& action) {
+    const Toast toast{Uuid::random(), message, style, action};
+    setToast(toast);
+    // Removes only this toast: a newer one shown meanwhile keeps its own full time.
+    keep(scheduler_.after(action ? toastWithActionDuration : toastDuration, [this, id = toast.id] {
+        if (toast_ && toast_->id == id) setToast(std::nullopt);
+    }));
+}
+
+void AppModel::openProject(const Uuid& id) {
+    std::optional<Project> project = projects_.load(id);
+    if (!project) {
+        showToast(std::string(projectNotFoundMessage), Toast::Style::error);
+        return;
+    }
+    openEditor(std::move(*project));
+}
+
+void AppModel::createProject(const CanvasFormat& format, const std::optional<std::string>& name,
+                             const std::optional<Workspace>& workspace) {
+    Project project = Project::create(format, name);
+    if (workspace) project.workspace = *workspace;
+    projects_.save(project);
+    openEditor(std::move(project));
+}
+
+void AppModel::openEditor(Project project) {
+    if (editor_) {
+        editor_->save();
+        editor_->teardown();
+    }
+    setEditor(std::make_unique<ProjectEditor>(std::move(project), *this));
+}
+
+void AppModel::closeEditor() {
+    if (editor_) {
+        editor_->save();
+        editor_->teardown();
+    }
+    setEditor(nullptr);
+    projects_.reload();
+    // Going straight from one project to another keeps the caches warm.
+    keep(scheduler_.after(cachePurgeDelay, [this] {
+        if (!editor_) purgeCaches();
+    }));
+}
+
+void AppModel::showCreate(CreateCategory category) {
+    setCreateCategory(category);
+    setShowsCreate(true);
+}
+
+void AppModel::addCachePurge(std::function<void()> purge) {
+    cachePurges_.push_back(std::move(purge));
+}
+
+void AppModel::purgeCaches() {
+    for (const auto& purge : cachePurges_) purge();
+}
+
+void AppModel::keep(std::unique_ptr<ScheduledTask> task) {
+    std::erase_if(tasks_, [](const auto& t) { return !t->isPending(); });
+    tasks_.push_back(std::move(task));
+}
+
+}  // namespace pelmora

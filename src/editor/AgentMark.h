@@ -1,0 +1,25 @@
+#pragma once
+// A mark drawn on the frame or page for the editing agent. The editor holds the list of
+// marks; drawing and reading them belong to the agent's pointing context.
+
+#include <optional>
+#include <vector>
+
+#include "model/Geometry.h"
+#include "model/Hashing.h"
+#include "model/Json.h"
+#include "model/Uuid.h"
+
+namespace pelmora {
+
+struct AgentMark {
+    Uuid id;
+    std::vector<Point> points;   // fractions of the frame or page, in drawing order
+    std::optional<double> time;  // seconds on the timeline, for a mark drawn on the montage
+    std::optional<Uuid> pageID;  // the page, for a mark drawn in the design workspace
+
+    bool operator==(const AgentMark&) const = default;
+};
+PELMORA_HASH(AgentMark, id, points, time, pageID)
+
+}  // namespace pelmora

@@ -1,0 +1,33 @@
+#pragma once
+// What the project editor needs of the application model that owns it: the stores, toasts
+// and the clock. The application model implements it; the editor keeps a non-owning
+// reference and never outlives it.
+
+#include <optional>
+#include <string>
+
+#include "editor/Scheduler.h"
+#include "editor/Toast.h"
+
+namespace pelmora {
+
+class BrandStore;
+class MediaLibrary;
+class ProjectStore;
+
+class EditorHost {
+public:
+    virtual MediaLibrary& getLibrary() = 0;
+    virtual ProjectStore& getProjects() = 0;
+    virtual BrandStore& getBrand() = 0;
+    // Replaces the toast shown.
+    virtual void showToast(const std::string& message, Toast::Style style,
+                           const std::optional<Toast::Action>& action = std::nullopt) = 0;
+    // The clock and delayed work of the main thread.
+    virtual Scheduler& getScheduler() = 0;
+
+protected:
+    ~EditorHost() = default;
+};
+
+}  // namespace pelmora

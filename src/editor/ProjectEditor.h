@@ -1,0 +1,408 @@
+#pragma once
+// The one controller of an open project. Every change to the project goes through it as a
+// named, undoable edit; it also holds the editing state of the three workspaces (selection,
+// tools, zoom, playhead, panels, readouts) and saves the project by debounce.
+//
+// Main thread only. Observed fields tell `changed` with the field when they are assigned a
+// value that differs from the current one (the project is compared as a whole value); plain
+// fields tell nobody. Delayed work (the save, the end of a timed gesture) runs on the host's
+// scheduler and dies with the editor; background work comes back to the main thread and is
+// dropped when the editor has been torn down in the meantime.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+#include "editor/AgentMark.h"
+#include "editor/EditKey.h"
+#include "editor/EditorHost.h"
+#include "editor/EditorTools.h"
+#include "editor/RasterPreview.h"
+#include "editor/Scheduler.h"
+#include "editor/SelectionMode.h"
+#include "editor/StudyRequest.h"
+#include "model/Date.h"
+#include "model/Geometry.h"
+#include "model/Project.h"
+#include "model/Uuid.h"
+#include "model/Workspace.h"
+
+namespace pelmora {
+
+// One step of the history: the name of the action the user sees and the whole project as it
+// was before it. Snapshots share every unchanged page, layer, track and clip.
+struct UndoEntry {
+    std::string name;
+    Project project;
+};
+
+// The names the history panel shows.
+struct EditorHistory {
+    std::vector<std::string> applied;  // oldest first
+    std::vector<std::string> undone;   // the next to redo first
+    bool operator==(const EditorHistory&) const = default;
+};
+
+// The observed fields with their getters and setters (getX / setX), other than `project` and
+// `workspace`, which have rules of their own. Columns: type, field, capitalised name, value
+// in a new editor.
+#define PELMORA_EDITOR_OBSERVED_FIELDS(X)                                          \
+    X(Uuid, currentDesignID, CurrentDesignID, Uuid::random())                      \
+    X(std::set<Uuid>, selection, Selection, {})                                    \
+    X(std::optional<Uuid>, editingTextID, EditingTextID, std::nullopt)             \
+    X(double, zoom, Zoom, 0.35)                                                    \
+    X(std::int64_t, fitRequest, FitRequest, 0)                                     \
+    X(std::optional<DesignPanel>, panel, Panel, DesignPanel::elements)             \
+    X(bool, showsPro, ShowsPro, false)                                             \
+    X(ProTab, proTab, ProTab, ProTab::layers)                                      \
+    X(CanvasTool, tool, Tool, CanvasTool::move)                                    \
+    X(bool, autoSelectGroup, AutoSelectGroup, false)                               \
+    X(std::optional<DistortMode>, distortMode, DistortMode, std::nullopt)          \
+    X(std::optional<DocumentSheet>, documentSheet, DocumentSheet, std::nullopt)    \
+    X(bool, showsRulers, ShowsRulers, false)                                       \
+    X(bool, showsGuides, ShowsGuides, true)                                        \
+    X(bool, showsGrid, ShowsGrid, false)                                           \
+    X(double, gridSpacing, GridSpacing, 100)                                       \
+    X(Rect, pageInViewport, PageInViewport, {})                                    \
+    X(SelectionMode, selectionMode, SelectionMode, SelectionMode::replace)         \
+    X(bool, marqueeEllipse, MarqueeEllipse, false)                                 \
+    X(bool, polygonLasso, PolygonLasso, false)                                     \
+    X(double, wandTolerance, WandTolerance, 32)                                    \
+    X(bool, wandContiguous, WandContiguous, true)                                  \
+    X(ToneMode, toneMode, ToneMode, ToneMode::dodge)                               \
+    X(ToneRange, toneRange, ToneRange, ToneRange::midtones)                        \
+    X(FocusMode, focusMode, FocusMode, FocusMode::blur)                            \
+    X(LiquifyMode, liquifyMode, LiquifyMode, LiquifyMode::forward)                 \
+    X(bool, gradientRadial, GradientRadial, false)                                 \
+    X(bool, bucketFill, BucketFill, false)                                         \
+    X(BrushSettings, brush, Brush, {})                                             \
+    X(std::optional<Uuid>, imageEditLayerID, ImageEditLayerID, std::nullopt)       \
+    X(std::optional<PixelSelection>, pixelSelection, PixelSelection, std::nullopt) \
+    X(std::optional<RasterPreview>, rasterPreview, RasterPreview, std::nullopt)    \
+    X(std::vector<SnapGuide>, snapGuides, SnapGuides, {})                          \
+    X(bool, showsAnimate, ShowsAnimate, false)                                     \
+    X(bool, showsMusicEdit, ShowsMusicEdit, false)                                 \
+    X(std::optional<Uuid>, currentSceneID, CurrentSceneID, std::nullopt)           \
+    X(std::optional<Uuid>, selected3D, Selected3D, std::nullopt)                   \
+    X(double, time3D, Time3D, 0)                                                   \
+    X(bool, playing3D, Playing3D, false)                                           \
+    X(std::optional<StudyRequest>, studyRequest, StudyRequest, std::nullopt)       \
+    X(std::optional<std::string>, inspectorAnchor, InspectorAnchor, std::nullopt)  \
+    X(std::optional<CanvasReadout>, canvasReadout, CanvasReadout, std::nullopt)    \
+    X(std::int64_t, promptFocus, PromptFocus, 0)                                   \
+    X(std::optional<Uuid>, cutoutRefineID, CutoutRefineID, std::nullopt)           \
+    X(CutoutBrush, cutoutBrush, CutoutBrush, {})                                   \
+    X(std::optional<Uuid>, rushRequest, RushRequest, std::nullopt)                 \
+    X(std::optional<std::string>, captionsBusy, CaptionsBusy, std::nullopt)        \
+    X(double, playhead, Playhead, 0)                                               \
+    X(std::set<Uuid>, selectedClips, SelectedClips, {})                            \
+    X(double, pixelsPerSecond, PixelsPerSecond, 60)                                \
+    X(std::optional<double>, timelineGuide, TimelineGuide, std::nullopt)           \
+    X(std::optional<ClipReadout>, clipReadout, ClipReadout, std::nullopt)          \
+    X(bool, isPlaying, IsPlaying, false)                                           \
+    X(MontagePanel, montagePanel, MontagePanel, MontagePanel::media)               \
+    X(std::string, clipInspectorTab, ClipInspectorTab, "base")                     \
+    X(std::vector<AgentMark>, agentMarks, AgentMarks, {})                          \
+    X(bool, isMarking, IsMarking, false)                                           \
+    X(bool, snapping, Snapping, true)                                              \
+    X(bool, showsFullPreview, ShowsFullPreview, false)                             \
+    X(std::optional<Date>, lastSaved, LastSaved, std::nullopt)                     \
+    X(std::optional<Uuid>, returnClipID, ReturnClipID, std::nullopt)               \
+    X(std::int64_t, revision, Revision, 0)
+
+#define PELMORA_EDITOR_FIELD_CASE_(Type, name, Name, initial) name,
+
+// Names the observed field a notification is about.
+enum class EditorField {
+    project,
+    workspace,
+    PELMORA_EDITOR_OBSERVED_FIELDS(PELMORA_EDITOR_FIELD_CASE_)
+};
+
+#undef PELMORA_EDITOR_FIELD_CASE_
+
+class ProjectEditor : public QObject {
+    Q_OBJECT
+
+public:
+    using ProjectChange = std::function<void(Project&)>;
+    using DesignChange = std::function<void(Design&)>;
+    using ClipChange = std::function<void(Clip&)>;
+
+    // Most undo entries kept; the oldest goes first.
+    static constexpr std::size_t maxUndoEntries = 200;
+    // Quiet time after the last change before the project is saved.
+    static constexpr Scheduler::Clock::duration saveDelay = std::chrono::milliseconds(1200);
+    // Quiet time after the last timed live edit before its gesture ends.
+    static constexpr Scheduler::Clock::duration liveEndDelay = std::chrono::milliseconds(700);
+    // Keyed edits closer than this to the previous one join its undo entry.
+    static constexpr Scheduler::Clock::duration keyedJoinWindow = std::chrono::milliseconds(1000);
+    // Longest side of a thumbnail, in pixels.
+    static constexpr int thumbnailSize = 480;
+    static constexpr std::string_view saveFailedMessage = "The project couldn't be saved";
+
+    // Opens `project` for `app`. A project without pages gets one white "Page 1" of its
+    // format's size; that makes no undo entry, no revision and no pending save.
+    ProjectEditor(Project project, EditorHost& app, QObject* parent = nullptr);
+    ~ProjectEditor() override;
+
+    EditorHost& getApp() const { return app_; }
+
+    // --- Observed state --------------------------------------------------------------------
+
+    const Project& getProject() const { return project_; }
+    void setProject(Project project);
+
+    Workspace getWorkspace() const { return workspace_; }
+    // Switches the workspace shown: stops playback and inline text editing, then assigns.
+    // Nothing happens when it is the workspace already shown.
+    void setWorkspace(Workspace workspace);
+    // Assigns the field itself: the project remembers it (a change of the project announced
+    // even when equal) and a save is scheduled, without an undo entry or a new revision.
+    void assignWorkspace(Workspace workspace);
+
+#define PELMORA_EDITOR_ACCESSORS_(Type, name, Name, initial) \
+    const Type& get##Name() const {                          \
+        return name##_;                                      \
+    }                                                        \
+    void set##Name(Type value);
+    PELMORA_EDITOR_OBSERVED_FIELDS(PELMORA_EDITOR_ACCESSORS_)
+#undef PELMORA_EDITOR_ACCESSORS_
+
+    // --- Plain state: layout geometry that views write on every pass -----------------------
+
+    const Rect& getPageRectInWindow() const {
+        return pageRectInWindow_;
+    }
+    void setPageRectInWindow(const Rect& rect) {
+        pageRectInWindow_ = rect;
+    }
+    const std::map<Uuid, Rect>& getClipRectsInWindow() const {
+        return clipRectsInWindow_;
+    }
+    void setClipRectsInWindow(std::map<Uuid, Rect> rects) {
+        clipRectsInWindow_ = std::move(rects);
+    }
+    double getTimelineViewportWidth() const {
+        return timelineViewportWidth_;
+    }
+    void setTimelineViewportWidth(double width) {
+        timelineViewportWidth_ = width;
+    }
+    // Called after every change; the montage player installs it.
+    void setTimelineDidChange(std::function<void()> callback) {
+        timelineDidChange_ = std::move(callback);
+    }
+
+    // --- Pages -----------------------------------------------------------------------------
+
+    // The page whose id is `currentDesignID`, else the first page.
+    const Design& getCurrentDesign() const;
+    // Its index in the project's pages; 0 when no page has the id.
+    std::size_t findCurrentDesignIndex() const;
+    // One undoable edit of the current page.
+    void editCurrentDesign(std::string_view name, const DesignChange& change);
+    EditorHistory getHistory() const;
+
+    // --- Edits, gestures, undo and redo ----------------------------------------------------
+
+    // The committed edit: one undo entry under `name` (unless a live gesture is open, whose
+    // entry covers it), the redo history emptied, the change applied, a save scheduled. An
+    // edit that changes nothing still counts.
+    void editProject(std::string_view name, const ProjectChange& mutation);
+    // editProject on the clip with the id.
+    void commitEdit(std::string_view name, const Uuid& clipID, const ClipChange& change);
+    // editProject on every clip whose id is in the set.
+    void editClips(std::string_view name, const std::set<Uuid>& clipIDs, const ClipChange& change);
+    // editProject setting what shows behind the clips; black is stored as absent.
+    void editCanvasFill(std::string_view name, const CanvasFill& fill);
+    void setFrameRate(std::string_view name, int fps);
+    // Renames under "Rename", trimmed of spaces and tabs; a blank name is ignored.
+    void renameProject(std::string_view name);
+    // A change without an undo entry.
+    void applyWithoutUndo(const ProjectChange& mutation);
+
+    // Opens a live gesture: one undo entry now, none for the changes while it stays open.
+    // Ignored while one is open.
+    void beginGesture(std::string_view name);
+    // Ends the open gesture, dropping its entry when the project came back equal; clears the
+    // guides and readouts. Without an open gesture it only cancels a pending timed end.
+    void endGesture();
+    bool isGestureOpen() const {
+        return gestureSnapshot_.has_value();
+    }
+    const std::optional<Project>& getGestureSnapshot() const {
+        return gestureSnapshot_;
+    }
+
+    void undo();
+    void redo();
+    // History panel: undoes until the entry at `index` (oldest first) is the last applied;
+    // a negative index undoes everything.
+    void undoToEntry(int index);
+    // History panel: redoes through the entry at `index` of the undone list.
+    void redoThroughEntry(int index);
+    bool canUndo() const {
+        return !undoStack_.empty();
+    }
+    bool canRedo() const {
+        return !redoStack_.empty();
+    }
+    std::optional<std::string> getUndoName() const;
+    const std::deque<UndoEntry>& getUndoStack() const {
+        return undoStack_;
+    }
+    const std::deque<UndoEntry>& getRedoStack() const {
+        return redoStack_;
+    }
+
+    // After every change of the project: a new revision, a save unless `save` is false, then
+    // the timeline callback.
+    void didChange(bool save);
+
+    // --- Live and keyed edits --------------------------------------------------------------
+
+    // A change inside a gesture (one named "Edit" is opened when none is); no save until the
+    // gesture ends.
+    void editProjectLive(const ProjectChange& mutation);
+    // editProjectLive on the page at `index`, which must name a page.
+    void editDesignLive(std::size_t index, const DesignChange& change);
+    // editProjectLive laying the main track out end to end.
+    void packMainTrackLive();
+    // A change inside a gesture named `name`, which ends by itself 0.7 s after the last one.
+    void applyLiveEdit(std::string_view name, const ProjectChange& mutation);
+    // A committed edit that joins the previous keyed edit (no new entry) when the key and the
+    // undo name repeat less than 1.0 s after it and no gesture is open.
+    void commitKeyedEdit(std::string_view name, const EditKey& key, const ProjectChange& mutation);
+
+    // --- Saving and teardown ---------------------------------------------------------------
+
+    // (Re)starts the 1.2 s wait before a save.
+    void scheduleSave();
+    // Writes the project file now, then renders the thumbnail in the background and hands it
+    // to the project store. `lastSaved` is set only when the store wrote the file; a failure
+    // shows one error toast and leaves the project unsaved for the next change to retry.
+    void save();
+    bool hasPendingSave() const {
+        return saveTask_ && saveTask_->isPending();
+    }
+    // Something changed since the last successful save.
+    bool hasUnsavedChanges() const {
+        return unsaved_;
+    }
+    // Closing: forgets the history, abandons an open gesture, clears the raster preview, the
+    // pixel selection and the cut-out refinement, and cancels pending work. Does not save.
+    void teardown();
+    // False once torn down: background work finishing later is then dropped.
+    bool isAlive() const {
+        return *alive_;
+    }
+
+    // What rendering supplies for thumbnails. Until it is installed there are none, and
+    // projects are saved without a picture.
+    struct ThumbnailRenderers {
+        // A frame of the montage at a time in seconds, its longest side `size` pixels.
+        std::function<std::optional<QImage>(const Project&, double time, int size)> renderStill;
+        // A page composited over its background at a scale.
+        std::function<std::optional<QImage>(const Project&, const Design&, double scale)>
+            renderPage;
+    };
+    static void setThumbnailRenderers(ThumbnailRenderers renderers);
+    // The picture for the project's thumbnail: a montage with clips shows its frame at
+    // min(duration × 0.5, 1.0) s, anything else its first page with the longer side at 480
+    // pixels. None without a page, without renderers, or for a picture side outside 1...19999.
+    // Any thread.
+    static std::optional<QImage> renderThumbnail(const Project& project);
+    // Scale of a page in its thumbnail: the longer side becomes 480 (smaller pages grow).
+    static double getThumbnailScale(const Size& page);
+    // Pixel size of a page's thumbnail, halves rounded away from zero.
+    static std::pair<int, int> getThumbnailPixelSize(const Size& page);
+    // Time of the montage frame shown, for a timeline of `duration` seconds.
+    static double getThumbnailFrameTime(double duration);
+
+    // Runs `work` on the background pool and then `apply` with its result on the main thread,
+    // unless the editor was torn down or destroyed meanwhile.
+    template <class Work, class Apply>
+    void runInBackground(Work work, Apply apply);
+
+signals:
+    void changed(pelmora::EditorField field);
+
+private:
+    template <class T>
+    void assignObserved(T& member, T value, EditorField field) {
+        const bool same = member == value;
+        member = std::move(value);
+        if (!same) emit changed(field);
+    }
+    // Applies a change to the project and announces it, whether or not it changed anything.
+    void mutateProject(const ProjectChange& mutation);
+    // Appends by the push rule: at most 200 entries, the oldest dropped.
+    void pushUndo(UndoEntry entry);
+    // The shared core of undo and redo.
+    void stepHistory(std::deque<UndoEntry>& source, std::deque<UndoEntry>& destination);
+    // Keeps the current page and the selections pointing at what the restored project holds.
+    void reconcileAfterRestore();
+
+    struct KeyedEdit {
+        EditKey key;
+        Scheduler::Clock::time_point at;
+    };
+
+    Project project_;
+    EditorHost& app_;
+    Scheduler& scheduler_;
+    Workspace workspace_;
+
+#define PELMORA_EDITOR_MEMBER_(Type, name, Name, initial) Type name##_ = initial;
+    PELMORA_EDITOR_OBSERVED_FIELDS(PELMORA_EDITOR_MEMBER_)
+#undef PELMORA_EDITOR_MEMBER_
+
+    Rect pageRectInWindow_;
+    std::map<Uuid, Rect> clipRectsInWindow_;
+    double timelineViewportWidth_ = 900;
+    std::deque<UndoEntry> undoStack_;
+    std::deque<UndoEntry> redoStack_;
+    std::optional<Project> gestureSnapshot_;
+    std::optional<KeyedEdit> lastRepeat_;
+    std::function<void()> timelineDidChange_;
+    // Pending delayed work; destroying a handle cancels it, so none outlives the editor.
+    std::unique_ptr<ScheduledTask> saveTask_;
+    std::unique_ptr<ScheduledTask> liveEndTask_;
+    std::unique_ptr<ScheduledTask> readoutTask_;
+    bool unsaved_ = false;
+    // Shared with background work; false once torn down or destroyed. Read and written on the
+    // main thread only.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+template <class Work, class Apply>
+void ProjectEditor::runInBackground(Work work, Apply apply) {
+    QThreadPool::globalInstance()->start(
+        [alive = alive_, work = std::move(work), apply = std::move(apply)]() mutable {
+            auto result = work();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [alive, apply = std::move(apply), result = std::move(result)]() mutable {
+                    if (*alive) apply(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+}  // namespace pelmora

@@ -1,0 +1,171 @@
+// Committed edits, live gestures, undo and redo.
+
+#include "editor/ProjectEditor.h"
+
+namespace pelmora {
+
+void ProjectEditor::mutateProject(const ProjectChange& mutation) {
+    mutation(project_);
+    emit changed(EditorField::project);
+}
+
+void ProjectEditor::pushUndo(UndoEntry entry) {
+    const bool full = undoStack_.size() >= maxUndoEntries;
+    undoStack_.push_back(std::move(entry));
+    if (full) undoStack_.pop_front();
+}
+
+void ProjectEditor::editProject(std::string_view name, const ProjectChange& mutation) {
+    lastRepeat_.reset();
+    // While a gesture is open, its own entry covers this change.
+    if (!gestureSnapshot_) {
+        pushUndo({std::string(name), project_});
+        redoStack_.clear();
+    }
+    mutateProject(mutation);
+    didChange(true);
+}
+
+void ProjectEditor::commitEdit(std::string_view name, const Uuid& clipID,
+                               const ClipChange& change) {
+    editProject(name, [&](Project& p) {
+        const std::optional<ClipLocation> at = p.timeline.locateClip(clipID);
+        if (!at) return;
+        p.timeline.tracks.edit(at->trackIndex,
+                               [&](Track& track) { track.clips.edit(at->clipIndex, change); });
+    });
+}
+
+void ProjectEditor::editClips(std::string_view name, const std::set<Uuid>& clipIDs,
+                              const ClipChange& change) {
+    editProject(name, [&](Project& p) {
+        for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
+            const std::size_t count = p.timeline.tracks[t].clips.size();
+            // Only the tracks and clips that change stop sharing with the snapshots.
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!clipIDs.contains(p.timeline.tracks[t].clips[c].id)) continue;
+                p.timeline.tracks.mutableAt(t).clips.edit(c, change);
+            }
+        }
+    });
+}
+
+void ProjectEditor::editCanvasFill(std::string_view name, const CanvasFill& fill) {
+    editProject(name, [&](Project& p) {
+        if (fill == CanvasFill::black()) {
+            p.timeline.canvas.reset();  // the timeline's default
+        } else {
+            p.timeline.canvas = fill;
+        }
+    });
+}
+
+void ProjectEditor::setFrameRate(std::string_view name, int fps) {
+    editProject(name, [&](Project& p) { p.timeline.fps = fps; });
+}
+
+void ProjectEditor::renameProject(std::string_view name) {
+    const auto first = name.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return;
+    const auto last = name.find_last_not_of(" \t");
+    const std::string trimmed(name.substr(first, last - first + 1));
+    editProject("Rename", [&](Project& p) { p.name = trimmed; });
+}
+
+void ProjectEditor::applyWithoutUndo(const ProjectChange& mutation) {
+    mutateProject(mutation);
+    didChange(true);
+}
+
+void ProjectEditor::beginGesture(std::string_view name) {
+    if (gestureSnapshot_) return;
+    gestureSnapshot_ = project_;
+    pushUndo({std::string(name), project_});
+    redoStack_.clear();
+}
+
+void ProjectEditor::endGesture() {
+    if (liveEndTask_) liveEndTask_->cancel();
+    if (!gestureSnapshot_) return;
+    const Project snapshot = std::move(*gestureSnapshot_);
+    gestureSnapshot_.reset();
+    // A gesture that changed nothing, or changed things back, leaves no step to undo.
+    if (project_ == snapshot && !undoStack_.empty()) undoStack_.pop_back();
+    setSnapGuides({});
+    setCanvasReadout(std::nullopt);
+    setTimelineGuide(std::nullopt);
+    setClipReadout(std::nullopt);
+    didChange(true);
+}
+
+void ProjectEditor::stepHistory(std::deque<UndoEntry>& source, std::deque<UndoEntry>& destination) {
+    lastRepeat_.reset();
+    endGesture();
+    if (source.empty()) return;
+    UndoEntry entry = std::move(source.back());
+    source.pop_back();
+    // The entry keeps its name on the other stack: one action, one name, both ways.
+    destination.push_back({entry.name, project_});
+    setProject(std::move(entry.project));
+    reconcileAfterRestore();
+    didChange(true);
+}
+
+void ProjectEditor::undo() {
+    stepHistory(undoStack_, redoStack_);
+}
+
+void ProjectEditor::redo() {
+    stepHistory(redoStack_, undoStack_);
+}
+
+void ProjectEditor::undoToEntry(int index) {
+    const long long keep = index < 0 ? 0 : static_cast<long long>(index) + 1;
+    while (static_cast<long long>(undoStack_.size()) > keep) {
+        const std::size_t before = undoStack_.size();
+        undo();
+        if (undoStack_.size() >= before) break;
+    }
+}
+
+void ProjectEditor::redoThroughEntry(int index) {
+    const int steps = (index < 0 ? 0 : index) + 1;
+    for (int i = 0; i < steps; ++i)
+        if (!redoStack_.empty()) redo();
+}
+
+std::optional<std::string> ProjectEditor::getUndoName() const {
+    if (undoStack_.empty()) return std::nullopt;
+    return undoStack_.back().name;
+}
+
+void ProjectEditor::reconcileAfterRestore() {
+    if (!project_.designs.empty()) {
+        bool found = false;
+        for (const Design& page : project_.designs) found = found || page.id == currentDesignID_;
+        if (!found) setCurrentDesignID(project_.designs.front().id);
+    }
+
+    std::set<Uuid> selection;
+    if (!project_.designs.empty()) {
+        const Design& page = getCurrentDesign();
+        for (const Layer& layer : page.layers)
+            if (selection_.contains(layer.id)) selection.insert(layer.id);
+    }
+    setSelection(std::move(selection));  // notifies only when it differs
+
+    std::set<Uuid> clips;
+    for (const Track& track : project_.timeline.tracks)
+        for (const Clip& clip : track.clips)
+            if (selectedClips_.contains(clip.id)) clips.insert(clip.id);
+    setSelectedClips(std::move(clips));
+}
+
+void ProjectEditor::didChange(bool save) {
+    unsaved_ = true;
+    setRevision(static_cast<std::int64_t>(static_cast<std::uint64_t>(revision_) + 1));
+    if (save) scheduleSave();
+    if (timelineDidChange_) timelineDidChange_();
+}
+
+}  // namespace pelmora

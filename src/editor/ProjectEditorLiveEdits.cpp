@@ -1,0 +1,48 @@
+// Changes inside live gestures, and keyed edits that fold repeats into one undo entry.
+
+#include "editor/ProjectEditor.h"
+
+namespace pelmora {
+
+void ProjectEditor::editProjectLive(const ProjectChange& mutation) {
+    if (!gestureSnapshot_) beginGesture("Edit");
+    mutateProject(mutation);
+    didChange(false);  // the save follows when the gesture ends
+}
+
+void ProjectEditor::editDesignLive(std::size_t index, const DesignChange& change) {
+    editProjectLive([&](Project& p) {
+        if (index < p.designs.size()) p.designs.edit(index, change);
+    });
+}
+
+void ProjectEditor::packMainTrackLive() {
+    editProjectLive([](Project& p) { p.timeline.packMainTrack(); });
+}
+
+void ProjectEditor::applyLiveEdit(std::string_view name, const ProjectChange& mutation) {
+    if (!gestureSnapshot_) beginGesture(name);
+    editProjectLive(mutation);
+    if (liveEndTask_) liveEndTask_->cancel();
+    // The handle belongs to the editor: the end never runs on an editor that is gone.
+    liveEndTask_ = scheduler_.after(liveEndDelay, [this] { endGesture(); });
+}
+
+void ProjectEditor::commitKeyedEdit(std::string_view name, const EditKey& key,
+                                    const ProjectChange& mutation) {
+    const Scheduler::Clock::time_point now = scheduler_.now();
+    const bool joins = lastRepeat_ && lastRepeat_->key == key &&
+                       now - lastRepeat_->at < keyedJoinWindow && !gestureSnapshot_ &&
+                       !undoStack_.empty() && undoStack_.back().name == name;
+    if (joins) {
+        // The last entry still holds the project from before the first edit of the run.
+        mutateProject(mutation);
+        redoStack_.clear();
+        didChange(true);
+    } else {
+        editProject(name, mutation);
+    }
+    lastRepeat_ = KeyedEdit{key, now};
+}
+
+}  // namespace pelmora

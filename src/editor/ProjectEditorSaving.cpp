@@ -1,0 +1,127 @@
+// The debounced save, the thumbnail handed to the project store, and the teardown on closing.
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include <QPointer>
+
+#include "editor/ProjectEditor.h"
+#include "state/ProjectStore.h"
+
+namespace pelmora {
+namespace {
+
+// Sides a thumbnail picture may have.
+constexpr int kLargestSide = 20000;
+
+std::mutex& renderersMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const ProjectEditor::ThumbnailRenderers>& installedRenderers() {
+    static std::shared_ptr<const ProjectEditor::ThumbnailRenderers> renderers;
+    return renderers;
+}
+
+std::shared_ptr<const ProjectEditor::ThumbnailRenderers> currentRenderers() {
+    std::lock_guard lock(renderersMutex());
+    return installedRenderers();
+}
+
+bool isUsable(const std::optional<QImage>& picture) {
+    return picture && !picture->isNull() && picture->width() > 0 && picture->height() > 0 &&
+           picture->width() < kLargestSide && picture->height() < kLargestSide;
+}
+
+}  // namespace
+
+void ProjectEditor::scheduleSave() {
+    unsaved_ = true;
+    if (saveTask_) saveTask_->cancel();
+    // The handle belongs to the editor: a save never runs for an editor that is gone.
+    saveTask_ = scheduler_.after(saveDelay, [this] { save(); });
+}
+
+void ProjectEditor::save() {
+    if (saveTask_) saveTask_->cancel();
+    ProjectStore& store = app_.getProjects();
+    if (!store.save(project_)) {
+        // Still unsaved: the next change schedules another try.
+        unsaved_ = true;
+        app_.showToast(std::string(saveFailedMessage), Toast::Style::error);
+        return;
+    }
+    unsaved_ = false;
+    setLastSaved(Date::now());
+
+    // The thumbnail goes to the store, not to the editor, so it completes after a close too;
+    // it is dropped only when the store itself is gone.
+    QPointer<ProjectStore> target(&store);
+    QThreadPool::globalInstance()->start([project = project_, target] {
+        std::optional<QImage> picture = renderThumbnail(project);
+        if (!picture) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, id = project.id, picture = std::move(picture)] {
+                if (target) target->setThumbnail(id, picture);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProjectEditor::teardown() {
+    // The montage player, once there is one, is unloaded and released here first.
+    undoStack_.clear();
+    redoStack_.clear();
+    gestureSnapshot_.reset();  // abandoned, not ended
+    setRasterPreview(std::nullopt);
+    setPixelSelection(std::nullopt);
+    setCutoutRefineID(std::nullopt);
+    for (auto* task : {&saveTask_, &liveEndTask_, &readoutTask_})
+        if (*task) (*task)->cancel();
+    *alive_ = false;
+}
+
+void ProjectEditor::setThumbnailRenderers(ThumbnailRenderers renderers) {
+    auto installed = std::make_shared<const ThumbnailRenderers>(std::move(renderers));
+    std::lock_guard lock(renderersMutex());
+    installedRenderers() = std::move(installed);
+}
+
+double ProjectEditor::getThumbnailScale(const Size& page) {
+    return std::min(thumbnailSize / page.width, thumbnailSize / page.height);
+}
+
+std::pair<int, int> ProjectEditor::getThumbnailPixelSize(const Size& page) {
+    const double s = getThumbnailScale(page);
+    return {static_cast<int>(std::lround(page.width * s)),
+            static_cast<int>(std::lround(page.height * s))};
+}
+
+double ProjectEditor::getThumbnailFrameTime(double duration) {
+    return std::min(duration * 0.5, 1.0);
+}
+
+std::optional<QImage> ProjectEditor::renderThumbnail(const Project& project) {
+    const std::shared_ptr<const ThumbnailRenderers> renderers = currentRenderers();
+    if (!renderers) return std::nullopt;
+
+    std::optional<QImage> picture;
+    if (project.workspace == Workspace::montage && !project.timeline.isEmpty()) {
+        if (!renderers->renderStill) return std::nullopt;
+        const double time = getThumbnailFrameTime(project.timeline.computeDuration());
+        picture = renderers->renderStill(project, time, thumbnailSize);
+    } else {
+        // The first page, whichever page the editor shows.
+        if (project.designs.empty() || !renderers->renderPage) return std::nullopt;
+        const Design& page = project.designs.front();
+        if (!(page.size.width > 0) || !(page.size.height > 0)) return std::nullopt;
+        picture = renderers->renderPage(project, page, getThumbnailScale(page.size));
+    }
+    if (!isUsable(picture)) return std::nullopt;
+    return picture;
+}
+
+}  // namespace pelmora
