@@ -335,6 +335,10 @@ public:
     // Time of the montage frame shown, for a timeline of `duration` seconds.
     static double getThumbnailFrameTime(double duration);
 
+    // Families of editing operations, one source file each (ProjectEditor<Family>.cpp); each
+    // declares its members between its own two marker lines below.
+    // --- families end ---
+
     // Runs `work` on the background pool and then `apply` with its result on the main thread,
     // unless the editor was torn down or destroyed meanwhile.
     template <class Work, class Apply>
