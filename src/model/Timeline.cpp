@@ -66,6 +66,16 @@ std::size_t Timeline::findMainTrackIndex() const {
     return 0;
 }
 
+std::size_t Timeline::ensureMainTrack() {
+    if (tracks.empty()) {
+        Track main;
+        main.kind = TrackKind::video;
+        main.isMain = true;
+        tracks.push_back(std::move(main));
+    }
+    return findMainTrackIndex();
+}
+
 bool Timeline::isEmpty() const {
     for (const Track& track : tracks)
         if (!track.clips.empty()) return false;

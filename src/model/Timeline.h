@@ -95,6 +95,9 @@ struct Timeline {
     // The first track marked main; 0 when none is, also with no tracks at all, so callers
     // check the index against the track count.
     std::size_t findMainTrackIndex() const;
+    // The main track's index, after giving a timeline without tracks (a damaged file) a new
+    // main video track, so that callers can index it.
+    std::size_t ensureMainTrack();
     // True when no track holds a clip.
     bool isEmpty() const;
     void clearBehindSubject(const Uuid& clipID);

@@ -294,5 +294,25 @@ TEST(TimelineLookups, LocateFindAndMainTrack) {
     EXPECT_FALSE(onlyEmptyMain.isEmpty());  // a clip on a track that is not main counts
 }
 
+TEST(TimelineLookups, EnsureMainTrackGivesATimelineWithoutTracksOne) {
+    Timeline bare;
+    EXPECT_EQ(bare.ensureMainTrack(), 0u);
+    ASSERT_EQ(bare.tracks.size(), 1u);
+    EXPECT_TRUE(bare.tracks[0].isMain);
+    EXPECT_EQ(bare.tracks[0].kind, TrackKind::video);
+    EXPECT_TRUE(bare.tracks[0].clips.empty());
+
+    // Tracks that exist are left as they are, with or without a main one.
+    Timeline marked;
+    marked.tracks = {makeTrack(TrackKind::audio, {}), makeTrack(TrackKind::video, {}, true)};
+    Timeline unmarked;
+    unmarked.tracks = {makeTrack(TrackKind::overlay, {makeClip(0, 1)})};
+    for (auto [timeline, index] : {std::pair{marked, 1u}, std::pair{unmarked, 0u}}) {
+        const Timeline before = timeline;
+        EXPECT_EQ(timeline.ensureMainTrack(), index);
+        EXPECT_EQ(timeline, before);
+    }
+}
+
 }  // namespace
 }  // namespace pelmora
