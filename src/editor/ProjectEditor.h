@@ -35,6 +35,7 @@
 #include "editor/RasterPreview.h"
 #include "editor/Scheduler.h"
 #include "editor/SelectionMode.h"
+#include "editor/SnappedTime.h"
 #include "editor/StudyRequest.h"
 #include "model/Date.h"
 #include "model/Geometry.h"
@@ -337,6 +338,63 @@ public:
 
     // Families of editing operations, one source file each (ProjectEditor<Family>.cpp); each
     // declares its members between its own two marker lines below.
+    // --- Snapping (ProjectEditorSnapping.cpp) ---
+    // Where a time dragged on the timeline lands: on the frame grid, unless it comes within 8
+    // points (at the current zoom) of 0, a marker, the playhead when `includePlayhead`, or an
+    // edge of a clip not excluded; the nearest of these, the first on a tie, then pulls it and
+    // is the guide. Snapping off, or Ctrl held down, gives the grid.
+    SnappedTime snapTime(const std::set<Uuid>& excludedClipIDs, bool includePlayhead,
+                         double time) const;
+    // The start for a whole clip dragged to `start`: its end snaps instead of its start when it
+    // is strictly nearer to its target.
+    SnappedTime snapClipMove(const std::set<Uuid>& excludedClipIDs, double start,
+                             double duration) const;
+    // The longest the clip may last on the timeline: what is left of its media after `trimIn`
+    // at its mean speed (at least 0.1 s); 3600 s for clips without media.
+    double maxClipDuration(const Clip& clip) const;
+    // --- end Snapping ---
+
+    // --- ClipSpeed (ProjectEditorClipSpeed.cpp) ---
+    // "Speed": a constant speed clamped to 0.1...8; the duration changes so the clip plays the
+    // same stretch of source, and any ramp goes.
+    void setClipSpeed(const Uuid& clipID, double speed);
+    // "Speed ramp" with a ramp, slowed down to end just before the source of a video when it
+    // would run past it; "Constant speed" without one (duration and speed stay).
+    void applySpeedRamp(const Uuid& clipID, const std::optional<SpeedRamp>& ramp);
+    // After a change of duration or trim: a video's ramp that now runs past its source is
+    // applied again ("Speed ramp"); otherwise nothing happens.
+    void refitSpeedRamp(const Uuid& clipID);
+    // --- end ClipSpeed ---
+
+    // --- TrimToPlayhead (ProjectEditorTrimToPlayhead.cpp) ---
+    static constexpr std::string_view trimHintMessage = "Put the playhead over a clip to trim it";
+    // Cuts the clips under the playhead (the selected ones among them when clips are selected)
+    // and deletes the part before it (Q, `trimStart`; the playhead then goes to the earliest
+    // kept piece) or after it (W): "Split", then "Delete clip".
+    void trimToPlayhead(bool trimStart);
+    // The playhead's time within the clip, when it lies within it give or take 0.001 s.
+    std::optional<double> getPlayheadTimeInClip(const Clip& clip) const;
+    // --- end TrimToPlayhead ---
+
+    // --- PlayheadKeyframes (ProjectEditorPlayheadKeyframes.cpp) ---
+    static constexpr std::string_view keyframeHintMessage =
+        "Move the playhead over the clip to set a keyframe";
+    // Removes the keyframe within 0.03 s of the playhead ("Remove keyframe"), else adds one
+    // holding the clip's current look there ("Keyframe").
+    void toggleKeyframe(const Uuid& clipID);
+    // "Clear keyframes": the animation goes and the layer keeps the look it had at the
+    // playhead (at the clip's start when the playhead is off the clip).
+    void clearKeyframes(const Uuid& clipID);
+    // Moves the playhead to the clip's next (or previous) keyframe more than 0.01 s away.
+    void jumpToKeyframe(const Uuid& clipID, bool forward);
+    // Changes the layers of the selected clips as they show at the playhead (a keyframe there
+    // on animated clips), then packs the main track; committed, or live under `name`.
+    void updateSelectedClips(std::string_view name, bool live,
+                             const std::function<void(Layer&)>& change);
+    // The same for one clip, inside the open gesture (one named "Edit" when none is open).
+    void updateClipAtPlayheadLive(const Uuid& clipID, const std::function<void(Layer&)>& change);
+    // --- end PlayheadKeyframes ---
+
     // --- families end ---
 
     // Runs `work` on the background pool and then `apply` with its result on the main thread,

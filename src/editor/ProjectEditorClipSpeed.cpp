@@ -1,0 +1,64 @@
+// A clip's constant speed and speed ramp.
+
+#include <algorithm>
+#include <limits>
+
+#include "editor/PlaybackRate.h"
+#include "editor/ProjectEditor.h"
+#include "state/MediaLibrary.h"
+
+namespace pelmora {
+
+namespace {
+
+// A refitted ramp ends this much before the source does, so the last frame is still there.
+constexpr double rampHeadroom = 0.995;
+
+}  // namespace
+
+void ProjectEditor::setClipSpeed(const Uuid& clipID, double speed) {
+    updateClip(clipID, "Speed", [speed](Clip& clip) {
+        // The clip keeps playing the same stretch of source.
+        const Clip usable = withUsableSpeed(clip);
+        const double played = usable.computeSourceTime(usable.duration) - usable.trimIn;
+        clip.speed = std::min(std::max(speed, minClipSpeed), maxClipSpeed);
+        clip.duration = played / clip.speed;
+        clip.speedRamp.reset();
+    });
+}
+
+void ProjectEditor::applySpeedRamp(const Uuid& clipID, const std::optional<SpeedRamp>& ramp) {
+    const std::optional<Clip> clip = project_.timeline.findClip(clipID);
+    if (!clip) return;
+    if (!ramp) {
+        updateClip(clipID, "Constant speed", [](Clip& c) { c.speedRamp.reset(); });
+        return;
+    }
+
+    SpeedRamp fitted = *ramp;
+    if (const MediaContent* video = clip->layer.content.get<LayerContent::Video>()) {
+        const std::optional<Asset> asset = app_.getLibrary().findAsset(video->assetID);
+        const double available = asset ? asset->duration : std::numeric_limits<double>::infinity();
+        const double left = available - clip->trimIn;
+        const double need = ramp->integrateSpeed(1) * clip->duration;
+        // Slow the whole ramp down so it ends just before the source does.
+        if (left > 0 && left < need) {
+            const double factor = left / need * rampHeadroom;
+            for (SpeedRamp::Point& point : fitted.points) point.speed *= factor;
+        }
+    }
+    updateClip(clipID, "Speed ramp", [&fitted](Clip& c) { c.speedRamp = fitted; });
+}
+
+void ProjectEditor::refitSpeedRamp(const Uuid& clipID) {
+    const std::optional<Clip> clip = project_.timeline.findClip(clipID);
+    if (!clip || !clip->speedRamp) return;
+    const MediaContent* video = clip->layer.content.get<LayerContent::Video>();
+    if (!video) return;
+    const std::optional<Asset> asset = app_.getLibrary().findAsset(video->assetID);
+    if (!asset) return;
+    if (asset->duration - clip->trimIn < clip->speedRamp->integrateSpeed(1) * clip->duration)
+        applySpeedRamp(clipID, clip->speedRamp);
+}
+
+}  // namespace pelmora
