@@ -13,7 +13,9 @@ namespace pelmora {
 
 class BrandStore;
 class MediaLibrary;
+class ProjectEditor;
 class ProjectStore;
+struct Project;
 
 class EditorHost {
 public:
@@ -25,6 +27,10 @@ public:
                            const std::optional<Toast::Action>& action = std::nullopt) = 0;
     // The clock and delayed work of the main thread.
     virtual Scheduler& getScheduler() = 0;
+    // Opens the project in a new editor, saving and releasing the one open before (it may be
+    // the caller), and the editor open now, if any.
+    virtual void openEditor(Project project) = 0;
+    virtual ProjectEditor* getEditor() const = 0;
 
 protected:
     ~EditorHost() = default;

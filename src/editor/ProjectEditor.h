@@ -395,6 +395,43 @@ public:
     void updateClipAtPlayheadLive(const Uuid& clipID, const std::function<void(Layer&)>& change);
     // --- end PlayheadKeyframes ---
 
+    // --- DesignToVideo (ProjectEditorDesignToVideo.cpp) ---
+    // Opens the clip's picture or page in the design workspace. A picture becomes a new page
+    // holding it ("Edit in Design") that the clip then shows full frame; a page opens as it
+    // is, without an undo entry. Either way the clip is remembered for the way back. A video
+    // frame cannot be grabbed yet, so video clips, like any other clip, change nothing.
+    void editInDesign(const Uuid& clipID);
+    // Back to the montage with the current page in the video: added to the main track at the
+    // playhead ("Add to video") unless a clip already shows it; the clip the page was opened
+    // from is selected again.
+    void sendPageToVideo();
+    // The page as a new clip: an overlay at the playhead ("Add design") or into the main
+    // track at the playhead ("Add to video"). Nothing happens for an unknown page.
+    void addDesignToVideo(const Uuid& pageID, bool asOverlay);
+    // --- end DesignToVideo ---
+
+    // --- Carousel (ProjectEditorCarousel.cpp) ---
+    // Puts every page that no clip shows yet at the end of the main track, one full-frame clip
+    // each ("Pages to video", no entry when there is none to add), then shows the montage from
+    // the start with no clip selected.
+    void pagesToVideo();
+    // The post's caption and hashtags as given ("Caption"); no entry when both are unchanged.
+    void setCarouselCaption(const std::string& caption, const std::vector<std::string>& hashtags);
+    // --- end Carousel ---
+
+    // --- ProjectFormat (ProjectEditorProjectFormat.cpp) ---
+    // Changes the canvas format ("Resize"), rescaling the pages of the old size and every
+    // visual clip so that the layout keeps its composition, then asks the canvas to fit.
+    void resizeProject(const CanvasFormat& format);
+    // Saves, then opens a copy of the project resized to the format, whose first undo entry
+    // is the resize. This editor is released on the way: callers must not use it afterwards.
+    void resizeCopy(const CanvasFormat& format);
+    // Zooms the timeline so that all of it fits the visible width.
+    void zoomTimelineToFit();
+    // What shows behind clips that do not fill the frame ("Canvas").
+    void setCanvasFill(const CanvasFill& fill);
+    // --- end ProjectFormat ---
+
     // --- families end ---
 
     // Runs `work` on the background pool and then `apply` with its result on the main thread,

@@ -1,5 +1,7 @@
 #include "model/Timeline.h"
 
+#include "model/Design.h"
+
 namespace pelmora {
 
 namespace {
@@ -74,6 +76,28 @@ std::size_t Timeline::ensureMainTrack() {
         tracks.push_back(std::move(main));
     }
     return findMainTrackIndex();
+}
+
+void Timeline::appendPageClips(const std::vector<Design>& pages, const Rect& frame) {
+    constexpr double shortestPageClip = 1.5;
+    constexpr double pushDuration = 0.45;
+    const std::size_t main = ensureMainTrack();
+    tracks.edit(main, [&](Track& track) {
+        double t = track.computeEndTime();
+        for (const Design& page : pages) {
+            Clip clip;
+            clip.layer.name = page.name;
+            clip.layer.content = LayerContent::design(page.id);
+            clip.layer.frame = frame;
+            clip.start = t;
+            // A duration that is not a number takes the shortest length too.
+            clip.duration = page.duration > shortestPageClip ? page.duration : shortestPageClip;
+            if (t > 0) clip.transition = Transition{TransitionKind::push, pushDuration};
+            t += clip.duration;
+            track.clips.push_back(std::move(clip));
+        }
+    });
+    packMainTrack();
 }
 
 bool Timeline::isEmpty() const {

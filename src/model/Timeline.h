@@ -10,11 +10,14 @@
 
 #include "model/Clip.h"
 #include "model/CowVector.h"
+#include "model/Geometry.h"
 #include "model/Json.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
+
+struct Design;
 
 enum class TrackKind { video, overlay, text, audio, caption, camera };
 PELMORA_ENUM_NAMES(TrackKind, video, overlay, text, audio, caption, camera)
@@ -106,6 +109,11 @@ struct Timeline {
     double computeDuration() const;
     // Sorts the main track by start (stable) and lays its clips end to end from 0.
     void packMainTrack();
+    // One clip per page, in order, after the main track's last clip (a timeline without
+    // tracks gets a main track): each shows its page in `frame` for the page's duration but
+    // at least 1.5 s, and all but a clip starting at 0 come in with a 0.45 s push. The main
+    // track is then packed.
+    void appendPageClips(const std::vector<Design>& pages, const Rect& frame);
 
     bool operator==(const Timeline&) const = default;
 };
