@@ -32,6 +32,8 @@
 #include "editor/EditKey.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorTools.h"
+#include "editor/LayerArrangement.h"
+#include "editor/LayerChanges.h"
 #include "editor/RasterPreview.h"
 #include "editor/Scheduler.h"
 #include "editor/SelectionMode.h"
@@ -431,6 +433,94 @@ public:
     // What shows behind clips that do not fill the frame ("Canvas").
     void setCanvasFill(const CanvasFill& fill);
     // --- end ProjectFormat ---
+
+    // --- PageLayers (ProjectEditorPageLayers.cpp) ---
+    using LayerChange = std::function<void(Layer&)>;
+
+    // The current page's layers whose ids are selected, bottom first.
+    std::vector<Layer> getSelectedLayers() const;
+    // The selected layer when exactly one id is selected and it is on the current page.
+    std::optional<Layer> getSelectedLayer() const;
+    // Puts the layer on top of the current page and selects it alone; in the design
+    // workspace the image edit panel closes.
+    void insertLayer(Layer layer, std::string_view name);
+    // "Add image": fitted into 60 % of the page around the point (the page's centre when
+    // none), or with `fill` covering the whole page, centred.
+    Layer addImageLayer(const Asset& asset, std::optional<Point> point, bool fill);
+    // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
+    Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
+    // "Add shape": sized from the page's shorter side; `fill` replaces the kind's own paint.
+    Layer addShape(ShapeKind kind, const std::optional<Fill>& fill, std::optional<Point> point);
+    // A box of `size` centred on the point, or on the current page when there is none.
+    Rect makePlacementFrame(std::optional<Point> point, Size size) const;
+    // Maps layers from one box to another and turns them by `degrees` about the new box's
+    // centre. Groups and adjustment layers come back as they were.
+    static std::vector<Layer> transformLayers(const std::vector<Layer>& layers, const Rect& from,
+                                              const Rect& to, double degrees);
+    // The change on every selected layer of the current page, as one undo entry.
+    void updateDesign(std::string_view name, const LayerChange& change);
+    // The same inside a gesture named `name` that ends by itself (slider drags).
+    void updateSelectedLayersLive(std::string_view name, const LayerChange& change);
+    // The same inside an "Edit" gesture the caller ends (pointer drags).
+    void updateSelectedLayersDuringDrag(const LayerChange& change);
+    // The change on one layer of the current page; a group keeps it to itself. Nothing at all
+    // happens when the page has no such layer.
+    void updateLayer(const Uuid& layerID, std::string_view name, const LayerChange& change);
+    void updateLayerDuringDrag(const Uuid& layerID, const LayerChange& change);
+    // Hands a change of the group's box, rotation or flips on to its members; the group keeps
+    // its old rotation and flips and takes its members' box.
+    static void applyGroupChange(Design& page, const Layer& groupBefore);
+    // --- end PageLayers ---
+
+    // --- Arranging (ProjectEditorArranging.cpp) ---
+    using AlignMode = pelmora::AlignMode;
+    using ArrangeKind = pelmora::ArrangeKind;
+    // How long a position readout stays after the last nudge.
+    static constexpr Scheduler::Clock::duration readoutDuration = std::chrono::milliseconds(900);
+
+    // Selects every layer of the current page whose own lock is off.
+    void selectAllLayers();
+    // "Delete": the topmost selected layers outside any lock, with their members.
+    void deleteSelectedLayers();
+    // "Duplicate": copies of the topmost selected layers with their members, each above its
+    // original (and its clipped layers), moved by (30, 30), unlocked, and selected.
+    void duplicateSelectedLayers();
+    // "Move" (keyed by the selection): the arrow-key nudge, with a position readout.
+    void moveSelectedLayersBy(double dx, double dy);
+    // "Align": to the page with one layer selected, else to the selection's bounds.
+    void alignSelectedLayers(AlignMode mode);
+    // "Layout": the one selected layer moves among its siblings.
+    void arrangeLayer(ArrangeKind kind);
+    // "Set as background": covers the page, unturned, at the bottom outside any group.
+    void setAsBackground(const Uuid& layerID);
+    // Shows the readout until 0.9 s after the last call.
+    void showCanvasReadout(std::string text, Point point);
+    // --- end Arranging ---
+
+    // --- LayerTree (ProjectEditorLayerTree.cpp) ---
+    // A layer with every member at its plain default: new id, unturned, unflipped, opaque,
+    // normal blend, visible, unlocked, neutral adjustments, no parent, clip or extras.
+    static Layer makePlainLayer(std::string name, LayerContent content, Rect frame);
+    // The first of "base 1", "base 2" ... that no layer of the page is named.
+    static std::string makeUniqueLayerName(std::string_view base, const Design& page);
+    // The outermost group around the layer on the current page; the id itself when none.
+    Uuid findOutermostGroupID(const Uuid& layerID) const;
+    // "Group layers": the topmost selected layers into a new group, which becomes selected.
+    void groupLayers();
+    // "New group": an empty group above the one selected layer (and its clipped layers), else
+    // on top of the page; it becomes selected.
+    void newGroup();
+    // "Ungroup": dissolves the selected groups and selects their former members.
+    void ungroupLayers();
+    // "Create clipping mask" unless every selected layer is clipped, then "Release clipping
+    // mask".
+    void toggleClippingMask();
+    // "Pass through" (true) or "Group blend mode" (false).
+    void setGroupPassThrough(const Uuid& groupID, bool passThrough);
+    // Folds or unfolds a group in the layers list: saved, but not undoable.
+    void toggleGroupCollapsed(const Uuid& groupID);
+    Timeline getTimeline() const;
+    // --- end LayerTree ---
 
     // --- families end ---
 

@@ -1,0 +1,292 @@
+// Placing pictures, texts and shapes on the current page, and the wrappers through which
+// every view changes the selected layers or one layer.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "editor/ProjectEditor.h"
+#include "model/AspectFit.h"
+#include "render/TextLayout.h"
+
+namespace pelmora {
+
+namespace {
+
+// A picture without a pixel size is placed as if it were this big.
+constexpr double unknownPictureSide = 1000;
+// Share of the page a placed picture fits into.
+constexpr double pictureShareOfPage = 0.6;
+// Widest a new text line may be, as a share of the page's width.
+constexpr double textShareOfPage = 0.86;
+// Side of a new shape, as a share of the page's shorter side.
+constexpr double shapeShareOfPage = 0.35;
+// The lower bound below which a font size is never scaled.
+constexpr double smallestFontSize = 4;
+
+bool isLineKind(ShapeKind kind) {
+    return kind == ShapeKind::line || kind == ShapeKind::dashedLine ||
+           kind == ShapeKind::arrowLine || kind == ShapeKind::doubleArrowLine;
+}
+
+// The first non-empty line of a text, or "Text".
+std::string makeTextLayerName(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end != start) return text.substr(start, end == std::string::npos ? end : end - start);
+        start = end + 1;
+    }
+    return "Text";
+}
+
+Rect makeRect(double centreX, double centreY, double width, double height) {
+    return Rect{{centreX - width / 2, centreY - height / 2}, {width, height}};
+}
+
+// The change on each selected layer of the page, in page order, with what the wrappers add:
+// text heights follow their text, groups pass their box on, group boxes are refitted.
+void changeSelectedLayers(Design& page, const std::set<Uuid>& selection,
+                          const ProjectEditor::LayerChange& change) {
+    std::vector<Uuid> ids;
+    for (const Layer& layer : page.layers)
+        if (selection.contains(layer.id)) ids.push_back(layer.id);
+    bool anyMember = false;
+    for (const Uuid& id : ids) {
+        const std::optional<std::size_t> index = page.findLayerIndex(id);
+        if (!index) continue;
+        const Layer before = page.layers[*index];
+        page.layers.edit(*index, [&](Layer& layer) {
+            change(layer);
+            refitTextHeight(layer);
+        });
+        if (before.isGroupLayer()) ProjectEditor::applyGroupChange(page, before);
+        anyMember = anyMember || before.parentID.has_value();
+    }
+    if (anyMember) page.updateGroupFrames();
+}
+
+void changeOneLayer(Design& page, const Uuid& layerID, const ProjectEditor::LayerChange& change) {
+    const std::optional<std::size_t> index = page.findLayerIndex(layerID);
+    if (!index) return;
+    bool member = false;
+    page.layers.edit(*index, [&](Layer& layer) {
+        change(layer);
+        refitTextHeight(layer);
+        member = layer.parentID.has_value();
+    });
+    if (member) page.updateGroupFrames();
+}
+
+}  // namespace
+
+std::vector<Layer> ProjectEditor::getSelectedLayers() const {
+    std::vector<Layer> out;
+    for (const Layer& layer : getCurrentDesign().layers)
+        if (selection_.contains(layer.id)) out.push_back(layer);
+    return out;
+}
+
+std::optional<Layer> ProjectEditor::getSelectedLayer() const {
+    if (selection_.size() != 1) return std::nullopt;
+    for (const Layer& layer : getCurrentDesign().layers)
+        if (selection_.contains(layer.id)) return layer;
+    return std::nullopt;
+}
+
+Rect ProjectEditor::makePlacementFrame(std::optional<Point> point, Size size) const {
+    const Size page = getCurrentDesign().size;
+    const Point centre = point.value_or(Point{page.width / 2, page.height / 2});
+    return makeRect(centre.x, centre.y, size.width, size.height);
+}
+
+void ProjectEditor::insertLayer(Layer layer, std::string_view name) {
+    const Uuid id = layer.id;
+    editCurrentDesign(name, [&](Design& page) { page.layers.push_back(std::move(layer)); });
+    setSelection({id});
+    if (workspace_ == Workspace::design) setImageEditLayerID(std::nullopt);
+}
+
+Layer ProjectEditor::addImageLayer(const Asset& asset, std::optional<Point> point, bool fill) {
+    const Size picture =
+        asset.pixelWidth < 1 ? Size{unknownPictureSide, unknownPictureSide} : asset.pixelSize();
+    const Size page = getCurrentDesign().size;
+    Layer layer;
+    if (fill) {
+        const Size size = aspectFillSize(picture, page);
+        layer.frame = makeRect(page.width / 2, page.height / 2, size.width, size.height);
+    } else {
+        const Size box{pictureShareOfPage * page.width, pictureShareOfPage * page.height};
+        layer.frame = makePlacementFrame(point, aspectFitSize(picture, box));
+    }
+    const Rect whole{{0, 0}, {1, 1}};
+    layer.content =
+        asset.kind == AssetKind::video
+            ? LayerContent::video(MediaContent{asset.id, whole})
+            : LayerContent::image(ImageContent{asset.id, whole, std::nullopt, std::nullopt});
+    layer.name = asset.name;
+    insertLayer(layer, "Add image");
+    return layer;
+}
+
+Layer ProjectEditor::addText(const std::string& text, const TextStyle& style,
+                             std::optional<Point> point) {
+    const TextContent content{text, style};
+    const double width =
+        std::min(measureWidth(content), textShareOfPage * getCurrentDesign().size.width);
+    const double height = measureHeight(content, width).height;
+    Layer layer;
+    layer.frame = makePlacementFrame(point, Size{width, height});
+    layer.content = LayerContent::text(content);
+    layer.name = makeTextLayerName(text);
+    insertLayer(layer, "Add text");
+    return layer;
+}
+
+Layer ProjectEditor::addShape(ShapeKind kind, const std::optional<Fill>& fill,
+                              std::optional<Point> point) {
+    const Size page = getCurrentDesign().size;
+    const double base = shapeShareOfPage * std::min(page.width, page.height);
+    Size size{base, base};
+    ShapeContent shape(kind, makeDefaultShapeFill(), std::nullopt, 0, false);
+    if (isLineKind(kind)) {
+        size = {1.6 * base, std::max(0.06 * base, 12.0)};
+        shape.fill.reset();
+        shape.strokeColor = RGBA{1, 1, 1, 1};
+        shape.strokeWidth = size.height * 0.5;
+    } else if (kind == ShapeKind::speech) {
+        size = {base, 0.8 * base};
+    }
+    if (fill) shape.fill = *fill;
+    Layer layer;
+    layer.frame = makePlacementFrame(point, size);
+    layer.content = LayerContent::shape(shape);
+    layer.name = std::string(getTitle(kind));
+    insertLayer(layer, "Add shape");
+    return layer;
+}
+
+std::vector<Layer> ProjectEditor::transformLayers(const std::vector<Layer>& layers,
+                                                  const Rect& from, const Rect& to,
+                                                  double degrees) {
+    // A box thinner than a point would blow the scale up; it counts as one point.
+    const double sx = to.width() / (from.width() < 1 ? 1 : from.width());
+    const double sy = to.height() / (from.height() < 1 ? 1 : from.height());
+    const bool uniform = std::abs(sx - sy) < 0.001;
+    const double radians = degrees * std::numbers::pi / 180;
+    const double cosA = std::cos(radians), sinA = std::sin(radians);
+
+    std::vector<Layer> out;
+    out.reserve(layers.size());
+    for (Layer layer : layers) {
+        if (layer.isGroupLayer() || layer.isAdjustmentLayer()) {
+            out.push_back(std::move(layer));
+            continue;
+        }
+        const double w = layer.frame.width(), h = layer.frame.height();
+        double nx = to.minX() + sx * (layer.frame.midX() - from.minX());
+        double ny = to.minY() + sy * (layer.frame.midY() - from.minY());
+        double width = sx * w, height = sy * h;
+        if (TextContent* text = layer.content.getMutable<LayerContent::Text>()) {
+            if (uniform) {
+                text->style.size = std::max(sx * text->style.size, smallestFontSize);
+            } else {
+                // A text stretched one way keeps its glyphs; only its box widens.
+                text->style.size = std::max(text->style.size, smallestFontSize);
+                height = h;
+            }
+        }
+        if (layer.corners) {
+            for (Point* p : {&layer.corners->topLeft, &layer.corners->topRight,
+                             &layer.corners->bottomRight, &layer.corners->bottomLeft}) {
+                p->x *= sx;
+                p->y *= sy;
+            }
+        }
+        if (degrees != 0) {
+            layer.rotation += degrees;
+            const double dx = nx - to.midX(), dy = ny - to.midY();
+            nx = to.midX() + dx * cosA - dy * sinA;
+            ny = to.midY() + dx * sinA + dy * cosA;
+        }
+        layer.frame = makeRect(nx, ny, width, height);
+        out.push_back(std::move(layer));
+    }
+    return out;
+}
+
+void ProjectEditor::applyGroupChange(Design& page, const Layer& groupBefore) {
+    const std::optional<std::size_t> groupIndex = page.findLayerIndex(groupBefore.id);
+    if (!groupIndex) return;
+    const Layer group = page.layers[*groupIndex];
+    const bool flipXChanged = group.flipX != groupBefore.flipX;
+    const bool flipYChanged = group.flipY != groupBefore.flipY;
+    if (group.frame == groupBefore.frame && group.rotation == groupBefore.rotation &&
+        !flipXChanged && !flipYChanged)
+        return;
+
+    std::vector<Layer> members =
+        transformLayers(page.findDescendants(group.id), groupBefore.frame, group.frame,
+                        group.rotation - groupBefore.rotation);
+    if (flipXChanged || flipYChanged) {
+        const Rect box = group.frame;
+        for (Layer& member : members) {
+            if (member.isGroupLayer() || member.isAdjustmentLayer()) continue;
+            if (flipXChanged) {
+                member.frame.origin.x = box.minX() + box.maxX() - member.frame.maxX();
+                member.flipX = !member.flipX;
+            }
+            if (flipYChanged) {
+                member.frame.origin.y = box.minY() + box.maxY() - member.frame.maxY();
+                member.flipY = !member.flipY;
+            }
+            if (flipXChanged != flipYChanged) member.rotation = -member.rotation;
+        }
+    }
+    for (Layer& member : members) {
+        const std::optional<std::size_t> index = page.findLayerIndex(member.id);
+        if (index && !(page.layers[*index] == member)) page.layers.set(*index, std::move(member));
+    }
+    // The group never carries a turn or a flip of its own.
+    page.layers.edit(*groupIndex, [&](Layer& layer) {
+        layer.rotation = groupBefore.rotation;
+        layer.flipX = groupBefore.flipX;
+        layer.flipY = groupBefore.flipY;
+    });
+    page.updateGroupFrames();
+}
+
+void ProjectEditor::updateDesign(std::string_view name, const LayerChange& change) {
+    const std::set<Uuid> selection = selection_;
+    editCurrentDesign(name, [&](Design& page) { changeSelectedLayers(page, selection, change); });
+}
+
+void ProjectEditor::updateSelectedLayersLive(std::string_view name, const LayerChange& change) {
+    const std::set<Uuid> selection = selection_;
+    const std::size_t index = findCurrentDesignIndex();
+    applyLiveEdit(name, [&](Project& p) {
+        if (index < p.designs.size())
+            p.designs.edit(index,
+                           [&](Design& page) { changeSelectedLayers(page, selection, change); });
+    });
+}
+
+void ProjectEditor::updateSelectedLayersDuringDrag(const LayerChange& change) {
+    const std::set<Uuid> selection = selection_;
+    editDesignLive(findCurrentDesignIndex(),
+                   [&](Design& page) { changeSelectedLayers(page, selection, change); });
+}
+
+void ProjectEditor::updateLayer(const Uuid& layerID, std::string_view name,
+                                const LayerChange& change) {
+    if (!getCurrentDesign().findLayerIndex(layerID)) return;
+    editCurrentDesign(name, [&](Design& page) { changeOneLayer(page, layerID, change); });
+}
+
+void ProjectEditor::updateLayerDuringDrag(const Uuid& layerID, const LayerChange& change) {
+    if (!getCurrentDesign().findLayerIndex(layerID)) return;
+    editDesignLive(findCurrentDesignIndex(),
+                   [&](Design& page) { changeOneLayer(page, layerID, change); });
+}
+
+}  // namespace pelmora
