@@ -117,7 +117,7 @@ void AppModel::createProject(const CanvasFormat& format, const std::optional<std
 void AppModel::openEditor(Project project) {
     if (editor_) {
         editor_->save();
-        editor_->teardown();
+        editor_->tearDown();
     }
     setEditor(std::make_unique<ProjectEditor>(std::move(project), *this));
 }
@@ -125,7 +125,7 @@ void AppModel::openEditor(Project project) {
 void AppModel::closeEditor() {
     if (editor_) {
         editor_->save();
-        editor_->teardown();
+        editor_->tearDown();
     }
     setEditor(nullptr);
     projects_.reload();

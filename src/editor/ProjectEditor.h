@@ -311,6 +311,10 @@ public:
     // Closing: forgets the history, abandons an open gesture, clears the raster preview, the
     // pixel selection and the cut-out refinement, and cancels pending work. Does not save.
     void teardown();
+    // The same step under the name the application model uses.
+    void tearDown() {
+        teardown();
+    }
     // False once torn down: background work finishing later is then dropped.
     bool isAlive() const {
         return *alive_;

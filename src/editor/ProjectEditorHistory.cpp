@@ -129,9 +129,10 @@ void ProjectEditor::undoToEntry(int index) {
 }
 
 void ProjectEditor::redoThroughEntry(int index) {
-    const int steps = (index < 0 ? 0 : index) + 1;
-    for (int i = 0; i < steps; ++i)
-        if (!redoStack_.empty()) redo();
+    // Steps beyond the redo history do nothing, so they need not be counted out one by one
+    // (an index from a stale panel may be as large as an int goes).
+    const long long steps = (index < 0 ? 0LL : static_cast<long long>(index)) + 1;
+    for (long long i = 0; i < steps && !redoStack_.empty(); ++i) redo();
 }
 
 std::optional<std::string> ProjectEditor::getUndoName() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "editor/EditorFixture.h"
 
 namespace pelmora {
@@ -137,6 +139,14 @@ TEST_F(EditorTest, HistoryJumpsUndoAndRedoByIndex) {
     editor.redoThroughEntry(3);  // only two to redo
     EXPECT_EQ(editor.getProject().name, "4");
     EXPECT_FALSE(editor.canRedo());
+
+    // The largest indexes: everything is redone, and nothing is undone.
+    editor.undoToEntry(-1);
+    editor.redoThroughEntry(std::numeric_limits<int>::max());
+    EXPECT_EQ(editor.getProject().name, "4");
+    EXPECT_FALSE(editor.canRedo());
+    editor.undoToEntry(std::numeric_limits<int>::max());
+    EXPECT_EQ(editor.getUndoStack().size(), 5u);
 }
 
 TEST_F(EditorTest, AGestureMakesOneEntryAndDropsItWhenNothingChanged) {

@@ -46,6 +46,42 @@ TEST_F(EditorTest, AProjectOpensOnItsFirstPageAndWorkspaceWithNothingPending) {
     EXPECT_EQ(editor.getLastSaved(), std::nullopt);
     EXPECT_EQ(editor.getTimelineViewportWidth(), 900);
     EXPECT_EQ(editor.getPageInViewport(), Rect{});
+
+    // Everything else starts off, empty or absent.
+    EXPECT_TRUE(editor.getSelection().empty());
+    EXPECT_TRUE(editor.getSelectedClips().empty());
+    EXPECT_TRUE(editor.getSnapGuides().empty());
+    EXPECT_TRUE(editor.getAgentMarks().empty());
+    EXPECT_TRUE(editor.getClipRectsInWindow().empty());
+    EXPECT_EQ(editor.getPageRectInWindow(), Rect{});
+    for (const auto* id :
+         {&editor.getEditingTextID(), &editor.getImageEditLayerID(), &editor.getCurrentSceneID(),
+          &editor.getSelected3D(), &editor.getCutoutRefineID(), &editor.getRushRequest(),
+          &editor.getReturnClipID()})
+        EXPECT_EQ(*id, std::nullopt);
+    EXPECT_EQ(editor.getDistortMode(), std::nullopt);
+    EXPECT_EQ(editor.getDocumentSheet(), std::nullopt);
+    EXPECT_EQ(editor.getPixelSelection(), std::nullopt);
+    EXPECT_EQ(editor.getRasterPreview(), std::nullopt);
+    EXPECT_EQ(editor.getStudyRequest(), std::nullopt);
+    EXPECT_EQ(editor.getInspectorAnchor(), std::nullopt);
+    EXPECT_EQ(editor.getCanvasReadout(), std::nullopt);
+    EXPECT_EQ(editor.getCaptionsBusy(), std::nullopt);
+    EXPECT_EQ(editor.getTimelineGuide(), std::nullopt);
+    EXPECT_EQ(editor.getClipReadout(), std::nullopt);
+    for (bool flag : {editor.getShowsPro(), editor.getAutoSelectGroup(), editor.getShowsRulers(),
+                      editor.getMarqueeEllipse(), editor.getPolygonLasso(),
+                      editor.getGradientRadial(), editor.getBucketFill(), editor.getShowsAnimate(),
+                      editor.getShowsMusicEdit(), editor.getPlaying3D(), editor.getIsPlaying(),
+                      editor.getIsMarking(), editor.getShowsFullPreview()})
+        EXPECT_FALSE(flag);
+    EXPECT_EQ(editor.getFitRequest(), 0);
+    EXPECT_EQ(editor.getPromptFocus(), 0);
+    EXPECT_EQ(editor.getTime3D(), 0);
+    EXPECT_EQ(editor.getPlayhead(), 0);
+    EXPECT_EQ(editor.getToneMode(), ToneMode::dodge);
+    EXPECT_EQ(editor.getFocusMode(), FocusMode::blur);
+    EXPECT_EQ(editor.getLiquifyMode(), LiquifyMode::forward);
 }
 
 TEST_F(EditorTest, AProjectWithoutPagesGetsOneWhitePage) {
