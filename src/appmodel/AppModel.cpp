@@ -114,19 +114,23 @@ void AppModel::createProject(const CanvasFormat& format, const std::optional<std
     openEditor(std::move(project));
 }
 
+bool AppModel::saveAndTearDownEditor() {
+    if (!editor_) return true;
+    editor_->save();
+    // A failed save has shown its error; closing now would lose the changes, so the editor
+    // stays open and the user can try again.
+    if (editor_->hasUnsavedChanges()) return false;
+    editor_->tearDown();
+    return true;
+}
+
 void AppModel::openEditor(Project project) {
-    if (editor_) {
-        editor_->save();
-        editor_->tearDown();
-    }
+    if (!saveAndTearDownEditor()) return;
     setEditor(std::make_unique<ProjectEditor>(std::move(project), *this));
 }
 
 void AppModel::closeEditor() {
-    if (editor_) {
-        editor_->save();
-        editor_->tearDown();
-    }
+    if (!saveAndTearDownEditor()) return;
     setEditor(nullptr);
     projects_.reload();
     // Going straight from one project to another keeps the caches warm.

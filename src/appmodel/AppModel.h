@@ -107,10 +107,12 @@ public:
                        const std::optional<std::string>& name = std::nullopt,
                        const std::optional<Workspace>& workspace = std::nullopt);
     // Opens the project in a new editor. The editor open before is saved and torn down first,
-    // so none of its timers keeps acting on the old project.
+    // so none of its timers keeps acting on the old project; when its changes can't be saved
+    // it stays open (the save's error is shown) and nothing else happens.
     void openEditor(Project project);
     // Saves and tears down the open editor, drops it, reloads the project summaries, and
-    // 0.6 s later empties the rendering caches unless a project was opened meanwhile.
+    // 0.6 s later empties the rendering caches unless a project was opened meanwhile. An
+    // editor whose changes can't be saved stays open.
     void closeEditor();
     void showCreate(CreateCategory category);
 
@@ -131,6 +133,10 @@ signals:
     void carouselRequestChanged();
 
 private:
+    // Saves the open editor and tears it down; false (editor kept) when its changes could not
+    // be saved.
+    bool saveAndTearDownEditor();
+
     // Keeps a delayed task alive until it has run; finished ones are let go on the way.
     void keep(std::unique_ptr<ScheduledTask> task);
     void purgeCaches();

@@ -259,6 +259,29 @@ TEST_F(AppModelTest, OpeningAnotherProjectSavesAndTearsDownTheOpenEditor) {
     EXPECT_FALSE(fs::exists(projectFile(first.id)));
 }
 
+TEST_F(AppModelTest, AnEditorWhoseChangesCannotBeSavedStaysOpen) {
+    const Project precious = makeProject("Precious");
+    app->openEditor(precious);
+    QPointer<ProjectEditor> editor = app->getEditor();
+    breakProjectsFolder();
+    editor->renameProject("Precious, edited");
+
+    app->closeEditor();
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(app->getEditor(), editor.data());
+    app->openEditor(makeProject("Other"));
+    EXPECT_EQ(app->getEditor(), editor.data());
+    EXPECT_EQ(editor->getProject().name, "Precious, edited");
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message, "The project couldn't be saved");
+
+    repairProjectsFolder();
+    app->closeEditor();
+    EXPECT_EQ(app->getEditor(), nullptr);
+    ASSERT_TRUE(readSaved(precious.id));
+    EXPECT_EQ(readSaved(precious.id)->name, "Precious, edited");
+}
+
 TEST_F(AppModelTest, ClosingSavesOnceAndReloadsTheSummaries) {
     const Project project = makeProject();
     app->openEditor(project);
