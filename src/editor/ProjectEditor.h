@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -525,6 +526,74 @@ public:
     void toggleGroupCollapsed(const Uuid& groupID);
     Timeline getTimeline() const;
     // --- end LayerTree ---
+
+    // --- Pages (ProjectEditorPages.cpp) ---
+    // Refusals of deletePage.
+    static constexpr std::string_view pageUsedInVideoMessage =
+        "This page is used in the video. Remove its clip first.";
+    static constexpr std::string_view pageShownOnPageMessage =
+        "This page is shown on another page. Remove its layer first.";
+
+    // "Add page": an empty page of the format's size with the current page's background,
+    // right after the page at `afterIndex` (at the end when none or past the end); it becomes
+    // current and nothing is selected.
+    void addPage(std::optional<std::size_t> afterIndex = std::nullopt);
+    // "Duplicate page": a copy named "<name> (copy)" right after the page, every layer under a
+    // new id with its group links following; the copy becomes current.
+    void duplicatePage(const Uuid& pageID);
+    // "Delete page": refused silently for the last page or an unknown id, and with an error
+    // toast while a clip or another page's layer shows the page. The page before it (or the
+    // new first page) becomes current; nothing is selected.
+    void deletePage(const Uuid& pageID);
+    // A clip of any track shows the page.
+    bool isPageUsedInVideo(const Uuid& pageID) const;
+    // A layer of another page shows the page.
+    bool isPageShownOnPage(const Uuid& pageID) const;
+
+    // Draws a page of a project (its background and layers, nested pages and scenes resolved
+    // through the project) at a scale. Rendering installs it; until then there is no picture.
+    using PageRenderer =
+        std::function<std::optional<QImage>(const Project&, const Design&, double scale)>;
+    static void setPageRenderer(PageRenderer renderer);
+    // The page (the current one when none is given) drawn at `scale`; none without a
+    // renderer or when drawing fails.
+    std::optional<QImage> renderCurrentPage(const std::optional<Design>& page, double scale) const;
+    // --- end Pages ---
+
+    // --- AdjustmentLayers (ProjectEditorAdjustmentLayers.cpp) ---
+    static constexpr std::string_view selectLayerToFilterMessage = "Select a layer to filter";
+
+    // The content of a new adjustment layer: the kind's neutral settings, with a first nudge
+    // for the kinds whose neutral look would change nothing visible.
+    static AdjustmentLayerContent makeNewAdjustmentContent(AdjustmentKind kind);
+    // "New <title> layer": a page-sized adjustment layer, inside a selected group as its
+    // topmost member, else directly above the selected layer (clipped with its clipping run),
+    // else on top. It is selected and the professional panel shows its layers tab.
+    void addAdjustmentLayer(AdjustmentKind kind);
+    // Changes an adjustment layer of the current page inside a timed gesture named `name`;
+    // an unknown id opens nothing, another kind of layer is left as it is.
+    void adjustLayerLive(const Uuid& layerID, std::string_view name,
+                         const std::function<void(AdjustmentLayerContent&)>& change);
+    // The colour layer the gradient tool draws from `start` to `end` on a page of `page`
+    // size: a radial one (a square around `start`) or a linear one over the whole page.
+    static Layer makeGradientLayer(bool radial, const Point& start, const Point& end,
+                                   const RGBA& color, const Size& page);
+    // "Gradient": the gradient layer above the selected layer (a group gets it above, not
+    // inside), else on top; it is selected. Points that are not finite add nothing.
+    void addGradientLayer(bool radial, const Point& start, const Point& end, const RGBA& color);
+    // A new smart filter of the kind at the end of every selected layer that can carry one,
+    // named after the kind; with none of them, the info toast "Select a layer to filter".
+    void addSmartFilter(SmartFilterKind kind);
+    // Changes one smart filter of a layer of the current page inside a timed gesture.
+    void updateSmartFilterLive(const Uuid& layerID, const Uuid& filterID, std::string_view name,
+                               const std::function<void(SmartFilter&)>& change);
+    // --- end AdjustmentLayers ---
+
+    // --- Guides (ProjectEditorGuides.cpp) ---
+    // Sets the rounded position of the current page's guide with the id: inside the open
+    // gesture when `live`, else as its own "Move guide" entry (also when no guide has the id).
+    void moveGuide(const Uuid& guideID, double position, bool live);
+    // --- end Guides ---
 
     // --- families end ---
 

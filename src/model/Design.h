@@ -86,6 +86,17 @@ struct Design {
     void moveLayer(const Uuid& layerID, const std::optional<Uuid>& targetGroupID,
                    const std::optional<Uuid>& aboveID);
 
+    // --- Background and ruler guides -----------------------------------------------------
+
+    void setBackground(const Fill& fill) { background = fill; }
+    // Appends a guide with a new id at the position rounded to whole points (halves away
+    // from zero), making the list when absent. A position that is not a finite number adds
+    // nothing (it could not be written to the file).
+    std::optional<Uuid> addGuide(PageGuide::Axis axis, double position);
+    // Removes every guide with the id; no guides left leaves the member absent.
+    void removeGuide(const Uuid& guideID);
+    void clearGuides() { guides.reset(); }
+
     bool operator==(const Design&) const = default;
 };
 PELMORA_RECORD(Design, id, name, size, background, layers, duration, guides)
