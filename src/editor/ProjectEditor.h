@@ -595,6 +595,98 @@ public:
     void moveGuide(const Uuid& guideID, double position, bool live);
     // --- end Guides ---
 
+    // --- ClipPlacement (ProjectEditorClipPlacement.cpp) ---
+    // The project format's size.
+    Size getCanvasSize() const;
+    // Where media of the given size sits on the canvas: centred, covering the whole canvas
+    // (`fullFrame`, when the shapes differ by less than 0.2 in aspect) or fitted into it, or
+    // fitted into half of it. Media without a width is framed as the canvas.
+    Rect computeClipFrame(bool fullFrame, double mediaWidth, double mediaHeight) const;
+    // A library asset as a new clip: pictures and videos into the main track (at `time` by the
+    // midpoint rule) or, as overlays, at `time` or the playhead; sounds on an audio track.
+    // 3D models go through the 3D scene operations and are not placed here.
+    void addAssetClip(const struct Asset& asset, std::optional<double> time, bool asOverlay);
+    // A title at the playhead, centred in the upper third, on a text track ("Add text").
+    void addTextClip(const std::string& text, const TextStyle& style, double duration);
+    // Into the magnetic main track before the first clip whose middle lies after `time` (at the
+    // end without one), the track then laid end to end ("Add to video").
+    void addClipToVideo(Clip clip, std::optional<double> time);
+    // On the first track of the kind, other than the main track, where the clip overlaps
+    // nothing; else on a new track on top.
+    void insertClip(Clip clip, TrackKind kind, std::string_view undoName);
+    // Like insertClip, but only on tracks above every visual track busy at the clip's time (and
+    // above every camera track with `aboveCamera`); a new track goes below the audio and camera
+    // tracks at the top unless `aboveCamera`.
+    void insertLayerClip(Clip clip, TrackKind kind, std::string_view undoName, bool aboveCamera);
+    // --- end ClipPlacement ---
+
+    // --- ClipEdits (ProjectEditorClipEdits.cpp) ---
+    // One clip changed in place; its text refitted and the main track packed when it lies
+    // there. No entry when no clip has the id.
+    void updateClip(const Uuid& clipID, std::string_view undoName, const ClipChange& change);
+    // updateClip inside a live gesture.
+    void updateClipLive(const Uuid& clipID, const ClipChange& change);
+    // The change on every clip with an id in the set, without refit or packing; live edits end
+    // by themselves 0.7 s after the last one. Nothing for an empty set.
+    void updateClips(const std::set<Uuid>& clipIDs, std::string_view undoName, bool live,
+                     const ClipChange& change);
+    // The change on every selected clip, each text refitted, the main track packed once.
+    void editSelectedClips(std::string_view undoName, const ClipChange& change);
+    // While dragging: a new start (not below 0) and, for a valid other track index, the end of
+    // that track's list.
+    void moveClipLive(const Uuid& clipID, int trackIndex, double start);
+    // "Delete clip": the selected clips and every emptied track but the main one.
+    void deleteSelectedClips();
+    // "Duplicate clip": each selected clip followed by a copy that starts where it ends.
+    void duplicateSelectedClips();
+    // "Split": the selected clips, or every clip under the playhead, cut in two at the playhead
+    // (not within 0.05 s of an end); the right pieces become the selection.
+    void splitClipsAtPlayhead();
+    // "Detach audio": a video's sound as a clip on a new audio track, the video muted.
+    void detachAudio(const Uuid& clipID);
+    // "Marker" at the playhead.
+    void addMarker();
+    // "Track": flips a track's hidden or muted switch.
+    void toggleTrackHidden(const Uuid& trackID);
+    void toggleTrackMuted(const Uuid& trackID);
+    // --- end ClipEdits ---
+
+    // --- ClipSelection (ProjectEditorClipSelection.cpp) ---
+    // The word a clip's kind is called by: "picture", "title", "video", "sound", "caption",
+    // "block", else "clip".
+    static std::string_view getClipKindWord(const Clip& clip);
+    // The clip when exactly one is selected.
+    std::optional<Clip> getSelectedClip() const;
+    // The selected clips that exist, in track and list order, then stably by start.
+    std::vector<Clip> getSelectedClipsInOrder() const;
+    // "3 videos" for several selected clips (the first one's kind); none for fewer than two.
+    std::optional<std::string> getSelectionSummary() const;
+    // The one selected clip, posed by its keyframes at the playhead while playback is stopped.
+    std::optional<Clip> getSelectedClipAtPlayhead() const;
+    // The clip the inspector shows: the one selected clip as at the playhead, or the first of a
+    // selection whose clips are all of one kind.
+    std::optional<Clip> getInspectedClip() const;
+    // True when the track has clips and all are selected.
+    bool isTrackFullySelected(const Track& track) const;
+    // The clips an inspector change of the clip applies to: the whole selection when the clip
+    // is one of several selected, else the caption rule.
+    std::set<Uuid> resolveEditTargets(const Uuid& clipID, bool applyToAll) const;
+    // Selects a track's clips; with `extend` adds them, or removes them when all are selected.
+    void selectTrackClips(const Uuid& trackID, bool extend);
+    // Every clip of the unlocked tracks.
+    void selectAllClips();
+    // Every clip of the tracks holding a selected clip, else of the caption tracks.
+    void selectWholeTracks();
+    // --- end ClipSelection ---
+
+    // --- CaptionTargets (ProjectEditorCaptionTargets.cpp) ---
+    // The clip alone, or with `wholeTrack` it and every caption clip of its track; empty when
+    // no clip has the id.
+    std::set<Uuid> resolveCaptionTargets(const Uuid& clipID, bool wholeTrack) const;
+    // Every caption clip, tracks in order and clips in list order, then stably by start.
+    std::vector<Clip> listCaptionClips() const;
+    // --- end CaptionTargets ---
+
     // --- families end ---
 
     // Runs `work` on the background pool and then `apply` with its result on the main thread,

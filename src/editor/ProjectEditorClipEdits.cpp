@@ -1,0 +1,282 @@
+// Changes of clips already on the timeline: the generic wrappers, dragging, deleting,
+// duplicating, splitting, detaching sound, markers and the track switches.
+
+#include <algorithm>
+#include <vector>
+
+#include "editor/LayerChanges.h"
+#include "editor/PlaybackRate.h"
+#include "editor/ProjectEditor.h"
+
+namespace pelmora {
+
+namespace {
+
+// Clips closer than this to an end are not split there.
+constexpr double splitMargin = 0.05;
+
+// The change on the clip at `at`, its text refitted, the main track packed when it holds it.
+void changeOneClip(Project& p, ClipLocation at, const ProjectEditor::ClipChange& change) {
+    p.timeline.tracks.edit(at.trackIndex, [&](Track& track) {
+        track.clips.edit(at.clipIndex, [&](Clip& clip) {
+            change(clip);
+            refitTextHeight(clip.layer);
+        });
+    });
+    if (at.trackIndex == p.timeline.findMainTrackIndex()) p.timeline.packMainTrack();
+}
+
+// A copy that is a clip of its own: new ids for the clip and its layer.
+Clip makeCopy(const Clip& clip) {
+    Clip copy = clip;
+    copy.id = Uuid::random();
+    copy.layer.id = Uuid::random();
+    return copy;
+}
+
+// The two pieces of a clip cut `d` seconds after its start.
+std::pair<Clip, Clip> splitClip(const Clip& clip, double d) {
+    Clip left = clip;
+    Clip right = makeCopy(clip);
+    const double end = clip.start + clip.duration;
+
+    left.duration = d;
+    left.fadeOut = 0;
+
+    right.start = clip.start + d;
+    right.duration = end - right.start;
+    right.fadeIn = 0;
+    right.transition.reset();
+    // The right piece begins where the source had got to at the cut.
+    right.trimIn = withUsableSpeed(clip).computeSourceTime(d);
+
+    if (clip.speedRamp) {
+        const double u = d / clip.duration;
+        left.speedRamp = SpeedRamp{clip.speedRamp->sliceRange(0, u), std::nullopt};
+        right.speedRamp = SpeedRamp{clip.speedRamp->sliceRange(u, 1), std::nullopt};
+    }
+
+    if (clip.keyframes) {
+        for (ClipKeyframe& k : *right.keyframes) {
+            k.id = Uuid::random();
+            k.time -= d;
+        }
+    }
+
+    if (const CaptionContent* caption = clip.layer.content.get<LayerContent::Caption>()) {
+        std::vector<CaptionWord> before, after;
+        for (const CaptionWord& word : caption->words) {
+            if (word.start < d) {
+                before.push_back(word);  // a word across the cut stays whole on the left
+            } else {
+                CaptionWord moved = word;
+                moved.start -= d;
+                moved.end -= d;
+                after.push_back(std::move(moved));
+            }
+        }
+        left.layer.content.getMutable<LayerContent::Caption>()->words = std::move(before);
+        right.layer.content.getMutable<LayerContent::Caption>()->words = std::move(after);
+    }
+    return {std::move(left), std::move(right)};
+}
+
+}  // namespace
+
+void ProjectEditor::updateClip(const Uuid& clipID, std::string_view undoName,
+                               const ClipChange& change) {
+    const std::optional<ClipLocation> at = project_.timeline.locateClip(clipID);
+    if (!at) return;
+    editProject(undoName, [&](Project& p) { changeOneClip(p, *at, change); });
+}
+
+void ProjectEditor::updateClipLive(const Uuid& clipID, const ClipChange& change) {
+    const std::optional<ClipLocation> at = project_.timeline.locateClip(clipID);
+    if (!at) return;
+    editProjectLive([&](Project& p) { changeOneClip(p, *at, change); });
+}
+
+void ProjectEditor::updateClips(const std::set<Uuid>& clipIDs, std::string_view undoName, bool live,
+                                const ClipChange& change) {
+    if (clipIDs.empty()) return;
+    if (!live) {
+        editClips(undoName, clipIDs, change);
+        return;
+    }
+    applyLiveEdit(undoName, [&](Project& p) {
+        for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
+            const std::size_t count = p.timeline.tracks[t].clips.size();
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!clipIDs.contains(p.timeline.tracks[t].clips[c].id)) continue;
+                p.timeline.tracks.mutableAt(t).clips.edit(c, change);
+            }
+        }
+    });
+}
+
+void ProjectEditor::editSelectedClips(std::string_view undoName, const ClipChange& change) {
+    editProject(undoName, [&](Project& p) {
+        for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
+            const std::size_t count = p.timeline.tracks[t].clips.size();
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!selectedClips_.contains(p.timeline.tracks[t].clips[c].id)) continue;
+                p.timeline.tracks.mutableAt(t).clips.edit(c, [&](Clip& clip) {
+                    change(clip);
+                    refitTextHeight(clip.layer);
+                });
+            }
+        }
+        p.timeline.packMainTrack();
+    });
+}
+
+void ProjectEditor::moveClipLive(const Uuid& clipID, int trackIndex, double start) {
+    const std::optional<ClipLocation> at = project_.timeline.locateClip(clipID);
+    if (!at) return;
+    editProjectLive([&](Project& p) {
+        auto& tracks = p.timeline.tracks;
+        // Not below 0; a start that is not a number counts as 0.
+        const double s = start > 0 ? start : 0;
+        tracks.edit(at->trackIndex,
+                    [&](Track& track) { track.clips.mutableAt(at->clipIndex).start = s; });
+        const bool otherTrack = trackIndex >= 0 &&
+                                static_cast<std::size_t>(trackIndex) < tracks.size() &&
+                                static_cast<std::size_t>(trackIndex) != at->trackIndex;
+        if (!otherTrack) return;
+        Clip moved = tracks[at->trackIndex].clips[at->clipIndex];
+        tracks.mutableAt(at->trackIndex).clips.erase(at->clipIndex);
+        tracks.mutableAt(static_cast<std::size_t>(trackIndex)).clips.push_back(std::move(moved));
+    });
+}
+
+void ProjectEditor::deleteSelectedClips() {
+    if (selectedClips_.empty()) return;
+    const std::set<Uuid> doomed = selectedClips_;
+    editProject("Delete clip", [&](Project& p) {
+        auto& tracks = p.timeline.tracks;
+        const std::size_t main = p.timeline.findMainTrackIndex();
+        for (std::size_t i = tracks.size(); i-- > 0;) {
+            const auto& clips = tracks[i].clips;
+            if (std::any_of(clips.begin(), clips.end(),
+                            [&](const Clip& c) { return doomed.contains(c.id); })) {
+                tracks.mutableAt(i).clips.eraseIf(
+                    [&](const Clip& c) { return doomed.contains(c.id); });
+            }
+            // Emptied tracks go, and so do tracks that were empty before; the main track stays.
+            if (i != main && tracks[i].clips.empty()) tracks.erase(i);
+        }
+        p.timeline.packMainTrack();
+    });
+    setSelectedClips({});
+}
+
+void ProjectEditor::duplicateSelectedClips() {
+    std::set<Uuid> copies;
+    editProject("Duplicate clip", [&](Project& p) {
+        auto& tracks = p.timeline.tracks;
+        const std::size_t main = p.timeline.findMainTrackIndex();
+        bool mainChanged = false;
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            // From the last to the first, so that the earlier positions stay right.
+            for (std::size_t c = tracks[t].clips.size(); c-- > 0;) {
+                const Clip& clip = tracks[t].clips[c];
+                if (!selectedClips_.contains(clip.id)) continue;
+                Clip copy = makeCopy(clip);
+                copy.start = clip.start + clip.duration;
+                copies.insert(copy.id);
+                tracks.mutableAt(t).clips.insert(c + 1, std::move(copy));
+                mainChanged = mainChanged || t == main;
+            }
+        }
+        // The copies push the later clips of the main track back.
+        if (mainChanged) p.timeline.packMainTrack();
+    });
+    setSelectedClips(std::move(copies));
+}
+
+void ProjectEditor::splitClipsAtPlayhead() {
+    const double t = playhead_;
+    std::set<Uuid> targets = selectedClips_;
+    if (targets.empty()) {
+        for (const Track& track : project_.timeline.tracks)
+            for (const Clip& clip : track.clips)
+                if (clip.start <= t && t < clip.start + clip.duration) targets.insert(clip.id);
+    }
+    std::set<Uuid> rightPieces;
+    editProject("Split", [&](Project& p) {
+        auto& tracks = p.timeline.tracks;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            for (std::size_t c = 0; c < tracks[i].clips.size(); ++c) {
+                const Clip& clip = tracks[i].clips[c];
+                if (!targets.contains(clip.id)) continue;
+                if (!(clip.start + splitMargin < t && t < clip.start + clip.duration - splitMargin))
+                    continue;
+                auto [left, right] = splitClip(clip, t - clip.start);
+                rightPieces.insert(right.id);
+                Track& track = tracks.mutableAt(i);
+                track.clips.set(c, std::move(left));
+                track.clips.insert(c + 1, std::move(right));
+                ++c;  // past the right piece
+            }
+        }
+    });
+    if (!rightPieces.empty()) setSelectedClips(std::move(rightPieces));
+}
+
+void ProjectEditor::detachAudio(const Uuid& clipID) {
+    const std::optional<Clip> video = project_.timeline.findClip(clipID);
+    if (!video) return;
+    const MediaContent* media = video->layer.content.get<LayerContent::Video>();
+    if (!media) return;
+
+    Clip sound;
+    sound.layer.name = "Audio · " + video->layer.name;
+    sound.layer.content = LayerContent::audio(MediaContent{media->assetID});
+    sound.start = video->start;
+    sound.duration = video->duration;
+    sound.trimIn = video->trimIn;
+    sound.speed = video->speed;
+    sound.volume = video->volume;
+
+    editProject("Detach audio", [&](Project& p) {
+        if (const std::optional<ClipLocation> at = p.timeline.locateClip(clipID)) {
+            p.timeline.tracks.edit(at->trackIndex, [&](Track& track) {
+                track.clips.mutableAt(at->clipIndex).volume = 0;
+            });
+        }
+        Track track;
+        track.kind = TrackKind::audio;
+        track.clips.push_back(std::move(sound));
+        p.timeline.tracks.push_back(std::move(track));
+    });
+}
+
+void ProjectEditor::addMarker() {
+    editProject("Marker", [&](Project& p) {
+        p.timeline.markers.push_back(Marker{Uuid::random(), playhead_, ""});
+    });
+}
+
+void ProjectEditor::toggleTrackHidden(const Uuid& trackID) {
+    editProject("Track", [&](Project& p) {
+        for (std::size_t i = 0; i < p.timeline.tracks.size(); ++i) {
+            if (p.timeline.tracks[i].id != trackID) continue;
+            Track& track = p.timeline.tracks.mutableAt(i);
+            track.isHidden = !track.isHidden;
+            return;
+        }
+    });
+}
+
+void ProjectEditor::toggleTrackMuted(const Uuid& trackID) {
+    editProject("Track", [&](Project& p) {
+        for (std::size_t i = 0; i < p.timeline.tracks.size(); ++i) {
+            if (p.timeline.tracks[i].id != trackID) continue;
+            Track& track = p.timeline.tracks.mutableAt(i);
+            track.isMuted = !track.isMuted;
+            return;
+        }
+    });
+}
+
+}  // namespace pelmora
