@@ -1,0 +1,114 @@
+// Moving work between the montage and the design workspace: a clip's picture or page opens as
+// a page, and a page goes back into the video as a clip that draws it live.
+
+#include "editor/ProjectEditor.h"
+#include "model/Asset.h"
+#include "state/MediaLibrary.h"
+
+namespace pelmora {
+
+namespace {
+
+bool showsPage(const Project& project, const Uuid& pageID) {
+    for (const Track& track : project.timeline.tracks)
+        for (const Clip& clip : track.clips) {
+            const Uuid* shown = clip.layer.content.get<LayerContent::DesignRef>();
+            if (shown && *shown == pageID) return true;
+        }
+    return false;
+}
+
+const Design* findPage(const Project& project, const Uuid& pageID) {
+    for (const Design& page : project.designs)
+        if (page.id == pageID) return &page;
+    return nullptr;
+}
+
+}  // namespace
+
+void ProjectEditor::editInDesign(const Uuid& clipID) {
+    const std::optional<Clip> clip = project_.timeline.findClip(clipID);
+    if (!clip) return;
+
+    if (const Uuid* pageID = clip->layer.content.get<LayerContent::DesignRef>()) {
+        // A clip whose page has gone has nothing to open.
+        if (!findPage(project_, *pageID)) return;
+        setReturnClipID(clipID);
+        setCurrentDesignID(*pageID);
+        setSelection({});
+        setWorkspace(Workspace::design);
+        return;
+    }
+
+    // Opening a frame of a video needs frame grabbing, which the video layer does not offer
+    // yet; until it does, a video clip opens nothing, like sound, titles and the rest.
+    const ImageContent* picture = clip->layer.content.get<LayerContent::Image>();
+    if (!picture) return;
+
+    Size media = clip->layer.frame.size;
+    if (const std::optional<Asset> asset = app_.getLibrary().findAsset(picture->assetID))
+        media = {static_cast<double>(asset->pixelWidth), static_cast<double>(asset->pixelHeight)};
+
+    // The page takes the clip's look; the clip then only frames the page.
+    Layer layer = clip->layer;
+    layer.id = Uuid::random();
+    layer.frame = computeClipFrame(true, media.width, media.height);
+
+    Design page;
+    page.id = Uuid::random();
+    page.name = clip->layer.name;
+    page.size = project_.format.size;
+    page.background = Fill::color(RGBA{0, 0, 0, 1});
+    page.duration = clip->duration;
+    page.layers.push_back(layer);
+
+    const Uuid pageID = page.id;
+    const Rect canvas{{0, 0}, project_.format.size};
+    editProject("Edit in Design", [&](Project& p) {
+        p.designs.push_back(std::move(page));
+        const std::optional<ClipLocation> at = p.timeline.locateClip(clipID);
+        if (!at) return;
+        p.timeline.tracks.edit(at->trackIndex, [&](Track& track) {
+            track.clips.edit(at->clipIndex, [&](Clip& shown) {
+                shown.layer.content = LayerContent::design(pageID);
+                shown.layer.frame = canvas;
+                shown.layer.adjustments = Adjustments::makeDefault();
+                shown.layer.filter.reset();
+            });
+        });
+    });
+
+    setReturnClipID(clipID);
+    setCurrentDesignID(pageID);
+    setSelection({layer.id});
+    setWorkspace(Workspace::design);
+}
+
+void ProjectEditor::sendPageToVideo() {
+    // The page shown, which is the first one when the current id names none.
+    const Uuid pageID = getCurrentDesign().id;
+    if (!showsPage(project_, pageID)) addDesignToVideo(pageID, false);
+    setWorkspace(Workspace::montage);
+    // The clip the page came from, as long as it is still there.
+    if (returnClipID_ && project_.timeline.locateClip(*returnClipID_))
+        setSelectedClips({*returnClipID_});
+}
+
+void ProjectEditor::addDesignToVideo(const Uuid& pageID, bool asOverlay) {
+    const Design* page = findPage(project_, pageID);
+    if (!page) return;
+
+    Clip clip;
+    clip.layer.name = page->name;
+    clip.layer.content = LayerContent::design(page->id);
+    clip.layer.frame = computeClipFrame(!asOverlay, page->size.width, page->size.height);
+    clip.duration = page->duration;
+    if (asOverlay) {
+        clip.start = playhead_;
+        insertClip(std::move(clip), TrackKind::overlay, "Add design");
+    } else {
+        addClipToVideo(std::move(clip), playhead_);
+    }
+}
+
+}  // namespace pelmora

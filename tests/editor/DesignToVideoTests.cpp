@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include "editor/EditorFixture.h"
+#include "model/Asset.h"
+
+namespace pelmora {
+namespace {
+
+using testing::EditorTest;
+
+const Rect portraitCanvas{{0, 0}, {1080, 1920}};
+
+class DesignToVideoTest : public EditorTest {
+protected:
+    // A story project: a portrait canvas, one page, and a main track of three 2 s clips.
+    static Project makeStory() {
+        CanvasFormat format{"story", "Story", {1080, 1920}, "rectangle.portrait", true};
+        Project project = Project::create(format, "Story");
+        project.designs.mutableAt(0).name = "Cover";
+        Track& main = project.timeline.tracks.mutableAt(0);
+        for (int i = 0; i < 3; ++i) main.clips.push_back(testing::makeClip(2.0 * i, 2));
+        return project;
+    }
+
+    // A real picture file in the library.
+    Asset addPicture(int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "png"));
+        std::optional<Asset> asset = app->getLibrary().addData(
+            std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+            AssetKind::image, "Beach", "png", AssetOrigin::imported(), {});
+        EXPECT_TRUE(asset);
+        return *asset;
+    }
+
+    // Puts a clip with the content and frame at index 1 of the main track; returns its id.
+    static Uuid putClip(Project& project, LayerContent content, Rect frame) {
+        Clip& clip = project.timeline.tracks.mutableAt(0).clips.mutableAt(1);
+        clip.layer.name = "Shot";
+        clip.layer.content = std::move(content);
+        clip.layer.frame = frame;
+        return clip.id;
+    }
+
+    static const Clip& mainClip(const ProjectEditor& editor, std::size_t index) {
+        return editor.getProject().timeline.tracks[0].clips[index];
+    }
+};
+
+TEST_F(DesignToVideoTest, EditInDesignTurnsAPictureClipIntoAPageTheClipShows) {
+    const Asset picture = addPicture(1080, 1920);
+    Project project = makeStory();
+    const Uuid clipID =
+        putClip(project, LayerContent::image(ImageContent{picture.id}), {{100, 200}, {300, 400}});
+    Clip& clip = project.timeline.tracks.mutableAt(0).clips.mutableAt(1);
+    clip.duration = 3;
+    clip.layer.opacity = 0.5;
+    clip.layer.adjustments.exposure = 0.3;
+    clip.layer.filter = FilterPreset{"noir", 0.8};
+    const Layer clipLayer = clip.layer;
+    ProjectEditor& editor = open(project);
+    const Project before = editor.getProject();
+    editor.setWorkspace(Workspace::montage);
+
+    editor.editInDesign(clipID);
+
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Edit in Design"});
+    ASSERT_EQ(editor.getProject().designs.size(), 2u);
+    const Design& page = editor.getProject().designs[1];
+    EXPECT_EQ(page.name, "Shot");
+    EXPECT_EQ(page.size, (Size{1080, 1920}));
+    EXPECT_EQ(page.background, Fill::color(RGBA{0, 0, 0, 1}));
+    EXPECT_EQ(page.duration, 3);
+    ASSERT_EQ(page.layers.size(), 1u);
+    Layer expectedLayer = clipLayer;  // the look moves to the page with the picture
+    expectedLayer.id = page.layers[0].id;
+    expectedLayer.frame = portraitCanvas;
+    EXPECT_NE(page.layers[0].id, clipLayer.id);
+    EXPECT_EQ(page.layers[0], expectedLayer);
+
+    Layer shownLayer = clipLayer;  // the clip now frames the page and nothing else changes
+    shownLayer.content = LayerContent::design(page.id);
+    shownLayer.frame = portraitCanvas;
+    shownLayer.adjustments = Adjustments::makeDefault();
+    shownLayer.filter.reset();
+    EXPECT_EQ(mainClip(editor, 1).layer, shownLayer);
+    EXPECT_EQ(mainClip(editor, 1).duration, 3);
+
+    EXPECT_EQ(editor.getReturnClipID(), clipID);
+    EXPECT_EQ(editor.getCurrentDesignID(), page.id);
+    EXPECT_EQ(editor.getSelection(), std::set<Uuid>{page.layers[0].id});
+    EXPECT_EQ(editor.getWorkspace(), Workspace::design);
+
+    editor.undo();
+    EXPECT_EQ(editor.getProject().designs, before.designs);
+    EXPECT_EQ(editor.getProject().timeline, before.timeline);
+}
+
+TEST_F(DesignToVideoTest, ThePictureIsFramedByItsAssetElseByItsLayer) {
+    struct Row {
+        const char* label;
+        std::optional<Size> asset;  // none: not in the library
+        Size layer;
+        Rect expected;
+    };
+    const Row rows[] = {
+        {"same shape as the canvas", Size{1080, 1920}, {10, 10}, portraitCanvas},
+        {"the asset's size wins", Size{1920, 1080}, {1080, 1920}, {{0, 656.25}, {1080, 607.5}}},
+        {"missing, landscape layer", std::nullopt, {1920, 1080}, {{0, 656.25}, {1080, 607.5}}},
+        {"missing, portrait layer", std::nullopt, {540, 960}, portraitCanvas},
+    };
+    for (const Row& row : rows) {
+        const Uuid assetID = row.asset ? addPicture(static_cast<int>(row.asset->width),
+                                                    static_cast<int>(row.asset->height))
+                                             .id
+                                       : Uuid::random();
+        Project project = makeStory();
+        const Uuid clipID =
+            putClip(project, LayerContent::image(ImageContent{assetID}), {{5, 5}, row.layer});
+        ProjectEditor& editor = open(project);
+        editor.editInDesign(clipID);
+        ASSERT_EQ(editor.getProject().designs.size(), 2u) << row.label;
+        EXPECT_EQ(editor.getProject().designs[1].layers[0].frame, row.expected) << row.label;
+    }
+}
+
+TEST_F(DesignToVideoTest, EditInDesignOpensAShownPageWithoutAnEntry) {
+    Project project = makeStory();
+    Design second;
+    second.name = "Second";
+    second.size = {1080, 1920};
+    second.layers = {testing::makeLayer("Title")};
+    project.designs.push_back(second);
+    const Uuid clipID = putClip(project, LayerContent::design(second.id), portraitCanvas);
+    ProjectEditor& editor = open(project);
+    editor.setSelection({Uuid::random()});
+    const Project before = editor.getProject();
+
+    editor.editInDesign(clipID);
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_EQ(editor.getProject().designs, before.designs);
+    EXPECT_EQ(editor.getProject().timeline, before.timeline);
+    EXPECT_EQ(editor.getReturnClipID(), clipID);
+    EXPECT_EQ(editor.getCurrentDesignID(), second.id);
+    EXPECT_TRUE(editor.getSelection().empty());
+    EXPECT_EQ(editor.getWorkspace(), Workspace::design);
+}
+
+TEST_F(DesignToVideoTest, EditInDesignDoesNothingForOtherClips) {
+    const Uuid asset = Uuid::random();
+    struct Row {
+        const char* label;
+        std::optional<LayerContent> content;  // none: an id that names no clip
+    };
+    const Row rows[] = {
+        // Frames of a video are not grabbed yet.
+        {"video", LayerContent::video(MediaContent{asset})},
+        {"sound", LayerContent::audio(MediaContent{asset})},
+        {"title", LayerContent::text(TextContent{"Hello", TextStyle{}})},
+        {"page that has gone", LayerContent::design(Uuid::random())},
+        {"no such clip", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        Project project = makeStory();
+        Uuid clipID = Uuid::random();
+        if (row.content) clipID = putClip(project, *row.content, portraitCanvas);
+        ProjectEditor& editor = open(project);
+        editor.setWorkspace(Workspace::montage);
+        const Project before = editor.getProject();
+
+        editor.editInDesign(clipID);
+        EXPECT_FALSE(editor.canUndo()) << row.label;
+        EXPECT_EQ(editor.getProject(), before) << row.label;
+        EXPECT_EQ(editor.getWorkspace(), Workspace::montage) << row.label;
+        EXPECT_FALSE(editor.getReturnClipID()) << row.label;
+    }
+}
+
+TEST_F(DesignToVideoTest, SendToVideoAddsAPageNoClipShowsAtThePlayhead) {
+    Project project = makeStory();
+    project.designs.mutableAt(0).duration = 3;
+    ProjectEditor& editor = open(project);
+    const Project before = editor.getProject();
+    editor.setPlayhead(2.5);  // before the middle of the second clip
+
+    editor.sendPageToVideo();
+
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Add to video"});
+    const auto& clips = editor.getProject().timeline.tracks[0].clips;
+    ASSERT_EQ(clips.size(), 4u);
+    const Clip& added = clips[1];
+    EXPECT_EQ(added.layer.content, LayerContent::design(project.designs[0].id));
+    EXPECT_EQ(added.layer.name, "Cover");
+    EXPECT_EQ(added.layer.frame, portraitCanvas);
+    EXPECT_EQ(added.start, 2);
+    EXPECT_EQ(added.duration, 3);
+    EXPECT_EQ(clips[2].start, 5);  // the main track is laid end to end again
+    EXPECT_EQ(editor.getWorkspace(), Workspace::montage);
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{added.id});
+
+    editor.undo();
+    EXPECT_EQ(editor.getProject().timeline, before.timeline);
+}
+
+TEST_F(DesignToVideoTest, SendToVideoComesBackToTheClipThePageCameFrom) {
+    const Asset picture = addPicture(1080, 1920);
+    Project project = makeStory();
+    const Uuid clipID =
+        putClip(project, LayerContent::image(ImageContent{picture.id}), portraitCanvas);
+    ProjectEditor& editor = open(project);
+    editor.editInDesign(clipID);
+    const Project opened = editor.getProject();
+    editor.setSelectedClips({});
+
+    // The clip already shows the page: nothing is added, the clip is selected again.
+    editor.sendPageToVideo();
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Edit in Design"});
+    EXPECT_EQ(editor.getProject().designs, opened.designs);
+    EXPECT_EQ(editor.getProject().timeline, opened.timeline);
+    EXPECT_EQ(editor.getWorkspace(), Workspace::montage);
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipID});
+    EXPECT_EQ(editor.getReturnClipID(), clipID);  // kept for the next way back
+
+    // Another page is added, and the way back still selects the remembered clip.
+    editor.setCurrentDesignID(opened.designs[0].id);
+    editor.sendPageToVideo();
+    EXPECT_EQ(editor.getUndoName(), "Add to video");
+    EXPECT_EQ(editor.getProject().timeline.tracks[0].clips.size(), 4u);
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipID});
+}
+
+TEST_F(DesignToVideoTest, AddDesignAsOverlayOrIntoTheMainTrack) {
+    struct Row {
+        bool asOverlay;
+        const char* undoName;
+        Rect frame;  // of a square page on the portrait canvas
+        double start;
+    };
+    const Row rows[] = {
+        {true, "Add design", {{270, 690}, {540, 540}}, 2.5},
+        {false, "Add to video", {{0, 420}, {1080, 1080}}, 2},
+    };
+    for (const Row& row : rows) {
+        Project project = makeStory();
+        Design square;
+        square.name = "Square";
+        square.size = {1080, 1080};
+        square.duration = 4;
+        project.designs.push_back(square);
+        ProjectEditor& editor = open(project);
+        const Project before = editor.getProject();
+        editor.setPlayhead(2.5);
+
+        editor.addDesignToVideo(square.id, row.asOverlay);
+        EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{row.undoName});
+        const Timeline& timeline = editor.getProject().timeline;
+        ASSERT_EQ(editor.getSelectedClips().size(), 1u);
+        const std::optional<ClipLocation> at =
+            timeline.locateClip(*editor.getSelectedClips().begin());
+        ASSERT_TRUE(at);
+        const Clip& clip = timeline.tracks[at->trackIndex].clips[at->clipIndex];
+        EXPECT_EQ(timeline.tracks[at->trackIndex].kind,
+                  row.asOverlay ? TrackKind::overlay : TrackKind::video);
+        EXPECT_EQ(clip.layer.content, LayerContent::design(square.id));
+        EXPECT_EQ(clip.layer.name, "Square");
+        EXPECT_EQ(clip.layer.frame, row.frame);
+        EXPECT_EQ(clip.start, row.start);
+        EXPECT_EQ(clip.duration, 4);
+        EXPECT_EQ(editor.getWorkspace(), before.workspace);  // unchanged
+
+        editor.undo();
+        EXPECT_EQ(editor.getProject().timeline, before.timeline);
+    }
+
+    // An unknown page adds nothing.
+    ProjectEditor& editor = open(makeStory());
+    editor.addDesignToVideo(Uuid::random(), false);
+    EXPECT_FALSE(editor.canUndo());
+}
+
+}  // namespace
+}  // namespace pelmora
