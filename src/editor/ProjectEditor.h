@@ -687,6 +687,41 @@ public:
     std::vector<Clip> listCaptionClips() const;
     // --- end CaptionTargets ---
 
+    // --- Clipboard (ProjectEditorClipboard.cpp) ---
+    // The clipboard format of copied layers: a JSON array of layers as in the project file.
+    static constexpr std::string_view layersMimeType = "ai.pelmora.layers";
+    static constexpr std::string_view pastedImageName = "Pasted image";
+    static constexpr std::string_view soundAddedMessage = "Sound added to the video";
+    // The look of text pasted from other programs.
+    static TextStyle makePasteTextStyle();
+
+    // Puts the selected layers of the current page, with everything inside selected groups,
+    // on the system clipboard (beside the first one's words when it is a text). Nothing
+    // selected, or layers that cannot be written, leave the clipboard as it was.
+    void copySelectedLayers();
+    // The first thing the clipboard offers of: copied layers ("Paste"), files, a picture
+    // ("Add image") or text ("Add text"). Files and pictures are placed from the event loop,
+    // after this returns.
+    void paste();
+    // "Paste" of decoded layers onto the current page: each under its own new id, moved by
+    // (24, 24) unless a group or adjustment layer; the pasted top-level layers are selected.
+    void pasteLayers(const std::vector<Layer>& layers);
+    // Places dropped files: Photoshop documents through the installed placer (design
+    // workspace only), the rest imported into the library and placed one by one, pictures
+    // and videos on the page fanning out from `point` by 30 points, sounds (and everything in
+    // the montage) on the timeline.
+    void importDroppedFiles(const std::vector<std::filesystem::path>& urls,
+                            std::optional<Point> point);
+
+    // Places a Photoshop document's layers on the current page; true when it did. None is
+    // installed until Photoshop documents can be read, and they are imported as plain files.
+    using PhotoshopPlacer = std::function<bool(ProjectEditor&, const std::filesystem::path&,
+                                               const std::optional<Point>&)>;
+    static void setPhotoshopPlacer(PhotoshopPlacer placer);
+    // The file starts with "8BPS".
+    static bool isPhotoshopFile(const std::filesystem::path& url);
+    // --- end Clipboard ---
+
     // --- families end ---
 
     // Runs `work` on the background pool and then `apply` with its result on the main thread,

@@ -1,0 +1,255 @@
+// Copying layers to the system clipboard, pasting whatever it offers, and placing dropped
+// files.
+
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include "editor/ProjectEditor.h"
+#include "state/MediaLibrary.h"
+
+namespace pelmora {
+namespace {
+
+// How far pasted layers move from the copied ones, and dropped files from each other.
+constexpr double kPasteOffset = 24;
+constexpr double kDropStep = 30;
+
+std::mutex& placerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const ProjectEditor::PhotoshopPlacer>& installedPlacer() {
+    static std::shared_ptr<const ProjectEditor::PhotoshopPlacer> placer;
+    return placer;
+}
+
+// The application's clipboard; none in a program without a GUI application.
+QClipboard* findClipboard() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    return QGuiApplication::clipboard();
+}
+
+QString layersFormat() {
+    return QString::fromUtf8(ProjectEditor::layersMimeType.data(),
+                             static_cast<qsizetype>(ProjectEditor::layersMimeType.size()));
+}
+
+// The copied layers on the clipboard; none when there are none or they do not read as
+// layers (any program can write there).
+std::optional<std::vector<Layer>> readLayers(const QMimeData& mime) {
+    if (!mime.hasFormat(layersFormat())) return std::nullopt;
+    const QByteArray data = mime.data(layersFormat());
+    try {
+        std::vector<Layer> layers = MediaLibrary::makeDecoder().decode<std::vector<Layer>>(
+            std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        if (layers.empty()) return std::nullopt;
+        return layers;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The local files on the clipboard; none unless every item is one.
+std::optional<std::vector<std::filesystem::path>> readFiles(const QMimeData& mime) {
+    if (!mime.hasUrls()) return std::nullopt;
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : mime.urls()) {
+        if (!url.isLocalFile()) return std::nullopt;
+        files.emplace_back(url.toLocalFile().toStdString());
+    }
+    if (files.empty()) return std::nullopt;
+    return files;
+}
+
+// The clipboard's picture as PNG bytes.
+std::optional<std::string> readPicturePNG(const QMimeData& mime) {
+    if (!mime.hasImage()) return std::nullopt;
+    const QImage picture = qvariant_cast<QImage>(mime.imageData());
+    if (picture.isNull()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") || bytes.isEmpty())
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+TextStyle ProjectEditor::makePasteTextStyle() {
+    TextStyle style;
+    style.fontName = "Helvetica Neue";
+    style.weight = FontWeight::semibold;
+    style.italic = false;
+    style.size = 72;
+    style.fill = Fill::color(RGBA{1, 1, 1, 1});
+    style.alignment = TextAlign::center;
+    style.letterSpacing = 0;
+    style.lineHeight = 1.1;
+    style.uppercase = false;
+    style.underline = false;
+    style.strokeColor = std::nullopt;
+    style.strokeWidth = 0;
+    style.highlight = std::nullopt;
+    style.highlightPadding = 0.25;
+    style.highlightRadius = 0.2;
+    return style;
+}
+
+void ProjectEditor::copySelectedLayers() {
+    const Design& page = getCurrentDesign();
+    std::set<Uuid> ids;
+    for (const Layer& layer : page.findTopmostSelected(selection_)) ids.insert(layer.id);
+    ids = page.expandWithDescendants(ids);
+    std::vector<Layer> layers;
+    for (const Layer& layer : page.layers)
+        if (ids.contains(layer.id)) layers.push_back(layer);
+    if (layers.empty()) return;
+
+    std::string payload;
+    try {
+        payload = MediaLibrary::makeEncoder().encode(layers);
+    } catch (const std::exception&) {
+        return;  // the clipboard keeps what it had
+    }
+    QClipboard* clipboard = findClipboard();
+    if (!clipboard) return;
+    auto* mime = new QMimeData;
+    mime->setData(layersFormat(),
+                  QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
+    // Other programs get the words of a copied text.
+    if (const TextContent* text = layers.front().content.get<LayerContent::Text>())
+        mime->setText(QString::fromStdString(text->text));
+    clipboard->setMimeData(mime);
+}
+
+void ProjectEditor::pasteLayers(const std::vector<Layer>& layers) {
+    // Every pasted layer gets its own id, also when the payload repeats one. A group link
+    // follows the first pasted layer with the named id, as lookups on a page do.
+    std::vector<Uuid> newIDs;
+    std::map<Uuid, Uuid> renamed;
+    for (const Layer& layer : layers) {
+        newIDs.push_back(Uuid::random());
+        renamed.try_emplace(layer.id, newIDs.back());
+    }
+    const std::set<Uuid> pasted(newIDs.begin(), newIDs.end());
+
+    std::set<Uuid> selected;
+    editCurrentDesign("Paste", [&](Design& page) {
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            Layer layer = layers[i];
+            layer.id = newIDs[i];
+            const auto parent = layer.parentID ? renamed.find(*layer.parentID) : renamed.end();
+            // A layer copied out of its group lands outside any group.
+            if (parent == renamed.end() || parent->second == layer.id) {
+                layer.parentID.reset();
+            } else {
+                layer.parentID = parent->second;
+            }
+            if (!layer.isGroupLayer() && !layer.isAdjustmentLayer()) {
+                layer.frame.origin.x += kPasteOffset;
+                layer.frame.origin.y += kPasteOffset;
+            }
+            page.layers.push_back(std::move(layer));
+        }
+        page.normalizeLayerTree();
+        // The pasted layers the repaired tree leaves at the top level.
+        for (const Layer& layer : page.layers)
+            if (pasted.contains(layer.id) && !layer.parentID) selected.insert(layer.id);
+    });
+    setSelection(std::move(selected));
+}
+
+void ProjectEditor::paste() {
+    QClipboard* clipboard = findClipboard();
+    if (!clipboard) return;
+    const QMimeData* mime = clipboard->mimeData();
+    if (!mime) return;
+
+    if (std::optional<std::vector<Layer>> layers = readLayers(*mime)) {
+        pasteLayers(*layers);
+        return;
+    }
+    if (std::optional<std::vector<std::filesystem::path>> files = readFiles(*mime)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, files = std::move(*files)] {
+                if (isAlive()) importDroppedFiles(files, std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (std::optional<std::string> png = readPicturePNG(*mime)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, png = std::move(*png)] {
+                if (!isAlive()) return;
+                const std::optional<Asset> asset =
+                    app_.getLibrary().addData(png, AssetKind::image, std::string(pastedImageName),
+                                              "png", AssetOrigin::imported(), {});
+                if (asset) addImageLayer(*asset, std::nullopt, false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (mime->hasText()) {
+        const std::string text = mime->text().toStdString();
+        if (!text.empty()) addText(text, makePasteTextStyle(), std::nullopt);
+    }
+}
+
+void ProjectEditor::setPhotoshopPlacer(PhotoshopPlacer placer) {
+    auto installed = placer ? std::make_shared<const PhotoshopPlacer>(std::move(placer)) : nullptr;
+    std::lock_guard lock(placerMutex());
+    installedPlacer() = std::move(installed);
+}
+
+bool ProjectEditor::isPhotoshopFile(const std::filesystem::path& url) {
+    std::ifstream file(url, std::ios::binary);
+    char magic[4] = {};
+    return file.read(magic, 4) && std::string_view(magic, 4) == "8BPS";
+}
+
+void ProjectEditor::importDroppedFiles(const std::vector<std::filesystem::path>& urls,
+                                       std::optional<Point> point) {
+    std::shared_ptr<const PhotoshopPlacer> placer;
+    {
+        std::lock_guard lock(placerMutex());
+        placer = installedPlacer();
+    }
+    std::vector<std::filesystem::path> rest;
+    for (const std::filesystem::path& url : urls) {
+        // A document that fails to place is imported like any other file.
+        const bool placed = placer && workspace_ == Workspace::design && isPhotoshopFile(url) &&
+                            (*placer)(*this, url, point);
+        if (!placed) rest.push_back(url);
+    }
+
+    const std::vector<Asset> assets = app_.getLibrary().importFiles(rest, AssetOrigin::imported());
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        const Asset& asset = assets[i];
+        if (workspace_ == Workspace::montage) {
+            addAssetClip(asset, std::nullopt, false);
+        } else if (asset.kind == AssetKind::audio) {
+            addAssetClip(asset, std::nullopt, false);
+            app_.showToast(std::string(soundAddedMessage), Toast::Style::success);
+        } else if (asset.kind == AssetKind::image || asset.kind == AssetKind::video) {
+            std::optional<Point> at;
+            if (point) {
+                const double step = kDropStep * static_cast<double>(i);
+                at = Point{point->x + step, point->y + step};
+            }
+            addImageLayer(asset, at, false);
+        }
+    }
+}
+
+}  // namespace pelmora
