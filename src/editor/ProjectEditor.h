@@ -345,188 +345,6 @@ public:
 
     // Families of editing operations, one source file each (ProjectEditor<Family>.cpp); each
     // declares its members between its own two marker lines below.
-    // --- Snapping (ProjectEditorSnapping.cpp) ---
-    // Where a time dragged on the timeline lands: on the frame grid, unless it comes within 8
-    // points (at the current zoom) of 0, a marker, the playhead when `includePlayhead`, or an
-    // edge of a clip not excluded; the nearest of these, the first on a tie, then pulls it and
-    // is the guide. Snapping off, or Ctrl held down, gives the grid.
-    SnappedTime snapTime(const std::set<Uuid>& excludedClipIDs, bool includePlayhead,
-                         double time) const;
-    // The start for a whole clip dragged to `start`: its end snaps instead of its start when it
-    // is strictly nearer to its target.
-    SnappedTime snapClipMove(const std::set<Uuid>& excludedClipIDs, double start,
-                             double duration) const;
-    // The longest the clip may last on the timeline: what is left of its media after `trimIn`
-    // at its mean speed (at least 0.1 s); 3600 s for clips without media.
-    double maxClipDuration(const Clip& clip) const;
-    // --- end Snapping ---
-
-    // --- ClipSpeed (ProjectEditorClipSpeed.cpp) ---
-    // "Speed": a constant speed clamped to 0.1...8; the duration changes so the clip plays the
-    // same stretch of source, and any ramp goes.
-    void setClipSpeed(const Uuid& clipID, double speed);
-    // "Speed ramp" with a ramp, slowed down to end just before the source of a video when it
-    // would run past it; "Constant speed" without one (duration and speed stay).
-    void applySpeedRamp(const Uuid& clipID, const std::optional<SpeedRamp>& ramp);
-    // After a change of duration or trim: a video's ramp that now runs past its source is
-    // applied again ("Speed ramp"); otherwise nothing happens.
-    void refitSpeedRamp(const Uuid& clipID);
-    // --- end ClipSpeed ---
-
-    // --- TrimToPlayhead (ProjectEditorTrimToPlayhead.cpp) ---
-    static constexpr std::string_view trimHintMessage = "Put the playhead over a clip to trim it";
-    // Cuts the clips under the playhead (the selected ones among them when clips are selected)
-    // and deletes the part before it (Q, `trimStart`; the playhead then goes to the earliest
-    // kept piece) or after it (W): "Split", then "Delete clip".
-    void trimToPlayhead(bool trimStart);
-    // The playhead's time within the clip, when it lies within it give or take 0.001 s.
-    std::optional<double> getPlayheadTimeInClip(const Clip& clip) const;
-    // --- end TrimToPlayhead ---
-
-    // --- PlayheadKeyframes (ProjectEditorPlayheadKeyframes.cpp) ---
-    static constexpr std::string_view keyframeHintMessage =
-        "Move the playhead over the clip to set a keyframe";
-    // Removes the keyframe within 0.03 s of the playhead ("Remove keyframe"), else adds one
-    // holding the clip's current look there ("Keyframe").
-    void toggleKeyframe(const Uuid& clipID);
-    // "Clear keyframes": the animation goes and the layer keeps the look it had at the
-    // playhead (at the clip's start when the playhead is off the clip).
-    void clearKeyframes(const Uuid& clipID);
-    // Moves the playhead to the clip's next (or previous) keyframe more than 0.01 s away.
-    void jumpToKeyframe(const Uuid& clipID, bool forward);
-    // Changes the layers of the selected clips as they show at the playhead (a keyframe there
-    // on animated clips), then packs the main track; committed, or live under `name`.
-    void updateSelectedClips(std::string_view name, bool live,
-                             const std::function<void(Layer&)>& change);
-    // The same for one clip, inside the open gesture (one named "Edit" when none is open).
-    void updateClipAtPlayheadLive(const Uuid& clipID, const std::function<void(Layer&)>& change);
-    // --- end PlayheadKeyframes ---
-
-    // --- DesignToVideo (ProjectEditorDesignToVideo.cpp) ---
-    // Opens the clip's picture or page in the design workspace. A picture becomes a new page
-    // holding it ("Edit in Design") that the clip then shows full frame; a page opens as it
-    // is, without an undo entry. Either way the clip is remembered for the way back. A video
-    // frame cannot be grabbed yet, so video clips, like any other clip, change nothing.
-    void editInDesign(const Uuid& clipID);
-    // Back to the montage with the current page in the video: added to the main track at the
-    // playhead ("Add to video") unless a clip already shows it; the clip the page was opened
-    // from is selected again.
-    void sendPageToVideo();
-    // The page as a new clip: an overlay at the playhead ("Add design") or into the main
-    // track at the playhead ("Add to video"). Nothing happens for an unknown page.
-    void addDesignToVideo(const Uuid& pageID, bool asOverlay);
-    // --- end DesignToVideo ---
-
-    // --- Carousel (ProjectEditorCarousel.cpp) ---
-    // Puts every page that no clip shows yet at the end of the main track, one full-frame clip
-    // each ("Pages to video", no entry when there is none to add), then shows the montage from
-    // the start with no clip selected.
-    void pagesToVideo();
-    // The post's caption and hashtags as given ("Caption"); no entry when both are unchanged.
-    void setCarouselCaption(const std::string& caption, const std::vector<std::string>& hashtags);
-    // --- end Carousel ---
-
-    // --- ProjectFormat (ProjectEditorProjectFormat.cpp) ---
-    // Changes the canvas format ("Resize"), rescaling the pages of the old size and every
-    // visual clip so that the layout keeps its composition, then asks the canvas to fit.
-    void resizeProject(const CanvasFormat& format);
-    // Saves, then opens a copy of the project resized to the format, whose first undo entry
-    // is the resize. This editor is released on the way: callers must not use it afterwards.
-    void resizeCopy(const CanvasFormat& format);
-    // Zooms the timeline so that all of it fits the visible width.
-    void zoomTimelineToFit();
-    // What shows behind clips that do not fill the frame ("Canvas").
-    void setCanvasFill(const CanvasFill& fill);
-    // --- end ProjectFormat ---
-
-    // --- PageLayers (ProjectEditorPageLayers.cpp) ---
-    using LayerChange = std::function<void(Layer&)>;
-
-    // The current page's layers whose ids are selected, bottom first.
-    std::vector<Layer> getSelectedLayers() const;
-    // The selected layer when exactly one id is selected and it is on the current page.
-    std::optional<Layer> getSelectedLayer() const;
-    // Puts the layer on top of the current page and selects it alone; in the design
-    // workspace the image edit panel closes.
-    void insertLayer(Layer layer, std::string_view name);
-    // "Add image": fitted into 60 % of the page around the point (the page's centre when
-    // none), or with `fill` covering the whole page, centred.
-    Layer addImageLayer(const Asset& asset, std::optional<Point> point, bool fill);
-    // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
-    Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
-    // "Add shape": sized from the page's shorter side; `fill` replaces the kind's own paint.
-    Layer addShape(ShapeKind kind, const std::optional<Fill>& fill, std::optional<Point> point);
-    // A box of `size` centred on the point, or on the current page when there is none.
-    Rect makePlacementFrame(std::optional<Point> point, Size size) const;
-    // Maps layers from one box to another and turns them by `degrees` about the new box's
-    // centre. Groups and adjustment layers come back as they were.
-    static std::vector<Layer> transformLayers(const std::vector<Layer>& layers, const Rect& from,
-                                              const Rect& to, double degrees);
-    // The change on every selected layer of the current page, as one undo entry.
-    void updateDesign(std::string_view name, const LayerChange& change);
-    // The same inside a gesture named `name` that ends by itself (slider drags).
-    void updateSelectedLayersLive(std::string_view name, const LayerChange& change);
-    // The same inside an "Edit" gesture the caller ends (pointer drags).
-    void updateSelectedLayersDuringDrag(const LayerChange& change);
-    // The change on one layer of the current page; a group keeps it to itself. Nothing at all
-    // happens when the page has no such layer.
-    void updateLayer(const Uuid& layerID, std::string_view name, const LayerChange& change);
-    void updateLayerDuringDrag(const Uuid& layerID, const LayerChange& change);
-    // Hands a change of the group's box, rotation or flips on to its members; the group keeps
-    // its old rotation and flips and takes its members' box.
-    static void applyGroupChange(Design& page, const Layer& groupBefore);
-    // --- end PageLayers ---
-
-    // --- Arranging (ProjectEditorArranging.cpp) ---
-    using AlignMode = pelmora::AlignMode;
-    using ArrangeKind = pelmora::ArrangeKind;
-    // How long a position readout stays after the last nudge.
-    static constexpr Scheduler::Clock::duration readoutDuration = std::chrono::milliseconds(900);
-
-    // Selects every layer of the current page whose own lock is off.
-    void selectAllLayers();
-    // "Delete": the topmost selected layers outside any lock, with their members.
-    void deleteSelectedLayers();
-    // "Duplicate": copies of the topmost selected layers with their members, each above its
-    // original (and its clipped layers), moved by (30, 30), unlocked, and selected.
-    void duplicateSelectedLayers();
-    // "Move" (keyed by the selection): the arrow-key nudge, with a position readout.
-    void moveSelectedLayersBy(double dx, double dy);
-    // "Align": to the page with one layer selected, else to the selection's bounds.
-    void alignSelectedLayers(AlignMode mode);
-    // "Layout": the one selected layer moves among its siblings.
-    void arrangeLayer(ArrangeKind kind);
-    // "Set as background": covers the page, unturned, at the bottom outside any group.
-    void setAsBackground(const Uuid& layerID);
-    // Shows the readout until 0.9 s after the last call.
-    void showCanvasReadout(std::string text, Point point);
-    // --- end Arranging ---
-
-    // --- LayerTree (ProjectEditorLayerTree.cpp) ---
-    // A layer with every member at its plain default: new id, unturned, unflipped, opaque,
-    // normal blend, visible, unlocked, neutral adjustments, no parent, clip or extras.
-    static Layer makePlainLayer(std::string name, LayerContent content, Rect frame);
-    // The first of "base 1", "base 2" ... that no layer of the page is named.
-    static std::string makeUniqueLayerName(std::string_view base, const Design& page);
-    // The outermost group around the layer on the current page; the id itself when none.
-    Uuid findOutermostGroupID(const Uuid& layerID) const;
-    // "Group layers": the topmost selected layers into a new group, which becomes selected.
-    void groupLayers();
-    // "New group": an empty group above the one selected layer (and its clipped layers), else
-    // on top of the page; it becomes selected.
-    void newGroup();
-    // "Ungroup": dissolves the selected groups and selects their former members.
-    void ungroupLayers();
-    // "Create clipping mask" unless every selected layer is clipped, then "Release clipping
-    // mask".
-    void toggleClippingMask();
-    // "Pass through" (true) or "Group blend mode" (false).
-    void setGroupPassThrough(const Uuid& groupID, bool passThrough);
-    // Folds or unfolds a group in the layers list: saved, but not undoable.
-    void toggleGroupCollapsed(const Uuid& groupID);
-    Timeline getTimeline() const;
-    // --- end LayerTree ---
-
     // --- Pages (ProjectEditorPages.cpp) ---
     // Refusals of deletePage.
     static constexpr std::string_view pageUsedInVideoMessage =
@@ -594,6 +412,98 @@ public:
     // gesture when `live`, else as its own "Move guide" entry (also when no guide has the id).
     void moveGuide(const Uuid& guideID, double position, bool live);
     // --- end Guides ---
+
+    // --- Clipboard (ProjectEditorClipboard.cpp) ---
+    // The clipboard format of copied layers: a JSON array of layers as in the project file.
+    static constexpr std::string_view layersMimeType = "ai.pelmora.layers";
+    static constexpr std::string_view pastedImageName = "Pasted image";
+    static constexpr std::string_view soundAddedMessage = "Sound added to the video";
+    // The look of text pasted from other programs.
+    static TextStyle makePasteTextStyle();
+
+    // Puts the selected layers of the current page, with everything inside selected groups,
+    // on the system clipboard (beside the first one's words when it is a text). Nothing
+    // selected, or layers that cannot be written, leave the clipboard as it was.
+    void copySelectedLayers();
+    // The first thing the clipboard offers of: copied layers ("Paste"), files, a picture
+    // ("Add image") or text ("Add text"). Files and pictures are placed from the event loop,
+    // after this returns.
+    void paste();
+    // "Paste" of decoded layers onto the current page: each under its own new id, moved by
+    // (24, 24) unless a group or adjustment layer; the pasted top-level layers are selected.
+    void pasteLayers(const std::vector<Layer>& layers);
+    // Places dropped files: Photoshop documents through the installed placer (design
+    // workspace only), the rest imported into the library and placed one by one, pictures
+    // and videos on the page fanning out from `point` by 30 points, sounds (and everything in
+    // the montage) on the timeline.
+    void importDroppedFiles(const std::vector<std::filesystem::path>& urls,
+                            std::optional<Point> point);
+
+    // Places a Photoshop document's layers on the current page; true when it did. None is
+    // installed until Photoshop documents can be read, and they are imported as plain files.
+    using PhotoshopPlacer = std::function<bool(ProjectEditor&, const std::filesystem::path&,
+                                               const std::optional<Point>&)>;
+    static void setPhotoshopPlacer(PhotoshopPlacer placer);
+    // The file starts with "8BPS".
+    static bool isPhotoshopFile(const std::filesystem::path& url);
+    // --- end Clipboard ---
+
+    // --- Snapping (ProjectEditorSnapping.cpp) ---
+    // Where a time dragged on the timeline lands: on the frame grid, unless it comes within 8
+    // points (at the current zoom) of 0, a marker, the playhead when `includePlayhead`, or an
+    // edge of a clip not excluded; the nearest of these, the first on a tie, then pulls it and
+    // is the guide. Snapping off, or Ctrl held down, gives the grid.
+    SnappedTime snapTime(const std::set<Uuid>& excludedClipIDs, bool includePlayhead,
+                         double time) const;
+    // The start for a whole clip dragged to `start`: its end snaps instead of its start when it
+    // is strictly nearer to its target.
+    SnappedTime snapClipMove(const std::set<Uuid>& excludedClipIDs, double start,
+                             double duration) const;
+    // The longest the clip may last on the timeline: what is left of its media after `trimIn`
+    // at its mean speed (at least 0.1 s); 3600 s for clips without media.
+    double maxClipDuration(const Clip& clip) const;
+    // --- end Snapping ---
+
+    // --- ClipSpeed (ProjectEditorClipSpeed.cpp) ---
+    // "Speed": a constant speed clamped to 0.1...8; the duration changes so the clip plays the
+    // same stretch of source, and any ramp goes.
+    void setClipSpeed(const Uuid& clipID, double speed);
+    // "Speed ramp" with a ramp, slowed down to end just before the source of a video when it
+    // would run past it; "Constant speed" without one (duration and speed stay).
+    void applySpeedRamp(const Uuid& clipID, const std::optional<SpeedRamp>& ramp);
+    // After a change of duration or trim: a video's ramp that now runs past its source is
+    // applied again ("Speed ramp"); otherwise nothing happens.
+    void refitSpeedRamp(const Uuid& clipID);
+    // --- end ClipSpeed ---
+
+    // --- TrimToPlayhead (ProjectEditorTrimToPlayhead.cpp) ---
+    static constexpr std::string_view trimHintMessage = "Put the playhead over a clip to trim it";
+    // Cuts the clips under the playhead (the selected ones among them when clips are selected)
+    // and deletes the part before it (Q, `trimStart`; the playhead then goes to the earliest
+    // kept piece) or after it (W): "Split", then "Delete clip".
+    void trimToPlayhead(bool trimStart);
+    // The playhead's time within the clip, when it lies within it give or take 0.001 s.
+    std::optional<double> getPlayheadTimeInClip(const Clip& clip) const;
+    // --- end TrimToPlayhead ---
+
+    // --- PlayheadKeyframes (ProjectEditorPlayheadKeyframes.cpp) ---
+    static constexpr std::string_view keyframeHintMessage =
+        "Move the playhead over the clip to set a keyframe";
+    // Removes the keyframe within 0.03 s of the playhead ("Remove keyframe"), else adds one
+    // holding the clip's current look there ("Keyframe").
+    void toggleKeyframe(const Uuid& clipID);
+    // "Clear keyframes": the animation goes and the layer keeps the look it had at the
+    // playhead (at the clip's start when the playhead is off the clip).
+    void clearKeyframes(const Uuid& clipID);
+    // Moves the playhead to the clip's next (or previous) keyframe more than 0.01 s away.
+    void jumpToKeyframe(const Uuid& clipID, bool forward);
+    // Changes the layers of the selected clips as they show at the playhead (a keyframe there
+    // on animated clips), then packs the main track; committed, or live under `name`.
+    void updateSelectedClips(std::string_view name, bool live,
+                             const std::function<void(Layer&)>& change);
+    // The same for one clip, inside the open gesture (one named "Edit" when none is open).
+    void updateClipAtPlayheadLive(const Uuid& clipID, const std::function<void(Layer&)>& change);
+    // --- end PlayheadKeyframes ---
 
     // --- ClipPlacement (ProjectEditorClipPlacement.cpp) ---
     // The project format's size.
@@ -687,40 +597,130 @@ public:
     std::vector<Clip> listCaptionClips() const;
     // --- end CaptionTargets ---
 
-    // --- Clipboard (ProjectEditorClipboard.cpp) ---
-    // The clipboard format of copied layers: a JSON array of layers as in the project file.
-    static constexpr std::string_view layersMimeType = "ai.pelmora.layers";
-    static constexpr std::string_view pastedImageName = "Pasted image";
-    static constexpr std::string_view soundAddedMessage = "Sound added to the video";
-    // The look of text pasted from other programs.
-    static TextStyle makePasteTextStyle();
+    // --- PageLayers (ProjectEditorPageLayers.cpp) ---
+    using LayerChange = std::function<void(Layer&)>;
 
-    // Puts the selected layers of the current page, with everything inside selected groups,
-    // on the system clipboard (beside the first one's words when it is a text). Nothing
-    // selected, or layers that cannot be written, leave the clipboard as it was.
-    void copySelectedLayers();
-    // The first thing the clipboard offers of: copied layers ("Paste"), files, a picture
-    // ("Add image") or text ("Add text"). Files and pictures are placed from the event loop,
-    // after this returns.
-    void paste();
-    // "Paste" of decoded layers onto the current page: each under its own new id, moved by
-    // (24, 24) unless a group or adjustment layer; the pasted top-level layers are selected.
-    void pasteLayers(const std::vector<Layer>& layers);
-    // Places dropped files: Photoshop documents through the installed placer (design
-    // workspace only), the rest imported into the library and placed one by one, pictures
-    // and videos on the page fanning out from `point` by 30 points, sounds (and everything in
-    // the montage) on the timeline.
-    void importDroppedFiles(const std::vector<std::filesystem::path>& urls,
-                            std::optional<Point> point);
+    // The current page's layers whose ids are selected, bottom first.
+    std::vector<Layer> getSelectedLayers() const;
+    // The selected layer when exactly one id is selected and it is on the current page.
+    std::optional<Layer> getSelectedLayer() const;
+    // Puts the layer on top of the current page and selects it alone; in the design
+    // workspace the image edit panel closes.
+    void insertLayer(Layer layer, std::string_view name);
+    // "Add image": fitted into 60 % of the page around the point (the page's centre when
+    // none), or with `fill` covering the whole page, centred.
+    Layer addImageLayer(const Asset& asset, std::optional<Point> point, bool fill);
+    // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
+    Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
+    // "Add shape": sized from the page's shorter side; `fill` replaces the kind's own paint.
+    Layer addShape(ShapeKind kind, const std::optional<Fill>& fill, std::optional<Point> point);
+    // A box of `size` centred on the point, or on the current page when there is none.
+    Rect makePlacementFrame(std::optional<Point> point, Size size) const;
+    // Maps layers from one box to another and turns them by `degrees` about the new box's
+    // centre. Groups and adjustment layers come back as they were.
+    static std::vector<Layer> transformLayers(const std::vector<Layer>& layers, const Rect& from,
+                                              const Rect& to, double degrees);
+    // The change on every selected layer of the current page, as one undo entry.
+    void updateDesign(std::string_view name, const LayerChange& change);
+    // The same inside a gesture named `name` that ends by itself (slider drags).
+    void updateSelectedLayersLive(std::string_view name, const LayerChange& change);
+    // The same inside an "Edit" gesture the caller ends (pointer drags).
+    void updateSelectedLayersDuringDrag(const LayerChange& change);
+    // The change on one layer of the current page; a group keeps it to itself. Nothing at all
+    // happens when the page has no such layer.
+    void updateLayer(const Uuid& layerID, std::string_view name, const LayerChange& change);
+    void updateLayerDuringDrag(const Uuid& layerID, const LayerChange& change);
+    // Hands a change of the group's box, rotation or flips on to its members; the group keeps
+    // its old rotation and flips and takes its members' box.
+    static void applyGroupChange(Design& page, const Layer& groupBefore);
+    // --- end PageLayers ---
 
-    // Places a Photoshop document's layers on the current page; true when it did. None is
-    // installed until Photoshop documents can be read, and they are imported as plain files.
-    using PhotoshopPlacer = std::function<bool(ProjectEditor&, const std::filesystem::path&,
-                                               const std::optional<Point>&)>;
-    static void setPhotoshopPlacer(PhotoshopPlacer placer);
-    // The file starts with "8BPS".
-    static bool isPhotoshopFile(const std::filesystem::path& url);
-    // --- end Clipboard ---
+    // --- Arranging (ProjectEditorArranging.cpp) ---
+    using AlignMode = pelmora::AlignMode;
+    using ArrangeKind = pelmora::ArrangeKind;
+    // How long a position readout stays after the last nudge.
+    static constexpr Scheduler::Clock::duration readoutDuration = std::chrono::milliseconds(900);
+
+    // Selects every layer of the current page whose own lock is off.
+    void selectAllLayers();
+    // "Delete": the topmost selected layers outside any lock, with their members.
+    void deleteSelectedLayers();
+    // "Duplicate": copies of the topmost selected layers with their members, each above its
+    // original (and its clipped layers), moved by (30, 30), unlocked, and selected.
+    void duplicateSelectedLayers();
+    // "Move" (keyed by the selection): the arrow-key nudge, with a position readout.
+    void moveSelectedLayersBy(double dx, double dy);
+    // "Align": to the page with one layer selected, else to the selection's bounds.
+    void alignSelectedLayers(AlignMode mode);
+    // "Layout": the one selected layer moves among its siblings.
+    void arrangeLayer(ArrangeKind kind);
+    // "Set as background": covers the page, unturned, at the bottom outside any group.
+    void setAsBackground(const Uuid& layerID);
+    // Shows the readout until 0.9 s after the last call.
+    void showCanvasReadout(std::string text, Point point);
+    // --- end Arranging ---
+
+    // --- LayerTree (ProjectEditorLayerTree.cpp) ---
+    // A layer with every member at its plain default: new id, unturned, unflipped, opaque,
+    // normal blend, visible, unlocked, neutral adjustments, no parent, clip or extras.
+    static Layer makePlainLayer(std::string name, LayerContent content, Rect frame);
+    // The first of "base 1", "base 2" ... that no layer of the page is named.
+    static std::string makeUniqueLayerName(std::string_view base, const Design& page);
+    // The outermost group around the layer on the current page; the id itself when none.
+    Uuid findOutermostGroupID(const Uuid& layerID) const;
+    // "Group layers": the topmost selected layers into a new group, which becomes selected.
+    void groupLayers();
+    // "New group": an empty group above the one selected layer (and its clipped layers), else
+    // on top of the page; it becomes selected.
+    void newGroup();
+    // "Ungroup": dissolves the selected groups and selects their former members.
+    void ungroupLayers();
+    // "Create clipping mask" unless every selected layer is clipped, then "Release clipping
+    // mask".
+    void toggleClippingMask();
+    // "Pass through" (true) or "Group blend mode" (false).
+    void setGroupPassThrough(const Uuid& groupID, bool passThrough);
+    // Folds or unfolds a group in the layers list: saved, but not undoable.
+    void toggleGroupCollapsed(const Uuid& groupID);
+    Timeline getTimeline() const;
+    // --- end LayerTree ---
+
+    // --- DesignToVideo (ProjectEditorDesignToVideo.cpp) ---
+    // Opens the clip's picture or page in the design workspace. A picture becomes a new page
+    // holding it ("Edit in Design") that the clip then shows full frame; a page opens as it
+    // is, without an undo entry. Either way the clip is remembered for the way back. A video
+    // frame cannot be grabbed yet, so video clips, like any other clip, change nothing.
+    void editInDesign(const Uuid& clipID);
+    // Back to the montage with the current page in the video: added to the main track at the
+    // playhead ("Add to video") unless a clip already shows it; the clip the page was opened
+    // from is selected again.
+    void sendPageToVideo();
+    // The page as a new clip: an overlay at the playhead ("Add design") or into the main
+    // track at the playhead ("Add to video"). Nothing happens for an unknown page.
+    void addDesignToVideo(const Uuid& pageID, bool asOverlay);
+    // --- end DesignToVideo ---
+
+    // --- Carousel (ProjectEditorCarousel.cpp) ---
+    // Puts every page that no clip shows yet at the end of the main track, one full-frame clip
+    // each ("Pages to video", no entry when there is none to add), then shows the montage from
+    // the start with no clip selected.
+    void pagesToVideo();
+    // The post's caption and hashtags as given ("Caption"); no entry when both are unchanged.
+    void setCarouselCaption(const std::string& caption, const std::vector<std::string>& hashtags);
+    // --- end Carousel ---
+
+    // --- ProjectFormat (ProjectEditorProjectFormat.cpp) ---
+    // Changes the canvas format ("Resize"), rescaling the pages of the old size and every
+    // visual clip so that the layout keeps its composition, then asks the canvas to fit.
+    void resizeProject(const CanvasFormat& format);
+    // Saves, then opens a copy of the project resized to the format, whose first undo entry
+    // is the resize. This editor is released on the way: callers must not use it afterwards.
+    void resizeCopy(const CanvasFormat& format);
+    // Zooms the timeline so that all of it fits the visible width.
+    void zoomTimelineToFit();
+    // What shows behind clips that do not fill the frame ("Canvas").
+    void setCanvasFill(const CanvasFill& fill);
+    // --- end ProjectFormat ---
 
     // --- families end ---
 
