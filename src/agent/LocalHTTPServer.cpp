@@ -1,5 +1,6 @@
 #include "agent/LocalHTTPServer.h"
 
+#include "model/UnicodeText.h"
 #include "platform/net/LoopbackListener.h"
 
 #include <charconv>
@@ -61,31 +62,6 @@ bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();)
         if (!decodeAt(s, i)) return false;
     return true;
-}
-
-// Tab and the Unicode space separators.
-bool isBlank(char32_t c) {
-    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Trims blanks at both ends of valid UTF-8 text.
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty()) {
-        std::size_t i = 0;
-        auto c = decodeAt(s, i);
-        if (!c || !isBlank(*c)) break;
-        s.remove_prefix(i);
-    }
-    while (!s.empty()) {
-        std::size_t start = s.size() - 1;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-        std::size_t i = start;
-        auto c = decodeAt(s, i);
-        if (!c || !isBlank(*c)) break;
-        s.remove_suffix(s.size() - start);
-    }
-    return s;
 }
 
 std::string lowerAscii(std::string_view s) {

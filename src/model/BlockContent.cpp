@@ -1,5 +1,7 @@
 #include "model/BlockContent.h"
 
+#include "model/UnicodeText.h"
+
 #include <array>
 
 namespace pelmora {
@@ -38,38 +40,6 @@ static_assert(fieldTitles.size() == EnumNames<BlockField>::values.size());
 
 const KindInfo& info(BlockKind kind) {
     return kinds.at(static_cast<std::size_t>(kind));
-}
-
-// Leading and trailing Unicode space separators (Zs) and tabs; line breaks stay.
-std::size_t spaceLength(std::string_view s, bool atEnd) {
-    static constexpr std::string_view spaces[] = {" ",
-                                                  "\t",
-                                                  "\xC2\xA0",
-                                                  "\xE1\x9A\x80",
-                                                  "\xE2\x80\x80",
-                                                  "\xE2\x80\x81",
-                                                  "\xE2\x80\x82",
-                                                  "\xE2\x80\x83",
-                                                  "\xE2\x80\x84",
-                                                  "\xE2\x80\x85",
-                                                  "\xE2\x80\x86",
-                                                  "\xE2\x80\x87",
-                                                  "\xE2\x80\x88",
-                                                  "\xE2\x80\x89",
-                                                  "\xE2\x80\x8A",
-                                                  "\xE2\x80\xAF",
-                                                  "\xE2\x81\x9F",
-                                                  "\xE3\x80\x80"};
-    for (auto sp : spaces)
-        if (atEnd ? s.ends_with(sp) : s.starts_with(sp)) return sp.size();
-    return 0;
-}
-
-std::string_view trimSpaces(std::string_view s) {
-    std::size_t n;
-    while ((n = spaceLength(s, false)) > 0) s.remove_prefix(n);
-    while ((n = spaceLength(s, true)) > 0) s.remove_suffix(n);
-    return s;
 }
 
 }  // namespace
@@ -171,7 +141,7 @@ std::string BlockContent::getSummary() const {
         // The app name and the prefix never stand for the block.
         if (field == BlockField::app || field == BlockField::prefix) continue;
         std::string text = getText(field);
-        std::string_view trimmed = trimSpaces(text);
+        std::string_view trimmed = trimBlanks(text);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return std::string(getTitle(kind));

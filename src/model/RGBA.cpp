@@ -1,5 +1,7 @@
 #include "model/RGBA.h"
 
+#include "model/UnicodeText.h"
+
 #include <cmath>
 
 #include <fmt/format.h>
@@ -15,41 +17,6 @@ RGBA RGBA::fromHexValue(std::uint32_t rgb, double alpha) {
 }
 
 namespace {
-
-// Leading and trailing Unicode space separators (Zs) and tabs; line breaks stay.
-std::size_t spaceLength(std::string_view s, std::size_t at, bool backwards) {
-    // UTF-8 encodings of the Zs characters.
-    static constexpr std::string_view spaces[] = {" ",
-                                                  "\t",
-                                                  "\xC2\xA0",
-                                                  "\xE1\x9A\x80",
-                                                  "\xE2\x80\x80",
-                                                  "\xE2\x80\x81",
-                                                  "\xE2\x80\x82",
-                                                  "\xE2\x80\x83",
-                                                  "\xE2\x80\x84",
-                                                  "\xE2\x80\x85",
-                                                  "\xE2\x80\x86",
-                                                  "\xE2\x80\x87",
-                                                  "\xE2\x80\x88",
-                                                  "\xE2\x80\x89",
-                                                  "\xE2\x80\x8A",
-                                                  "\xE2\x80\xAF",
-                                                  "\xE2\x81\x9F",
-                                                  "\xE3\x80\x80"};
-    for (auto sp : spaces) {
-        if (!backwards && s.substr(at).starts_with(sp)) return sp.size();
-        if (backwards && s.substr(0, at).ends_with(sp)) return sp.size();
-    }
-    return 0;
-}
-
-std::string_view trimSpaces(std::string_view s) {
-    std::size_t n;
-    while (!s.empty() && (n = spaceLength(s, 0, false)) > 0) s.remove_prefix(n);
-    while (!s.empty() && (n = spaceLength(s, s.size(), true)) > 0) s.remove_suffix(n);
-    return s;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -67,7 +34,7 @@ int toByte(double component) {
 }  // namespace
 
 std::optional<RGBA> RGBA::parseHex(std::string_view text) {
-    std::string_view s = trimSpaces(text);
+    std::string_view s = trimBlanks(text);
     if (s.starts_with('#')) s.remove_prefix(1);
     if (s.size() != 6 && s.size() != 8) return std::nullopt;
     // As an unsigned number parse: one leading "+" is accepted as a sign.

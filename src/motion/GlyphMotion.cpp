@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "model/UnicodeText.h"
 #include "motion/MotionState.h"
 #include "motion/Noise.h"
 
@@ -97,28 +98,6 @@ bool isDigit(const std::string& c) {
     return c.size() == 1 && c[0] >= '0' && c[0] <= '9';
 }
 
-bool isWhitespace(char32_t c) {
-    switch (c) {
-        case 0x09:
-        case 0x0A:
-        case 0x0B:
-        case 0x0C:
-        case 0x0D:
-        case 0x20:
-        case 0x85:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
 // Code points drawn as part of the character before them: combining marks, variation
 // selectors, the zero-width joiner, skin-tone modifiers and emoji tags.
 bool extendsCharacter(char32_t c) {
@@ -169,7 +148,7 @@ std::vector<std::string> splitCharacters(const std::string& text) {
         if (joins) {
             all.back().bytes += text.substr(i, len);
         } else {
-            all.push_back({text.substr(i, len), isWhitespace(cp), 0});
+            all.push_back({text.substr(i, len), isWhitespaceOrNewline(cp), 0});
         }
         if (isRegionalIndicator(cp)) ++all.back().regionalIndicators;
         previous = cp;

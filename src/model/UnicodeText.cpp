@@ -1,0 +1,57 @@
+#include "model/UnicodeText.h"
+
+namespace pelmora {
+
+std::pair<char32_t, std::size_t> decodeUtf8At(std::string_view s, std::size_t at) {
+    auto b = static_cast<unsigned char>(s[at]);
+    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || at + n > s.size()) return {0xFFFD, 1};
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        auto cont = static_cast<unsigned char>(s[at + i]);
+        if ((cont >> 6) != 2) return {0xFFFD, 1};
+        c = (c << 6) | (cont & 0x3F);
+    }
+    return {c, n};
+}
+
+bool isBlank(char32_t c) {
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool isWhitespaceOrNewline(char32_t c) {
+    return isBlank(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+namespace {
+template <class Pred>
+std::string_view trimWhere(std::string_view s, Pred drop) {
+    while (!s.empty()) {
+        auto [c, n] = decodeUtf8At(s, 0);
+        if (!drop(c)) break;
+        s.remove_prefix(n);
+    }
+    while (!s.empty()) {
+        // Step back to the first byte of the last scalar.
+        std::size_t start = s.size() - 1;
+        while (start > 0 && s.size() - start < 4 &&
+               (static_cast<unsigned char>(s[start]) >> 6) == 2)
+            --start;
+        auto [c, n] = decodeUtf8At(s, start);
+        if (start + n != s.size() || !drop(c)) break;
+        s.remove_suffix(n);
+    }
+    return s;
+}
+}  // namespace
+
+std::string_view trimBlanks(std::string_view s) {
+    return trimWhere(s, isBlank);
+}
+
+std::string_view trimWhitespaceAndNewlines(std::string_view s) {
+    return trimWhere(s, isWhitespaceOrNewline);
+}
+
+}  // namespace pelmora
