@@ -1,6 +1,8 @@
 // Layer adjustments and filter presets: neutral values, slider table and JSON form.
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include <functional>
 
 #include "model/Adjustments.h"
@@ -9,10 +11,7 @@
 namespace pelmora {
 namespace {
 
-template <class T>
-T roundTrip(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 template <class T>
 std::string decodeError(const std::string& text) {
@@ -131,7 +130,7 @@ TEST(AdjustmentsNeutral, DefaultIsNeutralAndWritesTwentyOneKeys) {
     EXPECT_EQ(json::dump(j["curves"]["rgb"]), "[[0,0],[0.25,0.25],[0.5,0.5],[0.75,0.75],[1,1]]");
     EXPECT_EQ(json::dump(j["levels"]),
               R"({"gamma":1,"inBlack":0,"inWhite":1,"outBlack":0,"outWhite":1})");
-    EXPECT_EQ(roundTrip(d), d);
+    EXPECT_EQ(throughText(d), d);
 }
 
 TEST(AdjustmentsNeutral, CurvesIdentityIsExactPointByPoint) {
@@ -256,13 +255,13 @@ TEST(AdjustmentsHashing, CoversEveryMemberOfMixerAndGrading) {
 
 TEST(AdjustmentsJson, RoundTripsEveryRecord) {
     const Adjustments busy = busyAdjustments();
-    EXPECT_EQ(roundTrip(busy), busy);
-    EXPECT_EQ(roundTrip(busy.curves), busy.curves);
-    EXPECT_EQ(roundTrip(busy.levels), busy.levels);
-    EXPECT_EQ(roundTrip(*busy.mixer), *busy.mixer);
-    EXPECT_EQ(roundTrip(*busy.grading), *busy.grading);
-    EXPECT_EQ(roundTrip(busy.grading->shadows), busy.grading->shadows);
-    EXPECT_EQ(roundTrip(ColorMixer{{}}), ColorMixer{{}});
+    EXPECT_EQ(throughText(busy), busy);
+    EXPECT_EQ(throughText(busy.curves), busy.curves);
+    EXPECT_EQ(throughText(busy.levels), busy.levels);
+    EXPECT_EQ(throughText(*busy.mixer), *busy.mixer);
+    EXPECT_EQ(throughText(*busy.grading), *busy.grading);
+    EXPECT_EQ(throughText(busy.grading->shadows), busy.grading->shadows);
+    EXPECT_EQ(throughText(ColorMixer{{}}), ColorMixer{{}});
 
     EXPECT_EQ(json::dump(json::encode(ColorGrading{})),
               R"({"balance":0,"blending":0.5,"highlights":{"hue":45,"luminance":0,"saturation":0},)"
@@ -349,7 +348,7 @@ TEST(AdjustmentsJson, RequiredKeysAndWrongTypesFail) {
 TEST(FilterPresetValue, JsonAndEquality) {
     const FilterPreset p{"vivid", 0.8};
     EXPECT_EQ(json::dump(json::encode(p)), R"({"id":"vivid","intensity":0.8})");
-    EXPECT_EQ(roundTrip(p), p);
+    EXPECT_EQ(throughText(p), p);
     EXPECT_NE(p, (FilterPreset{"vivid", 0.7}));
     EXPECT_NE(p, (FilterPreset{"Vivid", 0.8}));
     EXPECT_NE(hashValue(p), hashValue(FilterPreset{"noir", 0.8}));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include "model/BlockContent.h"
 
 namespace pelmora {
@@ -18,10 +20,7 @@ RGBA rgb(int r, int g, int b) {
     return RGBA{r / 255.0, g / 255.0, b / 255.0, 1};
 }
 
-template <class T>
-T roundTrip(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 std::string decodeError(const std::string& text) {
     try {
@@ -225,7 +224,7 @@ TEST(BlockContentJson, RoundTripsAndWritesOnlyPresentOptionals) {
     const Json j = json::encode(full);
     EXPECT_EQ(j["imageID"], "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     EXPECT_EQ(j["accent"]["a"], 0.5);
-    for (const BlockContent& b : {minimal, full, BlockContent{}}) EXPECT_EQ(roundTrip(b), b);
+    for (const BlockContent& b : {minimal, full, BlockContent{}}) EXPECT_EQ(throughText(b), b);
 
     // Absent and null optionals read as absent, and stay out when written again.
     auto read = json::decode<BlockContent>(json::parse(

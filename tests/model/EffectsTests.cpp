@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include "model/Effects.h"
 
 namespace pelmora {
 namespace {
 
-template <class T>
-T roundTrip(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 template <class T>
 std::string decodeError(const char* text) {
@@ -75,7 +74,7 @@ TEST(EffectsValue, HasAnyEffectCountsOnlyTheLayerStyles) {
         const Json j = json::encode(e);
         EXPECT_EQ(j.size(), 1u) << name;
         EXPECT_TRUE(j.contains(name)) << name;
-        EXPECT_EQ(roundTrip(e), e) << name;
+        EXPECT_EQ(throughText(e), e) << name;
     }
 }
 
@@ -130,7 +129,7 @@ TEST(EffectsValue, DefaultGradientOverlay) {
     EXPECT_EQ(j["angle"], 90);
     EXPECT_EQ(j["blend"], "normal");
     EXPECT_EQ(j["opacity"], 1);
-    EXPECT_EQ(roundTrip(g), g);
+    EXPECT_EQ(throughText(g), g);
 }
 
 TEST(EffectsJson, WritesOnlyPresentEffectsAndRoundTrips) {
@@ -140,7 +139,7 @@ TEST(EffectsJson, WritesOnlyPresentEffectsAndRoundTrips) {
               Effects{});
 
     const Effects full = allEffects();
-    EXPECT_EQ(roundTrip(full), full);
+    EXPECT_EQ(throughText(full), full);
 
     Effects shadow;
     shadow.shadow = ShadowEffect{RGBA{0, 0, 0, 0.5}, 12, 0, 6};
@@ -170,7 +169,7 @@ TEST(EffectsJson, OutlinePositionIsOptional) {
         OutlineEffect o{red, 2, p};
         EXPECT_EQ(json::encode(o)["position"], getRawValue(p));
         EXPECT_EQ(o.getResolvedPosition(), p);
-        EXPECT_EQ(roundTrip(o), o);
+        EXPECT_EQ(throughText(o), o);
     }
     EXPECT_EQ(decodeError<OutlineEffect>(
                   R"({"color":{"r":1,"g":0,"b":0,"a":1},"width":4,"position":"Inside"})"),

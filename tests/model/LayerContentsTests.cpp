@@ -1,6 +1,8 @@
 // Adjustment and group layer payloads: kinds, neutral content, defaulting reads and JSON.
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include <cmath>
 #include <functional>
 
@@ -10,10 +12,7 @@
 namespace pelmora {
 namespace {
 
-template <class T>
-T roundTrip(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 template <class T>
 std::string decodeError(const std::string& text) {
@@ -182,15 +181,15 @@ TEST(AdjustmentLayerJson, WritesAllFourteenKeysAndRoundTrips) {
                             "adjustments", "blackWhite", "channelMixer", "colorBalance", "colorize",
                             "colorizeHue", "colorizeSaturation", "gradient", "kind", "lightness",
                             "photoFilter", "posterizeLevels", "selectiveColor", "threshold"}));
-        EXPECT_EQ(roundTrip(c), c);
+        EXPECT_EQ(throughText(c), c);
     }
     const auto c = busyContent();
-    EXPECT_EQ(roundTrip(c.colorBalance), c.colorBalance);
-    EXPECT_EQ(roundTrip(c.blackWhite), c.blackWhite);
-    EXPECT_EQ(roundTrip(c.photoFilter), c.photoFilter);
-    EXPECT_EQ(roundTrip(c.channelMixer), c.channelMixer);
-    EXPECT_EQ(roundTrip(c.selectiveColor), c.selectiveColor);
-    EXPECT_EQ(roundTrip(SelectiveColor{}), SelectiveColor{});
+    EXPECT_EQ(throughText(c.colorBalance), c.colorBalance);
+    EXPECT_EQ(throughText(c.blackWhite), c.blackWhite);
+    EXPECT_EQ(throughText(c.photoFilter), c.photoFilter);
+    EXPECT_EQ(throughText(c.channelMixer), c.channelMixer);
+    EXPECT_EQ(throughText(c.selectiveColor), c.selectiveColor);
+    EXPECT_EQ(throughText(SelectiveColor{}), SelectiveColor{});
 
     const Json j = json::encode(c);
     EXPECT_EQ(j["kind"], "gradientMap");
@@ -319,7 +318,7 @@ TEST(AdjustmentLayerValue, EveryMemberCountsForEqualityAndHash) {
         changes[i](c);
         EXPECT_NE(c, base) << i;
         EXPECT_NE(hashValue(c), hashValue(base)) << i;
-        EXPECT_EQ(roundTrip(c), c) << i;
+        EXPECT_EQ(throughText(c), c) << i;
     }
     EXPECT_EQ(hashValue(base),
               hashValue(AdjustmentLayerContent::makeDefault(AdjustmentKind::curves)));
@@ -342,7 +341,7 @@ TEST(GroupContentValue, AbsentKeysReadNeutralAndBothAreWritten) {
     for (bool pass : {false, true})
         for (bool collapsed : {false, true}) {
             GroupContent g{pass, collapsed};
-            EXPECT_EQ(roundTrip(g), g);
+            EXPECT_EQ(throughText(g), g);
         }
     EXPECT_NE(hashValue(GroupContent{true, false}), hashValue(GroupContent{false, true}));
 

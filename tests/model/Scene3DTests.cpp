@@ -2,6 +2,8 @@
 // transforms, and the JSON the project file holds.
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include <cmath>
 #include <limits>
 
@@ -10,10 +12,7 @@
 namespace pelmora {
 namespace {
 
-template <class T>
-T throughText(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 template <class T>
 std::string decodeError(const std::string& text) {

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include "model/ShapeContent.h"
 
 namespace pelmora {
 namespace {
 
-template <class T>
-T throughText(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 bool decodes(const char* text) {
     try {

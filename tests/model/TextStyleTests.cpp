@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/JsonRoundTrip.h"
+
 #include "model/TextStyle.h"
 
 namespace pelmora {
@@ -11,10 +13,7 @@ constexpr const char* kDefaultStyleText =
     R"("letterSpacing":0,"lineHeight":1.1,"size":96,"strokeWidth":0,"underline":false,)"
     R"("uppercase":false,"weight":"bold"})";
 
-template <class T>
-T throughText(const T& v) {
-    return json::decode<T>(json::parse(json::dump(json::encode(v))));
-}
+using testing::throughText;
 
 std::string decodeError(const Json& j) {
     try {
