@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 #include "editor/ProjectEditor.h"
 #include "model/AspectFit.h"
@@ -29,13 +30,25 @@ bool isLineKind(ShapeKind kind) {
            kind == ShapeKind::arrowLine || kind == ShapeKind::doubleArrowLine;
 }
 
+// Length of the line break starting at `at` in UTF-8 text, 0 when there is none. The
+// Unicode breaks count too: the layout starts a new line at them as well.
+std::size_t lineBreakLength(std::string_view text, std::size_t at) {
+    const std::string_view rest = text.substr(at);
+    if (rest.empty()) return 0;
+    if (rest[0] == '\n' || rest[0] == '\r' || rest[0] == '\v' || rest[0] == '\f') return 1;
+    for (std::string_view mark : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+        if (rest.starts_with(mark)) return mark.size();
+    return 0;
+}
+
 // The first non-empty line of a text, or "Text".
 std::string makeTextLayerName(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end != start) return text.substr(start, end == std::string::npos ? end : end - start);
-        start = end + 1;
+        std::size_t end = start;
+        while (end < text.size() && lineBreakLength(text, end) == 0) ++end;
+        if (end != start) return text.substr(start, end - start);
+        start = end + lineBreakLength(text, end);
     }
     return "Text";
 }

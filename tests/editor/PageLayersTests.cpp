@@ -148,6 +148,9 @@ TEST_F(LayerPageTest, TextIsAsWideAsItsLineUpToMostOfThePage) {
     const Row rows[] = {
         {"Hello\nworld", "Hello", false},
         {"\nSecond line", "Second line", false},
+        {"\r\n\r\nWindows\r\nlines", "Windows", false},
+        {"Para\u2029graph", "Para", false},
+        {"\u2028Unicode\u2028line", "Unicode", false},
         {"", "Text", false},
         {std::string(80, 'W') + " the end of a very long single line",
          std::string(80, 'W') + " the end of a very long "
