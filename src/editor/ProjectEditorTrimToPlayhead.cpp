@@ -54,17 +54,17 @@ void ProjectEditor::trimToPlayhead(bool trimStart) {
 
     setSelectedClips(targets);
     deleteSelectedClips();
-    // Packing moved the kept pieces; the playhead follows the earliest of them.
-    std::set<Uuid> kept;
+    // The right pieces stay selected even when nothing was split and they went with the
+    // targets (ids that name no clip are ignored by every reader of the selection). Packing
+    // moved the kept pieces; the playhead follows the earliest of them.
+    setSelectedClips(rightPieces);
     std::optional<double> earliest;
     for (const Track& track : project_.timeline.tracks) {
         for (const Clip& clip : track.clips) {
             if (!rightPieces.contains(clip.id)) continue;
-            kept.insert(clip.id);
             earliest = earliest ? std::min(*earliest, clip.start) : clip.start;
         }
     }
-    setSelectedClips(std::move(kept));
     if (earliest) setPlayhead(*earliest);
 }
 

@@ -64,6 +64,8 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
         std::vector<Spans> tracks;
         double playheadAfter;
         std::vector<Place> selectedAfter;
+        // Selected afterwards although deleted, by their places before the trim.
+        std::vector<Place> selectedGone = {};
     };
     const Span rest{0, 4, 0};
     const Span overlay{5.5, 2.5, 0};
@@ -96,8 +98,9 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
          {{rest, {4, 2, 0}, {6, 3, 0}}, {{5.5, 0.5, 0}}},
          6,
          {}},
-        // On a cut only the clip that starts there counts, and it is too close to be split.
-        {"Q on a cut", true, 4, {}, {{rest, {4, 3, 0}}, {overlay}}, 4, {}},
+        // On a cut only the clip that starts there counts, and it is too close to be split;
+        // Q leaves the selection on it, as the piece it would have kept.
+        {"Q on a cut", true, 4, {}, {{rest, {4, 3, 0}}, {overlay}}, 4, {}, {{0, 1}}},
         {"W on a cut", false, 4, {}, {{rest, {4, 3, 0}}, {overlay}}, 4, {}},
         // The overlay clip starts 0.03125 s before the playhead: whole or untouched.
         {"Q beside a clip too close to cut",
@@ -119,12 +122,15 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
         ProjectEditor& editor = openMontage();
         const Project before = editor.getProject();
         editor.setSelectedClips(idsAt(editor, row.selected));
+        const std::set<Uuid> gone = idsAt(editor, row.selectedGone);
         editor.setPlayhead(row.playhead);
         editor.trimToPlayhead(row.trimStart);
 
         EXPECT_EQ(spans(editor), row.tracks) << row.what;
         EXPECT_EQ(editor.getPlayhead(), row.playheadAfter) << row.what;
-        EXPECT_EQ(editor.getSelectedClips(), idsAt(editor, row.selectedAfter)) << row.what;
+        std::set<Uuid> selected = idsAt(editor, row.selectedAfter);
+        selected.insert(gone.begin(), gone.end());
+        EXPECT_EQ(editor.getSelectedClips(), selected) << row.what;
         EXPECT_EQ(editor.getHistory().applied, (std::vector<std::string>{"Split", "Delete clip"}))
             << row.what;
         EXPECT_FALSE(app->getToast()) << row.what;
