@@ -21,7 +21,8 @@ void ProjectEditor::setClipSpeed(const Uuid& clipID, double speed) {
         // The clip keeps playing the same stretch of source.
         const Clip usable = withUsableSpeed(clip);
         const double played = usable.computeSourceTime(usable.duration) - usable.trimIn;
-        clip.speed = std::min(std::max(speed, minClipSpeed), maxClipSpeed);
+        // A speed that is not a number counts as the slowest rather than spoiling the clip.
+        clip.speed = std::clamp(getUsableSpeed(speed), minClipSpeed, maxClipSpeed);
         clip.duration = played / clip.speed;
         clip.speedRamp.reset();
     });

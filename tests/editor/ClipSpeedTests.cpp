@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "editor/EditorFixture.h"
 #include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
@@ -64,6 +66,7 @@ TEST_F(ClipSpeedTest, AConstantSpeedKeepsTheStretchOfSourcePlayed) {
         {"capped at 8", 10, 1, {}, 20, 8, 1.25},
         {"floored at 0.1", 10, 1, {}, 0, 0.1, 100},
         {"below 0", 10, 1, {}, -4, 0.1, 100},
+        {"not a number", 10, 1, {}, std::numeric_limits<double>::quiet_NaN(), 0.1, 100},
         {"from a ramp", 6, 1, flatRamp(1.5), 3, 3, 3},
         // A file may hold a speed of 0 or below: it plays as the slowest speed.
         {"stored speed 0", 10, 0, {}, 2, 2, 0.5},
