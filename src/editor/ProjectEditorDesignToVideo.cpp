@@ -89,9 +89,9 @@ void ProjectEditor::sendPageToVideo() {
     const Uuid pageID = getCurrentDesign().id;
     if (!showsPage(project_, pageID)) addDesignToVideo(pageID, false);
     setWorkspace(Workspace::montage);
-    // The clip the page came from, as long as it is still there.
-    if (returnClipID_ && project_.timeline.locateClip(*returnClipID_))
-        setSelectedClips({*returnClipID_});
+    // The clip the page came from, even over the clip just added; an id whose clip has gone
+    // since selects nothing that readers of the selection see.
+    if (returnClipID_) setSelectedClips({*returnClipID_});
 }
 
 void ProjectEditor::addDesignToVideo(const Uuid& pageID, bool asOverlay) {

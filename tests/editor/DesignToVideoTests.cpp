@@ -235,6 +235,16 @@ TEST_F(DesignToVideoTest, SendToVideoComesBackToTheClipThePageCameFrom) {
     EXPECT_EQ(editor.getUndoName(), "Add to video");
     EXPECT_EQ(editor.getProject().timeline.tracks[0].clips.size(), 4u);
     EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipID});
+
+    // With the remembered clip deleted its page goes in again, and the way back still names
+    // the remembered clip rather than the one just added.
+    editor.setSelectedClips({clipID});
+    editor.deleteSelectedClips();
+    editor.setCurrentDesignID(opened.designs[1].id);
+    editor.sendPageToVideo();
+    EXPECT_EQ(editor.getUndoName(), "Add to video");
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipID});
+    EXPECT_FALSE(editor.getSelectedClip());
 }
 
 TEST_F(DesignToVideoTest, AddDesignAsOverlayOrIntoTheMainTrack) {
