@@ -2,9 +2,17 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
+#include "editor/CarouselPages.h"
 #include "editor/ProjectEditor.h"
 
 namespace pelmora {
+
+std::string carouselPageFileName(std::string_view base, std::size_t index,
+                                 std::string_view extension) {
+    return fmt::format("{} {:02d}.{}", base, index + 1, extension);
+}
 
 void ProjectEditor::pagesToVideo() {
     std::set<Uuid> inVideo;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "editor/CarouselPages.h"
 #include "editor/EditorFixture.h"
 
 namespace pelmora {
@@ -179,6 +180,22 @@ TEST_F(CarouselPagesTest, TheCaptionIsStoredAsTypedAndOnlyWhenItChanges) {
     editor.undoToEntry(-1);
     EXPECT_EQ(editor.getProject(), before);
     EXPECT_FALSE(editor.getProject().social);
+}
+
+TEST(CarouselPageFileNameTest, PagesAreNumberedFromOneInAtLeastTwoDigits) {
+    struct Row {
+        std::size_t index;
+        const char* extension;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, "png", "Tips- 5-7 01.png"},
+        {2, "jpg", "Tips- 5-7 03.jpg"},
+        {9, "jpg", "Tips- 5-7 10.jpg"},
+        {99, "png", "Tips- 5-7 100.png"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(carouselPageFileName("Tips- 5-7", row.index, row.extension), row.expected);
 }
 
 }  // namespace
