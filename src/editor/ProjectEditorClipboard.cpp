@@ -85,22 +85,10 @@ std::optional<std::string> readPicturePNG(const QMimeData& mime) {
 }  // namespace
 
 TextStyle ProjectEditor::makePasteTextStyle() {
+    // A new text style's values but for the weight and size.
     TextStyle style;
-    style.fontName = "Helvetica Neue";
     style.weight = FontWeight::semibold;
-    style.italic = false;
     style.size = 72;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     return style;
 }
 

@@ -6,22 +6,12 @@ namespace {
 constexpr const char* kDefaultFont = "Helvetica Neue";
 
 TextStyle makeBrandStyle(std::string fontName, FontWeight weight, double size, RGBA color) {
+    // A new text style's values but for the font, weight, size and colour.
     TextStyle style;
     style.fontName = std::move(fontName);
     style.weight = weight;
-    style.italic = false;
     style.size = size;
     style.fill = Fill::color(color);
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     return style;
 }
 
