@@ -16,12 +16,7 @@ using testing::throughText;
 
 template <class T>
 std::string decodeError(const std::string& text) {
-    try {
-        json::decode<T>(json::parse(text));
-    } catch (const JsonDecodeError& e) {
-        return e.describe();
-    }
-    return "no error";
+    return testing::decodeError<T>(text, true);
 }
 
 using Family = SelectiveColor::Family;

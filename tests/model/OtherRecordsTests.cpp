@@ -14,15 +14,7 @@ namespace {
 
 using testing::throughText;
 
-template <class T>
-std::string decodeError(const std::string& text) {
-    try {
-        json::decode<T>(json::parse(text));
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::decodeError;
 
 const Uuid someId = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 

@@ -1,5 +1,8 @@
 #pragma once
-// A value written to JSON text and read back, as a project file does.
+// A value written to JSON text and read back, as a project file does, and the errors of
+// reading one.
+
+#include <string>
 
 #include "model/Json.h"
 
@@ -8,6 +11,18 @@ namespace pelmora::testing {
 template <class T>
 T throughText(const T& v) {
     return json::decode<T>(json::parse(json::dump(json::encode(v))));
+}
+
+// The message of reading `text` as a T ("no error" when it reads); with the path where it
+// happened when `withPath`.
+template <class T>
+std::string decodeError(const std::string& text, bool withPath = false) {
+    try {
+        json::decode<T>(json::parse(text));
+    } catch (const JsonDecodeError& e) {
+        return withPath ? e.describe() : e.what();
+    }
+    return "no error";
 }
 
 }  // namespace pelmora::testing
