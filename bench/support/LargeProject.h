@@ -19,7 +19,8 @@ inline Layer makeLayer(int index) {
                 LayerContent::text(TextContent{"Headline " + std::to_string(index), {}});
             break;
         case 1:
-            layer.content = LayerContent::image(ImageContent{Uuid::random()});
+            layer.content =
+                LayerContent::image(ImageContent{Uuid::random(), {{0, 0}, {1, 1}}, {}, {}});
             layer.filter = FilterPreset{"mono", 0.5};
             break;
         default:
@@ -53,8 +54,8 @@ inline Project makeLargeProject() {
             clip.duration = 2;
             if (c % 4 == 0)
                 clip.keyframes =
-                    std::vector<ClipKeyframe>{{Uuid::random(), 0, {540, 960}, 1, 0, 1},
-                                              {Uuid::random(), 1, {600, 900}, 1.2, 5, 1}};
+                    std::vector<ClipKeyframe>{{Uuid::random(), 0, {540, 960}, 1, 0, 1, {}},
+                                              {Uuid::random(), 1, {600, 900}, 1.2, 5, 1, {}}};
             track.clips.push_back(std::move(clip));
         }
         p.timeline.tracks.push_back(std::move(track));
