@@ -171,8 +171,9 @@ TEST_F(ClipSpeedTest, RefittingTouchesOnlyRampsThatRunPastTheirVideo) {
         const Project before = editor.getProject();
         editor.refitSpeedRamp(row.clip.id);
         EXPECT_EQ(editor.canUndo(), row.entry) << row.what;
-        if (first(editor).speedRamp)
+        if (first(editor).speedRamp) {
             EXPECT_NEAR(first(editor).speedRamp->points[0].speed, row.speed, 1e-9) << row.what;
+        }
         if (row.entry) expectOneEntryUndone(editor, before, "Speed ramp");
     }
 }

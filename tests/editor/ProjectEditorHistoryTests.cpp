@@ -70,7 +70,9 @@ TEST_F(EditorTest, RenamingTrimsSpacesAndTabsOnly) {
         editor.renameProject(row.typed);
         EXPECT_EQ(editor.getProject().name, row.stored ? row.stored : "Before") << row.typed;
         EXPECT_EQ(editor.canUndo(), row.stored != nullptr) << row.typed;
-        if (row.stored) EXPECT_EQ(editor.getUndoName(), "Rename");
+        if (row.stored) {
+            EXPECT_EQ(editor.getUndoName(), "Rename");
+        }
     }
 }
 

@@ -83,7 +83,9 @@ TEST_F(EditorTest, KeyedEditsJoinWhenTheKeyRepeatsWithinASecond) {
         EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>(row.entries, "Move"))
             << row.pause;
         EXPECT_EQ(editor.getRevision(), 2);
-        if (row.entries == 1) EXPECT_EQ(editor.getUndoStack().back().project, start);
+        if (row.entries == 1) {
+            EXPECT_EQ(editor.getUndoStack().back().project, start);
+        }
     }
 }
 

@@ -184,7 +184,9 @@ TEST_F(TrimToPlayheadTest, ThePlayheadLiesWithinAClipGiveOrTakeAMillisecond) {
         editor.setPlayhead(row.playhead);
         const std::optional<double> t = editor.getPlayheadTimeInClip(clip);
         ASSERT_EQ(t.has_value(), row.expected.has_value()) << row.playhead;
-        if (t) EXPECT_NEAR(*t, *row.expected, 1e-9) << row.playhead;
+        if (t) {
+            EXPECT_NEAR(*t, *row.expected, 1e-9) << row.playhead;
+        }
     }
 }
 

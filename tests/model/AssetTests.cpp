@@ -82,7 +82,9 @@ TEST(AssetOrigin, KeyedJson) {
             json::decode<AssetOrigin>(json::parse(text));
             ADD_FAILURE() << text;
         } catch (const JsonDecodeError& e) {
-            if (message) EXPECT_EQ(std::string(e.what()), message) << text;
+            if (message) {
+                EXPECT_EQ(std::string(e.what()), message) << text;
+            }
         }
     }
     EXPECT_NE(AssetOrigin::stock("S", "a"), AssetOrigin::stock("S"));

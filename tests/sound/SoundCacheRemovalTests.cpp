@@ -37,7 +37,7 @@ TEST(TranscriptStore, RemoveTranscriptsDropsEveryLocaleOfTheAssetOnly) {
     TranscriptStore::shared().removeTranscripts(asset);  // no folder: nothing to do
 
     const std::string id = asset.toString();
-    for (const std::string name : {id + ".en-US.json", id + ".fr-FR.json", id + ".partial"})
+    for (const std::string& name : {id + ".en-US.json", id + ".fr-FR.json", id + ".partial"})
         touch(folder / name);
     const std::vector<std::string> kept = {other.toString() + ".en-US.json", id + "-en-US.json",
                                            "notes.json"};
