@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "model/UnicodeText.h"
+#include "motion/MotionCurves.h"
 #include "motion/MotionState.h"
 #include "motion/Noise.h"
 
@@ -16,26 +17,10 @@ namespace pelmora {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
-const Curve expoOut = Curve::bezier(0.16, 1, 0.3, 1);          // Q
-const Curve expoIn = Curve::bezier(0.7, 0, 0.84, 0);           // X
-const Curve anticipate = Curve::bezier(0.36, 0, 0.66, -0.56);  // Bk
-const Curve back = Curve::bezier(0.34, 1.56, 0.64, 1);         // Ob
-const Curve quintOut = Curve::bezier(0.22, 1, 0.36, 1);        // Q5
-const Curve spring58 = Curve::spring(0.58);
-const Curve spring38 = Curve::spring(0.38);
-const Curve bounce = Curve::bounce();
-const Curve linear = Curve::linear();
-const Curve hold = Curve::hold();
-const Curve fadeOut3 = Curve::bezier(0.33, 1, 0.68, 1);  // O3
+using namespace motion;
 
 constexpr std::string_view alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789#%&@$";
 static_assert(alphabet.size() == 39);
-
-double lerpToOne(double from, double r) {
-    return from + (1 - from) * r;
-}
 
 // Where one glyph stands in the stagger: its local progress q (0...1).
 double localProgress(MotionPreset preset, const MotionState::Phase& phase,

@@ -4,31 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "motion/MotionCurves.h"
 #include "motion/Noise.h"
 
 namespace pelmora {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-
-// The named curves the presets default to.
-const Curve expoOut = Curve::bezier(0.16, 1, 0.3, 1);          // Q
-const Curve expoIn = Curve::bezier(0.7, 0, 0.84, 0);           // X
-const Curve anticipate = Curve::bezier(0.36, 0, 0.66, -0.56);  // Bk
-const Curve smooth = Curve::bezier(0.4, 0, 0.2, 1);            // M
-const Curve easeInOut = Curve::bezier(0.83, 0, 0.17, 1);       // Wp
-const Curve spring58 = Curve::spring(0.58);
-const Curve spring38 = Curve::spring(0.38);
-const Curve spring78 = Curve::spring(0.78);
-const Curve bounce = Curve::bounce();
-const Curve linear = Curve::linear();
-const Curve fadeOut3 = Curve::bezier(0.33, 1, 0.68, 1);  // O3
-const Curve fadeIn3 = Curve::bezier(0.32, 0, 0.67, 0);   // I3
-
-double lerpToOne(double from, double e) {
-    return from + (1 - from) * e;
-}
+using namespace motion;
 
 // The eased amount e of a phase: C(p) entering, 1 - C(p) leaving; the options' curve wins.
 double eased(const MotionState::Phase& phase, const Curve& in, const Curve& out) {
