@@ -45,7 +45,7 @@ void AppModel::setHomeMode(Workspace mode) {
     emit homeModeChanged();
 }
 
-void AppModel::setEditor(std::unique_ptr<ProjectEditor> editor) {
+void AppModel::setEditor(std::shared_ptr<ProjectEditor> editor) {
     std::swap(editor_, editor);
     emit editorChanged();
     // `editor` now holds the replaced one, released here after its observers let go.
@@ -126,7 +126,7 @@ bool AppModel::saveAndTearDownEditor() {
 
 void AppModel::openEditor(Project project) {
     if (!saveAndTearDownEditor()) return;
-    setEditor(std::make_unique<ProjectEditor>(std::move(project), *this));
+    setEditor(std::make_shared<ProjectEditor>(std::move(project), *this));
 }
 
 void AppModel::closeEditor() {

@@ -74,9 +74,11 @@ public:
     Workspace getHomeMode() const { return homeMode_; }
     void setHomeMode(Workspace mode);
     // The open project's editor, or none. Every assignment notifies, even of the same value;
-    // a replaced editor is released after its observers have been told.
+    // a replaced editor is released after its observers have been told (and after the last
+    // suspended task that shares it lets go).
     ProjectEditor* getEditor() const { return editor_.get(); }
-    void setEditor(std::unique_ptr<ProjectEditor> editor);
+    std::shared_ptr<ProjectEditor> shareEditor() const { return editor_; }
+    void setEditor(std::shared_ptr<ProjectEditor> editor);
     const std::optional<Toast>& getToast() const { return toast_; }
     void setToast(std::optional<Toast> toast);
     bool getShowsCreate() const { return showsCreate_; }
@@ -150,7 +152,7 @@ private:
     BrandStore brand_;
     HomeSection section_ = HomeSection::home;
     Workspace homeMode_;
-    std::unique_ptr<ProjectEditor> editor_;
+    std::shared_ptr<ProjectEditor> editor_;
     std::optional<Toast> toast_;
     bool showsCreate_ = false;
     CreateCategory createCategory_ = CreateCategory::forYou;

@@ -11,8 +11,16 @@
 
 namespace pelmora {
 
-enum class KeychainKey { fal, anthropic, youtubeRefresh, cloudSession, googleClientSecret };
-PELMORA_ENUM_NAMES(KeychainKey, fal, anthropic, youtubeRefresh, cloudSession, googleClientSecret)
+enum class KeychainKey {
+    fal,
+    anthropic,
+    youtubeRefresh,
+    cloudSession,
+    googleClientSecret,
+    mcpToken
+};
+PELMORA_ENUM_NAMES(KeychainKey, fal, anthropic, youtubeRefresh, cloudSession, googleClientSecret,
+                   mcpToken)
 
 inline constexpr std::string_view keychainService = "ai.pelmora.studio";
 

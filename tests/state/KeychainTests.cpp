@@ -36,6 +36,7 @@ TEST(KeychainKey, AccountNames) {
         {KeychainKey::youtubeRefresh, "youtubeRefresh"},
         {KeychainKey::cloudSession, "cloudSession"},
         {KeychainKey::googleClientSecret, "googleClientSecret"},
+        {KeychainKey::mcpToken, "mcpToken"},
     };
     ASSERT_EQ(allCases<KeychainKey>().size(), std::size(cases));
     for (const auto& [key, account] : cases) EXPECT_EQ(getAccount(key), account);

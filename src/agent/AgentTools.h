@@ -1,0 +1,59 @@
+#pragma once
+// The one way every caller runs a tool (the agent loop and the MCP server alike), the accessor
+// of the open project that tools start from, and the two forms a result is handed back in.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "agent/AgentTool.h"
+#include "model/Json.h"
+#include "platform/core/Task.h"
+
+namespace pelmora {
+
+class AppModel;
+class ProjectEditor;
+
+namespace AgentTools {
+
+inline constexpr std::string_view noProjectMessage =
+    "No project is open. Call create_project or open_project first.";
+
+// Checks the arguments against the tool, then awaits its run with them exactly as received.
+// Main thread. Fails with AIError, before anything runs:
+//   "<tool>: unknown argument[s] <sorted names>. Expected: <sorted properties>."
+//   "<tool>: missing <names in required order>."   (absent or null)
+// The unknown names are reported first, even when some are missing too. The tool's own failure
+// passes through unchanged.
+Task<ToolOutput> callTool(AgentTool tool, Json arguments);
+
+// The application model the tools act on: the shared one unless another is bound (a test, an
+// embedding). Main thread.
+AppModel& appModel();
+// Binds the model `appModel()` answers (null: the shared one again).
+void bindAppModel(AppModel* model);
+
+// The open project's editor, held by shared ownership so that it outlives a close while a tool
+// is suspended; fails with AIError(noProjectMessage) when none is open. Main thread.
+std::shared_ptr<ProjectEditor> requireEditor();
+
+// Whether `editor` is still the open one: after a suspension, a tool that holds an editor asks
+// before it changes anything (the user may have closed or replaced the project meanwhile).
+bool isOpenEditor(const std::shared_ptr<ProjectEditor>& editor);
+
+// The description of a failure as callers show it: an exception's message, else "Unknown error".
+std::string describeFailure(const std::exception_ptr& error);
+
+// MCP form of a successful result (the "result" object of tools/call).
+Json toolContent(const ToolOutput& output);
+// MCP form of a failure: {"content":[{"type":"text","text":message}],"isError":true}.
+Json errorContent(const std::string& message);
+
+// The agent's form: one "tool_result" block of the next user turn.
+Json toolResultBlock(const std::string& toolUseID, const ToolOutput& output);
+Json errorResultBlock(const std::string& toolUseID, const std::string& message);
+
+}  // namespace AgentTools
+
+}  // namespace pelmora

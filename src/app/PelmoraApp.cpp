@@ -1,0 +1,82 @@
+#include "app/PelmoraApp.h"
+
+#include <csignal>
+#include <ostream>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include "agent/AgentBridge.h"
+#include "app/LaunchFlags.h"
+#include "appmodel/AppModel.h"
+
+namespace pelmora {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop does the rest.
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::ostream& log) {
+    // The appearance is set by the main window once it exists.
+    if (LaunchFlags::isHeadlessRequested()) {
+        log << "pelmora: the command-line mode (--transcribe, --caption) is not available in "
+               "this build yet.\n";
+        return Launch::unavailable;
+    }
+
+    // ---- Memory-pressure watch: MemoryWatch.start() goes here once it lands. ----
+
+    if (LaunchFlags::isOffscreen()) {
+        log << "pelmora: the screenshot run (--offscreen) is not available in this build yet.\n";
+        return Launch::unavailable;
+    }
+
+    bridge.startIfEnabled();
+    if (bridge.isRunning()) {
+        log << "pelmora: MCP server at " << bridge.endpointURL() << "\n";
+        if (bridge.isTokenForThisRunOnly())
+            log << "pelmora: no keyring answered; the MCP token holds for this run only. "
+                   "Set-up for clients:\n"
+                << bridge.makeJSONSetupText() << "\n";
+    } else if (const auto& toast = app.getToast()) {
+        log << "pelmora: " << toast->message << "\n";
+    }
+
+    log << "pelmora: the main window is not built yet; running without one (Ctrl+C quits).\n";
+    // A UI-test run stops here; the cloud probe and the update check come with their Parts.
+    return Launch::running;
+}
+
+void PelmoraApp::saveOnQuit(AppModel& app) {
+    if (ProjectEditor* editor = app.getEditor()) editor->save();
+}
+
+void PelmoraApp::quitOnSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier =
+        new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte;
+        [[maybe_unused]] auto read = ::read(signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace pelmora

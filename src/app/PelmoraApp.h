@@ -1,0 +1,29 @@
+#pragma once
+// The application's launch and quit: the steps that run once the event loop is about to start,
+// and the save of the open project on the way out (the event loop's quit, SIGINT, SIGTERM).
+// Until the main window exists the process runs without one.
+
+#include <iosfwd>
+
+namespace pelmora {
+
+class AppModel;
+class AgentBridge;
+
+class PelmoraApp {
+public:
+    // What the launch decided.
+    enum class Launch { running, unavailable };
+
+    // The launch sequence, on the main thread; messages go to `log` (standard error).
+    static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log);
+
+    // Saves the open project, if any. Main thread.
+    static void saveOnQuit(AppModel& app);
+
+    // SIGINT and SIGTERM quit the event loop (so that saveOnQuit runs) instead of killing the
+    // process. Call once the application object exists.
+    static void quitOnSignals();
+};
+
+}  // namespace pelmora

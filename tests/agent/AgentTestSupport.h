@@ -1,0 +1,51 @@
+#pragma once
+// Running tasks and waiting for other threads from a test's main thread: the event loop turns
+// while the test waits, so work that hops to the main thread gets there.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "platform/core/Task.h"
+
+namespace pelmora::testing {
+
+// Turns the event loop until `done()` holds (at most 30 s, then fails the test).
+template <typename Done>
+bool pumpUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "timed out waiting for the main thread's work";
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Runs a task to its end on this (main) thread and gives its outcome.
+template <typename T>
+TaskResult<T> runTask(Task<T> task) {
+    std::optional<TaskResult<T>> result;
+    startTask(std::move(task),
+              std::function<void(TaskResult<T>)>([&](TaskResult<T> r) { result = std::move(r); }));
+    pumpUntil([&] { return result.has_value(); });
+    return result ? std::move(*result) : TaskResult<T>{};
+}
+
+// Runs `work` on another thread while the event loop turns here; gives its result.
+template <typename F>
+auto whileServing(F work) {
+    auto future = std::async(std::launch::async, std::move(work));
+    pumpUntil(
+        [&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return future.get();
+}
+
+}  // namespace pelmora::testing

@@ -1,0 +1,171 @@
+// A real MCP client (the official TypeScript SDK) against a live Pelmora endpoint: over
+// streamable HTTP with the bearer header, and through pelmora-mcp over standard input/output.
+// Run by CTest, which names the programs in PELMORA_TEST_HOST, PELMORA_MCP_BINARY and
+// PELMORA_APP_BINARY.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+
+const token = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
+function requireProgram(name) {
+  const path = process.env[name];
+  assert.ok(path, `${name} names the program to run (set by CTest)`);
+  return path;
+}
+
+// Starts a program on a fresh data folder and waits for the line that names its endpoint.
+async function startServer(program, stream, pattern, extraEnv = {}) {
+  const scratch = mkdtempSync(join(tmpdir(), "pelmora-mcp-client-"));
+  const child = spawn(program, [], {
+    env: {
+      PATH: process.env.PATH,
+      PELMORA_HOME: join(scratch, "home"),
+      XDG_CONFIG_HOME: join(scratch, "config"),
+      XDG_DATA_HOME: join(scratch, "data"),
+      QT_QPA_PLATFORM: "offscreen",
+      PELMORA_MCP_PORT: "0",
+      PELMORA_MCP_TOKEN: token,
+      ASAN_OPTIONS: process.env.ASAN_OPTIONS ?? "",
+      ...extraEnv,
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const lines = [];
+  const exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  const url = await new Promise((resolve, reject) => {
+    const reader = createInterface({ input: child[stream] });
+    reader.on("line", (line) => {
+      lines.push(line);
+      const match = line.match(pattern);
+      if (match) resolve(match[1]);
+    });
+    child.on("exit", (code) => reject(new Error(`${program} ended (${code}): ${lines.join("\n")}`)));
+  });
+  return { child, url, lines, exited, scratch };
+}
+
+async function stopServer(server) {
+  if (!server) return undefined;
+  server.child.kill("SIGTERM");
+  const ended = await server.exited;
+  rmSync(server.scratch, { recursive: true, force: true });
+  return ended;
+}
+
+async function connectHttp(url) {
+  const client = new Client({ name: "pelmora-tests", version: "1.0.0" });
+  const transport = new StreamableHTTPClientTransport(new URL(url), {
+    requestInit: { headers: { Authorization: `Bearer ${token}` } },
+  });
+  await client.connect(transport);
+  return client;
+}
+
+let host;
+before(async () => {
+  host = await startServer(requireProgram("PELMORA_TEST_HOST"), "stdout", /^endpoint (\S+)$/);
+});
+after(async () => {
+  await stopServer(host);
+});
+
+async function exercise(client) {
+  const info = client.getServerVersion();
+  assert.equal(info.name, "pelmora");
+  assert.equal(info.title, "Pelmora");
+  assert.match(client.getInstructions(), /^Pelmora edits designs and videos on this computer\./);
+  assert.deepEqual(client.getServerCapabilities().tools, { listChanged: false });
+
+  await client.ping();
+
+  const { tools } = await client.listTools();
+  assert.deepEqual(tools.slice(0, 3).map((t) => t.name), ["echo", "no_args", "place"]);
+  const place = tools.find((t) => t.name === "place");
+  assert.deepEqual(place.inputSchema.required, ["y", "x", "label"]);
+  assert.equal(place.inputSchema.additionalProperties, false);
+
+  const echoed = await client.callTool({ name: "echo", arguments: { text: "hé", times: 2 } });
+  assert.deepEqual(echoed.content, [{ type: "text", text: "héhé" }]);
+  assert.equal(echoed.isError, undefined);
+
+  const json = await client.callTool({ name: "on_worker", arguments: { n: 10 } });
+  assert.equal(json.content[0].text,
+    '{"resumed_on_main":true,"started_on_main":true,"sum":55,"worker_was_main":false}');
+
+  const picture = await client.callTool({ name: "picture", arguments: {} });
+  assert.deepEqual(picture.content, [{ type: "image", data: "iVBORw0K", mimeType: "image/png" }]);
+
+  const refused = await client.callTool({ name: "echo", arguments: { colour: "red" } });
+  assert.equal(refused.isError, true);
+  assert.equal(refused.content[0].text, "echo: unknown argument colour. Expected: text, times.");
+
+  const unknown = await client.callTool({ name: "nothing_here", arguments: {} });
+  assert.equal(unknown.isError, true);
+  assert.equal(unknown.content[0].text, "Unknown tool nothing_here");
+
+  const noProject = await client.callTool({ name: "project_name", arguments: {} });
+  assert.equal(noProject.content[0].text,
+    "No project is open. Call create_project or open_project first.");
+}
+
+test("streamable HTTP with the bearer header", async () => {
+  const client = await connectHttp(host.url);
+  try {
+    await exercise(client);
+  } finally {
+    await client.close();
+  }
+});
+
+test("a wrong token is refused", async () => {
+  const response = await fetch(host.url, {
+    method: "POST",
+    headers: { Authorization: "Bearer wrong", "Content-Type": "application/json" },
+    body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "ping" }),
+  });
+  assert.equal(response.status, 401);
+  assert.deepEqual(await response.json(), { error: "unauthorized" });
+});
+
+test("standard input and output through pelmora-mcp", async () => {
+  const client = new Client({ name: "pelmora-tests", version: "1.0.0" });
+  // The SDK passes only a small default environment on: name what the bridge needs.
+  const transport = new StdioClientTransport({
+    command: requireProgram("PELMORA_MCP_BINARY"),
+    args: [],
+    env: { PATH: process.env.PATH, PELMORA_MCP_URL: host.url, PELMORA_MCP_TOKEN: token },
+    stderr: "pipe",
+  });
+  await client.connect(transport);
+  try {
+    await exercise(client);
+  } finally {
+    await client.close();
+  }
+});
+
+test("the pelmora executable serves MCP and quits cleanly on SIGTERM", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  let ended;
+  try {
+    const client = await connectHttp(app.url);
+    await client.ping();
+    const { tools } = await client.listTools();
+    assert.ok(Array.isArray(tools));
+    await client.close();
+    assert.ok(app.lines.some((line) => line.includes("the main window is not built yet")));
+  } finally {
+    ended = await stopServer(app);
+  }
+  assert.deepEqual(ended, { code: 0, signal: null });
+});
