@@ -9,9 +9,11 @@
 #include "app/LaunchFlags.h"
 #include "app/PelmoraApp.h"
 #include "appmodel/AppModel.h"
+#include "platform/core/Allocator.h"
 
 int main(int argc, char** argv) {
     using namespace pelmora;
+    keepFreedMemoryForReuse();
     LaunchFlags::setArguments(argc, argv);
     // Without a display (a server, a container) Qt's drawing still works off screen.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&

@@ -11,9 +11,11 @@
 #include "agent/TestToolFamily.h"
 #include "app/PelmoraApp.h"
 #include "appmodel/AppModel.h"
+#include "platform/core/Allocator.h"
 
 int main(int argc, char** argv) {
     using namespace pelmora;
+    keepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     PelmoraApp::quitOnSignals();

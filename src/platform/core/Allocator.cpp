@@ -1,0 +1,13 @@
+#include "platform/core/Allocator.h"
+
+#include <malloc.h>
+
+namespace pelmora {
+
+void keepFreedMemoryForReuse() {
+    // Setting either one also stops glibc from moving the mmap threshold by itself.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+}  // namespace pelmora
