@@ -45,10 +45,11 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
     bridge.startIfEnabled();
     if (bridge.isRunning()) {
         log << "pelmora: MCP server at " << bridge.endpointURL() << "\n";
+        // The token itself is never written to a log: a user who cannot read it from the
+        // keyring chooses one with PELMORA_MCP_TOKEN.
         if (bridge.isTokenForThisRunOnly())
-            log << "pelmora: no keyring answered; the MCP token holds for this run only. "
-                   "Set-up for clients:\n"
-                << bridge.makeJSONSetupText() << "\n";
+            log << "pelmora: no keyring answered, so the MCP token holds for this run only; set "
+                   "PELMORA_MCP_TOKEN to give clients a lasting one.\n";
     } else if (const auto& toast = app.getToast()) {
         log << "pelmora: " << toast->message << "\n";
     }
