@@ -113,6 +113,35 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
+// --- JSON ---------------------------------------------------------------------------------------
+
+// Deepest nesting of a request line the bridge reads. An "id" is a number or a text; anything
+// nested deeper is refused before the JSON library walks it by recursion.
+constexpr int kMaxDepth = 128;
+
+bool exceedsDepth(std::string_view text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // --- HTTP -------------------------------------------------------------------------------------
 
 struct Answer {
@@ -186,7 +215,11 @@ void printReply(const std::string& line, const Answer& answer) {
     }
     long code = answer.arrived ? answer.status : 0;
 
-    auto request = nlohmann::json::parse(line, nullptr, false);
+    // A request too deep to read still gets its error line, with the null id of a request
+    // whose id cannot be told.
+    const bool tooDeep = exceedsDepth(line);
+    auto request = tooDeep ? nlohmann::json::object({{"id", nullptr}})
+                           : nlohmann::json::parse(line, nullptr, false);
     if (!request.is_object() || !request.contains("id")) return;
     std::string message =
         code == 0 ? std::string(kNoAnswer) : "Pelmora a répondu " + std::to_string(code) + ".";

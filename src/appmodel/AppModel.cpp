@@ -117,9 +117,17 @@ void AppModel::createProject(const CanvasFormat& format, const std::optional<std
 bool AppModel::saveAndTearDownEditor() {
     if (!editor_) return true;
     editor_->save();
-    // A failed save has shown its error; closing now would lose the changes, so the editor
-    // stays open and the user can try again.
-    if (editor_->hasUnsavedChanges()) return false;
+    if (editor_->hasUnsavedChanges()) {
+        // The user is never trapped in an editor that can't save, and never loses its edits:
+        // they go to a file of their own. Only when even that fails does the editor stay.
+        const std::optional<std::filesystem::path> copy =
+            projects_.writeRecoveryCopy(editor_->getProject());
+        if (!copy) {
+            showToast(std::string(unrecoverableMessage), Toast::Style::error);
+            return false;
+        }
+        showToast(std::string(recoveredMessage) + copy->string(), Toast::Style::error);
+    }
     editor_->tearDown();
     return true;
 }

@@ -40,6 +40,11 @@ public:
     // The user-defaults key of `homeMode`.
     static constexpr std::string_view homeModeKey = "homeMode";
     static constexpr std::string_view projectNotFoundMessage = "Project not found";
+    // A failed save on closing or switching: followed by the recovery copy's path.
+    static constexpr std::string_view recoveredMessage =
+        "The project couldn't be saved. Your changes are in a recovery copy: ";
+    static constexpr std::string_view unrecoverableMessage =
+        "The project couldn't be saved, nor a recovery copy written. It stays open.";
     // How long a toast stays, counted from its own showing.
     static constexpr Scheduler::Clock::duration toastDuration = std::chrono::milliseconds(3200);
     static constexpr Scheduler::Clock::duration toastWithActionDuration =
@@ -109,12 +114,13 @@ public:
                        const std::optional<std::string>& name = std::nullopt,
                        const std::optional<Workspace>& workspace = std::nullopt);
     // Opens the project in a new editor. The editor open before is saved and torn down first,
-    // so none of its timers keeps acting on the old project; when its changes can't be saved
-    // it stays open (the save's error is shown) and nothing else happens.
-    void openEditor(Project project);
+    // so none of its timers keeps acting on the old project. When its changes can't be saved,
+    // they go to a recovery copy (the error toast says where) and the switch goes on; only
+    // when that copy can't be written either does the editor stay open, with an error toast.
+    void openEditor(Project project) override;
     // Saves and tears down the open editor, drops it, reloads the project summaries, and
-    // 0.6 s later empties the rendering caches unless a project was opened meanwhile. An
-    // editor whose changes can't be saved stays open.
+    // 0.6 s later empties the rendering caches unless a project was opened meanwhile. A failed
+    // save is handled as by openEditor.
     void closeEditor();
     void showCreate(CreateCategory category);
 
@@ -135,8 +141,8 @@ signals:
     void carouselRequestChanged();
 
 private:
-    // Saves the open editor and tears it down; false (editor kept) when its changes could not
-    // be saved.
+    // Saves the open editor and tears it down; its changes go to a recovery copy when they
+    // can't be saved. False (editor kept) when neither could be written.
     bool saveAndTearDownEditor();
 
     // Keeps a delayed task alive until it has run; finished ones are let go on the way.

@@ -1,5 +1,7 @@
 #include "editor/ProjectEditor.h"
 
+#include "editor/FiniteGuard.h"
+
 namespace pelmora {
 
 ProjectEditor::ProjectEditor(Project project, EditorHost& app, QObject* parent)
@@ -30,6 +32,10 @@ ProjectEditor::~ProjectEditor() {
 }
 
 void ProjectEditor::setProject(Project project) {
+    if (!FiniteGuard::admits(project_, project)) {
+        refuseNonFinite();
+        return;
+    }
     assignObserved(project_, std::move(project), EditorField::project);
 }
 

@@ -159,6 +159,9 @@ public:
     // Longest side of a thumbnail, in pixels.
     static constexpr int thumbnailSize = 480;
     static constexpr std::string_view saveFailedMessage = "The project couldn't be saved";
+    // Every edit form refuses a result holding a number that is not finite.
+    static constexpr std::string_view nonFiniteMessage =
+        "That change wasn't made: it needs a number that isn't finite";
 
     // Opens `project` for `app`. A project without pages gets one white "Page 1" of its
     // format's size; that makes no undo entry, no revision and no pending save.
@@ -228,7 +231,10 @@ public:
     // The committed edit: one undo entry under `name` (unless a live gesture is open, whose
     // entry covers it), the redo history emptied, the change applied, a save scheduled. An
     // edit that changes nothing still counts.
-    void editProject(std::string_view name, const ProjectChange& mutation);
+    // An edit whose result would hold a number that is not finite is refused: the project, the
+    // history and the pending save stay as they were and an error toast says so. Returns
+    // whether the edit was applied.
+    bool editProject(std::string_view name, const ProjectChange& mutation);
     // editProject on the clip with the id.
     void commitEdit(std::string_view name, const Uuid& clipID, const ClipChange& change);
     // editProject on every clip whose id is in the set.
@@ -740,7 +746,15 @@ private:
         if (!same) emit changed(field);
     }
     // Applies a change to the project and announces it, whether or not it changed anything.
+    // Unchecked: for the editor's own set-up only.
     void mutateProject(const ProjectChange& mutation);
+    // The project as the change leaves it, or none (with the error toast) when that would hold
+    // a number that is not finite. The project itself is not touched.
+    std::optional<Project> prepareChange(const ProjectChange& mutation);
+    // The error toast of a refused number.
+    void refuseNonFinite();
+    // Makes a prepared result the project and announces it.
+    void commitProject(Project next);
     // Appends by the push rule: at most 200 entries, the oldest dropped.
     void pushUndo(UndoEntry entry);
     // The shared core of undo and redo.

@@ -2,6 +2,7 @@
 // duplicating, splitting, detaching sound, markers and the track switches.
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "editor/LayerChanges.h"
@@ -34,17 +35,20 @@ Clip makeCopy(const Clip& clip) {
     return copy;
 }
 
-// The two pieces of a clip cut `d` seconds after its start.
-std::pair<Clip, Clip> splitClip(const Clip& clip, double d) {
+// The two pieces of a clip cut at the timeline time `t`.
+std::pair<Clip, Clip> splitClip(const Clip& clip, double t) {
     Clip left = clip;
     Clip right = makeCopy(clip);
     const double end = clip.start + clip.duration;
+    const double d = t - clip.start;
 
     left.duration = d;
     left.fadeOut = 0;
 
-    right.start = clip.start + d;
-    right.duration = end - right.start;
+    // The right piece starts at the cut itself: start + (t - start) can miss it by a unit in
+    // the last place.
+    right.start = t;
+    right.duration = end - t;
     right.fadeIn = 0;
     right.transition.reset();
     // The right piece begins where the source had got to at the cut.
@@ -133,10 +137,14 @@ void ProjectEditor::editSelectedClips(std::string_view undoName, const ClipChang
 void ProjectEditor::moveClipLive(const Uuid& clipID, int trackIndex, double start) {
     const std::optional<ClipLocation> at = project_.timeline.locateClip(clipID);
     if (!at) return;
+    // Not even -infinity counts as "below 0": a drag that yields no number moves nothing.
+    if (!std::isfinite(start)) {
+        refuseNonFinite();
+        return;
+    }
     editProjectLive([&](Project& p) {
         auto& tracks = p.timeline.tracks;
-        // Not below 0; a start that is not a number counts as 0.
-        const double s = start > 0 ? start : 0;
+        const double s = std::max(start, 0.0);
         tracks.edit(at->trackIndex,
                     [&](Track& track) { track.clips.mutableAt(at->clipIndex).start = s; });
         const bool otherTrack = trackIndex >= 0 &&
@@ -203,7 +211,7 @@ void ProjectEditor::splitClipsAtPlayhead() {
                 if (clip.start <= t && t < clip.start + clip.duration) targets.insert(clip.id);
     }
     std::set<Uuid> rightPieces;
-    editProject("Split", [&](Project& p) {
+    const bool applied = editProject("Split", [&](Project& p) {
         auto& tracks = p.timeline.tracks;
         for (std::size_t i = 0; i < tracks.size(); ++i) {
             for (std::size_t c = 0; c < tracks[i].clips.size(); ++c) {
@@ -211,7 +219,7 @@ void ProjectEditor::splitClipsAtPlayhead() {
                 if (!targets.contains(clip.id)) continue;
                 if (!(clip.start + splitMargin < t && t < clip.start + clip.duration - splitMargin))
                     continue;
-                auto [left, right] = splitClip(clip, t - clip.start);
+                auto [left, right] = splitClip(clip, t);
                 rightPieces.insert(right.id);
                 Track& track = tracks.mutableAt(i);
                 track.clips.set(c, std::move(left));
@@ -220,7 +228,7 @@ void ProjectEditor::splitClipsAtPlayhead() {
             }
         }
     });
-    if (!rightPieces.empty()) setSelectedClips(std::move(rightPieces));
+    if (applied && !rightPieces.empty()) setSelectedClips(std::move(rightPieces));
 }
 
 void ProjectEditor::detachAudio(const Uuid& clipID) {

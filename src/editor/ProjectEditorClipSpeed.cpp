@@ -19,8 +19,11 @@ constexpr double rampHeadroom = 0.995;
 void ProjectEditor::setClipSpeed(const Uuid& clipID, double speed) {
     updateClip(clipID, "Speed", [speed](Clip& clip) {
         // The clip keeps playing the same stretch of source.
-        const Clip usable = withUsableSpeed(clip);
-        const double played = usable.computeSourceTime(usable.duration) - usable.trimIn;
+        // Taken as a product, not as a difference of source times, which can be a unit in
+        // the last place off.
+        const double played = clip.speedRamp && clip.duration > 0
+                                  ? clip.duration * clip.speedRamp->integrateSpeed(1)
+                                  : clip.duration * getUsableSpeed(clip.speed);
         // A speed that is not a number counts as the slowest rather than spoiling the clip.
         clip.speed = std::clamp(getUsableSpeed(speed), minClipSpeed, maxClipSpeed);
         clip.duration = played / clip.speed;

@@ -10,8 +10,8 @@ namespace pelmora {
 void ProjectEditor::moveGuide(const Uuid& guideID, double position, bool live) {
     const std::size_t index = findCurrentDesignIndex();
     const auto body = [&](Project& p) {
-        // A position that is not a finite number could not be written to the file.
-        if (index >= p.designs.size() || !std::isfinite(position)) return;
+        // A position that is not a finite number is refused with the edit as a whole.
+        if (index >= p.designs.size()) return;
         const std::optional<std::vector<PageGuide>>& guides = p.designs[index].guides;
         if (!guides) return;
         for (std::size_t g = 0; g < guides->size(); ++g) {

@@ -2,6 +2,8 @@
 
 #include "editor/ProjectEditor.h"
 
+#include "editor/FiniteGuard.h"
+
 namespace pelmora {
 
 void ProjectEditor::mutateProject(const ProjectChange& mutation) {
@@ -15,15 +17,39 @@ void ProjectEditor::pushUndo(UndoEntry entry) {
     if (full) undoStack_.pop_front();
 }
 
-void ProjectEditor::editProject(std::string_view name, const ProjectChange& mutation) {
+std::optional<Project> ProjectEditor::prepareChange(const ProjectChange& mutation) {
+    // Copying shares every page, layer, track and clip, so the change copies only what it
+    // touches, and the guard looks only at that.
+    Project next = project_;
+    mutation(next);
+    if (!FiniteGuard::admits(project_, next)) {
+        refuseNonFinite();
+        return std::nullopt;
+    }
+    return next;
+}
+
+void ProjectEditor::refuseNonFinite() {
+    app_.showToast(std::string(nonFiniteMessage), Toast::Style::error);
+}
+
+void ProjectEditor::commitProject(Project next) {
+    project_ = std::move(next);
+    emit changed(EditorField::project);
+}
+
+bool ProjectEditor::editProject(std::string_view name, const ProjectChange& mutation) {
+    std::optional<Project> next = prepareChange(mutation);
+    if (!next) return false;
     lastRepeat_.reset();
     // While a gesture is open, its own entry covers this change.
     if (!gestureSnapshot_) {
         pushUndo({std::string(name), project_});
         redoStack_.clear();
     }
-    mutateProject(mutation);
+    commitProject(std::move(*next));
     didChange(true);
+    return true;
 }
 
 void ProjectEditor::commitEdit(std::string_view name, const Uuid& clipID,
@@ -73,7 +99,9 @@ void ProjectEditor::renameProject(std::string_view name) {
 }
 
 void ProjectEditor::applyWithoutUndo(const ProjectChange& mutation) {
-    mutateProject(mutation);
+    std::optional<Project> next = prepareChange(mutation);
+    if (!next) return;
+    commitProject(std::move(*next));
     didChange(true);
 }
 

@@ -5,8 +5,11 @@
 namespace pelmora {
 
 void ProjectEditor::editProjectLive(const ProjectChange& mutation) {
+    // A refused change opens no gesture, so it leaves no entry behind.
+    std::optional<Project> next = prepareChange(mutation);
+    if (!next) return;
     if (!gestureSnapshot_) beginGesture("Edit");
-    mutateProject(mutation);
+    commitProject(std::move(*next));
     didChange(false);  // the save follows when the gesture ends
 }
 
@@ -21,8 +24,11 @@ void ProjectEditor::packMainTrackLive() {
 }
 
 void ProjectEditor::applyLiveEdit(std::string_view name, const ProjectChange& mutation) {
+    std::optional<Project> next = prepareChange(mutation);
+    if (!next) return;
     if (!gestureSnapshot_) beginGesture(name);
-    editProjectLive(mutation);
+    commitProject(std::move(*next));
+    didChange(false);
     if (liveEndTask_) liveEndTask_->cancel();
     // The handle belongs to the editor: the end never runs on an editor that is gone.
     liveEndTask_ = scheduler_.after(liveEndDelay, [this] { endGesture(); });
@@ -36,11 +42,13 @@ void ProjectEditor::commitKeyedEdit(std::string_view name, const EditKey& key,
                        !undoStack_.empty() && undoStack_.back().name == name;
     if (joins) {
         // The last entry still holds the project from before the first edit of the run.
-        mutateProject(mutation);
+        std::optional<Project> next = prepareChange(mutation);
+        if (!next) return;
+        commitProject(std::move(*next));
         redoStack_.clear();
         didChange(true);
-    } else {
-        editProject(name, mutation);
+    } else if (!editProject(name, mutation)) {
+        return;
     }
     lastRepeat_ = KeyedEdit{key, now};
 }

@@ -110,6 +110,9 @@ void ProjectEditor::resizeProject(const CanvasFormat& format) {
 
 void ProjectEditor::resizeCopy(const CanvasFormat& format) {
     save();
+    // When this project could not be saved, the host's word on where its changes went stays
+    // shown rather than the success.
+    const bool saved = !unsaved_;
     // Opening the copy releases this editor: everything used after it is held here.
     EditorHost& app = app_;
     const CanvasFormat target = format;
@@ -119,11 +122,16 @@ void ProjectEditor::resizeCopy(const CanvasFormat& format) {
     copy.name = project_.name + " · " + target.name;
     copy.createdAt = Date::now();
     copy.updatedAt = copy.createdAt;
+    const Uuid copyID = copy.id;
     app.getProjects().save(copy);
     app.openEditor(std::move(copy));
 
-    if (ProjectEditor* editor = app.getEditor()) editor->resizeProject(target);
-    app.showToast("Copy resized to " + target.name, Toast::Style::success);
+    // Only the copy is resized. When it could not be opened, the editor open now is still
+    // this one (or none), and the host has shown why.
+    ProjectEditor* editor = app.getEditor();
+    if (!editor || editor->getProject().id != copyID) return;
+    editor->resizeProject(target);
+    if (saved) app.showToast("Copy resized to " + target.name, Toast::Style::success);
 }
 
 void ProjectEditor::zoomTimelineToFit() {

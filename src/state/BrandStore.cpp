@@ -10,6 +10,7 @@ namespace pelmora {
 
 BrandStore::BrandStore(QObject* parent)
     : QObject(parent), url_(MediaLibrary::storageRoot() / "brand.json") {
+    removeStaleTemporaries(url_.parent_path());
     const std::optional<std::string> text = readWholeFile(url_);
     if (!text) return;
     try {

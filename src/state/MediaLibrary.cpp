@@ -29,8 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kIndexName = "library.json";
-// Where an index that could not be read in full is kept before the next save replaces it.
-constexpr const char* kSetAsideIndexName = "library.json.bad";
+// An index that could not be read in full is kept as "library.json.bad" (then ".bad.2", ...)
+// before the next save replaces it.
+constexpr const char* kSetAsideSuffix = ".bad";
 
 fs::path mediaFolder() {
     return MediaLibrary::storageRoot() / "Media";
@@ -174,6 +175,8 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
 }
 
 void MediaLibrary::load() {
+    removeStaleTemporaries(storageRoot());
+    removeStaleTemporaries(mediaFolder());
     const fs::path index = storageRoot() / kIndexName;
     const std::optional<std::string> text = readWholeFile(index);
     if (!text) return;
@@ -204,7 +207,8 @@ void MediaLibrary::load() {
     } catch (const JsonDecodeError&) {
         setAside = true;
     }
-    if (setAside) copyFileAtomically(index, storageRoot() / kSetAsideIndexName);
+    // Each unreadable index is kept, beside those kept at earlier starts.
+    if (setAside) copyFileAside(index, kSetAsideSuffix);
 
     setAssets(std::move(kept));
     AssetFiles::shared().replace(assets_);
@@ -286,10 +290,10 @@ std::optional<Asset> MediaLibrary::adoptFile(const fs::path& url, AssetKind kind
 std::optional<Asset> MediaLibrary::addData(std::string_view bytes, AssetKind kind, std::string name,
                                            std::string_view extension, const AssetOrigin& origin,
                                            std::vector<std::string> tags) {
-    const std::optional<std::string> safeExtension = sanitizeExtension(extension);
-    if (!safeExtension) return std::nullopt;
-    Asset asset =
-        makeRecord(Uuid::random(), kind, std::move(name), *safeExtension, origin, std::move(tags));
+    // The extension is the caller's, case and all; it only has to keep the name in the folder.
+    if (!isPlainExtension(extension)) return std::nullopt;
+    Asset asset = makeRecord(Uuid::random(), kind, std::move(name), std::string(extension), origin,
+                             std::move(tags));
     const fs::path target = mediaFolder() / asset.fileName;
     if (!writeFileAtomically(target, bytes)) return std::nullopt;
 

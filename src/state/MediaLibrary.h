@@ -102,9 +102,10 @@ public:
     std::optional<Asset> adoptFile(const std::filesystem::path& url, AssetKind kind,
                                    std::string name, const AssetOrigin& origin,
                                    std::vector<std::string> tags);
-    // Writes bytes as a new media file with the given extension (lower-cased; 1 to 10 ASCII
-    // letters and digits) and adds it at the front. None for any other extension or when the
-    // file cannot be written.
+    // Writes bytes as a new media file with the given extension, kept exactly as passed
+    // ("PNG", "tar.gz"), and adds it at the front. None for an extension that would not keep
+    // the file a plain name in the media folder (empty, a leading dot, "..", a separator or a
+    // control character) or when the file cannot be written.
     std::optional<Asset> addData(std::string_view bytes, AssetKind kind, std::string name,
                                  std::string_view extension, const AssetOrigin& origin,
                                  std::vector<std::string> tags);

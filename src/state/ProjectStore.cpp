@@ -1,6 +1,7 @@
 #include "state/ProjectStore.h"
 
 #include <algorithm>
+#include <ctime>
 #include <system_error>
 
 #include <QFile>
@@ -24,6 +25,33 @@ fs::path projectsFolder() {
 bool isPresent(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
+}
+
+// The project's name as a plain file name: separators and control characters become '-',
+// no leading dot or blank (no hidden file), at most 120 bytes cut at a character boundary.
+std::string recoveryBaseName(const std::string& name) {
+    std::string base;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        base += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f) ? '-' : c;
+    }
+    const std::size_t first = base.find_first_not_of(". ");
+    base = first == std::string::npos ? std::string() : base.substr(first);
+    constexpr std::size_t kLongest = 120;
+    if (base.size() > kLongest) {
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return base.empty() ? std::string("Untitled") : base;
+}
+
+std::string localTimeText(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
+    return text;
 }
 
 std::optional<Project> readProject(const fs::path& file) {
@@ -81,6 +109,7 @@ fs::path ProjectStore::makeThumbnailURL(const Uuid& id) {
 }
 
 void ProjectStore::reload() {
+    removeStaleTemporaries(projectsFolder());
     std::vector<ProjectSummary> summaries;
     std::error_code error;
     fs::directory_iterator entries(projectsFolder(), error);
@@ -127,6 +156,31 @@ bool ProjectStore::save(const Project& project, const std::optional<QImage>& pic
     summaries.insert(summaries.begin(), ProjectSummary::makeFromProject(saved));
     setSummaries(std::move(summaries));
     return true;
+}
+
+fs::path ProjectStore::makeRecoveryFolderURL() {
+    return MediaLibrary::storageRoot() / "Recovered";
+}
+
+std::optional<fs::path> ProjectStore::writeRecoveryCopy(const Project& project) const {
+    std::string bytes;
+    try {
+        bytes = MediaLibrary::makeEncoder().encode(project);
+    } catch (const JsonEncodeError&) {
+        return std::nullopt;
+    }
+    const fs::path folder = makeRecoveryFolderURL();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::string stem =
+        recoveryBaseName(project.name) + " " + localTimeText(std::time(nullptr));
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path file = folder / (stem + (n == 1 ? "" : " " + std::to_string(n)) + ".json");
+        if (isPresent(file)) continue;
+        if (!writeFileAtomically(file, bytes)) return std::nullopt;
+        return file;
+    }
+    return std::nullopt;
 }
 
 void ProjectStore::setThumbnail(const Uuid& id, const std::optional<QImage>& picture) {

@@ -78,6 +78,14 @@ public:
     // it did.
     bool moveToTrash(const Uuid& id);
 
+    // Keeps a project that could not be saved in its place: written atomically, as it is (its
+    // `updatedAt` unchanged), to "Recovered/<name> <local time>.json" under the data folder,
+    // with " 2", " 3", ... added when that name is taken. The file decodes as a project file
+    // does. The written file, or none when it could not be written either.
+    std::optional<std::filesystem::path> writeRecoveryCopy(const Project& project) const;
+    // "Recovered" under the data folder.
+    static std::filesystem::path makeRecoveryFolderURL();
+
     // "Projects/<UUID>.json" and "Projects/<UUID>.jpg" under the data folder.
     static std::filesystem::path makeProjectURL(const Uuid& id);
     static std::filesystem::path makeThumbnailURL(const Uuid& id);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -60,6 +62,21 @@ protected:
     void breakProjectsFolder() {
         std::filesystem::remove_all(root() / "Projects");
         std::ofstream(root() / "Projects") << "not a folder";
+    }
+    // Makes recovery copies impossible too, as a read-only data folder would (the tests may
+    // run as a user whom permissions don't stop).
+    void breakRecoveryFolder() {
+        std::filesystem::remove_all(ProjectStore::makeRecoveryFolderURL());
+        std::ofstream(ProjectStore::makeRecoveryFolderURL()) << "not a folder";
+    }
+    // The recovery copies written so far.
+    std::vector<std::filesystem::path> recoveryCopies() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(ProjectStore::makeRecoveryFolderURL(), error))
+            files.push_back(entry.path());
+        return files;
     }
     void repairProjectsFolder() {
         std::filesystem::remove(root() / "Projects");

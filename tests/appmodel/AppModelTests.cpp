@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "appmodel/AppModelFixture.h"
+#include "platform/core/AtomicFile.h"
 
 namespace pelmora {
 namespace {
@@ -259,11 +260,54 @@ TEST_F(AppModelTest, OpeningAnotherProjectSavesAndTearsDownTheOpenEditor) {
     EXPECT_FALSE(fs::exists(projectFile(first.id)));
 }
 
-TEST_F(AppModelTest, AnEditorWhoseChangesCannotBeSavedStaysOpen) {
+// Closing or switching never traps the user in an editor that can't save, and never loses its
+// edits: they go to a recovery copy that decodes as a project file does.
+TEST_F(AppModelTest, AFailedSaveOnClosingOrSwitchingLeavesARecoveryCopy) {
+    for (const bool switching : {false, true}) {
+        fs::remove_all(ProjectStore::makeRecoveryFolderURL());
+        const Project precious = makeProject("Precious/Trip");
+        app->openEditor(precious);
+        QPointer<ProjectEditor> editor = app->getEditor();
+        breakProjectsFolder();
+        editor->renameProject("Precious, edited");
+        const Project unsaved = editor->getProject();
+
+        if (switching) {
+            app->openEditor(makeProject("Other"));
+            ASSERT_TRUE(app->getEditor());
+            EXPECT_EQ(app->getEditor()->getProject().name, "Other");
+        } else {
+            app->closeEditor();
+            EXPECT_EQ(app->getEditor(), nullptr);
+        }
+        EXPECT_TRUE(editor.isNull());
+
+        const std::vector<fs::path> copies = recoveryCopies();
+        ASSERT_EQ(copies.size(), 1u) << switching;
+        // Named after the project (without its slash) and the time.
+        EXPECT_EQ(copies[0].filename().string().rfind("Precious-Trip 2", 0), 0u)
+            << copies[0].filename();
+        EXPECT_EQ(copies[0].extension(), ".json");
+        ASSERT_TRUE(app->getToast());
+        EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+        EXPECT_EQ(app->getToast()->message,
+                  std::string(AppModel::recoveredMessage) + copies[0].string());
+        const std::optional<std::string> text = readWholeFile(copies[0]);
+        ASSERT_TRUE(text);
+        const Project recovered = MediaLibrary::makeDecoder().decode<Project>(*text);
+        EXPECT_EQ(MediaLibrary::makeEncoder().encode(recovered),
+                  MediaLibrary::makeEncoder().encode(unsaved));
+        repairProjectsFolder();
+        app->closeEditor();
+    }
+}
+
+TEST_F(AppModelTest, AnEditorWhoseChangesCannotBeKeptAnywhereStaysOpen) {
     const Project precious = makeProject("Precious");
     app->openEditor(precious);
     QPointer<ProjectEditor> editor = app->getEditor();
     breakProjectsFolder();
+    breakRecoveryFolder();
     editor->renameProject("Precious, edited");
 
     app->closeEditor();
@@ -273,7 +317,8 @@ TEST_F(AppModelTest, AnEditorWhoseChangesCannotBeSavedStaysOpen) {
     EXPECT_EQ(app->getEditor(), editor.data());
     EXPECT_EQ(editor->getProject().name, "Precious, edited");
     ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message, "The project couldn't be saved");
+    EXPECT_EQ(app->getToast()->message, AppModel::unrecoverableMessage);
+    EXPECT_EQ(app->getToast()->style, Toast::Style::error);
 
     repairProjectsFolder();
     app->closeEditor();

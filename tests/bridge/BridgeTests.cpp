@@ -279,17 +279,20 @@ TEST(Bridge, NoAnswerGivesTheErrorLineForRequestsOnly) {
     ::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
     std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/mcp";
 
+    // An id nested 100,000 levels deep cannot be echoed: its error line has the null id, and
+    // the bridge goes on with the next line.
+    const std::string deep = "{\"id\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     auto run = runBridge({{"PELMORA_MCP_URL", url.c_str()}},
                          "{\"jsonrpc\": \"2.0\", \"id\": 7, \"method\": \"ping\"}\n"
                          "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
                          "[{\"id\":8,\"method\":\"ping\"}]\n"
-                         "{\"id\":null}\n"
-                         "{\"id\":\"x\"}\n");
+                         "{\"id\":null}\n" +
+                             deep + "\n" + "{\"id\":\"x\"}\n");
     ::close(holder);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, errorLine("7", kNoAnswer) + errorLine("null", kNoAnswer) +
-                           errorLine("\"x\"", kNoAnswer));
+                           errorLine("null", kNoAnswer) + errorLine("\"x\"", kNoAnswer));
 }
 
 TEST(Bridge, RefusesAnEndpointThatIsNoURL) {

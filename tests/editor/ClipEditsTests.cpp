@@ -230,6 +230,29 @@ TEST_F(EditorTest, SplittingCutsOnlyAwayFromTheEnds) {
     }
 }
 
+// The right piece starts at the playhead itself and lasts to the old end, for cut points where
+// start + (t - start) is not t.
+TEST_F(EditorTest, TheRightPieceStartsExactlyAtThePlayhead) {
+    struct Row {
+        double start;
+        double playhead;
+    };
+    const Row rows[] = {{0.48, 5.46}, {0.27, 5.46}, {0.24, 3.14}, {0.26, 3.14}};
+    for (const Row& row : rows) {
+        Project project = makeMontageProject();
+        project.timeline.tracks.push_back(
+            makeTrack(TrackKind::overlay, {makeVideoClip(row.start, 20 - row.start)}));
+        ProjectEditor& editor = open(std::move(project));
+        editor.setPlayhead(row.playhead);
+        editor.splitClipsAtPlayhead();
+        const Track& overlay = editor.getProject().timeline.tracks[1];
+        ASSERT_EQ(overlay.clips.size(), 2u) << row.playhead;
+        EXPECT_EQ(overlay.clips[0].duration, row.playhead - row.start);
+        EXPECT_EQ(overlay.clips[1].start, row.playhead) << row.start;
+        EXPECT_EQ(overlay.clips[1].duration, 20 - row.playhead) << row.start;
+    }
+}
+
 TEST_F(EditorTest, SplitPiecesShareTheSourceFadesAndRamp) {
     SpeedRamp ramp{{{0, 1}, {0.5, 3}, {1, 1}}, "bullet"};
     struct Row {

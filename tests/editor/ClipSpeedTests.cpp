@@ -91,6 +91,31 @@ TEST_F(ClipSpeedTest, AConstantSpeedKeepsTheStretchOfSourcePlayed) {
     }
 }
 
+// Without a ramp the source played is duration × speed, taken as a product: the difference of
+// two source times can be a unit in the last place off (18.979999999999997 for 18.98).
+TEST_F(ClipSpeedTest, TheSourcePlayedIsTheProductOfDurationAndSpeed) {
+    struct Row {
+        double duration;
+        double speed;
+        double trimIn;
+        double set;
+        double expected;
+    };
+    const Row rows[] = {
+        {18.98, 1, 4.1, 1, 18.98}, {18.98, 1, 4.4, 2, 9.49}, {5.46, 1, 1.1, 1, 5.46},
+        {2.73, 2, 1.4, 1, 5.46},   {2.73, 2, 1.6, 2, 2.73},
+    };
+    for (const Row& row : rows) {
+        Clip clip = makeClip(0, row.duration);
+        clip.speed = row.speed;
+        clip.trimIn = row.trimIn;
+        ProjectEditor& editor = openWith(clip);
+        editor.setClipSpeed(clip.id, row.set);
+        EXPECT_EQ(first(editor).duration, row.expected) << row.duration << " " << row.trimIn;
+        EXPECT_EQ(first(editor).trimIn, row.trimIn);
+    }
+}
+
 TEST_F(ClipSpeedTest, ARampThatWouldRunPastItsVideoIsSlowedDown) {
     const Uuid movie = addVideoAsset(12);
     struct Row {

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "editor/EditorFixture.h"
+#include "platform/core/AtomicFile.h"
+#include "state/MediaLibrary.h"
 
 namespace pelmora {
 namespace {
@@ -227,6 +229,52 @@ TEST_F(ProjectFormatTest, AResizedCopyOpensWithItsResizeAsTheFirstEntry) {
     EXPECT_EQ(stored->format, story);
     EXPECT_EQ(stored->designs, saved.designs);
     EXPECT_TRUE(readSaved(copy->getProject().id));
+}
+
+// A copy that cannot be opened leaves the project that is open exactly as it was: nothing
+// else is resized in its place, and the error stays shown.
+TEST_F(ProjectFormatTest, AResizedCopyThatCannotBeOpenedResizesNothing) {
+    ProjectEditor& editor = open(makeOn(story, {makeText(centredAt(540, 960, 200, 100), 80)}));
+    editor.renameProject("Holiday");
+    const Project before = editor.getProject();
+    const std::vector<std::string> history = editor.getHistory().applied;
+    breakProjectsFolder();
+    breakRecoveryFolder();
+
+    editor.resizeCopy(landscape);
+
+    ASSERT_EQ(app->getEditor(), &editor);
+    EXPECT_EQ(editor.getProject(), before);
+    EXPECT_EQ(editor.getHistory().applied, history);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    EXPECT_EQ(app->getToast()->message, AppModel::unrecoverableMessage);
+}
+
+// When only the save fails, the edits go to a recovery copy and the copy opens and is resized.
+TEST_F(ProjectFormatTest, AResizedCopyAfterAFailedSaveResizesOnlyTheCopy) {
+    const Project original = makeOn(story, {makeText(centredAt(540, 960, 200, 100), 80)});
+    ProjectEditor& editor = open(original);
+    editor.renameProject("Holiday");
+    breakProjectsFolder();
+
+    editor.resizeCopy(landscape);
+
+    ProjectEditor* copy = app->getEditor();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->getProject().id, original.id);
+    EXPECT_EQ(copy->getProject().format, landscape);
+    EXPECT_EQ(copy->getHistory().applied, std::vector<std::string>{"Resize"});
+    ASSERT_EQ(recoveryCopies().size(), 1u);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message,
+              std::string(AppModel::recoveredMessage) + recoveryCopies()[0].string());
+    const std::optional<std::string> text = readWholeFile(recoveryCopies()[0]);
+    ASSERT_TRUE(text);
+    const Project recovered = MediaLibrary::makeDecoder().decode<Project>(*text);
+    EXPECT_EQ(recovered.id, original.id);
+    EXPECT_EQ(recovered.name, "Holiday");
+    EXPECT_EQ(recovered.format, story);
 }
 
 TEST_F(ProjectFormatTest, TheTimelineZoomsToFitTheView) {

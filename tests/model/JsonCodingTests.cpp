@@ -4,6 +4,7 @@
 #include "model/Date.h"
 #include "model/Fill.h"
 #include "model/Geometry.h"
+#include "model/JsonDepth.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -116,6 +117,27 @@ TEST(JsonCoding, ErrorsNameWhereTheyHappened) {
         FAIL();
     } catch (const JsonDecodeError& e) {
         EXPECT_EQ(e.describe(), "No value associated with key \"a\". (at linear._0[0].color.a)");
+    }
+}
+
+// Deep nesting is refused before anything walks it; brackets inside strings don't count.
+TEST(JsonCoding, DocumentsNestedBeyondTheLimitAreNotValidJson) {
+    const auto nested = [](int levels, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (int i = 0; i < levels; ++i) text += close;
+        return text;
+    };
+    EXPECT_FALSE(json::exceedsDepth(nested(json::maxDepth, "[", "]")));
+    EXPECT_TRUE(json::exceedsDepth(nested(json::maxDepth + 1, "[", "]")));
+    EXPECT_TRUE(json::exceedsDepth(nested(json::maxDepth + 1, "{\"a\":", "}")));
+    EXPECT_FALSE(json::exceedsDepth("[\"" + std::string(1000, '[') + "\\\"{\"]"));
+    EXPECT_NO_THROW(json::parse(nested(json::maxDepth, "[", "]")));
+    for (const int levels : {json::maxDepth + 1, 100000}) {
+        EXPECT_THROW(json::parse(nested(levels, "[", "]")), JsonDecodeError);
+        EXPECT_THROW(json::parse("{\"id\":" + nested(levels, "{\"a\":", "}") + "}"),
+                     JsonDecodeError);
     }
 }
 

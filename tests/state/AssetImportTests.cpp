@@ -280,8 +280,10 @@ TEST_F(AssetImportTest, AdoptionCopiesWhatCannotBeMoved) {
     EXPECT_TRUE(asset->hasAudio);
 }
 
-// Received bytes keep a safe extension only; anything else is refused before a file is made.
-TEST_F(AssetImportTest, AddDataTakesOnlyPlainExtensions) {
+// Received bytes keep their extension exactly as passed, case and inner dots included; only an
+// extension that would not keep the file a plain name in the media folder is refused, before
+// a file is made.
+TEST_F(AssetImportTest, AddDataKeepsTheExtensionAsPassed) {
     MediaLibrary library;
     std::string png;
     {
@@ -291,25 +293,39 @@ TEST_F(AssetImportTest, AddDataTakesOnlyPlainExtensions) {
     const std::optional<Asset> asset = library.addData(png, AssetKind::image, "Cut-out", "PNG",
                                                        AssetOrigin::edited("cutout"), {"a", "b"});
     ASSERT_TRUE(asset);
-    expectStored(*asset, "png");
+    expectStored(*asset, "PNG");
     EXPECT_EQ(asset->pixelWidth, 12);
     EXPECT_TRUE(asset->hasAlpha);
     EXPECT_EQ(asset->origin, AssetOrigin::edited("cutout"));
+    std::vector<Asset> kept{*asset};
+    for (const std::string_view extension : {"tar.gz", "p ng", "averyverylongone"}) {
+        const std::optional<Asset> added =
+            library.addData("x", AssetKind::image, "x", extension, AssetOrigin::imported(), {});
+        ASSERT_TRUE(added) << extension;
+        expectStored(*added, extension);
+        kept.insert(kept.begin(), *added);
+    }
 
     for (const std::string_view extension :
-         {std::string_view("../../brand"), std::string_view("png/x"), std::string_view(""),
-          std::string_view("p ng"), std::string_view("png\0", 4), std::string_view(".png"),
-          std::string_view("averyverylongone")}) {
+         {std::string_view("../x"), std::string_view("../../brand"), std::string_view("png/x"),
+          std::string_view("png\\x"), std::string_view(""), std::string_view(".hidden"),
+          std::string_view(".."), std::string_view("a..b"), std::string_view("png\0", 4),
+          std::string_view("pn\ng"), std::string_view("png\x7f")}) {
         EXPECT_FALSE(
             library.addData("x", AssetKind::image, "x", extension, AssetOrigin::imported(), {}))
             << extension;
     }
-    EXPECT_EQ(library.assets(), std::vector<Asset>{*asset});
+    EXPECT_EQ(library.assets(), kept);
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(root() / "Media"))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(files, kept.size());
     EXPECT_FALSE(fs::exists(root().parent_path() / "brand"));
+    EXPECT_FALSE(fs::exists(root() / "x"));
+
+    // Such names go to the Trash like any other.
+    EXPECT_EQ(library.trashAssets({kept[0].id}), std::vector<Uuid>{kept[0].id});
+    EXPECT_FALSE(fs::exists(media(kept[0])));
 }
 
 }  // namespace

@@ -80,6 +80,17 @@ TEST_F(BrandStoreTest, ReadingTheFile) {
     EXPECT_EQ(readFile(file()), R"({"colors":[],"logos":[],"name":"Acme"})");
 }
 
+TEST_F(BrandStoreTest, ADeeplyNestedFileGivesTheDefaultKit) {
+    const std::string text =
+        "{\"handle\":\"@me\",\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    writeFile(text);
+    BrandStore store;
+    EXPECT_EQ(store.getKit(), BrandKit{});
+    EXPECT_TRUE(readFile(file()) == text);  // left as it is until the first edit
+    store.setHandle("@you");
+    EXPECT_EQ(storedKit().handle, "@you");
+}
+
 TEST_F(BrandStoreTest, AddColorsSkipsPresentOnesAndKeepsTwelve) {
     BrandStore store;
     store.addColors(greys(0, 10));

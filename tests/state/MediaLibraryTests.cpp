@@ -147,6 +147,23 @@ TEST_F(MediaLibraryTest, BadIndexRecordsAreSkippedAndTheIndexKeptAside) {
     EXPECT_TRUE(fs::exists(root() / "Media" / good.fileName));
 }
 
+// Every unreadable index is kept, beside the ones kept at earlier starts; one nested deeper
+// than any index is unreadable too.
+TEST_F(MediaLibraryTest, EachUnreadableIndexIsKeptAsideOfItsOwn) {
+    const std::string texts[] = {"[{\"id\":", std::string(100000, '[') + std::string(100000, ']')};
+    fs::create_directories(root());
+    for (const std::string& text : texts) {
+        std::ofstream(index()) << text;
+        MediaLibrary library;
+        EXPECT_TRUE(library.assets().empty());
+        library.scheduleSave();
+    }
+    // (Compared without printing 200 KB of brackets on a failure.)
+    EXPECT_TRUE(readFile(root() / "library.json.bad") == texts[0]);
+    EXPECT_TRUE(readFile(root() / "library.json.bad.2") == texts[1]);
+    EXPECT_EQ(readFile(index()), "[]");
+}
+
 TEST_F(MediaLibraryTest, MissingIndexGivesAnEmptyLibrary) {
     MediaLibrary library;
     EXPECT_TRUE(library.assets().empty());

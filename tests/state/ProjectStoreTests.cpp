@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include <QColor>
 #include <QImageReader>
 
+#include "platform/KilledWrites.h"
 #include "state/DataFolderTest.h"
 
 namespace pelmora {
@@ -307,6 +310,47 @@ TEST_F(ProjectStoreTest, FailedSavesAreReportedAndLeaveTheListAlone) {
     fs::create_directories(ProjectStore::makeProjectURL(blocked.id) / "inside");
     EXPECT_FALSE(store.save(blocked));
     EXPECT_EQ(store.getSummaries(), before);
+}
+
+// A project file nested deeper than any project is (a damaged file) is unreadable like any
+// other: left out of the list, not found by load, and nothing walks it by recursion.
+TEST_F(ProjectStoreTest, DeeplyNestedProjectFilesAreUnreadable) {
+    const Project good = makeProject("Good");
+    writeProjectFile(good);
+    Project deep = makeProject("Deep");
+    std::string text = MediaLibrary::makeEncoder().encode(deep);
+    text.insert(1, "\"extra\":" + std::string(100000, '[') + std::string(100000, ']') + ",");
+    fs::create_directories(root() / "Projects");
+    std::ofstream(ProjectStore::makeProjectURL(deep.id)) << text;
+
+    ProjectStore store;
+    EXPECT_EQ(ids(store), std::vector<Uuid>{good.id});
+    EXPECT_FALSE(store.load(deep.id));
+    EXPECT_TRUE(store.load(good.id));
+}
+
+// Saves killed part-way (SIGKILL in the middle of the write) never pile up temporary files:
+// each later write removes the ones left before, and reopening the store removes the last.
+TEST_F(ProjectStoreTest, SavesKilledPartWayLeaveNoTemporaryFiles) {
+    const Project project = makeProject("Big");
+    fs::create_directories(root() / "Projects");
+    // Long enough a write to be caught inside it; the padding keeps the JSON valid.
+    const std::string bytes =
+        MediaLibrary::makeEncoder().encode(project) + std::string(1 << 20, ' ');
+    const fs::path target = ProjectStore::makeProjectURL(project.id);
+    std::size_t most = 0;
+    for (int kill = 0; kill < 24; ++kill) {
+        testing::StoppedWriter writer(target, bytes);
+        ASSERT_TRUE(writer.started());
+        writer.kill();
+        most = std::max(most, testing::temporaryFiles(root() / "Projects").size());
+    }
+    EXPECT_EQ(most, 1u);
+
+    ProjectStore store;
+    EXPECT_TRUE(testing::temporaryFiles(root() / "Projects").empty());
+    // The file itself was never torn: absent or whole.
+    if (fs::exists(target)) EXPECT_EQ(readFile(target), bytes);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,8 +52,40 @@ std::string randomSuffix() {
     return text;
 }
 
+constexpr std::size_t kSuffixLength = 16;
+constexpr std::string_view kTemporaryEnding = ".tmp";
+
+bool isLowerHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// ".<name>.<16 hex digits>.tmp": only names this writer makes.
+bool isTemporaryName(std::string_view name) {
+    constexpr std::size_t tail = 1 + kSuffixLength + kTemporaryEnding.size();
+    if (name.size() < 2 + tail || name.front() != '.') return false;
+    if (name.substr(name.size() - kTemporaryEnding.size()) != kTemporaryEnding) return false;
+    const std::string_view suffix = name.substr(name.size() - tail);
+    if (suffix.front() != '.') return false;
+    for (const char c : suffix.substr(1, kSuffixLength))
+        if (!isLowerHex(c)) return false;
+    return true;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `path` still names the file open as `fd`.
+bool namesDescriptor(const std::filesystem::path& path, int fd) {
+    struct stat byName {
+    }, byDescriptor{};
+    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byDescriptor) == 0 &&
+           isSameFile(byName, byDescriptor);
+}
+
 // Creates a fresh hidden file beside `target` and returns its path and descriptor. The name
-// ends in ".tmp" whatever the target's extension is.
+// ends in ".tmp" whatever the target's extension is. The descriptor holds an exclusive lock
+// for as long as it is open: that is what tells a running write's file from a stale one.
 std::pair<std::filesystem::path, int> createTemporaryBeside(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.parent_path();
     std::string base = target.filename().string();
@@ -59,8 +93,14 @@ std::pair<std::filesystem::path, int> createTemporaryBeside(const std::filesyste
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::filesystem::path candidate = folder / ("." + base + "." + randomSuffix() + ".tmp");
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return {candidate, fd};
-        if (errno != EEXIST) break;
+        if (fd < 0) {
+            if (errno != EEXIST) break;
+            continue;
+        }
+        // A cleaner may have taken the file for stale between its creation and the lock; it
+        // is then gone from its name, and another is made.
+        if (::flock(fd, LOCK_EX) == 0 && namesDescriptor(candidate, fd)) return {candidate, fd};
+        ::close(fd);
     }
     return {{}, -1};
 }
@@ -82,6 +122,7 @@ bool replaceAtomically(const std::filesystem::path& target, Fill&& fill) {
     const bool targetExists = ::stat(target.c_str(), &existing) == 0;
     if (targetExists && !S_ISREG(existing.st_mode)) return false;
 
+    removeStaleTemporaries(target.parent_path().empty() ? "." : target.parent_path());
     auto [temporary, fd] = createTemporaryBeside(target);
     if (fd < 0) return false;
     Descriptor descriptor(fd);
@@ -123,6 +164,89 @@ bool copyFileAtomically(const std::filesystem::path& source, const std::filesyst
             if (!writeAll(fd, buffer, static_cast<std::size_t>(got))) return false;
         }
     });
+}
+
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return 0;
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name)) continue;
+        const std::filesystem::path path = folder / entry->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        Descriptor descriptor(fd);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        // A running write holds its lock until its rename; a killed one holds none.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (namesDescriptor(path, fd) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
+}
+
+namespace {
+
+// Gives `from` the first free aside name of `file` by linking it there; `from` keeps its own
+// name too. Linking never replaces a file.
+std::optional<std::filesystem::path> linkAside(const std::filesystem::path& from,
+                                               const std::filesystem::path& file,
+                                               std::string_view suffix) {
+    const std::string base = file.string() + std::string(suffix);
+    for (int n = 1; n < 10000; ++n) {
+        const std::filesystem::path candidate = n == 1 ? base : base + "." + std::to_string(n);
+        if (::link(from.c_str(), candidate.c_str()) == 0) return candidate;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> moveFileAside(const std::filesystem::path& file,
+                                                   std::string_view suffix) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::optional<std::filesystem::path> aside = linkAside(file, file, suffix);
+    if (!aside) return std::nullopt;
+    ::unlink(file.c_str());
+    syncFolder(file.parent_path());
+    return aside;
+}
+
+std::optional<std::filesystem::path> copyFileAside(const std::filesystem::path& file,
+                                                   std::string_view suffix) {
+    const int input = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input < 0) return std::nullopt;
+    Descriptor in(input);
+    struct stat info {};
+    if (::fstat(input, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+
+    // The copy is made whole under a temporary name, then linked to its aside name.
+    auto [temporary, fd] = createTemporaryBeside(file);
+    if (fd < 0) return std::nullopt;
+    Descriptor out(fd);
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(input, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (!writeAll(fd, buffer, static_cast<std::size_t>(got))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fsync(fd) == 0;
+    std::optional<std::filesystem::path> aside;
+    if (ok) aside = linkAside(temporary, file, suffix);
+    ::unlink(temporary.c_str());
+    if (aside) syncFolder(file.parent_path());
+    return aside;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +15,26 @@ namespace pelmora {
 // file is then untouched and no temporary file is left behind.
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
+// A write killed part-way (a crash, a kill) leaves its temporary file behind. Such a stale
+// temporary (one no running write holds, in this process or another) is removed the next time
+// a file of its folder is written, and by removeStaleTemporaries, which the stores call when
+// they open their folders; so their number never grows with crashes.
+
 // Copies `source` to `target` the same way: the target appears whole or not at all.
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Removes the atomic writer's stale temporary files from `folder` (not from its subfolders).
+// Temporaries of writes still running are left alone. Returns how many were removed.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder);
+
+// Keeps a file aside under a name of its own, never replacing a file kept before: the first
+// free one of "<file><suffix>", "<file><suffix>.2", "<file><suffix>.3", ... The name used,
+// or none when nothing could be kept. `moveFileAside` moves the file there; `copyFileAside`
+// leaves it in place and puts a whole copy there.
+std::optional<std::filesystem::path> moveFileAside(const std::filesystem::path& file,
+                                                   std::string_view suffix);
+std::optional<std::filesystem::path> copyFileAside(const std::filesystem::path& file,
+                                                   std::string_view suffix);
 
 // The whole content of a regular file, or nothing when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

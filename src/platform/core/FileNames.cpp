@@ -22,6 +22,14 @@ bool isPlainFileName(std::string_view name) {
     return true;
 }
 
+bool isPlainExtension(std::string_view extension) {
+    constexpr std::size_t kIdentifierPart = 37;  // the UUID text and its dot
+    if (extension.empty() || extension.front() == '.') return false;
+    if (extension.find("..") != std::string_view::npos) return false;
+    if (kIdentifierPart + extension.size() > 255) return false;
+    return isPlainFileName(extension);
+}
+
 std::optional<std::string> sanitizeExtension(std::string_view extension) {
     constexpr std::size_t kLongest = 10;
     if (extension.empty() || extension.size() > kLongest) return std::nullopt;

@@ -17,6 +17,11 @@ bool isPlainFileName(std::string_view name);
 // blanks, non-ASCII).
 std::optional<std::string> sanitizeExtension(std::string_view extension);
 
+// True when `extension`, put after "<36-character id>.", gives a plain file name of its own:
+// not empty, no leading dot, no "..", no '/', '\\', NUL or other control character, and short
+// enough. Case, inner dots ("tar.gz") and any other character are kept as they are.
+bool isPlainExtension(std::string_view extension);
+
 // `folder / name` when `name` is a plain file name, else nothing.
 std::optional<std::filesystem::path> joinPlainFileName(const std::filesystem::path& folder,
                                                        std::string_view name);

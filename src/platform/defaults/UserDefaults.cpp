@@ -6,14 +6,14 @@
 
 #include <QByteArray>
 
+#include "model/Json.h"
+#include "model/JsonDepth.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/StandardFolders.h"
 
 namespace pelmora {
 
 namespace {
-
-using Json = nlohmann::json;
 
 // In the file each value is an object with one key naming its kind:
 // {"integer": 19555}, {"text": "8080"}, {"data": "<base64>"}, {"array": [{"boolean": true}]}.
@@ -44,9 +44,13 @@ bool isValidText(const std::string& s) {
     }
 }
 
-// None when a number is not finite or a text is not UTF-8 (JSON cannot hold them).
-std::optional<Json> encode(const DefaultsValue& v) {
+// None when a number is not finite or a text is not UTF-8 (JSON cannot hold them), or when
+// arrays nest so deep that the file could not be read back.
+std::optional<Json> encode(const DefaultsValue& v, int depth = 1) {
+    // In the file each level is a tagged object holding an array, inside the file's object.
+    if (2 * depth + 1 > json::maxDepth) return std::nullopt;
     struct Visitor {
+        int depth;
         std::optional<Json> operator()(bool b) const { return Json{{kBoolean, b}}; }
         std::optional<Json> operator()(std::int64_t i) const { return Json{{kInteger, i}}; }
         std::optional<Json> operator()(double d) const {
@@ -63,14 +67,14 @@ std::optional<Json> encode(const DefaultsValue& v) {
         std::optional<Json> operator()(const std::vector<DefaultsValue>& a) const {
             Json items = Json::array();
             for (const auto& e : a) {
-                auto item = encode(e);
+                auto item = encode(e, depth + 1);
                 if (!item) return std::nullopt;
                 items.push_back(std::move(*item));
             }
             return Json{{kArray, std::move(items)}};
         }
     };
-    return std::visit(Visitor{}, v.value);
+    return std::visit(Visitor{depth}, v.value);
 }
 
 // None for anything that is not one well-formed tagged value.
@@ -119,10 +123,14 @@ std::optional<T> pick(const std::optional<DefaultsValue>& v) {
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    removeStaleTemporaries(file_.parent_path());
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     auto text = readWholeFile(file_);
-    Json parsed = text ? Json::parse(*text, nullptr, false) : Json(Json::value_t::discarded);
+    // Nesting beyond what any setting has is damage: read as unreadable, before anything
+    // walks it by recursion.
+    Json parsed = text && !json::exceedsDepth(*text) ? Json::parse(*text, nullptr, false)
+                                                     : Json(Json::value_t::discarded);
     if (parsed.is_object()) {
         entries_ = std::move(parsed);
     } else {
@@ -193,11 +201,9 @@ bool UserDefaults::writeLocked() {
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
     if (unreadable_) {
-        // Keep what could not be read rather than overwrite it.
-        auto aside = file_;
-        aside += ".unreadable";
-        std::filesystem::rename(file_, aside, ec);
-        if (ec && std::filesystem::exists(file_)) return false;
+        // Keep what could not be read rather than overwrite it, beside any kept before.
+        if (!moveFileAside(file_, ".unreadable") && std::filesystem::exists(file_, ec))
+            return false;
         unreadable_ = false;
     }
     return writeFileAtomically(file_, entries_.dump(2) + "\n");

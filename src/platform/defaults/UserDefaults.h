@@ -33,8 +33,9 @@ struct DefaultsValue {
 
 class UserDefaults {
 public:
-    // A store kept in `file`; an unreadable file reads as empty and is moved aside to
-    // "<name>.unreadable" before the first write, so nothing in it is lost.
+    // A store kept in `file`; an unreadable file (also one nested deeper than any setting is)
+    // reads as empty and is moved aside to "<name>.unreadable" (".unreadable.2", ... when one
+    // was kept before) before the first write, so nothing in it is lost.
     explicit UserDefaults(std::filesystem::path file);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;

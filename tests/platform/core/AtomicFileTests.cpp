@@ -9,6 +9,7 @@
 #include <csignal>
 #include <vector>
 
+#include "platform/KilledWrites.h"
 #include "platform/ScratchFolder.h"
 
 namespace pelmora {
@@ -125,6 +126,62 @@ TEST(AtomicFile, ReadsOnlyRegularFiles) {
     ScratchFolder folder;
     EXPECT_EQ(readWholeFile(folder / "absent"), std::nullopt);
     EXPECT_EQ(readWholeFile(folder.path()), std::nullopt);
+}
+
+// A write killed part-way leaves its temporary file; the next write in the folder (or a store
+// opening it) removes it, but never the file of a write still running, even in another process.
+TEST(AtomicFile, StaleTemporaryFilesGoAndRunningWritesKeepTheirs) {
+    ScratchFolder folder;
+    const auto target = folder / "project.json";
+    const std::string bytes(1 << 20, 'x');
+    {
+        testing::StoppedWriter writer(target, bytes);
+        ASSERT_TRUE(writer.started());
+        ASSERT_FALSE(writer.heldTemporary().empty());
+        // Stopped, not dead: its write still runs.
+        EXPECT_EQ(removeStaleTemporaries(folder.path()), 0u);
+        ASSERT_TRUE(writeFileAtomically(folder / "other.json", "{}"));
+        EXPECT_TRUE(std::filesystem::exists(folder / writer.heldTemporary()));
+
+        writer.kill();
+        EXPECT_EQ(testing::temporaryFiles(folder.path()).size(), 1u);
+        ASSERT_TRUE(writeFileAtomically(folder / "other.json", "[]"));
+        EXPECT_TRUE(testing::temporaryFiles(folder.path()).empty());
+    }
+    {
+        testing::StoppedWriter writer(target, bytes);
+        writer.kill();
+        // A folder opened by its store: only the writer's own names are touched.
+        folder.write(".notes.tmp", "mine");
+        folder.write(".project.json.0123456789ABCDEF.tmp", "not hex in lower case");
+        EXPECT_EQ(removeStaleTemporaries(folder.path()), 1u);
+        EXPECT_EQ(testing::temporaryFiles(folder.path()),
+                  (std::set<std::string>{".notes.tmp", ".project.json.0123456789ABCDEF.tmp"}));
+    }
+}
+
+// Files kept aside never replace one kept before.
+TEST(AtomicFile, FilesKeptAsideAreNumbered) {
+    ScratchFolder folder;
+    const auto file = folder / "library.json";
+    for (const char* content : {"first", "second", "third"}) {
+        folder.write("library.json", content);
+        ASSERT_TRUE(copyFileAside(file, ".bad"));
+    }
+    folder.write("defaults.json", "moved");
+    const auto moved = moveFileAside(folder / "defaults.json", ".unreadable");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, folder / "defaults.json.unreadable");
+    EXPECT_FALSE(moveFileAside(folder / "defaults.json", ".unreadable"));  // nothing left to move
+
+    EXPECT_EQ(testing::readFile(folder / "library.json.bad"), "first");
+    EXPECT_EQ(testing::readFile(folder / "library.json.bad.2"), "second");
+    EXPECT_EQ(testing::readFile(folder / "library.json.bad.3"), "third");
+    EXPECT_EQ(testing::readFile(file), "third");
+    EXPECT_EQ(
+        folderNames(folder.path()),
+        (std::vector<std::string>{"defaults.json.unreadable", "library.json", "library.json.bad",
+                                  "library.json.bad.2", "library.json.bad.3"}));
 }
 
 }  // namespace

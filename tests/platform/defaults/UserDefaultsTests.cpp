@@ -108,6 +108,48 @@ TEST_F(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     EXPECT_EQ(UserDefaults(file()).text("imageModel"), "x");
 }
 
+// Text nesting `levels` arrays deep.
+std::string nested(int levels, const std::string& inner = "1") {
+    return std::string(static_cast<std::size_t>(levels), '[') + inner +
+           std::string(static_cast<std::size_t>(levels), ']');
+}
+
+// Nothing nested deeper than any setting is walked by recursion: such a file is unreadable,
+// kept aside at the first write, and every unreadable file is kept beside the earlier ones.
+TEST_F(UserDefaultsTest, DeeplyNestedFilesAreKeptAsideAndWritesGoOn) {
+    std::string tagged;
+    for (int i = 0; i < 40000; ++i) tagged += "{\"array\": [";
+    tagged += "{\"integer\": 1}";
+    for (int i = 0; i < 40000; ++i) tagged += "]}";
+    const std::string files[] = {
+        "{\"deep\": " + tagged + ", \"homeMode\": {\"text\": \"montage\"}}",
+        "{\"any\": " + nested(100000) + "}",
+        "{\"cut\": ",
+    };
+    for (const std::string& content : files) {
+        scratch_.write("config/defaults.json", content);
+        UserDefaults d(file());
+        EXPECT_EQ(d.value("deep"), std::nullopt);
+        EXPECT_EQ(d.text("homeMode"), std::nullopt);
+        EXPECT_TRUE(d.setText("imageModel", "x"));
+        EXPECT_EQ(UserDefaults(file()).text("imageModel"), "x");
+    }
+    // (Compared without printing the deep files on a failure.)
+    EXPECT_TRUE(testing::readFile(scratch_ / "config/defaults.json.unreadable") == files[0]);
+    EXPECT_TRUE(testing::readFile(scratch_ / "config/defaults.json.unreadable.2") == files[1]);
+    EXPECT_TRUE(testing::readFile(scratch_ / "config/defaults.json.unreadable.3") == files[2]);
+
+    // Values are refused at the same depth, so the file always reads back.
+    UserDefaults d(file());
+    DefaultsValue deep{std::int64_t{1}};
+    for (int i = 0; i < 100; ++i) deep = DefaultsValue{std::vector<DefaultsValue>{deep}};
+    EXPECT_FALSE(d.set("deep", deep));
+    DefaultsValue shallow{std::int64_t{1}};
+    for (int i = 0; i < 20; ++i) shallow = DefaultsValue{std::vector<DefaultsValue>{shallow}};
+    EXPECT_TRUE(d.set("shallow", shallow));
+    EXPECT_EQ(UserDefaults(file()).value("shallow"), shallow);
+}
+
 TEST_F(UserDefaultsTest, MalformedEntriesReadAsNothingAndAreKeptOnWrite) {
     scratch_.write("config/defaults.json", R"({
         "port": {"integer": 8080.5},
