@@ -265,11 +265,11 @@ TEST_F(AppModelTest, OpeningAnotherProjectSavesAndTearsDownTheOpenEditor) {
 TEST_F(AppModelTest, AFailedSaveOnClosingOrSwitchingLeavesARecoveryCopy) {
     for (const bool switching : {false, true}) {
         fs::remove_all(ProjectStore::makeRecoveryFolderURL());
-        const Project precious = makeProject("Precious/Trip");
+        const Project precious = makeProject("Precious");
         app->openEditor(precious);
         QPointer<ProjectEditor> editor = app->getEditor();
         breakProjectsFolder();
-        editor->renameProject("Precious, edited");
+        editor->renameProject("Precious/edited");
         const Project unsaved = editor->getProject();
 
         if (switching) {
@@ -285,7 +285,7 @@ TEST_F(AppModelTest, AFailedSaveOnClosingOrSwitchingLeavesARecoveryCopy) {
         const std::vector<fs::path> copies = recoveryCopies();
         ASSERT_EQ(copies.size(), 1u) << switching;
         // Named after the project (without its slash) and the time.
-        EXPECT_EQ(copies[0].filename().string().rfind("Precious-Trip 2", 0), 0u)
+        EXPECT_EQ(copies[0].filename().string().rfind("Precious-edited 2", 0), 0u)
             << copies[0].filename();
         EXPECT_EQ(copies[0].extension(), ".json");
         ASSERT_TRUE(app->getToast());
