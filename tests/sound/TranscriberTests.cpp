@@ -179,10 +179,8 @@ TEST_F(TranscriberTest, BadInputFailsClearlyAndLeavesNoFile) {
 }
 
 TEST_F(TranscriberTest, TwoTranscriptionsAtOnce) {
-    auto run = [] {
-        return texts(
-            Transcriber().transcribe(SpeechFixtures::get("goforward.wav"), std::nullopt, "en-US"));
-    };
+    const fs::path speech = SpeechFixtures::get("goforward.wav");  // made before the threads
+    auto run = [&speech] { return texts(Transcriber().transcribe(speech, std::nullopt, "en-US")); };
     auto first = std::async(std::launch::async, run);
     auto second = std::async(std::launch::async, run);
     const std::vector<std::string> phrase = {"go", "forward", "ten", "meters"};
