@@ -279,9 +279,15 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::filesystem::path& file
     if (stream.start_time != AV_NOPTS_VALUE && stream.start_time > 0) {
         state->origin = stream.start_time;
     }
+    // Containers that state the stream's length (an MP4's edit list) end the sound there, so
+    // the encoder's padding after the last real sample is left out.
+    if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0 &&
+        state->input->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) {
+        state->end = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
+    }
     if (range) {
         state->first = std::llround(range->from * rate);
-        state->end = std::llround(range->to * rate);
+        state->end = std::min<std::int64_t>(state->end, std::llround(range->to * rate));
         // Start decoding a little early so the decoder has settled by the first kept sample.
         const double seekTo = range->from - 0.2;
         if (seekTo > 0) {

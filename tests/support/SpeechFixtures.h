@@ -1,0 +1,101 @@
+#pragma once
+// Real English speech for recognition checks, from the recordings of pocketsphinx-testdata,
+// muxed by the ffmpeg tool into small movies and sound files on first use and kept until the
+// test program ends:
+// - "goforward.wav": "go forward ten meters", 2.8 s, 16 kHz mono;
+// - "twice.wav": 3 s of silence, "go forward ten meters", 3 s of silence, the same again;
+// - "recording.mp4": 64 x 48 H.264 with AAC sound: 1 s of silence, then "had he married a more
+//   amiable woman he might have been made still more respectable than he was" (6.05 s);
+// - "at14.mp4": the same kind of movie, 20 s long, with "he was not an ill disposed young man"
+//   (2.99 s) starting at 14 s.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/ScratchFolder.h"
+
+namespace pelmora::testing {
+
+inline const std::filesystem::path speechTestData = "/usr/share/pocketsphinx/test/data";
+
+class SpeechFixtures {
+public:
+    static const std::filesystem::path& get(const std::string& name) {
+        static SpeechFixtures fixtures;
+        auto found = fixtures.made_.find(name);
+        if (found == fixtures.made_.end()) {
+            found = fixtures.made_.emplace(name, fixtures.make(name)).first;
+        }
+        return found->second;
+    }
+
+    // The words of "recording.mp4", as its transcription file gives them.
+    static std::vector<std::string> recordingWords() {
+        return {"had", "he",    "married", "a",    "more",  "a",     "amiable",
+                "woman", "he",  "might",   "have", "been",  "made",  "still",
+                "more",  "respectable", "than", "he",   "was"};
+    }
+
+private:
+    std::filesystem::path make(const std::string& name) {
+        const std::filesystem::path out = folder_ / name;
+        const std::string raw = "-f s16le -ar 16000 -ac 1 -i " + quote(speechTestData / "goforward.raw");
+        const std::string librivox = (speechTestData / "librivox").string();
+        const std::string movie =
+            " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 128k -ar 48000 -ac 2 ";
+        if (name == "goforward.wav") {
+            run(raw + " -c:a pcm_s16le " + quote(out));
+        } else if (name == "twice.wav") {
+            run(raw + " -f lavfi -t 3 -i anullsrc=r=16000:cl=mono -filter_complex "
+                      "'[1][0][1][0]concat=n=4:v=0:a=1' -c:a pcm_s16le " +
+                quote(out));
+        } else if (name == "recording.mp4") {
+            run("-f lavfi -i testsrc=size=64x48:rate=10 -i '" + librivox +
+                "/sense_and_sensibility_01_austen_64kb-0920.wav' -filter_complex "
+                "'[1]adelay=1000,apad=pad_dur=0.5[a]' -map 0:v -map '[a]' -t 7.5" +
+                movie + quote(out));
+        } else if (name == "at14.mp4") {
+            run("-f lavfi -i testsrc=size=64x48:rate=10 -i '" + librivox +
+                "/sense_and_sensibility_01_austen_64kb-0880.wav' -filter_complex "
+                "'[1]adelay=14000,apad=whole_dur=20[a]' -map 0:v -map '[a]' -t 20" +
+                movie + quote(out));
+        } else {
+            ADD_FAILURE() << "no recipe for " << name;
+        }
+        return out;
+    }
+
+    static std::string quote(const std::filesystem::path& path) {
+        return "'" + path.string() + "'";
+    }
+
+    static void run(const std::string& arguments) {
+        const std::string command = "timeout 120 ffmpeg -nostdin -v error -y " + arguments;
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixture failed: " << command;
+    }
+
+    ScratchFolder folder_;
+    std::map<std::string, std::filesystem::path> made_;
+};
+
+// How many of `expected` appear in `heard` in the same order (longest common subsequence).
+inline std::size_t wordsInOrder(const std::vector<std::string>& expected,
+                                const std::vector<std::string>& heard) {
+    std::vector<std::vector<std::size_t>> table(expected.size() + 1,
+                                                std::vector<std::size_t>(heard.size() + 1));
+    for (std::size_t i = 1; i <= expected.size(); ++i) {
+        for (std::size_t j = 1; j <= heard.size(); ++j) {
+            table[i][j] = expected[i - 1] == heard[j - 1]
+                              ? table[i - 1][j - 1] + 1
+                              : std::max(table[i - 1][j], table[i][j - 1]);
+        }
+    }
+    return table[expected.size()][heard.size()];
+}
+
+}  // namespace pelmora::testing
