@@ -41,17 +41,17 @@ void checkRange(const std::optional<Transcriber::Range>& range) {
 // The user's texts for the media layer's failures; the rest passes through unchanged.
 [[noreturn]] void rethrowForUser(const MediaError& error, bool exporting) {
     switch (error.kind()) {
-    case MediaError::Kind::noAudio:
-        throw AIError(Transcriber::noSoundText);
-    case MediaError::Kind::read:
-    case MediaError::Kind::range:
-        throw AIError(std::string(Transcriber::readFailedText) + error.what());
-    case MediaError::Kind::format:
-        if (exporting) throw AIError(Transcriber::exportFailedText);
-        throw AIError(Transcriber::audioFormatText);
-    case MediaError::Kind::open:
-    case MediaError::Kind::write:
-        break;
+        case MediaError::Kind::noAudio:
+            throw AIError(Transcriber::noSoundText);
+        case MediaError::Kind::read:
+        case MediaError::Kind::range:
+            throw AIError(std::string(Transcriber::readFailedText) + error.what());
+        case MediaError::Kind::format:
+            if (exporting) throw AIError(Transcriber::exportFailedText);
+            throw AIError(Transcriber::audioFormatText);
+        case MediaError::Kind::open:
+        case MediaError::Kind::write:
+            break;
     }
     throw error;
 }
@@ -132,8 +132,8 @@ Transcriber::Analysis Transcriber::buildWords(const std::vector<SpeechRun>& runs
         const double e = run.timeRange->end;
         const double n = static_cast<double>(pieces.size());
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            analysis.words.push_back(Word{std::string(pieces[i]), s + (e - s) * i / n,
-                                          s + (e - s) * (i + 1) / n});
+            analysis.words.push_back(
+                Word{std::string(pieces[i]), s + (e - s) * i / n, s + (e - s) * (i + 1) / n});
         }
     }
     std::stable_sort(analysis.words.begin(), analysis.words.end(),

@@ -4,10 +4,12 @@
 // test program ends:
 // - "goforward.wav": "go forward ten meters", 2.8 s, 16 kHz mono;
 // - "twice.wav": 3 s of silence, "go forward ten meters", 3 s of silence, the same again;
-// - "recording.mp4": 64 x 48 H.264 with AAC sound: 1 s of silence, then "had he married a more
+// - "recording.mp4": 64 x 48 H.264 with 48 kHz stereo AAC sound: 1 s of silence, then "had he
+// married a more
 //   amiable woman he might have been made still more respectable than he was" (6.05 s);
 // - "at14.mp4": the same kind of movie, 20 s long, with "he was not an ill disposed young man"
-//   (2.99 s) starting at 14 s.
+//   (2.99 s) starting at 14 s;
+// - "faststart.mp4": "recording.mp4" with its index before the media data.
 
 #include <gtest/gtest.h>
 
@@ -36,34 +38,41 @@ public:
 
     // The words of "recording.mp4", as its transcription file gives them.
     static std::vector<std::string> recordingWords() {
-        return {"had", "he",    "married", "a",    "more",  "a",     "amiable",
-                "woman", "he",  "might",   "have", "been",  "made",  "still",
-                "more",  "respectable", "than", "he",   "was"};
+        return {"had",   "he",          "married", "a",    "more", "a",    "amiable",
+                "woman", "he",          "might",   "have", "been", "made", "still",
+                "more",  "respectable", "than",    "he",   "was"};
     }
 
 private:
     std::filesystem::path make(const std::string& name) {
         const std::filesystem::path out = folder_ / name;
-        const std::string raw = "-f s16le -ar 16000 -ac 1 -i " + quote(speechTestData / "goforward.raw");
+        const std::string raw =
+            "-f s16le -ar 16000 -ac 1 -i " + quote(speechTestData / "goforward.raw");
         const std::string librivox = (speechTestData / "librivox").string();
         const std::string movie =
-            " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 128k -ar 48000 -ac 2 ";
+            " -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 128k ";
         if (name == "goforward.wav") {
             run(raw + " -c:a pcm_s16le " + quote(out));
         } else if (name == "twice.wav") {
-            run(raw + " -f lavfi -t 3 -i anullsrc=r=16000:cl=mono -filter_complex "
-                      "'[1][0][1][0]concat=n=4:v=0:a=1' -c:a pcm_s16le " +
+            run(raw +
+                " -f lavfi -t 3 -i anullsrc=r=16000:cl=mono -filter_complex "
+                "'[1][0][1][0]concat=n=4:v=0:a=1' -c:a pcm_s16le " +
                 quote(out));
         } else if (name == "recording.mp4") {
             run("-f lavfi -i testsrc=size=64x48:rate=10 -i '" + librivox +
                 "/sense_and_sensibility_01_austen_64kb-0920.wav' -filter_complex "
-                "'[1]adelay=1000,apad=pad_dur=0.5[a]' -map 0:v -map '[a]' -t 7.5" +
+                "'[1]aresample=48000,pan=stereo|c0=c0|c1=c0,adelay=1000|1000,apad=pad_dur=0.5[a]' "
+                "-map 0:v -map '[a]' -t 7.5" +
                 movie + quote(out));
         } else if (name == "at14.mp4") {
             run("-f lavfi -i testsrc=size=64x48:rate=10 -i '" + librivox +
                 "/sense_and_sensibility_01_austen_64kb-0880.wav' -filter_complex "
-                "'[1]adelay=14000,apad=whole_dur=20[a]' -map 0:v -map '[a]' -t 20" +
+                "'[1]aresample=48000,pan=stereo|c0=c0|c1=c0,adelay=14000|14000,apad=whole_dur=20[a]"
+                "' -map 0:v -map '[a]' -t 20" +
                 movie + quote(out));
+        } else if (name == "faststart.mp4") {
+            run("-i " + quote(get("recording.mp4")) + " -c copy -movflags +faststart " +
+                quote(out));
         } else {
             ADD_FAILURE() << "no recipe for " << name;
         }

@@ -127,9 +127,9 @@ void exportInto(const std::filesystem::path& source, const std::optional<AudioTi
     std::unique_ptr<AudioReader> reader = AudioReader::open(source, {0, 0, range});
     const int sourceRate = reader->sourceSampleRate();
     const int sourceChannels = reader->sourceChannels();
-    const int rate =
-        std::find(kAacRates.begin(), kAacRates.end(), sourceRate) != kAacRates.end() ? sourceRate
-                                                                                     : 48000;
+    const int rate = std::find(kAacRates.begin(), kAacRates.end(), sourceRate) != kAacRates.end()
+                         ? sourceRate
+                         : 48000;
     const int channels = sourceChannels == 1 ? 1 : 2;
     if (rate != reader->sampleRate() || channels != reader->channels()) {
         reader = AudioReader::open(source, {rate, channels, range});

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -127,7 +127,8 @@ void AudioFileWriter::write(const float* interleaved, std::size_t frames) {
             for (std::size_t i = 0; i < values; ++i) {
                 std::uint32_t bits;
                 std::memcpy(&bits, interleaved + i, 4);
-                for (int b = 0; b < 4; ++b) s.bytes[i * 4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+                for (int b = 0; b < 4; ++b)
+                    s.bytes[i * 4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
             }
             data = s.bytes.data();
         }

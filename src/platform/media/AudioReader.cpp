@@ -58,17 +58,17 @@ struct AudioReader::State {
     // Source samples on the file's timeline (0 at the media's start) to keep: [first, end).
     std::int64_t first = 0;
     std::int64_t end = noEnd();
-    std::int64_t origin = 0;        // stream timestamp of the media's start
-    std::int64_t nextSample = -1;   // expected start of the next frame when it has no time
+    std::int64_t origin = 0;       // stream timestamp of the media's start
+    std::int64_t nextSample = -1;  // expected start of the next frame when it has no time
 
-    std::vector<float> pending;     // converted frames not yet handed out
+    std::vector<float> pending;  // converted frames not yet handed out
     std::size_t pendingFrames = 0;
     std::size_t pendingOffset = 0;
     std::vector<const std::uint8_t*> inputPlanes;
 
-    bool inputEnded = false;   // the demuxer (or the range) has nothing more to give
+    bool inputEnded = false;  // the demuxer (or the range) has nothing more to give
     bool decoderDrained = false;
-    bool finished = false;     // the resampler has been flushed
+    bool finished = false;  // the resampler has been flushed
 
     void makeResampler(AVChannelLayout inLayout, AVSampleFormat format, int rate) {
         AVChannelLayout outLayout = layoutFor(outChannels);
@@ -183,7 +183,8 @@ struct AudioReader::State {
         const std::int64_t stamp = decoded.best_effort_timestamp;
         std::int64_t start = nextSample;
         if (stamp != AV_NOPTS_VALUE) {
-            start = av_rescale_q(stamp - origin, stream->time_base, AVRational{1, decoded.sample_rate});
+            start =
+                av_rescale_q(stamp - origin, stream->time_base, AVRational{1, decoded.sample_rate});
         } else if (start < 0) {
             start = 0;
         }
@@ -247,7 +248,9 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::filesystem::path& file
     auto state = std::make_unique<State>();
     std::string error;
     state->input = av::openInput(file, &error);
-    if (!state->input) throw MediaError(MediaError::Kind::open, error);
+    if (!state->input) {
+        throw MediaError(MediaError::Kind::open, "Couldn't open the media file: " + error);
+    }
     state->stream = av::firstStream(*state->input, AVMEDIA_TYPE_AUDIO);
     if (!state->stream) throw MediaError(MediaError::Kind::noAudio, "no sound stream");
     // Other streams are never decoded; the demuxer may skip their packets.
@@ -294,8 +297,7 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::filesystem::path& file
             const std::int64_t target =
                 state->origin + av_rescale_q(std::llround(seekTo * AV_TIME_BASE),
                                              AVRational{1, AV_TIME_BASE}, stream.time_base);
-            if (av_seek_frame(state->input.get(), stream.index, target, AVSEEK_FLAG_BACKWARD) <
-                0) {
+            if (av_seek_frame(state->input.get(), stream.index, target, AVSEEK_FLAG_BACKWARD) < 0) {
                 av_seek_frame(state->input.get(), stream.index, state->origin,
                               AVSEEK_FLAG_BACKWARD);
             }
@@ -323,7 +325,8 @@ std::size_t AudioReader::read(float* out, std::size_t capacity) {
     std::size_t written = 0;
     while (written < capacity) {
         if (s.pendingOffset < s.pendingFrames) {
-            const std::size_t take = std::min(capacity - written, s.pendingFrames - s.pendingOffset);
+            const std::size_t take =
+                std::min(capacity - written, s.pendingFrames - s.pendingOffset);
             std::memcpy(out + written * channels, s.pending.data() + s.pendingOffset * channels,
                         take * channels * sizeof(float));
             s.pendingOffset += take;

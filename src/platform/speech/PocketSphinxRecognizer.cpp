@@ -46,7 +46,7 @@ void silenceLibraryLog() {
 
 bool isNonWord(const std::string& word) {
     if (word.empty() || word == "<s>" || word == "</s>" || word == "<sil>") return true;
-    if (word.front() == '[' && word.back() == ']') return true;                  // [NOISE]
+    if (word.front() == '[' && word.back() == ']') return true;  // [NOISE]
     if (word.size() >= 4 && word.starts_with("++") && word.ends_with("++")) return true;
     return false;
 }

@@ -58,7 +58,8 @@ TEST(AudioFile, LibavformatReadsOurFilesAsWritten) {
         SCOPED_TRACE(c.name);
         const fs::path file = folder / c.name;
         auto writer = AudioFileWriter::create(file, c.settings);
-        std::vector<float> silence(static_cast<std::size_t>(c.settings.sampleRate * c.settings.channels) / 2);
+        std::vector<float> silence(
+            static_cast<std::size_t>(c.settings.sampleRate * c.settings.channels) / 2);
         writer->write(silence.data(), silence.size() / c.settings.channels);
         writer->finish();
         const Peer peer = readWithLibavformat(file);
@@ -93,7 +94,8 @@ TEST(AudioExport, M4aOfARangeIsAacLastingTheRange) {
 
     // Without sound there is nothing to export, and nothing is left behind.
     const fs::path none = folder / "none.m4a";
-    EXPECT_THROW(exportAudioToM4A(MediaFixtures::get("rate-30.mp4"), std::nullopt, none), MediaError);
+    EXPECT_THROW(exportAudioToM4A(MediaFixtures::get("rate-30.mp4"), std::nullopt, none),
+                 MediaError);
     EXPECT_FALSE(fs::exists(none));
 }
 

@@ -21,7 +21,8 @@ std::vector<float> readAll(AudioReader& reader) {
     std::vector<float> all;
     std::vector<float> chunk(1000 * static_cast<std::size_t>(reader.channels()));
     while (const std::size_t got = reader.read(chunk.data(), 1000)) {
-        all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got * reader.channels()));
+        all.insert(all.end(), chunk.begin(),
+                   chunk.begin() + static_cast<std::ptrdiff_t>(got * reader.channels()));
     }
     return all;
 }
@@ -99,7 +100,8 @@ TEST(AudioReader, FailuresNameTheirKind) {
     };
     const std::vector<Case> cases = {
         {MediaFixtures::get("rate-30.mp4"), std::nullopt, MediaError::Kind::noAudio},
-        {folder.write("noise.bin", std::string(4096, '\x5a')), std::nullopt, MediaError::Kind::open},
+        {folder.write("noise.bin", std::string(4096, '\x5a')), std::nullopt,
+         MediaError::Kind::open},
         {folder / "missing.wav", std::nullopt, MediaError::Kind::open},
         {MediaFixtures::get("tone.wav"), AudioTimeRange{nan, 1}, MediaError::Kind::range},
         {MediaFixtures::get("tone.wav"), AudioTimeRange{0, inf}, MediaError::Kind::range},

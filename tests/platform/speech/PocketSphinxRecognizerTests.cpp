@@ -23,9 +23,9 @@ TEST(PocketSphinxRecognizer, EnglishOfAnyRegionStandsForUsEnglish) {
     const PocketSphinxRecognizer recognizer;
     EXPECT_EQ(recognizer.installedLocales(), std::vector<std::string>{"en-US"});
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"en", "en-US"},       {"en-US", "en-US"}, {"en-GB", "en-US"},   {"en_AU", "en-US"},
-        {"EN-in", "en-US"},    {"fr-FR", {}},      {"de", {}},           {"eng", {}},
-        {"", {}},              {"en US", {}},      {"en-US/..", {}},     {"en-\xc3\xa9", {}},
+        {"en", "en-US"},    {"en-US", "en-US"}, {"en-GB", "en-US"}, {"en_AU", "en-US"},
+        {"EN-in", "en-US"}, {"fr-FR", {}},      {"de", {}},         {"eng", {}},
+        {"", {}},           {"en US", {}},      {"en-US/..", {}},   {"en-\xc3\xa9", {}},
     };
     for (const auto& [identifier, expected] : cases) {
         EXPECT_EQ(recognizer.supportedLocale(identifier), expected) << identifier;
