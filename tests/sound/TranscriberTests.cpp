@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MediaFixtures;
-using testing::ScopedEnvironment;
 using testing::ScratchFolder;
 using testing::SpeechFixtures;
 using Word = Transcriber::Word;
@@ -51,30 +50,29 @@ public:
     }
 };
 
-// Every test runs with its own temporary folder, so leftover "pl-audio-" files are counted.
+// The program's temporary folder is one of its own, set before anything makes a file, so the
+// "pl-audio-" files left behind can be counted; fixtures live in subfolders of it.
+struct ProgramTemporaryFolder {
+    ScratchFolder folder;
+    ProgramTemporaryFolder() { ::setenv("TMPDIR", folder.path().c_str(), 1); }
+};
+const ProgramTemporaryFolder programTemporaryFolder;
+
 class TranscriberTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The shared fixtures are made before the temporary folder moves.
-        SpeechFixtures::get("recording.mp4");
-        SpeechFixtures::get("at14.mp4");
-        SpeechFixtures::get("goforward.wav");
-        SpeechFixtures::get("faststart.mp4");
-        MediaFixtures::get("rate-30.mp4");
-        tmp_.emplace("TMPDIR", folder_.path().string());
-    }
     void TearDown() override { EXPECT_EQ(leftovers(), 0) << "temporary files left behind"; }
 
-    int leftovers() const {
+    static fs::path tmp() { return programTemporaryFolder.folder.path(); }
+
+    static int leftovers() {
         int count = 0;
-        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+        for (const auto& entry : fs::directory_iterator(tmp())) {
             if (entry.path().filename().string().starts_with("pl-audio-")) ++count;
         }
         return count;
     }
 
     ScratchFolder folder_;
-    std::optional<ScopedEnvironment> tmp_;
 };
 
 TEST_F(TranscriberTest, RecordingInAMovieBecomesItsWordsInOrder) {
@@ -198,7 +196,7 @@ TEST_F(TranscriberTest, ExtractedRangeIsSixteenKilohertzMonoFloatCaf) {
     EXPECT_TRUE(
         std::regex_match(caf.filename().string(),
                          std::regex("pl-audio-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.caf")));
-    EXPECT_EQ(caf.parent_path(), folder_.path());
+    EXPECT_EQ(caf.parent_path(), tmp());
 
     av::InputContext input = av::openInput(caf);
     ASSERT_TRUE(input);
