@@ -3,8 +3,6 @@
 // they are listed. The settings choose their default language from this table.
 
 #include <array>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace pelmora {
@@ -51,13 +49,5 @@ inline constexpr std::array<TranscriberLocale, 35> commonTranscriptionLocales = 
     {"te-IN", "Telugu"},
     {"ur-IN", "Urdu"},
 }};
-
-// The language part of a locale identifier: the text before the first "-" or "_", lower-cased
-// ("EN_us" gives "en", "yue-CN" gives "yue").
-std::string languageCode(std::string_view locale);
-
-// The English name of a transcription locale: the table's name for an exact match, else the
-// locale service's English name, else the identifier itself.
-std::string describeLocale(std::string_view locale);
 
 }  // namespace pelmora

@@ -11,7 +11,7 @@
 
 #include "model/Json.h"
 #include "sound/Graphemes.h"
-#include "sound/TranscriberLocales.h"
+#include "sound/Transcriber.h"
 
 namespace pelmora::TranscriptText {
 
@@ -51,7 +51,7 @@ std::string joinRange(WordIterator first, WordIterator last, bool unspaced) {
 }  // namespace
 
 bool isUnspaced(std::string_view locale) {
-    const std::string code = languageCode(locale);
+    const std::string code = Transcriber::languageCode(locale);
     return code == "ja" || code == "zh" || code == "yue" || code == "th";
 }
 

@@ -1,11 +1,13 @@
-#include "sound/TranscriberLocales.h"
-
+// Language parts and English names of locale identifiers.
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "sound/TranscriberLocales.h"
+#include "sound/Transcriber.h"
+
 namespace pelmora {
 
-std::string languageCode(std::string_view locale) {
+std::string Transcriber::languageCode(std::string_view locale) {
     std::string code(locale.substr(0, locale.find_first_of("-_")));
     for (char& c : code)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -20,9 +22,8 @@ std::optional<std::string> englishName(std::string_view identifier) {
     for (char& c : tag)
         if (c == '_') c = '-';
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale =
-        icu::Locale::forLanguageTag(icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())),
-                                    status);
+    const icu::Locale locale = icu::Locale::forLanguageTag(
+        icu::StringPiece(tag.data(), static_cast<int32_t>(tag.size())), status);
     if (U_FAILURE(status) || locale.isBogus() || *locale.getLanguage() == '\0') return {};
     const icu::Locale english = icu::Locale::getEnglish();
     icu::UnicodeString language;
@@ -37,7 +38,7 @@ std::optional<std::string> englishName(std::string_view identifier) {
 
 }  // namespace
 
-std::string describeLocale(std::string_view locale) {
+std::string Transcriber::describeLocale(std::string_view locale) {
     for (const TranscriberLocale& row : commonTranscriptionLocales)
         if (row.identifier == locale) return std::string(row.name);
     if (std::optional<std::string> name = englishName(locale)) return *name;
