@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ScratchFolder.h"
+#include "sound/SoundTestHome.h"
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"
 #include "sound/Transcript.h"
@@ -12,14 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
 
-// The data folder is fixed for the process: point it at a temporary folder before first use.
 const fs::path& dataFolder() {
-    static ScratchFolder folder;
-    static const fs::path& root = []() -> const fs::path& {
-        ::setenv("PELMORA_HOME", folder.path().c_str(), 1);
-        return fixedDataFolder();
-    }();
-    return root;
+    return testing::soundTestHome();
 }
 
 void touch(const fs::path& file) {

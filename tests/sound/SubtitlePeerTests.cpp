@@ -1,6 +1,8 @@
 // Our subtitle files read by libavformat's demuxers, and files the ffmpeg tool wrote read by us.
 #include <gtest/gtest.h>
 
+#include "sound/TranscriptPrinters.h"
+
 #include <cmath>
 #include <cstdlib>
 

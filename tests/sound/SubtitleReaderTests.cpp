@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "sound/TranscriptPrinters.h"
+
 #include "sound/TranscriptText.h"
 
 namespace pelmora {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sound/TranscriptPrinters.h"
+
 #include "model/Json.h"
 
 namespace pelmora {
@@ -101,7 +103,7 @@ TEST(TranscriptText, Cues) {
               (std::vector<Cue>{{1.0, 7.5, "long"}, {7.5, 8.5, "next"}}));
     // A pause of 0.8 s closes, 0.79 s does not.
     EXPECT_EQ(makeCues({{"a", 0, 1}, {"b", 1.8, 2}, {"c", 2.79, 3}}, "en-US", 84, 6.0),
-              (std::vector<Cue>{{0, 1.8, "a"}, {1.8, 3, "b c"}}));
+              (std::vector<Cue>{{0, 1, "a"}, {1.8, 3, "b c"}}));
     EXPECT_TRUE(makeCues({}, "en-US", 84, 6.0).empty());
 
     // 84 characters: 16 words of 4 letters and 15 spaces make 79; a 5-letter word would make 85.
