@@ -60,8 +60,8 @@ CharacterShape measureCharacters(std::string_view text) {
         shape.count = text.size();
         for (std::size_t i = 1; i < text.size(); ++i)
             if (text[i] == '\n' && text[i - 1] == '\r') --shape.count;
-        shape.lastStart = text.size() >= 2 && text.ends_with("\r\n") ? text.size() - 2
-                                                                      : text.size() - 1;
+        shape.lastStart =
+            text.size() >= 2 && text.ends_with("\r\n") ? text.size() - 2 : text.size() - 1;
         return shape;
     }
     forEachCharacterStart(text, [&](std::size_t start) {
@@ -93,16 +93,17 @@ std::string capitalizeFirstCharacter(std::string_view text) {
     }
     const std::vector<std::size_t> starts = characterStarts(text);
     const std::size_t length = starts.size() > 1 ? starts[1] : text.size();
-    const icu::UnicodeString character = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(length)));
+    const icu::UnicodeString character =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(length)));
     icu::UnicodeString lower = character, upper = character;
     lower.toLower(icu::Locale::getRoot());
     upper.toUpper(icu::Locale::getRoot());
     // A lower-case letter: one scalar with the Lowercase property, or a cluster that lower-casing
     // keeps and upper-casing changes.
     const bool single = character.countChar32() == 1;
-    const bool lowercase = (single && u_hasBinaryProperty(character.char32At(0), UCHAR_LOWERCASE)) ||
-                           (lower == character && upper != character);
+    const bool lowercase =
+        (single && u_hasBinaryProperty(character.char32At(0), UCHAR_LOWERCASE)) ||
+        (lower == character && upper != character);
     if (!lowercase) return std::string(text);
     std::string out;
     upper.toUTF8String(out);

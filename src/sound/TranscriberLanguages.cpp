@@ -2,8 +2,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "sound/TranscriberLocales.h"
 #include "sound/Transcriber.h"
+#include "sound/TranscriberLocales.h"
 
 namespace pelmora {
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <map>
 
-#include "sound/TranscriberLocales.h"
 #include "sound/Transcriber.h"
+#include "sound/TranscriberLocales.h"
 
 namespace pelmora {
 
@@ -70,9 +70,10 @@ std::optional<std::string> Transcriber::chooseInstalledLocale(const std::filesys
                     recognizer().supportedLocale(candidate);
                 if (!supported) continue;
                 const Analysis analysis = analyzeAudioFile(audio, *supported, true);
-                scores.push_back({candidate, analysis.confidenceSum > 0
-                                                 ? analysis.confidenceSum
-                                                 : 0.5 * static_cast<double>(analysis.words.size())});
+                scores.push_back(
+                    {candidate, analysis.confidenceSum > 0
+                                    ? analysis.confidenceSum
+                                    : 0.5 * static_cast<double>(analysis.words.size())});
             } catch (...) {
                 // A candidate that fails is left out.
             }

@@ -116,8 +116,8 @@ std::optional<std::vector<TranscriptStore::Word>> TranscriptStore::cachedWords(
 std::vector<TranscriptStore::Word> TranscriptStore::loadWords(const Uuid& asset,
                                                               const fs::path& media,
                                                               const std::string& locale,
-                                                              const Progress& progress,
-                                                              double from, double to) {
+                                                              const Progress& progress, double from,
+                                                              double to) {
     const Transcriber::Range range{from, to};
     if (std::optional<std::vector<Word>> cached = cachedWords(asset, range, locale))
         return std::move(*cached);
@@ -136,8 +136,8 @@ Transcript TranscriptStore::loadTranscript(const Uuid& asset, const fs::path& me
     if (!key) {
         // Nothing to share or cache under; the transcriber gives its own answer.
         std::vector<Word> words = transcriber_.transcribe(media, std::nullopt, locale, progress);
-        const double duration = std::max(Transcriber::loadDuration(media),
-                                         words.empty() ? 0.0 : words.back().end);
+        const double duration =
+            std::max(Transcriber::loadDuration(media), words.empty() ? 0.0 : words.back().end);
         return Transcript{locale, std::move(words), duration};
     }
 

@@ -71,9 +71,9 @@ std::vector<Paragraph> makeParagraphs(const std::vector<TranscriptWord>& words,
     auto close = [&](std::size_t last) {
         paragraphs.push_back(
             {words[first].start, words[last].end,
-             capitalizeFirstCharacter(joinRange(words.begin() + static_cast<std::ptrdiff_t>(first),
-                                                words.begin() + static_cast<std::ptrdiff_t>(last) + 1,
-                                                unspaced))});
+             capitalizeFirstCharacter(
+                 joinRange(words.begin() + static_cast<std::ptrdiff_t>(first),
+                           words.begin() + static_cast<std::ptrdiff_t>(last) + 1, unspaced))});
         first = last + 1;
     };
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
@@ -146,8 +146,8 @@ std::vector<Cue> makeCues(const std::vector<TranscriptWord>& words, std::string_
     }
     close();
     for (std::size_t i = 0; i < cues.size(); ++i) {
-        const double limit = i + 1 < cues.size() ? cues[i + 1].start
-                                                 : std::numeric_limits<double>::infinity();
+        const double limit =
+            i + 1 < cues.size() ? cues[i + 1].start : std::numeric_limits<double>::infinity();
         cues[i].end = std::max(cues[i].end, std::min(limit, cues[i].start + 1.0));
     }
     return cues;

@@ -20,9 +20,9 @@ struct Sounds {
     fs::path hundred = folder / "hundred.wav";
     fs::path short25 = folder / "short.wav";
     Sounds() {
-        testing::makeSound(hundred,
-                           "0.5*(between(t,10,11-1e-6)+between(t,45,47-1e-6)+between(t,75,78-1e-6))",
-                           100);
+        testing::makeSound(
+            hundred, "0.5*(between(t,10,11-1e-6)+between(t,45,47-1e-6)+between(t,75,78-1e-6))",
+            100);
         testing::makeSound(short25, "0.5*between(t,0,0.5-1e-6)", 25);
     }
 };
@@ -166,7 +166,7 @@ TEST(LocaleNames, LanguageCodesAndEnglishNames) {
         {"zh-HK", "Chinese (Hong Kong)"},
         {"en-US", "English (US)"},
         {"yue-CN", "Cantonese"},
-        {"nl-NL", "Dutch (Netherlands)"},  // outside the table: the locale service's name
+        {"nl-NL", "Dutch (Netherlands)"},      // outside the table: the locale service's name
         {"en-us", "English (United States)"},  // the table matches exactly
         {"sv_SE", "Swedish (Sweden)"},
         {"qq-ZZ", "qq-ZZ"},  // unknown: the identifier itself

@@ -40,7 +40,8 @@ public:
         return std::nullopt;
     }
 
-    std::vector<SpeechRun> analyze(const std::filesystem::path& audioFile, const std::string& locale,
+    std::vector<SpeechRun> analyze(const std::filesystem::path& audioFile,
+                                   const std::string& locale,
                                    const SpeechAnalysisOptions& options) const override {
         Call call{locale, options.confidence, 0, 0};
         measure(audioFile, call);
@@ -104,8 +105,8 @@ inline std::vector<SpeechRun> spokenRuns(int count, double every = 0.5,
                                          std::optional<double> confidence = std::nullopt) {
     std::vector<SpeechRun> runs;
     for (int i = 0; i < count; ++i)
-        runs.push_back({"word" + std::to_string(i), SpeechTimeRange{i * every, i * every + 0.4},
-                        confidence});
+        runs.push_back(
+            {"word" + std::to_string(i), SpeechTimeRange{i * every, i * every + 0.4}, confidence});
     return runs;
 }
 

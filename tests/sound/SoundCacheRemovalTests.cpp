@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/ScratchFolder.h"
-#include "sound/SoundTestHome.h"
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"
+#include "sound/SoundTestHome.h"
 #include "sound/Transcript.h"
 #include "sound/TranscriptStore.h"
 

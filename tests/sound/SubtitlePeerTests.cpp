@@ -40,8 +40,7 @@ std::vector<PeerCue> demux(const std::filesystem::path& file) {
         std::replace(text.begin(), text.end(), '\n', ' ');
         const AVRational ms{1, 1000};
         cues.push_back({av_rescale_q(packet->pts, stream->time_base, ms),
-                        av_rescale_q(packet->pts + packet->duration, stream->time_base, ms),
-                        text});
+                        av_rescale_q(packet->pts + packet->duration, stream->time_base, ms), text});
         av_packet_unref(packet.get());
     }
     return cues;
@@ -123,8 +122,9 @@ Dialogue: 0,0:01:02.03,0:01:04.00,Default,,0,0,0,,{\an8}Two\Nlines on top
 )");
     run("-i '" + styled.string() + "' '" + (folder / "styled.srt").string() + "'");
     const std::vector<Cue> read = parseSubtitles(testing::readFile(folder / "styled.srt"));
-    const std::vector<PeerCue> expected{
-        {1000, 2500, "Hello there"}, {3200, 5000, "Bold and red & co"}, {62030, 64000, "Two lines on top"}};
+    const std::vector<PeerCue> expected{{1000, 2500, "Hello there"},
+                                        {3200, 5000, "Bold and red & co"},
+                                        {62030, 64000, "Two lines on top"}};
     ASSERT_EQ(read.size(), expected.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(milliseconds(read[i].start), expected[i].startMs) << i;

@@ -15,12 +15,16 @@ TEST(SubtitleReader, Times) {
         const char* text;
         std::optional<double> seconds;
     } cases[] = {
-        {"1:02:03,5", 3723.5},  {"00:01.000", 1.0},     {" 00:01,5\t", 1.5},   {"1:2", 62},
-        {"00:60:61", 3661},     {"01:00:00.250", 3600.25}, {"0:0:.5", 0.5},     {"0:1.", 1},
-        {"62.5", std::nullopt}, {"1:2:3:4", std::nullopt}, {"-1:02", std::nullopt},
-        {"1:-2", std::nullopt}, {"1::2", std::nullopt},    {":1", std::nullopt},
-        {"1:2.3.4", std::nullopt}, {"1:.", std::nullopt},  {"١:٢", std::nullopt},
-        {"1:2 x", std::nullopt},   {"", std::nullopt},     {"1 :2", std::nullopt},
+        {"1:02:03,5", 3723.5},     {"00:01.000", 1.0},
+        {" 00:01,5\t", 1.5},       {"1:2", 62},
+        {"00:60:61", 3661},        {"01:00:00.250", 3600.25},
+        {"0:0:.5", 0.5},           {"0:1.", 1},
+        {"62.5", std::nullopt},    {"1:2:3:4", std::nullopt},
+        {"-1:02", std::nullopt},   {"1:-2", std::nullopt},
+        {"1::2", std::nullopt},    {":1", std::nullopt},
+        {"1:2.3.4", std::nullopt}, {"1:.", std::nullopt},
+        {"١:٢", std::nullopt},     {"1:2 x", std::nullopt},
+        {"", std::nullopt},        {"1 :2", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parseTime(c.text), c.seconds) << c.text;
 

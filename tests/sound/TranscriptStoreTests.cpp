@@ -115,13 +115,15 @@ TEST_F(TranscriptStoreTest, CallersDuringOneTranscriptionShareIt) {
     std::vector<std::string> firstProgress, secondProgress;
     Transcript first, second;
     std::thread a([&] {
-        first = store.loadTranscript(asset, sixtySeconds(), "en-US",
-                                     [&](const std::string& text) { firstProgress.push_back(text); });
+        first = store.loadTranscript(asset, sixtySeconds(), "en-US", [&](const std::string& text) {
+            firstProgress.push_back(text);
+        });
     });
     recognizer->waitForCalls(1);
     std::thread b([&] {
-        second = store.loadTranscript(asset, sixtySeconds(), "en-US",
-                                      [&](const std::string& text) { secondProgress.push_back(text); });
+        second = store.loadTranscript(asset, sixtySeconds(), "en-US", [&](const std::string& text) {
+            secondProgress.push_back(text);
+        });
     });
     while (store.waitingCallers(asset, "en-US") < 2) std::this_thread::yield();
     recognizer->release();
@@ -133,8 +135,8 @@ TEST_F(TranscriptStoreTest, CallersDuringOneTranscriptionShareIt) {
     EXPECT_EQ(first.locale, "en-US");
     ASSERT_EQ(first.words.size(), 4u);
     EXPECT_DOUBLE_EQ(first.duration, 62.5);  // the last word ends after the media's 60 s
-    EXPECT_EQ(firstProgress,
-              (std::vector<std::string>{Transcriber::extractingText, Transcriber::transcribingText}));
+    EXPECT_EQ(firstProgress, (std::vector<std::string>{Transcriber::extractingText,
+                                                       Transcriber::transcribingText}));
     EXPECT_TRUE(secondProgress.empty());  // a joiner sees no progress
     EXPECT_EQ(store.waitingCallers(asset, "en-US"), 0u);
 
@@ -186,10 +188,14 @@ TEST_F(TranscriptStoreTest, NoWordsIsATranscriptToo) {
 
 TEST_F(TranscriptStoreTest, StretchesOfCachedWords) {
     store.saveTranscript("en-US",
-                         {{"early", 9.94, 10.2}, {"edge", 9.96, 10.3}, {"inside", 12, 13},
-                          {"late", 19.9, 20.04}, {"past", 19.9, 20.06}},
+                         {{"early", 9.94, 10.2},
+                          {"edge", 9.96, 10.3},
+                          {"inside", 12, 13},
+                          {"late", 19.9, 20.04},
+                          {"past", 19.9, 20.06}},
                          asset, 60);
-    const std::optional<Words> words = store.cachedWords(asset, Transcriber::Range{10, 20}, "en-US");
+    const std::optional<Words> words =
+        store.cachedWords(asset, Transcriber::Range{10, 20}, "en-US");
     ASSERT_TRUE(words);
     const Words expected{{"edge", 0, 0.3}, {"inside", 2, 3}, {"late", 9.9, 10.04}};
     ASSERT_EQ(words->size(), expected.size());
@@ -211,10 +217,10 @@ TEST_F(TranscriptStoreTest, AWholeStretchFillsTheCache) {
     const bool stored[] = {false, true};
     for (std::size_t i = 0; i < 2; ++i) {
         std::vector<std::string> progress;
-        const Words words =
-            store.loadWords(known, sixtySeconds(), "en-US",
-                            [&](const std::string& text) { progress.push_back(text); },
-                            stretches[i].first, stretches[i].second);
+        const Words words = store.loadWords(
+            known, sixtySeconds(), "en-US",
+            [&](const std::string& text) { progress.push_back(text); }, stretches[i].first,
+            stretches[i].second);
         EXPECT_EQ(words.size(), 2u);
         EXPECT_EQ(progress.size(), 2u);
         const std::optional<Transcript> cached = store.readTranscript(known, "en-US");
@@ -233,8 +239,9 @@ TEST_F(TranscriptStoreTest, AWholeStretchFillsTheCache) {
 TEST_F(TranscriptStoreTest, UnreadableCacheFilesAreTranscribedAgain) {
     recognizer->heard["en-US"] = testing::spokenRuns(1);
     fs::create_directories(cache.path());
-    for (const char* content : {R"({"locale":"en-US","words":[]})", "not json",
-                                R"({"locale":"en-US","words":[{"text":"a","start":0}],"duration":1})"}) {
+    for (const char* content :
+         {R"({"locale":"en-US","words":[]})", "not json",
+          R"({"locale":"en-US","words":[{"text":"a","start":0}],"duration":1})"}) {
         cache.write(fileOf("en-US").filename().string(), content);
         TranscriptStore fresh{Transcriber(recognizer), cache.path()};
         EXPECT_EQ(fresh.readTranscript(asset, "en-US"), std::nullopt) << content;
@@ -291,7 +298,8 @@ TEST_F(TranscriptStoreTest, LocalesThatWouldNameAnotherFileFormNoKey) {
     recognizer->heard["en-../../x"] = testing::spokenRuns(1);
     EXPECT_EQ(store.loadTranscript(asset, sixtySeconds(), "en-../../x").words.size(), 1u);
     EXPECT_EQ(store.readTranscript(asset, "en-../../x"), std::nullopt);
-    EXPECT_EQ(json::parse(testing::readFile(cache / "x.json")), json::encode(Transcript{"en", {}, 1}));
+    EXPECT_EQ(json::parse(testing::readFile(cache / "x.json")),
+              json::encode(Transcript{"en", {}, 1}));
 }
 
 // The whole road on this computer's recogniser: a real recording, heard by PocketSphinx.
@@ -301,8 +309,9 @@ TEST(TranscriptStoreSpeech, ARecordingIsHeardOnceAndCached) {
     ScratchFolder folder;
     ScopedEnvironment tmpdir{"TMPDIR", folder.path().string()};
     const fs::path movie = folder / "goforward.m4a";
-    const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -f s16le -ar 16000 -ac 1 -i '" +
-                                raw.string() + "' -c:a aac '" + movie.string() + "'";
+    const std::string command =
+        "timeout 60 ffmpeg -nostdin -v error -y -f s16le -ar 16000 -ac 1 -i '" + raw.string() +
+        "' -c:a aac '" + movie.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     TranscriptStore store{Transcriber(), folder / "cache"};

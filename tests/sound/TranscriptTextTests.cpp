@@ -28,7 +28,8 @@ TEST(TranscriptText, UnspacedLanguagesAndSentenceEnds) {
     for (const char* locale : {"en-US", "jav", "", "fr_FR", "-ja"})
         EXPECT_FALSE(isUnspaced(locale)) << locale;
 
-    for (const char* word : {"end.", "why?", "wow!", "so…", "です。", "何？", "はい！", "لماذا؟", "है।"})
+    for (const char* word :
+         {"end.", "why?", "wow!", "so…", "です。", "何？", "はい！", "لماذا؟", "है।"})
         EXPECT_TRUE(endsSentence(word)) << word;
     // A mark that a combining accent joins is another character.
     for (const char* word : {"", "word", "a,", "e.\u0301", ".x", "so..."})
@@ -62,9 +63,9 @@ TEST(TranscriptText, Stamps) {
         double seconds;
         const char* stamp;
     } cases[] = {
-        {false, 59.9, "00:59"},   {true, 59.9, "0:00:59"},   {false, 3600, "1:00:00"},
-        {false, 3599.99, "59:59"}, {false, -5, "00:00"},     {true, std::nan(""), "0:00:00"},
-        {false, 61, "01:01"},     {false, 360000, "100:00:00"},
+        {false, 59.9, "00:59"},    {true, 59.9, "0:00:59"},      {false, 3600, "1:00:00"},
+        {false, 3599.99, "59:59"}, {false, -5, "00:00"},         {true, std::nan(""), "0:00:00"},
+        {false, 61, "01:01"},      {false, 360000, "100:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(makeStamp(c.hours, c.seconds), c.stamp) << c.seconds;
     EXPECT_EQ(makeStamp(false, 1e300), makeStamp(false, 1e12));
@@ -76,7 +77,7 @@ TEST(TranscriptText, WrappingAtTheSpaceNearestTheMiddle) {
                    int feed = -1, int length = 43) {
         std::string out;
         for (int i = 0; i < length; ++i)
-            out += i == feed ? "\n"
+            out += i == feed                                                    ? "\n"
                    : std::find(spaces.begin(), spaces.end(), i) != spaces.end() ? " "
                                                                                 : letter;
         return out;
@@ -133,28 +134,31 @@ TEST(TranscriptText, Paragraphs) {
         ASSERT_EQ(paragraphs.size(), 1u);
         const std::string expected = std::string_view(first) == "ßtraße" ? "SStraße"
                                      : std::string_view(first) == "ǆ"    ? "Ǆ"
-                                                                           : first;
+                                                                         : first;
         EXPECT_EQ(paragraphs[0].text, expected) << first;
     }
     // Limits: 140 words without marks, 70 with them.
     std::vector<Paragraph> paragraphs = makeParagraphs(plainWords(150), "en-US");
     ASSERT_EQ(paragraphs.size(), 2u);
-    EXPECT_EQ(paragraphs[0].text, "Word" + [] {
-                  std::string s;
-                  for (int i = 1; i < 140; ++i) s += " word";
-                  return s;
-              }());
+    EXPECT_EQ(
+        paragraphs[0].text, "Word" + [] {
+            std::string s;
+            for (int i = 1; i < 140; ++i) s += " word";
+            return s;
+        }());
     EXPECT_DOUBLE_EQ(paragraphs[1].start, 140 * 0.3);
     paragraphs = makeParagraphs(plainWords(80, "end."), "en-US");
     ASSERT_EQ(paragraphs.size(), 2u);
     EXPECT_DOUBLE_EQ(paragraphs[1].start, 70 * 0.3);
     // Pauses: 1.2 s after a sentence, 2.5 s otherwise.
-    paragraphs = makeParagraphs({{"one.", 0, 1}, {"two", 2.2, 3}, {"three", 5.49, 6}, {"four", 8.5, 9}},
-                                "en-US");
-    EXPECT_EQ(paragraphs, (std::vector<Paragraph>{{0, 1, "One."}, {2.2, 6, "Two three"}, {8.5, 9, "Four"}}));
+    paragraphs = makeParagraphs(
+        {{"one.", 0, 1}, {"two", 2.2, 3}, {"three", 5.49, 6}, {"four", 8.5, 9}}, "en-US");
+    EXPECT_EQ(paragraphs,
+              (std::vector<Paragraph>{{0, 1, "One."}, {2.2, 6, "Two three"}, {8.5, 9, "Four"}}));
     EXPECT_EQ(makeParagraphs({{"日本", 0, 1}, {"です。", 1, 2}}, "ja-JP")[0].text, "日本です。");
 
-    EXPECT_EQ(makeReadableText(paragraphs, true), "[00:00] One.\n\n[00:02] Two three\n\n[00:08] Four");
+    EXPECT_EQ(makeReadableText(paragraphs, true),
+              "[00:00] One.\n\n[00:02] Two three\n\n[00:08] Four");
     EXPECT_EQ(makeReadableText({{10, 3600, "Long"}}, true), "[0:00:10] Long");
     EXPECT_EQ(makeReadableText({}, true), "");
 }
@@ -168,9 +172,8 @@ TEST(TranscriptText, FilesInEveryFormat) {
     const Json emptyJson = json::parse(formatTranscript(empty, "json"));
     EXPECT_EQ(emptyJson, Json::parse(R"({"duration":12,"locale":"en-US","words":[]})"));
 
-    const Transcript transcript{"en-US",
-                                {{"hello", 0.5, 0.9}, {"world.", 1.0, 1.5}, {"and/or", 5, 5.5}},
-                                60};
+    const Transcript transcript{
+        "en-US", {{"hello", 0.5, 0.9}, {"world.", 1.0, 1.5}, {"and/or", 5, 5.5}}, 60};
     EXPECT_EQ(formatTranscript(transcript, "text"), "Hello world.\n\nAnd/or");
     EXPECT_EQ(formatTranscript(transcript, "timed"), "[00:00] Hello world.\n\n[00:05] And/or");
     EXPECT_EQ(formatTranscript(transcript, "srt"),
