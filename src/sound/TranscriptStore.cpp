@@ -150,14 +150,19 @@ Transcript TranscriptStore::loadTranscript(const Uuid& asset, const fs::path& me
             job->second.result = promise.get_future().share();
             // The job's thread owns what it needs; it touches the store only to store the
             // transcript and end its job, before its waiters wake.
-            std::thread([this, key = *key, media, locale, progress,
-                         promise = std::move(promise)]() mutable {
-                try {
-                    promise.set_value(hear(key, media, locale, progress));
-                } catch (...) {
-                    promise.set_exception(std::current_exception());
-                }
-            }).detach();
+            try {
+                std::thread([this, key = *key, media, locale, progress,
+                             promise = std::move(promise)]() mutable {
+                    try {
+                        promise.set_value(hear(key, media, locale, progress));
+                    } catch (...) {
+                        promise.set_exception(std::current_exception());
+                    }
+                }).detach();
+            } catch (...) {
+                hearing_.erase(job);
+                throw;
+            }
         }
         ++job->second.waiting;
         result = job->second.result;
@@ -167,21 +172,23 @@ Transcript TranscriptStore::loadTranscript(const Uuid& asset, const fs::path& me
 
 Transcript TranscriptStore::hear(const std::string& key, const fs::path& media,
                                  const std::string& locale, const Progress& progress) {
-    std::vector<Word> words;
-    try {
-        words = transcriber_.transcribe(media, std::nullopt, locale, progress);
-    } catch (...) {
-        std::lock_guard guard(lock_);
-        hearing_.erase(key);
-        throw;
-    }
-    const double length = Transcriber::loadDuration(media);
-    Transcript transcript{locale, std::move(words), 0};
-    transcript.duration =
-        std::max(length, transcript.words.empty() ? 0.0 : transcript.words.back().end);
+    // However the job ends, its key leaves `hearing` before its waiters wake, so the next call
+    // after a failure starts afresh.
+    struct EndOfJob {
+        TranscriptStore& store;
+        const std::string& key;
+        ~EndOfJob() {
+            std::lock_guard guard(store.lock_);
+            store.hearing_.erase(key);
+        }
+    } end{*this, key};
+
+    Transcript transcript{locale, transcriber_.transcribe(media, std::nullopt, locale, progress),
+                          0};
+    transcript.duration = std::max(Transcriber::loadDuration(media),
+                                   transcript.words.empty() ? 0.0 : transcript.words.back().end);
     std::lock_guard guard(lock_);
     saveLocked(key, transcript);
-    hearing_.erase(key);
     return transcript;
 }
 
