@@ -7,6 +7,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
+#include "model/UnicodeText.h"
+
 namespace pelmora {
 
 namespace {
@@ -14,6 +16,32 @@ namespace {
 bool isAscii(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// True when every scalar of the text is well-formed and of a break class that stands alone
+// (Other, Control, CR, LF): then every scalar is one character, but for CR followed by LF.
+// Most text is like this (Latin, Cyrillic, CJK without marks), and needs no break rules.
+bool hasOnlyStandaloneScalars(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            ++at;
+            continue;
+        }
+        const auto [c, length] = decodeUtf8At(text, at);
+        if (c == 0xFFFD && text.substr(at, 3) != "\xEF\xBF\xBD") return false;  // ill-formed
+        switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+            case U_GCB_OTHER:
+            case U_GCB_CONTROL:
+            case U_GCB_CR:
+            case U_GCB_LF:
+                break;
+            default:
+                return false;
+        }
+        at += length;
+    }
     return true;
 }
 
@@ -28,9 +56,17 @@ icu::BreakIterator* characterIterator() {
     return iterator.get();
 }
 
-// Calls `visit(start)` for the start of every character of non-ASCII text.
+// Calls `visit(start)` for the start of every character, in order.
 template <class Visit>
 void forEachCharacterStart(std::string_view text, Visit visit) {
+    if (isAscii(text) || hasOnlyStandaloneScalars(text)) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+            if (i > 0 && text[i] == '\n' && text[i - 1] == '\r') continue;
+            visit(i);
+        }
+        return;
+    }
     icu::BreakIterator* iterator = characterIterator();
     UErrorCode status = U_ZERO_ERROR;
     UText utext = UTEXT_INITIALIZER;
@@ -54,14 +90,13 @@ void forEachCharacterStart(std::string_view text, Visit visit) {
 
 CharacterShape measureCharacters(std::string_view text) {
     CharacterShape shape;
-    if (text.empty()) return shape;
     if (isAscii(text)) {
         // In ASCII only a carriage return followed by a line feed makes one character of two.
         shape.count = text.size();
         for (std::size_t i = 1; i < text.size(); ++i)
             if (text[i] == '\n' && text[i - 1] == '\r') --shape.count;
-        shape.lastStart =
-            text.size() >= 2 && text.ends_with("\r\n") ? text.size() - 2 : text.size() - 1;
+        if (!text.empty())
+            shape.lastStart = text.ends_with("\r\n") ? text.size() - 2 : text.size() - 1;
         return shape;
     }
     forEachCharacterStart(text, [&](std::size_t start) {
@@ -73,14 +108,34 @@ CharacterShape measureCharacters(std::string_view text) {
 
 std::vector<std::size_t> characterStarts(std::string_view text) {
     std::vector<std::size_t> starts;
-    if (isAscii(text)) {
-        starts.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (!(i > 0 && text[i] == '\n' && text[i - 1] == '\r')) starts.push_back(i);
-        return starts;
-    }
+    starts.reserve(text.size());
     forEachCharacterStart(text, [&](std::size_t start) { starts.push_back(start); });
     return starts;
+}
+
+std::optional<std::size_t> findMiddleSpace(std::string_view text, std::size_t lineLength) {
+    const std::size_t count = measureCharacters(text).count;
+    if (count <= lineLength) return std::nullopt;
+    const auto half = static_cast<std::ptrdiff_t>(count / 2);
+    std::optional<std::size_t> chosen;
+    std::ptrdiff_t best = 0, index = -1;
+    std::size_t previous = 0;
+    // A character is a space when it is the one byte " "; it is judged once its end is known.
+    auto judge = [&](std::size_t end) {
+        if (index < 0 || end - previous != 1 || text[previous] != ' ') return;
+        const std::ptrdiff_t distance = index > half ? index - half : half - index;
+        if (!chosen || distance < best) {
+            chosen = previous;
+            best = distance;
+        }
+    };
+    forEachCharacterStart(text, [&](std::size_t start) {
+        judge(start);
+        previous = start;
+        ++index;
+    });
+    judge(text.size());
+    return chosen;
 }
 
 std::string capitalizeFirstCharacter(std::string_view text) {
@@ -91,8 +146,11 @@ std::string capitalizeFirstCharacter(std::string_view text) {
         if (first >= 'a' && first <= 'z') out[0] = static_cast<char>(first - 'a' + 'A');
         return out;
     }
-    const std::vector<std::size_t> starts = characterStarts(text);
-    const std::size_t length = starts.size() > 1 ? starts[1] : text.size();
+    std::size_t length = text.size();
+    int seen = 0;
+    forEachCharacterStart(text, [&](std::size_t start) {
+        if (++seen == 2) length = std::min(length, start);
+    });
     const icu::UnicodeString character =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(length)));
     icu::UnicodeString lower = character, upper = character;

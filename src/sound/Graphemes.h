@@ -3,6 +3,7 @@
 // anything else goes through ICU's character break rules.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ inline std::size_t countCharacters(std::string_view text) {
 
 // The byte offset where each character starts, in order.
 std::vector<std::size_t> characterStarts(std::string_view text);
+
+// Where a text longer than `lineLength` characters breaks into two lines: the byte offset of
+// the space character nearest its middle character (the earlier one on a tie); none for a
+// text that fits or has no space.
+std::optional<std::size_t> findMiddleSpace(std::string_view text, std::size_t lineLength);
 
 // The text with its first character replaced by its upper-case form when that character is a
 // lower-case letter (full case mapping: "ß" becomes "SS"); otherwise unchanged.

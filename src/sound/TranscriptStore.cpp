@@ -6,6 +6,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/DataFolder.h"
+#include "sound/TranscriptFileReader.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora {
@@ -51,11 +52,7 @@ std::optional<std::string> TranscriptStore::makeKey(const Uuid& asset, std::stri
 std::optional<Transcript> TranscriptStore::readCacheFile(const fs::path& file) {
     const std::optional<std::string> bytes = readWholeFile(file);
     if (!bytes) return std::nullopt;
-    try {
-        return json::decode<Transcript>(json::parse(*bytes));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return readTranscriptJson(*bytes);
 }
 
 fs::path TranscriptStore::fileOf(const std::string& key) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -9,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "model/Json.h"
+#include "model/UnicodeText.h"
 #include "sound/Graphemes.h"
 #include "sound/Transcriber.h"
 
@@ -154,33 +155,33 @@ std::vector<Cue> makeCues(const std::vector<TranscriptWord>& words, std::string_
 }
 
 std::string wrapCueText(std::string_view text, int lineLength) {
-    const std::vector<std::size_t> starts = characterStarts(text);
-    if (static_cast<std::int64_t>(starts.size()) <= lineLength) return std::string(text);
-    const auto half = static_cast<std::int64_t>(starts.size() / 2);
-    std::optional<std::size_t> chosen;  // byte offset of the chosen space
-    std::int64_t best = 0;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
-        if (end - starts[k] != 1 || text[starts[k]] != ' ') continue;
-        const std::int64_t distance = std::abs(static_cast<std::int64_t>(k) - half);
-        if (!chosen || distance < best) {
-            chosen = starts[k];
-            best = distance;
-        }
-    }
     std::string out(text);
-    if (chosen) out[*chosen] = '\n';
+    if (const std::optional<std::size_t> space =
+            findMiddleSpace(text, static_cast<std::size_t>(std::max(lineLength, 0))))
+        out[*space] = '\n';
     return out;
 }
 
 namespace {
 
-template <class Out>
-void appendTimecode(Out& out, std::string_view separator, double seconds) {
+// At least `width` digits, zero-padded.
+void appendNumber(std::string& out, std::int64_t value, int width) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (auto length = end - digits; length < width; ++length) out += '0';
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void appendTimecode(std::string& out, std::string_view separator, double seconds) {
     const auto m = static_cast<std::int64_t>(std::round(usableSeconds(seconds) * 1000));
     const std::int64_t hours = m / 3'600'000;
-    fmt::format_to(std::back_inserter(out), "{:02}:{:02}:{:02}{}{:03}", hours,
-                   m / 60'000 - 60 * hours, m / 1000 - 60 * (m / 60'000), separator, m % 1000);
+    appendNumber(out, hours, 2);
+    out += ':';
+    appendNumber(out, m / 60'000 - 60 * hours, 2);
+    out += ':';
+    appendNumber(out, m / 1000 - 60 * (m / 60'000), 2);
+    out += separator;
+    appendNumber(out, m % 1000, 3);
 }
 
 // One block of a subtitle file: "start --> end", the wrapped text, and a line feed.
@@ -189,8 +190,86 @@ void appendBlock(std::string& out, const Cue& cue, std::string_view separator) {
     out += " --> ";
     appendTimecode(out, separator, cue.end);
     out += '\n';
-    out += wrapCueText(cue.text, cueLineLength);
+    const std::size_t at = out.size();
+    out += cue.text;
+    if (const std::optional<std::size_t> space = findMiddleSpace(cue.text, cueLineLength))
+        out[at + *space] = '\n';
     out += '\n';
+}
+
+std::size_t estimatedSize(const std::vector<Cue>& cues) {
+    std::size_t size = 16;
+    for (const Cue& cue : cues) size += cue.text.size() + 40;
+    return size;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, "/" and every other
+// character as it is. False for text that is not well-formed UTF-8.
+bool appendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte >= 0x80) {
+            const auto [c, length] = decodeUtf8At(text, at);
+            const bool wellFormed = !(c == 0xFFFD && text.substr(at, 3) != "\xEF\xBF\xBD") &&
+                                    !(length == 2 && c < 0x80) && !(length == 3 && c < 0x800) &&
+                                    !(length == 4 && (c < 0x10000 || c > 0x10FFFF)) &&
+                                    !(c >= 0xD800 && c <= 0xDFFF);
+            if (!wellFormed) return false;
+            out.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += hex[byte >> 4];
+                    out += hex[byte & 15];
+                } else {
+                    out += static_cast<char>(byte);
+                }
+        }
+        ++at;
+    }
+    out += '"';
+    return true;
+}
+
+// A JSON number as the model's coder writes it: integral values without a fraction, others
+// in their shortest exact form. False for values that are not finite.
+bool appendJsonNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) return false;
+    constexpr double exactIntegers = 9007199254740992.0;  // 2^53
+    char digits[32];
+    const char* end =
+        value == std::trunc(value) && std::fabs(value) < exactIntegers
+            ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(value)).ptr
+            : std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    return true;
 }
 
 }  // namespace
@@ -203,9 +282,11 @@ std::string makeTimecode(std::string_view separator, double seconds) {
 
 std::string makeSRT(const std::vector<Cue>& cues) {
     std::string out;
+    out.reserve(estimatedSize(cues));
     for (std::size_t i = 0; i < cues.size(); ++i) {
         if (i > 0) out += '\n';
-        fmt::format_to(std::back_inserter(out), "{}\n", i + 1);
+        appendNumber(out, static_cast<std::int64_t>(i + 1), 1);
+        out += '\n';
         appendBlock(out, cues[i], ",");
     }
     return out;
@@ -213,6 +294,7 @@ std::string makeSRT(const std::vector<Cue>& cues) {
 
 std::string makeWebVTT(const std::vector<Cue>& cues) {
     std::string out = "WEBVTT\n\n";
+    out.reserve(estimatedSize(cues));
     for (std::size_t i = 0; i < cues.size(); ++i) {
         if (i > 0) out += '\n';
         appendBlock(out, cues[i], ".");
@@ -221,15 +303,29 @@ std::string makeWebVTT(const std::vector<Cue>& cues) {
 }
 
 std::optional<std::string> makeJSON(const Transcript& transcript) {
-    // nlohmann keeps members sorted by name and never escapes "/"; it refuses text that is not
-    // UTF-8, and the coder refuses times that are not finite.
-    try {
-        return json::dumpPretty(json::encode(transcript));
-    } catch (const JsonEncodeError&) {
-        return std::nullopt;
-    } catch (const Json::exception&) {
-        return std::nullopt;
+    // Written directly, members in name order, indented by two spaces as the model's pretty
+    // printer does; a generic document tree costs twenty times as much for a long transcript.
+    std::string out;
+    std::size_t size = 64 + transcript.locale.size();
+    for (const TranscriptWord& word : transcript.words) size += word.text.size() + 96;
+    out.reserve(size);
+    out += "{\n  \"duration\": ";
+    if (!appendJsonNumber(out, transcript.duration)) return std::nullopt;
+    out += ",\n  \"locale\": ";
+    if (!appendJsonString(out, transcript.locale)) return std::nullopt;
+    out += ",\n  \"words\": [";
+    for (std::size_t i = 0; i < transcript.words.size(); ++i) {
+        const TranscriptWord& word = transcript.words[i];
+        out += i == 0 ? "\n    {\n      \"end\": " : ",\n    {\n      \"end\": ";
+        if (!appendJsonNumber(out, word.end)) return std::nullopt;
+        out += ",\n      \"start\": ";
+        if (!appendJsonNumber(out, word.start)) return std::nullopt;
+        out += ",\n      \"text\": ";
+        if (!appendJsonString(out, word.text)) return std::nullopt;
+        out += "\n    }";
     }
+    out += transcript.words.empty() ? "]\n}" : "\n  ]\n}";
+    return out;
 }
 
 std::string formatTranscript(const Transcript& transcript, std::string_view format) {

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 #include "sound/TranscriptPrinters.h"
 
 #include "model/Json.h"
+#include "sound/Graphemes.h"
 
 namespace pelmora {
 namespace {
@@ -197,6 +203,72 @@ TEST(TranscriptText, FilesInEveryFormat) {
     // What cannot be encoded gives nothing, and the dispatcher "{}".
     EXPECT_EQ(makeJSON({"en-US", {{"x", std::nan(""), 1}}, 1}), std::nullopt);
     EXPECT_EQ(formatTranscript({"en-US", {{"\xFF\xFE", 0, 1}}, 1}, "json"), "{}");
+}
+
+TEST(TranscriptText, JsonAsTheModelCoderWritesIt) {
+    // Typical values: byte for byte what the model's pretty printer gives.
+    const Transcript transcript{"en-US",
+                                {{"Hello,", 0.5, 0.92},
+                                 {"\"quoted\" a/b\\c", 1, 1.25},
+                                 {"tab\there\nnew\x01line", 2.125, 3},
+                                 {"日本語 👍🏽", 3.5, 120}},
+                                7200.75};
+    EXPECT_EQ(makeJSON(transcript), json::dumpPretty(json::encode(transcript)));
+    EXPECT_EQ(makeJSON({"en-US", {}, 60}),
+              json::dumpPretty(json::encode(Transcript{"en-US", {}, 60})));
+    // Any value reads back exactly.
+    const Transcript odd{"x", {{"", 1e-7, 5e-324}, {"y", 0.1 + 0.2, 1e300}}, 9007199254740993.0};
+    EXPECT_EQ(json::decode<Transcript>(json::parse(*makeJSON(odd))), odd);
+    // Text that is not UTF-8, and times that are not numbers, cannot be written.
+    for (const char* text :
+         {"\xFF", "a\x80", "\xC0\x80", "\xED\xA0\x80", "\xE6\x97", "\xF4\x90\x80\x80"})
+        EXPECT_EQ(makeJSON({"en-US", {{text, 0, 1}}, 1}), std::nullopt) << text;
+    EXPECT_EQ(makeJSON({"en-US\xFF", {}, 1}), std::nullopt);
+    EXPECT_EQ(makeJSON({"en-US", {}, std::numeric_limits<double>::infinity()}), std::nullopt);
+}
+
+// The characters of a text as ICU's break rules count them.
+std::size_t icuCount(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    iterator->setText(unicode);
+    std::size_t count = 0;
+    for (int32_t at = iterator->first(); iterator->next() != icu::BreakIterator::DONE; ++count) {
+        (void)at;
+    }
+    return count;
+}
+
+TEST(TranscriptText, CharactersAsTheBreakRulesCountThem) {
+    for (const std::string text : {"",
+                                   "plain",
+                                   "a\r\nb\r",
+                                   "café",
+                                   "naïve",
+                                   "Привет",
+                                   "日本語です。",
+                                   "©®",
+                                   "e\u0301",
+                                   "🇫🇷🇩🇪",
+                                   "👍🏽",
+                                   "👨‍👩‍👧",
+                                   "각",
+                                   "\u1100\u1161\u11A8",
+                                   "ก่า",
+                                   "नमस्ते",
+                                   "\u0600\u0661",
+                                   "ﾊﾟ",
+                                   "x\u200Dy",
+                                   "\u00AD\u00A0"}) {
+        EXPECT_EQ(countCharacters(text), icuCount(text)) << text;
+        const std::vector<std::size_t> starts = characterStarts(text);
+        EXPECT_EQ(starts.size(), icuCount(text)) << text;
+        if (!text.empty()) {
+            EXPECT_EQ(measureCharacters(text).lastStart, starts.back()) << text;
+        }
+    }
 }
 
 }  // namespace
