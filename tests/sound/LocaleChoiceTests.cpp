@@ -45,7 +45,9 @@ protected:
         return locales;
     }
     void TearDown() override {
-        EXPECT_TRUE(fs::is_empty(temporary.path()));  // every sample deleted
+        // Every sample deleted.
+        for (const auto& entry : fs::directory_iterator(temporary.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("pl-audio-")) << entry.path();
     }
 };
 

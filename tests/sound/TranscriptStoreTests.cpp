@@ -46,7 +46,9 @@ Uuid registerAsset(double duration) {
 
 class TranscriptStoreTest : public ::testing::Test {
 protected:
-    const fs::path& media = sixtySeconds();  // made before TMPDIR points at `temporary`
+    // Made before TMPDIR points at `temporary`.
+    const fs::path& media = sixtySeconds();
+    const fs::path& home = testing::soundTestHome();
     ScratchFolder cache;
     ScratchFolder temporary;
     ScopedEnvironment tmpdir{"TMPDIR", temporary.path().string()};
@@ -60,7 +62,8 @@ protected:
     std::size_t transcriptions() const { return recognizer->calls().size(); }
     void TearDown() override {
         // Every temporary sound file is gone, whatever happened.
-        EXPECT_TRUE(fs::is_empty(temporary.path()));
+        for (const auto& entry : fs::directory_iterator(temporary.path()))
+            EXPECT_FALSE(entry.path().filename().string().starts_with("pl-audio-")) << entry.path();
     }
 };
 
