@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/media/AudioFile.h"
@@ -92,6 +93,27 @@ public:
     // A sound file open for writing. Throws MediaError.
     static std::unique_ptr<AudioFileWriter> createAudioFile(const std::filesystem::path& file,
                                                             const AudioFileSettings& settings);
+
+    // --- Sentences and languages -------------------------------------------------------
+
+    // Words grouped into sentences: a pause longer than `pause` seconds before a word, a word
+    // ending in ".", "?" or "!", or a 40th word closes one. Every caller passes 0.7.
+    static std::vector<Sentence> groupSentences(const std::vector<Word>& words, double pause);
+
+    // The language part of a locale identifier: the text before the first "-" or "_",
+    // lower-cased ("EN_us" gives "en", "yue-CN" gives "yue").
+    static std::string languageCode(std::string_view locale);
+
+    // The English name of a transcription locale: the common locales' own name for an exact
+    // match, else the locale service's English name, else the identifier itself.
+    static std::string describeLocale(std::string_view locale);
+
+    // The spoken language of a media file, found by trial among the installed recognition
+    // models: one candidate locale per installed language (the preferred locale when it is
+    // one of them), each transcribing up to three 30 s samples until one scores 3.0. None when
+    // there are fewer than two languages to choose from or no clear winner. Never fails.
+    std::optional<std::string> chooseInstalledLocale(const std::filesystem::path& media,
+                                                     const std::string& preferred) const;
 
 private:
     std::shared_ptr<const SpeechRecognizer> recognizer_;

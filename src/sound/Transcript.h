@@ -1,6 +1,7 @@
 #pragma once
 // The timed words spoken in one media asset, recognised in one locale.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@ struct TranscriptWord {
     bool operator==(const TranscriptWord&) const = default;
 };
 PELMORA_RECORD(TranscriptWord, text, start, end)
+
+// Consecutive words grouped into one sentence.
+struct Sentence {
+    std::int64_t id = 0;  // its position in the list it was grouped into, from 0
+    std::string text;     // the words' texts joined with single spaces
+    double start = 0;     // the first word's start
+    double end = 0;       // the last word's end
+    std::vector<TranscriptWord> words;
+
+    bool operator==(const Sentence&) const = default;
+};
+PELMORA_RECORD(Sentence, id, text, start, end, words)
 
 struct Transcript {
     std::string locale;  // as the caller asked for it, "en-US"

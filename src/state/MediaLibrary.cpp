@@ -163,7 +163,7 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
         const bool fileGone = !url || moveFileToTrash(*url) || !isPresent(*url);
         if (!fileGone) continue;
         gone.insert(asset.id);
-        TranscriptStore::shared().removeTranscripts(asset.id);
+        TranscriptStore::shared().forgetAsset(asset.id);
         SoundProfiles::shared().removeProfile(asset.id);
     }
     if (!gone.empty()) {

@@ -3,6 +3,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"
+#include "sound/SoundTestHome.h"
 #include "sound/Transcript.h"
 #include "sound/TranscriptStore.h"
 
@@ -12,14 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchFolder;
 
-// The data folder is fixed for the process: point it at a temporary folder before first use.
 const fs::path& dataFolder() {
-    static ScratchFolder folder;
-    static const fs::path& root = []() -> const fs::path& {
-        ::setenv("PELMORA_HOME", folder.path().c_str(), 1);
-        return fixedDataFolder();
-    }();
-    return root;
+    return testing::soundTestHome();
 }
 
 void touch(const fs::path& file) {
@@ -27,14 +22,14 @@ void touch(const fs::path& file) {
     std::ofstream(file) << "{}";
 }
 
-TEST(TranscriptStore, RemoveTranscriptsDropsEveryLocaleOfTheAssetOnly) {
+TEST(TranscriptStore, ForgetAssetDropsEveryLocaleOfTheAssetOnly) {
     const fs::path folder = dataFolder() / "Cache" / "Transcripts";
     EXPECT_EQ(TranscriptStore::cacheFolder(), folder);
     const Uuid asset = Uuid::random(), other = Uuid::random();
     EXPECT_EQ(TranscriptStore::makeKey(asset, "en-US"), asset.toString() + ".en-US");
 
     fs::remove_all(folder);
-    TranscriptStore::shared().removeTranscripts(asset);  // no folder: nothing to do
+    TranscriptStore::shared().forgetAsset(asset);  // no folder: nothing to do
 
     const std::string id = asset.toString();
     for (const std::string& name : {id + ".en-US.json", id + ".fr-FR.json", id + ".partial"})
@@ -43,7 +38,7 @@ TEST(TranscriptStore, RemoveTranscriptsDropsEveryLocaleOfTheAssetOnly) {
                                            "notes.json"};
     for (const std::string& name : kept) touch(folder / name);
 
-    TranscriptStore::shared().removeTranscripts(asset);
+    TranscriptStore::shared().forgetAsset(asset);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder))
         left.push_back(entry.path().filename().string());
