@@ -76,14 +76,14 @@ public:
     static AccountCenter& shared();
 
     // --- Observed state --------------------------------------------------------------------
-    const std::optional<std::string>& getEmail() const { return email_; }
-    std::int64_t getCredits() const { return credits_; }
-    bool getIsSignedIn() const { return isSignedIn_; }
-    const std::optional<std::string>& getLastError() const { return lastError_; }
+    const std::optional<std::string>& email() const { return email_; }
+    std::int64_t credits() const { return credits_; }
+    bool isSignedIn() const { return isSignedIn_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
     std::optional<bool> getCloudIsOpen() const { return cloudIsOpen_; }
     // Not observed: the session's tokens.
-    const std::optional<std::string>& getAccessToken() const { return accessToken_; }
-    const std::optional<std::string>& getRefreshToken() const { return refreshToken_; }
+    const std::optional<std::string>& accessToken() const { return accessToken_; }
+    const std::optional<std::string>& refreshToken() const { return refreshToken_; }
 
     // --- Session tokens --------------------------------------------------------------------
     // base64url or standard base64, padded or not, of a JSON object with the strings

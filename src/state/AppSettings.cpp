@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "model/Date.h"
-#include "platform/net/Endpoints.h"
 #include "platform/defaults/SystemLocale.h"
+#include "platform/net/Endpoints.h"
 #include "sound/TranscriberLocales.h"
 #include "state/Keychain.h"
 

@@ -171,16 +171,16 @@ TEST_F(CloudTest, SignInKeepsTheSessionAcrossRestarts) {
     auto& cloud = serve(accessToken("a1", "ann@example.com"), "r1");
     cloud.setCredits(1250);
     AccountCenter& a = start();
-    EXPECT_FALSE(a.getIsSignedIn());
+    EXPECT_FALSE(a.isSignedIn());
     auto signedIn = countSignals(&a, &AccountCenter::isSignedInChanged);
     auto credits = countSignals(&a, &AccountCenter::creditsChanged);
 
     const std::string token = sessionToken(accessToken("a1", "ann@example.com"), "r1");
     ASSERT_TRUE(signIn(token + "\r\n"));
-    EXPECT_TRUE(a.getIsSignedIn());
-    EXPECT_EQ(a.getEmail(), "ann@example.com");
-    EXPECT_EQ(a.getCredits(), 1250);
-    EXPECT_EQ(a.getLastError(), std::nullopt);
+    EXPECT_TRUE(a.isSignedIn());
+    EXPECT_EQ(a.email(), "ann@example.com");
+    EXPECT_EQ(a.credits(), 1250);
+    EXPECT_EQ(a.lastError(), std::nullopt);
     EXPECT_EQ(storedSession(), token);
     EXPECT_EQ(*signedIn, 1);
     EXPECT_EQ(*credits, 1);
@@ -188,26 +188,26 @@ TEST_F(CloudTest, SignInKeepsTheSessionAcrossRestarts) {
     // The next launch is signed in from the stored session and reads the credits itself.
     cloud.setCredits(40);
     AccountCenter& next = start();
-    EXPECT_TRUE(next.getIsSignedIn());
-    EXPECT_EQ(next.getEmail(), "ann@example.com");
-    EXPECT_EQ(next.getCredits(), 0);
+    EXPECT_TRUE(next.isSignedIn());
+    EXPECT_EQ(next.email(), "ann@example.com");
+    EXPECT_EQ(next.credits(), 0);
     settle();
-    EXPECT_EQ(next.getCredits(), 40);
+    EXPECT_EQ(next.credits(), 40);
     EXPECT_GE(cloud.walletAuthorizations().size(), 2u);
 
     // A token that doesn't decode changes nothing but the error.
     EXPECT_FALSE(signIn("definitely not a token"));
-    EXPECT_EQ(next.getLastError(), "Invalid token");
-    EXPECT_TRUE(next.getIsSignedIn());
-    EXPECT_EQ(next.getAccessToken(), accessToken("a1", "ann@example.com"));
+    EXPECT_EQ(next.lastError(), "Invalid token");
+    EXPECT_TRUE(next.isSignedIn());
+    EXPECT_EQ(next.accessToken(), accessToken("a1", "ann@example.com"));
     EXPECT_EQ(storedSession(), token);
 
     // Signing in anew replaces the session; an access token without e-mail leaves none.
     cloud.setAccess(accessToken("b2"));
     ASSERT_TRUE(signIn(sessionToken(accessToken("b2"), "r9")));
-    EXPECT_EQ(next.getEmail(), std::nullopt);
-    EXPECT_EQ(next.getRefreshToken(), "r9");
-    EXPECT_EQ(next.getLastError(), std::nullopt);
+    EXPECT_EQ(next.email(), std::nullopt);
+    EXPECT_EQ(next.refreshToken(), "r9");
+    EXPECT_EQ(next.lastError(), std::nullopt);
 }
 
 TEST_F(CloudTest, SignInSucceedsEvenWhenTheCreditsCannotBeRead) {
@@ -215,9 +215,9 @@ TEST_F(CloudTest, SignInSucceedsEvenWhenTheCreditsCannotBeRead) {
     cloud.setWalletAnswer(CloudTestServer::Answer{500, R"({"error":"wallet down"})"});
     AccountCenter& a = start();
     ASSERT_TRUE(signIn(sessionToken(accessToken("a1"), "r1")));
-    EXPECT_TRUE(a.getIsSignedIn());
-    EXPECT_EQ(a.getLastError(), "wallet down");
-    EXPECT_EQ(a.getCredits(), 0);
+    EXPECT_TRUE(a.isSignedIn());
+    EXPECT_EQ(a.lastError(), "wallet down");
+    EXPECT_EQ(a.credits(), 0);
 }
 
 TEST_F(CloudTest, SignOutForgetsTheSessionOnly) {
@@ -228,30 +228,30 @@ TEST_F(CloudTest, SignOutForgetsTheSessionOnly) {
     checkCloudOpen();
     ASSERT_TRUE(signIn(sessionToken(accessToken("a1", "ann@example.com"), "r1")));
     EXPECT_FALSE(signIn("bad"));
-    ASSERT_EQ(a.getCredits(), 9);
+    ASSERT_EQ(a.credits(), 9);
 
     auto errors = countSignals(&a, &AccountCenter::lastErrorChanged);
     auto emails = countSignals(&a, &AccountCenter::emailChanged);
     a.signOut();
-    EXPECT_FALSE(a.getIsSignedIn());
-    EXPECT_EQ(a.getEmail(), std::nullopt);
-    EXPECT_EQ(a.getCredits(), 0);
-    EXPECT_EQ(a.getAccessToken(), std::nullopt);
-    EXPECT_EQ(a.getRefreshToken(), std::nullopt);
-    EXPECT_EQ(a.getLastError(), "Invalid token");
+    EXPECT_FALSE(a.isSignedIn());
+    EXPECT_EQ(a.email(), std::nullopt);
+    EXPECT_EQ(a.credits(), 0);
+    EXPECT_EQ(a.accessToken(), std::nullopt);
+    EXPECT_EQ(a.refreshToken(), std::nullopt);
+    EXPECT_EQ(a.lastError(), "Invalid token");
     EXPECT_EQ(a.getCloudIsOpen(), false);
     EXPECT_EQ(storedSession(), std::nullopt);
     EXPECT_EQ(*errors, 0);
     EXPECT_EQ(*emails, 1);
     a.signOut();
     EXPECT_EQ(*emails, 1);
-    EXPECT_FALSE(start().getIsSignedIn());
+    EXPECT_FALSE(start().isSignedIn());
 }
 
 TEST_F(CloudTest, AStoredSessionThatDoesNotDecodeStaysAndIsNotUsed) {
     ASSERT_TRUE(writeKeychainItem(KeychainKey::cloudSession, "garbage"));
     AccountCenter& a = start();
-    EXPECT_FALSE(a.getIsSignedIn());
+    EXPECT_FALSE(a.isSignedIn());
     EXPECT_EQ(storedSession(), "garbage");
 }
 

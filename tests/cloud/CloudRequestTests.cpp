@@ -92,7 +92,7 @@ TEST_F(CloudTest, RequestsCarryTheFrameHeadersInOrder) {
             EXPECT_EQ(sent.body, "");
         }
     }
-    EXPECT_TRUE(a.getIsSignedIn());
+    EXPECT_TRUE(a.isSignedIn());
 }
 
 TEST_F(CloudTest, AnswersBecomeObjectsOrTheTextsTheUserSees) {
@@ -154,8 +154,8 @@ TEST_F(CloudTest, A401RefreshesOnceAndRetriesWithTheSameKey) {
     EXPECT_EQ(sent[1].idempotencyKey, "KEY-1");
     EXPECT_EQ(sent[1].body, sent[0].body);
     EXPECT_EQ(sent[1].authorization, "Bearer " + cloud.access());
-    EXPECT_EQ(a.getAccessToken(), cloud.access());
-    EXPECT_EQ(a.getRefreshToken(), cloud.refresh());
+    EXPECT_EQ(a.accessToken(), cloud.access());
+    EXPECT_EQ(a.refreshToken(), cloud.refresh());
     EXPECT_EQ(*signedIn, 0);
 
     // The stored session is the new one, base64url without padding.
@@ -171,7 +171,7 @@ TEST_F(CloudTest, A401RefreshesOnceAndRetriesWithTheSameKey) {
     EXPECT_EQ(again.errorMessage(), "No access");
     EXPECT_EQ(cloud.requests().size(), 4u);
     EXPECT_EQ(cloud.refreshCount(), 2);
-    EXPECT_TRUE(a.getIsSignedIn());
+    EXPECT_TRUE(a.isSignedIn());
 }
 
 TEST_F(CloudTest, A401WithoutRefreshTokenKeepsTheUserSignedIn) {
@@ -182,7 +182,7 @@ TEST_F(CloudTest, A401WithoutRefreshTokenKeepsTheUserSignedIn) {
     const auto r = request("api/v1/test/x");
     EXPECT_EQ(r.errorMessage(), "Token expired");
     EXPECT_EQ(cloud.refreshCount(), 0);
-    EXPECT_TRUE(a.getIsSignedIn());
+    EXPECT_TRUE(a.isSignedIn());
     EXPECT_TRUE(storedSession());
 }
 
@@ -200,8 +200,8 @@ TEST_F(CloudTest, ARefusedRefreshSignsOutWithTheFirstAnswersText) {
         cloud.setRefreshAnswer(refusal);
         const auto r = request("api/v1/test/x");
         EXPECT_EQ(r.errorMessage(), text) << refusal.body;
-        EXPECT_FALSE(a.getIsSignedIn());
-        EXPECT_EQ(a.getEmail(), std::nullopt);
+        EXPECT_FALSE(a.isSignedIn());
+        EXPECT_EQ(a.email(), std::nullopt);
         EXPECT_EQ(storedSession(), std::nullopt);
         // Later calls are asked to sign in, and send nothing.
         EXPECT_EQ(request("api/v1/test/y").errorMessage(), "Sign in to your Pelmora account.");
@@ -222,8 +222,8 @@ TEST_F(CloudTest, ARefreshWithoutAnswerKeepsTheSession) {
     settle();
     const auto r = request("api/v1/test/x");
     EXPECT_TRUE(r.failedWith<HttpTransportError>()) << r.errorMessage();
-    EXPECT_TRUE(a.getIsSignedIn());
-    EXPECT_EQ(a.getRefreshToken(), "r1");
+    EXPECT_TRUE(a.isSignedIn());
+    EXPECT_EQ(a.refreshToken(), "r1");
     EXPECT_EQ(storedSession(), token);
 }
 
@@ -240,7 +240,7 @@ TEST_F(CloudTest, CallsMeeting401ShareOneRefresh) {
     ASSERT_TRUE(runEventsUntil([&] { return results.size() == 4; }));
     for (const auto& r : results) EXPECT_TRUE(r.ok()) << r.errorMessage();
     EXPECT_EQ(cloud.refreshCount(), 1);
-    EXPECT_TRUE(a.getIsSignedIn());
+    EXPECT_TRUE(a.isSignedIn());
 }
 
 TEST_F(CloudTest, TheFrameStaysOnHttpAndWithinItsLimits) {
@@ -274,7 +274,7 @@ TEST_F(CloudTest, TheFrameStaysOnHttpAndWithinItsLimits) {
     testing::ScopedEnvironment proxy("http_proxy", "http://127.0.0.1:9");
     testing::ScopedEnvironment allProxy("ALL_PROXY", "http://127.0.0.1:9");
     EXPECT_TRUE(request("api/v1/test/ok").ok());
-    EXPECT_TRUE(a.getIsSignedIn());
+    EXPECT_TRUE(a.isSignedIn());
 }
 
 TEST_F(CloudTest, UploadsSendOneFileByteForByte) {
@@ -358,28 +358,28 @@ TEST_F(CloudTest, WalletRefreshReadsIntegerCredits) {
     for (const auto& [value, expected] : credits) {
         cloud.setCredits(value);
         refreshWallet();
-        EXPECT_EQ(a.getCredits(), expected) << value.dump();
-        EXPECT_EQ(a.getLastError(), std::nullopt);
+        EXPECT_EQ(a.credits(), expected) << value.dump();
+        EXPECT_EQ(a.lastError(), std::nullopt);
     }
     cloud.setWalletAnswer(Answer{200, R"({"other":1})"});
     refreshWallet();
-    EXPECT_EQ(a.getCredits(), 0);
+    EXPECT_EQ(a.credits(), 0);
 
     cloud.setCredits(77);
     cloud.setWalletAnswer(std::nullopt);
     refreshWallet();
     cloud.setWalletAnswer(Answer{503, R"({"error":{"message":"Wallet unavailable"}})"});
     refreshWallet();
-    EXPECT_EQ(a.getLastError(), "Wallet unavailable");
-    EXPECT_EQ(a.getCredits(), 77);
+    EXPECT_EQ(a.lastError(), "Wallet unavailable");
+    EXPECT_EQ(a.credits(), 77);
 
     // A transport failure leaves its own description.
     cloud.stop();
     refreshWallet();
-    EXPECT_NE(a.getLastError(), "Wallet unavailable");
-    EXPECT_FALSE(a.getLastError().value_or("").empty());
-    EXPECT_EQ(a.getCredits(), 77);
-    EXPECT_TRUE(a.getIsSignedIn());
+    EXPECT_NE(a.lastError(), "Wallet unavailable");
+    EXPECT_FALSE(a.lastError().value_or("").empty());
+    EXPECT_EQ(a.credits(), 77);
+    EXPECT_TRUE(a.isSignedIn());
 }
 
 TEST_F(CloudTest, ACallerGoneFirstGetsNothing) {
