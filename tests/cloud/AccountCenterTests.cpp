@@ -28,7 +28,7 @@ TEST(AccountCenterSession, DecodesOnlyWellFormedTokens) {
     const std::string url = base64url(json);
     ASSERT_NE(url.find_first_of("-_"), std::string::npos);
     ASSERT_NE(url.size() % 4, 0u);
-    const CloudSession expected{"a>>>?", "r???>"};
+    const CloudSession expected{"a>>>?", "r??" "?>"};
     const std::pair<std::string, bool> cases[] = {
         {url, true},
         {padded(url), true},
@@ -47,7 +47,9 @@ TEST(AccountCenterSession, DecodesOnlyWellFormedTokens) {
     for (const auto& [token, ok] : cases) {
         const auto session = AccountCenter::decodeSession(token);
         EXPECT_EQ(session.has_value(), ok) << token;
-        if (ok && session) EXPECT_EQ(*session, expected);
+        if (ok && session) {
+            EXPECT_EQ(*session, expected);
+        }
     }
 }
 
@@ -69,7 +71,7 @@ TEST(AccountCenterSession, ReadsTheEmailOfTheAccessToken) {
 }
 
 TEST(AccountCenterSession, EncodedSessionsAreBase64urlWithoutPadding) {
-    for (const CloudSession s : {CloudSession{"a", "b"}, CloudSession{"a>?>", "??>x"},
+    for (const CloudSession& s : {CloudSession{"a", "b"}, CloudSession{"a>?>", "?" "?>x"},
                                  CloudSession{"\xC3\xA9t\xC3\xA9", ""}}) {
         const std::string text = AccountCenter::encodeSession(s);
         EXPECT_EQ(text.find_first_of("+/="), std::string::npos) << text;
