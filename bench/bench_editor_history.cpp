@@ -36,7 +36,8 @@ public:
         ::setenv("PELMORA_HOME", (folder_ / "Pelmora").c_str(), 1);
         defaults_.emplace(folder_ / "defaults.json");
         settings_.emplace(*defaults_);
-        app_.emplace(*defaults_, &*settings_, &clock_);
+        account_.emplace(*settings_, *defaults_, HttpClient::shared());
+        app_.emplace(*defaults_, &*settings_, &*account_, &clock_);
     }
     ~Bench() {
         app_.reset();
@@ -54,6 +55,7 @@ private:
     ManualScheduler clock_;
     std::optional<UserDefaults> defaults_;
     std::optional<AppSettings> settings_;
+    std::optional<AccountCenter> account_;
     std::optional<AppModel> app_;
 };
 

@@ -16,12 +16,13 @@ Workspace readHomeMode(const UserDefaults& defaults) {
 
 }  // namespace
 
-AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, Scheduler* scheduler,
-                   QObject* parent)
+AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter* account,
+                   Scheduler* scheduler, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
       scheduler_(scheduler ? *scheduler : Scheduler::main()),
       settings_(settings ? *settings : AppSettings::shared()),
+      account_(account ? *account : AccountCenter::shared()),
       homeMode_(readHomeMode(defaults)) {}
 
 AppModel::~AppModel() = default;

@@ -17,6 +17,7 @@
 #include <QObject>
 
 #include "appmodel/HomeSection.h"
+#include "cloud/AccountCenter.h"
 #include "editor/EditorHost.h"
 #include "editor/Scheduler.h"
 #include "editor/Toast.h"
@@ -53,11 +54,13 @@ public:
     static constexpr Scheduler::Clock::duration cachePurgeDelay = std::chrono::milliseconds(600);
 
     // Builds, in this order: the media library (data folders and index), the project store
-    // (the saved projects), the settings (`settings`, else the shared settings), the brand
-    // store, the section, the home mode from `defaults`, and the rest empty. Writes nothing.
-    // Delayed work runs on `scheduler`, else on the main thread's timers.
+    // (the saved projects), the settings (`settings`, else the shared settings), the cloud
+    // account (`account`, else the shared account), the brand store, the section, the home
+    // mode from `defaults`, and the rest empty. Writes nothing. Delayed work runs on
+    // `scheduler`, else on the main thread's timers.
     explicit AppModel(UserDefaults& defaults, AppSettings* settings = nullptr,
-                      Scheduler* scheduler = nullptr, QObject* parent = nullptr);
+                      AccountCenter* account = nullptr, Scheduler* scheduler = nullptr,
+                      QObject* parent = nullptr);
     ~AppModel() override;
 
     // The one instance, on the standard user defaults and the shared settings; made on first
@@ -67,6 +70,8 @@ public:
     MediaLibrary& getLibrary() override { return library_; }
     ProjectStore& getProjects() override { return projects_; }
     AppSettings& getSettings() { return settings_; }
+    // The cloud account, shared with code that reaches it directly; never replaced.
+    AccountCenter& getAccount() { return account_; }
     BrandStore& getBrand() override { return brand_; }
     Scheduler& getScheduler() override { return scheduler_; }
 
@@ -155,6 +160,7 @@ private:
     MediaLibrary library_;
     ProjectStore projects_;
     AppSettings& settings_;
+    AccountCenter& account_;
     BrandStore brand_;
     HomeSection section_ = HomeSection::home;
     Workspace homeMode_;

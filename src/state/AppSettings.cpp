@@ -9,6 +9,7 @@
 
 #include "model/Date.h"
 #include "platform/defaults/SystemLocale.h"
+#include "platform/net/Endpoints.h"
 #include "sound/TranscriberLocales.h"
 #include "state/Keychain.h"
 
@@ -90,7 +91,7 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       voiceModel_(readText(d, "voiceModel", "eleven-v3")),
       imageResolution_(readText(d, "imageResolution", "1K")),
       shareToCommunity_(d.boolean("shareToCommunity").value_or(true)),
-      cloudURL_(readText(d, "cloudURL", builtInCloudURL)),
+      cloudURL_(readText(d, "cloudURL", Endpoints::fromEnvironment().cloud)),
       mcpEnabled_(d.boolean("mcpEnabled").value_or(false)),
       mcpPort_(readPort(d, "mcpPort", 19555)),
       transcriptionLocale_(readText(d, "transcriptionLocale", defaultTranscriptionLocale())),

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/net/Endpoints.h"
 #include "state/CustomVoice.h"
 
 namespace pelmora {
@@ -18,7 +19,9 @@ class AppSettings : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view builtInCloudURL = "https://api.pelmora.studio";
+    // The real cloud service; the default of `cloudURL` unless the environment names another
+    // (Endpoints).
+    static constexpr std::string_view builtInCloudURL = Endpoints::builtInCloud;
 
     // Reads every member from `d` (and the two keys from the keychain); writes nothing.
     explicit AppSettings(UserDefaults& d, QObject* parent = nullptr);

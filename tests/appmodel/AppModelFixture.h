@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         DataFolderTest::SetUp();
         settings.emplace(defaults);
+        account.emplace(*settings, defaults, HttpClient::shared());
         start();
     }
     void TearDown() override {
@@ -50,7 +51,7 @@ protected:
     // A new model on the same data folder and defaults, as the next launch makes it.
     void start() {
         app.reset();
-        app.emplace(defaults, &*settings, &clock);
+        app.emplace(defaults, &*settings, &*account, &clock);
     }
 
     std::filesystem::path defaultsFile() const { return scratch / "config" / "defaults.json"; }
@@ -90,8 +91,11 @@ protected:
     }
 
     ScopedEnvironment config_{"XDG_CONFIG_HOME", (scratch / "config").string()};
+    // Whatever session the keyring holds, the account never reaches out past this machine.
+    ScopedEnvironment cloud_{Endpoints::cloudVariable, "http://127.0.0.1:9"};
     UserDefaults defaults{defaultsFile()};
     std::optional<AppSettings> settings;
+    std::optional<AccountCenter> account;
     ManualScheduler clock;
     std::optional<AppModel> app;
 };

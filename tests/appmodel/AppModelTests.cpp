@@ -57,6 +57,7 @@ TEST_F(AppModelTest, ConstructionReadsTheStoresAndTheHomeModeAndWritesNothing) {
     ASSERT_EQ(app->getProjects().getSummaries().size(), 1u);
     EXPECT_EQ(app->getProjects().getSummaries()[0].id, saved.id);
     EXPECT_EQ(&app->getSettings(), &*settings);
+    EXPECT_EQ(&app->getAccount(), &*account);
     EXPECT_EQ(app->getBrand().getKit().name, "Studio");
     EXPECT_EQ(app->getSection(), HomeSection::home);
     EXPECT_EQ(app->getHomeMode(), Workspace::scene3D);
@@ -109,7 +110,7 @@ TEST_F(AppModelTest, HomeModeIsWrittenOnEveryAssignmentAndNotifiesOnChange) {
     EXPECT_EQ(defaults.text("homeMode"), "montage");
 
     UserDefaults nextLaunch(defaultsFile());
-    AppModel relaunched(nextLaunch, &*settings, &clock);
+    AppModel relaunched(nextLaunch, &*settings, &*account, &clock);
     EXPECT_EQ(relaunched.getHomeMode(), Workspace::montage);
 }
 

@@ -1,0 +1,17 @@
+#include "platform/net/Endpoints.h"
+
+#include <cstdlib>
+
+namespace pelmora {
+
+Endpoints Endpoints::fromEnvironment() {
+    Endpoints e;
+    auto take = [](const char* variable, std::string& base) {
+        if (const char* v = std::getenv(variable); v && *v) base = v;
+    };
+    take(cloudVariable, e.cloud);
+    take(anthropicVariable, e.anthropic);
+    return e;
+}
+
+}  // namespace pelmora

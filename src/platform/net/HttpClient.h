@@ -1,0 +1,134 @@
+#pragma once
+// The one way out to HTTP services: libcurl on a transfer thread of its own.
+//
+// Asynchronous form (used by every outside service):
+//   HttpCall call = client.send(std::move(request), context, [](HttpResult r) { ... });
+// - `send` returns at once; the transfer runs on the client's thread, never on the caller's.
+// - The completion runs on the thread that called `send`, by a queued call through that
+//   thread's event loop, never inside `send` itself. The asking thread must run a Qt event
+//   loop (the main thread does).
+// - `context` (optional) is an object living on the asking thread: when it is destroyed
+//   first, the transfer is cancelled and the completion is dropped, so work never lands on
+//   a torn-down owner.
+// - `HttpCall::cancel` stops the transfer; the completion then runs with an
+//   `HttpTransportError` of kind `cancelled` (unless the context is gone). Dropping the
+//   handle does not cancel.
+// - Every request has explicit connect and total time-outs and a cap on the answer's size.
+//   Only http and https are spoken, redirects included; loopback addresses never go through
+//   a proxy; connections are kept and reused between requests to the same host.
+// `perform` is the blocking form, for threads without an event loop.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/net/Outcome.h"
+
+class QObject;
+
+namespace pelmora {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+    bool operator==(const HttpHeader&) const = default;
+};
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    // Sent in this order, after the request line, "Host" and "Accept". Headers libcurl would
+    // add on its own ("Content-Type" of a form, "Expect") are never sent unless listed here.
+    std::vector<HttpHeader> headers;
+    // The body's bytes, sent as they are; none sends no body.
+    std::optional<std::string> body;
+    std::chrono::milliseconds connectTimeout{10'000};
+    // The whole transfer, redirects included.
+    std::chrono::milliseconds timeout{60'000};
+    // An answer body larger than this fails the call (kind `tooLarge`).
+    std::size_t maxAnswerBytes = 16 * 1024 * 1024;
+    bool followRedirects = true;
+    // The request carries a secret (a bearer token, a key): a redirect may not lead from
+    // https to plain http.
+    bool carriesSecret = false;
+};
+
+struct HttpResponse {
+    // The final status, after redirects.
+    int status = 0;
+    // The final answer's headers in the order received.
+    std::vector<HttpHeader> headers;
+    std::string body;
+    // The address that gave the final answer.
+    std::string url;
+
+    // The first header of this name (compared without regard to case), or none.
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+// No HTTP answer: the connection failed, the time ran out, the call was cancelled, the
+// answer was too large, or the address was refused. The text is libcurl's description.
+class HttpTransportError : public std::runtime_error {
+public:
+    enum class Kind { failed, timedOut, cancelled, tooLarge, refused };
+    HttpTransportError(Kind kind, const std::string& message)
+        : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+using HttpResult = Outcome<HttpResponse>;
+
+// A handle on one transfer.
+class HttpCall {
+public:
+    HttpCall() = default;
+    // Stops the transfer if it is still running; harmless afterwards.
+    void cancel();
+    // The transfer has ended (answered, failed or cancelled) on the client's thread.
+    bool isFinished() const;
+
+    struct State;
+
+private:
+    friend class HttpClient;
+    explicit HttpCall(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+};
+
+class HttpClient {
+public:
+    using Completion = std::function<void(HttpResult)>;
+
+    HttpClient();
+    // Stops the transfer thread; transfers still running end, their completions dropped.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The application's client, made on first use and never released.
+    static HttpClient& shared();
+
+    HttpCall send(HttpRequest request, QObject* context, Completion completion);
+    HttpCall send(HttpRequest request, Completion completion) {
+        return send(std::move(request), nullptr, std::move(completion));
+    }
+
+    // Runs the request and waits for it. Never from the client's own completions.
+    HttpResult perform(HttpRequest request);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace pelmora

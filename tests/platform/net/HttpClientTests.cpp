@@ -1,0 +1,267 @@
+#include "platform/net/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QThread>
+
+#include "support/EventLoopWait.h"
+#include "support/HttpTestServer.h"
+
+using namespace std::chrono_literals;
+
+namespace pelmora {
+namespace {
+
+using testing::HttpTestServer;
+using testing::RawHttpServer;
+using testing::runEventsUntil;
+using Kind = HttpTransportError::Kind;
+
+// Sends on the main thread and runs its event loop until the completion came.
+HttpResult sendAndWait(HttpClient& client, HttpRequest request) {
+    std::optional<HttpResult> result;
+    client.send(std::move(request), [&](HttpResult r) { result = std::move(r); });
+    EXPECT_TRUE(runEventsUntil([&] { return result.has_value(); }));
+    return result ? *result : HttpResult::fail(std::runtime_error("no completion"));
+}
+
+std::optional<Kind> failureKind(const HttpResult& r) {
+    try {
+        r.get();
+    } catch (const HttpTransportError& e) {
+        return e.kind();
+    }
+    return std::nullopt;
+}
+
+// A server that holds its answers until the test lets them go.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> waiting{0};
+    void wait() {
+        ++waiting;
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [this] { return open; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+TEST(HttpClient, SendsHeadersInOrderAndBodiesAsGiven) {
+    RawHttpServer raw(
+        [](const RawHttpServer::Request&) { return RawHttpServer::reply(200, "{}"); });
+    HttpClient client;
+    struct Case {
+        std::string method;
+        std::optional<std::string> body;
+        std::vector<HttpHeader> headers;
+        std::vector<std::string> expectedNames;  // after Host and Accept
+    };
+    const std::string binary("a\0b\r\n--x", 8);
+    const Case cases[] = {
+        {"GET",
+         std::nullopt,
+         {{"Zeta", "1"}, {"Alpha", "2"}, {"User-Agent", "Pelmora-Mac/3"}},
+         {"Zeta", "Alpha", "User-Agent"}},
+        {"POST",
+         binary,
+         {{"B", "1"}, {"Content-Type", "application/octet-stream"}, {"A", "2"}},
+         {"B", "Content-Type", "A", "Content-Length"}},
+        // A POST without a body names no content type of its own.
+        {"POST", std::nullopt, {{"X-One", "1"}}, {"X-One", "Content-Length"}},
+        {"PUT", std::string("put body"), {}, {"Content-Length"}},
+        {"DELETE", std::nullopt, {{"K", "v"}}, {"K"}},
+    };
+    for (const auto& c : cases) {
+        HttpRequest r{.method = c.method,
+                      .url = raw.url() + "/path?q=1",
+                      .headers = c.headers,
+                      .body = c.body};
+        const HttpResult result = sendAndWait(client, r);
+        ASSERT_TRUE(result.ok()) << result.errorMessage();
+        EXPECT_EQ(result.get().status, 200);
+        EXPECT_EQ(result.get().body, "{}");
+        EXPECT_EQ(result.get().header("content-type"), "application/json");
+        const auto sent = raw.requests().back();
+        EXPECT_TRUE(sent.head.starts_with(c.method + " /path?q=1 HTTP/1.1\r\n")) << sent.head;
+        std::vector<std::string> names = sent.headerNames();
+        ASSERT_GE(names.size(), 2u) << sent.head;
+        EXPECT_EQ(names[0], "Host");
+        EXPECT_EQ(names[1], "Accept");
+        names.erase(names.begin(), names.begin() + 2);
+        EXPECT_EQ(names, c.expectedNames) << c.method;
+        EXPECT_EQ(sent.body, c.body.value_or(""));
+    }
+}
+
+TEST(HttpClient, FollowsRedirectsAndReportsTheFinalAnswer) {
+    HttpTestServer server;
+    server.server().Get("/old", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/new", 302);
+    });
+    server.server().Get("/new", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("gone", "text/plain");
+    });
+    server.server().Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/passwd", 302);
+    });
+    server.start();
+    HttpClient client;
+
+    const HttpResult followed = sendAndWait(client, {.url = server.url() + "/old"});
+    ASSERT_TRUE(followed.ok()) << followed.errorMessage();
+    EXPECT_EQ(followed.get().status, 404);
+    EXPECT_EQ(followed.get().body, "gone");
+    EXPECT_EQ(followed.get().url, server.url() + "/new");
+
+    const HttpResult kept =
+        sendAndWait(client, {.url = server.url() + "/old", .followRedirects = false});
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.get().status, 302);
+
+    // Only http and https, also where a redirect leads.
+    const std::vector<std::string> urls = {"file:///etc/passwd", "ftp://127.0.0.1/x",
+                                           "gopher://127.0.0.1/", server.url() + "/to-file"};
+    for (const std::string& url : urls) {
+        const HttpResult refused = sendAndWait(client, {.url = url});
+        EXPECT_EQ(failureKind(refused), Kind::refused) << url << ": " << refused.errorMessage();
+        EXPECT_FALSE(refused.errorMessage().empty());
+    }
+}
+
+TEST(HttpClient, TransportFailuresCarryCurlsDescription) {
+    HttpTestServer closed;
+    closed.start();
+    const std::string url = closed.url();
+    closed.stop();
+    HttpClient client;
+    const HttpResult r = sendAndWait(client, {.url = url + "/x"});
+    EXPECT_EQ(failureKind(r), Kind::failed);
+    EXPECT_NE(r.errorMessage().find("onnect"), std::string::npos) << r.errorMessage();
+}
+
+TEST(HttpClient, CapsTheAnswersSize) {
+    HttpTestServer server;
+    const std::string big(100'000, 'x');
+    server.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "text/plain");
+    });
+    server.server().Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 10; ++i) sink.write(big.data(), 10'000);
+            sink.done();
+            return true;
+        });
+    });
+    server.start();
+    HttpClient client;
+    for (const char* path : {"/sized", "/chunked"}) {
+        const HttpResult over =
+            sendAndWait(client, {.url = server.url() + path, .maxAnswerBytes = 99'999});
+        EXPECT_EQ(failureKind(over), Kind::tooLarge) << path << over.errorMessage();
+        const HttpResult fits =
+            sendAndWait(client, {.url = server.url() + path, .maxAnswerBytes = 100'000});
+        ASSERT_TRUE(fits.ok()) << path << fits.errorMessage();
+        EXPECT_EQ(fits.get().body, big);
+    }
+}
+
+TEST(HttpClient, TimesOutCancelsAndCompletesOnTheAskingThread) {
+    HttpTestServer server;
+    Gate gate;
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        gate.wait();
+        res.set_content("late", "text/plain");
+    });
+    server.server().Get("/quick", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    HttpClient client;
+
+    const HttpResult late = sendAndWait(client, {.url = server.url() + "/held", .timeout = 200ms});
+    EXPECT_EQ(failureKind(late), Kind::timedOut);
+    EXPECT_NE(late.errorMessage().find("imed out"), std::string::npos) << late.errorMessage();
+
+    // Cancelled: the completion runs with the cancellation, on this thread, later.
+    std::optional<HttpResult> cancelled;
+    bool insideSend = true;
+    QThread* thread = nullptr;
+    HttpCall call = client.send({.url = server.url() + "/held"}, [&](HttpResult r) {
+        EXPECT_FALSE(insideSend);
+        thread = QThread::currentThread();
+        cancelled = std::move(r);
+    });
+    insideSend = false;
+    ASSERT_TRUE(runEventsUntil([&] { return gate.waiting >= 2; }));
+    call.cancel();
+    ASSERT_TRUE(runEventsUntil([&] { return cancelled.has_value(); }));
+    EXPECT_EQ(failureKind(*cancelled), Kind::cancelled);
+    EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_TRUE(call.isFinished());
+
+    // A context destroyed first: the transfer stops and nothing is delivered.
+    bool delivered = false;
+    auto context = std::make_unique<QObject>();
+    HttpCall dropped = client.send({.url = server.url() + "/held"}, context.get(),
+                                   [&](HttpResult) { delivered = true; });
+    ASSERT_TRUE(runEventsUntil([&] { return gate.waiting >= 3; }));
+    context.reset();
+    ASSERT_TRUE(runEventsUntil([&] { return dropped.isFinished(); }));
+    std::optional<HttpResult> after;
+    client.send({.url = server.url() + "/quick"}, [&](HttpResult r) { after = std::move(r); });
+    ASSERT_TRUE(runEventsUntil([&] { return after.has_value(); }));
+    EXPECT_FALSE(delivered);
+    gate.release();
+
+    // From another thread the blocking form answers there.
+    std::optional<HttpResult> fromThread;
+    std::thread([&] { fromThread = client.perform({.url = server.url() + "/quick"}); }).join();
+    ASSERT_TRUE(fromThread && fromThread->ok());
+    EXPECT_EQ(fromThread->get().body, "ok");
+}
+
+TEST(HttpClient, ReusesConnectionsAndKeepsLoopbackOffProxies) {
+    HttpTestServer server;
+    std::vector<int> ports;
+    std::mutex mutex;
+    server.server().Get("/port", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        ports.push_back(req.remote_port);
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    // A proxy that isn't there: loopback requests must not try it.
+    ::setenv("http_proxy", "http://127.0.0.1:9", 1);
+    ::setenv("HTTP_PROXY", "http://127.0.0.1:9", 1);
+    HttpClient client;
+    for (int i = 0; i < 3; ++i) {
+        const HttpResult r = sendAndWait(client, {.url = server.url() + "/port"});
+        ASSERT_TRUE(r.ok()) << r.errorMessage();
+    }
+    ::unsetenv("http_proxy");
+    ::unsetenv("HTTP_PROXY");
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(ports[1], ports[2]);
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,229 @@
+#pragma once
+// A stand-in for the cloud service on 127.0.0.1, speaking its interface: the wallet, the token
+// refresh (with rotating refresh tokens: each refresh token works once), uploads and the
+// connect page's probe. Tests change its answers and read what it received.
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/Base64.h"
+#include "support/HttpTestServer.h"
+
+namespace pelmora::testing {
+
+// base64url without padding, as tokens travel.
+inline std::string base64url(const std::string& bytes) {
+    std::string t = encodeBase64(bytes);
+    std::replace(t.begin(), t.end(), '+', '-');
+    std::replace(t.begin(), t.end(), '/', '_');
+    t.erase(std::remove(t.begin(), t.end(), '='), t.end());
+    return t;
+}
+
+// An access token in the three-part dotted form, its payload holding `email` when given.
+inline std::string accessToken(const std::string& id, std::optional<std::string> email = {}) {
+    nlohmann::json payload = {{"sub", id}};
+    if (email) payload["email"] = *email;
+    return base64url(R"({"alg":"none"})") + "." + base64url(payload.dump()) + "." + id;
+}
+
+// A session token as the sign-in page hands it out.
+inline std::string sessionToken(const std::string& access, const std::string& refresh) {
+    return base64url(nlohmann::json{{"accessToken", access}, {"refreshToken", refresh}}.dump());
+}
+
+class CloudTestServer {
+    std::mutex mutex_;
+    template <class F>
+    auto locked(F f) {
+        std::lock_guard lock(mutex_);
+        return f();
+    }
+
+public:
+    struct Answer {
+        int status = 200;
+        std::string body;
+    };
+    struct Upload {
+        std::string authorization;
+        std::string contentType;                      // of the request
+        std::string body;                             // raw bytes
+        std::string fileName, fileType, fileContent;  // as cpp-httplib's multipart parser read them
+    };
+
+    // `access` and `refresh` are the session the server accepts at first.
+    CloudTestServer(std::string access, std::string refresh)
+        : access_(std::move(access)), refresh_(std::move(refresh)) {
+        auto& s = server_.server();
+        // Connections end with each answer, so stopping never waits for an idle client.
+        s.set_keep_alive_timeout(0);
+        s.Get("/api/v1/video/wallet", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            walletAuthorizations_.push_back(req.get_header_value("Authorization"));
+            if (walletAnswer_) return reply(res, *walletAnswer_);
+            if (!authorized(req))
+                return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
+            reply(res, {200, nlohmann::json{{"wallet", {{"totalCredits", credits_}}}}.dump()});
+        });
+        s.Post("/api/v1/creator/refresh", [this](const httplib::Request& req,
+                                                 httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++refreshCount_;
+            refreshBodies_.push_back(req.body);
+            refreshHadAuthorization_ = refreshHadAuthorization_ || req.has_header("Authorization");
+            if (refreshAnswer_) return reply(res, *refreshAnswer_);
+            const auto body = nlohmann::json::parse(req.body, nullptr, false);
+            if (!body.is_object() || body.value("refreshToken", "") != refresh_)
+                return reply(res, {401, R"({"error":"refresh token refused"})"});
+            ++generation_;
+            access_ = "access+/=" + std::to_string(generation_);
+            refresh_ = "refresh?>" + std::to_string(generation_);
+            reply(
+                res,
+                {200, nlohmann::json{{"accessToken", access_}, {"refreshToken", refresh_}}.dump()});
+        });
+        s.Post("/api/v1/studio/uploads",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   std::lock_guard lock(mutex_);
+                   Upload u{req.get_header_value("Authorization"),
+                            req.get_header_value("Content-Type"), req.body};
+                   if (req.has_file("file")) {
+                       const auto f = req.get_file_value("file");
+                       u.fileName = f.filename;
+                       u.fileType = f.content_type;
+                       u.fileContent = f.content;
+                   }
+                   uploads_.push_back(u);
+                   if (!authorized(req)) return reply(res, {401, "{}"});
+                   if (uploadAnswer_) return reply(res, *uploadAnswer_);
+                   reply(res, {201, R"({"asset":{"url":"https://cdn.test/a.png"}})"});
+               });
+        auto custom = [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            requests_.push_back({req.method, req.path, req.body,
+                                 req.get_header_value("Authorization"),
+                                 req.get_header_value("Idempotency-Key")});
+            if (!authorized(req))
+                return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
+            const auto it = answers_.find(req.path);
+            reply(res, it != answers_.end() ? it->second : Answer{200, R"({"ok":true})"});
+        };
+        s.Get(R"(/api/v1/test/.*)", custom);
+        s.Post(R"(/api/v1/test/.*)", custom);
+        s.Put(R"(/api/v1/test/.*)", custom);
+        s.Delete(R"(/api/v1/test/.*)", custom);
+        s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (req.method != "HEAD" || req.path != "/app/connect")
+                return httplib::Server::HandlerResponse::Unhandled;
+            std::lock_guard lock(mutex_);
+            ++probes_;
+            probeUserAgent_ = req.get_header_value("User-Agent");
+            res.status = probeStatus_;
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        server_.start();
+    }
+
+    std::string url() const { return server_.url(); }
+    void stop() { server_.stop(); }
+
+    struct Received {
+        std::string method, path, body, authorization, idempotencyKey;
+    };
+
+    // --- What the server answers ---
+    void setCredits(nlohmann::json credits) {
+        locked([&] { credits_ = std::move(credits); });
+    }
+    void setWalletAnswer(std::optional<Answer> a) {
+        locked([&] { walletAnswer_ = std::move(a); });
+    }
+    void setRefreshAnswer(std::optional<Answer> a) {
+        locked([&] { refreshAnswer_ = std::move(a); });
+    }
+    void setUploadAnswer(std::optional<Answer> a) {
+        locked([&] { uploadAnswer_ = std::move(a); });
+    }
+    void setAnswer(const std::string& path, Answer a) {
+        locked([&] { answers_[path] = std::move(a); });
+    }
+    void setProbeStatus(int status) {
+        locked([&] { probeStatus_ = status; });
+    }
+    // Makes the current access token expire: requests get 401 until a refresh.
+    void expireAccess() {
+        locked([&] { access_ = "expired-" + access_; });
+    }
+    // Accepts exactly this access token from now on.
+    void setAccess(std::string a) {
+        locked([&] { access_ = std::move(a); });
+    }
+
+    // --- What it received ---
+    std::string access() {
+        return locked([&] { return access_; });
+    }
+    std::string refresh() {
+        return locked([&] { return refresh_; });
+    }
+    int refreshCount() {
+        return locked([&] { return refreshCount_; });
+    }
+    std::vector<std::string> refreshBodies() {
+        return locked([&] { return refreshBodies_; });
+    }
+    bool refreshHadAuthorization() {
+        return locked([&] { return refreshHadAuthorization_; });
+    }
+    std::vector<std::string> walletAuthorizations() {
+        return locked([&] { return walletAuthorizations_; });
+    }
+    std::vector<Upload> uploads() {
+        return locked([&] { return uploads_; });
+    }
+    std::vector<Received> requests() {
+        return locked([&] { return requests_; });
+    }
+    int probes() {
+        return locked([&] { return probes_; });
+    }
+    std::string probeUserAgent() {
+        return locked([&] { return probeUserAgent_; });
+    }
+
+private:
+    bool authorized(const httplib::Request& req) const {
+        return req.get_header_value("Authorization") == "Bearer " + access_;
+    }
+    static void reply(httplib::Response& res, const Answer& a) {
+        res.status = a.status;
+        if (!a.body.empty()) res.set_content(a.body, "application/json");
+    }
+
+    std::string access_, refresh_;
+    int generation_ = 0;
+    nlohmann::json credits_ = 0;
+    std::optional<Answer> walletAnswer_, refreshAnswer_, uploadAnswer_;
+    std::map<std::string, Answer> answers_;
+    int probeStatus_ = 200;
+    int refreshCount_ = 0;
+    std::vector<std::string> refreshBodies_;
+    bool refreshHadAuthorization_ = false;
+    std::vector<std::string> walletAuthorizations_;
+    std::vector<Upload> uploads_;
+    std::vector<Received> requests_;
+    int probes_ = 0;
+    std::string probeUserAgent_;
+    HttpTestServer server_;
+};
+
+}  // namespace pelmora::testing
