@@ -43,6 +43,7 @@ const std::vector<float>& songSamples() {
 }
 
 void BM_ReadSamples(benchmark::State& state) {
+    song();  // made before timing
     for (auto _ : state) {
         std::vector<float> samples = BeatDetector::readSamples(song());
         benchmark::DoNotOptimize(samples.data());

@@ -168,6 +168,7 @@ std::vector<Point> makeGainPoints(const Clip& clip, const std::vector<Span>& voi
     const double volume = clip.volume >= 0 ? clip.volume : 0;
     std::vector<Point> sampled;
     sampled.reserve(times.size());
+    std::size_t reach = 0;
     for (double t : times) {
         if (!(start - timeTolerance <= t && t <= end + timeTolerance)) continue;
         t = std::clamp(t, start, end);
@@ -175,11 +176,16 @@ std::vector<Point> makeGainPoints(const Clip& clip, const std::vector<Span>& voi
         if (fadeIn > 0) gain *= std::clamp((t - start) / fadeIn, 0.0, 1.0);
         if (fadeOut > 0) gain *= std::clamp((end - t) / fadeOut, 0.0, 1.0);
         if (ducks) {
+            // Merged spans are sorted and apart, so their reach is sorted too: skip the spans
+            // whose rise has ended before t, and stop at the first whose fall starts after it.
+            while (reach < spans.size() && spans[reach].upper + duckFall + duckRise < t) ++reach;
             double reduction = 0;
-            for (const Span& span : spans) {
+            for (std::size_t j = reach; j < spans.size(); ++j) {
+                const Span& span = spans[j];
                 const double A = span.lower - duckLead;
                 const double B = A - duckFall;
                 const double C = span.upper + duckFall;
+                if (B > t) break;
                 if (!(B <= t && t <= C + duckRise)) continue;
                 double D = 1;
                 if (t < A) {
