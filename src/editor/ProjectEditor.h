@@ -45,6 +45,8 @@
 #include "model/Project.h"
 #include "model/Uuid.h"
 #include "model/Workspace.h"
+#include "sound/AudioMix.h"
+#include "sound/SoundProfile.h"
 
 namespace pelmora {
 
@@ -728,6 +730,65 @@ public:
     void setCanvasFill(const CanvasFill& fill);
     // --- end ProjectFormat ---
 
+    // --- Beats (ProjectEditorBeats.cpp) ---
+    // The label of the timeline markers that mark beats.
+    static constexpr std::string_view beatLabel = "beat";
+    static constexpr std::string_view noBeatMessage = "No beat found in this sound";
+    static constexpr std::string_view detectBeatsFirstMessage =
+        "Detect the beats of a song first (select it, Audio tab)";
+    static constexpr std::string_view cutToBeatMessage = "Cuts now land on the beat";
+
+    // Reads the sound the clip plays and finds its beats off the main thread, then ("Beats")
+    // replaces every beat marker with one per beat within the clip and shows the tempo. A
+    // clip, asset or file that cannot be found ends it silently; a failure shows its text.
+    // `done` runs on the main thread when it has finished, unless the editor went away.
+    void detectBeats(const Uuid& clipID, std::function<void()> done = {});
+    // The times of all beat markers, ascending.
+    std::vector<double> getBeatTimes() const;
+    // "Clear beats": every beat marker goes; other markers stay in their order.
+    void clearBeats();
+    // "Cut to the beat": the main track's clips last `beatsPerClip` beats each (at least 1),
+    // within what their source allows, and are laid end to end.
+    void cutToBeat(int beatsPerClip);
+    // Where beats found in a clip's source window (seconds from its trim) land on the
+    // timeline, up to 0.01 s after the clip's end, and the tempo shown for `bpm` detected
+    // there: a ramped clip maps them through its ramp and shows the tempo at its mean rate.
+    static std::vector<double> mapBeatsToTimeline(const Clip& clip,
+                                                  const std::vector<double>& beats);
+    static double getShownTempo(const Clip& clip, double bpm);
+    // --- end Beats ---
+
+    // --- SoundMix (ProjectEditorSoundMix.cpp) ---
+    static constexpr std::string_view listeningMessage = "Listening to the sound…";
+
+    // Analyses an asset's sound and caches its profile, answering it (none on failure); any
+    // thread. None is installed until sounds can be analysed here, and listening then has
+    // nothing to wait for.
+    using SoundLoader = std::function<std::optional<SoundProfile>(const Uuid&)>;
+    static void setSoundLoader(SoundLoader loader);
+
+    // The assets with sound of the video and sound clips, in track and clip order, each once.
+    std::vector<Uuid> collectSoundAssetIDs() const;
+    // Makes sure every sound asset of the timeline has a profile, then runs `then` on the main
+    // thread: at once when all are known, else after "Listening to the sound…" and the
+    // analyses, one after another.
+    void listenToSounds(std::function<void()> then);
+    // The switch of "Lower under voices": on with a duck ("Lower under voices", after
+    // listening), off without one ("Keep level", at once). A newer switch of a clip supersedes
+    // a pending one.
+    void setLowerUnderVoices(const std::set<Uuid>& clipIDs, const std::optional<Duck>& duck);
+    // The switch of "Clean voice" (with a setting) or "As recorded" (without), after listening.
+    void setCleanVoice(const std::set<Uuid>& clipIDs, const std::optional<VoiceClean>& voice);
+    // Sets the clip's voice clean-up; switching it on sets the volume to 1, switching it off
+    // levels the speech to -16 LUFS under a -1.5 dBFS peak (1 without a usable profile).
+    static void setClipVoiceClean(Clip& clip, const std::optional<VoiceClean>& voice);
+    // The speech of other sounding clips around the clip, from known profiles only.
+    std::vector<SoundProfile::Span> getVoiceSpans(const Clip& clip) const;
+    // "Auto mix" (only when something changes) after listening, then the report's sentence as
+    // a toast (success with a voice, else info); `done` receives the report.
+    void autoMix(std::function<void(const AudioMix::Report&)> done = {});
+    // --- end SoundMix ---
+
     // --- families end ---
 
     // Runs `work` on the background pool and then `apply` with its result on the main thread,
@@ -792,6 +853,10 @@ private:
     // Shared with background work; false once torn down or destroyed. Read and written on the
     // main thread only.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The latest pending switch of each clip, by switch; older pendings are dropped.
+    std::map<Uuid, std::uint64_t> pendingDuckSwitches_;
+    std::map<Uuid, std::uint64_t> pendingVoiceSwitches_;
+    std::uint64_t switchCount_ = 0;
 };
 
 template <class Work, class Apply>

@@ -1,0 +1,146 @@
+// Lowering clips under voices, cleaning or levelling voices, and the Auto mix.
+
+#include <cmath>
+#include <unordered_set>
+
+#include "editor/ProjectEditor.h"
+#include "sound/AudioMix.h"
+#include "sound/SoundProfiles.h"
+#include "state/MediaLibrary.h"
+
+namespace pelmora {
+namespace {
+
+ProjectEditor::SoundLoader& installedLoader() {
+    static ProjectEditor::SoundLoader loader;
+    return loader;
+}
+
+// Stamps the clips with a new switch; the switch later acts only on the clips it still owns.
+std::set<Uuid> claim(std::map<Uuid, std::uint64_t>& pending, const std::set<Uuid>& ids,
+                     std::uint64_t stamp) {
+    for (const Uuid& id : ids) pending[id] = stamp;
+    return ids;
+}
+
+std::set<Uuid> release(std::map<Uuid, std::uint64_t>& pending, const std::set<Uuid>& ids,
+                       std::uint64_t stamp) {
+    std::set<Uuid> owned;
+    for (const Uuid& id : ids) {
+        const auto found = pending.find(id);
+        if (found == pending.end() || found->second != stamp) continue;
+        owned.insert(id);
+        pending.erase(found);
+    }
+    return owned;
+}
+
+}  // namespace
+
+void ProjectEditor::setSoundLoader(SoundLoader loader) {
+    installedLoader() = std::move(loader);
+}
+
+std::vector<Uuid> ProjectEditor::collectSoundAssetIDs() const {
+    std::vector<Uuid> ids;
+    std::unordered_set<Uuid> seen;
+    for (const Track& track : project_.timeline.tracks) {
+        for (const Clip& clip : track.clips) {
+            const MediaContent* media = clip.layer.content.get<LayerContent::Video>();
+            if (!media) media = clip.layer.content.get<LayerContent::Audio>();
+            if (!media || !seen.insert(media->assetID).second) continue;
+            const std::optional<Asset> asset = app_.getLibrary().findAsset(media->assetID);
+            if (asset && asset->hasAudio) ids.push_back(media->assetID);
+        }
+    }
+    return ids;
+}
+
+void ProjectEditor::listenToSounds(std::function<void()> then) {
+    std::vector<Uuid> missing;
+    for (const Uuid& id : collectSoundAssetIDs())
+        if (!SoundProfiles::shared().lookupProfile(id)) missing.push_back(id);
+    const SoundLoader& loader = installedLoader();
+    if (missing.empty() || !loader) {
+        then();
+        return;
+    }
+    app_.showToast(std::string(listeningMessage), Toast::Style::info);
+    runInBackground(
+        [loader, missing = std::move(missing)] {
+            for (const Uuid& id : missing) loader(id);
+            return true;
+        },
+        [then = std::move(then)](bool) { then(); });
+}
+
+void ProjectEditor::setLowerUnderVoices(const std::set<Uuid>& clipIDs,
+                                        const std::optional<Duck>& duck) {
+    if (clipIDs.empty()) return;
+    const std::uint64_t stamp = ++switchCount_;
+    claim(pendingDuckSwitches_, clipIDs, stamp);
+    if (!duck) {
+        editClips("Keep level", release(pendingDuckSwitches_, clipIDs, stamp),
+                  [](Clip& clip) { clip.duck.reset(); });
+        return;
+    }
+    listenToSounds([this, clipIDs, duck, stamp] {
+        const std::set<Uuid> owned = release(pendingDuckSwitches_, clipIDs, stamp);
+        if (owned.empty()) return;
+        editClips("Lower under voices", owned, [&](Clip& clip) { clip.duck = duck; });
+    });
+}
+
+void ProjectEditor::setCleanVoice(const std::set<Uuid>& clipIDs,
+                                  const std::optional<VoiceClean>& voice) {
+    if (clipIDs.empty()) return;
+    const std::uint64_t stamp = ++switchCount_;
+    claim(pendingVoiceSwitches_, clipIDs, stamp);
+    listenToSounds([this, clipIDs, voice, stamp] {
+        const std::set<Uuid> owned = release(pendingVoiceSwitches_, clipIDs, stamp);
+        if (owned.empty()) return;
+        editClips(voice ? "Clean voice" : "As recorded", owned,
+                  [&](Clip& clip) { setClipVoiceClean(clip, voice); });
+    });
+}
+
+void ProjectEditor::setClipVoiceClean(Clip& clip, const std::optional<VoiceClean>& voice) {
+    const bool wasOn = clip.voice.has_value();
+    clip.voice = voice;
+    if (wasOn == voice.has_value()) return;
+    if (voice) {
+        clip.volume = 1;
+        return;
+    }
+    clip.volume = 1;
+    const std::optional<Uuid> asset = clip.layer.content.getAssetID();
+    if (!asset) return;
+    const std::optional<SoundProfile> profile = SoundProfiles::shared().lookupProfile(*asset);
+    if (!profile) return;
+    const std::optional<double> level = AudioMix::measuredLevel(*profile, true);
+    if (!level) return;
+    clip.volume =
+        std::pow(10.0, AudioMix::levelGain(AudioMix::voiceTarget, *level, profile->peak) / 20);
+}
+
+std::vector<SoundProfile::Span> ProjectEditor::getVoiceSpans(const Clip& clip) const {
+    std::vector<SoundProfile::Span> spans;
+    for (const AudioMix::Span& span :
+         AudioMix::voiceSpans(project_.timeline, clip, AudioMix::cachedProfiles()))
+        spans.push_back({span.lower, span.upper});
+    return spans;
+}
+
+void ProjectEditor::autoMix(std::function<void(const AudioMix::Report&)> done) {
+    listenToSounds([this, done = std::move(done)] {
+        const AudioMix::MixPlan mix = AudioMix::planMix(project_.timeline);
+        if (!mix.plan.empty()) {
+            editProject("Auto mix", [&](Project& p) { AudioMix::applyPlan(p.timeline, mix.plan); });
+        }
+        app_.showToast(mix.report.describe(),
+                       mix.report.voices > 0 ? Toast::Style::success : Toast::Style::info);
+        if (done) done(mix.report);
+    });
+}
+
+}  // namespace pelmora

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <random>
+
+#include "model/AIError.h"
+#include "platform/ScratchFolder.h"
+#include "sound/BeatDetector.h"
+#include "support/MediaFixtures.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MediaFixtures;
+
+// Sounds made by the ffmpeg tool once per test program: clicks (5 ms pulses) every 0.5 s from
+// 0.2 s on, as mono 11025 Hz and as stereo 48 kHz.
+class Sounds {
+public:
+    static fs::path clicks(int rate, int channels, double seconds) {
+        static Sounds sounds;
+        const std::string name = "clicks-" + std::to_string(rate) + "-" + std::to_string(channels) +
+                                 "-" + std::to_string(seconds) + ".wav";
+        const fs::path out = sounds.folder_ / name;
+        if (!fs::exists(out)) {
+            std::string expression = "if(gte(t\\,0.2)*lt(mod(t-0.2\\,0.5)\\,0.005)\\,0.9\\,0)";
+            if (channels == 2) expression += "|" + expression;
+            run("-f lavfi -i \"aevalsrc=exprs='" + expression + "':s=" + std::to_string(rate) +
+                ":d=" + std::to_string(seconds) + "\" -c:a pcm_f32le '" + out.string() + "'");
+        }
+        return out;
+    }
+    static void run(const std::string& arguments) {
+        const std::string command = "timeout 60 ffmpeg -nostdin -v error -y " + arguments;
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixture failed: " << command;
+    }
+
+private:
+    testing::ScratchFolder folder_;
+};
+
+constexpr double hop = 256.0 / 11025.0;
+
+void expectClickBeats(const BeatDetector::Result& result, double seconds) {
+    EXPECT_NEAR(result.bpm, 120, 1.0);
+    // The refined period lies between frames.
+    EXPECT_NEAR(60.0 / (hop * result.bpm), 21.53, 0.15);
+    ASSERT_GE(result.beats.size(), static_cast<std::size_t>(seconds * 2) - 2);
+    // The first beat is the click within the first period.
+    EXPECT_NEAR(result.beats.front(), 0.2, 0.035);
+    for (std::size_t i = 1; i < result.beats.size(); ++i)
+        EXPECT_NEAR(result.beats[i] - result.beats[i - 1], 0.5, 0.01) << i;
+    EXPECT_LT(result.beats.back(), seconds);
+}
+
+TEST(BeatDetector, FindsClicksEveryHalfSecond) {
+    const std::vector<float> mono = BeatDetector::readSamples(Sounds::clicks(11025, 1, 8));
+    EXPECT_NEAR(static_cast<double>(mono.size()), 8 * 11025, 2);
+    expectClickBeats(BeatDetector::detect(mono, BeatDetector::sampleRate), 8);
+
+    // Stereo at 48 kHz comes down to one channel at 11025 Hz, in buffers of 7590 frames.
+    EXPECT_EQ(BeatDetector::outputBufferFrames(48000), 7590);
+    EXPECT_EQ(BeatDetector::outputBufferFrames(44100), 8256);
+    const std::vector<float> stereo = BeatDetector::readSamples(Sounds::clicks(48000, 2, 8));
+    EXPECT_NEAR(static_cast<double>(stereo.size()), 8 * 11025, 64);
+    expectClickBeats(BeatDetector::detect(stereo, BeatDetector::sampleRate), 8);
+}
+
+// The index of the first sample of a click.
+std::size_t firstClick(const std::vector<float>& samples) {
+    return static_cast<std::size_t>(
+        std::find_if(samples.begin(), samples.end(), [](float s) { return std::abs(s) > 0.3f; }) -
+        samples.begin());
+}
+
+TEST(BeatDetector, ReadsRanges) {
+    const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+    for (const fs::path& file : {Sounds::clicks(11025, 1, 4), Sounds::clicks(48000, 2, 4)}) {
+        // The click at 1.7 s lies 0.2 s into the second from 1.5 s.
+        const std::vector<float> second = BeatDetector::readSamples(file, {{1.5, 2.5}});
+        EXPECT_NEAR(static_cast<double>(second.size()), 11025, 64) << file;
+        EXPECT_NEAR(static_cast<double>(firstClick(second)), 0.2 * 11025, 8) << file;
+        // To the end of the file when the range runs past it.
+        EXPECT_NEAR(static_cast<double>(BeatDetector::readSamples(file, {{3, 99}}).size()), 11025,
+                    64);
+        for (const auto& [start, end] : std::vector<std::pair<double, double>>{
+                 {2, 2}, {3, 1}, {4, 9}, {100, 200}, {nan, 1}, {0, nan}, {0, inf}, {-inf, 1}})
+            EXPECT_TRUE(BeatDetector::readSamples(file, {{start, end}}).empty())
+                << start << " " << end;
+    }
+}
+
+TEST(BeatDetector, ReadsMoviesAndRefusesWhatIsNoSound) {
+    // The soundtrack of a movie.
+    const std::vector<float> movie = BeatDetector::readSamples(MediaFixtures::get("landscape.mp4"));
+    EXPECT_NEAR(static_cast<double>(movie.size()), 11025, 400);
+
+    // A file FFmpeg cannot open throws its reason; a file without sound can't be read.
+    testing::ScratchFolder folder;
+    const fs::path text = folder.write("notes.mp3", "no sound in here, only words");
+    for (const fs::path& file : {text, folder / "missing.wav"}) {
+        try {
+            BeatDetector::readSamples(file);
+            ADD_FAILURE() << "read " << file;
+        } catch (const AIError& error) {
+            ADD_FAILURE() << error.what();
+        } catch (const std::runtime_error& error) {
+            EXPECT_FALSE(std::string(error.what()).empty());
+        }
+    }
+    try {
+        BeatDetector::readSamples(MediaFixtures::get("rate-30.mp4"));
+        ADD_FAILURE() << "read a silent movie";
+    } catch (const AIError& error) {
+        EXPECT_STREQ(error.what(), "This sound can't be read");
+    }
+}
+
+TEST(BeatDetector, TooLittleSoundHasNoBeats) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1, 1);
+    std::vector<float> samples(5000);
+    for (float& s : samples) s = noise(random);
+
+    EXPECT_TRUE(BeatDetector::computeOnsetEnvelope(std::span(samples).first(767)).empty());
+    EXPECT_EQ(BeatDetector::computeOnsetEnvelope(std::span(samples).first(768)).size(), 3u);
+    EXPECT_EQ(BeatDetector::computeOnsetEnvelope(std::span(samples).first(4352)).size(), 17u);
+    for (const std::size_t count : {std::size_t{0}, std::size_t{767}, std::size_t{4351}}) {
+        const BeatDetector::Result result =
+            BeatDetector::detect(std::span(samples).first(count), BeatDetector::sampleRate);
+        EXPECT_EQ(result, (BeatDetector::Result{120, {}})) << count;
+    }
+    // Silence has no onset to lay beats on.
+    EXPECT_EQ(BeatDetector::detect(std::vector<float>(44100, 0.0f), BeatDetector::sampleRate),
+              (BeatDetector::Result{120, {}}));
+}
+
+TEST(BeatDetector, TiesGoToTheShorterLagAndTheEarlierPhase) {
+    // One onset: every lag correlates to 0, so the shortest (14 frames) wins; the phase is
+    // the one that lands on the onset.
+    std::vector<float> single(100, 0.0f);
+    single[30] = 1;
+    BeatDetector::Result result = BeatDetector::detectEnvelope(single, BeatDetector::sampleRate);
+    EXPECT_NEAR(result.bpm, 60 / (hop * 14), 1e-9);
+    ASSERT_FALSE(result.beats.empty());
+    EXPECT_NEAR(result.beats[0], 2 * hop, 1e-12);
+    EXPECT_EQ(result.beats.size(), 7u);  // frames 2, 16, ..., 86
+
+    // Onsets every 11 frames: lag 22 (117 BPM) wins, and the phases 0 and 11 sum the same.
+    std::vector<float> pairs(220, 0.0f);
+    for (std::size_t i = 0; i < pairs.size(); i += 11) pairs[i] = 1;
+    result = BeatDetector::detectEnvelope(pairs, BeatDetector::sampleRate);
+    EXPECT_NEAR(result.bpm, 60 / (hop * 22), 1e-9);
+    ASSERT_EQ(result.beats.size(), 10u);
+    EXPECT_EQ(result.beats[0], 0);
+    EXPECT_NEAR(result.beats[1], 22 * hop, 1e-12);
+}
+
+}  // namespace
+}  // namespace pelmora
