@@ -1,4 +1,5 @@
 #include "appmodel/AppModel.h"
+#include "platform/core/CachePurges.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,28 @@ TEST_F(AppModelTest, ClosingEmptiesTheCachesLaterUnlessAProjectIsOpenAgain) {
     clock.advanceSeconds(0.6);
     EXPECT_EQ(purged.size(), 3u);
     EXPECT_EQ(*summaries, 0);
+}
+
+TEST_F(AppModelTest, TheClosePurgeRunsTheRegisteredCachesInTheirOrderFirst) {
+    std::vector<std::string> purged;
+    const std::vector<std::pair<CacheSlot, std::string>> slots = {
+        {CacheSlot::compositionAssets, "composition"}, {CacheSlot::filmstrips, "filmstrips"},
+        {CacheSlot::assetImages, "assets"},            {CacheSlot::layerImages, "layers"},
+        {CacheSlot::canvasTextures, "textures"},       {CacheSlot::canvasBitmaps, "bitmaps"},
+        {CacheSlot::meshes, "meshes"}};
+    for (const auto& [slot, name] : slots) {
+        CachePurges::shared().fill(slot, [&purged, name = name](PurgeLevel level) {
+            purged.push_back(name + (level == PurgeLevel::close ? "" : "?"));
+        });
+    }
+    app->addCachePurge([&purged] { purged.push_back("added"); });
+
+    app->openEditor(makeProject());
+    app->closeEditor();
+    clock.advanceSeconds(0.6);
+    EXPECT_EQ(purged, (std::vector<std::string>{"bitmaps", "textures", "layers", "assets",
+                                                "filmstrips", "composition", "added"}));
+    for (const auto& [slot, name] : slots) CachePurges::shared().fill(slot, {});
 }
 
 }  // namespace
