@@ -8,6 +8,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/core/CachePurges.h"
 #include "platform/imaging/ImageNode.h"
 
 namespace pelmora {
@@ -29,7 +30,13 @@ struct Block {
 class BufferPool {
 public:
     static BufferPool& shared() {
-        static BufferPool* pool = new BufferPool;  // outlives every render
+        // Outlives every render; under memory pressure the context's caches slot empties it.
+        static BufferPool* pool = [] {
+            auto* made = new BufferPool;
+            CachePurges::shared().fill(CacheSlot::contextCaches,
+                                       [made](PurgeLevel) { made->clear(); });
+            return made;
+        }();
         return *pool;
     }
 
