@@ -334,13 +334,13 @@ TEST_F(AppModelTest, ClosingEmptiesTheCachesLaterUnlessAProjectIsOpenAgain) {
 
 TEST_F(AppModelTest, TheClosePurgeRunsTheRegisteredCachesInTheirOrderFirst) {
     std::vector<std::string> purged;
-    const std::vector<std::pair<CacheSlot, std::string>> slots = {
+    const std::vector<std::pair<CacheSlot, std::string>> caches = {
         {CacheSlot::compositionAssets, "composition"}, {CacheSlot::filmstrips, "filmstrips"},
         {CacheSlot::assetImages, "assets"},            {CacheSlot::layerImages, "layers"},
         {CacheSlot::canvasTextures, "textures"},       {CacheSlot::canvasBitmaps, "bitmaps"},
         {CacheSlot::meshes, "meshes"}};
-    for (const auto& [slot, name] : slots) {
-        CachePurges::shared().fill(slot, [&purged, name = name](PurgeLevel level) {
+    for (const auto& cache : caches) {
+        CachePurges::shared().fill(cache.first, [&purged, name = cache.second](PurgeLevel level) {
             purged.push_back(name + (level == PurgeLevel::close ? "" : "?"));
         });
     }
@@ -351,7 +351,7 @@ TEST_F(AppModelTest, TheClosePurgeRunsTheRegisteredCachesInTheirOrderFirst) {
     clock.advanceSeconds(0.6);
     EXPECT_EQ(purged, (std::vector<std::string>{"bitmaps", "textures", "layers", "assets",
                                                 "filmstrips", "composition", "added"}));
-    for (const auto& [slot, name] : slots) CachePurges::shared().fill(slot, {});
+    for (const auto& cache : caches) CachePurges::shared().fill(cache.first, {});
 }
 
 }  // namespace

@@ -403,9 +403,10 @@ public:
         setExtent(input->extent.insetBy(double(reach_)));
         inputs.push_back(std::move(input));
     }
+    // The whole neighbourhood, clear parts included: the renderer clears them in the input's
+    // own buffer, so the filter reads its margin in place instead of from a padded copy.
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        const PixelRect r = a.grown(reach_);
-        return inputs[0]->bounds ? r.intersected(*inputs[0]->bounds) : r;
+        return a.grown(reach_);
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         cv::Mat storage;
@@ -430,9 +431,10 @@ public:
         kernel_ = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size));
         inputs.push_back(std::move(input));
     }
+    // The whole neighbourhood, clear parts included: the renderer clears them in the input's
+    // own buffer, so the filter reads its margin in place instead of from a padded copy.
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        const PixelRect r = a.grown(reach_);
-        return inputs[0]->bounds ? r.intersected(*inputs[0]->bounds) : r;
+        return a.grown(reach_);
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         cv::Mat storage;

@@ -290,6 +290,34 @@ TEST(ImageGraphTest, ColourCubeLooksUpTrilinearly) {
     EXPECT_TRUE(in.colorCube(cube, 3).isEmpty());  // wrong size
 }
 
+TEST(ImageGraphTest, PerspectiveAndLanczosResampling) {
+    const Image image = Image::fromBitmap(asymmetric());
+    // Corners moved by (10, 5) each: a plain move.
+    const Image moved = image.perspective({10, 8}, {14, 8}, {14, 5}, {10, 5});
+    EXPECT_EQ(moved.extent(), ImageRect::make(10, 5, 4, 3));
+    const PixelRect rect{10, 5, 4, 3};
+    EXPECT_LE(cv::norm(render(moved, rect), render(image.transformed(Affine::translation(10, 5)),
+                                                   rect),
+                       cv::NORM_INF),
+              1e-3);
+    // A keystone: the top edge narrower than the bottom one.
+    const Image keystone = image.perspective({1, 3}, {3, 3}, {4, 0}, {0, 0});
+    EXPECT_EQ(keystone.extent(), ImageRect::make(0, 0, 4, 3));
+
+    // Twice as large with Lanczos: a flat picture stays flat inside.
+    const Image flat = Image::constant({0.2f, 0.4f, 0.6f, 1}).cropped(ImageRect::make(0, 0, 8, 8));
+    const cv::Vec4f inside = render(flat.lanczosScaled(2), {8, 8, 1, 1}).at<cv::Vec4f>(0, 0);
+    EXPECT_NEAR(inside[0], 0.2f, 1e-4);
+    EXPECT_NEAR(inside[3], 1, 1e-4);
+    // Reduced to a quarter: still the same colour in the middle.
+    const Image large =
+        Image::constant({0.2f, 0.4f, 0.6f, 1}).cropped(ImageRect::make(0, 0, 64, 64));
+    EXPECT_EQ(large.lanczosScaled(0.25).extent(), ImageRect::make(0, 0, 16, 16));
+    const cv::Vec4f reduced = render(large.lanczosScaled(0.25), {8, 8, 1, 1}).at<cv::Vec4f>(0, 0);
+    EXPECT_NEAR(reduced[1], 0.4f, 1e-3);
+    EXPECT_NEAR(reduced[3], 1, 1e-3);
+}
+
 TEST(ImageGraphTest, FailedRendersReportFailure) {
     cv::Mat out;
     EXPECT_FALSE(renderPixels(Image::constant({1, 1, 1, 1}), {0, 0, 0, 5}, out));
