@@ -67,6 +67,7 @@ QImage byteFrame(int seed) {
 
 void renderFloat(benchmark::State& state, const Image& image) {
     cv::Mat out;
+    renderPixels(image, kFrame, out);  // warm: buffers pooled
     for (auto _ : state) {
         renderPixels(image, kFrame, out);
         benchmark::DoNotOptimize(out.data);
@@ -128,6 +129,7 @@ void blendOurs(benchmark::State& state, BlendOp op) {
     const Image bottom = Image::fromBitmap(byteFrame(2));
     const Image blended = top.blended(op, bottom);
     QImage out(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    renderBytes(blended, kFrame, out.bits(), out.bytesPerLine(), ByteOrder::bgra);
     for (auto _ : state) {
         renderBytes(blended, kFrame, out.bits(), out.bytesPerLine(), ByteOrder::bgra);
         benchmark::DoNotOptimize(out.bits());
@@ -182,6 +184,7 @@ Image sixNodePage(double width, double height) {
 void BM_SixNodePageTo8Bits(benchmark::State& state) {
     const Image page = sixNodePage(kWidth, kHeight);
     QImage out(kWidth, kHeight, QImage::Format_RGBA8888_Premultiplied);
+    renderBytes(page, kFrame, out.bits(), out.bytesPerLine(), ByteOrder::rgba);
     for (auto _ : state) {
         renderBytes(page, kFrame, out.bits(), out.bytesPerLine(), ByteOrder::rgba);
         benchmark::DoNotOptimize(out.bits());

@@ -335,9 +335,12 @@ TEST_F(AppModelTest, ClosingEmptiesTheCachesLaterUnlessAProjectIsOpenAgain) {
 TEST_F(AppModelTest, TheClosePurgeRunsTheRegisteredCachesInTheirOrderFirst) {
     std::vector<std::string> purged;
     const std::vector<std::pair<CacheSlot, std::string>> caches = {
-        {CacheSlot::compositionAssets, "composition"}, {CacheSlot::filmstrips, "filmstrips"},
-        {CacheSlot::assetImages, "assets"},            {CacheSlot::layerImages, "layers"},
-        {CacheSlot::canvasTextures, "textures"},       {CacheSlot::canvasBitmaps, "bitmaps"},
+        {CacheSlot::compositionAssets, "composition"},
+        {CacheSlot::filmstrips, "filmstrips"},
+        {CacheSlot::assetImages, "assets"},
+        {CacheSlot::layerImages, "layers"},
+        {CacheSlot::canvasTextures, "textures"},
+        {CacheSlot::canvasBitmaps, "bitmaps"},
         {CacheSlot::meshes, "meshes"}};
     for (const auto& cache : caches) {
         CachePurges::shared().fill(cache.first, [&purged, name = cache.second](PurgeLevel level) {

@@ -405,9 +405,7 @@ public:
     }
     // The whole neighbourhood, clear parts included: the renderer clears them in the input's
     // own buffer, so the filter reads its margin in place instead of from a padded copy.
-    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        return a.grown(reach_);
-    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override { return a.grown(reach_); }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         cv::Mat storage;
         const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
@@ -433,9 +431,7 @@ public:
     }
     // The whole neighbourhood, clear parts included: the renderer clears them in the input's
     // own buffer, so the filter reads its margin in place instead of from a padded copy.
-    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        return a.grown(reach_);
-    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override { return a.grown(reach_); }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         cv::Mat storage;
         const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
@@ -457,37 +453,37 @@ private:
 
 // --- Row functions -----------------------------------------------------------------------------
 
-void compositeRow(Composite op, const float* s, const float* d, float* o, std::size_t n) {
+// o = s fs + d fd with the Porter-Duff factors of one operation.
+template <class Factors>
+void compositeWith(const float* s, const float* d, float* o, std::size_t n, Factors factors) {
     for (std::size_t i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
-        const float as = s[3], ad = d[3];
-        float fs = 0, fd = 0;  // o = s fs + d fd
-        switch (op) {
-            case Composite::sourceOver:
-                fs = 1, fd = 1 - as;
-                break;
-            case Composite::sourceIn:
-                fs = ad, fd = 0;
-                break;
-            case Composite::sourceOut:
-                fs = 1 - ad, fd = 0;
-                break;
-            case Composite::sourceAtop:
-                fs = ad, fd = 1 - as;
-                break;
-            case Composite::destinationOver:
-                fs = 1 - ad, fd = 1;
-                break;
-            case Composite::destinationIn:
-                fs = 0, fd = as;
-                break;
-            case Composite::destinationOut:
-                fs = 0, fd = 1 - as;
-                break;
-            case Composite::addition:
-                fs = 1, fd = 1;
-                break;
-        }
-        for (int k = 0; k < 4; ++k) o[k] = s[k] * fs + d[k] * fd;
+        const auto [fs, fd] = factors(s[3], d[3]);
+        o[0] = s[0] * fs + d[0] * fd;
+        o[1] = s[1] * fs + d[1] * fd;
+        o[2] = s[2] * fs + d[2] * fd;
+        o[3] = s[3] * fs + d[3] * fd;
+    }
+}
+
+void compositeRow(Composite op, const float* s, const float* d, float* o, std::size_t n) {
+    using F = std::pair<float, float>;
+    switch (op) {
+        case Composite::sourceOver:
+            return compositeWith(s, d, o, n, [](float as, float) { return F{1, 1 - as}; });
+        case Composite::sourceIn:
+            return compositeWith(s, d, o, n, [](float, float ad) { return F{ad, 0}; });
+        case Composite::sourceOut:
+            return compositeWith(s, d, o, n, [](float, float ad) { return F{1 - ad, 0}; });
+        case Composite::sourceAtop:
+            return compositeWith(s, d, o, n, [](float as, float ad) { return F{ad, 1 - as}; });
+        case Composite::destinationOver:
+            return compositeWith(s, d, o, n, [](float, float ad) { return F{1 - ad, 1}; });
+        case Composite::destinationIn:
+            return compositeWith(s, d, o, n, [](float as, float) { return F{0, as}; });
+        case Composite::destinationOut:
+            return compositeWith(s, d, o, n, [](float as, float) { return F{0, 1 - as}; });
+        case Composite::addition:
+            return compositeWith(s, d, o, n, [](float, float) { return F{1, 1}; });
     }
 }
 
@@ -558,12 +554,18 @@ Image Image::linearGradient(ImagePoint p0, ImagePoint p1, const Color4& c0, cons
     const double dx = p1.x - p0.x, dy = p1.y - p0.y, length2 = dx * dx + dy * dy;
     return generated(ImageRect::infinite(),
                      [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                         // t grows by a fixed step along the row.
                          const double py = double(y) + 0.5 - p0.y;
+                         const double px = double(x) + 0.5 - p0.x;
+                         const double start = length2 > 0 ? (px * dx + py * dy) / length2 : 0;
+                         const double step = length2 > 0 ? dx / length2 : 0;
                          for (std::size_t i = 0; i < n; ++i, o += 4) {
-                             const double px = double(x + std::int64_t(i)) + 0.5 - p0.x;
-                             double t = length2 > 0 ? (px * dx + py * dy) / length2 : 0;
-                             t = std::clamp(t, 0.0, 1.0);
-                             for (int k = 0; k < 4; ++k) o[k] = lerp(a[k], b[k], float(t));
+                             float t = float(start + step * double(i));
+                             t = t > 0 ? (t < 1 ? t : 1) : 0;
+                             o[0] = lerp(a[0], b[0], t);
+                             o[1] = lerp(a[1], b[1], t);
+                             o[2] = lerp(a[2], b[2], t);
+                             o[3] = lerp(a[3], b[3], t);
                          }
                      });
 }

@@ -124,6 +124,11 @@ QImage decodeRaster(const std::filesystem::path& path, double maxPixelSize) {
     if (std::max(image.width(), image.height()) > limit) {
         image = image.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    // An opaque 32-bit picture already is premultiplied (its alpha bytes are all 0xFF): no copy.
+    if (image.format() == QImage::Format_RGB32 &&
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied)) {
+        return image;
+    }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -179,15 +180,12 @@ struct StepState {
     Buffer buffer;
 };
 
-// Computes the root's pixels over `band` and hands them to `deliver`.
-void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
-                const std::function<void(const Tile&)>& deliver) {
+// What each node must produce for the root's `band`: its consumers' needs, consumers first.
+void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const PixelRect& band) {
     const std::vector<Step>& steps = plan.steps();
     const int count = static_cast<int>(steps.size());
     for (StepState& state : states) state = StepState{};
     states[count - 1].need = band;
-
-    // What each node must produce: its consumers' needs, consumers first.
     for (int i = count - 1; i >= 0; --i) {
         StepState& state = states[i];
         if (state.need.isEmpty()) continue;
@@ -202,6 +200,27 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             ++input.uses;
         }
     }
+}
+
+// How many rows above or below a band any node needs: the overlap that bands recompute.
+std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, const PixelRect& rect) {
+    const PixelRect probe{rect.x, rect.y + rect.height / 2, rect.width, 1};
+    propagateNeeds(plan, states, probe);
+    // Measured by height, as nodes under a transform count rows in their own space.
+    std::int64_t reach = 0;
+    for (const StepState& state : states) {
+        if (state.need.isEmpty()) continue;
+        reach = std::max(reach, (state.need.height - 1) / 2);
+    }
+    return reach;
+}
+
+// Computes the root's pixels over `band` and hands them to `deliver`.
+void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
+                const std::function<void(const Tile&)>& deliver) {
+    const std::vector<Step>& steps = plan.steps();
+    const int count = static_cast<int>(steps.size());
+    propagateNeeds(plan, states, band);
 
     // Inputs first, each buffer let go after its last consumer.
     for (int i = 0; i < count; ++i) {
@@ -263,13 +282,41 @@ bool renderBands(const Image& image, const PixelRect& rect,
         }
         const Plan plan(*image.node());
         std::vector<StepState> states(plan.steps().size());
-        const std::int64_t rows = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
-        for (std::int64_t top = rect.maxY(); top > rect.y; top -= rows) {
+        // Small bands keep every buffer of a band in the processor's cache and run side by
+        // side; graphs that reach far (blurs) take taller bands so the overlap stays small.
+        const std::int64_t reach = measureReach(plan, states, rect);
+        const std::int64_t largest = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
+        const std::int64_t small = std::max<std::int64_t>(1, kSmallBandPixels / rect.width);
+        const std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
+        const std::int64_t bands = (rect.height + rows - 1) / rows;
+        auto bandAt = [&](std::int64_t index) {
+            const std::int64_t top = rect.maxY() - index * rows;
             const std::int64_t bottom = std::max(rect.y, top - rows);
-            const PixelRect band{rect.x, bottom, rect.width, top - bottom};
-            renderBand(plan, states, band, [&](const Tile& tile) {
-                deliver(tile, static_cast<int>(rect.maxY() - top));
+            return PixelRect{rect.x, bottom, rect.width, top - bottom};
+        };
+        if (bands > 1 && rows * rect.width <= kParallelBandPixels) {
+            std::atomic<bool> failed{false};
+            cv::parallel_for_(cv::Range(0, static_cast<int>(bands)), [&](const cv::Range& range) {
+                try {
+                    std::vector<StepState> local(plan.steps().size());
+                    for (int index = range.start; index < range.end; ++index) {
+                        const PixelRect band = bandAt(index);
+                        renderBand(plan, local, band, [&](const Tile& tile) {
+                            deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
+                        });
+                    }
+                } catch (...) {
+                    failed = true;
+                }
             });
+            if (failed) return false;
+        } else {
+            for (std::int64_t index = 0; index < bands; ++index) {
+                const PixelRect band = bandAt(index);
+                renderBand(plan, states, band, [&](const Tile& tile) {
+                    deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
+                });
+            }
         }
         return true;
     } catch (const std::bad_alloc&) {

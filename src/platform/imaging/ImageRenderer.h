@@ -2,10 +2,12 @@
 // Turns lazy images into pixels on the CPU.
 //
 // A render follows the region asked for: only the pixels of that region, and of each input
-// only what those pixels need, are computed. Large regions are cut into bands of at most a few
-// million pixels that are computed one after another (each band's rows in parallel on
-// OpenCV's thread pool), so no render ever holds a whole float frame of a large picture; a
-// node that several consumers share is computed once per band. Working buffers come from a
+// only what those pixels need, are computed. Regions are cut into bands of rows: small bands
+// that stay in the processor's cache and are computed side by side on OpenCV's thread pool,
+// or, for graphs that need far-away pixels (large blurs), taller bands of at most a few
+// million pixels computed one after another with their rows in parallel. No render ever holds
+// a whole float frame of a large picture; a node that several consumers share is computed
+// once per band. Working buffers come from a
 // pool and are reused, so rendering the same graph again allocates nothing.
 //
 // Every function reports running out of memory, and regions with a side that is not positive,
@@ -49,5 +51,11 @@ std::size_t renderCacheBytes();
 
 // How many pixels one band of a render holds at most.
 constexpr std::int64_t kRenderBandPixels = std::int64_t{1} << 21;
+// The band size of graphs that reach little beyond their output (point operations, small
+// blurs): such bands are computed side by side on the thread pool.
+constexpr std::int64_t kSmallBandPixels = std::int64_t{1} << 15;
+// Bands up to this size run side by side (one per thread, rows inside one after another);
+// larger ones run one after another with their rows side by side.
+constexpr std::int64_t kParallelBandPixels = std::int64_t{1} << 19;
 
 }  // namespace pelmora

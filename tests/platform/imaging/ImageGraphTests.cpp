@@ -196,8 +196,9 @@ TEST(ImageGraphTest, BlurAndMorphologyAgreeWithOpenCV) {
 }
 
 TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
-    // Tall enough for several bands; the blur must read across band edges.
-    const std::int64_t width = 64, height = kRenderBandPixels / width * 2 + 100;
+    // Tall enough for many bands; blurs must read across band edges, a small one in bands side
+    // by side, a large one in tall bands one after another.
+    const std::int64_t width = 64, height = 6000;
     const Image stripes = Image::generated(
         ImageRect::make(0, 0, double(width), double(height)),
         [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
@@ -206,14 +207,24 @@ TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
                 o[0] = v, o[1] = 0.5f * v, o[2] = 0, o[3] = 1;
             }
         });
-    const Image blurred = stripes.gaussianBlurred(2.5);
-    const PixelRect all{0, 0, width, height};
-    const cv::Mat full = render(blurred, all);
-    const std::int64_t seam = height - kRenderBandPixels / width;  // first band's lower edge
-    const PixelRect around{0, seam - 20, width, 40};
-    const cv::Mat part = render(blurred, around);
-    const cv::Mat same = full(cv::Rect(0, int(height - around.maxY()), int(width), 40));
-    EXPECT_LE(cv::norm(part, same, cv::NORM_INF), 1e-5);
+    for (const double sigma : {2.5, 100.0}) {
+        const Image blurred = stripes.gaussianBlurred(sigma);
+        const PixelRect all{0, 0, width, height};
+        const cv::Mat full = render(blurred, all);
+        // Every 40-row window, rendered alone, matches the whole render.
+        for (std::int64_t y = 0; y + 40 <= height; y += 997) {
+            const PixelRect window{0, y, width, 40};
+            const cv::Mat part = render(blurred, window);
+            const cv::Mat same = full(cv::Rect(0, int(height - window.maxY()), int(width), 40));
+            EXPECT_LE(cv::norm(part, same, cv::NORM_INF), 1e-5) << sigma << " at " << y;
+        }
+        // And a tall blur agrees with OpenCV on the whole picture.
+        if (sigma > 50) continue;
+        cv::Mat source = render(stripes, all), theirs;
+        const int size = 2 * int(std::ceil(3 * sigma)) + 1;
+        cv::GaussianBlur(source, theirs, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
+        EXPECT_LE(cv::norm(full, theirs, cv::NORM_INF), kByte);
+    }
 }
 
 TEST(ImageGraphTest, ASharedNodeIsComputedOncePerRender) {
@@ -296,9 +307,8 @@ TEST(ImageGraphTest, PerspectiveAndLanczosResampling) {
     const Image moved = image.perspective({10, 8}, {14, 8}, {14, 5}, {10, 5});
     EXPECT_EQ(moved.extent(), ImageRect::make(10, 5, 4, 3));
     const PixelRect rect{10, 5, 4, 3};
-    EXPECT_LE(cv::norm(render(moved, rect), render(image.transformed(Affine::translation(10, 5)),
-                                                   rect),
-                       cv::NORM_INF),
+    EXPECT_LE(cv::norm(render(moved, rect),
+                       render(image.transformed(Affine::translation(10, 5)), rect), cv::NORM_INF),
               1e-3);
     // A keystone: the top edge narrower than the bottom one.
     const Image keystone = image.perspective({1, 3}, {3, 3}, {4, 0}, {0, 0});
