@@ -1,5 +1,7 @@
 #include "appmodel/AppModel.h"
 
+#include "state/MemoryWatch.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -23,7 +25,10 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
       scheduler_(scheduler ? *scheduler : Scheduler::main()),
       settings_(settings ? *settings : AppSettings::shared()),
       account_(account ? *account : AccountCenter::shared()),
-      homeMode_(readHomeMode(defaults)) {}
+      homeMode_(readHomeMode(defaults)) {
+    // The registered rendering caches go first, in their close order.
+    cachePurges_.push_back(&MemoryWatch::purgeAfterClose);
+}
 
 AppModel::~AppModel() = default;
 

@@ -129,9 +129,10 @@ public:
     void closeEditor();
     void showCreate(CreateCategory category);
 
-    // Adds a cache to empty 0.6 s after a close; caches are emptied in the order added (the
-    // canvas bitmaps, the canvas textures, the layer rasterizer's images, the asset pictures,
-    // the filmstrips, the composition assets).
+    // Adds a cache to empty 0.6 s after a close. The caches of the purge registry go first, in
+    // their close order (the canvas bitmaps, the canvas textures, the layer rasterizer's
+    // images, the asset pictures, the filmstrips, the composition assets: see MemoryWatch);
+    // the ones added here follow in the order added.
     void addCachePurge(std::function<void()> purge);
 
 signals:

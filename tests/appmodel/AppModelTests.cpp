@@ -1,4 +1,5 @@
 #include "appmodel/AppModel.h"
+#include "platform/core/CachePurges.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,31 @@ TEST_F(AppModelTest, ClosingEmptiesTheCachesLaterUnlessAProjectIsOpenAgain) {
     clock.advanceSeconds(0.6);
     EXPECT_EQ(purged.size(), 3u);
     EXPECT_EQ(*summaries, 0);
+}
+
+TEST_F(AppModelTest, TheClosePurgeRunsTheRegisteredCachesInTheirOrderFirst) {
+    std::vector<std::string> purged;
+    const std::vector<std::pair<CacheSlot, std::string>> caches = {
+        {CacheSlot::compositionAssets, "composition"},
+        {CacheSlot::filmstrips, "filmstrips"},
+        {CacheSlot::assetImages, "assets"},
+        {CacheSlot::layerImages, "layers"},
+        {CacheSlot::canvasTextures, "textures"},
+        {CacheSlot::canvasBitmaps, "bitmaps"},
+        {CacheSlot::meshes, "meshes"}};
+    for (const auto& cache : caches) {
+        CachePurges::shared().fill(cache.first, [&purged, name = cache.second](PurgeLevel level) {
+            purged.push_back(name + (level == PurgeLevel::close ? "" : "?"));
+        });
+    }
+    app->addCachePurge([&purged] { purged.push_back("added"); });
+
+    app->openEditor(makeProject());
+    app->closeEditor();
+    clock.advanceSeconds(0.6);
+    EXPECT_EQ(purged, (std::vector<std::string>{"bitmaps", "textures", "layers", "assets",
+                                                "filmstrips", "composition", "added"}));
+    for (const auto& cache : caches) CachePurges::shared().fill(cache.first, {});
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <libheif/heif.h>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/FileNames.h"
@@ -60,10 +63,52 @@ QImage drawSvg(const std::filesystem::path& path, double maxPixelSize) {
     return image;
 }
 
+// HEIC and HEIF pictures, which Qt has no reader for: decoded by libheif with the file's own
+// turns and mirrors applied, so the picture comes upright.
+QImage decodeHeif(const std::filesystem::path& path) {
+    struct Context {
+        heif_context* context = heif_context_alloc();
+        heif_image_handle* handle = nullptr;
+        heif_image* image = nullptr;
+        ~Context() {
+            if (image) heif_image_release(image);
+            if (handle) heif_image_handle_release(handle);
+            if (context) heif_context_free(context);
+        }
+    } heif;
+    if (!heif.context) return {};
+    if (heif_context_read_from_file(heif.context, path.c_str(), nullptr).code != heif_error_Ok ||
+        heif_context_get_primary_image_handle(heif.context, &heif.handle).code != heif_error_Ok ||
+        heif_decode_image(heif.handle, &heif.image, heif_colorspace_RGB,
+                          heif_chroma_interleaved_RGBA, nullptr)
+                .code != heif_error_Ok) {
+        return {};
+    }
+    const int width = heif_image_get_width(heif.image, heif_channel_interleaved);
+    const int height = heif_image_get_height(heif.image, heif_channel_interleaved);
+    int stride = 0;
+    const std::uint8_t* data =
+        heif_image_get_plane_readonly(heif.image, heif_channel_interleaved, &stride);
+    if (!data || width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) {
+        return {};
+    }
+    const QImage view(data, width, height, stride, QImage::Format_RGBA8888);
+    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);  // a deep copy
+}
+
 QImage decodeRaster(const std::filesystem::path& path, double maxPixelSize) {
     const double bounded = std::isfinite(maxPixelSize) ? std::clamp(maxPixelSize, 0.0, kLargestSide)
                                                        : (maxPixelSize > 0 ? kLargestSide : 0.0);
     const int limit = std::max(16, static_cast<int>(bounded));
+    const std::string extension = lowercaseExtension(path);
+    if (extension == "heic" || extension == "heif") {
+        QImage image = decodeHeif(path);
+        if (image.isNull()) return {};
+        if (std::max(image.width(), image.height()) > limit) {
+            image = image.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        return image;
+    }
 
     QImageReader reader(qtPath(path));
     reader.setAutoTransform(true);
@@ -79,10 +124,19 @@ QImage decodeRaster(const std::filesystem::path& path, double maxPixelSize) {
     if (std::max(image.width(), image.height()) > limit) {
         image = image.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
+    // An opaque 32-bit picture already is premultiplied (its alpha bytes are all 0xFF): no copy.
+    if (image.format() == QImage::Format_RGB32 &&
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied)) {
+        return image;
+    }
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
+
+QImage drawSvgImage(const std::filesystem::path& path, double maxPixelSize) {
+    return drawSvg(path, maxPixelSize);
+}
 
 QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize) {
     const std::string extension = lowercaseExtension(path);

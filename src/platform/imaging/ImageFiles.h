@@ -18,6 +18,9 @@ namespace pelmora {
 //   its longer side is at most max(16, maxPixelSize).
 QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize);
 
+// An SVG file drawn as readImageScaled draws it, whatever its extension.
+QImage drawSvgImage(const std::filesystem::path& path, double maxPixelSize);
+
 // JPEG bytes of a picture at a quality from 0 (smallest) to 1 (best); a transparent picture is
 // written as it shows over black. Nothing for a null picture or when encoding fails.
 std::optional<std::string> encodeJpeg(const QImage& image, double quality);

@@ -50,7 +50,8 @@ std::string errorText(int code) {
     return text.data();
 }
 
-InputContext openInput(const std::filesystem::path& path, std::string* error) {
+InputContext openInput(const std::filesystem::path& path, std::string* error,
+                       const AVIOInterruptCB* interrupt) {
     const std::string url = fileUrl(path);
 
     // Decide the format from the file's own bytes before any demuxer reads it.
@@ -59,7 +60,7 @@ InputContext openInput(const std::filesystem::path& path, std::string* error) {
         Dictionary options;
         av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
         AVIOContext* io = nullptr;
-        int code = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options.entries);
+        int code = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, interrupt, &options.entries);
         if (code < 0) {
             report(error, errorText(code));
             return nullptr;
@@ -79,7 +80,13 @@ InputContext openInput(const std::filesystem::path& path, std::string* error) {
 
     Dictionary options;
     av_dict_set(&options.entries, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        report(error, errorText(AVERROR(ENOMEM)));
+        return nullptr;
+    }
+    if (interrupt) raw->interrupt_callback = *interrupt;
+    // On failure avformat_open_input frees the context itself.
     int code = avformat_open_input(&raw, url.c_str(), format, &options.entries);
     if (code < 0) {
         report(error, errorText(code));

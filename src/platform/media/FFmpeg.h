@@ -49,7 +49,10 @@ std::string errorText(int code);
 // allowed, and formats that pull in other files or the network (playlists, manifests,
 // concatenation lists, session descriptions) are refused, so a file cannot make the reader
 // touch anything but itself. Null on failure, with FFmpeg's reason in `error` when given.
-InputContext openInput(const std::filesystem::path& path, std::string* error = nullptr);
+// An `interrupt` callback, when given, is asked during every blocking read (opening included)
+// and stops it by answering 1.
+InputContext openInput(const std::filesystem::path& path, std::string* error = nullptr,
+                       const AVIOInterruptCB* interrupt = nullptr);
 
 // Opens a decoder for one stream of an open input (threads chosen by FFmpeg). Null when the
 // codec is unknown or cannot be opened.

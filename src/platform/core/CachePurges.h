@@ -1,0 +1,47 @@
+#pragma once
+// The named caches that are emptied under memory pressure and after a project is closed.
+// Each cache fills its own slot when it is first made; the memory watch and the close purge
+// run the slots in their fixed orders, so the order lives in one place whatever exists yet.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace pelmora {
+
+enum class CacheSlot : std::uint8_t {
+    meshes,             // the 3D renderer's meshes
+    shatterPatterns,    // the shatter effect's precomputed patterns
+    contextCaches,      // the render context's working buffers
+    canvasTextures,     // the page canvas's textures
+    canvasBitmaps,      // the page canvas's layer bitmaps
+    layerImages,        // the layer rasterizer's rendered layers
+    assetImages,        // decoded asset pictures
+    filmstrips,         // the timeline's filmstrip frames
+    compositionAssets,  // the composition's opened media
+};
+inline constexpr std::size_t kCacheSlotCount = 9;
+
+// What a purge asks of a cache: a warning trims (meshes keep the 6 most recently used,
+// textures keep those of the latest frame), critical pressure and a close empty everything.
+enum class PurgeLevel : std::uint8_t { warning, critical, close };
+
+class CachePurges {
+public:
+    using Purge = std::function<void(PurgeLevel)>;
+
+    // The process's registry; made on first use and never released.
+    static CachePurges& shared();
+
+    // Sets (or, with an empty function, clears) the purge of a slot.
+    void fill(CacheSlot slot, Purge purge);
+    // Runs the slot's purge, if any. Safe from any thread; purges run outside the lock.
+    void run(CacheSlot slot, PurgeLevel level) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::array<Purge, kCacheSlotCount> slots_;
+};
+
+}  // namespace pelmora

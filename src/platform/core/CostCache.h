@@ -1,0 +1,116 @@
+#pragma once
+// The one bounded cache of the application: thread-safe, least recently used entries go first
+// once the total cost or the count passes its limit, and it can be emptied at any time (the
+// memory watch does so under pressure). Values are handed out by copy, so keep them cheap to
+// copy (implicitly shared pictures, shared pointers).
+
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace pelmora {
+
+template <class Key, class Value, class Hash = std::hash<Key>>
+class CostCache {
+public:
+    struct Limits {
+        std::size_t totalCost = 0;  // 0: no cost limit
+        std::size_t count = 0;      // 0: no count limit
+    };
+
+    explicit CostCache(Limits limits) : limits_(limits) {}
+    CostCache(const CostCache&) = delete;
+    CostCache& operator=(const CostCache&) = delete;
+
+    // The value under `key`, which becomes the most recently used; none when absent.
+    std::optional<Value> get(const Key& key) {
+        std::lock_guard lock(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) return std::nullopt;
+        entries_.splice(entries_.begin(), entries_, found->second);
+        return found->second->value;
+    }
+
+    bool contains(const Key& key) const {
+        std::lock_guard lock(mutex_);
+        return index_.count(key) != 0;
+    }
+
+    // Stores `value` (replacing any value under `key`) as the most recently used entry, then
+    // lets the least recently used go until both limits hold. An entry that alone costs more
+    // than the cost limit is not kept.
+    void put(const Key& key, Value value, std::size_t cost) {
+        std::lock_guard lock(mutex_);
+        if (const auto found = index_.find(key); found != index_.end()) {
+            total_ -= found->second->cost;
+            entries_.erase(found->second);
+            index_.erase(found);
+        }
+        if (limits_.totalCost != 0 && cost > limits_.totalCost) return;
+        entries_.push_front(Entry{key, std::move(value), cost});
+        index_.emplace(key, entries_.begin());
+        total_ += cost;
+        while ((limits_.totalCost != 0 && total_ > limits_.totalCost) ||
+               (limits_.count != 0 && entries_.size() > limits_.count)) {
+            evictOldest();
+        }
+    }
+
+    void remove(const Key& key) {
+        std::lock_guard lock(mutex_);
+        if (const auto found = index_.find(key); found != index_.end()) {
+            total_ -= found->second->cost;
+            entries_.erase(found->second);
+            index_.erase(found);
+        }
+    }
+
+    // Keeps only the `count` most recently used entries.
+    void trimToCount(std::size_t count) {
+        std::lock_guard lock(mutex_);
+        while (entries_.size() > count) evictOldest();
+    }
+
+    void removeAll() {
+        std::lock_guard lock(mutex_);
+        entries_.clear();
+        index_.clear();
+        total_ = 0;
+    }
+
+    std::size_t totalCost() const {
+        std::lock_guard lock(mutex_);
+        return total_;
+    }
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
+    Limits limits() const { return limits_; }
+
+private:
+    struct Entry {
+        Key key;
+        Value value;
+        std::size_t cost = 0;
+    };
+
+    void evictOldest() {
+        const Entry& last = entries_.back();
+        total_ -= last.cost;
+        index_.erase(last.key);
+        entries_.pop_back();
+    }
+
+    const Limits limits_;
+    mutable std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently used first
+    std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
+    std::size_t total_ = 0;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,841 @@
+#include "platform/imaging/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/ImageNode.h"
+
+namespace pelmora {
+namespace {
+
+using NodePtr = std::shared_ptr<const ImageNode>;
+
+bool finite(double v) {
+    return std::isfinite(v);
+}
+
+// An image of the node, or the empty image when its extent is empty or too far out to index.
+Image wrap(std::shared_ptr<ImageNode> node) {
+    if (!node || node->extent.isEmpty()) return Image();
+    if (node->extent.isFinite() && !node->bounds) return Image();
+    return Image(std::move(node));
+}
+
+Pixel4 premultiplied(const Color4& c) {
+    return {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
+}
+
+bool finiteColor(const Color4& c) {
+    return finite(c.r) && finite(c.g) && finite(c.b) && finite(c.a);
+}
+
+// --- Sources ---------------------------------------------------------------------------------
+
+class ConstantNode final : public ImageNode {
+public:
+    explicit ConstantNode(const Pixel4& color) : color_(color) { setExtent(ImageRect::infinite()); }
+    void compute(const Tile& out, const std::vector<Tile>&) const override {
+        out.pixels.setTo(cv::Scalar(color_[0], color_[1], color_[2], color_[3]));
+    }
+
+private:
+    Pixel4 color_;
+};
+
+class BitmapNode final : public ImageNode {
+public:
+    explicit BitmapNode(QImage bitmap) : bitmap_(std::move(bitmap)) {
+        setExtent(ImageRect::make(0, 0, bitmap_.width(), bitmap_.height()));
+        bgra_ = bitmap_.format() == QImage::Format_ARGB32_Premultiplied;
+        for (int i = 0; i < 256; ++i) table_[i] = float(i) / 255.0f;
+    }
+    void compute(const Tile& out, const std::vector<Tile>&) const override {
+        const int r = bgra_ ? 2 : 0, b = 2 - r;
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                const int sourceRow = static_cast<int>(bitmap_.height() - 1 - y);
+                const std::uint8_t* in = bitmap_.constScanLine(sourceRow) + out.rect.x * 4;
+                float* o = out.pixels.ptr<float>(row);
+                for (int i = 0; i < out.pixels.cols; ++i, in += 4, o += 4) {
+                    o[0] = table_[in[r]];
+                    o[1] = table_[in[1]];
+                    o[2] = table_[in[b]];
+                    o[3] = table_[in[3]];
+                }
+            }
+        });
+    }
+
+private:
+    QImage bitmap_;
+    bool bgra_ = false;
+    float table_[256];
+};
+
+class PixelsNode final : public ImageNode {
+public:
+    explicit PixelsNode(cv::Mat pixels) : pixels_(std::move(pixels)) {
+        setExtent(ImageRect::make(0, 0, pixels_.cols, pixels_.rows));
+    }
+    void compute(const Tile& out, const std::vector<Tile>&) const override {
+        const int row = static_cast<int>(pixels_.rows - out.rect.maxY());
+        pixels_(cv::Rect(static_cast<int>(out.rect.x), row, out.pixels.cols, out.pixels.rows))
+            .copyTo(out.pixels);
+    }
+
+private:
+    cv::Mat pixels_;
+};
+
+class GeneratorNode final : public ImageNode {
+public:
+    GeneratorNode(const ImageRect& extent, RowGenerator generator)
+        : generator_(std::move(generator)) {
+        setExtent(extent);
+    }
+    void compute(const Tile& out, const std::vector<Tile>&) const override {
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                generator_(out.rect.x, out.rect.maxY() - 1 - row,
+                           static_cast<std::size_t>(out.pixels.cols), out.pixels.ptr<float>(row));
+            }
+        });
+    }
+
+private:
+    RowGenerator generator_;
+};
+
+// --- Geometry --------------------------------------------------------------------------------
+
+class CropNode final : public ImageNode {
+public:
+    CropNode(NodePtr input, const ImageRect& rect) {
+        extent = input->extent.intersected(rect);
+        if (const auto kept = pixelsCentredIn(rect); kept && !extent.isEmpty()) {
+            bounds = input->bounds ? kept->intersected(*input->bounds) : *kept;
+            if (bounds->isEmpty()) extent = ImageRect::empty();
+        } else {
+            extent = ImageRect::empty();
+        }
+        inputs.push_back(std::move(input));
+    }
+    std::optional<PixelRect> aliasRect(const PixelRect& active) const override { return active; }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        in[0].pixels.copyTo(out.pixels);
+    }
+};
+
+// A move by whole pixels: the same pixels under other coordinates.
+class ShiftNode final : public ImageNode {
+public:
+    ShiftNode(NodePtr input, std::int64_t dx, std::int64_t dy) : dx_(dx), dy_(dy) {
+        extent = Affine::translation(double(dx), double(dy)).mapRect(input->extent);
+        if (input->bounds)
+            bounds = PixelRect{input->bounds->x + dx, input->bounds->y + dy, input->bounds->width,
+                               input->bounds->height};
+        inputs.push_back(std::move(input));
+    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
+        return {a.x - dx_, a.y - dy_, a.width, a.height};
+    }
+    std::optional<PixelRect> aliasRect(const PixelRect& a) const override {
+        return inputRect(0, a);
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        in[0].pixels.copyTo(out.pixels);
+    }
+
+private:
+    std::int64_t dx_, dy_;
+};
+
+// The 2 x 3 map from output tile (col, row) to input tile (col, row), given the inverse map
+// of image space.
+cv::Matx23d tileMap(const Affine& inverse, const PixelRect& out, const PixelRect& in) {
+    const double ax = double(out.x) + 0.5, ay = double(out.maxY()) - 0.5;
+    const double ix = double(in.x) + 0.5, iy = double(in.maxY()) - 0.5;
+    const Affine& m = inverse;
+    return {m.a,  -m.c, m.a * ax + m.c * ay + m.tx - ix,
+            -m.b, m.d,  iy - (m.b * ax + m.d * ay + m.ty)};
+}
+
+class TransformNode final : public ImageNode {
+public:
+    TransformNode(NodePtr input, const Affine& transform, const Affine& inverse, int interpolation)
+        : inverse_(inverse), interpolation_(interpolation) {
+        extent = transform.mapRect(input->extent);
+        if (extent.isFinite()) bounds = coveringPixels(extent.insetBy(1));
+        margin_ = interpolation == cv::INTER_LINEAR ? 2 : 5;
+        inputs.push_back(std::move(input));
+    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
+        const ImageRect back = inverse_.mapRect(a.toImageRect());
+        std::optional<PixelRect> r = coveringPixels(back);
+        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
+        PixelRect grown = r->grown(margin_);
+        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        if (in[0].rect.isEmpty()) {
+            out.pixels.setTo(cv::Scalar::all(0));
+            return;
+        }
+        const cv::Matx23d map = tileMap(inverse_, out.rect, in[0].rect);
+        cv::Mat dst = out.pixels;
+        cv::warpAffine(in[0].pixels, dst, cv::Mat(map), dst.size(),
+                       interpolation_ | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+    }
+
+private:
+    Affine inverse_;
+    int interpolation_;
+    std::int64_t margin_ = 2;
+};
+
+class ClampNode final : public ImageNode {
+public:
+    explicit ClampNode(NodePtr input) : box_(*input->bounds) {
+        setExtent(ImageRect::infinite());
+        inputs.push_back(std::move(input));
+    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
+        const std::int64_t x0 = std::clamp(a.x, box_.x, box_.maxX() - 1);
+        const std::int64_t x1 = std::clamp(a.maxX() - 1, box_.x, box_.maxX() - 1);
+        const std::int64_t y0 = std::clamp(a.y, box_.y, box_.maxY() - 1);
+        const std::int64_t y1 = std::clamp(a.maxY() - 1, box_.y, box_.maxY() - 1);
+        return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const Tile& src = in[0];
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y =
+                    std::clamp(out.rect.maxY() - 1 - row, src.rect.y, src.rect.maxY() - 1);
+                const float* s = src.row(y);
+                float* o = out.pixels.ptr<float>(row);
+                for (int i = 0; i < out.pixels.cols; ++i) {
+                    const std::int64_t x =
+                        std::clamp(out.rect.x + i, src.rect.x, src.rect.maxX() - 1);
+                    std::memcpy(o + 4 * i, s + 4 * (x - src.rect.x), 16);
+                }
+            }
+        });
+    }
+
+private:
+    PixelRect box_;
+};
+
+class PerspectiveNode final : public ImageNode {
+public:
+    // `inverse` maps output image space to input image space (3 x 3, homogeneous).
+    PerspectiveNode(NodePtr input, const ImageRect& extent, const cv::Matx33d& inverse)
+        : inverse_(inverse) {
+        setExtent(extent);
+        if (bounds) bounds = bounds->grown(1);
+        inputs.push_back(std::move(input));
+    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
+        const PixelRect all = *inputs[0]->bounds;
+        double xs[4], ys[4];
+        const double cx[4] = {double(a.x), double(a.maxX()), double(a.x), double(a.maxX())};
+        const double cy[4] = {double(a.y), double(a.y), double(a.maxY()), double(a.maxY())};
+        for (int k = 0; k < 4; ++k) {
+            const cv::Vec3d p = inverse_ * cv::Vec3d(cx[k], cy[k], 1);
+            if (!(p[2] > 1e-9)) return all;  // the region reaches past the horizon
+            xs[k] = p[0] / p[2];
+            ys[k] = p[1] / p[2];
+        }
+        const auto [x0, x1] = std::minmax({xs[0], xs[1], xs[2], xs[3]});
+        const auto [y0, y1] = std::minmax({ys[0], ys[1], ys[2], ys[3]});
+        const std::optional<PixelRect> r =
+            coveringPixels(ImageRect::make(x0, y0, x1 - x0, y1 - y0));
+        return r ? r->grown(2).intersected(all) : all;
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        if (in[0].rect.isEmpty()) {
+            out.pixels.setTo(cv::Scalar::all(0));
+            return;
+        }
+        // Output tile (col, row) -> image space -> input image space -> input tile.
+        const double ax = double(out.rect.x) + 0.5, ay = double(out.rect.maxY()) - 0.5;
+        const cv::Matx33d fromTile(1, 0, ax, 0, -1, ay, 0, 0, 1);
+        const double ix = double(in[0].rect.x) + 0.5, iy = double(in[0].rect.maxY()) - 0.5;
+        const cv::Matx33d toTile(1, 0, -ix, 0, -1, iy, 0, 0, 1);
+        const cv::Matx33d map = toTile * inverse_ * fromTile;
+        cv::Mat dst = out.pixels;
+        cv::warpPerspective(in[0].pixels, dst, cv::Mat(map), dst.size(),
+                            cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                            cv::Scalar::all(0));
+    }
+
+private:
+    cv::Matx33d inverse_;
+};
+
+// --- Point operations --------------------------------------------------------------------------
+
+// A point operation over two inputs: fn(a, b, out, count) per row.
+class PairNode final : public ImageNode {
+public:
+    using RowFn = std::function<void(const float*, const float*, float*, std::size_t)>;
+    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn) : fn_(std::move(fn)) {
+        setExtent(extent);
+        inputs.push_back(std::move(a));
+        inputs.push_back(std::move(b));
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                fn_(in[0].pixels.ptr<float>(row), in[1].pixels.ptr<float>(row),
+                    out.pixels.ptr<float>(row), static_cast<std::size_t>(out.pixels.cols));
+            }
+        });
+    }
+
+private:
+    RowFn fn_;
+};
+
+class MaskBlendNode final : public ImageNode {
+public:
+    MaskBlendNode(NodePtr image, NodePtr background, NodePtr mask, MaskChannel channel)
+        : channel_(channel) {
+        setExtent(image->extent.united(background->extent));
+        inputs = {std::move(image), std::move(background), std::move(mask)};
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const float* s = in[0].pixels.ptr<float>(row);
+                const float* bg = in[1].pixels.ptr<float>(row);
+                const float* m = in[2].pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                for (int i = 0; i < out.pixels.cols; ++i, s += 4, bg += 4, m += 4, o += 4) {
+                    float w = channel_ == MaskChannel::alpha ? m[3]
+                              : channel_ == MaskChannel::red
+                                  ? m[0]
+                                  : 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
+                    w = w > 0 ? (w < 1 ? w : 1) : 0;
+                    for (int k = 0; k < 4; ++k) o[k] = bg[k] + w * (s[k] - bg[k]);
+                }
+            }
+        });
+    }
+
+private:
+    MaskChannel channel_;
+};
+
+// Unpremultiplied colour through a row function, premultiplied again.
+class ColorNode final : public ImageNode {
+public:
+    ColorNode(NodePtr input, ColorFunction fn) : fn_(std::move(fn)) {
+        extent = input->extent;
+        bounds = input->bounds;
+        inputs.push_back(std::move(input));
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const float* s = in[0].pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                const int n = out.pixels.cols;
+                for (int i = 0; i < n; ++i) {
+                    const float a = s[4 * i + 3];
+                    const float k = a > 0 ? 1.0f / a : 0.0f;
+                    o[4 * i] = s[4 * i] * k;
+                    o[4 * i + 1] = s[4 * i + 1] * k;
+                    o[4 * i + 2] = s[4 * i + 2] * k;
+                    o[4 * i + 3] = a;
+                }
+                fn_(o, static_cast<std::size_t>(n));
+                for (int i = 0; i < n; ++i) {
+                    float a = o[4 * i + 3];
+                    a = a > 0 ? (a < 1 ? a : 1) : 0;
+                    o[4 * i] *= a;
+                    o[4 * i + 1] *= a;
+                    o[4 * i + 2] *= a;
+                    o[4 * i + 3] = a;
+                }
+            }
+        });
+    }
+
+private:
+    ColorFunction fn_;
+};
+
+// --- Neighbourhoods ----------------------------------------------------------------------------
+
+// The input over `active` grown by `reach`, with zeros where the input tile does not reach.
+// Returns a view of the padded region's inner part whose parent holds the margin, so OpenCV's
+// filters read real neighbours instead of inventing a border.
+cv::Mat paddedInput(const Tile& in, const PixelRect& active, std::int64_t reach, cv::Mat& storage) {
+    const PixelRect padded = active.grown(reach);
+    if (in.rect == padded) {
+        return in.pixels(cv::Rect(static_cast<int>(reach), static_cast<int>(reach),
+                                  static_cast<int>(active.width), static_cast<int>(active.height)));
+    }
+    storage.create(static_cast<int>(padded.height), static_cast<int>(padded.width), CV_32FC4);
+    storage.setTo(cv::Scalar::all(0));
+    if (!in.rect.isEmpty()) {
+        in.pixels.copyTo(
+            storage(cv::Rect(static_cast<int>(in.rect.x - padded.x),
+                             static_cast<int>(padded.maxY() - in.rect.maxY()),
+                             static_cast<int>(in.rect.width), static_cast<int>(in.rect.height))));
+    }
+    return storage(cv::Rect(static_cast<int>(reach), static_cast<int>(reach),
+                            static_cast<int>(active.width), static_cast<int>(active.height)));
+}
+
+class BlurNode final : public ImageNode {
+public:
+    BlurNode(NodePtr input, double sigma) : sigma_(sigma) {
+        reach_ = static_cast<std::int64_t>(std::ceil(3 * sigma));
+        setExtent(input->extent.insetBy(double(reach_)));
+        inputs.push_back(std::move(input));
+    }
+    // The whole neighbourhood, clear parts included: the renderer clears them in the input's
+    // own buffer, so the filter reads its margin in place instead of from a padded copy.
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override { return a.grown(reach_); }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        cv::Mat storage;
+        const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
+        const int size = static_cast<int>(2 * reach_ + 1);
+        cv::Mat dst = out.pixels;
+        cv::GaussianBlur(src, dst, cv::Size(size, size), sigma_, sigma_, cv::BORDER_CONSTANT);
+    }
+
+private:
+    double sigma_;
+    std::int64_t reach_ = 0;
+};
+
+class MorphologyNode final : public ImageNode {
+public:
+    MorphologyNode(NodePtr input, double radius, bool maximum) : maximum_(maximum) {
+        reach_ = static_cast<std::int64_t>(std::ceil(radius));
+        setExtent(maximum ? input->extent.insetBy(radius) : input->extent);
+        if (!maximum) bounds = input->bounds;
+        const int size = static_cast<int>(2 * reach_ + 1);
+        kernel_ = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(size, size));
+        inputs.push_back(std::move(input));
+    }
+    // The whole neighbourhood, clear parts included: the renderer clears them in the input's
+    // own buffer, so the filter reads its margin in place instead of from a padded copy.
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override { return a.grown(reach_); }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        cv::Mat storage;
+        const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
+        cv::Mat dst = out.pixels;
+        if (maximum_) {
+            cv::dilate(src, dst, kernel_, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+        } else {
+            cv::erode(src, dst, kernel_, cv::Point(-1, -1), 1, cv::BORDER_CONSTANT,
+                      cv::Scalar::all(0));
+        }
+    }
+
+private:
+    bool maximum_;
+    std::int64_t reach_ = 0;
+    cv::Mat kernel_;
+};
+
+// --- Row functions -----------------------------------------------------------------------------
+
+// o = s fs + d fd with the Porter-Duff factors of one operation.
+template <class Factors>
+void compositeWith(const float* s, const float* d, float* o, std::size_t n, Factors factors) {
+    for (std::size_t i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
+        const auto [fs, fd] = factors(s[3], d[3]);
+        o[0] = s[0] * fs + d[0] * fd;
+        o[1] = s[1] * fs + d[1] * fd;
+        o[2] = s[2] * fs + d[2] * fd;
+        o[3] = s[3] * fs + d[3] * fd;
+    }
+}
+
+void compositeRow(Composite op, const float* s, const float* d, float* o, std::size_t n) {
+    using F = std::pair<float, float>;
+    switch (op) {
+        case Composite::sourceOver:
+            return compositeWith(s, d, o, n, [](float as, float) { return F{1, 1 - as}; });
+        case Composite::sourceIn:
+            return compositeWith(s, d, o, n, [](float, float ad) { return F{ad, 0}; });
+        case Composite::sourceOut:
+            return compositeWith(s, d, o, n, [](float, float ad) { return F{1 - ad, 0}; });
+        case Composite::sourceAtop:
+            return compositeWith(s, d, o, n, [](float as, float ad) { return F{ad, 1 - as}; });
+        case Composite::destinationOver:
+            return compositeWith(s, d, o, n, [](float, float ad) { return F{1 - ad, 1}; });
+        case Composite::destinationIn:
+            return compositeWith(s, d, o, n, [](float as, float) { return F{0, as}; });
+        case Composite::destinationOut:
+            return compositeWith(s, d, o, n, [](float as, float) { return F{0, 1 - as}; });
+        case Composite::addition:
+            return compositeWith(s, d, o, n, [](float, float) { return F{1, 1}; });
+    }
+}
+
+ImageRect compositeExtent(Composite op, const ImageRect& s, const ImageRect& d) {
+    switch (op) {
+        case Composite::sourceIn:
+        case Composite::destinationIn:
+            return s.intersected(d);
+        case Composite::sourceOut:
+            return s;
+        case Composite::sourceAtop:
+        case Composite::destinationOut:
+            return d;
+        default:
+            return s.united(d);
+    }
+}
+
+float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+
+}  // namespace
+
+// --- Image -----------------------------------------------------------------------------------
+
+ImageRect Image::extent() const {
+    return node_ ? node_->extent : ImageRect::empty();
+}
+
+Image Image::constant(const Color4& color) {
+    if (!finiteColor(color)) return {};
+    return wrap(std::make_shared<ConstantNode>(premultiplied(color)));
+}
+
+Image Image::fromBitmap(const QImage& bitmap) {
+    if (bitmap.isNull()) return {};
+    QImage pixels = bitmap;
+    if (pixels.format() != QImage::Format_ARGB32_Premultiplied &&
+        pixels.format() != QImage::Format_RGBA8888_Premultiplied) {
+        pixels = bitmap.hasAlphaChannel()
+                     ? bitmap.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
+                     : bitmap.convertToFormat(QImage::Format_RGBX8888);
+        if (pixels.isNull()) return {};
+        if (pixels.format() == QImage::Format_RGBX8888) {
+            pixels.reinterpretAsFormat(QImage::Format_RGBA8888_Premultiplied);
+        }
+    }
+    return wrap(std::make_shared<BitmapNode>(std::move(pixels)));
+}
+
+Image Image::fromPixels(const cv::Mat& pixels) {
+    if (pixels.empty() || pixels.type() != CV_32FC4) return {};
+    return wrap(std::make_shared<PixelsNode>(pixels));
+}
+
+Image Image::generated(const ImageRect& extent, RowGenerator generator) {
+    if (!generator || extent.isEmpty()) return {};
+    return wrap(std::make_shared<GeneratorNode>(extent, std::move(generator)));
+}
+
+Image Image::linearGradient(ImagePoint p0, ImagePoint p1, const Color4& c0, const Color4& c1) {
+    if (!(finite(p0.x) && finite(p0.y) && finite(p1.x) && finite(p1.y)) || !finiteColor(c0) ||
+        !finiteColor(c1)) {
+        return {};
+    }
+    const Pixel4 a = premultiplied(c0), b = premultiplied(c1);
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y, length2 = dx * dx + dy * dy;
+    return generated(ImageRect::infinite(),
+                     [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                         // t grows by a fixed step along the row.
+                         const double py = double(y) + 0.5 - p0.y;
+                         const double px = double(x) + 0.5 - p0.x;
+                         const double start = length2 > 0 ? (px * dx + py * dy) / length2 : 0;
+                         const double step = length2 > 0 ? dx / length2 : 0;
+                         for (std::size_t i = 0; i < n; ++i, o += 4) {
+                             float t = float(start + step * double(i));
+                             t = t > 0 ? (t < 1 ? t : 1) : 0;
+                             o[0] = lerp(a[0], b[0], t);
+                             o[1] = lerp(a[1], b[1], t);
+                             o[2] = lerp(a[2], b[2], t);
+                             o[3] = lerp(a[3], b[3], t);
+                         }
+                     });
+}
+
+Image Image::radialGradient(ImagePoint centre, double r0, double r1, const Color4& c0,
+                            const Color4& c1) {
+    if (!(finite(centre.x) && finite(centre.y) && finite(r0) && finite(r1)) || !finiteColor(c0) ||
+        !finiteColor(c1)) {
+        return {};
+    }
+    const Pixel4 a = premultiplied(c0), b = premultiplied(c1);
+    return generated(ImageRect::infinite(),
+                     [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                         const double py = double(y) + 0.5 - centre.y;
+                         for (std::size_t i = 0; i < n; ++i, o += 4) {
+                             const double px = double(x + std::int64_t(i)) + 0.5 - centre.x;
+                             const double d = std::sqrt(px * px + py * py);
+                             double t = r1 != r0 ? (d - r0) / (r1 - r0) : (d < r0 ? 0 : 1);
+                             t = std::clamp(t, 0.0, 1.0);
+                             for (int k = 0; k < 4; ++k) o[k] = lerp(a[k], b[k], float(t));
+                         }
+                     });
+}
+
+Image Image::roundedRectangle(const ImageRect& rect, double radius, const Color4& color) {
+    const ImageRect r = rect.normalized();
+    if (!r.isFinite() || !finite(radius) || !finiteColor(color)) return {};
+    const double rad = std::clamp(radius, 0.0, std::min(r.width, r.height) / 2);
+    const Pixel4 c = premultiplied(color);
+    const double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    const double hx = r.width / 2 - rad, hy = r.height / 2 - rad;
+    return generated(r, [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+        const double qy = std::abs(double(y) + 0.5 - cy) - hy;
+        for (std::size_t i = 0; i < n; ++i, o += 4) {
+            const double qx = std::abs(double(x + std::int64_t(i)) + 0.5 - cx) - hx;
+            // Signed distance to the rounded box; coverage over one pixel's width.
+            const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+            const double distance =
+                std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - rad;
+            const float coverage = float(std::clamp(0.5 - distance, 0.0, 1.0));
+            for (int k = 0; k < 4; ++k) o[k] = c[k] * coverage;
+        }
+    });
+}
+
+Image Image::cropped(const ImageRect& rect) const {
+    if (!node_) return {};
+    const ImageRect r = rect.normalized();
+    if (r.isEmpty()) return {};
+    if (r.isInfinite()) return *this;
+    return wrap(std::make_shared<CropNode>(node_, r));
+}
+
+Image Image::transformed(const Affine& transform, Sampling sampling) const {
+    if (!node_ || !transform.isFinite()) return {};
+    const std::optional<Affine> inverse = transform.inverted();
+    if (!inverse) return {};
+    if (transform.a == 1 && transform.b == 0 && transform.c == 0 && transform.d == 1) {
+        if (transform.tx == 0 && transform.ty == 0) return *this;
+        if (transform.tx == std::trunc(transform.tx) && transform.ty == std::trunc(transform.ty) &&
+            std::abs(transform.tx) < 1e12 && std::abs(transform.ty) < 1e12) {
+            return wrap(std::make_shared<ShiftNode>(node_, std::int64_t(transform.tx),
+                                                    std::int64_t(transform.ty)));
+        }
+    }
+    Image source = *this;
+    int interpolation = cv::INTER_LINEAR;
+    if (sampling == Sampling::highQuality) {
+        // Reducing: low-pass first so that detail finer than the new pixels does not alias.
+        const double sx = std::hypot(transform.a, transform.b);
+        const double sy = std::hypot(transform.c, transform.d);
+        const double shrink = std::min(sx, sy);
+        if (shrink < 0.8) {
+            const double sigma = 0.5 * std::sqrt(1 / (shrink * shrink) - 1);
+            source = gaussianBlurred(sigma).cropped(extent());
+        } else {
+            interpolation = cv::INTER_CUBIC;
+        }
+        if (source.isEmpty()) return {};
+    }
+    return wrap(std::make_shared<TransformNode>(source.node_, transform, *inverse, interpolation));
+}
+
+Image Image::lanczosScaled(double scale, double aspectRatio) const {
+    if (!node_ || !finite(scale) || !finite(aspectRatio) || !(scale > 0) || !(aspectRatio > 0)) {
+        return {};
+    }
+    const Affine map = Affine::scale(scale * aspectRatio, scale);
+    const std::optional<Affine> inverse = map.inverted();
+    if (!inverse) return {};
+    Image source = *this;
+    const double shrink = std::min(scale * aspectRatio, scale);
+    if (shrink < 1) {
+        const double sigma = 0.5 * std::sqrt(1 / (shrink * shrink) - 1);
+        source = gaussianBlurred(sigma).cropped(extent());
+        if (source.isEmpty()) return {};
+    }
+    return wrap(std::make_shared<TransformNode>(source.node_, map, *inverse, cv::INTER_LANCZOS4));
+}
+
+Image Image::clampedToExtent() const {
+    if (!node_ || !node_->bounds) return *this;
+    return wrap(std::make_shared<ClampNode>(node_));
+}
+
+Image Image::perspective(ImagePoint tl, ImagePoint tr, ImagePoint br, ImagePoint bl) const {
+    if (!node_ || !node_->extent.isFinite()) return {};
+    for (const ImagePoint& p : {tl, tr, br, bl}) {
+        if (!finite(p.x) || !finite(p.y)) return {};
+    }
+    const ImageRect e = node_->extent;
+    const cv::Point2f from[4] = {{float(e.x), float(e.maxY())},
+                                 {float(e.maxX()), float(e.maxY())},
+                                 {float(e.maxX()), float(e.y)},
+                                 {float(e.x), float(e.y)}};
+    const cv::Point2f to[4] = {{float(tl.x), float(tl.y)},
+                               {float(tr.x), float(tr.y)},
+                               {float(br.x), float(br.y)},
+                               {float(bl.x), float(bl.y)}};
+    cv::Mat inverse;
+    try {
+        inverse = cv::getPerspectiveTransform(to, from, cv::DECOMP_SVD);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+    if (inverse.empty() || !cv::checkRange(inverse)) return {};
+    const double x0 = std::min({tl.x, tr.x, br.x, bl.x}), x1 = std::max({tl.x, tr.x, br.x, bl.x});
+    const double y0 = std::min({tl.y, tr.y, br.y, bl.y}), y1 = std::max({tl.y, tr.y, br.y, bl.y});
+    const ImageRect extent = ImageRect::make(x0, y0, x1 - x0, y1 - y0);
+    if (extent.isEmpty()) return {};
+    return wrap(std::make_shared<PerspectiveNode>(node_, extent, cv::Matx33d(inverse)));
+}
+
+Image Image::composited(Composite op, const Image& backdrop) const {
+    if (!node_ && !backdrop.node_) return {};
+    const Image s = node_ ? *this : Image();
+    const ImageRect e = compositeExtent(op, extent(), backdrop.extent());
+    if (e.isEmpty()) return {};
+    // With one side empty the result is the other side or nothing.
+    if (!node_ || !backdrop.node_) {
+        const bool keepSource = node_ != nullptr;
+        const bool shown = keepSource
+                               ? (op == Composite::sourceOver || op == Composite::sourceOut ||
+                                  op == Composite::destinationOver || op == Composite::addition)
+                               : (op == Composite::sourceOver || op == Composite::destinationOver ||
+                                  op == Composite::sourceAtop || op == Composite::destinationOut ||
+                                  op == Composite::addition);
+        return shown ? (keepSource ? *this : backdrop) : Image();
+    }
+    return wrap(std::make_shared<PairNode>(
+        node_, backdrop.node_, e, [op](const float* a, const float* b, float* o, std::size_t n) {
+            compositeRow(op, a, b, o, n);
+        }));
+}
+
+Image Image::blended(BlendOp op, const Image& backdrop) const {
+    if (!node_) return backdrop;
+    if (!backdrop.node_) return *this;
+    return wrap(std::make_shared<PairNode>(node_, backdrop.node_,
+                                           extent().united(backdrop.extent()),
+                                           [op](const float* a, const float* b, float* o,
+                                                std::size_t n) { blendRow(op, a, b, o, n); }));
+}
+
+Image Image::dissolved(const Image& target, double t) const {
+    if (!finite(t)) return {};
+    const float k = float(std::clamp(t, 0.0, 1.0));
+    const Image a = node_ ? *this : Image::constant({});
+    const Image b = target.node_ ? target : Image::constant({});
+    if (!node_ && !target.node_) return {};
+    const ImageRect e = extent().united(target.extent());
+    return wrap(std::make_shared<PairNode>(
+        a.node_, b.node_, e, [k](const float* x, const float* y, float* o, std::size_t n) {
+            for (std::size_t i = 0; i < 4 * n; ++i) o[i] = x[i] + (y[i] - x[i]) * k;
+        }));
+}
+
+Image Image::blendedWithMask(const Image& background, const Image& mask,
+                             MaskChannel channel) const {
+    if (!node_ && !background.node_) return {};
+    const Image clear = Image::constant({});
+    const Image s = node_ ? *this : clear;
+    const Image bg = background.node_ ? background : clear;
+    const Image m = mask.node_ ? mask : clear;
+    auto node = std::make_shared<MaskBlendNode>(s.node_, bg.node_, m.node_, channel);
+    // An empty side takes no room in the extent.
+    node->extent = extent().united(background.extent());
+    node->bounds = node->extent.isFinite() ? coveringPixels(node->extent) : std::nullopt;
+    return wrap(std::move(node));
+}
+
+Image Image::colorMatrix(const ColorMatrix& m) const {
+    for (const auto* v : {&m.r, &m.g, &m.b, &m.a, &m.bias}) {
+        for (float f : *v) {
+            if (!finite(f)) return {};
+        }
+    }
+    return mappedColors([m](float* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, p += 4) {
+            const float r = p[0], g = p[1], b = p[2], a = p[3];
+            p[0] = m.r[0] * r + m.r[1] * g + m.r[2] * b + m.r[3] * a + m.bias[0];
+            p[1] = m.g[0] * r + m.g[1] * g + m.g[2] * b + m.g[3] * a + m.bias[1];
+            p[2] = m.b[0] * r + m.b[1] * g + m.b[2] * b + m.b[3] * a + m.bias[2];
+            p[3] = m.a[0] * r + m.a[1] * g + m.a[2] * b + m.a[3] * a + m.bias[3];
+        }
+    });
+}
+
+Image Image::mappedColors(ColorFunction function) const {
+    if (!node_ || !function) return *this;
+    return wrap(std::make_shared<ColorNode>(node_, std::move(function)));
+}
+
+Image Image::colorCube(std::shared_ptr<const std::vector<float>> cube, int dimension) const {
+    if (!node_) return {};
+    if (!cube || dimension < 2 || dimension > 256 ||
+        cube->size() != std::size_t(dimension) * dimension * dimension * 4) {
+        return {};
+    }
+    return mappedColors([cube, dimension](float* p, std::size_t n) {
+        const float* data = cube->data();
+        const int d = dimension;
+        const float top = float(d - 1);
+        for (std::size_t i = 0; i < n; ++i, p += 4) {
+            float c[3];
+            int i0[3], i1[3];
+            float f[3];
+            for (int k = 0; k < 3; ++k) {
+                float v = p[k] > 0 ? (p[k] < 1 ? p[k] : 1) : 0;  // NaN reads as 0
+                c[k] = v * top;
+                i0[k] = std::min(int(c[k]), d - 2);
+                f[k] = c[k] - float(i0[k]);
+                i1[k] = i0[k] + 1;
+            }
+            auto at = [&](int r, int g, int b) {
+                return data + 4 * ((std::size_t(b) * d + g) * d + r);
+            };
+            float out[3] = {0, 0, 0};
+            for (int corner = 0; corner < 8; ++corner) {
+                const int r = corner & 1 ? i1[0] : i0[0];
+                const int g = corner & 2 ? i1[1] : i0[1];
+                const int b = corner & 4 ? i1[2] : i0[2];
+                const float w = (corner & 1 ? f[0] : 1 - f[0]) * (corner & 2 ? f[1] : 1 - f[1]) *
+                                (corner & 4 ? f[2] : 1 - f[2]);
+                const float* e = at(r, g, b);
+                out[0] += w * e[0];
+                out[1] += w * e[1];
+                out[2] += w * e[2];
+            }
+            p[0] = out[0];
+            p[1] = out[1];
+            p[2] = out[2];
+        }
+    });
+}
+
+Image Image::gaussianBlurred(double sigma) const {
+    if (!node_) return {};
+    if (!finite(sigma)) return {};
+    if (sigma <= 0) return *this;
+    if (sigma > 2000) return {};
+    return wrap(std::make_shared<BlurNode>(node_, sigma));
+}
+
+Image Image::morphology(double radius, bool maximum) const {
+    if (!node_) return {};
+    if (!finite(radius)) return {};
+    if (radius <= 0) return *this;
+    if (radius > 2000) return {};
+    return wrap(std::make_shared<MorphologyNode>(node_, radius, maximum));
+}
+
+}  // namespace pelmora

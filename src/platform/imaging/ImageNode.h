@@ -1,0 +1,62 @@
+#pragma once
+// Inside the image graph: one operation of a lazy image and the contract between operations
+// and the renderer. Only the imaging library's own sources include this.
+//
+// The renderer asks each node for a region of pixels (`need`). The part of it inside the
+// node's pixel bounds is the node's `active` region; the rest is transparent and filled by the
+// renderer. For the active region the node names the region it needs of each input
+// (`inputRect`), receives exactly those regions, and writes its own pixels.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/imaging/ImageGeometry.h"
+
+namespace pelmora {
+
+// Pixels of one region: CV_32FC4, premultiplied, the top row (highest y) first.
+struct Tile {
+    PixelRect rect;
+    mutable cv::Mat pixels;  // empty when rect is empty; a view, so writable through const
+
+    // The row at height y (rect.y <= y < rect.maxY()), starting at column rect.x.
+    float* row(std::int64_t y) const {
+        return pixels.ptr<float>(static_cast<int>(rect.maxY() - 1 - y));
+    }
+};
+
+class ImageNode {
+public:
+    virtual ~ImageNode() = default;
+
+    ImageRect extent;
+    // The pixels that can be other than transparent; none for an infinite extent.
+    std::optional<PixelRect> bounds;
+    std::vector<std::shared_ptr<const ImageNode>> inputs;
+
+    // The pixels of input i needed to compute `active`. Point operations need the same region.
+    virtual PixelRect inputRect(std::size_t /*input*/, const PixelRect& active) const {
+        return active;
+    }
+    // When the node's pixels over `active` are exactly input 0's pixels over the returned
+    // region (a crop, a whole-pixel move), the renderer shares them instead of copying.
+    virtual std::optional<PixelRect> aliasRect(const PixelRect& /*active*/) const {
+        return std::nullopt;
+    }
+    // Writes `out` (covering `out.rect`, the active region); inputs[i] covers inputRect(i).
+    virtual void compute(const Tile& out, const std::vector<Tile>& inputs) const = 0;
+
+protected:
+    // Sets extent and bounds: the pixels the extent touches (none when infinite).
+    void setExtent(const ImageRect& e);
+};
+
+// Runs fn(firstRow, endRow) over the rows of a tile on the thread pool.
+void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn);
+
+}  // namespace pelmora

@@ -1,0 +1,431 @@
+#include "platform/imaging/ImageRenderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "platform/core/CachePurges.h"
+#include "platform/imaging/ImageNode.h"
+
+namespace pelmora {
+namespace {
+
+// --- Working buffers -------------------------------------------------------------------------
+
+// Blocks are sized in steps of 64 Ki pixels (1 MiB), so nearby sizes reuse each other.
+constexpr std::int64_t kBlockStep = std::int64_t{1} << 16;
+// Idle blocks kept beyond this are let go.
+constexpr std::size_t kIdleLimit = std::size_t{512} << 20;
+
+struct Block {
+    cv::Mat storage;  // one row of `capacity` pixels
+    std::int64_t capacity = 0;
+    std::size_t bytes() const { return static_cast<std::size_t>(capacity) * 16; }
+};
+
+class BufferPool {
+public:
+    static BufferPool& shared() {
+        // Outlives every render; under memory pressure the context's caches slot empties it.
+        static BufferPool* pool = [] {
+            auto* made = new BufferPool;
+            CachePurges::shared().fill(CacheSlot::contextCaches,
+                                       [made](PurgeLevel) { made->clear(); });
+            return made;
+        }();
+        return *pool;
+    }
+
+    std::shared_ptr<Block> acquire(std::int64_t pixels) {
+        const std::int64_t capacity = (pixels + kBlockStep - 1) / kBlockStep * kBlockStep;
+        {
+            std::lock_guard lock(mutex_);
+            auto best = idle_.end();
+            for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+                if ((*it)->capacity >= capacity &&
+                    (best == idle_.end() || (*it)->capacity < (*best)->capacity)) {
+                    best = it;
+                }
+            }
+            if (best != idle_.end() && (*best)->capacity <= capacity * 2) {
+                std::unique_ptr<Block> block = std::move(*best);
+                idle_.erase(best);
+                idleBytes_ -= block->bytes();
+                return wrap(std::move(block));
+            }
+        }
+        if (capacity > std::numeric_limits<int>::max()) throw std::bad_alloc();
+        auto block = std::make_unique<Block>();
+        block->storage.create(1, static_cast<int>(capacity), CV_32FC4);
+        block->capacity = capacity;
+        std::lock_guard lock(mutex_);
+        totalBytes_ += block->bytes();
+        return wrap(std::move(block));
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        for (const auto& block : idle_) totalBytes_ -= block->bytes();
+        idle_.clear();
+        idleBytes_ = 0;
+    }
+
+    std::size_t totalBytes() const {
+        std::lock_guard lock(mutex_);
+        return totalBytes_;
+    }
+
+private:
+    std::shared_ptr<Block> wrap(std::unique_ptr<Block> block) {
+        return std::shared_ptr<Block>(block.release(), [this](Block* b) { release(b); });
+    }
+
+    void release(Block* raw) {
+        std::unique_ptr<Block> block(raw);
+        std::lock_guard lock(mutex_);
+        if (idleBytes_ + block->bytes() > kIdleLimit) {
+            totalBytes_ -= block->bytes();
+            return;
+        }
+        idleBytes_ += block->bytes();
+        idle_.push_back(std::move(block));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Block>> idle_;
+    std::size_t idleBytes_ = 0;
+    std::size_t totalBytes_ = 0;
+};
+
+// A tile of pooled memory; the block stays out of the pool while any view of it lives.
+struct Buffer {
+    std::shared_ptr<Block> block;
+    Tile tile;
+};
+
+Buffer makeBuffer(const PixelRect& rect) {
+    Buffer buffer;
+    buffer.block = BufferPool::shared().acquire(rect.area());
+    buffer.tile.rect = rect;
+    buffer.tile.pixels = cv::Mat(static_cast<int>(rect.height), static_cast<int>(rect.width),
+                                 CV_32FC4, buffer.block->storage.data);
+    return buffer;
+}
+
+// The part of a tile over `rect` (which it must hold).
+Tile viewOf(const Tile& tile, const PixelRect& rect) {
+    if (rect.isEmpty()) return Tile{rect, cv::Mat()};
+    const int col = static_cast<int>(rect.x - tile.rect.x);
+    const int row = static_cast<int>(tile.rect.maxY() - rect.maxY());
+    return Tile{rect, tile.pixels(cv::Rect(col, row, static_cast<int>(rect.width),
+                                           static_cast<int>(rect.height)))};
+}
+
+// Clears every pixel of the tile outside `keep`.
+void clearOutside(const Tile& tile, const PixelRect& keep) {
+    const PixelRect inside = tile.rect.intersected(keep);
+    if (inside.isEmpty()) {
+        tile.pixels.setTo(cv::Scalar::all(0));
+        return;
+    }
+    const int top = static_cast<int>(tile.rect.maxY() - inside.maxY());
+    const int bottom = static_cast<int>(inside.y - tile.rect.y);
+    const int left = static_cast<int>(inside.x - tile.rect.x);
+    const int right = static_cast<int>(tile.rect.maxX() - inside.maxX());
+    const int rows = tile.pixels.rows, cols = tile.pixels.cols;
+    if (top > 0) tile.pixels.rowRange(0, top).setTo(cv::Scalar::all(0));
+    if (bottom > 0) tile.pixels.rowRange(rows - bottom, rows).setTo(cv::Scalar::all(0));
+    const cv::Mat middle = tile.pixels.rowRange(top, rows - bottom);
+    if (left > 0) middle.colRange(0, left).setTo(cv::Scalar::all(0));
+    if (right > 0) middle.colRange(cols - right, cols).setTo(cv::Scalar::all(0));
+}
+
+// --- Plan ------------------------------------------------------------------------------------
+
+struct Step {
+    const ImageNode* node = nullptr;
+    std::vector<int> inputs;  // step indices
+};
+
+// The graph's nodes, each once, inputs before the nodes that use them.
+class Plan {
+public:
+    explicit Plan(const ImageNode& root) { visit(root); }
+    const std::vector<Step>& steps() const { return steps_; }
+
+private:
+    int visit(const ImageNode& node) {
+        if (auto found = index_.find(&node); found != index_.end()) return found->second;
+        Step step{&node, {}};
+        for (const auto& input : node.inputs) step.inputs.push_back(visit(*input));
+        steps_.push_back(std::move(step));
+        const int index = static_cast<int>(steps_.size()) - 1;
+        index_.emplace(&node, index);
+        return index;
+    }
+
+    std::vector<Step> steps_;
+    std::unordered_map<const ImageNode*, int> index_;
+};
+
+struct StepState {
+    PixelRect need;
+    PixelRect active;
+    int uses = 0;
+    Buffer buffer;
+};
+
+// What each node must produce for the root's `band`: its consumers' needs, consumers first.
+void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const PixelRect& band) {
+    const std::vector<Step>& steps = plan.steps();
+    const int count = static_cast<int>(steps.size());
+    for (StepState& state : states) state = StepState{};
+    states[count - 1].need = band;
+    for (int i = count - 1; i >= 0; --i) {
+        StepState& state = states[i];
+        if (state.need.isEmpty()) continue;
+        const ImageNode& node = *steps[i].node;
+        state.active = node.bounds ? state.need.intersected(*node.bounds) : state.need;
+        if (state.active.isEmpty()) continue;
+        for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
+            const PixelRect r = node.inputRect(k, state.active);
+            if (r.isEmpty()) continue;
+            StepState& input = states[steps[i].inputs[k]];
+            input.need = input.need.united(r);
+            ++input.uses;
+        }
+    }
+}
+
+// How many rows above or below a band any node needs: the overlap that bands recompute.
+std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, const PixelRect& rect) {
+    const PixelRect probe{rect.x, rect.y + rect.height / 2, rect.width, 1};
+    propagateNeeds(plan, states, probe);
+    // Measured by height, as nodes under a transform count rows in their own space.
+    std::int64_t reach = 0;
+    for (const StepState& state : states) {
+        if (state.need.isEmpty()) continue;
+        reach = std::max(reach, (state.need.height - 1) / 2);
+    }
+    return reach;
+}
+
+// Computes the root's pixels over `band` and hands them to `deliver`.
+void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
+                const std::function<void(const Tile&)>& deliver) {
+    const std::vector<Step>& steps = plan.steps();
+    const int count = static_cast<int>(steps.size());
+    propagateNeeds(plan, states, band);
+
+    // Inputs first, each buffer let go after its last consumer.
+    for (int i = 0; i < count; ++i) {
+        StepState& state = states[i];
+        if (state.need.isEmpty()) continue;
+        const ImageNode& node = *steps[i].node;
+        const std::optional<PixelRect> alias =
+            state.active.isEmpty() || !(state.need == state.active) ? std::nullopt
+                                                                    : node.aliasRect(state.active);
+        if (alias) {
+            const StepState& input = states[steps[i].inputs[0]];
+            state.buffer.block = input.buffer.block;
+            state.buffer.tile = viewOf(input.buffer.tile, *alias);
+            state.buffer.tile.rect = state.active;
+        } else {
+            state.buffer = makeBuffer(state.need);
+            clearOutside(state.buffer.tile, state.active);
+            if (!state.active.isEmpty()) {
+                std::vector<Tile> inputs;
+                inputs.reserve(steps[i].inputs.size());
+                for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
+                    const PixelRect r = node.inputRect(k, state.active);
+                    inputs.push_back(r.isEmpty()
+                                         ? Tile{r, cv::Mat()}
+                                         : viewOf(states[steps[i].inputs[k]].buffer.tile, r));
+                }
+                node.compute(viewOf(state.buffer.tile, state.active), inputs);
+            }
+        }
+        if (!state.active.isEmpty()) {
+            for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
+                if (node.inputRect(k, state.active).isEmpty()) continue;
+                StepState& input = states[steps[i].inputs[k]];
+                if (--input.uses == 0) input.buffer = Buffer{};
+            }
+        }
+    }
+    deliver(states[count - 1].buffer.tile);
+    for (StepState& state : states) state.buffer = Buffer{};
+}
+
+// Renders `rect` band by band, top band first; false when memory runs out.
+bool renderBands(const Image& image, const PixelRect& rect,
+                 const std::function<void(const Tile&, int firstRow)>& deliver) {
+    if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
+        rect.height > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    try {
+        if (image.isEmpty()) {
+            const std::int64_t rows = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
+            for (std::int64_t top = rect.maxY(); top > rect.y; top -= rows) {
+                const std::int64_t bottom = std::max(rect.y, top - rows);
+                Buffer buffer = makeBuffer({rect.x, bottom, rect.width, top - bottom});
+                buffer.tile.pixels.setTo(cv::Scalar::all(0));
+                deliver(buffer.tile, static_cast<int>(rect.maxY() - top));
+            }
+            return true;
+        }
+        const Plan plan(*image.node());
+        std::vector<StepState> states(plan.steps().size());
+        // Small bands keep every buffer of a band in the processor's cache and run side by
+        // side; graphs that reach far (blurs) take taller bands so the overlap stays small.
+        const std::int64_t reach = measureReach(plan, states, rect);
+        const std::int64_t largest = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
+        const std::int64_t small = std::max<std::int64_t>(1, kSmallBandPixels / rect.width);
+        const std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
+        const std::int64_t bands = (rect.height + rows - 1) / rows;
+        auto bandAt = [&](std::int64_t index) {
+            const std::int64_t top = rect.maxY() - index * rows;
+            const std::int64_t bottom = std::max(rect.y, top - rows);
+            return PixelRect{rect.x, bottom, rect.width, top - bottom};
+        };
+        if (bands > 1 && rows * rect.width <= kParallelBandPixels) {
+            std::atomic<bool> failed{false};
+            cv::parallel_for_(cv::Range(0, static_cast<int>(bands)), [&](const cv::Range& range) {
+                try {
+                    std::vector<StepState> local(plan.steps().size());
+                    for (int index = range.start; index < range.end; ++index) {
+                        const PixelRect band = bandAt(index);
+                        renderBand(plan, local, band, [&](const Tile& tile) {
+                            deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
+                        });
+                    }
+                } catch (...) {
+                    failed = true;
+                }
+            });
+            if (failed) return false;
+        } else {
+            for (std::int64_t index = 0; index < bands; ++index) {
+                const PixelRect band = bandAt(index);
+                renderBand(plan, states, band, [&](const Tile& tile) {
+                    deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
+                });
+            }
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+inline std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+// One premultiplied float row to 8 bits, colour clamped to 0...alpha.
+void convertRow(const float* in, std::uint8_t* out, int count, ByteOrder order) {
+    const int r = order == ByteOrder::rgba ? 0 : 2;
+    const int b = 2 - r;
+    for (int i = 0; i < count; ++i, in += 4, out += 4) {
+        float a = in[3];
+        a = a > 0 ? (a < 1 ? a : 1) : 0;  // NaN becomes 0
+        auto channel = [a](float c) { return c > 0 ? (c < a ? c : a) : 0.0f; };
+        out[r] = toByte(channel(in[0]));
+        out[1] = toByte(channel(in[1]));
+        out[b] = toByte(channel(in[2]));
+        out[3] = toByte(a);
+    }
+}
+
+}  // namespace
+
+void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn) {
+    const int rows = tile.pixels.rows;
+    if (rows <= 0) return;
+    const std::int64_t pixels = std::int64_t(rows) * tile.pixels.cols;
+    if (pixels < 16384) {
+        fn(0, rows);
+        return;
+    }
+    const double stripes = std::min<double>(rows, std::max<double>(1, double(pixels) / 16384));
+    cv::parallel_for_(
+        cv::Range(0, rows), [&](const cv::Range& range) { fn(range.start, range.end); }, stripes);
+}
+
+bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {
+    if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
+        rect.height > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    try {
+        out.create(static_cast<int>(rect.height), static_cast<int>(rect.width), CV_32FC4);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
+        tile.pixels.copyTo(out.rowRange(firstRow, firstRow + tile.pixels.rows));
+    });
+}
+
+bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
+                 std::size_t bytesPerRow, ByteOrder order) {
+    if (!data || rect.isEmpty() || bytesPerRow < static_cast<std::size_t>(rect.width) * 4) {
+        return false;
+    }
+    return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
+        forEachRowBand(tile, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                convertRow(tile.pixels.ptr<float>(row),
+                           data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
+                           tile.pixels.cols, order);
+            }
+        });
+    });
+}
+
+QImage renderImage(const Image& image, const PixelRect& rect) {
+    if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() / 4 ||
+        rect.height > std::numeric_limits<int>::max()) {
+        return {};
+    }
+    QImage bitmap;
+    try {
+        bitmap = QImage(static_cast<int>(rect.width), static_cast<int>(rect.height),
+                        QImage::Format_RGBA8888_Premultiplied);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    if (bitmap.isNull()) return {};
+    if (!renderBytes(image, rect, bitmap.bits(), static_cast<std::size_t>(bitmap.bytesPerLine()),
+                     ByteOrder::rgba)) {
+        return {};
+    }
+    return bitmap;
+}
+
+void clearRenderCaches() {
+    BufferPool::shared().clear();
+}
+
+std::size_t renderCacheBytes() {
+    return BufferPool::shared().totalBytes();
+}
+
+void ImageNode::setExtent(const ImageRect& e) {
+    extent = e;
+    if (e.isFinite()) {
+        bounds = coveringPixels(e);
+    } else {
+        bounds.reset();
+    }
+}
+
+}  // namespace pelmora

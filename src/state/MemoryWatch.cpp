@@ -1,0 +1,52 @@
+#include "state/MemoryWatch.h"
+
+#include <memory>
+
+namespace pelmora {
+namespace {
+
+std::unique_ptr<MemoryPressureSource>& slot() {
+    static auto* source = new std::unique_ptr<MemoryPressureSource>;  // lives with the process
+    return *source;
+}
+
+}  // namespace
+
+void MemoryWatch::start(const std::filesystem::path& procRoot) {
+    std::unique_ptr<MemoryPressureSource>& source = slot();
+    if (source) return;
+    source = std::make_unique<MemoryPressureSource>(&MemoryWatch::handleEvent, procRoot);
+    source->resume();
+}
+
+const MemoryPressureSource* MemoryWatch::source() {
+    return slot().get();
+}
+
+void MemoryWatch::handleEvent(MemoryPressureLevel level) {
+    purge(level == MemoryPressureLevel::critical);
+}
+
+void MemoryWatch::purge(bool critical) {
+    const CachePurges& caches = CachePurges::shared();
+    const PurgeLevel level = critical ? PurgeLevel::critical : PurgeLevel::warning;
+    caches.run(CacheSlot::meshes, level);
+    caches.run(CacheSlot::shatterPatterns, level);
+    caches.run(CacheSlot::contextCaches, level);
+    caches.run(CacheSlot::canvasTextures, level);
+    if (!critical) return;
+    caches.run(CacheSlot::canvasBitmaps, level);
+    caches.run(CacheSlot::layerImages, level);
+    caches.run(CacheSlot::assetImages, level);
+}
+
+void MemoryWatch::purgeAfterClose() {
+    const CachePurges& caches = CachePurges::shared();
+    for (const CacheSlot slot :
+         {CacheSlot::canvasBitmaps, CacheSlot::canvasTextures, CacheSlot::layerImages,
+          CacheSlot::assetImages, CacheSlot::filmstrips, CacheSlot::compositionAssets}) {
+        caches.run(slot, PurgeLevel::close);
+    }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/Image.h"
+#include "platform/imaging/ImageRenderer.h"
+
+namespace pelmora {
+namespace {
+
+constexpr float kByte = 1.0f / 255;
+
+PixelRect whole(const Image& image) {
+    return *coveringPixels(image.extent());
+}
+
+cv::Mat render(const Image& image, const PixelRect& rect) {
+    cv::Mat out;
+    EXPECT_TRUE(renderPixels(image, rect, out));
+    return out;
+}
+
+// The pixel at image-space (x, y) of a render of `rect`.
+cv::Vec4f at(const cv::Mat& pixels, const PixelRect& rect, std::int64_t x, std::int64_t y) {
+    return pixels.at<cv::Vec4f>(static_cast<int>(rect.maxY() - 1 - y),
+                                static_cast<int>(x - rect.x));
+}
+
+// A 4 x 3 picture, different in every pixel, with an opaque red top-left corner.
+QImage asymmetric() {
+    QImage image(4, 3, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) image.setPixelColor(x, y, QColor(x * 60, y * 100, 30, 255));
+    image.setPixelColor(0, 0, QColor(255, 0, 0, 255));
+    return image;
+}
+
+TEST(ImageGraphTest, ExtentsFollowEachOperation) {
+    const Image red = Image::constant({1, 0, 0, 1});
+    EXPECT_TRUE(red.extent().isInfinite());
+    EXPECT_TRUE(Image().extent().isEmpty());
+    EXPECT_TRUE(Image().isEmpty());
+
+    const Image box = red.cropped(ImageRect::make(10, 20, 30.5, 40));
+    EXPECT_EQ(box.extent(), ImageRect::make(10, 20, 30.5, 40));
+    EXPECT_TRUE(box.cropped(ImageRect::make(100, 100, 5, 5)).isEmpty());  // disjoint: nothing
+    EXPECT_TRUE(red.cropped(ImageRect::make(0, 0, 0, 5)).isEmpty());
+    EXPECT_TRUE(box.clampedToExtent().extent().isInfinite());
+
+    const Image moved = box.transformed(Affine::translation(5, -5));
+    EXPECT_EQ(moved.extent(), ImageRect::make(15, 15, 30.5, 40));
+    const Image turned =
+        red.cropped(ImageRect::make(0, 0, 10, 20)).transformed(Affine::rotation(M_PI / 2));
+    EXPECT_NEAR(turned.extent().x, -20, 1e-9);
+    EXPECT_NEAR(turned.extent().width, 20, 1e-9);
+    EXPECT_NEAR(turned.extent().height, 10, 1e-9);
+
+    const Image small = red.cropped(ImageRect::make(0, 0, 10, 10));
+    EXPECT_EQ(small.gaussianBlurred(2).extent(), ImageRect::make(-6, -6, 22, 22));
+    EXPECT_EQ(small.gaussianBlurred(0).extent(), small.extent());
+    EXPECT_EQ(small.morphology(3, true).extent(), ImageRect::make(-3, -3, 16, 16));
+    EXPECT_EQ(small.morphology(3, false).extent(), small.extent());
+    EXPECT_EQ(small.lanczosScaled(0.5).extent(), ImageRect::make(0, 0, 5, 5));
+    EXPECT_EQ(small.lanczosScaled(2, 0.5).extent(), ImageRect::make(0, 0, 10, 20));
+
+    const Image other = red.cropped(ImageRect::make(5, 5, 10, 10));
+    EXPECT_EQ(small.over(other).extent(), ImageRect::make(0, 0, 15, 15));
+    EXPECT_EQ(small.composited(Composite::sourceIn, other).extent(), ImageRect::make(5, 5, 5, 5));
+    EXPECT_EQ(small.composited(Composite::sourceOut, other).extent(), small.extent());
+    EXPECT_EQ(small.composited(Composite::sourceAtop, other).extent(), other.extent());
+    EXPECT_EQ(small.blended(BlendOp::multiply, other).extent(), ImageRect::make(0, 0, 15, 15));
+    EXPECT_EQ(small.over(Image()).extent(), small.extent());
+    EXPECT_TRUE(small.composited(Composite::sourceIn, Image()).isEmpty());
+    EXPECT_EQ(small.over(red).extent(), ImageRect::infinite());
+    EXPECT_EQ(small.perspective({0, 10}, {20, 12}, {18, 0}, {2, 1}).extent(),
+              ImageRect::make(0, 0, 20, 12));
+    EXPECT_EQ(small.colorMatrix({}).extent(), small.extent());
+}
+
+TEST(ImageGraphTest, ArgumentsThatAreNotNumbersGiveTheEmptyImage) {
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    const Image box = Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(0, 0, 8, 8));
+    EXPECT_TRUE(box.cropped(ImageRect::make(nan, 0, 4, 4)).isEmpty());
+    EXPECT_TRUE(box.cropped(ImageRect::make(0, 0, inf, 4)).isEmpty());
+    EXPECT_TRUE(box.transformed(Affine::scale(nan, 1)).isEmpty());
+    EXPECT_TRUE(box.transformed(Affine::scale(0, 1)).isEmpty());  // no inverse
+    EXPECT_TRUE(box.transformed(Affine::translation(inf, 0)).isEmpty());
+    EXPECT_TRUE(box.gaussianBlurred(nan).isEmpty());
+    EXPECT_TRUE(box.morphology(inf, true).isEmpty());
+    EXPECT_TRUE(box.lanczosScaled(nan).isEmpty());
+    EXPECT_TRUE(box.dissolved(box, nan).isEmpty());
+    EXPECT_TRUE(Image::constant({nan, 0, 0, 1}).isEmpty());
+    EXPECT_TRUE(box.cropped(ImageRect::make(1e300, 0, 4, 4)).isEmpty());
+    EXPECT_TRUE(box.transformed(Affine::translation(1e300, 0)).isEmpty());
+    EXPECT_TRUE(Image::roundedRectangle(ImageRect::make(0, 0, nan, 3), 1, {1, 1, 1, 1}).isEmpty());
+    EXPECT_TRUE(box.perspective({0, 0}, {nan, 0}, {1, 1}, {0, 1}).isEmpty());
+}
+
+TEST(ImageGraphTest, AnAsymmetricPictureComesBackUpright) {
+    const QImage source = asymmetric();
+    for (const QImage& bitmap :
+         {source, source.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+          source.convertToFormat(QImage::Format_RGB888)}) {
+        const Image image = Image::fromBitmap(bitmap);
+        EXPECT_EQ(image.extent(), ImageRect::make(0, 0, 4, 3));
+        const QImage back = renderImage(image, whole(image));
+        ASSERT_EQ(back.size(), source.size());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(back.pixel(x, y), source.pixel(x, y)) << x << y;
+    }
+    // The top-left pixel is at image-space (0, 2): y points up.
+    const Image image = Image::fromBitmap(source);
+    const cv::Mat pixels = render(image, whole(image));
+    EXPECT_EQ(at(pixels, whole(image), 0, 2), cv::Vec4f(1, 0, 0, 1));
+}
+
+TEST(ImageGraphTest, MovesAndTurnsPlacePixelsWhereExpected) {
+    const Image image = Image::fromBitmap(asymmetric());
+    // A whole-pixel move shares the pixels.
+    const Image moved = image.transformed(Affine::translation(10, 20));
+    const PixelRect rect{10, 20, 4, 3};
+    const cv::Mat pixels = render(moved, rect);
+    EXPECT_EQ(at(pixels, rect, 10, 22), cv::Vec4f(1, 0, 0, 1));
+    // A quarter turn counter-clockwise takes the top-left corner to the bottom-left.
+    const Image turned = image.transformed(Affine::rotation(M_PI / 2));
+    const PixelRect turnedRect = *pixelsCentredIn(turned.extent());
+    EXPECT_EQ(turnedRect, (PixelRect{-3, 0, 3, 4}));
+    const cv::Mat turnedPixels = render(turned, turnedRect);
+    const cv::Vec4f corner = at(turnedPixels, turnedRect, -3, 0);
+    EXPECT_NEAR(corner[0], 1, 1e-4);
+    EXPECT_NEAR(corner[3], 1, 1e-4);
+}
+
+TEST(ImageGraphTest, ValuesBeyondOneSurviveBetweenStepsAndClampOnlyInBytes) {
+    const Image bright = Image::constant({2, 0.5f, -1, 1}).cropped(ImageRect::make(0, 0, 2, 2));
+    // Doubled, then halved: the 2 must come back as 2, not as a clamped 1.
+    ColorMatrix twice;
+    twice.r = {2, 0, 0, 0};
+    ColorMatrix half;
+    half.r = {0.5f, 0, 0, 0};
+    const Image out = bright.colorMatrix(twice).colorMatrix(half);
+    const cv::Mat pixels = render(out, {0, 0, 2, 2});
+    EXPECT_FLOAT_EQ(at(pixels, {0, 0, 2, 2}, 0, 0)[0], 2);
+    EXPECT_FLOAT_EQ(at(pixels, {0, 0, 2, 2}, 0, 0)[2], -1);
+    const QImage bytes = renderImage(out, {0, 0, 2, 2});
+    EXPECT_EQ(bytes.pixel(0, 0), qRgba(255, 128, 0, 255));
+    // A blend keeps them as well.
+    const Image sum = bright.blended(BlendOp::linearDodge, bright);
+    EXPECT_FLOAT_EQ(at(render(sum, {0, 0, 2, 2}), {0, 0, 2, 2}, 1, 1)[0], 4);
+}
+
+TEST(ImageGraphTest, BlurAndMorphologyAgreeWithOpenCV) {
+    cv::Mat source(40, 50, CV_32FC4, cv::Scalar::all(0));
+    cv::rectangle(source, cv::Rect(10, 8, 20, 15), cv::Scalar(0.8, 0.2, 0.4, 1), cv::FILLED);
+    cv::circle(source, cv::Point(35, 28), 6, cv::Scalar(0.1, 0.9, 0.3, 0.7), cv::FILLED);
+    const Image image = Image::fromPixels(source);
+    const PixelRect rect{0, 0, 50, 40};
+
+    struct Case {
+        const char* name;
+        Image ours;
+        cv::Mat theirs;
+    };
+    std::vector<Case> cases;
+    {
+        cv::Mat blurred;
+        cv::GaussianBlur(source, blurred, cv::Size(19, 19), 3, 3, cv::BORDER_CONSTANT);
+        cases.push_back({"blur", image.gaussianBlurred(3), blurred});
+    }
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9));
+    {
+        cv::Mat dilated;
+        cv::dilate(source, dilated, disc, {-1, -1}, 1, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        cases.push_back({"dilate", image.morphology(4, true), dilated});
+    }
+    {
+        cv::Mat eroded;
+        cv::erode(source, eroded, disc, {-1, -1}, 1, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        cases.push_back({"erode", image.morphology(4, false), eroded});
+    }
+    for (const Case& c : cases) {
+        // Rendered whole, and as a corner region that needs pixels from outside it.
+        for (const PixelRect& region : {rect, PixelRect{30, 0, 20, 20}}) {
+            const cv::Mat ours = render(c.ours, region);
+            const cv::Mat theirs =
+                c.theirs(cv::Rect(int(region.x), int(rect.maxY() - region.maxY()),
+                                  int(region.width), int(region.height)));
+            EXPECT_LE(cv::norm(ours, theirs, cv::NORM_INF), kByte) << c.name;
+        }
+    }
+}
+
+TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
+    // Tall enough for many bands; blurs must read across band edges, a small one in bands side
+    // by side, a large one in tall bands one after another.
+    const std::int64_t width = 64, height = 6000;
+    const Image stripes = Image::generated(
+        ImageRect::make(0, 0, double(width), double(height)),
+        [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+            for (std::size_t i = 0; i < n; ++i, o += 4) {
+                const float v = ((x + std::int64_t(i)) / 7 + y / 5) % 2 ? 1.0f : 0.0f;
+                o[0] = v, o[1] = 0.5f * v, o[2] = 0, o[3] = 1;
+            }
+        });
+    for (const double sigma : {2.5, 100.0}) {
+        const Image blurred = stripes.gaussianBlurred(sigma);
+        const PixelRect all{0, 0, width, height};
+        const cv::Mat full = render(blurred, all);
+        // Every 40-row window, rendered alone, matches the whole render.
+        for (std::int64_t y = 0; y + 40 <= height; y += 997) {
+            const PixelRect window{0, y, width, 40};
+            const cv::Mat part = render(blurred, window);
+            const cv::Mat same = full(cv::Rect(0, int(height - window.maxY()), int(width), 40));
+            EXPECT_LE(cv::norm(part, same, cv::NORM_INF), 1e-5) << sigma << " at " << y;
+        }
+        // And a tall blur agrees with OpenCV on the whole picture.
+        if (sigma > 50) continue;
+        cv::Mat source = render(stripes, all), theirs;
+        const int size = 2 * int(std::ceil(3 * sigma)) + 1;
+        cv::GaussianBlur(source, theirs, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
+        EXPECT_LE(cv::norm(full, theirs, cv::NORM_INF), kByte);
+    }
+}
+
+TEST(ImageGraphTest, ASharedNodeIsComputedOncePerRender) {
+    std::atomic<int> rows{0};
+    const Image source =
+        Image::generated(ImageRect::make(0, 0, 16, 16),
+                         [&rows](std::int64_t, std::int64_t, std::size_t n, float* o) {
+                             ++rows;
+                             std::fill(o, o + 4 * n, 0.5f);
+                         });
+    const Image tinted = source.colorMatrix({});
+    const Image graph = tinted.blended(BlendOp::screen, tinted.gaussianBlurred(1)).over(tinted);
+    render(graph, {0, 0, 16, 16});
+    EXPECT_EQ(rows.load(), 16);
+}
+
+TEST(ImageGraphTest, OutsideItsExtentAnImageIsClear) {
+    const Image box = Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(2, 2, 2, 2));
+    const PixelRect rect{0, 0, 6, 6};
+    const cv::Mat pixels = render(box.colorMatrix({.bias = {0, 0, 0, 1}}), rect);
+    EXPECT_EQ(at(pixels, rect, 0, 0), cv::Vec4f(0, 0, 0, 0));
+    EXPECT_EQ(at(pixels, rect, 2, 2), cv::Vec4f(1, 1, 1, 1));
+    // Clamping repeats the edge pixels instead.
+    const cv::Mat clamped = render(box.clampedToExtent(), rect);
+    EXPECT_EQ(at(clamped, rect, 0, 5), cv::Vec4f(1, 1, 1, 1));
+    // Rendering the empty image gives clear pixels.
+    EXPECT_EQ(render(Image(), rect).at<cv::Vec4f>(0, 0), cv::Vec4f(0, 0, 0, 0));
+}
+
+TEST(ImageGraphTest, GeneratorsAndMasks) {
+    const PixelRect rect{0, 0, 10, 1};
+    // Red at x = 0, blue at x = 10, sampled at pixel centres.
+    const Image ramp = Image::linearGradient({0, 0}, {10, 0}, {1, 0, 0, 1}, {0, 0, 1, 1});
+    const cv::Mat pixels = render(ramp, rect);
+    EXPECT_NEAR(at(pixels, rect, 0, 0)[0], 0.95, 1e-5);
+    EXPECT_NEAR(at(pixels, rect, 9, 0)[2], 0.95, 1e-5);
+    const Image disc = Image::radialGradient({0, 0}, 0, 10, {1, 1, 1, 1}, {0, 0, 0, 1});
+    EXPECT_NEAR(render(disc, {20, 0, 1, 1}).at<cv::Vec4f>(0, 0)[0], 0, 1e-6);
+    const Image round = Image::roundedRectangle(ImageRect::make(0, 0, 10, 10), 5, {1, 1, 1, 1});
+    const cv::Mat roundPixels = render(round, {0, 0, 10, 10});
+    EXPECT_LT(roundPixels.at<cv::Vec4f>(0, 0)[3], 0.1);  // a corner is cut away
+    EXPECT_EQ(roundPixels.at<cv::Vec4f>(5, 5)[3], 1);
+
+    const Image white = Image::constant({1, 1, 1, 1});
+    const Image black = Image::constant({0, 0, 0, 1});
+    const Image grey = Image::constant({0.25f, 0.5f, 0.75f, 0.5f});
+    struct Case {
+        MaskChannel channel;
+        float weight;
+    };
+    for (const Case c :
+         {Case{MaskChannel::luminance, 0.2126f * 0.125f + 0.7152f * 0.25f + 0.0722f * 0.375f},
+          Case{MaskChannel::alpha, 0.5f}, Case{MaskChannel::red, 0.125f}}) {
+        const cv::Mat mixed = render(white.blendedWithMask(black, grey, c.channel), {0, 0, 1, 1});
+        EXPECT_NEAR(mixed.at<cv::Vec4f>(0, 0)[0], c.weight, 1e-6);
+    }
+    const cv::Mat halfway = render(white.dissolved(black, 0.25), {0, 0, 1, 1});
+    EXPECT_NEAR(halfway.at<cv::Vec4f>(0, 0)[0], 0.75, 1e-6);
+}
+
+TEST(ImageGraphTest, ColourCubeLooksUpTrilinearly) {
+    // A 2-point cube that swaps red and blue.
+    auto cube = std::make_shared<std::vector<float>>();
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                cube->insert(cube->end(), {float(b), float(g), float(r), 1});
+    const Image in = Image::constant({0.2f, 0.4f, 0.9f, 0.5f});
+    const cv::Vec4f out = render(in.colorCube(cube, 2), {0, 0, 1, 1}).at<cv::Vec4f>(0, 0);
+    EXPECT_NEAR(out[0], 0.9f * 0.5f, 1e-6);
+    EXPECT_NEAR(out[1], 0.4f * 0.5f, 1e-6);
+    EXPECT_NEAR(out[2], 0.2f * 0.5f, 1e-6);
+    EXPECT_NEAR(out[3], 0.5f, 1e-6);
+    EXPECT_TRUE(in.colorCube(cube, 3).isEmpty());  // wrong size
+}
+
+TEST(ImageGraphTest, PerspectiveAndLanczosResampling) {
+    const Image image = Image::fromBitmap(asymmetric());
+    // Corners moved by (10, 5) each: a plain move.
+    const Image moved = image.perspective({10, 8}, {14, 8}, {14, 5}, {10, 5});
+    EXPECT_EQ(moved.extent(), ImageRect::make(10, 5, 4, 3));
+    const PixelRect rect{10, 5, 4, 3};
+    EXPECT_LE(cv::norm(render(moved, rect),
+                       render(image.transformed(Affine::translation(10, 5)), rect), cv::NORM_INF),
+              1e-3);
+    // A keystone: the top edge narrower than the bottom one.
+    const Image keystone = image.perspective({1, 3}, {3, 3}, {4, 0}, {0, 0});
+    EXPECT_EQ(keystone.extent(), ImageRect::make(0, 0, 4, 3));
+
+    // Twice as large with Lanczos: a flat picture stays flat inside.
+    const Image flat = Image::constant({0.2f, 0.4f, 0.6f, 1}).cropped(ImageRect::make(0, 0, 8, 8));
+    const cv::Vec4f inside = render(flat.lanczosScaled(2), {8, 8, 1, 1}).at<cv::Vec4f>(0, 0);
+    EXPECT_NEAR(inside[0], 0.2f, 1e-4);
+    EXPECT_NEAR(inside[3], 1, 1e-4);
+    // Reduced to a quarter: still the same colour in the middle.
+    const Image large =
+        Image::constant({0.2f, 0.4f, 0.6f, 1}).cropped(ImageRect::make(0, 0, 64, 64));
+    EXPECT_EQ(large.lanczosScaled(0.25).extent(), ImageRect::make(0, 0, 16, 16));
+    const cv::Vec4f reduced = render(large.lanczosScaled(0.25), {8, 8, 1, 1}).at<cv::Vec4f>(0, 0);
+    EXPECT_NEAR(reduced[1], 0.4f, 1e-3);
+    EXPECT_NEAR(reduced[3], 1, 1e-3);
+}
+
+TEST(ImageGraphTest, FailedRendersReportFailure) {
+    cv::Mat out;
+    EXPECT_FALSE(renderPixels(Image::constant({1, 1, 1, 1}), {0, 0, 0, 5}, out));
+    EXPECT_TRUE(renderImage(Image::constant({1, 1, 1, 1}), {0, 0, 5, -1}).isNull());
+    // Far more than any machine holds: none, not a crash.
+    EXPECT_TRUE(
+        renderImage(Image::constant({1, 1, 1, 1}), {0, 0, 2000000000, 2000000000}).isNull());
+}
+
+}  // namespace
+}  // namespace pelmora
