@@ -13,6 +13,7 @@
 #include "agent/AgentBridge.h"
 #include "app/LaunchFlags.h"
 #include "appmodel/AppModel.h"
+#include "state/MemoryWatch.h"
 
 namespace pelmora {
 namespace {
@@ -35,7 +36,7 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
         return Launch::unavailable;
     }
 
-    // ---- Memory-pressure watch: MemoryWatch.start() goes here once it lands. ----
+    MemoryWatch::start();
 
     if (LaunchFlags::isOffscreen()) {
         log << "pelmora: the screenshot run (--offscreen) is not available in this build yet.\n";
