@@ -28,9 +28,6 @@ struct Answer {
     const Json* json() const { return std::get_if<Json>(&value); }
 };
 
-inline constexpr const char* noProjectMessage =
-    "No project is open. Call create_project or open_project first.";
-
 // The open editor, or the no-project failure.
 ProjectEditor& requireEditor(AppModel& app);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
@@ -34,7 +35,7 @@ std::filesystem::path expandTilde(const std::string& path) {
 
 ProjectEditor& requireEditor(AppModel& app) {
     ProjectEditor* editor = app.getEditor();
-    if (!editor) throw AIError(noProjectMessage);
+    if (!editor) throw AIError(std::string(AgentTools::noProjectMessage));
     return *editor;
 }
 

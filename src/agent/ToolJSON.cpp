@@ -5,6 +5,7 @@
 #include <limits>
 #include <variant>
 
+#include "agent/ToolArguments.h"
 #include "editor/ProjectEditor.h"
 #include "model/LayerContent.h"
 #include "state/MediaLibrary.h"
@@ -136,8 +137,7 @@ Json assetJSON(const Asset& asset) {
 }
 
 std::optional<Uuid> readUUID(const Json* value) {
-    if (!value || !value->is_string()) return std::nullopt;
-    return Uuid::parse(value->get_ref<const std::string&>());
+    return ToolArguments::readUUID(value);
 }
 
 std::optional<Asset> resolveAsset(const MediaLibrary& library, const Json* value) {

@@ -1,16 +1,18 @@
 #pragma once
 // A real application model on a fresh data folder, with the core tools called the way every
-// caller calls them: by name, with a JSON arguments object, failures as their message.
+// caller calls them: found by name in the whole table and run through the checked call, with
+// a JSON arguments object; failures come back as their message.
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+#include <vector>
 
-#include "agent/CoreTools.h"
+#include "agent/AgentTestSupport.h"
+#include "agent/AgentTools.h"
 #include "agent/ToolJSON.h"
+#include "agent/ToolTable.h"
 #include "editor/MontageFixture.h"
-#include "model/AIError.h"
 
 namespace pelmora::testing {
 
@@ -22,43 +24,33 @@ struct ToolResult {
 
 class CoreToolTest : public EditorTest {
 protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        AgentTools::bindAppModel(&*app);
+    }
+    void TearDown() override {
+        AgentTools::bindAppModel(nullptr);
+        EditorTest::TearDown();
+    }
+
     ToolResult call(const std::string& name, Json arguments = Json::object()) {
-        using Run = CoreTools::Answer (*)(AppModel&, const Json&);
-        static const std::map<std::string, Run> runs{
-            {"get_project", CoreTools::getProject},
-            {"list_projects", CoreTools::listProjects},
-            {"open_project", CoreTools::openProject},
-            {"create_project", CoreTools::createProject},
-            {"switch_workspace", CoreTools::switchWorkspace},
-            {"list_media", CoreTools::listMedia},
-            {"import_media", CoreTools::importMedia},
-            {"add_to_timeline", CoreTools::addToTimeline},
-            {"add_text_clip", CoreTools::addTextClip},
-            {"split_at", CoreTools::splitAt},
-            {"delete_clips", CoreTools::deleteClips},
-            {"update_clip", CoreTools::updateClip},
-            {"adjust_clip", CoreTools::adjustClip},
-            {"design_add_text", CoreTools::designAddText},
-            {"design_add_image", CoreTools::designAddImage},
-            {"design_set_background", CoreTools::designSetBackground},
-            {"set_keyframe", CoreTools::setKeyframe},
-            {"clear_keyframes", CoreTools::clearKeyframes},
-            {"set_canvas", CoreTools::setCanvas},
-            {"chroma_key", CoreTools::chromaKey},
-            {"get_brand", CoreTools::getBrand},
-            {"undo", CoreTools::undo},
-        };
         ToolResult result;
-        try {
-            const CoreTools::Answer answer = runs.at(name)(*app, arguments);
-            if (auto* text = answer.text())
-                result.text = *text;
-            else
-                result.json = *answer.json();
-        } catch (const AIError& error) {
-            result.isError = true;
-            result.text = error.what();
+        const AgentTool* tool = AgentTools::findTool(name);
+        if (!tool) {
+            ADD_FAILURE() << "no tool " << name;
+            return result;
         }
+        auto outcome = runTask(AgentTools::callTool(*tool, std::move(arguments)));
+        if (outcome.failed()) {
+            result.isError = true;
+            result.text = AgentTools::describeFailure(outcome.error());
+            return result;
+        }
+        const ToolOutput output = outcome.get();
+        if (auto* text = std::get_if<ToolOutput::Text>(&output.value))
+            result.text = text->text;
+        else if (auto* json = std::get_if<ToolOutput::JsonValue>(&output.value))
+            result.json = json->value;
         return result;
     }
 

@@ -13,9 +13,21 @@ namespace {
 using ProjectToolsTest = CoreToolTest;
 
 TEST_F(ProjectToolsTest, ToolsOnTheProjectFailWithoutOne) {
-    for (const char* name : {"get_project", "switch_workspace", "add_text_clip", "split_at",
-                             "design_set_background", "set_canvas", "undo"}) {
-        const ToolResult result = call(name, {{"workspace", "design"}, {"color", "#FF0000"}});
+    const std::vector<std::pair<std::string, Json>> calls{
+        {"get_project", Json::object()},
+        {"switch_workspace", {{"workspace", "design"}}},
+        {"add_to_timeline", {{"asset_id", Uuid::random().toString()}}},
+        {"add_text_clip", {{"text", "Hi"}}},
+        {"split_at", {{"time", 1}}},
+        {"delete_clips", {{"clip_ids", Json::array()}}},
+        {"update_clip", {{"clip_id", "x"}}},
+        {"design_set_background", {{"color", "#FF0000"}}},
+        {"set_keyframe", {{"clip_id", "x"}, {"time", 1}}},
+        {"set_canvas", {{"fill", "black"}}},
+        {"chroma_key", {{"clip_id", "x"}}},
+        {"undo", Json::object()}};
+    for (const auto& [name, arguments] : calls) {
+        const ToolResult result = call(name, arguments);
         EXPECT_TRUE(result.isError) << name;
         EXPECT_EQ(result.text, "No project is open. Call create_project or open_project first.")
             << name;
@@ -248,6 +260,44 @@ TEST_F(ProjectToolsTest, ImportMediaCopiesRealFilesIntoTheLibrary) {
         EXPECT_TRUE(std::filesystem::exists(*MediaLibrary::makeAssetURL(*found)));
     }
     EXPECT_EQ(callJSON("import_media", {{"paths", "not a list"}}), Json::array());
+}
+
+}  // namespace
+}  // namespace pelmora::testing
+
+namespace pelmora::testing {
+namespace {
+
+// The whole table starts with the core tools whose run actions are built, in their order, and
+// every call goes through the checks of the one call.
+TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
+    const std::vector<std::string> published{"get_project",      "list_projects",
+                                             "open_project",     "create_project",
+                                             "switch_workspace", "list_media",
+                                             "import_media",     "add_to_timeline",
+                                             "add_text_clip",    "split_at",
+                                             "delete_clips",     "update_clip",
+                                             "adjust_clip",      "design_add_text",
+                                             "design_add_image", "design_set_background",
+                                             "set_keyframe",     "clear_keyframes",
+                                             "set_canvas",       "chroma_key",
+                                             "get_brand",        "undo"};
+    const auto& tools = AgentTools::allTools().tools();
+    ASSERT_GE(tools.size(), published.size());
+    for (std::size_t i = 0; i < published.size(); ++i) EXPECT_EQ(tools[i].name, published[i]);
+    for (const char* waiting : {"get_transcript", "animate", "render_frame", "export_video",
+                                "freeze_frame", "detect_beats", "auto_reframe"})
+        EXPECT_EQ(AgentTools::findTool(waiting), nullptr) << waiting;
+
+    EXPECT_EQ(
+        call("update_clip", {{"clip", 1}}).text,
+        std::string("update_clip: unknown argument clip. Expected: all_captions, animation_in, "
+                    "animation_in_duration, animation_loop, animation_out, animation_out_duration, "
+                    "behind_subject, clip_id, duration, fade_in, fade_out, filter, "
+                    "filter_intensity, ken_burns, opacity, speed, start, transition, trim_in, "
+                    "volume."));
+    EXPECT_EQ(call("set_keyframe", {{"clip_id", nullptr}}).text,
+              "set_keyframe: missing clip_id, time.");
 }
 
 }  // namespace

@@ -252,10 +252,9 @@ TEST_F(TimelineToolsTest, UpdateClipAnimatesEveryCaptionOfTheTrackInOneEntry) {
 
 TEST_F(TimelineToolsTest, UpdateAndAdjustRejectUnknownClips) {
     openMontage();
-    for (const char* tool : {"update_clip", "adjust_clip"}) {
-        const ToolResult result = call(tool, {{"clip_id", "B"}, {"adjustments", Json::object()}});
-        EXPECT_EQ(result.text, "unknown clip_id") << tool;
-    }
+    EXPECT_EQ(call("update_clip", {{"clip_id", "B"}}).text, "unknown clip_id");
+    EXPECT_EQ(call("adjust_clip", {{"clip_id", "B"}, {"adjustments", Json::object()}}).text,
+              "unknown clip_id");
     EXPECT_EQ(call("update_clip", {{"clip_id", Uuid::random().toString()}}).text,
               "unknown clip_id");
     // adjust_clip takes a well-formed id that names no clip without a word.
