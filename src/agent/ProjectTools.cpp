@@ -89,8 +89,13 @@ Answer createProject(AppModel& app, const Json& arguments) {
     if (auto text = args::readText(arguments, "workspace"))
         workspace = parseRawValue<Workspace>(*text);
 
+    const ProjectEditor* before = app.getEditor();
     app.createProject(format, name, workspace);
-    return AgentTools::projectJSON(requireEditor(app));
+    ProjectEditor& editor = requireEditor(app);
+    // The editor open before stays open when its changes could not be saved: answering with
+    // its overview would pass it off as the new project.
+    if (&editor == before) throw AIError(std::string(ProjectEditor::saveFailedMessage));
+    return AgentTools::projectJSON(editor);
 }
 
 Answer switchWorkspace(AppModel& app, const Json& arguments) {

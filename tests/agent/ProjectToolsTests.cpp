@@ -149,6 +149,19 @@ TEST_F(ProjectToolsTest, OpeningAnUnknownProjectFailsAndKeepsTheOpenOne) {
     EXPECT_EQ(editor().getProject().name, "Kept");
 }
 
+TEST_F(ProjectToolsTest, CreatingWhileTheOpenProjectCannotBeSavedFailsAndKeepsIt) {
+    callJSON("create_project", {{"format", "post"}, {"name", "Unsaved"}});
+    callJSON("design_add_text", {{"text", "Edit"}});
+    ProjectEditor* before = app->getEditor();
+    breakProjectsFolder();
+    const ToolResult result = call("create_project", {{"format", "story"}});
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.text, "The project couldn't be saved");
+    EXPECT_EQ(app->getEditor(), before);
+    EXPECT_EQ(editor().getProject().name, "Unsaved");
+    repairProjectsFolder();
+}
+
 TEST_F(ProjectToolsTest, SwitchWorkspaceReadsTheRawValueAndFallsBackToTheMontage) {
     callJSON("create_project", {{"format", "post"}});
     const std::vector<std::pair<Json, Workspace>> cases{{"scene3D", Workspace::scene3D},
