@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
 
 namespace pelmora {
@@ -9,7 +10,7 @@ namespace pelmora {
 const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
     // A family's builder goes here when its tools are built.
     static const std::array<ToolFamilySlot, 10> slots{{
-        {ToolFamily::core, "AgentTools", 39, nullptr},
+        {ToolFamily::core, "AgentTools", 39, AgentTools::makeTools},
         {ToolFamily::study, "StudyTools", 20, nullptr},
         {ToolFamily::threeD, "Tools3D", 9, nullptr},
         {ToolFamily::talk, "TalkTools", 8, nullptr},

@@ -169,3 +169,85 @@ test("the pelmora executable serves MCP and quits cleanly on SIGTERM", async () 
   }
   assert.deepEqual(ended, { code: 0, signal: null });
 });
+
+// The core tools as an outside client sees them in the application: listed first, in their
+// order, and a small session that makes a project, brings media in, lays out the montage and
+// reads it back, then finds the project on disk once the editor has saved it.
+test("the core tools drive a session in the application", async () => {
+  const { spawnSync } = await import("node:child_process");
+  const { readFileSync, existsSync, writeFileSync } = await import("node:fs");
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.deepEqual(names.slice(0, 22), [
+      "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
+      "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
+      "delete_clips", "update_clip", "adjust_clip", "design_add_text", "design_add_image",
+      "design_set_background", "set_keyframe", "clear_keyframes", "set_canvas", "chroma_key",
+      "get_brand", "undo"]);
+    const update = tools[names.indexOf("update_clip")];
+    assert.deepEqual(update.inputSchema.required, ["clip_id"]);
+    assert.equal(update.inputSchema.additionalProperties, false);
+    assert.match(update.description, /^Changes a clip\. Times in seconds\. transition: fade, /);
+
+    const text = (result) => {
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content[0].text;
+    };
+    const call = async (name, args) => text(await client.callTool({ name, arguments: args }));
+
+    const noProject = await client.callTool({ name: "get_project", arguments: {} });
+    assert.equal(noProject.isError, true);
+
+    const created = JSON.parse(await call("create_project", { format: "TikTok", name: "MCP session" }));
+    assert.equal(created.format, "tiktok");
+    assert.deepEqual([created.width, created.height], [1080, 1920]);
+
+    const media = join(app.scratch, "media");
+    spawnSync("mkdir", ["-p", media]);
+    const picture = join(media, "Dot.png");
+    writeFileSync(picture, Buffer.from(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+      "base64"));
+    const movie = join(media, "Clip.mp4");
+    const made = spawnSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i",
+      "testsrc=size=64x48:rate=30", "-t", "1", "-c:v", "libx264", "-preset", "ultrafast",
+      "-pix_fmt", "yuv420p", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+
+    const imported = JSON.parse(await call("import_media", { paths: [picture, movie] }));
+    assert.deepEqual(imported.map((a) => a.kind), ["image", "video"]);
+    assert.equal(imported[1].duration, 1);
+
+    const added = JSON.parse(await call("add_to_timeline", { asset_id: imported[1].id }));
+    assert.equal(added.clip_ids.length, 1);
+    const title = JSON.parse(await call("add_text_clip", { text: "Hello", position: "top" }));
+
+    const overview = JSON.parse(await call("get_project", {}));
+    assert.equal(overview.id, created.id);
+    const clips = overview.timeline.tracks.flatMap((t) => t.clips);
+    assert.ok(clips.some((c) => c.id === added.clip_ids[0] && c.kind === "Video"));
+    assert.ok(clips.some((c) => c.id === title.clip_id && c.text === "Hello"));
+    assert.equal(overview.timeline.tracks.find((t) => t.main).clips[0].asset_id, imported[1].id);
+
+    // The editor saves a moment after the last change.
+    const file = join(app.scratch, "home", "Projects", `${created.id}.json`);
+    let saved;
+    for (let i = 0; i < 100 && !saved; i++) {
+      if (existsSync(file)) {
+        const project = JSON.parse(readFileSync(file, "utf8"));
+        const ids = project.timeline.tracks.flatMap((t) => t.clips.map((c) => c.id));
+        if (ids.includes(title.clip_id)) saved = project;
+      }
+      if (!saved) await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.ok(saved, "the project file holds the session's clips");
+    assert.equal(saved.name, "MCP session");
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});

@@ -1,0 +1,68 @@
+#include "agent/CoreToolFamily.h"
+
+#include <map>
+#include <string_view>
+
+#include "agent/AgentTools.h"
+#include "agent/CoreToolSchemas.h"
+#include "agent/CoreTools.h"
+
+namespace pelmora::AgentTools {
+
+namespace {
+
+using CoreRun = CoreTools::Answer (*)(AppModel&, const Json&);
+
+// The core runs do not suspend: each acts on the model at once and answers.
+template <CoreRun run>
+Task<ToolOutput> runCore(Json arguments) {
+    CoreTools::Answer answer = run(appModel(), arguments);
+    if (const std::string* text = answer.text()) co_return ToolOutput::text(*text);
+    co_return ToolOutput::json(*answer.json());
+}
+
+const std::map<std::string_view, AgentTool::Run>& builtRuns() {
+    static const std::map<std::string_view, AgentTool::Run> runs{
+        {"get_project", runCore<CoreTools::getProject>},
+        {"list_projects", runCore<CoreTools::listProjects>},
+        {"open_project", runCore<CoreTools::openProject>},
+        {"create_project", runCore<CoreTools::createProject>},
+        {"switch_workspace", runCore<CoreTools::switchWorkspace>},
+        {"list_media", runCore<CoreTools::listMedia>},
+        {"import_media", runCore<CoreTools::importMedia>},
+        {"add_to_timeline", runCore<CoreTools::addToTimeline>},
+        {"add_text_clip", runCore<CoreTools::addTextClip>},
+        {"split_at", runCore<CoreTools::splitAt>},
+        {"delete_clips", runCore<CoreTools::deleteClips>},
+        {"update_clip", runCore<CoreTools::updateClip>},
+        {"adjust_clip", runCore<CoreTools::adjustClip>},
+        {"design_add_text", runCore<CoreTools::designAddText>},
+        {"design_add_image", runCore<CoreTools::designAddImage>},
+        {"design_set_background", runCore<CoreTools::designSetBackground>},
+        {"set_keyframe", runCore<CoreTools::setKeyframe>},
+        {"clear_keyframes", runCore<CoreTools::clearKeyframes>},
+        {"set_canvas", runCore<CoreTools::setCanvas>},
+        {"chroma_key", runCore<CoreTools::chromaKey>},
+        {"get_brand", runCore<CoreTools::getBrand>},
+        {"undo", runCore<CoreTools::undo>},
+    };
+    return runs;
+}
+
+}  // namespace
+
+std::vector<AgentTool> makeTools() {
+    std::vector<AgentTool> tools;
+    for (const ToolSchema& schema : coreToolSchemas()) {
+        auto run = builtRuns().find(schema.name);
+        if (run == builtRuns().end()) continue;
+        tools.push_back(AgentTool{.name = schema.name,
+                                  .description = schema.description,
+                                  .properties = schema.properties,
+                                  .required = schema.required,
+                                  .run = run->second});
+    }
+    return tools;
+}
+
+}  // namespace pelmora::AgentTools

@@ -1,0 +1,72 @@
+#pragma once
+// The run actions of the core tools, each a thin bridge from the model's arguments to the
+// open project's editor or to the stores of the application model. They run on the main
+// thread after the dispatcher's argument-name checks, read values by their JSON type (a value
+// of another type counts as absent), and fail with an AIError carrying the message to show.
+
+#include <string>
+#include <variant>
+
+#include "model/Json.h"
+
+namespace pelmora {
+class AppModel;
+class ProjectEditor;
+}  // namespace pelmora
+
+namespace pelmora::CoreTools {
+
+// A tool's plain answer: a text or a JSON value.
+struct Answer {
+    std::variant<std::string, Json> value;
+
+    Answer(const char* text) : value(std::string(text)) {}
+    Answer(std::string text) : value(std::move(text)) {}
+    Answer(Json json) : value(std::move(json)) {}
+
+    const std::string* text() const { return std::get_if<std::string>(&value); }
+    const Json* json() const { return std::get_if<Json>(&value); }
+};
+
+// The open editor, or the no-project failure.
+ProjectEditor& requireEditor(AppModel& app);
+
+// Projects and media.
+Answer getProject(AppModel& app, const Json& arguments);
+Answer listProjects(AppModel& app, const Json& arguments);
+Answer openProject(AppModel& app, const Json& arguments);
+Answer createProject(AppModel& app, const Json& arguments);
+Answer switchWorkspace(AppModel& app, const Json& arguments);
+Answer listMedia(AppModel& app, const Json& arguments);
+Answer importMedia(AppModel& app, const Json& arguments);
+
+// Timeline and clips.
+Answer addToTimeline(AppModel& app, const Json& arguments);
+Answer addTextClip(AppModel& app, const Json& arguments);
+Answer splitAt(AppModel& app, const Json& arguments);
+Answer deleteClips(AppModel& app, const Json& arguments);
+Answer updateClip(AppModel& app, const Json& arguments);
+Answer adjustClip(AppModel& app, const Json& arguments);
+
+// Design pages.
+Answer designAddText(AppModel& app, const Json& arguments);
+Answer designAddImage(AppModel& app, const Json& arguments);
+Answer designSetBackground(AppModel& app, const Json& arguments);
+
+// Keyframes.
+Answer setKeyframe(AppModel& app, const Json& arguments);
+Answer clearKeyframes(AppModel& app, const Json& arguments);
+
+// Montage utilities.
+Answer setCanvas(AppModel& app, const Json& arguments);
+Answer chromaKey(AppModel& app, const Json& arguments);
+Answer getBrand(AppModel& app, const Json& arguments);
+Answer undo(AppModel& app, const Json& arguments);
+
+// Bounds on numbers from the model, applied in floating point before anything converts or
+// allocates from them: times within a day either way, page and canvas fractions within a
+// thousand page sizes.
+double boundSeconds(double seconds);
+double boundFraction(double fraction);
+
+}  // namespace pelmora::CoreTools

@@ -1,0 +1,229 @@
+// The montage tools: placing media and titles, cutting, deleting and changing clips.
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "agent/ArgumentReaders.h"
+#include "agent/CoreTools.h"
+#include "agent/ToolJSON.h"
+#include "appmodel/AppModel.h"
+#include "model/AIError.h"
+#include "model/Adjustments.h"
+
+namespace pelmora::CoreTools {
+
+namespace args = ArgumentReaders;
+
+namespace {
+
+constexpr const char* unknownClipMessage = "unknown clip_id";
+
+// Shortest clip and motion length the tools set.
+constexpr double minimumLength = 0.1;
+
+std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
+    if (auto value = args::readDouble(arguments, key)) return boundSeconds(*value);
+    return std::nullopt;
+}
+
+double getDefaultTransitionDuration(TransitionKind kind) {
+    switch (kind) {
+        case TransitionKind::whip:
+        case TransitionKind::glitch:
+            return 0.35;
+        case TransitionKind::zoomThrough:
+        case TransitionKind::spin:
+        case TransitionKind::push:
+            return 0.5;
+        case TransitionKind::lightLeak:
+            return 0.8;
+        case TransitionKind::shatter:
+            return 0.7;
+        default:
+            return 0.4;
+    }
+}
+
+// The plain fields of update_clip, in their order.
+void applyClipFields(Clip& clip, const Json& arguments) {
+    if (auto start = readSeconds(arguments, "start")) clip.start = std::max(0.0, *start);
+    if (auto duration = readSeconds(arguments, "duration"))
+        clip.duration = std::max(minimumLength, *duration);
+    if (auto trim = readSeconds(arguments, "trim_in")) clip.trimIn = std::max(0.0, *trim);
+    if (auto volume = args::readDouble(arguments, "volume")) clip.volume = std::max(0.0, *volume);
+    if (auto fade = readSeconds(arguments, "fade_in")) clip.fadeIn = *fade;
+    if (auto fade = readSeconds(arguments, "fade_out")) clip.fadeOut = *fade;
+    if (auto opacity = args::readDouble(arguments, "opacity")) clip.layer.opacity = *opacity;
+    if (auto kenBurns = args::readFlag(arguments, "ken_burns")) clip.kenBurns = *kenBurns;
+    if (auto name = args::readText(arguments, "transition")) {
+        if (auto kind = parseRawValue<TransitionKind>(*name))
+            clip.transition = Transition{*kind, getDefaultTransitionDuration(*kind)};
+        else
+            clip.transition.reset();
+    }
+    if (auto name = args::readText(arguments, "filter")) {
+        if (*name == "none")
+            clip.layer.filter.reset();
+        else
+            clip.layer.filter =
+                FilterPreset{*name, args::readDouble(arguments, "filter_intensity").value_or(1.0)};
+    }
+}
+
+void applyClipAnimation(Clip& clip, const Json& arguments) {
+    if (auto name = args::readText(arguments, "animation_in"))
+        if (auto preset = parseRawValue<MotionPreset>(*name)) clip.motionIn = *preset;
+    if (auto name = args::readText(arguments, "animation_out"))
+        if (auto preset = parseRawValue<MotionPreset>(*name)) clip.motionOut = *preset;
+    if (auto name = args::readText(arguments, "animation_loop")) {
+        if (auto loop = parseRawValue<LoopMotion>(*name)) {
+            if (*loop == LoopMotion::none)
+                clip.motionLoop.reset();
+            else
+                clip.motionLoop = *loop;
+        }
+    }
+    if (auto length = readSeconds(arguments, "animation_in_duration"))
+        clip.motionInDuration = std::max(minimumLength, *length);
+    if (auto length = readSeconds(arguments, "animation_out_duration"))
+        clip.motionOutDuration = std::max(minimumLength, *length);
+}
+
+bool hasAnimationField(const Json& arguments) {
+    for (const char* key : {"animation_in", "animation_out", "animation_loop",
+                            "animation_in_duration", "animation_out_duration"})
+        if (args::find(arguments, key)) return true;
+    return false;
+}
+
+}  // namespace
+
+Answer addToTimeline(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    const std::optional<Asset> asset =
+        AgentTools::resolveAsset(app.getLibrary(), args::find(arguments, "asset_id"));
+    if (!asset) throw AIError("unknown asset_id");
+    const double start = readSeconds(arguments, "start").value_or(editor.getPlayhead());
+    const bool overlay = args::readText(arguments, "track") == "overlay";
+
+    editor.addAssetClip(*asset, start, overlay);
+
+    Json ids = Json::array();
+    for (const Uuid& id : editor.getSelectedClips()) ids.push_back(id.toString());
+    return Json{{"clip_ids", std::move(ids)}};
+}
+
+Answer addTextClip(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    if (auto start = readSeconds(arguments, "start")) editor.setPlayhead(*start);
+
+    TextStyle style;
+    style.fontName = "Avenir Next";
+    style.weight = FontWeight::heavy;
+    // A size from the model beyond ten canvas heights would only make text nobody sees, at a
+    // cost in every later render.
+    const double size = std::clamp(args::readDouble(arguments, "size").value_or(0.05), -10.0, 10.0);
+    style.size = editor.getCanvasSize().height * size;
+    style.fill = Fill::color(RGBA{1, 1, 1, 1});
+    if (auto hex = args::readText(arguments, "color"))
+        if (auto color = RGBA::parseHex(*hex)) style.fill = Fill::color(*color);
+
+    const std::string text = args::readText(arguments, "text").value_or("");
+    const double duration =
+        std::max(minimumLength, readSeconds(arguments, "duration").value_or(3.0));
+    editor.addTextClip(text, style, duration);
+
+    if (editor.getSelectedClips().empty()) return "OK";
+    const Uuid clipID = *editor.getSelectedClips().begin();
+
+    const std::optional<std::string> position = args::readText(arguments, "position");
+    const double fraction = position == "top" ? 0.18 : position == "bottom" ? 0.8 : 0.5;
+    const double canvasHeight = editor.getCanvasSize().height;
+    std::optional<MotionPreset> entrance;
+    if (auto name = args::readText(arguments, "animation"))
+        entrance = parseRawValue<MotionPreset>(*name);
+    editor.updateClip(clipID, "Position", [&](Clip& clip) {
+        clip.layer.frame.origin.y = fraction * canvasHeight - clip.layer.frame.size.height / 2;
+        if (entrance) clip.motionIn = *entrance;
+    });
+    return Json{{"clip_id", clipID.toString()}};
+}
+
+Answer splitAt(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    if (auto time = readSeconds(arguments, "time")) editor.setPlayhead(*time);
+    std::set<Uuid> selection;
+    if (auto id = AgentTools::readUUID(args::find(arguments, "clip_id"))) selection.insert(*id);
+    editor.setSelectedClips(std::move(selection));
+    editor.splitClipsAtPlayhead();
+    const Json overview = AgentTools::projectJSON(editor);
+    if (auto timeline = overview.find("timeline"); timeline != overview.end()) return *timeline;
+    return Json::object();
+}
+
+Answer deleteClips(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    const Timeline& timeline = editor.getProject().timeline;
+    std::set<Uuid> doomed;
+    for (const std::string& text :
+         args::readTexts(arguments, "clip_ids").value_or(std::vector<std::string>{})) {
+        // Only ids of clips that exist: a deletion of nothing leaves no undo entry.
+        if (auto id = Uuid::parse(text); id && timeline.locateClip(*id)) doomed.insert(*id);
+    }
+    editor.setSelectedClips(doomed);
+    if (!doomed.empty()) editor.deleteSelectedClips();
+    return "Deleted.";
+}
+
+Answer updateClip(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
+    if (!id || !editor.getProject().timeline.findClip(*id)) throw AIError(unknownClipMessage);
+
+    if (auto speed = args::readDouble(arguments, "speed")) editor.setClipSpeed(*id, *speed);
+    editor.updateClip(*id, "Agent", [&](Clip& clip) { applyClipFields(clip, arguments); });
+
+    const bool allCaptions = args::readFlag(arguments, "all_captions").value_or(false);
+    if (hasAnimationField(arguments)) {
+        const std::set<Uuid> targets = editor.resolveCaptionTargets(*id, allCaptions);
+        if (!targets.empty())
+            editor.editClips("Agent animation", targets,
+                             [&](Clip& clip) { applyClipAnimation(clip, arguments); });
+    }
+    if (auto behind = args::readFlag(arguments, "behind_subject")) {
+        const std::set<Uuid> targets = editor.resolveCaptionTargets(*id, allCaptions);
+        if (!targets.empty())
+            editor.editClips("Agent", targets, [&](Clip& clip) {
+                if (*behind)
+                    clip.behindSubject = true;
+                else
+                    clip.behindSubject.reset();
+            });
+    }
+
+    if (auto clip = editor.getProject().timeline.findClip(*id))
+        return AgentTools::describeClip(*clip);
+    return Json::object();
+}
+
+Answer adjustClip(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
+    if (!id) throw AIError(unknownClipMessage);
+    const Json* adjustments = args::find(arguments, "adjustments");
+    const Json empty = Json::object();
+    if (!adjustments || !adjustments->is_object()) adjustments = &empty;
+
+    editor.updateClip(*id, "Adjustments (agent)", [&](Clip& clip) {
+        for (const auto& [name, value] : adjustments->items()) {
+            const std::optional<AdjustmentKey> key = parseRawValue<AdjustmentKey>(name);
+            if (!key || !value.is_number()) continue;
+            clip.layer.adjustments.*getKeyPath(*key) = value.get<double>();
+        }
+    });
+    return "OK";
+}
+
+}  // namespace pelmora::CoreTools
