@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "model/Json.h"
+#include "platform/net/Base64.h"  // encodeBase64: the one standard, padded, one-line form
 
 namespace pelmora {
 
@@ -24,8 +25,5 @@ std::string jsonAnswerText(const Json& value);
 
 // `value` rounded to `places` decimals, halves away from zero (2 for hundredths).
 double roundTo(double value, int places);
-
-// Standard base64, padded, one line.
-std::string encodeBase64(std::string_view bytes);
 
 }  // namespace pelmora
