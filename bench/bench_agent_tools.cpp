@@ -32,7 +32,8 @@ public:
         ::setenv("PELMORA_HOME", (folder_ / "Pelmora").c_str(), 1);
         defaults_.emplace(folder_ / "defaults.json");
         settings_.emplace(*defaults_);
-        app_.emplace(*defaults_, &*settings_, &clock_);
+        account_.emplace(*settings_, *defaults_, HttpClient::shared());
+        app_.emplace(*defaults_, &*settings_, &*account_, &clock_);
         app_->openEditor(bench::makeLargeProject());
     }
     ~Bench() {
@@ -47,6 +48,7 @@ private:
     ManualScheduler clock_;
     std::optional<UserDefaults> defaults_;
     std::optional<AppSettings> settings_;
+    std::optional<AccountCenter> account_;
     std::optional<AppModel> app_;
 };
 
