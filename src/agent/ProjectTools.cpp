@@ -89,12 +89,15 @@ Answer createProject(AppModel& app, const Json& arguments) {
     if (auto text = args::readText(arguments, "workspace"))
         workspace = parseRawValue<Workspace>(*text);
 
-    const ProjectEditor* before = app.getEditor();
+    // Compared by id: the editor closed before may leave its address to the new one.
+    std::optional<Uuid> before;
+    if (const ProjectEditor* open = app.getEditor()) before = open->getProject().id;
     app.createProject(format, name, workspace);
     ProjectEditor& editor = requireEditor(app);
-    // The editor open before stays open when its changes could not be saved: answering with
-    // its overview would pass it off as the new project.
-    if (&editor == before) throw AIError(std::string(ProjectEditor::saveFailedMessage));
+    // The editor open before stays open when neither its changes nor a recovery copy could be
+    // saved: answering with its overview would pass it off as the new project.
+    if (before && editor.getProject().id == *before)
+        throw AIError(std::string(ProjectEditor::saveFailedMessage));
     return AgentTools::projectJSON(editor);
 }
 

@@ -149,15 +149,25 @@ TEST_F(ProjectToolsTest, OpeningAnUnknownProjectFailsAndKeepsTheOpenOne) {
     EXPECT_EQ(editor().getProject().name, "Kept");
 }
 
-TEST_F(ProjectToolsTest, CreatingWhileTheOpenProjectCannotBeSavedFailsAndKeepsIt) {
+TEST_F(ProjectToolsTest, CreatingWhileTheOpenProjectCannotBeSavedKeepsARecoveryCopy) {
     callJSON("create_project", {{"format", "post"}, {"name", "Unsaved"}});
     callJSON("design_add_text", {{"text", "Edit"}});
-    ProjectEditor* before = app->getEditor();
     breakProjectsFolder();
+    const ToolResult result = call("create_project", {{"format", "story"}, {"name", "Next"}});
+    EXPECT_FALSE(result.isError) << result.text;
+    EXPECT_EQ(editor().getProject().name, "Next");
+    EXPECT_EQ(recoveryCopies().size(), 1u);
+    repairProjectsFolder();
+}
+
+TEST_F(ProjectToolsTest, CreatingWhenNothingCanBeSavedFailsAndKeepsTheOpenProject) {
+    callJSON("create_project", {{"format", "post"}, {"name", "Unsaved"}});
+    callJSON("design_add_text", {{"text", "Edit"}});
+    breakProjectsFolder();
+    breakRecoveryFolder();
     const ToolResult result = call("create_project", {{"format", "story"}});
     EXPECT_TRUE(result.isError);
     EXPECT_EQ(result.text, "The project couldn't be saved");
-    EXPECT_EQ(app->getEditor(), before);
     EXPECT_EQ(editor().getProject().name, "Unsaved");
     repairProjectsFolder();
 }
