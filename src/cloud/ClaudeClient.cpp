@@ -31,6 +31,16 @@ std::optional<std::string> errorMessage(const Json& reply) {
     return message->get<std::string>();
 }
 
+// Compact JSON text, written into one buffer reserved up front: agent bodies run to megabytes,
+// and growing the text step by step copies it over and over.
+std::string encode(const Json& body) {
+    std::string text;
+    text.reserve(std::size_t{1} << 16);
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ');
+    writer.dump(body, false, false, 0);
+    return text;
+}
+
 }  // namespace
 
 ClaudeClient::ClaudeClient(AppSettings& settings, AccountCenter& account, HttpClient& http)
@@ -75,7 +85,7 @@ HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key
                   .headers = {{"Content-Type", "application/json"},
                               {"x-api-key", key},
                               {std::string(versionHeader), std::string(version)}},
-                  .body = body.dump(),
+                  .body = encode(body),
                   .timeout = directTimeout,
                   .carriesSecret = true};
     if (body.contains("fallbacks"))
