@@ -57,7 +57,7 @@ std::optional<ClaudeClient::Configuration> ClaudeClient::configuration() const {
     std::string model = setting.empty() ? std::string(defaultModel) : setting;
     const std::string& key = settings_.anthropicKey();
     if (!key.empty()) return Configuration{key, std::move(model)};
-    if (account_.getIsSignedIn()) return Configuration{std::nullopt, std::move(model)};
+    if (account_.isSignedIn()) return Configuration{std::nullopt, std::move(model)};
     return std::nullopt;
 }
 

@@ -106,7 +106,7 @@ TEST_F(ClaudeTest, ConfigurationReadsSettingKeyAndSignInAfresh) {
     for (const auto& k : cases) {
         settings.setAgentModel(k.setting);
         settings.setAnthropicKey(k.key);
-        if (k.signedIn && !account->getIsSignedIn()) {
+        if (k.signedIn && !account->isSignedIn()) {
             ASSERT_TRUE(signIn(sessionToken(accessToken("a1", "ann@example.com"), "r1")));
         }
         if (!k.signedIn) account->signOut();
