@@ -111,7 +111,7 @@ public:
             std::lock_guard lock(mutex_);
             requests_.push_back({req.method, req.path, req.body,
                                  req.get_header_value("Authorization"),
-                                 req.get_header_value("Idempotency-Key")});
+                                 req.get_header_value("Idempotency-Key"), req.headers});
             if (!authorized(req))
                 return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
             const auto it = answers_.find(req.path);
@@ -121,6 +121,7 @@ public:
         s.Post(R"(/api/v1/test/.*)", custom);
         s.Put(R"(/api/v1/test/.*)", custom);
         s.Delete(R"(/api/v1/test/.*)", custom);
+        s.Post("/api/v1/studio/claude", custom);
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (req.method != "HEAD" || req.path != "/app/connect")
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -138,6 +139,7 @@ public:
 
     struct Received {
         std::string method, path, body, authorization, idempotencyKey;
+        httplib::Headers headers;
     };
 
     // --- What the server answers ---

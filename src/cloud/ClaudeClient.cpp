@@ -1,0 +1,202 @@
+#include "cloud/ClaudeClient.h"
+
+#include <algorithm>
+
+#include <QObject>
+#include <QTimer>
+
+#include "model/AIError.h"
+#include "model/Uuid.h"
+#include "platform/net/Endpoints.h"
+
+namespace pelmora {
+namespace {
+
+using Json = nlohmann::json;
+
+// Runs `work` from the calling thread's event loop, never inside the call; dropped when
+// `context` goes first.
+void later(QObject* context, std::function<void()> work) {
+    if (context)
+        QTimer::singleShot(0, context, std::move(work));
+    else
+        QTimer::singleShot(0, std::move(work));
+}
+
+std::optional<std::string> errorMessage(const Json& reply) {
+    const auto error = reply.find("error");
+    if (error == reply.end() || !error->is_object()) return std::nullopt;
+    const auto message = error->find("message");
+    if (message == error->end() || !message->is_string()) return std::nullopt;
+    return message->get<std::string>();
+}
+
+// Compact JSON text, written into one buffer reserved up front: agent bodies run to megabytes,
+// and growing the text step by step copies it over and over.
+std::string encode(const Json& body) {
+    std::string text;
+    text.reserve(std::size_t{1} << 16);
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ');
+    writer.dump(body, false, false, 0);
+    return text;
+}
+
+}  // namespace
+
+ClaudeClient::ClaudeClient(AppSettings& settings, AccountCenter& account, HttpClient& http)
+    : settings_(settings), account_(account), http_(http) {}
+
+ClaudeClient& ClaudeClient::shared() {
+    static ClaudeClient client(AppSettings::shared(), AccountCenter::shared(),
+                               HttpClient::shared());
+    return client;
+}
+
+std::optional<ClaudeClient::Configuration> ClaudeClient::configuration() const {
+    const std::string& setting = settings_.agentModel();
+    std::string model = setting.empty() ? std::string(defaultModel) : setting;
+    const std::string& key = settings_.anthropicKey();
+    if (!key.empty()) return Configuration{key, std::move(model)};
+    if (account_.isSignedIn()) return Configuration{std::nullopt, std::move(model)};
+    return std::nullopt;
+}
+
+Json ClaudeClient::prepareBody(Json body, std::string_view model) {
+    if (!body.is_object()) throw std::invalid_argument("A Messages body is a JSON object.");
+    body["model"] = std::string(model);
+    if (std::ranges::find(fallbackModels, model) != std::end(fallbackModels))
+        body["fallbacks"] = "default";
+    return body;
+}
+
+std::string ClaudeClient::providerBase() {
+    // The cloud's address rule is the one wanted here: https, or http to this machine.
+    return AccountCenter::chooseCloudBaseURL(Endpoints::fromEnvironment().anthropic,
+                                             Endpoints::builtInAnthropic);
+}
+
+HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key,
+                                        std::string_view base) {
+    std::string url(base);
+    while (url.ends_with('/')) url.pop_back();
+    url += messagesPath;
+    HttpRequest r{.method = "POST",
+                  .url = std::move(url),
+                  .headers = {{"Content-Type", "application/json"},
+                              {"x-api-key", key},
+                              {std::string(versionHeader), std::string(version)}},
+                  .body = encode(body),
+                  .timeout = directTimeout,
+                  .carriesSecret = true};
+    if (body.contains("fallbacks"))
+        r.headers.push_back({std::string(fallbackHeader), std::string(fallbackBeta)});
+    return r;
+}
+
+Outcome<Json> ClaudeClient::readDirectAnswer(const HttpResponse& response) {
+    Json reply = Json::parse(response.body, nullptr, false);
+    if (!reply.is_object()) reply = Json::object();
+    const int status = response.status;
+    if (status == 200) return reply;
+    if (status == 401) return Outcome<Json>::fail(AIError(std::string(keyRefusedMessage)));
+    if (status == 429 || status == 529)
+        return Outcome<Json>::fail(AIError(std::string(busyMessage)));
+    return Outcome<Json>::fail(
+        AIError(errorMessage(reply).value_or("Error " + std::to_string(status))));
+}
+
+Json ClaudeClient::unwrapCloudAnswer(Json answer) {
+    if (answer.is_object()) {
+        const auto message = answer.find("message");
+        if (message != answer.end() && message->is_object()) return std::move(*message);
+    }
+    return answer;
+}
+
+ClaudeCall ClaudeClient::send(Json body, const Configuration& configuration, QObject* context,
+                              ReplyCompletion done) {
+    auto fail = [&](std::exception_ptr e) {
+        later(context, [done = std::move(done), e] {
+            if (done) done(Outcome<Json>::failure(e));
+        });
+        return ClaudeCall();
+    };
+    Json prepared;
+    try {
+        prepared = prepareBody(std::move(body), configuration.model);
+    } catch (...) {
+        return fail(std::current_exception());
+    }
+
+    if (configuration.key) {
+        HttpRequest request;
+        try {
+            request = directRequest(prepared, *configuration.key, providerBase());
+        } catch (...) {
+            return fail(std::current_exception());
+        }
+        return ClaudeCall(
+            http_.send(std::move(request), context, [done = std::move(done)](HttpResult r) {
+                if (!done) return;
+                if (!r.ok()) return done(Outcome<Json>::failure(r.error()));
+                done(readDirectAnswer(r.get()));
+            }));
+    }
+
+    return ClaudeCall(account_.request(std::string(cloudPath), "POST", std::move(prepared),
+                                       Uuid::random().toString(), context,
+                                       [done = std::move(done)](Outcome<Json> r) {
+                                           if (!done) return;
+                                           if (!r.ok()) return done(std::move(r));
+                                           done(unwrapCloudAnswer(std::move(r).get()));
+                                       }));
+}
+
+std::string ClaudeClient::joinTextBlocks(const Json& reply) {
+    if (!reply.is_object()) return {};
+    const auto content = reply.find("content");
+    if (content == reply.end() || !content->is_array()) return {};
+    if (!std::ranges::all_of(*content, [](const Json& b) { return b.is_object(); })) return {};
+    std::string text;
+    for (const Json& block : *content) {
+        const auto type = block.find("type");
+        if (type == block.end() || !type->is_string() ||
+            type->get_ref<const std::string&>() != "text")
+            continue;
+        const auto piece = block.find("text");
+        if (piece != block.end() && piece->is_string())
+            text += piece->get_ref<const std::string&>();
+    }
+    return text;
+}
+
+Outcome<Json> ClaudeClient::readStructuredReply(const Json& reply) {
+    if (reply.is_object()) {
+        const auto stop = reply.find("stop_reason");
+        if (stop != reply.end() && stop->is_string() &&
+            stop->get_ref<const std::string&>() == "refusal")
+            return Outcome<Json>::fail(AIError(std::string(declinedMessage)));
+    }
+    // Not-JSON, a number out of range and anything but an object all read as unreadable.
+    Json result = Json::parse(joinTextBlocks(reply), nullptr, false);
+    if (!result.is_object()) return Outcome<Json>::fail(AIError(std::string(unreadableMessage)));
+    return result;
+}
+
+ClaudeCall ClaudeClient::structured(std::string system, Json content, Json schema, int maxTokens,
+                                    const Configuration& configuration, QObject* context,
+                                    ReplyCompletion done) {
+    Json body = {
+        {"max_tokens", maxTokens},
+        {"system", std::move(system)},
+        {"messages", Json::array({Json{{"role", "user"}, {"content", std::move(content)}}})},
+        {"output_config", {{"format", {{"type", "json_schema"}, {"schema", std::move(schema)}}}}},
+    };
+    return send(std::move(body), configuration, context, [done = std::move(done)](Outcome<Json> r) {
+        if (!done) return;
+        if (!r.ok()) return done(std::move(r));
+        done(readStructuredReply(r.get()));
+    });
+}
+
+}  // namespace pelmora
