@@ -15,13 +15,7 @@ namespace pelmora {
 
 namespace {
 
-struct OutputDeleter {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-using OutputContext = std::unique_ptr<AVFormatContext, OutputDeleter>;
+using av::OutputContext;
 
 constexpr std::array<int, 13> kAacRates = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                            22050, 16000, 12000, 11025, 8000,  7350};

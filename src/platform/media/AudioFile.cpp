@@ -18,13 +18,7 @@ namespace pelmora {
 
 namespace {
 
-struct OutputDeleter {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-using OutputContext = std::unique_ptr<AVFormatContext, OutputDeleter>;
+using av::OutputContext;
 
 std::string fileUrl(const std::filesystem::path& path) {
     std::error_code ignored;

@@ -34,6 +34,13 @@ struct ScaleDeleter {
 struct ResampleDeleter {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
+// A muxer's context, closing the file it opened.
+struct OutputDeleter {
+    void operator()(AVFormatContext* context) const {
+        if (context->pb) avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+};
 
 using InputContext = std::unique_ptr<AVFormatContext, InputDeleter>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
@@ -41,6 +48,7 @@ using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using ScaleContext = std::unique_ptr<SwsContext, ScaleDeleter>;
 using ResampleContext = std::unique_ptr<SwrContext, ResampleDeleter>;
+using OutputContext = std::unique_ptr<AVFormatContext, OutputDeleter>;
 
 // FFmpeg's text for an error code it returned.
 std::string errorText(int code);
