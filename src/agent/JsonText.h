@@ -25,7 +25,4 @@ std::string jsonAnswerText(const Json& value);
 // `value` rounded to `places` decimals, halves away from zero (2 for hundredths).
 double roundTo(double value, int places);
 
-// Standard base64, padded, one line.
-std::string encodeBase64(std::string_view bytes);
-
 }  // namespace pelmora
