@@ -7,6 +7,7 @@
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
+#include "platform/net/Base64.h"
 
 namespace pelmora::AgentTools {
 namespace {

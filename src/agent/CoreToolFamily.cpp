@@ -13,10 +13,19 @@ namespace {
 
 using CoreRun = CoreTools::Answer (*)(AppModel&, const Json&);
 
-// The core runs do not suspend: each acts on the model at once and answers.
+// Most core runs do not suspend: each acts on the model at once and answers.
 template <CoreRun run>
 Task<ToolOutput> runCore(Json arguments) {
     CoreTools::Answer answer = run(appModel(), arguments);
+    if (const std::string* text = answer.text()) co_return ToolOutput::text(*text);
+    co_return ToolOutput::json(*answer.json());
+}
+
+using SuspendingRun = Task<CoreTools::Answer> (*)(Json);
+
+template <SuspendingRun run>
+Task<ToolOutput> runSuspending(Json arguments) {
+    CoreTools::Answer answer = co_await run(std::move(arguments));
     if (const std::string* text = answer.text()) co_return ToolOutput::text(*text);
     co_return ToolOutput::json(*answer.json());
 }
@@ -41,6 +50,8 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"design_set_background", runCore<CoreTools::designSetBackground>},
         {"set_keyframe", runCore<CoreTools::setKeyframe>},
         {"clear_keyframes", runCore<CoreTools::clearKeyframes>},
+        {"detect_beats", runSuspending<CoreTools::detectBeats>},
+        {"cut_to_beats", runCore<CoreTools::cutToBeats>},
         {"set_canvas", runCore<CoreTools::setCanvas>},
         {"chroma_key", runCore<CoreTools::chromaKey>},
         {"get_brand", runCore<CoreTools::getBrand>},

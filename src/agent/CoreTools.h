@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "model/Json.h"
+#include "platform/core/Task.h"
 
 namespace pelmora {
 class AppModel;
@@ -57,7 +58,10 @@ Answer designSetBackground(AppModel& app, const Json& arguments);
 Answer setKeyframe(AppModel& app, const Json& arguments);
 Answer clearKeyframes(AppModel& app, const Json& arguments);
 
-// Montage utilities.
+// Montage utilities. `detectBeats` suspends while the sound is read: it finds the open editor
+// itself and holds it by shared ownership until it answers.
+Task<Answer> detectBeats(Json arguments);
+Answer cutToBeats(AppModel& app, const Json& arguments);
 Answer setCanvas(AppModel& app, const Json& arguments);
 Answer chromaKey(AppModel& app, const Json& arguments);
 Answer getBrand(AppModel& app, const Json& arguments);

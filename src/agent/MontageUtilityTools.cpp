@@ -1,13 +1,20 @@
-// The montage utilities: the canvas behind the clips, green screen keying, the brand kit and
-// undo.
+// The montage utilities: beats, the canvas behind the clips, green screen keying, the brand kit
+// and undo.
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <coroutine>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
+#include "agent/ToolArguments.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
@@ -27,7 +34,83 @@ std::string toLowerASCII(std::string text) {
 const RGBA keyGreen{0, 177.0 / 255, 64.0 / 255, 1};
 const RGBA keyBlue{0, 71.0 / 255, 187.0 / 255, 1};
 
+// Awaits the editor's beat detection of one clip and gives the tempo it yields. The detection
+// may end at once (no such clip): then the task goes on without suspending. When the editor is
+// torn down meanwhile (the project was closed) it drops its callback uncalled: the last copy's
+// end resumes the task with no tempo, so that the call still answers.
+class BeatDetection {
+public:
+    BeatDetection(std::shared_ptr<ProjectEditor> editor, Uuid clip)
+        : editor_(std::move(editor)), clip_(clip) {}
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> awaiting) {
+        state_ = std::make_shared<State>();
+        auto guard = std::make_shared<Guard>(state_);
+        editor_->detectBeats(clip_, [guard](std::optional<double> bpm) { guard->finish(bpm); });
+        if (state_->finished) return false;
+        state_->awaiting = awaiting;
+        return true;
+    }
+    std::optional<double> await_resume() const { return state_->bpm; }
+
+private:
+    struct State {
+        std::coroutine_handle<> awaiting;
+        std::optional<double> bpm;
+        bool finished = false;
+    };
+    // Owned by the callback's copies only.
+    struct Guard {
+        std::shared_ptr<State> state;
+
+        explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void finish(std::optional<double> bpm) {
+            if (state->finished) return;
+            state->finished = true;
+            state->bpm = bpm;
+            if (state->awaiting) std::exchange(state->awaiting, {}).resume();
+        }
+        ~Guard() {
+            // Dropped uncalled while the task waits: resume it at the main thread's next turn.
+            if (state->awaiting)
+                runOnMain([handle = std::exchange(state->awaiting, {})] { handle.resume(); });
+        }
+    };
+
+    std::shared_ptr<ProjectEditor> editor_;
+    Uuid clip_;
+    std::shared_ptr<State> state_;
+};
+
 }  // namespace
+
+Task<Answer> detectBeats(Json arguments) {
+    // Held by this frame: the editor outlives a close while the sound is read.
+    const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
+    if (!id) throw AIError("unknown clip_id");
+    const std::optional<double> bpm = co_await BeatDetection(editor, *id);
+
+    Json beats = Json::array();
+    for (const double time : editor->getBeatTimes())
+        beats.push_back(AgentTools::roundHundredths(time));
+    co_return Json{{"bpm", bpm ? Json(std::round(*bpm * 10) / 10) : Json(nullptr)},
+                   {"beats", std::move(beats)}};
+}
+
+Answer cutToBeats(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    // Whole numbers beyond the int range count as the largest one rather than as absent.
+    const std::int64_t asked =
+        ToolArguments::readInteger(args::find(arguments, "beats_per_clip")).value_or(2);
+    const int beatsPerClip =
+        asked < 2 ? 1 : static_cast<int>(std::min<std::int64_t>(asked, INT_MAX));
+    editor.cutToBeat(beatsPerClip);
+    return "Main track cut to the beat.";
+}
 
 Answer setCanvas(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);

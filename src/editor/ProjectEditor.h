@@ -741,8 +741,9 @@ public:
     // Reads the sound the clip plays and finds its beats off the main thread, then ("Beats")
     // replaces every beat marker with one per beat within the clip and shows the tempo. A
     // clip, asset or file that cannot be found ends it silently; a failure shows its text.
-    // `done` runs on the main thread when it has finished, unless the editor went away.
-    void detectBeats(const Uuid& clipID, std::function<void()> done = {});
+    // `done` runs on the main thread when it has finished, unless the editor went away, with
+    // the tempo shown when beats were marked, or nothing.
+    void detectBeats(const Uuid& clipID, std::function<void(std::optional<double> bpm)> done = {});
     // The times of all beat markers, ascending.
     std::vector<double> getBeatTimes() const;
     // "Clear beats": every beat marker goes; other markers stay in their order.

@@ -68,9 +68,10 @@ double ProjectEditor::getShownTempo(const Clip& clip, double bpm) {
     return bpm * beatRate(clip);
 }
 
-void ProjectEditor::detectBeats(const Uuid& clipID, std::function<void()> done) {
-    const auto finish = [&done] {
-        if (done) done();
+void ProjectEditor::detectBeats(const Uuid& clipID,
+                                std::function<void(std::optional<double> bpm)> done) {
+    const auto finish = [&done](std::optional<double> bpm = std::nullopt) {
+        if (done) done(bpm);
     };
     const std::optional<Clip> clip = project_.timeline.findClip(clipID);
     if (!clip) return finish();
@@ -93,8 +94,8 @@ void ProjectEditor::detectBeats(const Uuid& clipID, std::function<void()> done) 
             return outcome;
         },
         [this, clip = *clip, done = std::move(done)](BeatOutcome outcome) {
-            const auto finish = [&done] {
-                if (done) done();
+            const auto finish = [&done](std::optional<double> bpm = std::nullopt) {
+                if (done) done(bpm);
             };
             if (outcome.failure) {
                 app_.showToast(*outcome.failure, Toast::Style::error);
@@ -110,10 +111,11 @@ void ProjectEditor::detectBeats(const Uuid& clipID, std::function<void()> done) 
                 for (const double t : times)
                     p.timeline.markers.push_back({Uuid::random(), t, std::string(beatLabel)});
             });
-            const long long tempo = std::llround(getShownTempo(clip, outcome.result.bpm));
-            app_.showToast(fmt::format("{} BPM · {} beats marked", tempo, times.size()),
-                           Toast::Style::success);
-            finish();
+            const double shown = getShownTempo(clip, outcome.result.bpm);
+            app_.showToast(
+                fmt::format("{} BPM · {} beats marked", std::llround(shown), times.size()),
+                Toast::Style::success);
+            finish(shown);
         });
 }
 

@@ -7,6 +7,7 @@
 #include "agent/AgentTestSupport.h"
 #include "agent/ClipWords.h"
 #include "agent/JsonText.h"
+#include "platform/net/Base64.h"
 #include "agent/TestToolFamily.h"
 #include "agent/ToolArguments.h"
 #include "agent/ToolTable.h"

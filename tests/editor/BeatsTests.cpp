@@ -61,10 +61,12 @@ TEST_F(BeatsTest, MarksTheBeatsOfASoundClip) {
     project.timeline.markers = {{Uuid::random(), 1, "intro"}, {Uuid::random(), 2, "beat"}};
     ProjectEditor& editor = open(project);
 
-    bool finished = false;
-    editor.detectBeats(song.id, [&] { finished = true; });
+    std::optional<double> tempo;
+    editor.detectBeats(song.id, [&](std::optional<double> bpm) { tempo = bpm; });
     drainBackgroundWork();
-    ASSERT_TRUE(finished);
+    // Clicks every 0.5 s played at double speed.
+    ASSERT_TRUE(tempo);
+    EXPECT_NEAR(*tempo, 240, 2);
     EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Beats"});
     const std::vector<double> beats = editor.getBeatTimes();
     ASSERT_EQ(beats.size(), 12u);
@@ -114,7 +116,7 @@ TEST_F(BeatsTest, HintsAndFailures) {
     app->setToast(std::nullopt);
     bool finished = false;
     editor.detectBeats(Uuid::random());
-    editor.detectBeats(lost.id, [&] { finished = true; });
+    editor.detectBeats(lost.id, [&](std::optional<double> bpm) { finished = !bpm; });
     drainBackgroundWork();
     EXPECT_TRUE(finished);
     EXPECT_FALSE(app->getToast());
