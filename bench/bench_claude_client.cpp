@@ -18,6 +18,7 @@
 
 #include "cloud/ClaudeClient.h"
 #include "platform/net/Endpoints.h"
+#include "support/LoopbackBench.h"
 
 namespace {
 
@@ -27,39 +28,18 @@ using nlohmann::json;
 const std::string kReply =
     R"({"id":"msg_1","type":"message","role":"assistant","content":[{"type":"text","text":"Done."}],"stop_reason":"end_turn"})";
 
-struct Server {
-    Server() {
-        server.Post("/v1/messages", [](const httplib::Request& req, httplib::Response& res) {
+bench::LoopbackServer& server() {
+    static bench::LoopbackServer s([](httplib::Server& routes) {
+        routes.Post("/v1/messages", [](const httplib::Request& req, httplib::Response& res) {
             if (req.body.size() < 1'000'000) res.status = 400;
             res.set_content(kReply, "application/json");
         });
-        server.set_tcp_nodelay(true);
-        server.set_payload_max_length(64 * 1024 * 1024);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-};
-
-Server& server() {
-    static Server s;
+    });
     return s;
 }
 
 QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    return bench::benchApplication();
 }
 
 // A conversation of tool results and turns, about 1 MB once encoded.

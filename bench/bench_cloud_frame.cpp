@@ -19,6 +19,7 @@
 #include "cloud/AccountCenter.h"
 #include "platform/net/Base64.h"
 #include "state/Keychain.h"
+#include "support/LoopbackBench.h"
 
 namespace {
 
@@ -27,38 +28,18 @@ using namespace pelmora;
 constexpr int kRequests = 200;
 const std::string kAnswer = R"({"wallet":{"totalCredits":1234,"currency":"credits"}})";
 
-struct Server {
-    Server() {
-        server.Get("/api/v1/video/wallet", [](const httplib::Request& req, httplib::Response& res) {
+bench::LoopbackServer& server() {
+    static bench::LoopbackServer s([](httplib::Server& routes) {
+        routes.Get("/api/v1/video/wallet", [](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Authorization") != "Bearer tok") res.status = 401;
             res.set_content(kAnswer, "application/json");
         });
-        server.set_tcp_nodelay(true);  // answers go out at once, not after a delayed ACK
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::yield();
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
-};
-
-Server& server() {
-    static Server s;
+    });
     return s;
 }
 
 QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication a(argc, argv);
-    return a;
+    return bench::benchApplication();
 }
 
 void BM_CloudFrame200Requests(benchmark::State& state) {
