@@ -253,6 +253,10 @@ BENCHMARK(BM_DilateRadius20_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_RotateScale_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateScale_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SourceOver_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SourceOver_Ours)
+    ->Name("BM_SourceOver_Ours_ProcessCPU")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_SourceOver_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Multiply_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Multiply_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/ImageNode.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -51,22 +52,15 @@ public:
     explicit BitmapNode(QImage bitmap) : bitmap_(std::move(bitmap)) {
         setExtent(ImageRect::make(0, 0, bitmap_.width(), bitmap_.height()));
         bgra_ = bitmap_.format() == QImage::Format_ARGB32_Premultiplied;
-        for (int i = 0; i < 256; ++i) table_[i] = float(i) / 255.0f;
     }
     void compute(const Tile& out, const std::vector<Tile>&) const override {
-        const int r = bgra_ ? 2 : 0, b = 2 - r;
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
                 const int sourceRow = static_cast<int>(bitmap_.height() - 1 - y);
-                const std::uint8_t* in = bitmap_.constScanLine(sourceRow) + out.rect.x * 4;
-                float* o = out.pixels.ptr<float>(row);
-                for (int i = 0; i < out.pixels.cols; ++i, in += 4, o += 4) {
-                    o[0] = table_[in[r]];
-                    o[1] = table_[in[1]];
-                    o[2] = table_[in[b]];
-                    o[3] = table_[in[3]];
-                }
+                bytesToFloats(bitmap_.constScanLine(sourceRow) + out.rect.x * 4,
+                              out.pixels.ptr<float>(row), static_cast<std::size_t>(out.pixels.cols),
+                              bgra_);
             }
         });
     }
@@ -74,7 +68,6 @@ public:
 private:
     QImage bitmap_;
     bool bgra_ = false;
-    float table_[256];
 };
 
 class PixelsNode final : public ImageNode {
