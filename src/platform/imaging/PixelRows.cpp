@@ -95,4 +95,97 @@ void sourceOverRow(const float* source, const float* backdrop, float* out, std::
     }
 }
 
+void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (; i < pixels; ++i, in += 4, out += 4) {
+        const __m128 p = _mm_loadu_ps(in);
+        const __m128 a = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        // Where alpha is not above 0 (or not a number) the factor is 0.
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, a));
+        const __m128 colour = _mm_mul_ps(p, k);
+        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(alphaLane, p), _mm_andnot_ps(alphaLane, colour)));
+    }
+#endif
+    for (; i < pixels; ++i, in += 4, out += 4) {
+        const float a = in[3];
+        const float k = a > 0 ? 1.0f / a : 0.0f;
+        out[0] = in[0] * k;
+        out[1] = in[1] * k;
+        out[2] = in[2] * k;
+        out[3] = a;
+    }
+}
+
+void premultiplyRow(float* p, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (; i < count; ++i, p += 4) {
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128 a =
+            _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        const __m128 colour = _mm_mul_ps(v, a);
+        _mm_storeu_ps(p, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, colour)));
+    }
+#endif
+    for (; i < count; ++i, p += 4) {
+        float a = p[3];
+        a = a > 0 ? (a < 1 ? a : 1) : 0;
+        p[0] *= a;
+        p[1] *= a;
+        p[2] *= a;
+        p[3] = a;
+    }
+}
+
+void colorMatrixRow(float* p, std::size_t count, const float (&columns)[4][4],
+                    const float (&bias)[4]) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 c0 = _mm_loadu_ps(columns[0]), c1 = _mm_loadu_ps(columns[1]);
+    const __m128 c2 = _mm_loadu_ps(columns[2]), c3 = _mm_loadu_ps(columns[3]);
+    const __m128 b = _mm_loadu_ps(bias);
+    for (; i < count; ++i, p += 4) {
+        const __m128 v = _mm_loadu_ps(p);
+        __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                _mm_mul_ps(c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+        _mm_storeu_ps(p, _mm_add_ps(sum, b));
+    }
+#endif
+    for (; i < count; ++i, p += 4) {
+        const float v[4] = {p[0], p[1], p[2], p[3]};
+        for (int k = 0; k < 4; ++k) {
+            p[k] = columns[0][k] * v[0] + columns[1][k] * v[1] + columns[2][k] * v[2] +
+                   columns[3][k] * v[3] + bias[k];
+        }
+    }
+}
+
+void rampRow(float* out, std::size_t pixels, const float (&from)[4], const float (&to)[4],
+             double start, double step) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 a = _mm_loadu_ps(from);
+    const __m128 span = _mm_sub_ps(_mm_loadu_ps(to), a);
+    for (; i < pixels; ++i, out += 4) {
+        float t = float(start + step * double(i));
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
+        _mm_storeu_ps(out, _mm_add_ps(a, _mm_mul_ps(span, _mm_set1_ps(t))));
+    }
+#endif
+    for (; i < pixels; ++i, out += 4) {
+        float t = float(start + step * double(i));
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
+        for (int k = 0; k < 4; ++k) out[k] = from[k] + (to[k] - from[k]) * t;
+    }
+}
+
 }  // namespace pelmora

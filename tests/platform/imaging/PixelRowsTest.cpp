@@ -70,5 +70,58 @@ TEST(PixelRows, SourceOverMatchesThePremultipliedFormulaInPlace) {
     }
 }
 
+TEST(PixelRows, StraightAndPremultipliedColourConvertWithAlphaRules) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // in (premultiplied), its straight colour, and that straight colour premultiplied again.
+    struct Case {
+        float in[4], straight[4], again[4];
+    };
+    const Case cases[] = {
+        {{0.25f, 0.5f, 0.1f, 0.5f}, {0.5f, 1, 0.2f, 0.5f}, {0.25f, 0.5f, 0.1f, 0.5f}},
+        {{0.3f, 0.3f, 0.3f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{0.3f, 0.3f, 0.3f, -2}, {0, 0, 0, -2}, {0, 0, 0, 0}},
+        {{0.5f, 0.5f, 0.5f, 2}, {0.25f, 0.25f, 0.25f, 2}, {0.25f, 0.25f, 0.25f, 1}},
+    };
+    std::vector<float> row;
+    for (std::size_t p = 0; p < kPixels; ++p)
+        row.insert(row.end(), cases[p % 4].in, cases[p % 4].in + 4);
+    unpremultiplyRow(row.data(), row.data(), kPixels);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(row[p * 4 + c], cases[p % 4].straight[c]) << p;
+    }
+    premultiplyRow(row.data(), kPixels);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(row[p * 4 + c], cases[p % 4].again[c]) << p;
+    }
+    float straight[4] = {0.5f, 0.5f, 0.5f, nan};
+    premultiplyRow(straight, 1);
+    EXPECT_EQ(straight[3], 0.0f);
+    EXPECT_EQ(straight[0], 0.0f);
+}
+
+TEST(PixelRows, ColorMatrixAndRampFollowTheirFormulas) {
+    const float columns[4][4] = {{0.5f, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 0.5f}};
+    const float bias[4] = {0.1f, 0, 0, 0.25f};
+    std::vector<float> row(kPixels * 4);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = float(i % 7) / 7;
+    const std::vector<float> before = row;
+    colorMatrixRow(row.data(), kPixels, columns, bias);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        const float* v = &before[p * 4];
+        EXPECT_FLOAT_EQ(row[p * 4], 0.5f * v[0] + v[1] + 0.1f);
+        EXPECT_FLOAT_EQ(row[p * 4 + 1], v[1]);
+        EXPECT_FLOAT_EQ(row[p * 4 + 2], 2 * v[2]);
+        EXPECT_FLOAT_EQ(row[p * 4 + 3], 0.5f * v[3] + 0.25f);
+    }
+    const float from[4] = {0, 0, 0, 1}, to[4] = {1, 0.5f, 0, 1};
+    rampRow(row.data(), kPixels, from, to, -0.25, 0.25);  // t: 0, 0, 0.25, 0.5, 0.75, 1, 1
+    const float ts[] = {0, 0, 0.25f, 0.5f, 0.75f, 1, 1};
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        EXPECT_FLOAT_EQ(row[p * 4], ts[p]) << p;
+        EXPECT_FLOAT_EQ(row[p * 4 + 1], ts[p] / 2) << p;
+        EXPECT_FLOAT_EQ(row[p * 4 + 3], 1) << p;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora
