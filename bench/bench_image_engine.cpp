@@ -253,10 +253,18 @@ BENCHMARK(BM_DilateRadius20_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_RotateScale_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateScale_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SourceOver_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SourceOver_Ours)
+    ->Name("BM_SourceOver_Ours_ProcessCPU")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_SourceOver_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Multiply_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Multiply_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SixNodePageTo8Bits)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SixNodePageTo8Bits)
+    ->Name("BM_SixNodePageTo8Bits_ProcessCPU")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_ColdAssetLoad4000x3000_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdAssetLoad4000x3000_QImageReader)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Render19999x10000PeakMemory)

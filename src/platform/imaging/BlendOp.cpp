@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/imaging/PixelRows.h"
+
 namespace pelmora {
 namespace {
 
@@ -152,13 +154,7 @@ Pixel4 blendPixel(BlendOp op, const Pixel4& s, const Pixel4& d) {
 void blendRow(BlendOp op, const float* source, const float* backdrop, float* out,
               std::size_t count) {
     if (op == BlendOp::sourceOver) {
-        for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
-            const float k = 1 - source[3];
-            out[0] = source[0] + backdrop[0] * k;
-            out[1] = source[1] + backdrop[1] * k;
-            out[2] = source[2] + backdrop[2] * k;
-            out[3] = source[3] + backdrop[3] * k;
-        }
+        sourceOverRow(source, backdrop, out, count);
         return;
     }
     if (op == BlendOp::multiply) {

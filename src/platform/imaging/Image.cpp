@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/ImageNode.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -51,22 +52,15 @@ public:
     explicit BitmapNode(QImage bitmap) : bitmap_(std::move(bitmap)) {
         setExtent(ImageRect::make(0, 0, bitmap_.width(), bitmap_.height()));
         bgra_ = bitmap_.format() == QImage::Format_ARGB32_Premultiplied;
-        for (int i = 0; i < 256; ++i) table_[i] = float(i) / 255.0f;
     }
     void compute(const Tile& out, const std::vector<Tile>&) const override {
-        const int r = bgra_ ? 2 : 0, b = 2 - r;
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
                 const int sourceRow = static_cast<int>(bitmap_.height() - 1 - y);
-                const std::uint8_t* in = bitmap_.constScanLine(sourceRow) + out.rect.x * 4;
-                float* o = out.pixels.ptr<float>(row);
-                for (int i = 0; i < out.pixels.cols; ++i, in += 4, o += 4) {
-                    o[0] = table_[in[r]];
-                    o[1] = table_[in[1]];
-                    o[2] = table_[in[b]];
-                    o[3] = table_[in[3]];
-                }
+                bytesToFloats(bitmap_.constScanLine(sourceRow) + out.rect.x * 4,
+                              out.pixels.ptr<float>(row), static_cast<std::size_t>(out.pixels.cols),
+                              bgra_);
             }
         });
     }
@@ -74,7 +68,6 @@ public:
 private:
     QImage bitmap_;
     bool bgra_ = false;
-    float table_[256];
 };
 
 class PixelsNode final : public ImageNode {
@@ -347,24 +340,10 @@ public:
             for (int row = begin; row < end; ++row) {
                 const float* s = in[0].pixels.ptr<float>(row);
                 float* o = out.pixels.ptr<float>(row);
-                const int n = out.pixels.cols;
-                for (int i = 0; i < n; ++i) {
-                    const float a = s[4 * i + 3];
-                    const float k = a > 0 ? 1.0f / a : 0.0f;
-                    o[4 * i] = s[4 * i] * k;
-                    o[4 * i + 1] = s[4 * i + 1] * k;
-                    o[4 * i + 2] = s[4 * i + 2] * k;
-                    o[4 * i + 3] = a;
-                }
-                fn_(o, static_cast<std::size_t>(n));
-                for (int i = 0; i < n; ++i) {
-                    float a = o[4 * i + 3];
-                    a = a > 0 ? (a < 1 ? a : 1) : 0;
-                    o[4 * i] *= a;
-                    o[4 * i + 1] *= a;
-                    o[4 * i + 2] *= a;
-                    o[4 * i + 3] = a;
-                }
+                const auto n = static_cast<std::size_t>(out.pixels.cols);
+                unpremultiplyRow(s, o, n);
+                fn_(o, n);
+                premultiplyRow(o, n);
             }
         });
     }
@@ -469,7 +448,7 @@ void compositeRow(Composite op, const float* s, const float* d, float* o, std::s
     using F = std::pair<float, float>;
     switch (op) {
         case Composite::sourceOver:
-            return compositeWith(s, d, o, n, [](float as, float) { return F{1, 1 - as}; });
+            return sourceOverRow(s, d, o, n);
         case Composite::sourceIn:
             return compositeWith(s, d, o, n, [](float, float ad) { return F{ad, 0}; });
         case Composite::sourceOut:
@@ -550,7 +529,12 @@ Image Image::linearGradient(ImagePoint p0, ImagePoint p1, const Color4& c0, cons
         !finiteColor(c1)) {
         return {};
     }
+    struct Ends {
+        float from[4], to[4];
+    } ends{};
     const Pixel4 a = premultiplied(c0), b = premultiplied(c1);
+    std::copy(a.begin(), a.end(), ends.from);
+    std::copy(b.begin(), b.end(), ends.to);
     const double dx = p1.x - p0.x, dy = p1.y - p0.y, length2 = dx * dx + dy * dy;
     return generated(ImageRect::infinite(),
                      [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
@@ -559,14 +543,7 @@ Image Image::linearGradient(ImagePoint p0, ImagePoint p1, const Color4& c0, cons
                          const double px = double(x) + 0.5 - p0.x;
                          const double start = length2 > 0 ? (px * dx + py * dy) / length2 : 0;
                          const double step = length2 > 0 ? dx / length2 : 0;
-                         for (std::size_t i = 0; i < n; ++i, o += 4) {
-                             float t = float(start + step * double(i));
-                             t = t > 0 ? (t < 1 ? t : 1) : 0;
-                             o[0] = lerp(a[0], b[0], t);
-                             o[1] = lerp(a[1], b[1], t);
-                             o[2] = lerp(a[2], b[2], t);
-                             o[3] = lerp(a[3], b[3], t);
-                         }
+                         rampRow(o, n, ends.from, ends.to, start, step);
                      });
 }
 
@@ -763,15 +740,18 @@ Image Image::colorMatrix(const ColorMatrix& m) const {
             if (!finite(f)) return {};
         }
     }
-    return mappedColors([m](float* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i, p += 4) {
-            const float r = p[0], g = p[1], b = p[2], a = p[3];
-            p[0] = m.r[0] * r + m.r[1] * g + m.r[2] * b + m.r[3] * a + m.bias[0];
-            p[1] = m.g[0] * r + m.g[1] * g + m.g[2] * b + m.g[3] * a + m.bias[1];
-            p[2] = m.b[0] * r + m.b[1] * g + m.b[2] * b + m.b[3] * a + m.bias[2];
-            p[3] = m.a[0] * r + m.a[1] * g + m.a[2] * b + m.a[3] * a + m.bias[3];
-        }
-    });
+    struct Columns {
+        float columns[4][4];
+        float bias[4];
+    } c{};
+    for (int k = 0; k < 4; ++k) {
+        c.columns[k][0] = m.r[k];
+        c.columns[k][1] = m.g[k];
+        c.columns[k][2] = m.b[k];
+        c.columns[k][3] = m.a[k];
+        c.bias[k] = m.bias[k];
+    }
+    return mappedColors([c](float* p, std::size_t n) { colorMatrixRow(p, n, c.columns, c.bias); });
 }
 
 Image Image::mappedColors(ColorFunction function) const {

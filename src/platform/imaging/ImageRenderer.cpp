@@ -11,6 +11,7 @@
 
 #include "platform/core/CachePurges.h"
 #include "platform/imaging/ImageNode.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -326,25 +327,6 @@ bool renderBands(const Image& image, const PixelRect& rect,
     }
 }
 
-inline std::uint8_t toByte(float v) {
-    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
-}
-
-// One premultiplied float row to 8 bits, colour clamped to 0...alpha.
-void convertRow(const float* in, std::uint8_t* out, int count, ByteOrder order) {
-    const int r = order == ByteOrder::rgba ? 0 : 2;
-    const int b = 2 - r;
-    for (int i = 0; i < count; ++i, in += 4, out += 4) {
-        float a = in[3];
-        a = a > 0 ? (a < 1 ? a : 1) : 0;  // NaN becomes 0
-        auto channel = [a](float c) { return c > 0 ? (c < a ? c : a) : 0.0f; };
-        out[r] = toByte(channel(in[0]));
-        out[1] = toByte(channel(in[1]));
-        out[b] = toByte(channel(in[2]));
-        out[3] = toByte(a);
-    }
-}
-
 }  // namespace
 
 void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn) {
@@ -383,9 +365,9 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
     return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
         forEachRowBand(tile, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
-                convertRow(tile.pixels.ptr<float>(row),
-                           data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
-                           tile.pixels.cols, order);
+                floatsToBytes(tile.pixels.ptr<float>(row),
+                              data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
+                              static_cast<std::size_t>(tile.pixels.cols), order == ByteOrder::bgra);
             }
         });
     });

@@ -1,0 +1,191 @@
+#include "platform/imaging/PixelRows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+inline std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+void bytesToFloats(const std::uint8_t* in, float* out, std::size_t pixels, bool swapRedBlue) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        __m128 p[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)),
+                       _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)),
+                       _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)),
+                       _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))};
+        for (int k = 0; k < 4; ++k) {
+            __m128 v = _mm_mul_ps(p[k], scale);
+            if (swapRedBlue) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+            _mm_storeu_ps(out + 4 * k, v);
+        }
+    }
+#endif
+    const int r = swapRedBlue ? 2 : 0, b = 2 - r;
+    for (; i < pixels; ++i, in += 4, out += 4) {
+        out[0] = float(in[r]) * (1.0f / 255.0f);
+        out[1] = float(in[1]) * (1.0f / 255.0f);
+        out[2] = float(in[b]) * (1.0f / 255.0f);
+        out[3] = float(in[3]) * (1.0f / 255.0f);
+    }
+}
+
+void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool swapRedBlue) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    auto pixel = [&](const float* p) {
+        __m128 v = _mm_loadu_ps(p);
+        // max(v, 0) turns a NaN into 0 (the second operand wins).
+        __m128 a = _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        v = _mm_min_ps(_mm_max_ps(v, zero), a);
+        // Alpha itself is min(max(alpha, 0), clamped alpha): the clamped alpha.
+        if (swapRedBlue) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
+    };
+    for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
+        const __m128i low = _mm_packs_epi32(pixel(in), pixel(in + 4));
+        const __m128i high = _mm_packs_epi32(pixel(in + 8), pixel(in + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+    }
+#endif
+    const int r = swapRedBlue ? 2 : 0, b = 2 - r;
+    for (; i < pixels; ++i, in += 4, out += 4) {
+        float a = in[3];
+        a = a > 0 ? (a < 1 ? a : 1) : 0;  // NaN becomes 0
+        auto channel = [a](float c) { return c > 0 ? (c < a ? c : a) : 0.0f; };
+        out[r] = toByte(channel(in[0]));
+        out[1] = toByte(channel(in[1]));
+        out[b] = toByte(channel(in[2]));
+        out[3] = toByte(a);
+    }
+}
+
+void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; i < pixels; ++i, source += 4, backdrop += 4, out += 4) {
+        const __m128 s = _mm_loadu_ps(source);
+        const __m128 k = _mm_sub_ps(one, _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(out, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(backdrop), k)));
+    }
+#endif
+    for (; i < pixels; ++i, source += 4, backdrop += 4, out += 4) {
+        const float k = 1 - source[3];
+        out[0] = source[0] + backdrop[0] * k;
+        out[1] = source[1] + backdrop[1] * k;
+        out[2] = source[2] + backdrop[2] * k;
+        out[3] = source[3] + backdrop[3] * k;
+    }
+}
+
+void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (; i < pixels; ++i, in += 4, out += 4) {
+        const __m128 p = _mm_loadu_ps(in);
+        const __m128 a = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        // Where alpha is not above 0 (or not a number) the factor is 0.
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, a));
+        const __m128 colour = _mm_mul_ps(p, k);
+        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(alphaLane, p), _mm_andnot_ps(alphaLane, colour)));
+    }
+#endif
+    for (; i < pixels; ++i, in += 4, out += 4) {
+        const float a = in[3];
+        const float k = a > 0 ? 1.0f / a : 0.0f;
+        out[0] = in[0] * k;
+        out[1] = in[1] * k;
+        out[2] = in[2] * k;
+        out[3] = a;
+    }
+}
+
+void premultiplyRow(float* p, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (; i < count; ++i, p += 4) {
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128 a =
+            _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        const __m128 colour = _mm_mul_ps(v, a);
+        _mm_storeu_ps(p, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, colour)));
+    }
+#endif
+    for (; i < count; ++i, p += 4) {
+        float a = p[3];
+        a = a > 0 ? (a < 1 ? a : 1) : 0;
+        p[0] *= a;
+        p[1] *= a;
+        p[2] *= a;
+        p[3] = a;
+    }
+}
+
+void colorMatrixRow(float* p, std::size_t count, const float (&columns)[4][4],
+                    const float (&bias)[4]) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 c0 = _mm_loadu_ps(columns[0]), c1 = _mm_loadu_ps(columns[1]);
+    const __m128 c2 = _mm_loadu_ps(columns[2]), c3 = _mm_loadu_ps(columns[3]);
+    const __m128 b = _mm_loadu_ps(bias);
+    for (; i < count; ++i, p += 4) {
+        const __m128 v = _mm_loadu_ps(p);
+        __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                _mm_mul_ps(c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+        _mm_storeu_ps(p, _mm_add_ps(sum, b));
+    }
+#endif
+    for (; i < count; ++i, p += 4) {
+        const float v[4] = {p[0], p[1], p[2], p[3]};
+        for (int k = 0; k < 4; ++k) {
+            p[k] = columns[0][k] * v[0] + columns[1][k] * v[1] + columns[2][k] * v[2] +
+                   columns[3][k] * v[3] + bias[k];
+        }
+    }
+}
+
+void rampRow(float* out, std::size_t pixels, const float (&from)[4], const float (&to)[4],
+             double start, double step) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 a = _mm_loadu_ps(from);
+    const __m128 span = _mm_sub_ps(_mm_loadu_ps(to), a);
+    for (; i < pixels; ++i, out += 4) {
+        float t = float(start + step * double(i));
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
+        _mm_storeu_ps(out, _mm_add_ps(a, _mm_mul_ps(span, _mm_set1_ps(t))));
+    }
+#endif
+    for (; i < pixels; ++i, out += 4) {
+        float t = float(start + step * double(i));
+        t = t > 0 ? (t < 1 ? t : 1) : 0;
+        for (int k = 0; k < 4; ++k) out[k] = from[k] + (to[k] - from[k]) * t;
+    }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/imaging/PixelRows.h"
+
+namespace pelmora {
+namespace {
+
+// Seven pixels: the vector loop's four and a tail of three.
+constexpr std::size_t kPixels = 7;
+
+TEST(PixelRows, BytesRoundTripThroughFloatsInBothOrders) {
+    std::vector<std::uint8_t> bytes(kPixels * 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 37 % 256);
+    for (std::size_t p = 0; p < kPixels; ++p) bytes[p * 4 + 3] = 255;  // opaque: nothing clamps
+    for (bool swap : {false, true}) {
+        std::vector<float> floats(kPixels * 4);
+        bytesToFloats(bytes.data(), floats.data(), kPixels, swap);
+        const int r = swap ? 2 : 0;
+        for (std::size_t p = 0; p < kPixels; ++p) {
+            EXPECT_FLOAT_EQ(floats[p * 4], bytes[p * 4 + r] / 255.0f) << p;
+            EXPECT_FLOAT_EQ(floats[p * 4 + 2], bytes[p * 4 + 2 - r] / 255.0f) << p;
+        }
+        std::vector<std::uint8_t> back(kPixels * 4);
+        floatsToBytes(floats.data(), back.data(), kPixels, swap);
+        EXPECT_EQ(back, bytes) << "swap " << swap;
+    }
+}
+
+TEST(PixelRows, FloatsToBytesClampsAlphaThenColourToAlpha) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float in[4];
+        std::uint8_t out[4];
+    };
+    const Case cases[] = {
+        {{0.5f, 0.25f, 0.75f, 0.5f}, {128, 64, 128, 128}},  // colour above alpha
+        {{2, -1, 0.1f, 3}, {255, 0, 26, 255}},              // alpha above 1
+        {{nan, 0.2f, 0.2f, 1}, {0, 51, 51, 255}},           // NaN colour
+        {{0.3f, 0.3f, 0.3f, nan}, {0, 0, 0, 0}},            // NaN alpha
+        {{0.2f, 0.2f, 0.2f, -1}, {0, 0, 0, 0}},             // negative alpha
+    };
+    std::vector<float> in;
+    for (std::size_t p = 0; p < kPixels; ++p)
+        in.insert(in.end(), cases[p % 5].in, cases[p % 5].in + 4);
+    std::vector<std::uint8_t> out(kPixels * 4);
+    floatsToBytes(in.data(), out.data(), kPixels, false);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(out[p * 4 + c], cases[p % 5].out[c]) << p << "/" << c;
+    }
+}
+
+TEST(PixelRows, SourceOverMatchesThePremultipliedFormulaInPlace) {
+    std::vector<float> source(kPixels * 4), backdrop(kPixels * 4);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = float(i % 5) / 8;
+        backdrop[i] = float(i % 3) / 3;
+    }
+    std::vector<float> out = backdrop;
+    sourceOverRow(source.data(), out.data(), out.data(), kPixels);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        const float k = 1 - source[p * 4 + 3];
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_FLOAT_EQ(out[p * 4 + c], source[p * 4 + c] + backdrop[p * 4 + c] * k);
+        }
+    }
+}
+
+TEST(PixelRows, StraightAndPremultipliedColourConvertWithAlphaRules) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // in (premultiplied), its straight colour, and that straight colour premultiplied again.
+    struct Case {
+        float in[4], straight[4], again[4];
+    };
+    const Case cases[] = {
+        {{0.25f, 0.5f, 0.1f, 0.5f}, {0.5f, 1, 0.2f, 0.5f}, {0.25f, 0.5f, 0.1f, 0.5f}},
+        {{0.3f, 0.3f, 0.3f, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {{0.3f, 0.3f, 0.3f, -2}, {0, 0, 0, -2}, {0, 0, 0, 0}},
+        {{0.5f, 0.5f, 0.5f, 2}, {0.25f, 0.25f, 0.25f, 2}, {0.25f, 0.25f, 0.25f, 1}},
+    };
+    std::vector<float> row;
+    for (std::size_t p = 0; p < kPixels; ++p)
+        row.insert(row.end(), cases[p % 4].in, cases[p % 4].in + 4);
+    unpremultiplyRow(row.data(), row.data(), kPixels);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(row[p * 4 + c], cases[p % 4].straight[c]) << p;
+    }
+    premultiplyRow(row.data(), kPixels);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(row[p * 4 + c], cases[p % 4].again[c]) << p;
+    }
+    float straight[4] = {0.5f, 0.5f, 0.5f, nan};
+    premultiplyRow(straight, 1);
+    EXPECT_EQ(straight[3], 0.0f);
+    EXPECT_EQ(straight[0], 0.0f);
+}
+
+TEST(PixelRows, ColorMatrixAndRampFollowTheirFormulas) {
+    const float columns[4][4] = {{0.5f, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 0.5f}};
+    const float bias[4] = {0.1f, 0, 0, 0.25f};
+    std::vector<float> row(kPixels * 4);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = float(i % 7) / 7;
+    const std::vector<float> before = row;
+    colorMatrixRow(row.data(), kPixels, columns, bias);
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        const float* v = &before[p * 4];
+        EXPECT_FLOAT_EQ(row[p * 4], 0.5f * v[0] + v[1] + 0.1f);
+        EXPECT_FLOAT_EQ(row[p * 4 + 1], v[1]);
+        EXPECT_FLOAT_EQ(row[p * 4 + 2], 2 * v[2]);
+        EXPECT_FLOAT_EQ(row[p * 4 + 3], 0.5f * v[3] + 0.25f);
+    }
+    const float from[4] = {0, 0, 0, 1}, to[4] = {1, 0.5f, 0, 1};
+    rampRow(row.data(), kPixels, from, to, -0.25, 0.25);  // t: 0, 0, 0.25, 0.5, 0.75, 1, 1
+    const float ts[] = {0, 0, 0.25f, 0.5f, 0.75f, 1, 1};
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        EXPECT_FLOAT_EQ(row[p * 4], ts[p]) << p;
+        EXPECT_FLOAT_EQ(row[p * 4 + 1], ts[p] / 2) << p;
+        EXPECT_FLOAT_EQ(row[p * 4 + 3], 1) << p;
+    }
+}
+
+}  // namespace
+}  // namespace pelmora
