@@ -1,0 +1,115 @@
+#pragma once
+// The frozen snapshot of one project revision from which every montage picture is composed
+// (preview, export, stills, checks), and the per-clip drawing steps that read it: the pose of
+// a clip at a time, its placement on the output frame with motion blur and echoes, and the
+// picture effects of its motion.
+//
+// Montage frames are built in output pixels with the origin at the bottom left and y up; a
+// canvas point (x, y) maps to (k x, k (Hc - y)), k being the plan's scale and Hc the canvas
+// height. Paddings (the effects margin around a source picture) are in output pixels.
+//
+// A plan never changes after construction and is read from several threads at once without
+// locking; an edit makes a new plan. Plans are shared: make them with RenderPlan::make.
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Clip.h"
+#include "model/Geometry.h"
+#include "model/Layer.h"
+#include "model/Project.h"
+#include "model/Uuid.h"
+#include "motion/AffineTransform.h"
+#include "motion/MotionState.h"
+#include "platform/imaging/Image.h"
+#include "render/RenderScope.h"
+#include "video/FrameSink.h"
+#include "video/ImageOrientation.h"
+
+namespace pelmora {
+
+// A clip at one instant: its layer with keyframes applied, the extra transform of keyframe
+// scale, Ken Burns and motion (output pixels, y up, about the layer's centre), and its motion
+// state.
+struct ClipPose {
+    Layer layer;
+    AffineTransform extra;
+    MotionState motion;
+};
+
+// A clip's picture placed on the output frame and the opacity the caller applies to it.
+struct PlacedLayer {
+    Image image;
+    double opacity = 0;
+};
+
+class RenderPlan {
+public:
+    using ClipTracks = std::unordered_map<Uuid, std::int32_t>;
+    using Orientations = std::unordered_map<Uuid, ImageOrientation>;
+
+    RenderPlan(Project project, double scale, ClipTracks clipTracks, Orientations orientations,
+               std::shared_ptr<FrameSink> sink);
+
+    static std::shared_ptr<const RenderPlan> make(Project project, double scale,
+                                                  ClipTracks clipTracks = {},
+                                                  Orientations orientations = {},
+                                                  std::shared_ptr<FrameSink> sink = nullptr);
+    // A plan of another revision with this plan's scale, clip tracks, orientations and sink;
+    // scope and render size follow the new project.
+    std::shared_ptr<const RenderPlan> replacingProject(Project project) const;
+
+    // The canvas size times the scale, each side rounded to the nearest whole number (halves
+    // away from zero).
+    static Size roundedRenderSize(const Size& canvas, double scale);
+
+    const Project project;
+    const RenderScope scope;
+    const double scale;
+    const Size renderSize;
+    const ClipTracks clipTracks;
+    const Orientations orientations;
+    const std::shared_ptr<FrameSink> sink;
+
+    // --- Placement, motion blur and echo -----------------------------------------------------
+    // The shutter in seconds: half a frame when the timeline's motion blur is on or unset.
+    double shutter() const;
+    // The pose of a clip at clip-local time tau.
+    ClipPose clipPose(const Clip& clip, double tau, bool glyphsAnimated) const;
+    // The map that places a picture of a pose: the source's extent centred on the origin
+    // (its origin included), flipped, the extra transform, the layer's rotation (clockwise on
+    // screen), then moved to the layer frame's centre in output pixels. None when it is not
+    // finite.
+    std::optional<Affine> placement(const ClipPose& pose, const ImageRect& sourceExtent) const;
+    // The clip's source picture S (padding p, output pixels) placed at composition time t, and
+    // the opacity to apply.
+    PlacedLayer compositeLayer(const Image& source, double padding, const Clip& clip,
+                               double t) const;
+    // The placed corners of S's extent inset by p: (minX, minY), (maxX, minY), (minX, maxY),
+    // (maxX, maxY); empty when the pose cannot be placed.
+    std::vector<ImagePoint> placedCorners(const ClipPose& pose, const Image& source,
+                                          double padding) const;
+    // The placed picture with the clip's echoes behind it.
+    Image addEchoes(const Image& placed, const Clip& clip, double tau, bool glyphsAnimated,
+                    const Image& source, const ClipPose& pose, const Image& processed) const;
+
+    // --- Picture effects of the motion ----------------------------------------------------------
+    // The motion's inner offset, insets, iris, blur, mosaic, zoom blur, glitch, shatter and
+    // turn drawn on the unplaced source (padding p, output pixels).
+    static Image applyMotionEffects(const MotionState& motion, const Image& source, double padding);
+};
+
+// For each index present in both lists, the distance between the two points.
+std::vector<double> cornerDistances(const std::vector<ImagePoint>& a,
+                                    const std::vector<ImagePoint>& b);
+
+// The image with its red, green and blue scaled by r, g and b (alpha kept).
+Image isolateChannels(const Image& image, double r, double g, double b);
+
+// The image turned about the vertical centre line of `rect` by `angle` radians, in perspective.
+// Empty when the turn shows the picture edge-on.
+Image turnImage(const Image& image, const ImageRect& rect, double angle);
+
+}  // namespace pelmora
