@@ -23,11 +23,10 @@ bool glyphsAnimatedFor(const Layer& layer) {
     return layer.content.is<LayerContent::Text>() || layer.content.is<LayerContent::Caption>();
 }
 
-// The picture's alpha (and so its premultiplied colour) times the weight.
+// The premultiplied picture times the weight, unclamped: the ringing of the placements'
+// interpolation stays in the sum instead of being cut at zero.
 Image weighted(const Image& image, double weight) {
-    ColorMatrix m;
-    m.a = {0, 0, 0, float(weight)};
-    return image.colorMatrix(m);
+    return image.dissolved(Image(), 1 - weight);
 }
 
 // A number read from a file that may not be finite counts as 0.
@@ -108,6 +107,22 @@ std::vector<double> cornerDistances(const std::vector<ImagePoint>& a,
     return distances;
 }
 
+int RenderPlan::motionBlurSamples(const Clip& clip, const Image& source, double padding, double tau,
+                                  double alpha) const {
+    const double s = shutter();
+    if (!(s > 0) || !(alpha > 0.001)) return 0;
+    const bool glyphs = glyphsAnimatedFor(clip.layer);
+    const std::vector<double> travels =
+        cornerDistances(placedCorners(clipPose(clip, tau - s / 2, glyphs), source, padding),
+                        placedCorners(clipPose(clip, tau + s / 2, glyphs), source, padding));
+    double travel = 0;
+    for (double d : travels) travel = std::isnan(d) ? d : std::max(travel, d);
+    if (!std::isfinite(travel)) return 1;
+    // A hair of tolerance so that a travel of exactly 30 px is not read as 29.999...
+    const double n = std::floor(travel / 2.5 + 1e-9);
+    return n < 2 ? 1 : int(std::min(n, double(kMaxBlurSamples)));
+}
+
 PlacedLayer RenderPlan::compositeLayer(const Image& source, double padding, const Clip& clip,
                                        double t) const {
     const double tau = t - clip.start;
@@ -130,25 +145,14 @@ PlacedLayer RenderPlan::compositeLayer(const Image& source, double padding, cons
     };
 
     Image placed;
-    bool blurred = false;
+    const int samples = motionBlurSamples(clip, source, padding, tau, alpha);
     const double s = shutter();
-    if (s > 0 && alpha > 0.001) {
-        const std::vector<double> travels =
-            cornerDistances(placedCorners(clipPose(clip, tau - s / 2, glyphs), source, padding),
-                            placedCorners(clipPose(clip, tau + s / 2, glyphs), source, padding));
-        double travel = 0;
-        for (double d : travels) travel = std::isnan(d) ? d : std::max(travel, d);
-        if (std::isfinite(travel) && std::floor(travel / 2.5) >= 2) {
-            const int samples = int(std::min(std::floor(travel / 2.5), double(kMaxBlurSamples)));
-            for (int i = 0; i < samples; ++i) {
-                const double ti = tau + s * (double(i) / (samples - 1) - 0.5);
-                const Image sample = weighted(place(clipPose(clip, ti, glyphs)), 1.0 / samples);
-                placed = placed.isEmpty() ? sample : sample.composited(Composite::addition, placed);
-            }
-            blurred = true;
-        }
+    for (int i = 0; samples > 1 && i < samples; ++i) {
+        const double ti = tau + s * (double(i) / (samples - 1) - 0.5);
+        const Image sample = weighted(place(clipPose(clip, ti, glyphs)), 1.0 / samples);
+        placed = placed.isEmpty() ? sample : sample.composited(Composite::addition, placed);
     }
-    if (!blurred) placed = place(pose);
+    if (samples <= 1) placed = place(pose);
     return {addEchoes(placed, clip, tau, glyphs, source, pose, processed), alpha};
 }
 

@@ -87,6 +87,12 @@ public:
     // the opacity to apply.
     PlacedLayer compositeLayer(const Image& source, double padding, const Clip& clip,
                                double t) const;
+    // How many placements of the shutter average into the placed picture at clip-local time
+    // tau: 0 when motion blur is off or the clip is invisible (alpha <= 0.001; no corners are
+    // computed), 1 when it is placed once (travel below 5 px or not finite), else
+    // min(floor(travel / 2.5), 16).
+    int motionBlurSamples(const Clip& clip, const Image& source, double padding, double tau,
+                          double alpha) const;
     // The placed corners of S's extent inset by p: (minX, minY), (maxX, minY), (minX, maxY),
     // (maxX, maxY); empty when the pose cannot be placed.
     std::vector<ImagePoint> placedCorners(const ClipPose& pose, const Image& source,
