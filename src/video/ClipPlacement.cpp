@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/Curve.h"
+#include "platform/imaging/DirectionalBlur.h"
 #include "video/RenderPlan.h"
 
 namespace pelmora {
@@ -107,6 +108,42 @@ std::vector<double> cornerDistances(const std::vector<ImagePoint>& a,
     return distances;
 }
 
+Image RenderPlan::motionBlurred(const Image& processed, const ImageRect& sourceExtent,
+                                const Clip& clip, double tau, bool glyphs, int samples) const {
+    const double s = shutter();
+    std::vector<std::optional<Affine>> maps;
+    for (int i = 0; i < samples; ++i) {
+        const double ti = tau + s * (double(i) / (samples - 1) - 0.5);
+        maps.push_back(placement(clipPose(clip, ti, glyphs), sourceExtent));
+    }
+    // A picture that only slides over the shutter is placed once and averaged over its moves:
+    // the same sum as placing every sample, for a fraction of the work.
+    const std::optional<Affine> reference = placement(clipPose(clip, tau, glyphs), sourceExtent);
+    bool slides = reference.has_value();
+    std::vector<ImagePoint> moves;
+    for (const std::optional<Affine>& m : maps) {
+        if (!slides || !m) {
+            slides = false;
+            break;
+        }
+        const double linear = std::abs(m->a - reference->a) + std::abs(m->b - reference->b) +
+                              std::abs(m->c - reference->c) + std::abs(m->d - reference->d);
+        slides = linear < 1e-9;
+        moves.push_back({m->tx - reference->tx, m->ty - reference->ty});
+    }
+    if (slides) {
+        return averagedMoves(processed.transformed(*reference, Sampling::highQuality), moves);
+    }
+    Image sum;
+    for (const std::optional<Affine>& m : maps) {
+        if (!m) continue;
+        const Image sample =
+            weighted(processed.transformed(*m, Sampling::highQuality), 1.0 / samples);
+        sum = sum.isEmpty() ? sample : sample.composited(Composite::addition, sum);
+    }
+    return sum;
+}
+
 int RenderPlan::motionBlurSamples(const Clip& clip, const Image& source, double padding, double tau,
                                   double alpha) const {
     const double s = shutter();
@@ -146,12 +183,7 @@ PlacedLayer RenderPlan::compositeLayer(const Image& source, double padding, cons
 
     Image placed;
     const int samples = motionBlurSamples(clip, source, padding, tau, alpha);
-    const double s = shutter();
-    for (int i = 0; samples > 1 && i < samples; ++i) {
-        const double ti = tau + s * (double(i) / (samples - 1) - 0.5);
-        const Image sample = weighted(place(clipPose(clip, ti, glyphs)), 1.0 / samples);
-        placed = placed.isEmpty() ? sample : sample.composited(Composite::addition, placed);
-    }
+    if (samples > 1) placed = motionBlurred(processed, sourceExtent, clip, tau, glyphs, samples);
     if (samples <= 1) placed = place(pose);
     return {addEchoes(placed, clip, tau, glyphs, source, pose, processed), alpha};
 }

@@ -93,6 +93,9 @@ public:
     // min(floor(travel / 2.5), 16).
     int motionBlurSamples(const Clip& clip, const Image& source, double padding, double tau,
                           double alpha) const;
+    // The average of `samples` placements of S' spread over the shutter about tau.
+    Image motionBlurred(const Image& processed, const ImageRect& sourceExtent, const Clip& clip,
+                        double tau, bool glyphsAnimated, int samples) const;
     // The placed corners of S's extent inset by p: (minX, minY), (maxX, minY), (minX, maxY),
     // (maxX, maxY); empty when the pose cannot be placed.
     std::vector<ImagePoint> placedCorners(const ClipPose& pose, const Image& source,

@@ -109,6 +109,21 @@ TEST(ClipPlacementTest, MotionBlurSamplesFollowTheTravel) {
     EXPECT_NEAR(cv::sum(render(blurred, all))[3], cv::sum(render(sharp, all))[3], 64 * 0.02);
 }
 
+TEST(ClipPlacementTest, AClipThatTurnsIsBlurredSampleBySample) {
+    const auto plan = RenderPlan::make(squareCanvas(), 1);
+    const Image source = whiteBox(40, 4);
+    Clip clip = clipAt({{30, 48}, {40, 4}});
+    ClipKeyframe a{Uuid::random(), 0, {50, 50}, 1, 0, 1, Curve::linear()};
+    ClipKeyframe b{Uuid::random(), 1, {50, 50}, 1, 3600, 1, Curve::linear()};
+    clip.keyframes = std::vector<ClipKeyframe>{a, b};  // 60 degrees per shutter
+    EXPECT_EQ(plan->motionBlurSamples(clip, source, 0, 0.5, 1), 8);
+    const Image blurred = plan->compositeLayer(source, 0, clip, 0.5).image;
+    const cv::Mat pixels = render(blurred, {0, 0, 100, 100});
+    EXPECT_NEAR(cv::sum(pixels)[3], 160, 160 * 0.03);       // the bar's area, spread like a fan
+    EXPECT_NEAR(pixels.at<cv::Vec4f>(50, 50)[3], 1, 1e-2);  // the pivot is always covered
+    EXPECT_LT(pixels.at<cv::Vec4f>(50, 68)[3], 0.5f);       // the ends are smeared
+}
+
 TEST(ClipPlacementTest, KenBurnsZoomsOverTheClip) {
     const auto plan = RenderPlan::make(squareCanvas(), 1);
     Clip clip = clipAt({{10, 10}, {40, 30}}, 0, 4);

@@ -16,26 +16,20 @@ struct LineTap {
     float tx = 0, ty = 0;
 };
 
+// Samples the input at p + offset for each offset, with equal weights.
 class DirectionalBlurNode final : public ImageNode {
 public:
-    DirectionalBlurNode(std::shared_ptr<const ImageNode> input, double radius, double angle) {
-        const double vx = std::cos(angle), vy = std::sin(angle);
-        const int n = std::min(int(std::ceil(2 * radius)) + 1, kDirectionalBlurMaxSamples);
-        for (int k = 0; k < n; ++k) {
-            const double t = -radius + 2 * radius * k / (n - 1);
-            const double ox = vx * t, oy = vy * t;
-            const double fx = std::floor(ox), fy = std::floor(oy);
-            taps_.push_back({std::int64_t(fx), std::int64_t(fy), float(ox - fx), float(oy - fy)});
+    DirectionalBlurNode(std::shared_ptr<const ImageNode> input,
+                        const std::vector<ImagePoint>& offsets, const ImageRect& extent) {
+        double reach = 0;
+        for (const ImagePoint& o : offsets) {
+            const double fx = std::floor(o.x), fy = std::floor(o.y);
+            taps_.push_back({std::int64_t(fx), std::int64_t(fy), float(o.x - fx), float(o.y - fy)});
+            reach = std::max({reach, std::abs(o.x), std::abs(o.y)});
         }
-        weight_ = 1.0f / float(n);
-        reach_ = std::int64_t(std::ceil(radius)) + 1;
-        const ImageRect e = input->extent;
-        if (e.isFinite()) {
-            const double gx = radius * std::abs(vx), gy = radius * std::abs(vy);
-            setExtent(ImageRect::make(e.x - gx, e.y - gy, e.width + 2 * gx, e.height + 2 * gy));
-        } else {
-            setExtent(e);
-        }
+        weight_ = 1.0f / float(offsets.size());
+        reach_ = std::int64_t(std::ceil(reach)) + 1;
+        setExtent(extent);
         inputs.push_back(std::move(input));
     }
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
@@ -91,7 +85,37 @@ Image directionalBlurred(const Image& image, double radius, double angle) {
     if (!std::isfinite(radius) || !std::isfinite(angle)) return {};
     if (radius <= 0) return image;
     if (radius > 100000) return {};
-    auto node = std::make_shared<DirectionalBlurNode>(image.node(), radius, angle);
+    const double vx = std::cos(angle), vy = std::sin(angle);
+    const int n = std::min(int(std::ceil(2 * radius)) + 1, kDirectionalBlurMaxSamples);
+    std::vector<ImagePoint> offsets;
+    for (int k = 0; k < n; ++k) {
+        const double t = -radius + 2 * radius * k / (n - 1);
+        offsets.push_back({vx * t, vy * t});
+    }
+    ImageRect extent = image.extent();
+    if (extent.isFinite()) {
+        const double gx = radius * std::abs(vx), gy = radius * std::abs(vy);
+        extent = ImageRect::make(extent.x - gx, extent.y - gy, extent.width + 2 * gx,
+                                 extent.height + 2 * gy);
+    }
+    auto node = std::make_shared<DirectionalBlurNode>(image.node(), offsets, extent);
+    if (node->extent.isEmpty() || (node->extent.isFinite() && !node->bounds)) return {};
+    return Image(std::move(node));
+}
+
+Image averagedMoves(const Image& image, const std::vector<ImagePoint>& offsets) {
+    if (image.isEmpty() || offsets.empty()) return {};
+    ImageRect extent = ImageRect::empty();
+    std::vector<ImagePoint> samples;
+    for (const ImagePoint& o : offsets) {
+        if (!std::isfinite(o.x) || !std::isfinite(o.y) || std::abs(o.x) > 1e9 ||
+            std::abs(o.y) > 1e9) {
+            return {};
+        }
+        samples.push_back({-o.x, -o.y});  // a copy moved by o shows the input at p - o
+        extent = extent.united(Affine::translation(o.x, o.y).mapRect(image.extent()));
+    }
+    auto node = std::make_shared<DirectionalBlurNode>(image.node(), samples, extent);
     if (node->extent.isEmpty() || (node->extent.isFinite() && !node->bounds)) return {};
     return Image(std::move(node));
 }

@@ -7,6 +7,8 @@
 // radius x |sin| up and down. A radius of 0 or less returns the picture; a non-finite argument
 // gives the empty image.
 
+#include <vector>
+
 #include "platform/imaging/Image.h"
 
 namespace pelmora {
@@ -14,5 +16,10 @@ namespace pelmora {
 constexpr int kDirectionalBlurMaxSamples = 513;
 
 Image directionalBlurred(const Image& image, double radius, double angle);
+
+// The mean of copies of the picture moved by each offset (bilinear between pixels): the
+// motion blur of a picture that only slides. The extent is the union of the moved extents.
+// No offsets, or one that is not finite, gives the empty image.
+Image averagedMoves(const Image& image, const std::vector<ImagePoint>& offsets);
 
 }  // namespace pelmora

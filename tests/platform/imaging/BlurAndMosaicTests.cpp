@@ -97,28 +97,54 @@ TEST(PixellateTest, EachCellIsTheMeanOfItsPixels) {
     EXPECT_TRUE(pixellate(Image(), {3, 3}, 4).isEmpty());
 }
 
-TEST(ZoomBlurTest, SamplesAlongTheLineToTheCentre) {
+TEST(ZoomBlurTest, AveragesAlongTheStreakTowardsTheCentre) {
+    // On a linear ramp the mean of the 2^P samples p + u L k / 2^P is the ramp at their mean
+    // point, p + u L (1 - 2^-P) / 2, exact wherever the streak keeps its length.
+    const Image ramp =
+        Image::linearGradient({-1000, -700}, {1000, 700}, {0, 0, 0, 1}, {1, 1, 1, 1});
+    auto rampAt = [](double x, double y) {
+        return ((x + 1000) * 2000 + (y + 700) * 1400) / (2000.0 * 2000 + 1400.0 * 1400);
+    };
+    struct Case {
+        ImagePoint centre;
+        double amount;
+    };
+    for (const Case c :
+         {Case{{-40, 10}, 6}, Case{{15, 10}, 3}, Case{{60.5, -30}, 12}, Case{{10, 10}, 1}}) {
+        SCOPED_TRACE(c.amount);
+        const Image blurred = zoomBlurred(ramp, c.centre, c.amount);
+        const PixelRect rect{0, 0, 30, 20};
+        cv::Mat out;
+        ASSERT_TRUE(renderPixels(blurred, rect, out));
+        const int passes = zoomBlurPasses(c.amount);
+        const double mean = (1 - std::ldexp(1.0, -passes)) / 2;
+        int checked = 0;
+        for (std::int64_t y = 0; y < 20; ++y) {
+            for (std::int64_t x = 0; x < 30; ++x) {
+                const double px = double(x) + 0.5, py = double(y) + 0.5;
+                const double dx = c.centre.x - px, dy = c.centre.y - py;
+                const double d = std::hypot(dx, dy);
+                if (d < 2 * c.amount + 2) continue;
+                const double k = c.amount * mean / d;
+                const float got = out.at<cv::Vec4f>(int(19 - y), int(x))[0];
+                ASSERT_NEAR(got, rampAt(px + dx * k, py + dy * k), 1e-5) << x << ", " << y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 100);
+    }
+    EXPECT_EQ(zoomBlurPasses(40), 4);
+    EXPECT_EQ(zoomBlurPasses(3), 2);
+    EXPECT_EQ(zoomBlurPasses(0.5), 1);
+
+    // Streaks reach at most `amount` beyond the picture; the centre pixel keeps its colour.
     const cv::Mat m = fixture();
     const Image source = Image::fromPixels(m);
-    for (const double amount : {5.0, 1.2, 30.0}) {
-        SCOPED_TRACE(amount);
-        const ImagePoint c{6.5, 3.7};
-        const Image blurred = zoomBlurred(source, c, amount);
-        EXPECT_EQ(blurred.extent(),
-                  ImageRect::make(-amount, -amount, 12 + 2 * amount, 9 + 2 * amount));
-        expectPixels(blurred, [&](std::int64_t x, std::int64_t y) {
-            const double px = double(x) + 0.5, py = double(y) + 0.5;
-            const double d = std::hypot(c.x - px, c.y - py), length = std::min(amount, d);
-            if (length < 0.5) return bilinear(m, px, py);
-            const int n = std::min(int(std::ceil(length)) + 1, 24);
-            cv::Vec4d sum(0, 0, 0, 0);
-            for (int k = 0; k < n; ++k) {
-                const double t = length * k / (n - 1) / d;
-                sum += bilinear(m, px + (c.x - px) * t, py + (c.y - py) * t);
-            }
-            return sum / n;
-        });
-    }
+    const Image blurred = zoomBlurred(source, {6.5, 4.5}, 5);
+    EXPECT_EQ(blurred.extent(), ImageRect::make(-5, -5, 22, 19));
+    cv::Mat out;
+    ASSERT_TRUE(renderPixels(blurred, {6, 4, 1, 1}, out));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(out.at<cv::Vec4f>(0, 0)[k], pixel(m, 6, 4)[k], 1e-6);
     EXPECT_EQ(zoomBlurred(source, {1, 1}, 0).node(), source.node());
     EXPECT_TRUE(zoomBlurred(source, {1, 1}, NAN).isEmpty());
 }
@@ -156,6 +182,18 @@ TEST(DirectionalBlurTest, AveragesAlongTheAngle) {
     ASSERT_TRUE(renderPixels(directionalBlurred(dot, 1, 0), {-1, 0, 3, 1}, out));
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(out.at<cv::Vec4f>(0, i)[3], 1.0 / 3, 1e-6);
     EXPECT_EQ(directionalBlurred(source, 0, 1).node(), source.node());
+
+    // Copies moved by whole and half pixels, averaged.
+    const Image moves = averagedMoves(dot, {{0, 0}, {2, 0}, {0.5, 0}});
+    EXPECT_EQ(moves.extent(), ImageRect::make(0, 0, 3, 1));
+    ASSERT_TRUE(renderPixels(moves, {0, 0, 4, 1}, out));
+    const float third = 1.0f / 3;
+    EXPECT_NEAR(out.at<cv::Vec4f>(0, 0)[3], third + third * 0.5f, 1e-6);
+    EXPECT_NEAR(out.at<cv::Vec4f>(0, 1)[3], third * 0.5f, 1e-6);
+    EXPECT_NEAR(out.at<cv::Vec4f>(0, 2)[3], third, 1e-6);
+    EXPECT_NEAR(out.at<cv::Vec4f>(0, 3)[3], 0, 1e-6);
+    EXPECT_TRUE(averagedMoves(dot, {}).isEmpty());
+    EXPECT_TRUE(averagedMoves(dot, {{NAN, 0}}).isEmpty());
     EXPECT_TRUE(directionalBlurred(source, 2, INFINITY).isEmpty());
 }
 
