@@ -88,7 +88,7 @@ QImage* layerBitmap(int width, int height, QImage& fresh) {
         reused.fill(Qt::transparent);
         return &reused;
     }
-    fresh = QImage(width, height, QImage::Format_RGBA8888_Premultiplied);
+    fresh = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     if (fresh.isNull()) return nullptr;
     fresh.fill(Qt::transparent);
     if (fresh.sizeInBytes() > kReusedBitmapBytes) {

@@ -2,19 +2,24 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <numbers>
 
 #include <QImage>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <opencv2/core.hpp>
 
 #include "model/Curve.h"
 #include "motion/Noise.h"
 #include "platform/core/CachePurges.h"
+#include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
 namespace {
@@ -121,12 +126,77 @@ QImage edgeHighlight(const QPainterPath& path, int width, int height, double lin
     return edge;
 }
 
-// `pictures` composited in order, each over the ones before. Source-over is associative, so a
-// balanced tree gives the same picture while each level only covers its own pieces' boxes.
-Image stacked(const std::vector<Image>& pictures, std::size_t begin, std::size_t end) {
-    if (end - begin == 1) return pictures[begin];
-    const std::size_t mid = begin + (end - begin) / 2;
-    return stacked(pictures, mid, end).over(stacked(pictures, begin, mid));
+// Float pixels of the flying pieces, reused from frame to frame: a block is free again once
+// no frame picture still holds a view of it, so steady playback allocates nothing.
+class PiecePool {
+public:
+    static PiecePool& shared() {
+        static PiecePool* pool = new PiecePool;
+        return *pool;
+    }
+    // A CV_32FC4 matrix of rows x cols over a free block (one made when none fits).
+    cv::Mat acquire(int rows, int cols) {
+        const std::int64_t pixels = std::int64_t(rows) * cols;
+        const std::int64_t capacity = (pixels + kStep - 1) / kStep * kStep;
+        std::lock_guard lock(mutex_);
+        cv::Mat* best = nullptr;
+        for (cv::Mat& block : blocks_) {
+            if (block.u->refcount != 1 || block.cols < capacity) continue;
+            if (!best || block.cols < best->cols) best = &block;
+        }
+        if (!best || best->cols > 2 * capacity) {
+            if (blocks_.size() >= kMaxBlocks) blocks_.clear();  // held blocks live on in frames
+            blocks_.emplace_back(1, int(capacity), CV_32FC4);
+            best = &blocks_.back();
+        }
+        return viewOf(*best, rows, cols);
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        blocks_.clear();
+    }
+
+private:
+    static cv::Mat viewOf(const cv::Mat& block, int rows, int cols) {
+        // A view sharing the block's reference count.
+        return block.colRange(0, rows * cols).reshape(4, rows);
+    }
+    static constexpr std::int64_t kStep = std::int64_t{1} << 14;
+    static constexpr std::size_t kMaxBlocks = 256;
+    std::mutex mutex_;
+    std::deque<cv::Mat> blocks_;
+};
+
+// One flown piece, rendered over the pixels it covers (y up; the top row first).
+struct PieceTile {
+    PixelRect rect;
+    cv::Mat pixels;
+};
+
+// The tiles composited in order, each over the ones before, as one lazy image.
+Image stackedTiles(std::shared_ptr<const std::vector<PieceTile>> tiles) {
+    ImageRect extent = ImageRect::empty();
+    for (const PieceTile& t : *tiles) extent = extent.united(t.rect.toImageRect());
+    if (extent.isEmpty()) return {};
+    return Image::generated(extent, [tiles](std::int64_t x, std::int64_t y, std::size_t n,
+                                            float* out) {
+        std::fill(out, out + 4 * n, 0.f);
+        const std::int64_t end = x + std::int64_t(n);
+        for (const PieceTile& t : *tiles) {
+            if (y < t.rect.y || y >= t.rect.maxY()) continue;
+            const std::int64_t x0 = std::max(x, t.rect.x), x1 = std::min(end, t.rect.maxX());
+            if (x0 >= x1) continue;
+            const float* s = t.pixels.ptr<float>(int(t.rect.maxY() - 1 - y)) + 4 * (x0 - t.rect.x);
+            float* o = out + 4 * (x0 - x);
+            for (std::int64_t i = x0; i < x1; ++i, s += 4, o += 4) {
+                const float keep = 1 - s[3];
+                o[0] = s[0] + o[0] * keep;
+                o[1] = s[1] + o[1] * keep;
+                o[2] = s[2] + o[2] * keep;
+                o[3] = s[3] + o[3] * keep;
+            }
+        }
+    });
 }
 
 const Curve kReach = Curve::bezier(0.16, 1, 0.3, 1);
@@ -168,6 +238,7 @@ void Shatter::purgePatterns() {
         std::lock_guard lock(cache.mutex);
         dropped.swap(cache.patterns);
     }
+    PiecePool::shared().clear();
 }
 
 Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
@@ -264,10 +335,13 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
     return pattern;
 }
 
-Image Shatter::shatterImage(const Image& image, bool flash, double progress,
-                            const ImageRect& rect) {
+namespace {
+
+// The shattered picture; with a clip, flying pieces are drawn only within it.
+Image shatterWithin(const Image& image, bool flash, double progress, const ImageRect& rect,
+                    const std::optional<PixelRect>& clip) {
     if (!std::isfinite(progress) || !finiteRect(rect)) return {};
-    const std::shared_ptr<const Pattern> pattern = Shatter::pattern(rect);
+    const std::shared_ptr<const Shatter::Pattern> pattern = Shatter::pattern(rect);
     const double w = rect.width, ht = rect.height;
     const double diag = std::sqrt(w * w + ht * ht);
     const Image picture = image.cropped(rect);
@@ -294,9 +368,13 @@ Image Shatter::shatterImage(const Image& image, bool flash, double progress,
     const double travel = kTravel.evaluate(p);
     const double opacity = 1 - kFade.evaluate((p - 0.7) / 0.3);
     if (opacity <= 0) return {};  // every piece has faded out
-    std::vector<Image> pieces;
-    pieces.reserve(pattern->shards.size());
-    for (const Shard& shard : pattern->shards) {
+    struct Flight {
+        Image piece;
+        PixelRect rect;
+    };
+    std::vector<Flight> flights;
+    flights.reserve(pattern->shards.size());
+    for (const Shatter::Shard& shard : pattern->shards) {
         const double r1 = h(shard.seed, 21), r2 = h(shard.seed, 22), r3 = h(shard.seed, 23);
         const double cx = shard.centroid.x - pattern->impact.x;
         const double cy = shard.centroid.y - pattern->impact.y;
@@ -323,10 +401,36 @@ Image Shatter::shatterImage(const Image& image, bool flash, double progress,
             fade.a = {0, 0, 0, float(opacity)};
             piece = piece.colorMatrix(fade);
         }
-        if (!piece.isEmpty()) pieces.push_back(std::move(piece));
+        if (piece.isEmpty()) continue;
+        std::optional<PixelRect> rect = coveringPixels(piece.extent());
+        if (rect && clip) rect = rect->intersected(*clip);
+        if (!rect || rect->isEmpty()) continue;
+        flights.push_back({std::move(piece), *rect});
     }
-    if (pieces.empty()) return {};
-    return stacked(pieces, 0, pieces.size());
+    // Each piece is rendered over its own pixels only (side by side), then the pieces are
+    // stacked row by row: far cheaper than a chain of full-frame composites.
+    auto tiles = std::make_shared<std::vector<PieceTile>>(flights.size());
+    std::atomic<bool> failed{false};
+    cv::parallel_for_(cv::Range(0, int(flights.size())), [&](const cv::Range& range) {
+        for (int i = range.start; i < range.end; ++i) {
+            PieceTile& tile = (*tiles)[std::size_t(i)];
+            tile.rect = flights[std::size_t(i)].rect;
+            tile.pixels = PiecePool::shared().acquire(int(tile.rect.height), int(tile.rect.width));
+            if (tile.pixels.empty() ||
+                !renderPixels(flights[std::size_t(i)].piece, tile.rect, tile.pixels)) {
+                failed = true;
+            }
+        }
+    });
+    if (failed) return {};
+    return stackedTiles(std::move(tiles));
+}
+
+}  // namespace
+
+Image Shatter::shatterImage(const Image& image, bool flash, double progress,
+                            const ImageRect& rect) {
+    return shatterWithin(image, flash, progress, rect, std::nullopt);
 }
 
 Image Shatter::transition(const Image& outgoing, const Image& incoming, double progress,
@@ -344,7 +448,9 @@ Image Shatter::transition(const Image& outgoing, const Image& incoming, double p
                                                                 .then(Affine::translation(cx, cy)));
         background = settled.cropped(rect).over(black);
     }
-    return shatterImage(outgoing, true, progress, rect).over(background).cropped(rect);
+    return shatterWithin(outgoing, true, progress, rect, coveringPixels(rect))
+        .over(background)
+        .cropped(rect);
 }
 
 }  // namespace pelmora
