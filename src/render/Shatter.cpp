@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -22,6 +22,15 @@
 #include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
+
+// A piece's mask (CV_32F, 0 to 1) and edge (CV_32FC4, premultiplied) over its whole-pixel box,
+// top row first.
+struct ShardPlanes {
+    PixelRect box;
+    cv::Mat mask;
+    cv::Mat edge;
+};
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -167,34 +176,175 @@ private:
     std::deque<cv::Mat> blocks_;
 };
 
-// One flown piece, rendered over the pixels it covers (y up; the top row first).
-struct PieceTile {
-    PixelRect rect;
-    cv::Mat pixels;
+// One flying piece: where its picture comes from and how it is placed this frame.
+struct Flight {
+    const ShardPlanes* planes = nullptr;
+    Affine inverse;                   // image space -> the piece's own (unmoved) image space
+    std::vector<ImagePoint> outline;  // the polygon, moved
+    PixelRect rows;                   // the pixels the moved piece can touch
 };
 
-// The tiles composited in order, each over the ones before, as one lazy image.
-Image stackedTiles(std::shared_ptr<const std::vector<PieceTile>> tiles) {
+// The piece's premultiplied value at texel (col, row) of its box (row 0 at the top): the
+// picture through the mask, under the edge highlight kept where the picture is.
+inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int col,
+                       int row, float* out) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    if (col < 0 || row < 0 || col >= p.box.width || row >= p.box.height) return;
+    const std::int64_t x = p.box.x + col, y = p.box.maxY() - 1 - row;
+    if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
+    const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
+    const float* e = p.edge.ptr<float>(row) + 4 * col;
+    const float w = std::clamp(p.mask.ptr<float>(row)[col], 0.f, 1.f);
+    const float a = std::clamp(s[3], 0.f, 1.f);
+    const float ea = e[3] * a, keep = w * (1 - ea);
+    out[0] = e[0] * a + s[0] * keep;
+    out[1] = e[1] * a + s[1] * keep;
+    out[2] = e[2] * a + s[2] * keep;
+    out[3] = ea + s[3] * keep;
+}
+
+// How far outside its outline a moved piece can show: the mask's antialiased edge and the
+// bilinear footprint, at the largest size a piece reaches.
+constexpr double kOutlineSlack = 3;
+
+// The x range (image space) of the polygon within the rows [y0, y1], grown by the slack.
+bool spanOf(const std::vector<ImagePoint>& polygon, double y0, double y1, double& x0, double& x1) {
+    x0 = std::numeric_limits<double>::infinity();
+    x1 = -x0;
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const ImagePoint& a = polygon[i];
+        const ImagePoint& b = polygon[(i + 1) % polygon.size()];
+        if (a.y >= y0 && a.y <= y1) {
+            x0 = std::min(x0, a.x);
+            x1 = std::max(x1, a.x);
+        }
+        for (const double y : {y0, y1}) {
+            if ((a.y < y) != (b.y < y)) {
+                const double x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+            }
+        }
+    }
+    x0 -= kOutlineSlack;
+    x1 += kOutlineSlack;
+    return x0 <= x1;
+}
+
+// The pieces, each over the ones before, as one lazy image: every row visits only the pieces
+// that reach it, and each of those only inside its moved outline.
+Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pattern> pattern,
+                  cv::Mat source, PixelRect frame, float opacity) {
     ImageRect extent = ImageRect::empty();
-    for (const PieceTile& t : *tiles) extent = extent.united(t.rect.toImageRect());
+    for (const Flight& f : flights) extent = extent.united(f.rows.toImageRect());
     if (extent.isEmpty()) return {};
-    return Image::generated(extent, [tiles](std::int64_t x, std::int64_t y, std::size_t n,
-                                            float* out) {
+    auto shared = std::make_shared<const std::vector<Flight>>(std::move(flights));
+    // The flights point into the pattern's planes: the picture keeps the pattern alive.
+    return Image::generated(extent, [shared, pattern, source, frame, opacity](
+                                        std::int64_t x, std::int64_t y, std::size_t n, float* out) {
         std::fill(out, out + 4 * n, 0.f);
         const std::int64_t end = x + std::int64_t(n);
-        for (const PieceTile& t : *tiles) {
-            if (y < t.rect.y || y >= t.rect.maxY()) continue;
-            const std::int64_t x0 = std::max(x, t.rect.x), x1 = std::min(end, t.rect.maxX());
-            if (x0 >= x1) continue;
-            const float* s = t.pixels.ptr<float>(int(t.rect.maxY() - 1 - y)) + 4 * (x0 - t.rect.x);
-            float* o = out + 4 * (x0 - x);
-            for (std::int64_t i = x0; i < x1; ++i, s += 4, o += 4) {
+        const double yc = double(y) + 0.5;
+        for (const Flight& f : *shared) {
+            if (y < f.rows.y || y >= f.rows.maxY()) continue;
+            double sx0 = 0, sx1 = 0;
+            if (!spanOf(f.outline, yc - kOutlineSlack, yc + kOutlineSlack, sx0, sx1)) continue;
+            const std::int64_t first = std::max({x, f.rows.x, std::int64_t(std::floor(sx0))});
+            const std::int64_t last =
+                std::min({end, f.rows.maxX(), std::int64_t(std::ceil(sx1)) + 1});
+            const Affine& m = f.inverse;
+            const ShardPlanes& p = *f.planes;
+            float* o = out + 4 * (first - x);
+            for (std::int64_t i = first; i < last; ++i, o += 4) {
+                double ix = 0, iy = 0;
+                m.apply(double(i) + 0.5, yc, ix, iy);
+                // Texel coordinates in the box, row 0 at the top, texel centres at whole values.
+                const double u = ix - double(p.box.x) - 0.5;
+                const double v = double(p.box.maxY()) - iy - 0.5;
+                if (u <= -1 || v <= -1 || u >= double(p.box.width) || v >= double(p.box.height))
+                    continue;
+                const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
+                const float fu = float(u - c0), fv = float(v - r0);
+                float t00[4], t01[4], t10[4], t11[4];
+                pieceTexel(p, source, frame, c0, r0, t00);
+                pieceTexel(p, source, frame, c0 + 1, r0, t01);
+                pieceTexel(p, source, frame, c0, r0 + 1, t10);
+                pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
+                float s[4];
+                for (int k = 0; k < 4; ++k) {
+                    const float top = t00[k] + (t01[k] - t00[k]) * fu;
+                    const float bottom = t10[k] + (t11[k] - t10[k]) * fu;
+                    s[k] = (top + (bottom - top) * fv) * opacity;
+                }
                 const float keep = 1 - s[3];
                 o[0] = s[0] + o[0] * keep;
                 o[1] = s[1] + o[1] * keep;
                 o[2] = s[2] + o[2] * keep;
                 o[3] = s[3] + o[3] * keep;
             }
+        }
+    });
+}
+
+// The cracking phase in one pass per pixel: the picture shaken by (d, -0.6 d) (bilinear), the
+// cracks shown inside the growing ring and only where the shaken picture is, over it, under the
+// flash. The same picture as the chain of shake, gradient, two alpha masks and two composites.
+Image crackingImage(std::shared_ptr<const Shatter::Pattern> pattern, cv::Mat source,
+                    PixelRect frame, const ImageRect& rect, double d, double inner, double outer,
+                    float flash) {
+    ImageRect extent = rect;
+    if (d != 0) extent = rect.united(Affine::translation(d, -0.6 * d).mapRect(rect).insetBy(1));
+    const ImagePoint impact = pattern->impact;
+    return Image::generated(extent, [pattern, source, frame, rect, d, inner, outer, flash, impact](
+                                        std::int64_t x, std::int64_t y, std::size_t n, float* out) {
+        const ShardPlanes& cracks = *pattern->crackPlane;
+        const double yc = double(y) + 0.5;
+        const bool inRect = yc > rect.y && yc < rect.maxY();
+        // Texel row of the shaken sample (row 0 at the top of the frame).
+        const double v = double(frame.maxY()) - (yc + 0.6 * d) - 0.5;
+        const int r0 = int(std::floor(v));
+        const float fv = float(v - r0);
+        auto texel = [&](int col, int row, int k) -> float {
+            if (col < 0 || row < 0 || col >= frame.width || row >= frame.height) return 0.f;
+            return source.ptr<float>(row)[4 * col + k];
+        };
+        const std::int64_t crackRow = cracks.box.maxY() - 1 - y;
+        const std::uint8_t* crackLine = crackRow >= 0 && crackRow < cracks.box.height
+                                            ? cracks.mask.ptr<std::uint8_t>(int(crackRow))
+                                            : nullptr;
+        const double dy = yc - impact.y;
+        for (std::size_t i = 0; i < n; ++i, out += 4) {
+            const std::int64_t px = x + std::int64_t(i);
+            const double xc = double(px) + 0.5;
+            const double u = xc - d - double(frame.x) - 0.5;
+            const int c0 = int(std::floor(u));
+            const float fu = float(u - c0);
+            float k[4];
+            for (int ch = 0; ch < 4; ++ch) {
+                const float top =
+                    texel(c0, r0, ch) + (texel(c0 + 1, r0, ch) - texel(c0, r0, ch)) * fu;
+                const float bottom = texel(c0, r0 + 1, ch) +
+                                     (texel(c0 + 1, r0 + 1, ch) - texel(c0, r0 + 1, ch)) * fu;
+                k[ch] = top + (bottom - top) * fv;
+            }
+            // The revealed cracks: white at the cracks' alpha, weighed by the ring and by the
+            // shaken picture's alpha.
+            float c = 0;
+            const std::int64_t crackCol = px - cracks.box.x;
+            if (crackLine && crackCol >= 0 && crackCol < cracks.box.width && crackLine[crackCol]) {
+                const double dx = xc - impact.x;
+                const double dist = std::sqrt(dx * dx + dy * dy);
+                double t =
+                    outer != inner ? (dist - inner) / (outer - inner) : (dist < inner ? 0 : 1);
+                t = std::clamp(t, 0.0, 1.0);
+                const float ka = std::clamp(k[3], 0.f, 1.f);
+                c = float(crackLine[crackCol]) / 255.f * float(1 - t) * ka;
+            }
+            const float keep = 1 - c;
+            float r[4] = {c + k[0] * keep, c + k[1] * keep, c + k[2] * keep, c + k[3] * keep};
+            const bool flashed = flash > 0 && inRect && xc > rect.x && xc < rect.maxX();
+            const float f = flashed ? flash : 0.f;
+            for (int ch = 0; ch < 4; ++ch) out[ch] = f + r[ch] * (1 - f);
         }
     });
 }
@@ -311,6 +461,16 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
         shard.mask = pixels.place(mask);
         shard.edge = pixels.place(edge);
         shard.seed = int(c);
+        auto planes = std::make_shared<ShardPlanes>();
+        planes->box = {std::int64_t(pixels.x0), std::int64_t(pixels.y0), pixels.width,
+                       pixels.height};
+        cv::Mat(mask.height(), mask.width(), CV_8UC1, const_cast<uchar*>(mask.constBits()),
+                std::size_t(mask.bytesPerLine()))
+            .convertTo(planes->mask, CV_32F, 1.0 / 255);
+        cv::Mat(edge.height(), edge.width(), CV_8UC4, const_cast<uchar*>(edge.constBits()),
+                std::size_t(edge.bytesPerLine()))
+            .convertTo(planes->edge, CV_32FC4, 1.0 / 255);
+        shard.planes = std::move(planes);
         pattern.shards.push_back(std::move(shard));
     }
 
@@ -330,6 +490,14 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
             painter.strokePath(all, pen);
             painter.end();
             pattern.cracks = whole.place(cracks);
+            auto plane = std::make_shared<ShardPlanes>();
+            plane->box = {std::int64_t(whole.x0), std::int64_t(whole.y0), whole.width,
+                          whole.height};
+            cv::extractChannel(
+                cv::Mat(cracks.height(), cracks.width(), CV_8UC4,
+                        const_cast<uchar*>(cracks.constBits()), std::size_t(cracks.bytesPerLine())),
+                plane->mask, 3);
+            pattern.crackPlane = std::move(plane);
         }
     }
     return pattern;
@@ -349,29 +517,27 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
     if (progress < 0.2) {
         const double a = progress / 0.2;
         const double d = (1 - a) * std::sin(3 * kPi * a) * w * 0.012;
-        const Image shaken =
-            d == 0 ? picture : picture.transformed(Affine::translation(d, -0.6 * d));
         const double outer = diag * kReach.evaluate(a);
         const double inner = std::max(outer - 0.08 * diag, 0.0);
-        const Image reach =
-            Image::radialGradient(pattern->impact, inner, outer, {1, 1, 1, 1}, {1, 1, 1, 0})
-                .cropped(rect);
-        const Image revealed = pattern->cracks.blendedWithMask({}, reach, MaskChannel::alpha)
-                                   .blendedWithMask({}, shaken, MaskChannel::alpha);
-        const Image result = revealed.over(shaken);
-        if (!flash) return result;
-        const Image white = Image::constant({1, 1, 1, float((1 - a) * 0.5)}).cropped(rect);
-        return white.over(result);
+        const float flashAlpha = flash ? float((1 - a) * 0.5) : 0.f;
+        const Image white = Image::constant({1, 1, 1, flashAlpha}).cropped(rect);
+        const std::optional<PixelRect> frame = coveringPixels(rect);
+        if (!frame || picture.isEmpty() || !pattern->crackPlane) return flash ? white : Image();
+        cv::Mat source = PiecePool::shared().acquire(int(frame->height), int(frame->width));
+        if (source.empty() || !renderPixels(picture, *frame, source)) return {};
+        return crackingImage(pattern, source, *frame, rect, d, inner, outer, flashAlpha);
     }
 
     const double p = (progress - 0.2) / 0.8;
     const double travel = kTravel.evaluate(p);
     const double opacity = 1 - kFade.evaluate((p - 0.7) / 0.3);
     if (opacity <= 0) return {};  // every piece has faded out
-    struct Flight {
-        Image piece;
-        PixelRect rect;
-    };
+    // The picture's pixels once; every piece samples them.
+    const std::optional<PixelRect> frame = coveringPixels(rect);
+    if (!frame || picture.isEmpty()) return {};
+    cv::Mat source = PiecePool::shared().acquire(int(frame->height), int(frame->width));
+    if (source.empty() || !renderPixels(picture, *frame, source)) return {};
+
     std::vector<Flight> flights;
     flights.reserve(pattern->shards.size());
     for (const Shatter::Shard& shard : pattern->shards) {
@@ -385,45 +551,30 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
         const double dy = travel * uy * reach - (0.25 + 0.45 * r2) * p * p * ht;
         const double turn = travel * (r3 - 0.5) * 1.2 * kPi;
         const double size = 1 + travel * (0.08 + 0.3 * r2);
-
-        const ImageRect box = shard.mask.extent();
-        const Image inside = picture.cropped(box).blendedWithMask({}, shard.mask);
-        const Image highlight = shard.edge.blendedWithMask({}, picture, MaskChannel::alpha);
-        Image piece = highlight.over(inside);
         const Affine move =
             Affine::translation(-shard.centroid.x, -shard.centroid.y)
                 .then(Affine::rotation(turn))
                 .then(Affine::scale(size, size))
                 .then(Affine::translation(shard.centroid.x + dx, shard.centroid.y + dy));
-        piece = piece.transformed(move);
-        if (opacity < 0.999) {
-            ColorMatrix fade;
-            fade.a = {0, 0, 0, float(opacity)};
-            piece = piece.colorMatrix(fade);
+        const std::optional<Affine> inverse = move.inverted();
+        std::optional<PixelRect> rows =
+            coveringPixels(move.mapRect(shard.planes->box.toImageRect()).insetBy(1));
+        if (rows && clip) rows = rows->intersected(*clip);
+        if (!inverse || !rows || rows->isEmpty()) continue;
+        Flight flight;
+        flight.planes = shard.planes.get();
+        flight.inverse = *inverse;
+        flight.rows = *rows;
+        flight.outline.reserve(shard.polygon.size());
+        for (const ImagePoint& corner : shard.polygon) {
+            ImagePoint moved;
+            move.apply(corner.x, corner.y, moved.x, moved.y);
+            flight.outline.push_back(moved);
         }
-        if (piece.isEmpty()) continue;
-        std::optional<PixelRect> rect = coveringPixels(piece.extent());
-        if (rect && clip) rect = rect->intersected(*clip);
-        if (!rect || rect->isEmpty()) continue;
-        flights.push_back({std::move(piece), *rect});
+        flights.push_back(std::move(flight));
     }
-    // Each piece is rendered over its own pixels only (side by side), then the pieces are
-    // stacked row by row: far cheaper than a chain of full-frame composites.
-    auto tiles = std::make_shared<std::vector<PieceTile>>(flights.size());
-    std::atomic<bool> failed{false};
-    cv::parallel_for_(cv::Range(0, int(flights.size())), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i) {
-            PieceTile& tile = (*tiles)[std::size_t(i)];
-            tile.rect = flights[std::size_t(i)].rect;
-            tile.pixels = PiecePool::shared().acquire(int(tile.rect.height), int(tile.rect.width));
-            if (tile.pixels.empty() ||
-                !renderPixels(flights[std::size_t(i)].piece, tile.rect, tile.pixels)) {
-                failed = true;
-            }
-        }
-    });
-    if (failed) return {};
-    return stackedTiles(std::move(tiles));
+    return flyingImage(std::move(flights), pattern, source, *frame,
+                       opacity < 0.999 ? float(opacity) : 1.f);
 }
 
 }  // namespace

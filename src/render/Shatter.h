@@ -18,6 +18,8 @@
 
 namespace pelmora {
 
+struct ShardPlanes;
+
 struct Shatter {
     // One piece of glass.
     struct Shard {
@@ -26,12 +28,17 @@ struct Shatter {
         Image mask;                       // opaque grey, white inside the polygon, over its box
         Image edge;    // the outline's highlight, clipped to the inside, over the same box
         int seed = 0;  // the polygon's number, the source of the piece's random values
+        // The mask and edge as float pixels over the same box, for the per-frame path.
+        std::shared_ptr<const ShardPlanes> planes;
     };
 
     struct Pattern {
         std::vector<Shard> shards;
         Image cracks;  // every outline over the whole rectangle
         ImagePoint impact;
+        // The cracks' alpha (8-bit, in `mask`) over the rectangle's whole pixels, for the
+        // per-frame path; the lines are white, so alpha says everything.
+        std::shared_ptr<const ShardPlanes> crackPlane;
     };
 
     // The rectangle's pattern from the cache, built on a miss. The whole lookup runs under one

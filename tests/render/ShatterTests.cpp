@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <thread>
 
 #include <opencv2/core.hpp>
 
+#include "model/Curve.h"
+#include "motion/Noise.h"
 #include "platform/core/CachePurges.h"
 #include "platform/imaging/ImageRenderer.h"
 
@@ -178,6 +181,83 @@ TEST(ShatterTest, SameRectangleSamePiecesAndMovedByWholeUnits) {
     EXPECT_EQ(Shatter::patternKey(kRect), "0,0,96x64");
     EXPECT_EQ(Shatter::patternKey(moved), "1,-1,96x64");
     EXPECT_EQ(Shatter::patternKey(ImageRect::make(0.9, 2.5, 1080.7, 1920.2)), "0,2,1080x1920");
+}
+
+// The look built the plain way, one image operation per step, as the reference for the fast
+// per-pixel passes.
+Image referenceShatter(const Image& image, bool flash, double progress, const ImageRect& rect) {
+    const auto pattern = Shatter::pattern(rect);
+    const double w = rect.width, ht = rect.height, diag = std::hypot(w, ht);
+    const Image picture = image.cropped(rect);
+    if (progress < 0.2) {
+        const double a = progress / 0.2;
+        const double d = (1 - a) * std::sin(3 * std::numbers::pi * a) * w * 0.012;
+        const Image shaken = picture.transformed(Affine::translation(d, -0.6 * d));
+        const double outer = diag * Curve::bezier(0.16, 1, 0.3, 1).evaluate(a);
+        const Image ring =
+            Image::radialGradient(pattern->impact, std::max(outer - 0.08 * diag, 0.0), outer,
+                                  {1, 1, 1, 1}, {1, 1, 1, 0})
+                .cropped(rect);
+        const Image revealed = pattern->cracks.blendedWithMask({}, ring, MaskChannel::alpha)
+                                   .blendedWithMask({}, shaken, MaskChannel::alpha);
+        const Image result = revealed.over(shaken);
+        if (!flash) return result;
+        return Image::constant({1, 1, 1, float((1 - a) * 0.5)}).cropped(rect).over(result);
+    }
+    const double p = (progress - 0.2) / 0.8;
+    const double travel = Curve::bezier(0.1, 0.7, 0.4, 1).evaluate(p);
+    const double o = 1 - Curve::bezier(0.4, 0, 0.2, 1).evaluate((p - 0.7) / 0.3);
+    Image result;
+    for (const auto& shard : pattern->shards) {
+        const double r1 = hashToUnit(shard.seed, 21), r2 = hashToUnit(shard.seed, 22),
+                     r3 = hashToUnit(shard.seed, 23);
+        const double cx = shard.centroid.x - pattern->impact.x;
+        const double cy = shard.centroid.y - pattern->impact.y;
+        const double dist = std::max(std::hypot(cx, cy), 1.0);
+        const double e = diag * (0.1 + 0.22 * r1) * (1.5 - 1.1 * std::min(dist / diag, 1.0));
+        const double dx = travel * cx / dist * e;
+        const double dy = travel * cy / dist * e - (0.25 + 0.45 * r2) * p * p * ht;
+        const double s = 1 + travel * (0.08 + 0.3 * r2);
+        Image piece = shard.edge.blendedWithMask({}, picture, MaskChannel::alpha)
+                          .over(picture.blendedWithMask({}, shard.mask));
+        piece = piece.transformed(
+            Affine::translation(-shard.centroid.x, -shard.centroid.y)
+                .then(Affine::rotation(travel * (r3 - 0.5) * 1.2 * std::numbers::pi))
+                .then(Affine::scale(s, s))
+                .then(Affine::translation(shard.centroid.x + dx, shard.centroid.y + dy)));
+        if (o < 0.999) {
+            ColorMatrix fade;
+            fade.a = {0, 0, 0, float(o)};
+            piece = piece.colorMatrix(fade);
+        }
+        result = piece.over(result);
+    }
+    return result;
+}
+
+TEST(ShatterTest, MatchesThePlainImageOperations) {
+    const Image source = picture();
+    const ImageRect around = kRect.insetBy(40);
+    for (const double progress : {0.05, 0.1, 0.15, 0.3, 0.5, 0.85}) {
+        for (const bool flash : {false, true}) {
+            const Pixels fast(Shatter::shatterImage(source, flash, progress, kRect), around);
+            const Pixels plain(referenceShatter(source, flash, progress, kRect), around);
+            float worst = 0;
+            double total = 0;
+            for (int y = 0; y < fast.mat.rows; ++y) {
+                for (int x = 0; x < fast.mat.cols; ++x) {
+                    const float d =
+                        maxDifference(fast.mat.at<cv::Vec4f>(y, x), plain.mat.at<cv::Vec4f>(y, x));
+                    worst = std::max(worst, d);
+                    total += d;
+                }
+            }
+            // The plain transforms weigh their bilinear samples in steps of 1/32, so a sharp
+            // edge may differ by up to 1/64 of its contrast.
+            EXPECT_LT(total / double(fast.mat.total()), 1e-3) << progress;
+            EXPECT_LT(worst, 0.02) << progress << (flash ? " with flash" : "");
+        }
+    }
 }
 
 TEST(ShatterTest, CacheBuildsOnceEmptiesWhenFullAndPurges) {
