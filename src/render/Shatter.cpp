@@ -23,12 +23,13 @@
 
 namespace pelmora {
 
-// A piece's mask (CV_32F, 0 to 1) and edge (CV_32FC4, premultiplied) over its whole-pixel box,
-// top row first.
+// A piece's bitmaps for the per-frame path, shared with its images: the mask (8-bit grey) and
+// the edge (8-bit premultiplied RGBA) over its whole-pixel box (y up), top row first. For the
+// cracks, `edge` holds the lines and `mask` is unused.
 struct ShardPlanes {
     PixelRect box;
-    cv::Mat mask;
-    cv::Mat edge;
+    QImage mask;
+    QImage edge;
 };
 
 namespace {
@@ -193,8 +194,10 @@ inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelR
     const std::int64_t x = p.box.x + col, y = p.box.maxY() - 1 - row;
     if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
     const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
-    const float* e = p.edge.ptr<float>(row) + 4 * col;
-    const float w = std::clamp(p.mask.ptr<float>(row)[col], 0.f, 1.f);
+    constexpr float unit = 1.f / 255;
+    const std::uint8_t* eb = p.edge.constScanLine(row) + 4 * col;
+    const float e[4] = {eb[0] * unit, eb[1] * unit, eb[2] * unit, eb[3] * unit};
+    const float w = p.mask.constScanLine(row)[col] * unit;
     const float a = std::clamp(s[3], 0.f, 1.f);
     const float ea = e[3] * a, keep = w * (1 - ea);
     out[0] = e[0] * a + s[0] * keep;
@@ -299,52 +302,60 @@ Image crackingImage(std::shared_ptr<const Shatter::Pattern> pattern, cv::Mat sou
                                         std::int64_t x, std::int64_t y, std::size_t n, float* out) {
         const ShardPlanes& cracks = *pattern->crackPlane;
         const double yc = double(y) + 0.5;
-        const bool inRect = yc > rect.y && yc < rect.maxY();
-        // Texel row of the shaken sample (row 0 at the top of the frame).
+        const bool rowInRect = yc > rect.y && yc < rect.maxY();
+        // A pure move: the bilinear weights are the same for every pixel of the frame.
         const double v = double(frame.maxY()) - (yc + 0.6 * d) - 0.5;
         const int r0 = int(std::floor(v));
         const float fv = float(v - r0);
-        auto texel = [&](int col, int row, int k) -> float {
-            if (col < 0 || row < 0 || col >= frame.width || row >= frame.height) return 0.f;
-            return source.ptr<float>(row)[4 * col + k];
+        const double shift = std::floor(-d);
+        const float fu = float(-d - shift);
+        const float w00 = (1 - fu) * (1 - fv), w01 = fu * (1 - fv), w10 = (1 - fu) * fv,
+                    w11 = fu * fv;
+        auto rowAt = [&](int row) -> const float* {
+            return row >= 0 && row < frame.height ? source.ptr<float>(row) : nullptr;
+        };
+        const float* upper = rowAt(r0);
+        const float* lower = rowAt(r0 + 1);
+        static constexpr float kClear[4] = {0, 0, 0, 0};
+        auto at = [&](const float* line, std::int64_t col) -> const float* {
+            return line && col >= 0 && col < frame.width ? line + 4 * col : kClear;
         };
         const std::int64_t crackRow = cracks.box.maxY() - 1 - y;
         const std::uint8_t* crackLine = crackRow >= 0 && crackRow < cracks.box.height
-                                            ? cracks.mask.ptr<std::uint8_t>(int(crackRow))
+                                            ? cracks.edge.constScanLine(int(crackRow))
                                             : nullptr;
         const double dy = yc - impact.y;
         for (std::size_t i = 0; i < n; ++i, out += 4) {
             const std::int64_t px = x + std::int64_t(i);
-            const double xc = double(px) + 0.5;
-            const double u = xc - d - double(frame.x) - 0.5;
-            const int c0 = int(std::floor(u));
-            const float fu = float(u - c0);
+            const std::int64_t c0 = px - frame.x + std::int64_t(shift);
+            const float* a00 = at(upper, c0);
+            const float* a01 = at(upper, c0 + 1);
+            const float* a10 = at(lower, c0);
+            const float* a11 = at(lower, c0 + 1);
             float k[4];
             for (int ch = 0; ch < 4; ++ch) {
-                const float top =
-                    texel(c0, r0, ch) + (texel(c0 + 1, r0, ch) - texel(c0, r0, ch)) * fu;
-                const float bottom = texel(c0, r0 + 1, ch) +
-                                     (texel(c0 + 1, r0 + 1, ch) - texel(c0, r0 + 1, ch)) * fu;
-                k[ch] = top + (bottom - top) * fv;
+                k[ch] = w00 * a00[ch] + w01 * a01[ch] + w10 * a10[ch] + w11 * a11[ch];
             }
-            // The revealed cracks: white at the cracks' alpha, weighed by the ring and by the
+            // The revealed cracks: white at the lines' alpha, weighed by the ring and by the
             // shaken picture's alpha.
             float c = 0;
             const std::int64_t crackCol = px - cracks.box.x;
-            if (crackLine && crackCol >= 0 && crackCol < cracks.box.width && crackLine[crackCol]) {
-                const double dx = xc - impact.x;
+            const std::uint8_t line = crackLine && crackCol >= 0 && crackCol < cracks.box.width
+                                          ? crackLine[4 * crackCol + 3]
+                                          : 0;
+            if (line) {
+                const double dx = double(px) + 0.5 - impact.x;
                 const double dist = std::sqrt(dx * dx + dy * dy);
                 double t =
                     outer != inner ? (dist - inner) / (outer - inner) : (dist < inner ? 0 : 1);
                 t = std::clamp(t, 0.0, 1.0);
-                const float ka = std::clamp(k[3], 0.f, 1.f);
-                c = float(crackLine[crackCol]) / 255.f * float(1 - t) * ka;
+                c = float(line) / 255.f * float(1 - t) * std::clamp(k[3], 0.f, 1.f);
             }
             const float keep = 1 - c;
-            float r[4] = {c + k[0] * keep, c + k[1] * keep, c + k[2] * keep, c + k[3] * keep};
-            const bool flashed = flash > 0 && inRect && xc > rect.x && xc < rect.maxX();
-            const float f = flashed ? flash : 0.f;
-            for (int ch = 0; ch < 4; ++ch) out[ch] = f + r[ch] * (1 - f);
+            const double xc = double(px) + 0.5;
+            const float f = rowInRect && xc > rect.x && xc < rect.maxX() ? flash : 0.f;
+            const float under = 1 - f;
+            for (int ch = 0; ch < 4; ++ch) out[ch] = f + (c + k[ch] * keep) * under;
         }
     });
 }
@@ -464,12 +475,8 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
         auto planes = std::make_shared<ShardPlanes>();
         planes->box = {std::int64_t(pixels.x0), std::int64_t(pixels.y0), pixels.width,
                        pixels.height};
-        cv::Mat(mask.height(), mask.width(), CV_8UC1, const_cast<uchar*>(mask.constBits()),
-                std::size_t(mask.bytesPerLine()))
-            .convertTo(planes->mask, CV_32F, 1.0 / 255);
-        cv::Mat(edge.height(), edge.width(), CV_8UC4, const_cast<uchar*>(edge.constBits()),
-                std::size_t(edge.bytesPerLine()))
-            .convertTo(planes->edge, CV_32FC4, 1.0 / 255);
+        planes->mask = mask;
+        planes->edge = edge;
         shard.planes = std::move(planes);
         pattern.shards.push_back(std::move(shard));
     }
@@ -493,10 +500,7 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
             auto plane = std::make_shared<ShardPlanes>();
             plane->box = {std::int64_t(whole.x0), std::int64_t(whole.y0), whole.width,
                           whole.height};
-            cv::extractChannel(
-                cv::Mat(cracks.height(), cracks.width(), CV_8UC4,
-                        const_cast<uchar*>(cracks.constBits()), std::size_t(cracks.bytesPerLine())),
-                plane->mask, 3);
+            plane->edge = cracks;
             pattern.crackPlane = std::move(plane);
         }
     }
