@@ -122,17 +122,26 @@ QImage greyMask(const QPainterPath& path, int width, int height) {
 }
 
 // The outline's highlight, kept inside the polygon.
-QImage edgeHighlight(const QPainterPath& path, int width, int height, double lineWidth) {
-    QImage edge(width, height, QImage::Format_RGBA8888_Premultiplied);
+// The outline's highlight kept inside the polygon: the stroke weighed by the polygon's
+// antialiased coverage (its mask). A composition mode would only reach the pixels the fill
+// touches and leave the stroke's outer half.
+QImage edgeHighlight(const QPainterPath& path, const QImage& mask, double lineWidth) {
+    QImage edge(mask.width(), mask.height(), QImage::Format_RGBA8888_Premultiplied);
     if (edge.isNull()) return edge;
     edge.fill(Qt::transparent);
     QPainter painter(&edge);
     if (!painter.isActive()) return QImage();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.strokePath(path, QPen(QColor::fromRgbF(1, 1, 1, 0.85f), lineWidth));
-    // An antialiased clip: keep what lies inside the filled polygon.
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.fillPath(path, Qt::white);
+    painter.end();
+    for (int y = 0; y < edge.height(); ++y) {
+        std::uint8_t* e = edge.scanLine(y);
+        const std::uint8_t* m = mask.constScanLine(y);
+        for (int x = 0; x < edge.width(); ++x, e += 4) {
+            const unsigned cover = m[x];
+            for (int k = 0; k < 4; ++k) e[k] = std::uint8_t((e[k] * cover + 127) / 255);
+        }
+    }
     return edge;
 }
 
@@ -183,6 +192,7 @@ struct Flight {
     Affine inverse;                   // image space -> the piece's own (unmoved) image space
     std::vector<ImagePoint> outline;  // the polygon, moved
     PixelRect rows;                   // the pixels the moved piece can touch
+    bool inFrame = false;             // the piece's box lies inside the picture's pixels
 };
 
 // The piece's premultiplied value at texel (col, row) of its box (row 0 at the top): the
@@ -269,6 +279,14 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                 const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
                 const float fu = float(u - c0), fv = float(v - r0);
                 float t00[4], t01[4], t10[4], t11[4];
+                if (f.inFrame && c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width &&
+                    r0 + 1 < p.box.height) {
+                    // Inside the box: outside the outline (all four masks clear) shows nothing,
+                    // as the edge is clipped to the same outline.
+                    const std::uint8_t* m0 = p.mask.constScanLine(r0) + c0;
+                    const std::uint8_t* m1 = p.mask.constScanLine(r0 + 1) + c0;
+                    if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
+                }
                 pieceTexel(p, source, frame, c0, r0, t00);
                 pieceTexel(p, source, frame, c0 + 1, r0, t01);
                 pieceTexel(p, source, frame, c0, r0 + 1, t10);
@@ -464,7 +482,7 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
         const PixelBox pixels = PixelBox::around(box);
         const QPainterPath path = outlinePath(polygon, pixels);
         const QImage mask = greyMask(path, pixels.width, pixels.height);
-        const QImage edge = edgeHighlight(path, pixels.width, pixels.height, edgeWidth);
+        const QImage edge = mask.isNull() ? QImage() : edgeHighlight(path, mask, edgeWidth);
         if (mask.isNull() || edge.isNull()) continue;
         Shard shard;
         shard.polygon = polygon;
@@ -569,6 +587,7 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
         flight.planes = shard.planes.get();
         flight.inverse = *inverse;
         flight.rows = *rows;
+        flight.inFrame = frame->contains(shard.planes->box);
         flight.outline.reserve(shard.polygon.size());
         for (const ImagePoint& corner : shard.polygon) {
             ImagePoint moved;
