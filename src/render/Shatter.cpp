@@ -30,6 +30,22 @@ struct ShardPlanes {
     PixelRect box;
     QImage mask;
     QImage edge;
+    // Their rows, read for every pixel of a frame.
+    const std::uint8_t* maskBits = nullptr;
+    std::size_t maskStride = 0;
+    const std::uint8_t* edgeBits = nullptr;
+    std::size_t edgeStride = 0;
+
+    void setBitmaps(QImage maskBitmap, QImage edgeBitmap) {
+        mask = std::move(maskBitmap);
+        edge = std::move(edgeBitmap);
+        maskBits = mask.isNull() ? nullptr : mask.constBits();
+        maskStride = mask.isNull() ? 0 : std::size_t(mask.bytesPerLine());
+        edgeBits = edge.isNull() ? nullptr : edge.constBits();
+        edgeStride = edge.isNull() ? 0 : std::size_t(edge.bytesPerLine());
+    }
+    const std::uint8_t* maskRow(int row) const { return maskBits + std::size_t(row) * maskStride; }
+    const std::uint8_t* edgeRow(int row) const { return edgeBits + std::size_t(row) * edgeStride; }
 };
 
 namespace {
@@ -205,9 +221,9 @@ inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelR
     if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
     const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
     constexpr float unit = 1.f / 255;
-    const std::uint8_t* eb = p.edge.constScanLine(row) + 4 * col;
+    const std::uint8_t* eb = p.edgeRow(row) + 4 * col;
     const float e[4] = {eb[0] * unit, eb[1] * unit, eb[2] * unit, eb[3] * unit};
-    const float w = p.mask.constScanLine(row)[col] * unit;
+    const float w = p.maskRow(row)[col] * unit;
     const float a = std::clamp(s[3], 0.f, 1.f);
     const float ea = e[3] * a, keep = w * (1 - ea);
     out[0] = e[0] * a + s[0] * keep;
@@ -283,8 +299,8 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                     r0 + 1 < p.box.height) {
                     // Inside the box: outside the outline (all four masks clear) shows nothing,
                     // as the edge is clipped to the same outline.
-                    const std::uint8_t* m0 = p.mask.constScanLine(r0) + c0;
-                    const std::uint8_t* m1 = p.mask.constScanLine(r0 + 1) + c0;
+                    const std::uint8_t* m0 = p.maskRow(r0) + c0;
+                    const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
                     if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
                 }
                 pieceTexel(p, source, frame, c0, r0, t00);
@@ -339,9 +355,8 @@ Image crackingImage(std::shared_ptr<const Shatter::Pattern> pattern, cv::Mat sou
             return line && col >= 0 && col < frame.width ? line + 4 * col : kClear;
         };
         const std::int64_t crackRow = cracks.box.maxY() - 1 - y;
-        const std::uint8_t* crackLine = crackRow >= 0 && crackRow < cracks.box.height
-                                            ? cracks.edge.constScanLine(int(crackRow))
-                                            : nullptr;
+        const std::uint8_t* crackLine =
+            crackRow >= 0 && crackRow < cracks.box.height ? cracks.edgeRow(int(crackRow)) : nullptr;
         const double dy = yc - impact.y;
         for (std::size_t i = 0; i < n; ++i, out += 4) {
             const std::int64_t px = x + std::int64_t(i);
@@ -493,8 +508,7 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
         auto planes = std::make_shared<ShardPlanes>();
         planes->box = {std::int64_t(pixels.x0), std::int64_t(pixels.y0), pixels.width,
                        pixels.height};
-        planes->mask = mask;
-        planes->edge = edge;
+        planes->setBitmaps(mask, edge);
         shard.planes = std::move(planes);
         pattern.shards.push_back(std::move(shard));
     }
@@ -518,7 +532,7 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
             auto plane = std::make_shared<ShardPlanes>();
             plane->box = {std::int64_t(whole.x0), std::int64_t(whole.y0), whole.width,
                           whole.height};
-            plane->edge = cracks;
+            plane->setBitmaps(QImage(), cracks);
             pattern.crackPlane = std::move(plane);
         }
     }
