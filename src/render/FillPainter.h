@@ -1,0 +1,37 @@
+#pragma once
+// Fills, colours and bitmaps for the vector drawers (text, shapes): paints a Fill into a
+// rectangle of a QPainter by the one gradient geometry of FillImage.h, and makes the blank
+// premultiplied bitmaps they draw into.
+
+#include <optional>
+
+#include <QBrush>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+#include "model/Fill.h"
+#include "model/RGBA.h"
+
+namespace pelmora {
+
+// An sRGB colour, components clamped to 0...1 (not a number counts as 0).
+QColor toQColor(const RGBA& color);
+
+// The fill over `rect` in the painter's current coordinates (y downward): a colour fills the
+// rectangle; a linear gradient runs along the rectangle at the fill's angle with both ends
+// continued; a radial one is centred on the rectangle with end radius 0.6 x its longer side,
+// the last colour continuing beyond. A gradient without stops paints nothing.
+void paintFill(QPainter& painter, const Fill& fill, const QRectF& rect);
+// The same paint as a brush for `rect`; none for a gradient without stops.
+std::optional<QBrush> makeFillBrush(const Fill& fill, const QRectF& rect);
+
+// A transparent premultiplied bitmap of whole pixel sides; none when a side is below 1 or
+// memory runs out.
+std::optional<QImage> makeBlankBitmap(int width, int height);
+
+// Sides as the drawers take them: ceil of a finite size, which must lie in 1...15999.
+std::optional<int> bitmapSide(double pixelSize);
+
+}  // namespace pelmora

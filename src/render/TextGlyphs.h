@@ -1,0 +1,28 @@
+#pragma once
+// Glyph outlines for the text drawers: every glyph is drawn from its outline, in points.
+
+#include <cstdint>
+#include <optional>
+
+#include <QPainterPath>
+#include <QRawFont>
+#include <QRectF>
+
+#include "render/TextRasterizer.h"
+
+namespace pelmora {
+
+// The outline of a glyph at the font's size, origin on the pen position. Outlines are kept
+// per thread, so a text drawn frame after frame decodes each glyph once.
+const QPainterPath& glyphOutline(const QRawFont& font, quint32 glyph);
+
+// Adds the outlines of a line's glyphs for the UTF-16 range (the whole line when length < 0),
+// placed in points.
+void addLineGlyphs(QPainterPath& out, const TextFrameBox& text, std::size_t line, std::int64_t from,
+                   std::int64_t length);
+
+// The underline of a piece of a line, in points; none for an empty piece.
+std::optional<QRectF> underlineRect(const TextFrameBox& text, std::size_t line, std::int64_t from,
+                                    std::int64_t length);
+
+}  // namespace pelmora
