@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
 #include <utility>
 
 #include "motion/Noise.h"
@@ -181,14 +182,35 @@ void gridFloor(QPainterPath& path, const Box& r) {
     }
 }
 
+std::mutex snapshotMutex;
+ParticleSnapshot& particleSnapshot() {
+    static ParticleSnapshot snapshot;
+    return snapshot;
+}
+
 // The circles of a particle burst's snapshot for the kind in the rectangle (0.5 s; 2.0 s for
 // embers): every particle above 0.2 alpha as a circle of diameter max(size, 1).
-void particleSnapshotPath(QPainterPath& /*path*/, ShapeKind /*kind*/, const Box& /*r*/) {
-    // The particle simulation's snapshot (Particles.renderBurst) is wired in here; until
-    // then the particle kinds have no outline and draw nothing.
+void particleSnapshotPath(QPainterPath& path, ShapeKind kind, const Box& r) {
+    ParticleSnapshot snapshot;
+    {
+        std::lock_guard lock(snapshotMutex);
+        snapshot = particleSnapshot();
+    }
+    if (!snapshot) return;
+    const double time = kind == ShapeKind::embers ? 2.0 : 0.5;
+    for (const BurstParticle& p : snapshot(kind, r.w, r.h, time)) {
+        if (!(p.alpha > 0.2) || !std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        const double radius = std::max(p.size, 1.0) / 2;
+        path.addEllipse(QPointF(r.x0 + p.x, r.y0 + p.y), radius, radius);
+    }
 }
 
 }  // namespace
+
+void setParticleSnapshot(ParticleSnapshot snapshot) {
+    std::lock_guard lock(snapshotMutex);
+    particleSnapshot() = std::move(snapshot);
+}
 
 QPainterPath makeShapePath(ShapeKind kind, const QRectF& rect) {
     QPainterPath path;

@@ -265,65 +265,68 @@ std::optional<QImage> TextRasterizer::render(
     const TextFrame frame(attributed, layoutRect.size());
     const TextFrameBox text{frame, layoutRect, attributed.foreground, std::move(kept)};
 
-    QPainter painter(&*bitmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(s, s);
-
-    if (poses) {
-        drawPosedGlyphs(painter, text, attributed.text, style, *w, *h, gradientFill, 1, s,
-                        text.words, joinedHighlight, *poses);
-        painter.end();
-        return bitmap;
-    }
-    if (frame.lines().empty()) return bitmap;
-
-    if (style.highlight)
-        drawHighlight(painter, text, style, joinedHighlight, toQColor(*style.highlight), 1);
-    drawWordBoxes(painter, text, 0.12 * style.size);
-    if (style.strokeColor && style.strokeWidth > 0)
-        strokeGlyphs(painter, text, toQColor(*style.strokeColor),
-                     2 * style.strokeWidth * style.size);
-
-    const QRectF whole(0, 0, *w / s, *h / s);
-    if (!gradientFill) {
-        drawFrame(painter, text, attributed.underline);
-    } else {
-        std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
-        if (!glyphs) return bitmap;
-        {
-            Layer layer(std::move(*glyphs), s);
-            drawFrame(layer.painter, text, attributed.underline);
-            layer.painter.end();
-            glyphs = std::move(layer.image);
+    // The painter ends before the bitmap is handed out.
+    const auto paint = [&](QPainter& painter) {
+        if (poses) {
+            drawPosedGlyphs(painter, text, attributed.text, style, *w, *h, gradientFill, 1, s,
+                            text.words, joinedHighlight, *poses);
+            return;
         }
-        const std::optional<QImage> mask = makeGrayMask(*glyphs);
-        if (!mask) return bitmap;
-        if (!paintThroughMask(painter, *mask, s, [&](QPainter& fillPainter) {
-                paintFill(fillPainter, style.fill, whole);
-            }))
-            return bitmap;
-    }
+        if (frame.lines().empty()) return;
 
-    for (const ActiveWord& word : text.words) {
-        if (!word.fill) continue;
-        const std::optional<QRectF> rect =
-            getRangeRect(text, word.range.location, word.range.length);
-        if (!rect) continue;
-        std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
-        if (!glyphs) continue;
-        {
-            Layer layer(std::move(*glyphs), s);
-            fillRangeGlyphs(layer.painter, text, word.range.location, word.range.length);
-            layer.painter.end();
-            glyphs = std::move(layer.image);
+        if (style.highlight)
+            drawHighlight(painter, text, style, joinedHighlight, toQColor(*style.highlight), 1);
+        drawWordBoxes(painter, text, 0.12 * style.size);
+        if (style.strokeColor && style.strokeWidth > 0)
+            strokeGlyphs(painter, text, toQColor(*style.strokeColor),
+                         2 * style.strokeWidth * style.size);
+
+        const QRectF whole(0, 0, *w / s, *h / s);
+        if (!gradientFill) {
+            drawFrame(painter, text, attributed.underline);
+        } else {
+            std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
+            if (!glyphs) return;
+            {
+                Layer layer(std::move(*glyphs), s);
+                drawFrame(layer.painter, text, attributed.underline);
+                layer.painter.end();
+                glyphs = std::move(layer.image);
+            }
+            const std::optional<QImage> mask = makeGrayMask(*glyphs);
+            if (!mask) return;
+            if (!paintThroughMask(painter, *mask, s, [&](QPainter& fillPainter) {
+                    paintFill(fillPainter, style.fill, whole);
+                }))
+                return;
         }
-        const std::optional<QImage> mask = makeGrayMask(*glyphs);
-        if (!mask) continue;
-        paintThroughMask(painter, *mask, s, [&](QPainter& fillPainter) {
-            paintWordFill(fillPainter, *word.fill, *rect);
-        });
+
+        for (const ActiveWord& word : text.words) {
+            if (!word.fill) continue;
+            const std::optional<QRectF> rect =
+                getRangeRect(text, word.range.location, word.range.length);
+            if (!rect) continue;
+            std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
+            if (!glyphs) continue;
+            {
+                Layer layer(std::move(*glyphs), s);
+                fillRangeGlyphs(layer.painter, text, word.range.location, word.range.length);
+                layer.painter.end();
+                glyphs = std::move(layer.image);
+            }
+            const std::optional<QImage> mask = makeGrayMask(*glyphs);
+            if (!mask) continue;
+            paintThroughMask(painter, *mask, s, [&](QPainter& fillPainter) {
+                paintWordFill(fillPainter, *word.fill, *rect);
+            });
+        }
+    };
+    {
+        QPainter painter(&*bitmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(s, s);
+        paint(painter);
     }
-    painter.end();
     return bitmap;
 }
 

@@ -226,8 +226,28 @@ TEST(ShapeRenderer, SizesAndFailures) {
         renderShape(ShapeContent(ShapeKind::rectangle, Fill::linear({}, 0), kBlue, 2), 50, 50, 1);
     EXPECT_EQ(alphaAt(*stopless, 25, 25), 0);
     EXPECT_EQ(alphaAt(*stopless, 1, 25), 255);
-    // The particle kinds draw nothing until the particles are wired in.
+    // The particle kinds draw nothing without a particle simulation.
     EXPECT_EQ(alphaAt(*renderShape(filled(ShapeKind::confetti), 50, 50, 1), 25, 25), 0);
+}
+
+TEST(ShapeRenderer, ParticleKindsDrawTheBurstSnapshot) {
+    std::vector<double> times;
+    setParticleSnapshot([&times](ShapeKind, double w, double h, double time) {
+        times.push_back(time);
+        // One particle in the middle, one faint one in a corner, a tiny one near the edge.
+        return std::vector<BurstParticle>{
+            {w / 2, h / 2, 10, 1}, {5, 5, 8, 0.2}, {40.5, 10.5, 0.2, 0.9}};
+    });
+    const std::optional<QImage> confetti = renderShape(filled(ShapeKind::confetti), 50, 50, 1);
+    const std::optional<QImage> embers = renderShape(filled(ShapeKind::embers), 50, 50, 1);
+    setParticleSnapshot({});
+    ASSERT_TRUE(confetti && embers);
+    EXPECT_EQ(times, (std::vector<double>{0.5, 2.0}));
+    EXPECT_EQ(alphaAt(*confetti, 25, 25), 255);
+    EXPECT_EQ(alphaAt(*confetti, 28, 25), 255);
+    EXPECT_EQ(alphaAt(*confetti, 31, 25), 0);
+    EXPECT_EQ(alphaAt(*confetti, 5, 5), 0);      // alpha 0.2 is not above 0.2
+    EXPECT_GT(alphaAt(*confetti, 40, 10), 100);  // diameter at least 1
 }
 
 TEST(ShapeRenderer, GradientFillFollowsTheSharedGeometry) {
