@@ -124,19 +124,40 @@ void BM_ShapeKind(benchmark::State& state) {
     ensureApplication();
     const ShapeKind kind = static_cast<ShapeKind>(state.range(0));
     state.SetLabel(std::string(getRawValue(kind)));
-    ShapeContent shape(kind, Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}}, 45),
-                       RGBA{1, 1, 1, 1}, 4, true);
+    // 0: a colour fill; 1: a gradient fill; 2: a dashed white outline.
+    const int paint = int(state.range(1));
+    ShapeContent shape(kind);
+    if (paint == 0) shape.fill = Fill::color(RGBA{1, 0, 0, 1});
+    if (paint == 1) shape.fill = Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}}, 45);
+    if (paint == 2) {
+        shape.fill.reset();
+        shape.strokeColor = RGBA{1, 1, 1, 1};
+        shape.strokeWidth = 4;
+        shape.dashed = true;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(renderShape(shape, 1080, 1920, 1));
 }
 BENCHMARK(BM_ShapeKind)
-    ->Arg(int(ShapeKind::speedLines))
-    ->Arg(int(ShapeKind::halftone))
-    ->Arg(int(ShapeKind::sparkles))
-    ->Arg(int(ShapeKind::gridFloor))
-    ->Arg(int(ShapeKind::burst))
-    ->Arg(int(ShapeKind::explosion))
-    ->Arg(int(ShapeKind::star))
+    ->ArgsProduct({{int(ShapeKind::speedLines), int(ShapeKind::halftone), int(ShapeKind::sparkles),
+                    int(ShapeKind::gridFloor), int(ShapeKind::burst), int(ShapeKind::star)},
+                   {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// The floor under every drawer: a clear bitmap of the frame's size.
+void BM_ClearFrameBitmap(benchmark::State& state) {
+    for (auto _ : state) {
+        QImage bitmap(1080, 1920, QImage::Format_ARGB32_Premultiplied);
+        bitmap.fill(Qt::transparent);
+        benchmark::DoNotOptimize(bitmap.constBits());
+    }
+}
+BENCHMARK(BM_ClearFrameBitmap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmora

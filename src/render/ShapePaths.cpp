@@ -347,10 +347,14 @@ QPainterPath makeShapePath(ShapeKind kind, const QRectF& rect) {
                      {0.54, 0.38},
                      {0.68, 0}});
             break;
-        case ShapeKind::ring:
+        case ShapeKind::ring: {
             path.addEllipse(rect);
-            path.addEllipse(rect.adjusted(0.18 * r.w, 0.18 * r.h, -0.18 * r.w, -0.18 * r.h));
+            // The hole runs the other way round, so it stays open under either fill rule.
+            QPainterPath hole;
+            hole.addEllipse(rect.adjusted(0.18 * r.w, 0.18 * r.h, -0.18 * r.w, -0.18 * r.h));
+            path.addPath(hole.toReversed());
             break;
+        }
         case ShapeKind::halfCircle:
             path.moveTo(r.at(0, 1));
             path.arcTo(QRectF(r.x0, r.y0 + r.h - r.w / 2, r.w, r.w), 180, -180);

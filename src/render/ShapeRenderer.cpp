@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
+#include "render/CoverageRaster.h"
 #include "render/FillPainter.h"
 #include "render/ShapePaths.h"
 
@@ -73,24 +75,45 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
     QPainterPath outline = makeShapePath(shape.kind, r);
     outline.setFillRule(shape.kind == ShapeKind::ring ? Qt::OddEvenFill : Qt::WindingFill);
 
-    if (shape.fill) {
+    // Many-edged outlines (rays, dots, grids) are rasterized here in one pass, never span
+    // batch by span batch.
+    painter.end();
+    QImage& target = *bitmap;
+    const QRect rClip = QRectF(r).toAlignedRect().intersected(target.rect());
+    if (shape.fill && rClip.isValid()) {
         // The outline filled within R: the same as R's fill clipped to the outline.
-        if (const std::optional<QBrush> brush = makeFillBrush(*shape.fill, r)) {
-            painter.save();
-            painter.setClipRect(r);
-            painter.fillPath(outline, *brush);
-            painter.restore();
+        CoverageRaster raster(rClip);
+        raster.addPath(outline, QTransform());
+        if (const auto* color = std::get_if<Fill::Color>(&shape.fill->value)) {
+            const QColor c = toQColor(color->color);
+            const float rgba[4] = {float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
+                                   float(c.blueF() * c.alphaF()), float(c.alphaF())};
+            raster.fillSolid(target, rgba, 1, CoverageRaster::Blend::over);
+        } else if (std::optional<QImage> paint = makeBlankBitmap(target.width(), target.height())) {
+            {
+                QPainter p(&*paint);
+                paintFill(p, *shape.fill, r);
+            }
+            raster.fillImage(target, *paint);
         }
     }
     if (shape.strokeWidth > 0 && shape.strokeColor) {
-        QPen pen(toQColor(*shape.strokeColor), sw, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+        QPainterPathStroker stroker;
+        stroker.setWidth(sw);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCapStyle(Qt::FlatCap);
         if (shape.dashed) {
-            pen.setDashPattern({3.0, 2.0});
-            pen.setDashOffset(0);
+            // In stroke widths, as the stroker counts them.
+            stroker.setDashPattern(QList<qreal>{3.0, 2.0});
+            stroker.setDashOffset(0);
         }
-        painter.strokePath(outline, pen);
+        CoverageRaster raster(target.rect());
+        raster.addPath(stroker.createStroke(outline), QTransform());
+        const QColor c = toQColor(*shape.strokeColor);
+        const float rgba[4] = {float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
+                               float(c.blueF() * c.alphaF()), float(c.alphaF())};
+        raster.fillSolid(target, rgba, 1, CoverageRaster::Blend::over);
     }
-    painter.end();
     return bitmap;
 }
 

@@ -24,8 +24,56 @@ struct FontKeyHash {
 };
 
 using Outlines = std::unordered_map<quint32, QPainterPath>;
+using FlatOutlines = std::unordered_map<quint32, FlatOutline>;
+
+FontKey keyOf(const QRawFont& font) {
+    return FontKey{font.familyName(), font.styleName(), font.pixelSize(), font.weight(),
+                   int(font.style())};
+}
 
 }  // namespace
+
+FlatOutline flattenOutline(const QPainterPath& path) {
+    FlatOutline flat;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        if (polygon.size() < 3) continue;
+        flat.starts.push_back(flat.points.size());
+        flat.points.insert(flat.points.end(), polygon.begin(), polygon.end());
+    }
+    flat.bounds = path.boundingRect();
+    return flat;
+}
+
+namespace {
+struct FlatCache {
+    std::unordered_map<FontKey, FlatOutlines, FontKeyHash> fonts;
+    std::size_t count = 0;
+};
+FlatCache& flatCache() {
+    thread_local FlatCache cache;
+    return cache;
+}
+}  // namespace
+
+void trimGlyphCaches() {
+    FlatCache& cache = flatCache();
+    if (cache.count > 8192) {
+        cache.fonts.clear();
+        cache.count = 0;
+    }
+}
+
+const FlatOutline& glyphFlatOutline(const QRawFont& font, quint32 glyph) {
+    FlatCache& cache = flatCache();
+    std::size_t& count = cache.count;
+    FlatOutlines& outlines = cache.fonts[keyOf(font)];
+    auto found = outlines.find(glyph);
+    if (found == outlines.end()) {
+        found = outlines.emplace(glyph, flattenOutline(glyphOutline(font, glyph))).first;
+        ++count;
+    }
+    return found->second;
+}
 
 const QPainterPath& glyphOutline(const QRawFont& font, quint32 glyph) {
     thread_local std::unordered_map<FontKey, Outlines, FontKeyHash> cache;
@@ -35,9 +83,7 @@ const QPainterPath& glyphOutline(const QRawFont& font, quint32 glyph) {
         cache.clear();
         count = 0;
     }
-    const FontKey key{font.familyName(), font.styleName(), font.pixelSize(), font.weight(),
-                      int(font.style())};
-    Outlines& outlines = cache[key];
+    Outlines& outlines = cache[keyOf(font)];
     auto found = outlines.find(glyph);
     if (found == outlines.end()) {
         found = outlines.emplace(glyph, font.pathForGlyph(glyph)).first;

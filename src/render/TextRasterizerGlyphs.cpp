@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QTextBoundaryFinder>
 #include <QTransform>
 
+#include "render/CoverageRaster.h"
 #include "render/FillPainter.h"
 #include "render/TextGlyphs.h"
 #include "render/TextRasterizer.h"
@@ -44,64 +47,151 @@ QTransform sampleTransform(const PlacedGlyph& g, const GlyphSample& s, double u)
     return t;
 }
 
-// The outline a sample draws: the substitute's glyph when the font maps all of it, else the
+// The glyph a sample draws: the substitute's glyph when the font maps all of it, else the
 // laid-out glyph.
-const QPainterPath& sampleOutline(const PlacedGlyph& g, const GlyphPose& pose) {
+quint32 sampleGlyph(const PlacedGlyph& g, const GlyphPose& pose) {
     if (pose.substitute && !pose.substitute->empty()) {
         const QList<quint32> mapped =
             g.font->glyphIndexesForString(QString::fromStdString(*pose.substitute));
         const bool all = !mapped.isEmpty() && std::all_of(mapped.begin(), mapped.end(),
                                                           [](quint32 i) { return i != 0; });
-        if (all) return glyphOutline(*g.font, mapped.front());
+        if (all) return mapped.front();
     }
-    return glyphOutline(*g.font, g.glyph);
+    return g.glyph;
 }
 
 enum class Paint { fill, stroke };
 
-// Draws the samples of one glyph at alpha / (number of samples).
+// The shape a glyph is painted with: its outline, or the outline of its stroke (the pen in the
+// outline's layout units, so that it scales with the glyph like the fill).
+FlatOutline glyphShape(const PlacedGlyph& g, quint32 glyph, Paint paint, double lineWidth) {
+    if (paint == Paint::fill) return glyphFlatOutline(*g.font, glyph);
+    QPainterPathStroker stroker;
+    stroker.setWidth(lineWidth / g.fontScale);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::FlatCap);
+    return flattenOutline(stroker.createStroke(glyphOutline(*g.font, glyph)));
+}
+
+// A sample's shape in pixels, in the thread's point buffer.
+const std::vector<QPointF>& placeSample(const QTransform& t, const FlatOutline& shape) {
+    thread_local std::vector<QPointF> points;
+    points.resize(shape.points.size());
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(),
+                 dy = t.dy();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF& p = shape.points[i];
+        points[i] = QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy);
+    }
+    return points;
+}
+
+void addPolygons(CoverageRaster& raster, const std::vector<QPointF>& points,
+                 const FlatOutline& shape) {
+    for (std::size_t p = 0; p < shape.starts.size(); ++p) {
+        const std::size_t from = shape.starts[p];
+        const std::size_t to = p + 1 < shape.starts.size() ? shape.starts[p + 1] : points.size();
+        raster.addPolygon(points.data() + from, to - from);
+    }
+}
+
+bool isDrawn(const GlyphSample& s) {
+    return s.pose.alpha > 0.001 && isFinitePose(s.pose) && std::isfinite(s.dx) &&
+           std::isfinite(s.dy);
+}
+
+// Draws the samples of one glyph at alpha / (number of samples), added into the painter's
+// bitmap (plus-lighter): all samples accumulate in one coverage pass, weighted by their
+// opacities, so where copies coincide their alphas add up.
 void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<GlyphSample>& samples,
                  double u, Paint paint, const QColor& color, double lineWidth) {
     if (samples.empty()) return;
+    auto* target = dynamic_cast<QImage*>(painter.device());
+    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) return;
     const QTransform base = painter.transform();
     const double share = 1.0 / double(samples.size());
-    for (const GlyphSample& s : samples) {
-        if (!(s.pose.alpha > 0.001) || !isFinitePose(s.pose) || !std::isfinite(s.dx) ||
-            !std::isfinite(s.dy))
-            continue;
-        const QPainterPath& outline = sampleOutline(g, s.pose);
-        if (outline.isEmpty()) continue;
-        if (s.pose.lineMask) {
-            painter.setTransform(base);
-            painter.setClipRect(g.lineRect);
+    const float rgba[4] = {float(color.redF() * color.alphaF()),
+                           float(color.greenF() * color.alphaF()),
+                           float(color.blueF() * color.alphaF()), float(color.alphaF())};
+    std::optional<FlatOutline> own;
+    std::deque<FlatOutline> substitutes;
+    const auto shapeOf = [&](const GlyphSample& s) -> const FlatOutline* {
+        const quint32 glyph = sampleGlyph(g, s.pose);
+        if (glyph != g.glyph) {
+            substitutes.push_back(glyphShape(g, glyph, paint, lineWidth));
+            return &substitutes.back();
         }
-        painter.setTransform(sampleTransform(g, s, u) * base);
-        painter.setOpacity(std::min(s.pose.alpha, 1.0) * share);
-        if (paint == Paint::fill) {
-            painter.fillPath(outline, color);
-        } else {
-            // The pen is drawn in the outline's layout units.
-            painter.strokePath(outline, QPen(color, lineWidth / g.fontScale, Qt::SolidLine,
-                                             Qt::FlatCap, Qt::RoundJoin));
+        if (!own) own = glyphShape(g, glyph, paint, lineWidth);
+        return &*own;
+    };
+    const bool masked = std::any_of(samples.begin(), samples.end(),
+                                    [](const GlyphSample& s) { return s.pose.lineMask; });
+    if (!masked) {
+        QRect box;
+        thread_local std::vector<const FlatOutline*> shapes;
+        shapes.clear();
+        for (const GlyphSample& s : samples) {
+            shapes.push_back(isDrawn(s) ? shapeOf(s) : nullptr);
+            if (!shapes.back() || shapes.back()->points.empty()) continue;
+            box |= (sampleTransform(g, s, u) * base).mapRect(shapes.back()->bounds).toAlignedRect();
         }
-        if (s.pose.lineMask) painter.setClipping(false);
+        box = box.adjusted(-1, -1, 2, 2).intersected(target->rect());
+        if (box.isEmpty()) return;
+        CoverageRaster raster(box);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (!shapes[i] || shapes[i]->points.empty()) continue;
+            const GlyphSample& s = samples[i];
+            raster.setWeight(float(std::min(s.pose.alpha, 1.0) * share));
+            addPolygons(raster, placeSample(sampleTransform(g, s, u) * base, *shapes[i]),
+                        *shapes[i]);
+        }
+        raster.fillSolid(*target, rgba, 1, CoverageRaster::Blend::plus);
+        return;
     }
-    painter.setTransform(base);
-    painter.setOpacity(1);
+    // Clipped to the line: each sample by itself.
+    for (const GlyphSample& s : samples) {
+        if (!isDrawn(s)) continue;
+        const FlatOutline& shape = *shapeOf(s);
+        if (shape.points.empty()) continue;
+        const QTransform t = sampleTransform(g, s, u) * base;
+        QRect box = t.mapRect(shape.bounds).toAlignedRect().adjusted(-1, -1, 2, 2);
+        box = box.intersected(target->rect());
+        if (s.pose.lineMask) box = box.intersected(base.mapRect(g.lineRect).toRect());
+        if (box.isEmpty()) continue;
+        CoverageRaster raster(box);
+        addPolygons(raster, placeSample(t, shape), shape);
+        raster.fillSolid(*target, rgba, std::min(s.pose.alpha, 1.0) * share,
+                         CoverageRaster::Blend::plus);
+    }
+}
+
+// Clear frame-sized scratch bitmaps kept per thread, so a warm drawing allocates no layers.
+// Slot 0 holds the layer being drawn, slot 1 the paint drawn through its mask.
+QImage* scratchLayer(int slot, int width, int height) {
+    thread_local QImage layers[2];
+    QImage& layer = layers[slot];
+    if (layer.width() != width || layer.height() != height) {
+        std::optional<QImage> blank = makeBlankBitmap(width, height);
+        if (!blank) return nullptr;
+        layer = std::move(*blank);
+        return &layer;
+    }
+    layer.fill(Qt::transparent);
+    return &layer;
 }
 
 // A layer of the bitmap's size in point space whose drawing adds up (plus-lighter).
 struct PlusLayer {
-    QImage image;
+    QImage& image;
     QPainter painter;
-    PlusLayer(QImage bitmap, double scale) : image(std::move(bitmap)), painter(&image) {
+    PlusLayer(QImage& bitmap, double scale) : image(bitmap), painter(&image) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scale, scale);
         painter.setCompositionMode(QPainter::CompositionMode_Plus);
     }
-    QImage finish() {
+    const QImage& finish() {
         painter.end();
-        return std::move(image);
+        return image;
     }
 };
 
@@ -118,9 +208,9 @@ void paintFillThroughMask(QPainter& target, const QImage& drawn, const Fill& fil
                           const QRectF& rect, double scale) {
     const std::optional<QImage> mask = TextRasterizer::makeGrayMask(drawn);
     if (!mask) return;
-    std::optional<QImage> blank = makeBlankBitmap(mask->width(), mask->height());
-    if (!blank) return;
-    QImage layer = std::move(*blank);
+    QImage* scratch = scratchLayer(1, mask->width(), mask->height());
+    if (!scratch) return;
+    QImage& layer = *scratch;
     {
         QPainter p(&layer);
         p.setRenderHint(QPainter::Antialiasing);
@@ -303,6 +393,7 @@ void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text
                                      const std::vector<GlyphPoseFunction>& poses) {
     const double u = unit * style.size;
     if (poses.empty() || !std::isfinite(u)) return;
+    trimGlyphCaches();
     const GlyphPlacement placement = placeGlyphs(text, string, u);
     if (placement.glyphs.empty()) return;
 
@@ -347,28 +438,31 @@ void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text
     for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
         samples[i] = makeGlyphSamples(i, table[0], table, u);
 
+    bool drawnBelow = style.highlight || boxes;
     if (style.strokeColor && style.strokeWidth > 0) {
-        std::optional<QImage> blank = makeBlankBitmap(pixelWidth, pixelHeight);
-        if (blank) {
-            PlusLayer layer(std::move(*blank), scale);
+        if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
+            PlusLayer layer(*scratch, scale);
             const QColor color = toQColor(*style.strokeColor);
             for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
                 drawSamples(layer.painter, placement.glyphs[i], samples[i], u, Paint::stroke, color,
                             2 * u * style.strokeWidth);
             compositeOver(painter, layer.finish());
+            drawnBelow = true;
         }
     }
 
     const QRectF whole(0, 0, pixelWidth / scale, pixelHeight / scale);
     if (!fillIsGradient) {
-        std::optional<QImage> blank = makeBlankBitmap(pixelWidth, pixelHeight);
-        if (blank) {
-            PlusLayer layer(std::move(*blank), scale);
+        if (!drawnBelow) {
+            // Added onto a clear bitmap, the layer composited over is the layer itself.
+            fillPosedGlyphs(painter, placement, samples, u);
+        } else if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
+            PlusLayer layer(*scratch, scale);
             fillPosedGlyphs(layer.painter, placement, samples, u);
             compositeOver(painter, layer.finish());
         }
-    } else if (std::optional<QImage> blank = makeBlankBitmap(pixelWidth, pixelHeight)) {
-        PlusLayer layer(std::move(*blank), scale);
+    } else if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
+        PlusLayer layer(*scratch, scale);
         fillPosedGlyphsWhite(layer.painter, placement, samples, u);
         paintFillThroughMask(painter, layer.finish(), style.fill, whole, scale);
     }
@@ -378,9 +472,9 @@ void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text
         const std::optional<QRectF> rect =
             getRangeRect(text, word.range.location, word.range.length);
         if (!rect) continue;
-        std::optional<QImage> blank = makeBlankBitmap(pixelWidth, pixelHeight);
-        if (!blank) continue;
-        PlusLayer layer(std::move(*blank), scale);
+        QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight);
+        if (!scratch) continue;
+        PlusLayer layer(*scratch, scale);
         for (std::size_t i = 0; i < placement.glyphs.size(); ++i) {
             const PlacedGlyph& g = placement.glyphs[i];
             if (g.unit >= word.range.location && g.unit < word.range.end())
