@@ -45,8 +45,12 @@ public:
     void fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend);
     // `paint` (a premultiplied ARGB32 image the size of the target) composited over with coverage.
     void fillImage(QImage& target, const QImage& paint);
+    // Colours from `rows(y, x0, x1, out)` (premultiplied ARGB32) composited over with coverage.
+    template <class Rows>
+    void fillRows(QImage& target, const Rows& rows);
 
 private:
+    static std::vector<QRgb>& colorRow();
     void addEdge(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
 
@@ -81,6 +85,31 @@ void CoverageRaster::finish(Row row) {
     }
     minY_ = minX_ = INT_MAX;
     maxY_ = maxX_ = INT_MIN;
+}
+
+template <class Rows>
+void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
+    std::vector<QRgb>& colors = colorRow();
+    finish([&](int y, int x0, int x1, const float* coverage) {
+        if (colors.size() < std::size_t(x1 - x0)) colors.resize(std::size_t(x1 - x0));
+        rows.row(y, x0, x1, colors.data());
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = x0; x < x1; ++x) {
+            const float c = coverage[x - x0];
+            if (c <= 0.001f) continue;
+            const QRgb s = colors[std::size_t(x - x0)];
+            if (c >= 0.999f && qAlpha(s) == 255) {
+                out[x] = s;
+                continue;
+            }
+            const QRgb d = out[x];
+            const float keep = 1 - qAlpha(s) * c / 255;
+            out[x] = qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
+                           int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+                           int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
+                           int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+        }
+    });
 }
 
 }  // namespace pelmora

@@ -68,6 +68,79 @@ std::optional<QBrush> makeFillBrush(const Fill& fill, const QRectF& rect) {
     return QBrush(g);
 }
 
+namespace {
+
+QRgb premultiplied(const Color4& c) {
+    const float a = std::clamp(std::isnan(c.a) ? 0.0f : c.a, 0.0f, 1.0f);
+    const auto byte = [&](float v) {
+        return int(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * a * 255 + 0.5f);
+    };
+    return qRgba(byte(c.r), byte(c.g), byte(c.b), int(a * 255 + 0.5f));
+}
+
+constexpr int kTableSize = 1024;
+
+}  // namespace
+
+FillRows::FillRows(const Fill& fill, const QRectF& rect) {
+    if (const auto* color = std::get_if<Fill::Color>(&fill.value)) {
+        const RGBA& c = color->color;
+        solid_ = premultiplied({float(c.r), float(c.g), float(c.b), float(c.a)});
+        return;
+    }
+    const auto* linear = std::get_if<Fill::Linear>(&fill.value);
+    const auto* radial = std::get_if<Fill::Radial>(&fill.value);
+    const std::optional<Gradient> gradient = makeGradient(linear ? linear->stops : radial->stops);
+    if (!gradient) return;  // clear
+    table_.resize(kTableSize);
+    for (int i = 0; i < kTableSize; ++i)
+        table_[std::size_t(i)] = premultiplied(gradient->colorAt(double(i) / (kTableSize - 1)));
+    const QPointF c = rect.center();
+    const double w = rect.width(), h = rect.height();
+    if (linear) {
+        kind_ = Kind::linear;
+        const double theta = linear->angle * M_PI / 180;
+        const double hx = std::cos(theta) * w / 2, hy = std::sin(theta) * h / 2;
+        sx_ = c.x() - hx;
+        sy_ = c.y() - hy;
+        const double length2 = 4 * (hx * hx + hy * hy);
+        dx_ = length2 > 0 ? 2 * hx / length2 : 0;
+        dy_ = length2 > 0 ? 2 * hy / length2 : 0;
+    } else {
+        kind_ = Kind::radial;
+        cx_ = c.x();
+        cy_ = c.y();
+        radius_ = 0.6 * std::max(w, h);
+    }
+}
+
+void FillRows::row(int y, int x0, int x1, QRgb* out) const {
+    if (kind_ == Kind::solid) {
+        std::fill(out, out + (x1 - x0), solid_);
+        return;
+    }
+    if (table_.empty()) {
+        std::fill(out, out + (x1 - x0), QRgb(0));
+        return;
+    }
+    const double py = y + 0.5;
+    const auto lookup = [&](double t) {
+        if (!(t > 0)) return table_.front();
+        if (t >= 1) return table_.back();
+        return table_[std::size_t(t * (kTableSize - 1) + 0.5)];
+    };
+    if (kind_ == Kind::linear) {
+        double t = (x0 + 0.5 - sx_) * dx_ + (py - sy_) * dy_;
+        for (int x = x0; x < x1; ++x, t += dx_) out[x - x0] = lookup(t);
+    } else {
+        const double ry = (py - cy_) * (py - cy_);
+        for (int x = x0; x < x1; ++x) {
+            const double rx = x + 0.5 - cx_;
+            out[x - x0] = radius_ > 0 ? lookup(std::sqrt(rx * rx + ry) / radius_) : table_.back();
+        }
+    }
+}
+
 std::optional<QImage> makeBlankBitmap(int width, int height) {
     if (width < 1 || height < 1) return std::nullopt;
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);

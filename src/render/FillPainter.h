@@ -4,6 +4,7 @@
 // premultiplied bitmaps they draw into.
 
 #include <optional>
+#include <vector>
 
 #include <QBrush>
 #include <QColor>
@@ -26,6 +27,23 @@ QColor toQColor(const RGBA& color);
 void paintFill(QPainter& painter, const Fill& fill, const QRectF& rect);
 // The same paint as a brush for `rect`; none for a gradient without stops.
 std::optional<QBrush> makeFillBrush(const Fill& fill, const QRectF& rect);
+
+// A fill's colours row by row over a target rectangle in pixels (y downward), by the same
+// geometry, from a table of 1024 premultiplied colours: for drawers that paint only the pixels
+// they cover. A gradient without stops paints clear.
+class FillRows {
+public:
+    FillRows(const Fill& fill, const QRectF& rect);
+    // Premultiplied ARGB32 colours of pixels x0...x1 - 1 of row y.
+    void row(int y, int x0, int x1, QRgb* out) const;
+
+private:
+    enum class Kind { solid, linear, radial } kind_ = Kind::solid;
+    QRgb solid_ = 0;
+    std::vector<QRgb> table_;
+    double sx_ = 0, sy_ = 0, dx_ = 0, dy_ = 0;  // linear: start and axis / length²
+    double cx_ = 0, cy_ = 0, radius_ = 1;       // radial
+};
 
 // A transparent premultiplied bitmap of whole pixel sides; none when a side is below 1 or
 // memory runs out.

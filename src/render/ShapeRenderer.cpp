@@ -84,18 +84,7 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
         // The outline filled within R: the same as R's fill clipped to the outline.
         CoverageRaster raster(rClip);
         raster.addPath(outline, QTransform());
-        if (const auto* color = std::get_if<Fill::Color>(&shape.fill->value)) {
-            const QColor c = toQColor(color->color);
-            const float rgba[4] = {float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
-                                   float(c.blueF() * c.alphaF()), float(c.alphaF())};
-            raster.fillSolid(target, rgba, 1, CoverageRaster::Blend::over);
-        } else if (std::optional<QImage> paint = makeBlankBitmap(target.width(), target.height())) {
-            {
-                QPainter p(&*paint);
-                paintFill(p, *shape.fill, r);
-            }
-            raster.fillImage(target, *paint);
-        }
+        raster.fillRows(target, FillRows(*shape.fill, r));
     }
     if (shape.strokeWidth > 0 && shape.strokeColor) {
         QPainterPathStroker stroker;
