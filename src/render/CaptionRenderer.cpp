@@ -202,8 +202,10 @@ Image CaptionRenderer::render(const CaptionContent& content,
     if (!std::isfinite(h)) return Image();
 
     std::string keyList = "[";
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        keyList += (i ? "," : "") + std::to_string(keys[i]);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) keyList += ',';
+        keyList += std::to_string(keys[i]);
+    }
     keyList += "]";
     const std::string key = fmt::format("{} {} {} {} {} {} {}\u00d7{} {}", hashValue(content.style),
                                         getRawValue(preset), hashValue(content.activeColor), text,

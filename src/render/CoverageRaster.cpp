@@ -17,11 +17,6 @@ std::vector<float>& rowBuffer() {
 
 }  // namespace
 
-std::vector<QRgb>& CoverageRaster::colorRow() {
-    thread_local std::vector<QRgb> row;
-    return row;
-}
-
 CoverageRaster::CoverageRaster(const QRect& clip)
     : clip_(clip.isValid() ? clip : QRect()),
       stride_(clip_.width() + 2),

@@ -50,7 +50,6 @@ public:
     void fillRows(QImage& target, const Rows& rows);
 
 private:
-    static std::vector<QRgb>& colorRow();
     void addEdge(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
 
@@ -89,15 +88,12 @@ void CoverageRaster::finish(Row row) {
 
 template <class Rows>
 void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
-    std::vector<QRgb>& colors = colorRow();
     finish([&](int y, int x0, int x1, const float* coverage) {
-        if (colors.size() < std::size_t(x1 - x0)) colors.resize(std::size_t(x1 - x0));
-        rows.row(y, x0, x1, colors.data());
         QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         for (int x = x0; x < x1; ++x) {
             const float c = coverage[x - x0];
             if (c <= 0.001f) continue;
-            const QRgb s = colors[std::size_t(x - x0)];
+            const QRgb s = rows.at(x, y);
             if (c >= 0.999f && qAlpha(s) == 255) {
                 out[x] = s;
                 continue;

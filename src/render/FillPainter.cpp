@@ -141,6 +141,37 @@ void FillRows::row(int y, int x0, int x1, QRgb* out) const {
     }
 }
 
+void paintFillThroughMask(QImage& target, const QImage& grayMask, const Fill& fill,
+                          const QRectF& pixelRect) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied ||
+        grayMask.format() != QImage::Format_Grayscale8 || grayMask.size() != target.size())
+        return;
+    const FillRows rows(fill, pixelRect);
+    thread_local std::vector<QRgb> colors;
+    colors.resize(std::size_t(target.width()));
+    for (int y = 0; y < target.height(); ++y) {
+        const uchar* mask = grayMask.constScanLine(y);
+        int x0 = 0, x1 = target.width();
+        while (x0 < x1 && mask[x0] == 0) ++x0;
+        while (x1 > x0 && mask[x1 - 1] == 0) --x1;
+        if (x0 >= x1) continue;
+        rows.row(y, x0, x1, colors.data());
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = x0; x < x1; ++x) {
+            const int m = mask[x];
+            if (m == 0) continue;
+            const QRgb s = colors[std::size_t(x - x0)];
+            const float c = m / 255.0f;
+            const QRgb d = out[x];
+            const float keep = 1 - qAlpha(s) * c / 255;
+            out[x] = qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
+                           int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+                           int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
+                           int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+        }
+    }
+}
+
 std::optional<QImage> makeBlankBitmap(int width, int height) {
     if (width < 1 || height < 1) return std::nullopt;
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);

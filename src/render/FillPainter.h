@@ -3,6 +3,7 @@
 // rectangle of a QPainter by the one gradient geometry of FillImage.h, and makes the blank
 // premultiplied bitmaps they draw into.
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,21 @@ public:
     FillRows(const Fill& fill, const QRectF& rect);
     // Premultiplied ARGB32 colours of pixels x0...x1 - 1 of row y.
     void row(int y, int x0, int x1, QRgb* out) const;
+    // The colour of one pixel.
+    QRgb at(int x, int y) const {
+        if (kind_ == Kind::solid) return solid_;
+        if (table_.empty()) return 0;
+        double t;
+        if (kind_ == Kind::linear) {
+            t = (x + 0.5 - sx_) * dx_ + (y + 0.5 - sy_) * dy_;
+        } else {
+            const double rx = x + 0.5 - cx_, ry = y + 0.5 - cy_;
+            t = radius_ > 0 ? std::sqrt(rx * rx + ry * ry) / radius_ : 1;
+        }
+        if (!(t > 0)) return table_.front();
+        if (t >= 1) return table_.back();
+        return table_[std::size_t(t * double(table_.size() - 1) + 0.5)];
+    }
 
 private:
     enum class Kind { solid, linear, radial } kind_ = Kind::solid;
@@ -44,6 +60,11 @@ private:
     double sx_ = 0, sy_ = 0, dx_ = 0, dy_ = 0;  // linear: start and axis / length²
     double cx_ = 0, cy_ = 0, radius_ = 1;       // radial
 };
+
+// The bitmap (premultiplied ARGB32) clipped to a grey mask of its size and painted with the
+// fill over `pixelRect` (the fill's rectangle in the bitmap's pixels).
+void paintFillThroughMask(QImage& target, const QImage& grayMask, const Fill& fill,
+                          const QRectF& pixelRect);
 
 // A transparent premultiplied bitmap of whole pixel sides; none when a side is below 1 or
 // memory runs out.

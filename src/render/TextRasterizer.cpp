@@ -63,28 +63,8 @@ struct Layer {
     }
 };
 
-// The bitmap clipped to a grey mask, then `paint` drawn through it: the paint goes into a
-// layer whose alpha is multiplied by the mask, and the layer is composited over.
-template <class Paint>
-bool paintThroughMask(QPainter& target, const QImage& grayMask, double scale, Paint paint) {
-    std::optional<QImage> blank = makeBlankBitmap(grayMask.width(), grayMask.height());
-    if (!blank) return false;
-    {
-        Layer layer(std::move(*blank), scale);
-        paint(layer.painter);
-        const QImage alpha(grayMask.constBits(), grayMask.width(), grayMask.height(),
-                           grayMask.bytesPerLine(), QImage::Format_Alpha8);
-        layer.painter.resetTransform();
-        layer.painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layer.painter.drawImage(0, 0, alpha);
-        layer.painter.end();
-        blank = std::move(layer.image);
-    }
-    target.save();
-    target.resetTransform();
-    target.drawImage(0, 0, *blank);
-    target.restore();
-    return true;
+QRectF scaled(const QRectF& r, double s) {
+    return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
 }
 
 }  // namespace
@@ -219,11 +199,6 @@ void drawFrame(QPainter& painter, const TextFrameBox& text, bool underline) {
     }
 }
 
-// Paints a fill over a word's rectangle by the gradient geometry.
-void paintWordFill(QPainter& painter, const Fill& fill, const QRectF& rect) {
-    paintFill(painter, fill, rect);
-}
-
 }  // namespace
 
 std::optional<QImage> TextRasterizer::render(
@@ -295,10 +270,7 @@ std::optional<QImage> TextRasterizer::render(
             }
             const std::optional<QImage> mask = makeGrayMask(*glyphs);
             if (!mask) return;
-            if (!paintThroughMask(painter, *mask, s, [&](QPainter& fillPainter) {
-                    paintFill(fillPainter, style.fill, whole);
-                }))
-                return;
+            paintFillThroughMask(*bitmap, *mask, style.fill, scaled(whole, s));
         }
 
         for (const ActiveWord& word : text.words) {
@@ -316,9 +288,7 @@ std::optional<QImage> TextRasterizer::render(
             }
             const std::optional<QImage> mask = makeGrayMask(*glyphs);
             if (!mask) continue;
-            paintThroughMask(painter, *mask, s, [&](QPainter& fillPainter) {
-                paintWordFill(fillPainter, *word.fill, *rect);
-            });
+            paintFillThroughMask(*bitmap, *mask, *word.fill, scaled(*rect, s));
         }
     };
     {

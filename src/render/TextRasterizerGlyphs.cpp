@@ -203,26 +203,15 @@ void compositeOver(QPainter& target, const QImage& layer) {
     target.restore();
 }
 
-// The bitmap clipped to the grey mask and painted with the fill over `rect`.
+// The bitmap clipped to the grey mask and painted with the fill over `rect` (points).
 void paintFillThroughMask(QPainter& target, const QImage& drawn, const Fill& fill,
                           const QRectF& rect, double scale) {
     const std::optional<QImage> mask = TextRasterizer::makeGrayMask(drawn);
-    if (!mask) return;
-    QImage* scratch = scratchLayer(1, mask->width(), mask->height());
-    if (!scratch) return;
-    QImage& layer = *scratch;
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(scale, scale);
-        paintFill(p, fill, rect);
-        p.resetTransform();
-        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.drawImage(0, 0,
-                    QImage(mask->constBits(), mask->width(), mask->height(), mask->bytesPerLine(),
-                           QImage::Format_Alpha8));
-    }
-    compositeOver(target, layer);
+    auto* bitmap = dynamic_cast<QImage*>(target.device());
+    if (!mask || !bitmap) return;
+    pelmora::paintFillThroughMask(
+        *bitmap, *mask, fill,
+        QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "render/TextRasterizer.h"
@@ -203,6 +204,44 @@ TEST(PosedGlyphs, PoseColourAndGradientFill) {
         for (int x = 0; x < green->width(); ++x)
             if (green->pixel(x, y) == qRgba(0, 255, 0, 255)) ++greenInk;
     EXPECT_GT(greenInk, 100);
+}
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+TEST(PosedGlyphs, RotationTurnsCounterClockwise) {
+    // "L" turned a quarter counter-clockwise (y up) lays its stem along the bottom and raises
+    // its foot on the right.
+    TextStyle style;
+    style.size = 60;
+    style.weight = FontWeight::regular;
+    style.alignment = TextAlign::leading;
+    style.lineHeight = 1;
+    GlyphPose turned;
+    turned.rotation = M_PI / 2;
+    const std::optional<QImage> image = TextRasterizer::render(
+        TextContent{"L", style}, std::nullopt, std::nullopt, {}, false,
+        std::vector<GlyphPoseFunction>{[turned](const GlyphSlot&) { return turned; }}, 120, 120, 1,
+        0);
+    ASSERT_TRUE(image);
+    long left = 0, right = 0, top = 0, bottom = 0;
+    QRect ink;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (qAlpha(image->pixel(x, y)) > 0) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty());
+    const double cx = ink.center().x() + 0.5, cy = ink.center().y() + 0.5;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const int a = qAlpha(image->pixel(x, y));
+            (x < cx ? left : right) += a;
+            (y < cy ? top : bottom) += a;
+        }
+    EXPECT_GT(right, left);
+    EXPECT_GT(bottom, top);
 }
 
 }  // namespace
