@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include <QGlyphRun>
 #include <QTextLayout>
 
 #include "platform/fonts/FontCatalog.h"
@@ -324,6 +325,40 @@ double TextFrame::offsetForIndex(std::size_t line, qsizetype index) const {
         std::clamp<qsizetype>(index - paragraphStarts_[place.paragraph], qtLine.textStart(),
                               qtLine.textStart() + qtLine.textLength());
     return qtLine.cursorToX(int(local)) / unitsPerPoint_;
+}
+
+std::vector<TextFrame::GlyphRun> TextFrame::glyphRuns(std::size_t line, qsizetype from,
+                                                      qsizetype length) const {
+    std::vector<GlyphRun> out;
+    if (line >= lines_.size()) return out;
+    const Placement& place = placements_[line];
+    const QTextLayout& layout = *paragraphs_[place.paragraph];
+    QTextLine qtLine = layout.lineAt(place.lineNumber);
+    const qsizetype lineStart = qtLine.textStart();
+    const qsizetype lineEnd = lineStart + qtLine.textLength();
+    qsizetype a = lineStart, b = lineEnd;
+    if (length >= 0) {
+        const qsizetype local = from - paragraphStarts_[place.paragraph];
+        a = std::max(lineStart, local);
+        b = std::min(lineEnd, local + length);
+        if (a >= b) return out;
+    }
+    // Qt places glyphs on the line's baseline at the line's own position; every line of the
+    // frame stays at the layout's origin, so that is the origin to take off.
+    const double baseX = qtLine.x();
+    const double baseY = qtLine.y() + qtLine.ascent();
+    const double k = unitsPerPoint_;
+    for (const QGlyphRun& run : qtLine.glyphRuns(int(a), int(b - a))) {
+        GlyphRun g;
+        g.font = run.rawFont();
+        g.glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        g.positions.reserve(positions.size());
+        for (const QPointF& p : positions)
+            g.positions.emplace_back((p.x() - baseX) / k, (p.y() - baseY) / k);
+        out.push_back(std::move(g));
+    }
+    return out;
 }
 
 QSizeF suggestFrameSize(const AttributedText& text, QSizeF constraints) {

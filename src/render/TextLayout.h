@@ -14,7 +14,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QPointF>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -96,6 +98,19 @@ public:
     QSizeF usedSize() const;
     // The x offset of a string index in a line, from the line's origin, in points.
     double offsetForIndex(std::size_t line, qsizetype index) const;
+
+    // The glyphs a line shows for the UTF-16 range [from, from + length) of the text (the whole
+    // line when length < 0), run by run. Positions are the pen positions in points from the
+    // line's origin (y downward); the fonts are at the layout size, so their outlines are
+    // scaled by 1 / unitsPerPoint() to points.
+    struct GlyphRun {
+        QRawFont font;
+        QList<quint32> glyphs;
+        std::vector<QPointF> positions;
+    };
+    std::vector<GlyphRun> glyphRuns(std::size_t line, qsizetype from = 0,
+                                    qsizetype length = -1) const;
+    double unitsPerPoint() const { return unitsPerPoint_; }
 
 private:
     struct Placement {

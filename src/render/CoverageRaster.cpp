@@ -1,0 +1,195 @@
+#include "render/CoverageRaster.h"
+
+#include <cmath>
+
+namespace pelmora {
+namespace {
+
+std::vector<float>& accumulationBuffer() {
+    thread_local std::vector<float> buffer;
+    return buffer;
+}
+
+std::vector<float>& rowBuffer() {
+    thread_local std::vector<float> buffer;
+    return buffer;
+}
+
+}  // namespace
+
+CoverageRaster::CoverageRaster(const QRect& clip)
+    : clip_(clip.isValid() ? clip : QRect()),
+      stride_(clip_.width() + 2),
+      acc_(&accumulationBuffer()),
+      row_(&rowBuffer()) {
+    const std::size_t needed = std::size_t(stride_) * std::size_t(std::max(clip_.height(), 0));
+    if (acc_->size() < needed) acc_->resize(needed, 0.0f);
+}
+
+CoverageRaster::~CoverageRaster() {
+    // Keeps the shared buffer clear for the next fill.
+    finish([](int, int, int, const float*) {});
+}
+
+void CoverageRaster::addPath(const QPainterPath& path, const QTransform& transform) {
+    for (const QPolygonF& polygon : path.toSubpathPolygons(transform))
+        addPolygon(polygon.constData(), std::size_t(polygon.size()));
+}
+
+void CoverageRaster::addPolygon(const QPointF* points, std::size_t count) {
+    if (count < 2) return;
+    const double ox = clip_.left(), oy = clip_.top();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QPointF& a = points[i];
+        const QPointF& b = points[(i + 1) % count];
+        addEdge(a.x() - ox, a.y() - oy, b.x() - ox, b.y() - oy);
+    }
+}
+
+void CoverageRaster::addEdge(double x0, double y0, double x1, double y1) {
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return;
+    if (y0 == y1) return;
+    const double h = clip_.height(), w = clip_.width();
+    // Rows outside the clip take nothing: cut the edge to 0 <= y <= h.
+    if (std::max(y0, y1) <= 0 || std::min(y0, y1) >= h) return;
+    const auto atY = [&](double y) { return x0 + (x1 - x0) * (y - y0) / (y1 - y0); };
+    if (y0 < 0) {
+        x0 = atY(0);
+        y0 = 0;
+    } else if (y0 > h) {
+        x0 = atY(h);
+        y0 = h;
+    }
+    if (y1 < 0) {
+        x1 = x0 + (x1 - x0) * (0 - y0) / (y1 - y0);
+        y1 = 0;
+    } else if (y1 > h) {
+        x1 = x0 + (x1 - x0) * (h - y0) / (y1 - y0);
+        y1 = h;
+    }
+    // Columns left of the clip count as its left edge, right of it as its right edge: split
+    // the edge where it crosses them.
+    double xs[4] = {x0, 0, 0, x1}, ys[4] = {y0, 0, 0, y1};
+    int n = 1;
+    double cuts[2];
+    int cutCount = 0;
+    for (const double edge : {0.0, w}) {
+        if ((x0 < edge && x1 > edge) || (x0 > edge && x1 < edge))
+            cuts[cutCount++] = (edge - x0) / (x1 - x0);
+    }
+    if (cutCount == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+    for (int c = 0; c < cutCount; ++c) {
+        xs[n] = x0 + (x1 - x0) * cuts[c];
+        ys[n] = y0 + (y1 - y0) * cuts[c];
+        ++n;
+    }
+    xs[n] = x1;
+    ys[n] = y1;
+    for (int i = 0; i < n; ++i)
+        accumulate(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w), ys[i + 1]);
+}
+
+// The signed area of one edge, spread over the pixels it passes (x within 0...w).
+void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
+    if (y0 == y1) return;
+    float dir = weight_;
+    if (y0 > y1) {
+        dir = -weight_;
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double dxdy = (x1 - x0) / (y1 - y0);
+    double x = x0;
+    const int yStart = std::max(int(std::floor(y0)), 0);
+    const int yEnd = std::min(int(std::ceil(y1)), clip_.height());
+    if (yStart >= yEnd) return;
+    minY_ = std::min(minY_, yStart);
+    maxY_ = std::max(maxY_, yEnd - 1);
+    minX_ = std::min(minX_, int(std::floor(std::min(x0, x1))));
+    maxX_ = std::max(maxX_, int(std::ceil(std::max(x0, x1))));
+    float* acc = acc_->data();
+    for (int y = yStart; y < yEnd; ++y) {
+        float* line = acc + std::size_t(y) * std::size_t(stride_);
+        const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
+        const double xnext = x + dxdy * dy;
+        const float d = float(dy) * dir;
+        const double xa = std::min(x, xnext), xb = std::max(x, xnext);
+        const double xaFloor = std::floor(xa);
+        const int xai = int(xaFloor);
+        const double xbCeil = std::ceil(xb);
+        const int xbi = int(xbCeil);
+        if (xbi <= xai + 1) {
+            const float xmf = float(0.5 * (x + xnext) - xaFloor);
+            line[xai] += d - d * xmf;
+            line[xai + 1] += d * xmf;
+        } else {
+            const double s = 1 / (xb - xa);
+            const double xaf = xa - xaFloor;
+            const float a0 = float(0.5 * s * (1 - xaf) * (1 - xaf));
+            const double xbf = xb - xbCeil + 1;
+            const float am = float(0.5 * s * xbf * xbf);
+            line[xai] += d * a0;
+            if (xbi == xai + 2) {
+                line[xai + 1] += d * (1 - a0 - am);
+            } else {
+                const float a1 = float(s * (1.5 - xaf));
+                line[xai + 1] += d * (a1 - a0);
+                const float step = float(s);
+                for (int xi = xai + 2; xi < xbi - 1; ++xi) line[xi] += d * step;
+                const float a2 = a1 + float(xbi - xai - 3) * step;
+                line[xbi - 1] += d * (1 - a2 - am);
+            }
+            line[xbi] += d * am;
+        }
+        x = xnext;
+    }
+}
+
+void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend) {
+    const float k = float(std::clamp(opacity, 0.0, 1.0));
+    const float r = rgba[0] * 255 * k, g = rgba[1] * 255 * k, b = rgba[2] * 255 * k,
+                a = rgba[3] * 255 * k;
+    const auto byte = [](float v) { return int(std::min(v + 0.5f, 255.0f)); };
+    const QRgb solid = qRgba(byte(r), byte(g), byte(b), byte(a));
+    const bool opaque = blend == Blend::over && qAlpha(solid) == 255;
+    finish([&](int y, int x0, int x1, const float* coverage) {
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = x0; x < x1; ++x) {
+            const float c = coverage[x - x0];
+            if (c <= 0.001f) continue;
+            if (opaque && c >= 0.999f) {
+                out[x] = solid;
+                continue;
+            }
+            const QRgb d = out[x];
+            if (blend == Blend::plus) {
+                out[x] = qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c),
+                               byte(qBlue(d) + b * c), byte(qAlpha(d) + a * c));
+            } else {
+                const float keep = 1 - a * c / 255;
+                out[x] = qRgba(byte(r * c + qRed(d) * keep), byte(g * c + qGreen(d) * keep),
+                               byte(b * c + qBlue(d) * keep), byte(a * c + qAlpha(d) * keep));
+            }
+        }
+    });
+}
+
+void CoverageRaster::fillImage(QImage& target, const QImage& paint) {
+    finish([&](int y, int x0, int x1, const float* coverage) {
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        const QRgb* in = reinterpret_cast<const QRgb*>(paint.constScanLine(y));
+        for (int x = x0; x < x1; ++x) {
+            const float c = coverage[x - x0];
+            if (c <= 0) continue;
+            const QRgb s = in[x], d = out[x];
+            const float keep = 1 - qAlpha(s) * c / 255;
+            out[x] = qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
+                           int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+                           int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
+                           int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+        }
+    });
+}
+
+}  // namespace pelmora

@@ -1,0 +1,76 @@
+#pragma once
+// Fills, colours and bitmaps for the vector drawers (text, shapes): paints a Fill into a
+// rectangle of a QPainter by the one gradient geometry of FillImage.h, and makes the blank
+// premultiplied bitmaps they draw into.
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include <QBrush>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+
+#include "model/Fill.h"
+#include "model/RGBA.h"
+
+namespace pelmora {
+
+// An sRGB colour, components clamped to 0...1 (not a number counts as 0).
+QColor toQColor(const RGBA& color);
+
+// The fill over `rect` in the painter's current coordinates (y downward): a colour fills the
+// rectangle; a linear gradient runs along the rectangle at the fill's angle with both ends
+// continued; a radial one is centred on the rectangle with end radius 0.6 x its longer side,
+// the last colour continuing beyond. A gradient without stops paints nothing.
+void paintFill(QPainter& painter, const Fill& fill, const QRectF& rect);
+// The same paint as a brush for `rect`; none for a gradient without stops.
+std::optional<QBrush> makeFillBrush(const Fill& fill, const QRectF& rect);
+
+// A fill's colours row by row over a target rectangle in pixels (y downward), by the same
+// geometry, from a table of 1024 premultiplied colours: for drawers that paint only the pixels
+// they cover. A gradient without stops paints clear.
+class FillRows {
+public:
+    FillRows(const Fill& fill, const QRectF& rect);
+    // Premultiplied ARGB32 colours of pixels x0...x1 - 1 of row y.
+    void row(int y, int x0, int x1, QRgb* out) const;
+    // The colour of one pixel.
+    QRgb at(int x, int y) const {
+        if (kind_ == Kind::solid) return solid_;
+        if (table_.empty()) return 0;
+        double t;
+        if (kind_ == Kind::linear) {
+            t = (x + 0.5 - sx_) * dx_ + (y + 0.5 - sy_) * dy_;
+        } else {
+            const double rx = x + 0.5 - cx_, ry = y + 0.5 - cy_;
+            t = radius_ > 0 ? std::sqrt(rx * rx + ry * ry) / radius_ : 1;
+        }
+        if (!(t > 0)) return table_.front();
+        if (t >= 1) return table_.back();
+        return table_[std::size_t(t * double(table_.size() - 1) + 0.5)];
+    }
+
+private:
+    enum class Kind { solid, linear, radial } kind_ = Kind::solid;
+    QRgb solid_ = 0;
+    std::vector<QRgb> table_;
+    double sx_ = 0, sy_ = 0, dx_ = 0, dy_ = 0;  // linear: start and axis / length²
+    double cx_ = 0, cy_ = 0, radius_ = 1;       // radial
+};
+
+// The bitmap (premultiplied ARGB32) clipped to a grey mask of its size and painted with the
+// fill over `pixelRect` (the fill's rectangle in the bitmap's pixels).
+void paintFillThroughMask(QImage& target, const QImage& grayMask, const Fill& fill,
+                          const QRectF& pixelRect);
+
+// A transparent premultiplied bitmap of whole pixel sides; none when a side is below 1 or
+// memory runs out.
+std::optional<QImage> makeBlankBitmap(int width, int height);
+
+// Sides as the drawers take them: ceil of a finite size, which must lie in 1...15999.
+std::optional<int> bitmapSide(double pixelSize);
+
+}  // namespace pelmora

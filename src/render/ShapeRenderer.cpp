@@ -1,0 +1,109 @@
+#include "render/ShapeRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include "render/CoverageRaster.h"
+#include "render/FillPainter.h"
+#include "render/ShapePaths.h"
+
+namespace pelmora {
+
+void drawShapeLine(const ShapeContent& shape, QPainter& painter, const QRectF& rect, double scale) {
+    RGBA rgba{1, 1, 1, 1};
+    if (shape.strokeColor)
+        rgba = *shape.strokeColor;
+    else if (shape.fill)
+        rgba = shape.fill->getSolidColor();
+    const QColor color = toQColor(rgba);
+
+    const double s = shape.strokeWidth > 0 ? scale * shape.strokeWidth : rect.height() / 2;
+    const double t = std::max(std::min(s, rect.height()), 1.0);
+    if (!std::isfinite(t)) return;
+    const double head = 3.2 * t;
+    const double mid = rect.center().y();
+
+    QPen pen(color, t, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    if (shape.kind == ShapeKind::dashedLine || shape.dashed) {
+        // Qt counts dash lengths in pen widths.
+        pen.setDashPattern({2.5, 2.0});
+        pen.setDashOffset(0);
+    }
+    double x0 = rect.left() + t / 2, x1 = rect.right() - t / 2;
+    if (shape.kind == ShapeKind::doubleArrowLine) x0 += 0.8 * head;
+    if (shape.kind == ShapeKind::arrowLine || shape.kind == ShapeKind::doubleArrowLine)
+        x1 -= 0.8 * head;
+    QPainterPath segment;
+    segment.moveTo(x0, mid);
+    segment.lineTo(x1, mid);
+    painter.strokePath(segment, pen);
+
+    const auto arrowhead = [&](double tip, double direction) {
+        QPainterPath triangle;
+        triangle.moveTo(tip, mid);
+        triangle.lineTo(tip - direction * head, mid - 0.6 * head);
+        triangle.lineTo(tip - direction * head, mid + 0.6 * head);
+        triangle.closeSubpath();
+        painter.fillPath(triangle, color);
+    };
+    if (shape.kind == ShapeKind::arrowLine || shape.kind == ShapeKind::doubleArrowLine)
+        arrowhead(rect.right(), 1);
+    if (shape.kind == ShapeKind::doubleArrowLine) arrowhead(rect.left(), -1);
+}
+
+std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, double pixelHeight,
+                                  double scale) {
+    const std::optional<int> w = bitmapSide(pixelWidth), h = bitmapSide(pixelHeight);
+    if (!w || !h || !std::isfinite(scale) || !std::isfinite(shape.strokeWidth)) return std::nullopt;
+    std::optional<QImage> bitmap = makeBlankBitmap(*w, *h);
+    if (!bitmap) return std::nullopt;
+    QPainter painter(&*bitmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF whole(0, 0, *w, *h);
+    if (isLine(shape.kind)) {
+        drawShapeLine(shape, painter, whole, scale);
+        painter.end();
+        return bitmap;
+    }
+
+    const double sw = scale * shape.strokeWidth;
+    const QRectF r = whole.adjusted(sw / 2, sw / 2, -sw / 2, -sw / 2);
+    QPainterPath outline = makeShapePath(shape.kind, r);
+    outline.setFillRule(shape.kind == ShapeKind::ring ? Qt::OddEvenFill : Qt::WindingFill);
+
+    // Many-edged outlines (rays, dots, grids) are rasterized here in one pass, never span
+    // batch by span batch.
+    painter.end();
+    QImage& target = *bitmap;
+    const QRect rClip = QRectF(r).toAlignedRect().intersected(target.rect());
+    if (shape.fill && rClip.isValid()) {
+        // The outline filled within R: the same as R's fill clipped to the outline.
+        CoverageRaster raster(rClip);
+        raster.addPath(outline, QTransform());
+        raster.fillRows(target, FillRows(*shape.fill, r));
+    }
+    if (shape.strokeWidth > 0 && shape.strokeColor) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(sw);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCapStyle(Qt::FlatCap);
+        if (shape.dashed) {
+            // In stroke widths, as the stroker counts them.
+            stroker.setDashPattern(QList<qreal>{3.0, 2.0});
+            stroker.setDashOffset(0);
+        }
+        CoverageRaster raster(target.rect());
+        raster.addPath(stroker.createStroke(outline), QTransform());
+        const QColor c = toQColor(*shape.strokeColor);
+        const float rgba[4] = {float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
+                               float(c.blueF() * c.alphaF()), float(c.alphaF())};
+        raster.fillSolid(target, rgba, 1, CoverageRaster::Blend::over);
+    }
+    return bitmap;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,124 @@
+#include "render/TextGlyphs.h"
+
+#include <unordered_map>
+
+#include <QTransform>
+
+namespace pelmora {
+namespace {
+
+struct FontKey {
+    QString family;
+    QString style;
+    double pixelSize;
+    int weight;
+    int italic;
+    bool operator==(const FontKey&) const = default;
+};
+
+struct FontKeyHash {
+    std::size_t operator()(const FontKey& k) const {
+        return qHash(k.family) ^ (qHash(k.style) * 31) ^ (qHash(k.pixelSize) * 131) ^
+               std::size_t(k.weight * 7919 + k.italic);
+    }
+};
+
+using Outlines = std::unordered_map<quint32, QPainterPath>;
+using FlatOutlines = std::unordered_map<quint32, FlatOutline>;
+
+FontKey keyOf(const QRawFont& font) {
+    return FontKey{font.familyName(), font.styleName(), font.pixelSize(), font.weight(),
+                   int(font.style())};
+}
+
+}  // namespace
+
+FlatOutline flattenOutline(const QPainterPath& path) {
+    FlatOutline flat;
+    for (const QPolygonF& polygon : path.toSubpathPolygons()) {
+        if (polygon.size() < 3) continue;
+        flat.starts.push_back(flat.points.size());
+        flat.points.insert(flat.points.end(), polygon.begin(), polygon.end());
+    }
+    flat.bounds = path.boundingRect();
+    return flat;
+}
+
+namespace {
+struct FlatCache {
+    std::unordered_map<FontKey, FlatOutlines, FontKeyHash> fonts;
+    std::size_t count = 0;
+};
+FlatCache& flatCache() {
+    thread_local FlatCache cache;
+    return cache;
+}
+}  // namespace
+
+void trimGlyphCaches() {
+    FlatCache& cache = flatCache();
+    if (cache.count > 8192) {
+        cache.fonts.clear();
+        cache.count = 0;
+    }
+}
+
+const FlatOutline& glyphFlatOutline(const QRawFont& font, quint32 glyph) {
+    FlatCache& cache = flatCache();
+    std::size_t& count = cache.count;
+    FlatOutlines& outlines = cache.fonts[keyOf(font)];
+    auto found = outlines.find(glyph);
+    if (found == outlines.end()) {
+        found = outlines.emplace(glyph, flattenOutline(glyphOutline(font, glyph))).first;
+        ++count;
+    }
+    return found->second;
+}
+
+const QPainterPath& glyphOutline(const QRawFont& font, quint32 glyph) {
+    thread_local std::unordered_map<FontKey, Outlines, FontKeyHash> cache;
+    thread_local std::size_t count = 0;
+    // Bounded: a thread that draws many fonts starts over rather than growing.
+    if (count > 8192) {
+        cache.clear();
+        count = 0;
+    }
+    Outlines& outlines = cache[keyOf(font)];
+    auto found = outlines.find(glyph);
+    if (found == outlines.end()) {
+        found = outlines.emplace(glyph, font.pathForGlyph(glyph)).first;
+        ++count;
+    }
+    return found->second;
+}
+
+void addLineGlyphs(QPainterPath& out, const TextFrameBox& text, std::size_t line, std::int64_t from,
+                   std::int64_t length) {
+    const double k = 1 / text.frame.unitsPerPoint();
+    const QPointF origin = text.lineOrigin(line);
+    for (const TextFrame::GlyphRun& run : text.frame.glyphRuns(line, from, length)) {
+        for (qsizetype g = 0; g < run.glyphs.size(); ++g) {
+            const QPainterPath& outline = glyphOutline(run.font, run.glyphs[g]);
+            if (outline.isEmpty()) continue;
+            const QPointF at = origin + run.positions[std::size_t(g)];
+            out.addPath(QTransform(k, 0, 0, k, at.x(), at.y()).map(outline));
+        }
+    }
+}
+
+std::optional<QRectF> underlineRect(const TextFrameBox& text, std::size_t line, std::int64_t from,
+                                    std::int64_t length) {
+    if (length <= 0) return std::nullopt;
+    const std::vector<TextFrame::GlyphRun> runs = text.frame.glyphRuns(line, from, length);
+    if (runs.empty()) return std::nullopt;
+    const double k = 1 / text.frame.unitsPerPoint();
+    const double x0 = text.frame.offsetForIndex(line, from);
+    const double x1 = text.frame.offsetForIndex(line, from + length);
+    const QPointF origin = text.lineOrigin(line);
+    const double thickness = std::max(runs.front().font.lineThickness() * k, 0.0);
+    const double position = runs.front().font.underlinePosition() * k;
+    return QRectF(origin.x() + std::min(x0, x1), origin.y() + position - thickness / 2,
+                  std::abs(x1 - x0), thickness);
+}
+
+}  // namespace pelmora

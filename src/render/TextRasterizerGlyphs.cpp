@@ -1,0 +1,476 @@
+// The glyph-by-glyph drawing of an animated text.
+//
+// The poses count y upward (the motion code's space); the painter counts y downward. The two
+// meet only here: slots hand out vectors turned up, and a sample's offset, displacement,
+// rotation and shear are turned down when it is drawn (`sampleTransform`).
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTextBoundaryFinder>
+#include <QTransform>
+
+#include "render/CoverageRaster.h"
+#include "render/FillPainter.h"
+#include "render/TextGlyphs.h"
+#include "render/TextRasterizer.h"
+
+namespace pelmora {
+namespace {
+
+bool isBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 9 || u == 10 || u == 13 || u == 32 || u == 160;
+}
+
+bool isFinitePose(const GlyphPose& p) {
+    return std::isfinite(p.alpha) && std::isfinite(p.offset.dx) && std::isfinite(p.offset.dy) &&
+           std::isfinite(p.scale) && std::isfinite(p.stretch.width) &&
+           std::isfinite(p.stretch.height) && std::isfinite(p.rotation) && std::isfinite(p.skew) &&
+           std::isfinite(p.blur);
+}
+
+// Where one sample of a glyph stands, from the glyph's outline (layout units) to points.
+QTransform sampleTransform(const PlacedGlyph& g, const GlyphSample& s, double u) {
+    const GlyphPose& pose = s.pose;
+    QTransform t;
+    t.translate(g.origin.x() + g.center.x() + u * pose.offset.dx + s.dx,
+                g.origin.y() + g.center.y() - u * pose.offset.dy - s.dy);
+    t.rotateRadians(-pose.rotation);
+    if (pose.skew != 0) t = QTransform(1, 0, -pose.skew, 1, 0, 0) * t;
+    t.scale(pose.scale * pose.stretch.width, pose.scale * pose.stretch.height);
+    t.translate(-g.center.x(), -g.center.y());
+    t.scale(g.fontScale, g.fontScale);
+    return t;
+}
+
+// The glyph a sample draws: the substitute's glyph when the font maps all of it, else the
+// laid-out glyph.
+quint32 sampleGlyph(const PlacedGlyph& g, const GlyphPose& pose) {
+    if (pose.substitute && !pose.substitute->empty()) {
+        const QList<quint32> mapped =
+            g.font->glyphIndexesForString(QString::fromStdString(*pose.substitute));
+        const bool all = !mapped.isEmpty() && std::all_of(mapped.begin(), mapped.end(),
+                                                          [](quint32 i) { return i != 0; });
+        if (all) return mapped.front();
+    }
+    return g.glyph;
+}
+
+enum class Paint { fill, stroke };
+
+// The shape a glyph is painted with: its outline, or the outline of its stroke (the pen in the
+// outline's layout units, so that it scales with the glyph like the fill).
+FlatOutline glyphShape(const PlacedGlyph& g, quint32 glyph, Paint paint, double lineWidth) {
+    if (paint == Paint::fill) return glyphFlatOutline(*g.font, glyph);
+    QPainterPathStroker stroker;
+    stroker.setWidth(lineWidth / g.fontScale);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setCapStyle(Qt::FlatCap);
+    return flattenOutline(stroker.createStroke(glyphOutline(*g.font, glyph)));
+}
+
+// A sample's shape in pixels, in the thread's point buffer.
+const std::vector<QPointF>& placeSample(const QTransform& t, const FlatOutline& shape) {
+    thread_local std::vector<QPointF> points;
+    points.resize(shape.points.size());
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(),
+                 dy = t.dy();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QPointF& p = shape.points[i];
+        points[i] = QPointF(m11 * p.x() + m21 * p.y() + dx, m12 * p.x() + m22 * p.y() + dy);
+    }
+    return points;
+}
+
+void addPolygons(CoverageRaster& raster, const std::vector<QPointF>& points,
+                 const FlatOutline& shape) {
+    for (std::size_t p = 0; p < shape.starts.size(); ++p) {
+        const std::size_t from = shape.starts[p];
+        const std::size_t to = p + 1 < shape.starts.size() ? shape.starts[p + 1] : points.size();
+        raster.addPolygon(points.data() + from, to - from);
+    }
+}
+
+bool isDrawn(const GlyphSample& s) {
+    return s.pose.alpha > 0.001 && isFinitePose(s.pose) && std::isfinite(s.dx) &&
+           std::isfinite(s.dy);
+}
+
+// Draws the samples of one glyph at alpha / (number of samples), added into the painter's
+// bitmap (plus-lighter): all samples accumulate in one coverage pass, weighted by their
+// opacities, so where copies coincide their alphas add up.
+void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<GlyphSample>& samples,
+                 double u, Paint paint, const QColor& color, double lineWidth) {
+    if (samples.empty()) return;
+    auto* target = dynamic_cast<QImage*>(painter.device());
+    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) return;
+    const QTransform base = painter.transform();
+    const double share = 1.0 / double(samples.size());
+    const float rgba[4] = {float(color.redF() * color.alphaF()),
+                           float(color.greenF() * color.alphaF()),
+                           float(color.blueF() * color.alphaF()), float(color.alphaF())};
+    std::optional<FlatOutline> own;
+    std::deque<FlatOutline> substitutes;
+    const auto shapeOf = [&](const GlyphSample& s) -> const FlatOutline* {
+        const quint32 glyph = sampleGlyph(g, s.pose);
+        if (glyph != g.glyph) {
+            substitutes.push_back(glyphShape(g, glyph, paint, lineWidth));
+            return &substitutes.back();
+        }
+        if (!own) own = glyphShape(g, glyph, paint, lineWidth);
+        return &*own;
+    };
+    const bool masked = std::any_of(samples.begin(), samples.end(),
+                                    [](const GlyphSample& s) { return s.pose.lineMask; });
+    if (!masked) {
+        QRect box;
+        thread_local std::vector<const FlatOutline*> shapes;
+        shapes.clear();
+        for (const GlyphSample& s : samples) {
+            shapes.push_back(isDrawn(s) ? shapeOf(s) : nullptr);
+            if (!shapes.back() || shapes.back()->points.empty()) continue;
+            box |= (sampleTransform(g, s, u) * base).mapRect(shapes.back()->bounds).toAlignedRect();
+        }
+        box = box.adjusted(-1, -1, 2, 2).intersected(target->rect());
+        if (box.isEmpty()) return;
+        CoverageRaster raster(box);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (!shapes[i] || shapes[i]->points.empty()) continue;
+            const GlyphSample& s = samples[i];
+            raster.setWeight(float(std::min(s.pose.alpha, 1.0) * share));
+            addPolygons(raster, placeSample(sampleTransform(g, s, u) * base, *shapes[i]),
+                        *shapes[i]);
+        }
+        raster.fillSolid(*target, rgba, 1, CoverageRaster::Blend::plus);
+        return;
+    }
+    // Clipped to the line: each sample by itself.
+    for (const GlyphSample& s : samples) {
+        if (!isDrawn(s)) continue;
+        const FlatOutline& shape = *shapeOf(s);
+        if (shape.points.empty()) continue;
+        const QTransform t = sampleTransform(g, s, u) * base;
+        QRect box = t.mapRect(shape.bounds).toAlignedRect().adjusted(-1, -1, 2, 2);
+        box = box.intersected(target->rect());
+        if (s.pose.lineMask) box = box.intersected(base.mapRect(g.lineRect).toRect());
+        if (box.isEmpty()) continue;
+        CoverageRaster raster(box);
+        addPolygons(raster, placeSample(t, shape), shape);
+        raster.fillSolid(*target, rgba, std::min(s.pose.alpha, 1.0) * share,
+                         CoverageRaster::Blend::plus);
+    }
+}
+
+// Clear frame-sized scratch bitmaps kept per thread, so a warm drawing allocates no layers.
+// Slot 0 holds the layer being drawn, slot 1 the paint drawn through its mask.
+QImage* scratchLayer(int slot, int width, int height) {
+    thread_local QImage layers[2];
+    QImage& layer = layers[slot];
+    if (layer.width() != width || layer.height() != height) {
+        std::optional<QImage> blank = makeBlankBitmap(width, height);
+        if (!blank) return nullptr;
+        layer = std::move(*blank);
+        return &layer;
+    }
+    layer.fill(Qt::transparent);
+    return &layer;
+}
+
+// A layer of the bitmap's size in point space whose drawing adds up (plus-lighter).
+struct PlusLayer {
+    QImage& image;
+    QPainter painter;
+    PlusLayer(QImage& bitmap, double scale) : image(bitmap), painter(&image) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    }
+    const QImage& finish() {
+        painter.end();
+        return image;
+    }
+};
+
+void compositeOver(QPainter& target, const QImage& layer) {
+    target.save();
+    target.resetTransform();
+    target.setOpacity(1);
+    target.drawImage(0, 0, layer);
+    target.restore();
+}
+
+// The bitmap clipped to the grey mask and painted with the fill over `rect` (points).
+void paintFillThroughMask(QPainter& target, const QImage& drawn, const Fill& fill,
+                          const QRectF& rect, double scale) {
+    const std::optional<QImage> mask = TextRasterizer::makeGrayMask(drawn);
+    auto* bitmap = dynamic_cast<QImage*>(target.device());
+    if (!mask || !bitmap) return;
+    pelmora::paintFillThroughMask(
+        *bitmap, *mask, fill,
+        QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale));
+}
+
+}  // namespace
+
+GlyphPlacement TextRasterizer::placeGlyphs(const TextFrameBox& text, const QString& string,
+                                           double u) {
+    GlyphPlacement out;
+    // Words: maximal runs of non-blank units.
+    std::vector<int> wordOf(static_cast<std::size_t>(string.size()), -1);
+    int wordCount = 0;
+    for (qsizetype i = 0; i < string.size(); ++i) {
+        if (isBlank(string[i])) continue;
+        if (i == 0 || isBlank(string[i - 1])) ++wordCount;
+        wordOf[std::size_t(i)] = wordCount - 1;
+    }
+
+    std::vector<std::size_t> fontOf;
+    const QRectF& frameRect = text.rect;
+    const double k = 1 / text.frame.unitsPerPoint();
+    const int lineCount = int(text.frame.lines().size());
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, string);
+    for (int li = 0; li < lineCount; ++li) {
+        const TextLine& line = text.frame.lines()[std::size_t(li)];
+        const QPointF origin = text.lineOrigin(std::size_t(li));
+        const QRectF lineRect(frameRect.left() - 2 * u, origin.y() - line.ascent - 0.08 * u,
+                              frameRect.width() + 4 * u, line.ascent + line.descent + 0.16 * u);
+        const qsizetype lineEnd = std::min<qsizetype>(line.start + line.length, string.size());
+        clusters.setPosition(line.start);
+        qsizetype a = line.start;
+        while (a < lineEnd) {
+            qsizetype b = clusters.toNextBoundary();
+            if (b < 0 || b > lineEnd) b = lineEnd;
+            if (b <= a) break;
+            const int word = wordOf[std::size_t(a)];
+            if (word >= 0) {
+                const QColor color = text.colorAt(a);
+                for (const TextFrame::GlyphRun& run :
+                     text.frame.glyphRuns(std::size_t(li), a, b - a)) {
+                    if (out.fonts.empty() || !(out.fonts.back() == run.font))
+                        out.fonts.push_back(run.font);
+                    for (qsizetype g = 0; g < run.glyphs.size(); ++g) {
+                        PlacedGlyph placed;
+                        placed.glyph = run.glyphs[g];
+                        placed.fontScale = k;
+                        placed.origin = origin + run.positions[std::size_t(g)];
+                        const QRectF bounds = glyphOutline(run.font, placed.glyph).boundingRect();
+                        placed.center = QPointF(bounds.center().x() * k, bounds.center().y() * k);
+                        placed.color = color;
+                        placed.lineRect = lineRect;
+                        placed.unit = a;
+                        placed.slot.word = word;
+                        placed.slot.line = li;
+                        out.glyphs.push_back(placed);
+                        fontOf.push_back(out.fonts.size() - 1);
+                    }
+                }
+            }
+            a = b;
+        }
+    }
+
+    const int count = int(out.glyphs.size());
+    std::vector<QPointF> wordSum(static_cast<std::size_t>(wordCount));
+    std::vector<QPointF> lineSum(static_cast<std::size_t>(lineCount));
+    std::vector<int> wordN(static_cast<std::size_t>(wordCount));
+    std::vector<int> lineN(static_cast<std::size_t>(lineCount));
+    for (int i = 0; i < count; ++i) {
+        PlacedGlyph& g = out.glyphs[std::size_t(i)];
+        g.font = &out.fonts[fontOf[std::size_t(i)]];
+        g.slot.index = i;
+        g.slot.count = count;
+        g.slot.wordCount = wordCount;
+        g.slot.lineCount = lineCount;
+        const QPointF centre = g.origin + g.center;
+        wordSum[std::size_t(g.slot.word)] += centre;
+        ++wordN[std::size_t(g.slot.word)];
+        lineSum[std::size_t(g.slot.line)] += centre;
+        ++lineN[std::size_t(g.slot.line)];
+    }
+    for (PlacedGlyph& g : out.glyphs) {
+        if (!(u > 0)) continue;
+        const QPointF centre = g.origin + g.center;
+        const QPointF fromWord =
+            centre - wordSum[std::size_t(g.slot.word)] / wordN[std::size_t(g.slot.word)];
+        const QPointF fromLine =
+            centre - lineSum[std::size_t(g.slot.line)] / lineN[std::size_t(g.slot.line)];
+        // Turned up: the slots count y upward like the poses.
+        g.slot.fromWord = {fromWord.x() / u, -fromWord.y() / u};
+        g.slot.fromLine = {fromLine.x() / u, -fromLine.y() / u};
+    }
+    return out;
+}
+
+std::vector<GlyphSample> TextRasterizer::makeGlyphSamples(
+    std::size_t i, const std::vector<GlyphPose>& firstPoses,
+    const std::vector<std::vector<GlyphPose>>& allPoses, double u) {
+    std::vector<GlyphSample> samples;
+    if (i >= firstPoses.size()) return samples;
+    const GlyphPose& p0 = firstPoses[i];
+    bool moves = false;
+    if (allPoses.size() >= 2) {
+        for (std::size_t j = 1; j < allPoses.size() && !moves; ++j) {
+            if (i >= allPoses[j].size()) continue;
+            const GlyphPose& p = allPoses[j][i];
+            moves = u * std::abs(p.offset.dx - p0.offset.dx) > 0.6 ||
+                    u * std::abs(p.offset.dy - p0.offset.dy) > 0.6 ||
+                    std::abs(p.scale - p0.scale) > 0.01 ||
+                    std::abs(p.rotation - p0.rotation) > 0.01 ||
+                    std::abs(p.stretch.height - p0.stretch.height) > 0.01 ||
+                    std::abs(p.stretch.width - p0.stretch.width) > 0.01;
+        }
+    }
+    std::vector<const GlyphPose*> taken;
+    if (moves) {
+        for (const std::vector<GlyphPose>& instant : allPoses)
+            if (i < instant.size()) taken.push_back(&instant[i]);
+    } else {
+        taken.push_back(&p0);
+    }
+    const double radius = u * p0.blur;
+    if (radius > 0.6 && std::isfinite(radius)) {
+        const std::size_t poses = taken.size();
+        const int n = poses == 1 ? 16 : poses >= 9 ? 3 : int(24 / poses);
+        samples.reserve(poses * std::size_t(n));
+        for (std::size_t j = 0; j < poses; ++j) {
+            for (int c = 0; c < n; ++c) {
+                const double angle = double(j) * 0.7 + c * 2.39996;
+                const double r = radius * std::sqrt((c + 0.5) / n);
+                samples.push_back({*taken[j], r * std::cos(angle), r * std::sin(angle)});
+            }
+        }
+    } else {
+        for (const GlyphPose* pose : taken) samples.push_back({*pose, 0, 0});
+    }
+    return samples;
+}
+
+void TextRasterizer::fillPosedGlyph(QPainter& painter, const PlacedGlyph& glyph,
+                                    const std::vector<GlyphSample>& samples, const QColor& color,
+                                    double u) {
+    drawSamples(painter, glyph, samples, u, Paint::fill, color, 0);
+}
+
+void TextRasterizer::fillPosedGlyphsWhite(QPainter& painter, const GlyphPlacement& placement,
+                                          const std::vector<std::vector<GlyphSample>>& samples,
+                                          double u) {
+    for (std::size_t i = 0; i < placement.glyphs.size() && i < samples.size(); ++i)
+        drawSamples(painter, placement.glyphs[i], samples[i], u, Paint::fill, Qt::white, 0);
+}
+
+void TextRasterizer::fillPosedGlyphs(QPainter& painter, const GlyphPlacement& placement,
+                                     const std::vector<std::vector<GlyphSample>>& samples,
+                                     double u) {
+    for (std::size_t i = 0; i < placement.glyphs.size() && i < samples.size(); ++i) {
+        if (samples[i].empty()) continue;
+        const std::optional<RGBA>& own = samples[i].front().pose.color;
+        const QColor color = own ? toQColor(*own) : placement.glyphs[i].color;
+        if (color.alpha() == 0) continue;
+        drawSamples(painter, placement.glyphs[i], samples[i], u, Paint::fill, color, 0);
+    }
+}
+
+void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text,
+                                     const QString& string, const TextStyle& style, int pixelWidth,
+                                     int pixelHeight, bool fillIsGradient, double unit,
+                                     double scale, const std::vector<ActiveWord>& activeWords,
+                                     bool joinedHighlight,
+                                     const std::vector<GlyphPoseFunction>& poses) {
+    const double u = unit * style.size;
+    if (poses.empty() || !std::isfinite(u)) return;
+    trimGlyphCaches();
+    const GlyphPlacement placement = placeGlyphs(text, string, u);
+    if (placement.glyphs.empty()) return;
+
+    std::vector<std::vector<GlyphPose>> table(poses.size());
+    for (std::size_t j = 0; j < poses.size(); ++j) {
+        table[j].reserve(placement.glyphs.size());
+        for (const PlacedGlyph& g : placement.glyphs) table[j].push_back(poses[j](g.slot));
+    }
+    double peak = 0;
+    for (const GlyphPose& p : table[0])
+        if (std::isfinite(p.alpha)) peak = std::max(peak, p.alpha);
+    if (!(peak > 0.001)) return;
+
+    const bool boxes = std::any_of(activeWords.begin(), activeWords.end(),
+                                   [](const ActiveWord& w) { return w.box.has_value(); });
+    if (style.highlight || boxes) {
+        painter.setOpacity(std::min(peak, 1.0));
+        if (style.highlight)
+            drawHighlight(painter, text, style, joinedHighlight, toQColor(*style.highlight), unit);
+        const double p = 0.12 * u;
+        for (const ActiveWord& word : activeWords) {
+            if (!word.box) continue;
+            for (std::size_t li = 0; li < text.frame.lines().size(); ++li) {
+                const TextLine& line = text.frame.lines()[li];
+                const std::int64_t a = std::max<std::int64_t>(word.range.location, line.start);
+                const std::int64_t b =
+                    std::min<std::int64_t>(word.range.end(), line.start + line.length);
+                if (a >= b) continue;
+                const double x0 = text.frame.offsetForIndex(li, a),
+                             x1 = text.frame.offsetForIndex(li, b);
+                const QPointF origin = text.lineOrigin(li);
+                drawJoinedHighlight(painter,
+                                    QRectF(origin.x() + x0 - p, origin.y() - line.ascent - 0.5 * p,
+                                           x1 - x0 + 2 * p, line.ascent + line.descent + p),
+                                    1.2 * p, toQColor(*word.box));
+            }
+        }
+        painter.setOpacity(1);
+    }
+
+    std::vector<std::vector<GlyphSample>> samples(placement.glyphs.size());
+    for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
+        samples[i] = makeGlyphSamples(i, table[0], table, u);
+
+    bool drawnBelow = style.highlight || boxes;
+    if (style.strokeColor && style.strokeWidth > 0) {
+        if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
+            PlusLayer layer(*scratch, scale);
+            const QColor color = toQColor(*style.strokeColor);
+            for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
+                drawSamples(layer.painter, placement.glyphs[i], samples[i], u, Paint::stroke, color,
+                            2 * u * style.strokeWidth);
+            compositeOver(painter, layer.finish());
+            drawnBelow = true;
+        }
+    }
+
+    const QRectF whole(0, 0, pixelWidth / scale, pixelHeight / scale);
+    if (!fillIsGradient) {
+        if (!drawnBelow) {
+            // Added onto a clear bitmap, the layer composited over is the layer itself.
+            fillPosedGlyphs(painter, placement, samples, u);
+        } else if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
+            PlusLayer layer(*scratch, scale);
+            fillPosedGlyphs(layer.painter, placement, samples, u);
+            compositeOver(painter, layer.finish());
+        }
+    } else if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
+        PlusLayer layer(*scratch, scale);
+        fillPosedGlyphsWhite(layer.painter, placement, samples, u);
+        paintFillThroughMask(painter, layer.finish(), style.fill, whole, scale);
+    }
+
+    for (const ActiveWord& word : activeWords) {
+        if (!word.fill) continue;
+        const std::optional<QRectF> rect =
+            getRangeRect(text, word.range.location, word.range.length);
+        if (!rect) continue;
+        QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight);
+        if (!scratch) continue;
+        PlusLayer layer(*scratch, scale);
+        for (std::size_t i = 0; i < placement.glyphs.size(); ++i) {
+            const PlacedGlyph& g = placement.glyphs[i];
+            if (g.unit >= word.range.location && g.unit < word.range.end())
+                fillPosedGlyph(layer.painter, g, samples[i], Qt::white, u);
+        }
+        paintFillThroughMask(painter, layer.finish(), *word.fill, *rect, scale);
+    }
+}
+
+}  // namespace pelmora
