@@ -113,7 +113,7 @@ public:
         thread_local cv::Mat storage;
         const cv::Mat src = paddedView(in[0], out.rect, reach_, storage);
         cv::Mat dst = out.pixels;
-        fn_(src, dst);
+        fn_(src, dst, out.rect);
         if (dst.data != out.pixels.data) dst.copyTo(out.pixels);
     }
 

@@ -35,10 +35,11 @@ Image mapColorsAt(const Image& image, PlacedColorFunction function);
 // Each component the larger of the two premultiplied pixels (extent: the union).
 Image maximumComposited(const Image& image, const Image& backdrop);
 
-// Computes `out` (premultiplied, top row first) from `in`, a view of the input over the same
-// region whose parent holds `reach` more pixels on every side (read them with
-// BORDER_ISOLATED off, as OpenCV does for views).
-using NeighbourhoodFunction = std::function<void(const cv::Mat& in, cv::Mat& out)>;
+// Computes `out` (premultiplied, top row first) over `rect` from `in`, a view of the input
+// over the same region whose parent holds `reach` more pixels on every side (OpenCV's filters
+// read them as the view's border; `adjustROI` reaches them).
+using NeighbourhoodFunction =
+    std::function<void(const cv::Mat& in, cv::Mat& out, const PixelRect& rect)>;
 
 // A filter that reads `reach` pixels around each output pixel; extent as given.
 Image neighbourhoodFiltered(const Image& image, std::int64_t reach, const ImageRect& extent,
