@@ -152,7 +152,8 @@ Image cmykHalftoned(const Image& image, double width, double angle, ImagePoint c
                             const double ch = ink == 0 ? r : (ink == 1 ? g : b);
                             amount = k < 1 ? (1 - ch - k) / (1 - k) : 0;
                         }
-                        const double rho = w * std::sqrt(std::max(amount, 0.0) / M_PI);
+                        if (!(amount > 0)) continue;  // no ink, no dot
+                        const double rho = w * std::sqrt(amount / M_PI);
                         const double dist = std::hypot(u - cu, v - cv);
                         const double cover = std::clamp((rho - dist) / soft + 0.5, 0.0, 1.0);
                         if (ink == 3) {
