@@ -7,10 +7,8 @@
 #include "motion/Noise.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/DetailFilters.h"
-#include "platform/imaging/ImageCombine.h"
 #include "render/ColorCubes.h"
 #include "render/ImageOps.h"
-#include "render/NoiseImage.h"
 
 namespace pelmora {
 namespace {
@@ -167,14 +165,19 @@ Image applyToneCurve(const Image& image, const std::vector<Point>& points) {
 Image applyGrain(const Image& image, double amount, double s, std::optional<double> grainTime) {
     if (image.isEmpty()) return image;
     const ImageRect E = image.extent();
-    // The noise's green channel as an opaque grey.
-    Image grain = combineImages(
-        {makeNoiseImage(kGrainStream)}, ImageRect::infinite(),
-        [](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
-            const float* p = in[0];
-            for (std::size_t i = 0; i < 4 * n; i += 4) {
-                o[i] = o[i + 1] = o[i + 2] = p[i + 1];
-                o[i + 3] = 1;
+    if (!std::isfinite(amount)) return image;
+    // The noise's green channel (makeNoiseImage's) as a grey at alpha 0.35 x amount (the colour
+    // matrix of the grain), drawn in one pass.
+    const float alpha = std::clamp(float(0.35 * amount), 0.0f, 1.0f);
+    Image grain = Image::generated(
+        ImageRect::infinite(), [alpha](std::int64_t x, std::int64_t y, std::size_t n, float* out) {
+            for (std::size_t i = 0; i < n; ++i, out += 4) {
+                const std::uint64_t px = static_cast<std::uint64_t>(x + std::int64_t(i));
+                const auto index = static_cast<std::int64_t>((static_cast<std::uint64_t>(y) << 32) ^
+                                                             (px & 0xFFFFFFFFull) ^ (px >> 32));
+                const float v = static_cast<float>(hashToUnit(index, kGrainStream * 4 + 1));
+                out[0] = out[1] = out[2] = v * alpha;
+                out[3] = alpha;
             }
         });
     if (grain.isEmpty()) return image;
@@ -183,11 +186,6 @@ Image applyGrain(const Image& image, double amount, double s, std::optional<doub
         grain = grain.transformed(Affine::translation(round2(4096 * hashToUnit(n, 11)),
                                                       round2(4096 * hashToUnit(n, 12))));
     }
-    ColorMatrix m;
-    m.r = m.g = m.b = {0, 1, 0, 0};
-    m.a = {0, 0, 0, 0};
-    m.bias = {0, 0, 0, float(0.35 * amount)};
-    grain = grain.colorMatrix(m);
     const double k = std::max(s, 1.0);
     if (std::isfinite(k) && k != 1) grain = grain.transformed(Affine::scale(k, k));
     // Kept inside the image's alpha, so clear parts of a cut-out gain no grey veil.

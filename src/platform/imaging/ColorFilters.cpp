@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pelmora {
 namespace {
@@ -42,6 +43,39 @@ float smooth(float y) {
     return u * u * (3 - 2 * u);
 }
 
+// The transfer curves tabulated over 0...1 (8193 entries, linear between them: within 2e-5 of
+// the formulas); values outside 0...1 use the formulas.
+struct TransferTables {
+    static constexpr int kSteps = 8192;
+    std::vector<float> toLinear, toSRGB;
+    TransferTables() : toLinear(kSteps + 1), toSRGB(kSteps + 1) {
+        for (int i = 0; i <= kSteps; ++i) {
+            toLinear[std::size_t(i)] = srgbToLinear(float(i) / kSteps);
+            toSRGB[std::size_t(i)] = linearToSRGB(float(i) / kSteps);
+        }
+    }
+    static const TransferTables& shared() {
+        static const TransferTables tables;
+        return tables;
+    }
+};
+
+inline float lookUp(const std::vector<float>& table, float c, float (*exact)(float)) {
+    if (!(c >= 0 && c <= 1)) return exact(c);
+    const float x = c * TransferTables::kSteps;
+    const int i = std::min(int(x), TransferTables::kSteps - 1);
+    const float f = x - float(i);
+    return table[std::size_t(i)] + f * (table[std::size_t(i) + 1] - table[std::size_t(i)]);
+}
+
+float fastToLinear(float c) {
+    return lookUp(TransferTables::shared().toLinear, c, srgbToLinear);
+}
+
+float fastToSRGB(float c) {
+    return lookUp(TransferTables::shared().toSRGB, c, linearToSRGB);
+}
+
 void saturate(float* p, float s) {
     const float y = luma(p);
     for (int k = 0; k < 3; ++k) p[k] = y + s * (p[k] - y);
@@ -64,8 +98,9 @@ float linearToSRGB(float c) {
 Image exposureAdjusted(const Image& image, double ev) {
     if (!finite(ev)) return {};
     const float gain = float(std::exp2(ev));
+    TransferTables::shared();
     return mapRGB(image, [gain](float* p) {
-        for (int k = 0; k < 3; ++k) p[k] = linearToSRGB(srgbToLinear(p[k]) * gain);
+        for (int k = 0; k < 3; ++k) p[k] = fastToSRGB(fastToLinear(p[k]) * gain);
     });
 }
 
@@ -100,7 +135,7 @@ Image temperatureAndTint(const Image& image, double neutralKelvin, double neutra
     const float norm = kLumaR * gain[0] + kLumaG * gain[1] + kLumaB * gain[2];
     for (float& g : gain) g /= norm;
     return mapRGB(image, [gain](float* p) {
-        for (int k = 0; k < 3; ++k) p[k] = linearToSRGB(srgbToLinear(p[k]) * gain[k]);
+        for (int k = 0; k < 3; ++k) p[k] = fastToSRGB(fastToLinear(p[k]) * gain[k]);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageCombine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <opencv2/core.hpp>
@@ -12,6 +13,8 @@ namespace pelmora {
 namespace {
 
 using NodePtr = std::shared_ptr<const ImageNode>;
+
+constexpr std::size_t kMaxInputs = 16;
 
 Image wrap(std::shared_ptr<ImageNode> node) {
     if (!node || node->extent.isEmpty()) return Image();
@@ -28,7 +31,8 @@ public:
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         forEachRowBand(out, [&](int begin, int end) {
-            std::vector<const float*> rows(in.size());
+            // At most kMaxInputs inputs (checked when made): the row pointers live on the stack.
+            std::array<const float*, kMaxInputs> rows{};
             for (int row = begin; row < end; ++row) {
                 for (std::size_t k = 0; k < in.size(); ++k) rows[k] = in[k].pixels.ptr<float>(row);
                 fn_(rows.data(), out.pixels.ptr<float>(row),
@@ -138,7 +142,10 @@ public:
             out.pixels.setTo(cv::Scalar::all(0));
             return;
         }
-        thread_local cv::Mat mx, my;
+        // The maps are this thread's; the row bands below fill them from other threads.
+        thread_local cv::Mat mapX, mapY;
+        cv::Mat& mx = mapX;
+        cv::Mat& my = mapY;
         mx.create(out.pixels.rows, out.pixels.cols, CV_32FC1);
         my.create(out.pixels.rows, out.pixels.cols, CV_32FC1);
         const double ix = double(in[0].rect.x) + 0.5, iy = double(in[0].rect.maxY()) - 0.5;
@@ -169,7 +176,7 @@ private:
 
 Image combineImages(const std::vector<Image>& inputs, const ImageRect& extent,
                     CombineFunction function) {
-    if (!function || inputs.empty()) return {};
+    if (!function || inputs.empty() || inputs.size() > kMaxInputs) return {};
     const ImageRect e = extent.isInfinite() ? extent : extent.normalized();
     if (e.isEmpty()) return {};
     std::vector<NodePtr> nodes;

@@ -21,7 +21,8 @@ namespace pelmora {
 using CombineFunction = std::function<void(const float* const* inputs, float* out,
                                            std::size_t count, std::int64_t x, std::int64_t y)>;
 
-// A point operation over the inputs (an empty input reads as transparent) over `extent`.
+// A point operation over the inputs (an empty input reads as transparent) over `extent`; at
+// most 16 inputs (more give the empty image).
 Image combineImages(const std::vector<Image>& inputs, const ImageRect& extent,
                     CombineFunction function);
 

@@ -130,6 +130,25 @@ TEST(FilterStandInsTest, DistortionsStayInsideTheirCircle) {
     }
     EXPECT_EQ(pinched(p, c, 6, 0).node(), p.node());
     EXPECT_EQ(twirled(p, c, 0, 2).node(), p.node());
+    // A large render (computed in parallel bands) agrees with a small one of the same pixels.
+    const Image big =
+        Image::constant({0.2f, 0.5f, 0.9f, 1}).cropped(ImageRect::make(0, 0, 300, 300));
+    const Image striped = combineImages(
+        {big}, big.extent(),
+        [](const float* const* in, float* o, std::size_t n, std::int64_t x, std::int64_t y) {
+            for (std::size_t i = 0; i < 4 * n; i += 4) {
+                const float v = ((x + std::int64_t(i / 4)) / 7 + y / 5) % 2 ? 1.0f : 0.0f;
+                o[i] = v * in[0][i];
+                o[i + 1] = in[0][i + 1];
+                o[i + 2] = in[0][i + 2];
+                o[i + 3] = 1;
+            }
+        });
+    const Image swirl = twirled(striped, {150, 150}, 120, 2.5);
+    const cv::Mat whole = pixels(swirl, {0, 0, 300, 300});
+    EXPECT_EQ(cv::norm(pixels(swirl, {140, 100, 16, 16}), whole(cv::Rect(140, 184, 16, 16)),
+                       cv::NORM_INF),
+              0);
     // Twirl: the centre itself stays.
     EXPECT_LT(cv::norm(at(twirled(p, {12.5, 10.5}, 6, 2), 12, 10) - at(p, 12, 10)), 1e-5);
 }
