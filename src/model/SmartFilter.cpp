@@ -138,4 +138,26 @@ void from_json(const Json& j, SmartFilter& v) {
     json::readMemberOr(j, "opacity", v.opacity, 1.0);
 }
 
+std::vector<SmartFilter> decodeSmartFilterList(const Json& j) {
+    if (!j.is_array()) json::throwTypeMismatch("Array", j);
+    std::vector<SmartFilter> out;
+    out.reserve(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        const Json& entry = j[i];
+        if (entry.is_object()) {
+            const auto kind = entry.find("kind");
+            if (kind == entry.end() || !kind->is_string() ||
+                !parseRawValue<SmartFilterKind>(kind->get_ref<const std::string&>())) {
+                continue;
+            }
+        }
+        try {
+            out.push_back(json::decode<SmartFilter>(entry));
+        } catch (const JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(i) + "]");
+        }
+    }
+    return out;
+}
+
 }  // namespace pelmora

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "model/Geometry.h"
 #include "model/Json.h"
@@ -81,5 +82,22 @@ struct SmartFilter {
 void to_json(Json& j, const SmartFilter& v);
 void from_json(const Json& j, SmartFilter& v);
 PELMORA_HASH(SmartFilter, id, kind, amount, radius, angle, center, enabled, opacity)
+
+// A layer's list of filters. An entry whose "kind" is missing or names no known kind (one
+// written by a newer version, or damaged) is skipped rather than failing the list, its layer
+// and so the whole project; any other fault in an entry still fails.
+std::vector<SmartFilter> decodeSmartFilterList(const Json& j);
+
+namespace json {
+template <>
+struct Codec<std::vector<SmartFilter>> {
+    static Json encode(const std::vector<SmartFilter>& v) {
+        Json a = Json::array();
+        for (const auto& e : v) a.push_back(Codec<SmartFilter>::encode(e));
+        return a;
+    }
+    static std::vector<SmartFilter> decode(const Json& j) { return decodeSmartFilterList(j); }
+};
+}  // namespace json
 
 }  // namespace pelmora

@@ -1,0 +1,282 @@
+#include "platform/imaging/ColorFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace pelmora {
+namespace {
+
+bool finite(double v) {
+    return std::isfinite(v);
+}
+
+float luma(const float* p) {
+    return kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
+}
+
+// A colour map of r, g, b (alpha untouched) as a colour function.
+template <class F>
+Image mapRGB(const Image& image, F f) {
+    if (image.isEmpty()) return {};
+    return image.mappedColors([f](float* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, p += 4) f(p);
+    });
+}
+
+// The colour of a black body at `kelvin` in linear sRGB (Tanner Helland's fit of the
+// Planckian locus, 1000...40000 K).
+std::array<float, 3> blackBody(double kelvin) {
+    const double t = std::clamp(kelvin, 1000.0, 40000.0) / 100;
+    double r = t <= 66 ? 255 : 329.698727446 * std::pow(t - 60, -0.1332047592);
+    double g = t <= 66 ? 99.4708025861 * std::log(t) - 161.1195681661
+                       : 288.1221695283 * std::pow(t - 60, -0.0755148492);
+    double b = t >= 66 ? 255 : (t <= 19 ? 0 : 138.5177312231 * std::log(t - 10) - 305.0447927307);
+    auto channel = [](double v) {
+        return std::max(srgbToLinear(float(std::clamp(v, 0.0, 255.0) / 255)), 1e-3f);
+    };
+    return {channel(r), channel(g), channel(b)};
+}
+
+float smooth(float y) {
+    const float u = std::clamp(y, 0.0f, 1.0f);
+    return u * u * (3 - 2 * u);
+}
+
+// The transfer curves tabulated over 0...1 (8193 entries, linear between them: within 2e-5 of
+// the formulas); values outside 0...1 use the formulas.
+struct TransferTables {
+    static constexpr int kSteps = 8192;
+    std::vector<float> toLinear, toSRGB;
+    TransferTables() : toLinear(kSteps + 1), toSRGB(kSteps + 1) {
+        for (int i = 0; i <= kSteps; ++i) {
+            toLinear[std::size_t(i)] = srgbToLinear(float(i) / kSteps);
+            toSRGB[std::size_t(i)] = linearToSRGB(float(i) / kSteps);
+        }
+    }
+    static const TransferTables& shared() {
+        static const TransferTables tables;
+        return tables;
+    }
+};
+
+inline float lookUp(const std::vector<float>& table, float c, float (*exact)(float)) {
+    if (!(c >= 0 && c <= 1)) return exact(c);
+    const float x = c * TransferTables::kSteps;
+    const int i = std::min(int(x), TransferTables::kSteps - 1);
+    const float f = x - float(i);
+    return table[std::size_t(i)] + f * (table[std::size_t(i) + 1] - table[std::size_t(i)]);
+}
+
+float fastToLinear(float c) {
+    return lookUp(TransferTables::shared().toLinear, c, srgbToLinear);
+}
+
+float fastToSRGB(float c) {
+    return lookUp(TransferTables::shared().toSRGB, c, linearToSRGB);
+}
+
+void saturate(float* p, float s) {
+    const float y = luma(p);
+    for (int k = 0; k < 3; ++k) p[k] = y + s * (p[k] - y);
+}
+
+}  // namespace
+
+float srgbToLinear(float c) {
+    const float a = std::abs(c);
+    const float v = a <= 0.04045f ? a / 12.92f : std::pow((a + 0.055f) / 1.055f, 2.4f);
+    return c < 0 ? -v : v;
+}
+
+float linearToSRGB(float c) {
+    const float a = std::abs(c);
+    const float v = a <= 0.0031308f ? a * 12.92f : 1.055f * std::pow(a, 1 / 2.4f) - 0.055f;
+    return c < 0 ? -v : v;
+}
+
+Image exposureAdjusted(const Image& image, double ev) {
+    if (!finite(ev)) return {};
+    const float gain = float(std::exp2(ev));
+    TransferTables::shared();
+    return mapRGB(image, [gain](float* p) {
+        for (int k = 0; k < 3; ++k) p[k] = fastToSRGB(fastToLinear(p[k]) * gain);
+    });
+}
+
+Image colorControls(const Image& image, double brightness, double contrast, double saturation) {
+    if (!finite(brightness) || !finite(contrast) || !finite(saturation)) return {};
+    const float b = float(brightness), c = float(contrast), s = float(saturation);
+    return mapRGB(image, [=](float* p) {
+        saturate(p, s);
+        for (int k = 0; k < 3; ++k) p[k] = (p[k] + b - 0.5f) * c + 0.5f;
+    });
+}
+
+Image vibranceAdjusted(const Image& image, double amount) {
+    if (!finite(amount)) return {};
+    const float a = float(amount);
+    return mapRGB(image, [a](float* p) {
+        const float chroma =
+            std::clamp(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
+        saturate(p, std::max(1 + a * (1 - chroma), 0.0f));
+    });
+}
+
+Image temperatureAndTint(const Image& image, double neutralKelvin, double neutralTint,
+                         double targetKelvin, double targetTint) {
+    if (!finite(neutralKelvin) || !finite(neutralTint) || !finite(targetKelvin) ||
+        !finite(targetTint)) {
+        return {};
+    }
+    const auto from = blackBody(neutralKelvin), to = blackBody(targetKelvin);
+    std::array<float, 3> gain{from[0] / to[0], from[1] / to[1], from[2] / to[2]};
+    gain[1] *= float(std::exp2(-(targetTint - neutralTint) / 150));
+    const float norm = kLumaR * gain[0] + kLumaG * gain[1] + kLumaB * gain[2];
+    for (float& g : gain) g /= norm;
+    return mapRGB(image, [gain](float* p) {
+        for (int k = 0; k < 3; ++k) p[k] = fastToSRGB(fastToLinear(p[k]) * gain[k]);
+    });
+}
+
+Image hueAdjusted(const Image& image, double radians) {
+    if (!finite(radians)) return {};
+    const float c = float(std::cos(radians)), s = float(std::sin(radians));
+    const float t = (1 - c) / 3, r3 = std::sqrt(1.0f / 3) * s;
+    ColorMatrix m;
+    m.r = {c + t, t - r3, t + r3, 0};
+    m.g = {t + r3, c + t, t - r3, 0};
+    m.b = {t - r3, t + r3, c + t, 0};
+    return image.colorMatrix(m);
+}
+
+Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> table, int entries,
+                  float lower, float upper) {
+    if (image.isEmpty() || !table || entries < 2 || table->size() != std::size_t(entries) * 3 ||
+        !(upper > lower)) {
+        return {};
+    }
+    const float scale = float(entries - 1) / (upper - lower);
+    return mapRGB(image, [table, entries, lower, scale](float* p) {
+        const float* t = table->data();
+        for (int k = 0; k < 3; ++k) {
+            float x = (p[k] - lower) * scale;
+            x = x > 0 ? x : 0;  // NaN reads as the first entry
+            const int i = std::min(int(x), entries - 2);
+            const float f = std::min(x - float(i), 1.0f);
+            p[k] = t[3 * i + k] + f * (t[3 * (i + 1) + k] - t[3 * i + k]);
+        }
+    });
+}
+
+Image toneCurve(const Image& image, const std::array<ImagePoint, 5>& points) {
+    std::array<ImagePoint, 5> p = points;
+    for (const ImagePoint& q : p) {
+        if (!finite(q.x) || !finite(q.y)) return {};
+    }
+    std::stable_sort(p.begin(), p.end(),
+                     [](const ImagePoint& a, const ImagePoint& b) { return a.x < b.x; });
+    // Natural spline: second derivatives from the tridiagonal system, zero at both ends.
+    std::array<double, 5> h{}, m{};
+    for (int i = 0; i < 4; ++i) h[i] = std::max(p[i + 1].x - p[i].x, 1e-9);
+    std::array<double, 5> diag{}, rhs{};
+    for (int i = 1; i < 4; ++i) {
+        diag[i] = 2 * (h[i - 1] + h[i]);
+        rhs[i] = 6 * ((p[i + 1].y - p[i].y) / h[i] - (p[i].y - p[i - 1].y) / h[i - 1]);
+    }
+    for (int i = 2; i < 4; ++i) {  // forward elimination
+        const double w = h[i - 1] / diag[i - 1];
+        diag[i] -= w * h[i - 1];
+        rhs[i] -= w * rhs[i - 1];
+    }
+    for (int i = 3; i >= 1; --i) m[i] = (rhs[i] - (i < 3 ? h[i] * m[i + 1] : 0)) / diag[i];
+    constexpr int kEntries = 1024;
+    auto table = std::make_shared<std::vector<float>>(kEntries * 3);
+    for (int e = 0; e < kEntries; ++e) {
+        const double x = double(e) / (kEntries - 1);
+        double y;
+        if (x <= p[0].x) {
+            y = p[0].y;
+        } else if (x >= p[4].x) {
+            y = p[4].y;
+        } else {
+            int i = 0;
+            while (i < 3 && x > p[i + 1].x) ++i;
+            const double a = (p[i + 1].x - x) / h[i], b = (x - p[i].x) / h[i];
+            y = a * p[i].y + b * p[i + 1].y +
+                ((a * a * a - a) * m[i] + (b * b * b - b) * m[i + 1]) * h[i] * h[i] / 6;
+        }
+        for (int k = 0; k < 3; ++k) (*table)[3 * e + k] = float(y);
+    }
+    return colorCurves(image, std::move(table), kEntries);
+}
+
+Image colorInverted(const Image& image) {
+    return mapRGB(image, [](float* p) {
+        for (int k = 0; k < 3; ++k) p[k] = 1 - p[k];
+    });
+}
+
+Image colorClamped(const Image& image, float lower, float upper) {
+    return mapRGB(image, [lower, upper](float* p) {
+        for (int k = 0; k < 3; ++k) p[k] = std::clamp(p[k], lower, upper);
+    });
+}
+
+Image sepiaTone(const Image& image, double intensity) {
+    if (!finite(intensity)) return {};
+    const float k = float(intensity);
+    return mapRGB(image, [k](float* p) {
+        const float r = p[0], g = p[1], b = p[2];
+        const float sr = 0.393f * r + 0.769f * g + 0.189f * b;
+        const float sg = 0.349f * r + 0.686f * g + 0.168f * b;
+        const float sb = 0.272f * r + 0.534f * g + 0.131f * b;
+        p[0] = r + k * (sr - r);
+        p[1] = g + k * (sg - g);
+        p[2] = b + k * (sb - b);
+    });
+}
+
+Image photoEffect(const Image& image, PhotoEffect effect) {
+    switch (effect) {
+        case PhotoEffect::noir:
+            return mapRGB(image, [](float* p) {
+                const float y = luma(p);
+                const float v = y + 0.8f * (smooth(y) - y);
+                p[0] = p[1] = p[2] = v;
+            });
+        case PhotoEffect::tonal:
+            return mapRGB(image, [](float* p) {
+                const float y = luma(p);
+                const float v = y + 0.3f * (smooth(y) - y);
+                p[0] = p[1] = p[2] = v;
+            });
+        case PhotoEffect::transfer:
+            return mapRGB(image, [](float* p) {
+                saturate(p, 0.85f);
+                p[0] = 0.06f + 0.9f * p[0] * 1.06f;
+                p[1] = 0.05f + 0.9f * p[1];
+                p[2] = 0.04f + 0.9f * p[2] * 0.88f;
+            });
+        case PhotoEffect::instant:
+            return mapRGB(image, [](float* p) {
+                saturate(p, 0.8f);
+                p[0] = 0.03f + 0.97f * p[0] * 1.04f;
+                p[1] = 0.02f + 0.97f * p[1];
+                p[2] = 0.04f + 0.9f * p[2];
+            });
+        case PhotoEffect::chrome:
+            return mapRGB(image, [](float* p) {
+                saturate(p, 1.25f);
+                for (int k = 0; k < 3; ++k) p[k] = (p[k] - 0.5f) * 1.1f + 0.5f;
+            });
+        case PhotoEffect::fade:
+            return mapRGB(image, [](float* p) {
+                saturate(p, 0.75f);
+                for (int k = 0; k < 3; ++k) p[k] = 0.12f + 0.8f * p[k];
+            });
+    }
+    return image;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,175 @@
+// The filters of our own design: what each promises, checked on small pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/DetailFilters.h"
+#include "platform/imaging/Distortions.h"
+#include "platform/imaging/ImageCombine.h"
+#include "platform/imaging/ImageRenderer.h"
+#include "platform/imaging/NeighbourhoodFilters.h"
+#include "platform/imaging/StylizeFilters.h"
+
+namespace pelmora {
+namespace {
+
+// A 24 x 20 opaque picture, different in every pixel.
+Image picture() {
+    cv::Mat m(20, 24, CV_32FC4);
+    for (int r = 0; r < m.rows; ++r) {
+        for (int c = 0; c < m.cols; ++c) {
+            m.at<cv::Vec4f>(r, c) = {float(c) / 23, float(r) / 19, float((c * 3 + r) % 7) / 6, 1};
+        }
+    }
+    return Image::fromPixels(m);
+}
+
+Image flat(float r, float g, float b) {
+    return Image::constant({r, g, b, 1}).cropped(ImageRect::make(0, 0, 16, 16));
+}
+
+cv::Mat pixels(const Image& image, PixelRect rect = {0, 0, 24, 20}) {
+    cv::Mat out;
+    EXPECT_TRUE(renderPixels(image, rect, out));
+    return out;
+}
+
+cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
+    return pixels(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
+}
+
+TEST(FilterStandInsTest, ColourFormulas) {
+    EXPECT_NEAR(srgbToLinear(0.5f), 0.21404f, 1e-5);
+    EXPECT_NEAR(linearToSRGB(srgbToLinear(0.73f)), 0.73f, 1e-6);
+    EXPECT_FLOAT_EQ(srgbToLinear(-0.5f), -srgbToLinear(0.5f));
+    // Hue rotation about grey: greys stay, a full turn is the identity.
+    EXPECT_LT(cv::norm(at(hueAdjusted(flat(0.4f, 0.4f, 0.4f), 1.1), 3, 3) -
+                       cv::Vec4f(0.4f, 0.4f, 0.4f, 1)),
+              1e-6);
+    EXPECT_LT(cv::norm(pixels(hueAdjusted(picture(), 2 * M_PI)), pixels(picture()), cv::NORM_INF),
+              1e-5);
+    // White balance: a warmer target warms a grey and keeps its luma; equal neutrals do nothing.
+    const cv::Vec4f warm = at(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 9500, 0), 1, 1);
+    EXPECT_GT(warm[0], warm[2]);
+    EXPECT_LT(cv::norm(pixels(temperatureAndTint(picture(), 6500, 0, 6500, 0)), pixels(picture()),
+                       cv::NORM_INF),
+              1e-5);
+    const cv::Vec4f magenta =
+        at(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 6500, 60), 1, 1);
+    EXPECT_LT(magenta[1], magenta[0]);
+    // Vibrance lifts a dull colour more than a vivid one.
+    const cv::Vec4f dull = at(vibranceAdjusted(flat(0.5f, 0.45f, 0.45f), 1), 1, 1);
+    const cv::Vec4f vivid = at(vibranceAdjusted(flat(1, 0, 0), 1), 1, 1);
+    EXPECT_GT(dull[0] - dull[1], 0.05f * 1.9f);
+    EXPECT_NEAR(vivid[0], 1, 1e-6);
+    // Tone curve: the identity points give the picture back; the spline passes its points.
+    const std::array<ImagePoint, 5> identity{
+        {{0, 0}, {0.25, 0.25}, {0.5, 0.5}, {0.75, 0.75}, {1, 1}}};
+    EXPECT_LT(cv::norm(pixels(toneCurve(picture(), identity)), pixels(picture()), cv::NORM_INF),
+              1e-3);
+    const std::array<ImagePoint, 5> lifted{
+        {{0, 0.1}, {0.25, 0.3}, {0.5, 0.6}, {0.75, 0.8}, {1, 1}}};
+    EXPECT_NEAR(at(toneCurve(flat(0.5f, 0.5f, 0.5f), lifted), 1, 1)[0], 0.6f, 2e-3);
+}
+
+TEST(FilterStandInsTest, NeighbourhoodFilters) {
+    const Image grey = flat(0.3f, 0.3f, 0.3f).clampedToExtent();
+    // On a flat picture the smoothing filters change nothing.
+    for (const Image& out :
+         {bokehBlurred(grey, 6, 0.25, 0.08, 1), noiseReduced(grey, 0.05, 0.4),
+          medianFiltered(grey, 3), maskedVariableBlurred(grey, Image::constant({1, 1, 1, 1}), 5),
+          unsharpMasked(grey, 3, 1), sharpenedLuminance(grey, 1, 2)}) {
+        EXPECT_LT(cv::norm(at(out, 5, 5) - cv::Vec4f(0.3f, 0.3f, 0.3f, 1)), 1e-5);
+    }
+    // A black mask leaves the variable blur sharp; a white one blurs like the Gaussian.
+    const Image p = picture();
+    EXPECT_LT(cv::norm(pixels(maskedVariableBlurred(p, Image::constant({0, 0, 0, 1}), 4)),
+                       pixels(p), cv::NORM_INF),
+              1e-6);
+    EXPECT_LT(cv::norm(pixels(maskedVariableBlurred(p, Image::constant({1, 1, 1, 1}), 4)),
+                       pixels(p.gaussianBlurred(4)), cv::NORM_INF),
+              1e-5);
+    // The median runs its passes over real neighbours: equal to OpenCV on the whole buffer.
+    const Image clamped = p.clampedToExtent();
+    cv::Mat whole = pixels(clamped, {-4, -4, 32, 28});
+    for (int k = 0; k < 2; ++k) cv::medianBlur(whole.clone(), whole, 3);
+    EXPECT_LT(
+        cv::norm(pixels(medianFiltered(clamped, 2)), whole(cv::Rect(4, 4, 24, 20)), cv::NORM_INF),
+        1e-6);
+    // Edges of a vertical step: strong at the step, none in the flat parts.
+    const Image step = combineImages(
+        {Image::constant({0, 0, 0, 1})}, ImageRect::make(0, 0, 16, 16),
+        [](const float* const*, float* o, std::size_t n, std::int64_t x, std::int64_t) {
+            for (std::size_t i = 0; i < n; ++i, o += 4) {
+                const float v = x + std::int64_t(i) >= 8 ? 1.0f : 0.0f;
+                o[0] = o[1] = o[2] = v;
+                o[3] = 1;
+            }
+        });
+    const Image edges = edgesDetected(step.clampedToExtent(), 1);
+    EXPECT_NEAR(at(edges, 8, 8)[0], 1, 1e-6);  // |Sobel| of a unit step is 4, scaled by 1/4
+    EXPECT_NEAR(at(edges, 3, 8)[0], 0, 1e-6);
+    // A 3 x 3 convolution with the centre weight 1 and a bias adds the bias.
+    const std::array<float, 9> centre{0, 0, 0, 0, 1, 0, 0, 0, 0};
+    EXPECT_NEAR(at(convolved3x3(p, centre, 0.25f), 5, 5)[0], at(p, 5, 5)[0] + 0.25f, 1e-6);
+}
+
+TEST(FilterStandInsTest, DistortionsStayInsideTheirCircle) {
+    const Image p = picture().clampedToExtent();
+    const ImagePoint c{12, 10};
+    for (const Image& out :
+         {twirled(p, c, 6, 2), pinched(p, c, 6, 1), bumped(p, c, 6, 0.7), bumped(p, c, 6, -0.7)}) {
+        // Outside the circle nothing moves; inside it does.
+        EXPECT_LT(cv::norm(at(out, 1, 1) - at(p, 1, 1)), 1e-6);
+        EXPECT_LT(cv::norm(at(out, 22, 18) - at(p, 22, 18)), 1e-6);
+        EXPECT_GT(cv::norm(pixels(out, {8, 7, 8, 6}), pixels(p, {8, 7, 8, 6}), cv::NORM_INF), 0.02);
+    }
+    EXPECT_EQ(pinched(p, c, 6, 0).node(), p.node());
+    EXPECT_EQ(twirled(p, c, 0, 2).node(), p.node());
+    // A large render (computed in parallel bands) agrees with a small one of the same pixels.
+    const Image big =
+        Image::constant({0.2f, 0.5f, 0.9f, 1}).cropped(ImageRect::make(0, 0, 300, 300));
+    const Image striped = combineImages(
+        {big}, big.extent(),
+        [](const float* const* in, float* o, std::size_t n, std::int64_t x, std::int64_t y) {
+            for (std::size_t i = 0; i < 4 * n; i += 4) {
+                const float v = ((x + std::int64_t(i / 4)) / 7 + y / 5) % 2 ? 1.0f : 0.0f;
+                o[i] = v * in[0][i];
+                o[i + 1] = in[0][i + 1];
+                o[i + 2] = in[0][i + 2];
+                o[i + 3] = 1;
+            }
+        });
+    const Image swirl = twirled(striped, {150, 150}, 120, 2.5);
+    const cv::Mat whole = pixels(swirl, {0, 0, 300, 300});
+    EXPECT_EQ(cv::norm(pixels(swirl, {140, 100, 16, 16}), whole(cv::Rect(140, 184, 16, 16)),
+                       cv::NORM_INF),
+              0);
+    // Twirl: the centre itself stays.
+    EXPECT_LT(cv::norm(at(twirled(p, {12.5, 10.5}, 6, 2), 12, 10) - at(p, 12, 10)), 1e-5);
+}
+
+TEST(FilterStandInsTest, StylisingFiltersDrawFromTheirSamples) {
+    const Image yellow = flat(1, 1, 0).clampedToExtent();
+    // One colour in, the same colour out (halftone: full yellow ink on white paper).
+    for (const Image& out : {crystallized(yellow, 4, {8, 8}), pointillized(yellow, 3, {8, 8})}) {
+        const cv::Mat px = pixels(out, {0, 0, 16, 16});
+        cv::Scalar mean = cv::mean(px);
+        EXPECT_NEAR(mean[0], 1, 1e-6);
+        EXPECT_LE(mean[2], 0.6);  // pointillize shows white paper between dots
+    }
+    const cv::Mat dots = pixels(cmykHalftoned(yellow, 6, 0, {8, 8}, 0.7), {0, 0, 16, 16});
+    const cv::Scalar mean = cv::mean(dots);
+    EXPECT_NEAR(mean[0], 1, 1e-6);  // no cyan or black ink
+    EXPECT_LT(mean[2], 0.3);        // mostly covered by yellow
+    const cv::Mat white =
+        pixels(cmykHalftoned(flat(1, 1, 1).clampedToExtent(), 6, 0.3, {8, 8}, 0.7), {0, 0, 16, 16});
+    EXPECT_NEAR(cv::mean(white)[1], 1, 1e-6);  // no ink at all
+}
+
+}  // namespace
+}  // namespace pelmora

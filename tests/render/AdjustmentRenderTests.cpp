@@ -1,0 +1,195 @@
+#include "render/AdjustmentRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "RenderTestPixels.h"
+#include "platform/imaging/ColorFilters.h"
+
+namespace pelmora {
+namespace {
+
+using namespace pelmora::testing;
+
+TEST(EvaluateCurveTest, Properties) {
+    EXPECT_DOUBLE_EQ(evaluateCurve({}, 0.37), 0.37);
+    EXPECT_DOUBLE_EQ(evaluateCurve({{0.3, 0.8}}, 0.1), 0.8);
+    EXPECT_DOUBLE_EQ(evaluateCurve({{0.3, 0.8}}, 0.9), 0.8);
+    const std::vector<Point> sorted{{0, 0.1}, {0.3, 0.2}, {0.6, 0.75}, {1, 0.9}};
+    const std::vector<Point> shuffled{{0.6, 0.75}, {1, 0.9}, {0, 0.1}, {0.3, 0.2}};
+    double last = -1;
+    for (int i = 0; i <= 200; ++i) {
+        const double x = i / 200.0;
+        const double y = evaluateCurve(sorted, x);
+        EXPECT_EQ(y, evaluateCurve(shuffled, x)) << x;
+        EXPECT_GE(y, last - 1e-12) << "monotone points stay monotone at " << x;
+        last = y;
+    }
+    // Points pass through; a flat segment stays flat.
+    EXPECT_DOUBLE_EQ(evaluateCurve(sorted, 0.3), 0.2);
+    const std::vector<Point> plateau{{0, 0}, {0.3, 0.5}, {0.7, 0.5}, {1, 1}};
+    for (double x : {0.31, 0.5, 0.69}) EXPECT_DOUBLE_EQ(evaluateCurve(plateau, x), 0.5);
+    EXPECT_DOUBLE_EQ(evaluateCurve(Curves::identityPoints, 0.4), 0.4);
+    const auto five = resampleCurve({{0, 1}, {1, 0}});
+    EXPECT_DOUBLE_EQ(five[1].x, 0.25);
+    EXPECT_DOUBLE_EQ(five[2].y, 0.5);
+}
+
+TEST(AdjustmentsApplyTest, NeutralIsTheVeryInputAndEveryResultKeepsTheExtent) {
+    const Image picture = testPicture(16, 12);
+    const Image out = apply(Adjustments::makeDefault(), picture, 1);
+    EXPECT_EQ(out.node(), picture.node());
+    Adjustments all;
+    all.exposure = 0.3;
+    all.brightness = 0.1;
+    all.contrast = 0.2;
+    all.highlights = -0.4;
+    all.shadows = 0.4;
+    all.whites = 0.2;
+    all.blacks = -0.2;
+    all.saturation = 0.2;
+    all.vibrance = 0.3;
+    all.temperature = 0.3;
+    all.tint = -0.2;
+    all.hue = 20;
+    all.sharpen = 0.5;
+    all.clarity = 0.5;
+    all.vignette = 0.4;
+    all.grain = 0.3;
+    all.blur = 0.05;
+    all.fade = 0.2;
+    all.invert = true;
+    all.mixer = ColorMixer{};
+    all.mixer->bands[0] = {0.2, 0.1, 0};
+    all.grading = ColorGrading{};
+    all.grading->midtones.saturation = 0.3;
+    const Image adjusted = apply(all, picture, 2);
+    EXPECT_EQ(adjusted.extent(), picture.extent());
+    const cv::Mat px = pixelsOf(adjusted);
+    EXPECT_TRUE(cv::checkRange(px));
+}
+
+TEST(AdjustmentsApplyTest, ColourControlsFollowTheirScaling) {
+    const Image grey = flat(0.75f, 0.75f, 0.75f);
+    Adjustments a;
+    a.contrast = 1;  // contrast factor 1.6
+    expectColor(pixelAt(apply(a, grey, 1)), {0.9f, 0.9f, 0.9f, 1}, 1e-5f, "contrast +1");
+    a.contrast = -1;  // factor 0.5
+    expectColor(pixelAt(apply(a, grey, 1)), {0.625f, 0.625f, 0.625f, 1}, 1e-5f, "contrast -1");
+    Adjustments b;
+    b.brightness = 0.4;  // +0.1
+    expectColor(pixelAt(apply(b, grey, 1)), {0.85f, 0.85f, 0.85f, 1}, 1e-5f, "brightness");
+    Adjustments e;
+    e.exposure = 1;  // twice the light
+    const float lifted = linearToSRGB(2 * srgbToLinear(0.25f));
+    expectColor(pixelAt(apply(e, flat(0.25f, 0.25f, 0.25f), 1)), {lifted, lifted, lifted, 1}, 1e-5f,
+                "exposure");
+    Adjustments h;
+    h.hue = 120;  // red rotates to green about the grey axis
+    expectColor(pixelAt(apply(h, flat(1, 0, 0), 1)), {0, 1, 0, 1}, 1e-5f, "hue");
+    Adjustments inv;
+    inv.invert = true;
+    expectColor(pixelAt(apply(inv, flat(0.2f, 0.4f, 1), 1)), {0.8f, 0.6f, 0, 1}, 1e-6f, "invert");
+}
+
+TEST(AdjustmentsApplyTest, HighlightsCompressOrLiftTheTop) {
+    const Image bright = flat(0.75f, 0.75f, 0.75f, 8, 8);
+    Adjustments up;
+    up.highlights = 1;  // amount stays 1; the curve adds (0.75, 0.87)
+    EXPECT_NEAR(pixelAt(apply(up, bright, 1))[0], 0.87f, 2e-3f);
+    Adjustments down;
+    down.highlights = -1;  // amount 0.1 darkens bright areas
+    EXPECT_LT(pixelAt(apply(down, bright, 1))[0], 0.7f);
+    Adjustments shadows;
+    shadows.shadows = 1;
+    EXPECT_GT(pixelAt(apply(shadows, flat(0.1f, 0.1f, 0.1f, 8, 8), 1))[0], 0.2f);
+}
+
+TEST(AdjustmentsApplyTest, NegativeClarityMixesSixtyPercentOfTheBlur) {
+    // A one-pixel white line on black: after clarity -1 the line holds 40 % of itself plus
+    // 60 % of its blurred value.
+    std::vector<float> rows(4 * 9 * 9, 0);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            float* p = &rows[4 * (y * 9 + x)];
+            p[3] = 1;
+            if (x == 4) p[0] = p[1] = p[2] = 1;
+        }
+    }
+    const Image line = fromRows(9, 9, rows);
+    Adjustments a;
+    a.clarity = -1;
+    const Image blurred = line.clampedToExtent().gaussianBlurred(6).cropped(line.extent());
+    const float expected = 0.4f + 0.6f * pixelAt(blurred, 4, 4)[0];
+    EXPECT_NEAR(pixelAt(apply(a, line, 1), 4, 4)[0], expected, 1e-5f);
+    Adjustments none;
+    none.clarity = 0;
+    EXPECT_EQ(apply(none, line, 1).node(), line.node());
+}
+
+TEST(AdjustmentsApplyTest, ToneTableHandlesDegenerateLevels) {
+    Adjustments a;
+    a.levels.inBlack = 0.5;
+    a.levels.inWhite = 0.5;  // range 0.001: a hard step at 0.5
+    a.levels.gamma = 0.01;   // treated as 0.05
+    const cv::Vec4f low = pixelAt(applyToneTable(flat(0.3f, 0.3f, 0.3f), a));
+    const cv::Vec4f high = pixelAt(applyToneTable(flat(0.8f, 0.8f, 0.8f), a));
+    EXPECT_NEAR(low[0], 0, 1e-6);
+    EXPECT_NEAR(high[0], 1, 1e-6);
+    Adjustments g;
+    g.levels.gamma = 0.01;
+    const float x = 128.0f / 255;
+    EXPECT_NEAR(pixelAt(applyToneTable(flat(x, x, x), g))[0], std::pow(x, 20.0f), 1e-5);
+    Adjustments fade;
+    fade.fade = 1;  // 0.22 + 0.7 t
+    EXPECT_NEAR(pixelAt(applyToneTable(flat(0, 0, 0), fade))[0], 0.22f, 1e-6);
+    Adjustments curve;
+    curve.curves.red = {};              // no points: unchanged
+    curve.curves.green = {{0.2, 0.6}};  // one point: its y everywhere
+    expectColor(pixelAt(applyToneTable(flat(0.4f, 0.4f, 0.4f), curve)), {0.4f, 0.6f, 0.4f, 1},
+                1e-5f, "curves");
+}
+
+TEST(GrainTest, StepsEveryTwentyFourthOfASecondAndBelongsToItsRender) {
+    const Image grey = flat(0.5f, 0.5f, 0.5f, 24, 16);
+    auto at = [&](std::optional<double> t) { return pixelsOf(applyGrain(grey, 1, 1, t)); };
+    const cv::Mat still = at(std::nullopt);
+    EXPECT_GT(cv::norm(still, pixelsOf(grey), cv::NORM_INF), 0.01);  // grain is visible
+    EXPECT_EQ(cv::norm(still, at(std::nullopt), cv::NORM_INF), 0);   // and still for stills
+    EXPECT_EQ(cv::norm(at(0.0), at(1.0 / 24 - 1e-6), cv::NORM_INF), 0);
+    EXPECT_GT(cv::norm(at(0.0), at(1.0 / 24), cv::NORM_INF), 0.01);
+    EXPECT_GT(cv::norm(at(1.0 / 24), at(2.0 / 24), cv::NORM_INF), 0.01);
+
+    // The bound time belongs to the thread that binds it.
+    cv::Mat first, second;
+    std::thread a([&] {
+        GrainTimeScope scope(0.0);
+        first = pixelsOf(applyGrain(grey, 1, 1));
+    });
+    std::thread b([&] {
+        GrainTimeScope scope(5.0);
+        second = pixelsOf(applyGrain(grey, 1, 1));
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(cv::norm(first, at(0.0), cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(second, at(5.0), cv::NORM_INF), 0);
+    EXPECT_FALSE(currentGrainTime().has_value());
+    {
+        GrainTimeScope outer(2.0);
+        {
+            GrainTimeScope inner(std::nullopt);
+            EXPECT_FALSE(currentGrainTime().has_value());
+        }
+        EXPECT_EQ(currentGrainTime(), 2.0);
+    }
+
+    // Clear parts of a cut-out stay clear.
+    const Image hole = testPicture(16, 16, 0);
+    EXPECT_EQ(pixelAt(applyGrain(hole, 1, 1, std::nullopt), 0, 15)[3], 0);
+}
+
+}  // namespace
+}  // namespace pelmora
