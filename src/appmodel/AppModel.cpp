@@ -1,5 +1,6 @@
 #include "appmodel/AppModel.h"
 
+#include "editor/PageRenderers.h"
 #include "state/MemoryWatch.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
       homeMode_(readHomeMode(defaults)) {
     // The registered rendering caches go first, in their close order.
     cachePurges_.push_back(&MemoryWatch::purgeAfterClose);
+    // Page pictures for thumbnails and the editor come from the layer renderer.
+    installPageRenderers();
 }
 
 AppModel::~AppModel() = default;

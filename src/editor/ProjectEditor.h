@@ -45,6 +45,7 @@
 #include "model/Project.h"
 #include "model/Uuid.h"
 #include "model/Workspace.h"
+#include "render/RenderScope.h"
 #include "sound/AudioMix.h"
 #include "sound/SoundProfile.h"
 
@@ -384,6 +385,11 @@ public:
     // The page (the current one when none is given) drawn at `scale`; none without a
     // renderer or when drawing fails.
     std::optional<QImage> renderCurrentPage(const std::optional<Design>& page, double scale) const;
+    // Every page and 3D scene of the project by id, so nested pages and scenes can be drawn.
+    RenderScope makeRenderScope() const {
+        return makeRenderScope(project_);
+    }
+    static RenderScope makeRenderScope(const Project& project);
     // --- end Pages ---
 
     // --- AdjustmentLayers (ProjectEditorAdjustmentLayers.cpp) ---
@@ -715,7 +721,51 @@ public:
     void pagesToVideo();
     // The post's caption and hashtags as given ("Caption"); no entry when both are unchanged.
     void setCarouselCaption(const std::string& caption, const std::vector<std::string>& hashtags);
+
+    // What an export of the pages wrote: the files (pages first, then the post's text), or
+    // the message of the failure that stopped it (files written before it stay).
+    struct CarouselExport {
+        std::vector<std::filesystem::path> files;
+        std::optional<std::string> error;
+    };
+    // Writes every page as "<name> 01.jpg" (format exactly "jpg", quality 0.92) or ".png"
+    // into the folder (made when missing), replacing files of those names, and the post's
+    // caption and hashtags as "<name> caption.txt" when the post is not empty. The project's
+    // name has "/" and ":" replaced by "-". Renders on a worker; `done` runs on the main
+    // thread, also when the editor has been closed meanwhile.
+    void exportCarouselPages(const std::filesystem::path& folder, const std::string& format,
+                             double scale, std::function<void(CarouselExport)> done);
+    // The export's work on the calling thread. Throws the file system's error or an AIError
+    // "Page n couldn't be rendered.".
+    static std::vector<std::filesystem::path> writeCarouselPages(
+        const Project& project, const std::filesystem::path& folder, const std::string& format,
+        double scale);
     // --- end Carousel ---
+
+    // --- Merging (ProjectEditorMerging.cpp) ---
+    static constexpr std::string_view mergeFailedMessage = "Couldn't merge these layers";
+    // Renders the layers (their topmost roots on the current page, with everything inside
+    // the root groups) into one new picture layer that takes their place: one entry under
+    // `name`, the new layer selected. Renders on a worker; `done` runs on the main thread
+    // when the merge ended or was abandoned (never after the editor was closed).
+    void mergeLayers(const std::set<Uuid>& ids, const std::string& name,
+                     std::function<void()> done = {});
+    // "Merge layers": the selected roots; a single one merges down into its sibling below.
+    void mergeSelectedLayers();
+    // "Merge visible": the visible top-level layers (a clipped one only with a visible base).
+    void mergeVisibleLayers();
+    // "Rasterize": each selected root that is neither a picture nor an adjustment, one entry
+    // each.
+    void rasterizeSelectedLayers();
+    // A layer's box on the page with room for its effects and pins and its rotation; none
+    // for an adjustment layer or a group without visible members.
+    static std::optional<Rect> layerBounds(const Layer& layer, const Design& page);
+    // layerBounds of a layer that is not a group.
+    static Rect frameBounds(const Layer& layer);
+    // layerBounds in which colour layers covering `rect` count as nothing, at every depth.
+    static std::optional<Rect> contentBounds(const Layer& layer, const Design& page,
+                                             const Rect& rect);
+    // --- end Merging ---
 
     // --- ProjectFormat (ProjectEditorProjectFormat.cpp) ---
     // Changes the canvas format ("Resize"), rescaling the pages of the old size and every

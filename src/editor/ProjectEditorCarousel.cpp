@@ -1,11 +1,15 @@
 // Carousels: the pages as a video, and the text of the post that goes with them.
 
 #include <set>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "editor/CarouselPages.h"
 #include "editor/ProjectEditor.h"
+#include "model/AIError.h"
+#include "platform/core/AtomicFile.h"
+#include "render/RenderSupport.h"
 
 namespace pelmora {
 
@@ -41,6 +45,72 @@ void ProjectEditor::setCarouselCaption(const std::string& caption,
     const SocialPost post{caption, hashtags};
     if (project_.social == post) return;
     editProject("Caption", [&](Project& p) { p.social = post; });
+}
+
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+std::string exportBaseName(std::string name) {
+    for (char& c : name)
+        if (c == '/' || c == ':') c = '-';
+    return name;
+}
+
+void writeOrThrow(const std::filesystem::path& file, std::string_view bytes) {
+    if (!writeFileAtomically(file, bytes))
+        throw std::runtime_error("The file “" + file.filename().string() + "” couldn't be saved.");
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ProjectEditor::writeCarouselPages(
+    const Project& project, const std::filesystem::path& folder, const std::string& format,
+    double scale) {
+    std::filesystem::create_directories(folder);  // throws the file system's error
+    const std::string base = exportBaseName(project.name);
+    const RenderScope scope = makeRenderScope(project);
+    const bool jpeg = format == "jpg";
+    std::vector<std::filesystem::path> written;
+    for (std::size_t i = 0; i < project.designs.size(); ++i) {
+        const std::optional<QImage> picture =
+            RenderScope::renderDesignAtScale(project.designs[i], scope, scale);
+        std::optional<std::string> data;
+        if (picture) data = jpeg ? encodeJPEG(*picture, 0.92) : encodePNG(*picture);
+        if (!data) throw AIError(fmt::format("Page {} couldn't be rendered.", i + 1));
+        const std::filesystem::path file =
+            folder / carouselPageFileName(base, i, jpeg ? "jpg" : "png");
+        writeOrThrow(file, *data);
+        written.push_back(file);
+    }
+    if (project.social && !project.social->isEmpty()) {
+        const std::filesystem::path file = folder / (base + " caption.txt");
+        writeOrThrow(file, project.social->makeText() + "\n");
+        written.push_back(file);
+    }
+    return written;
+}
+
+void ProjectEditor::exportCarouselPages(const std::filesystem::path& folder,
+                                        const std::string& format, double scale,
+                                        std::function<void(CarouselExport)> done) {
+    // The worker has its own copy of the project; the answer does not need the editor.
+    QThreadPool::globalInstance()->start(
+        [project = project_, folder, format, scale, done = std::move(done)]() mutable {
+            CarouselExport result;
+            try {
+                result.files = writeCarouselPages(project, folder, format, scale);
+            } catch (const std::exception& error) {
+                result.error = error.what();
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done = std::move(done), result = std::move(result)]() mutable {
+                    if (done) done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace pelmora

@@ -139,4 +139,9 @@ std::optional<QImage> ProjectEditor::renderCurrentPage(const std::optional<Desig
     return picture;
 }
 
+RenderScope ProjectEditor::makeRenderScope(const Project& project) {
+    static const std::vector<Scene3D> noScenes;
+    return RenderScope::init(project.designs, project.scenes ? *project.scenes : noScenes);
+}
+
 }  // namespace pelmora

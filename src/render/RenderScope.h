@@ -2,12 +2,16 @@
 // What nested page layers and 3D scene layers are drawn from: the project's pages and scenes by
 // identifier, and how deep the current render is nested (a page showing a page showing ...).
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <QImage>
 
 #include "model/Design.h"
 #include "model/Scene3D.h"
 #include "model/Uuid.h"
+#include "platform/imaging/Image.h"
 
 namespace pelmora {
 
@@ -24,6 +28,18 @@ struct RenderScope {
         for (const Scene3D& scene : sceneList) scope.scenes.try_emplace(scene.id, scene);
         return scope;
     }
+
+    // Page pictures: the background and layers of a page rendered at a scale into an 8-bit
+    // premultiplied sRGB bitmap, each layer drawn fresh (exports, carousel pages, merges).
+    // None when the picture would be empty or 20000 pixels or more on a side.
+    // The page with its longer side fitted to m pixels.
+    static std::optional<QImage> renderDesign(const Design& design, const RenderScope& scope,
+                                              double m);
+    static std::optional<QImage> renderDesignAtScale(const Design& design, const RenderScope& scope,
+                                                     double k);
+    // The page as a lazy image whose layers come from the shared layer cache at the
+    // quantized scale (page thumbnails).
+    static Image renderDesignCached(const Design& design, const RenderScope& scope, double k);
 };
 
 }  // namespace pelmora

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <cmath>
+
 #include "editor/EditorFixture.h"
 #include "editor/ProjectEditor.h"
 
@@ -242,8 +245,13 @@ TEST_F(PagesTest, BackgroundAndPictures) {
     EXPECT_EQ(editor.getProject().designs[1], before.designs[1]);
     expectOneEntryUndone(editor, before, "Background");
 
-    // Nothing draws pages until rendering installs itself.
-    EXPECT_EQ(editor.renderCurrentPage(std::nullopt, 1.0), std::nullopt);
+    // The current page drawn by the layer renderer at the scale asked.
+    const std::optional<QImage> picture = editor.renderCurrentPage(std::nullopt, 0.1);
+    ASSERT_TRUE(picture);
+    const Size size = editor.getCurrentDesign().size;
+    EXPECT_EQ(picture->size(), QSize(int(std::lround(size.width * 0.1)),
+                                     int(std::lround(size.height * 0.1))));
+    EXPECT_EQ(QColor(picture->pixel(0, 0)), QColor(0, 0, 255));
 }
 
 }  // namespace

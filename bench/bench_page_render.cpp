@@ -1,0 +1,271 @@
+// A 1080 x 1920 page of twenty mixed layers (pictures, two of them masked, colour and gradient
+// layers, a nested page, a shadowed group, blends, an outline and a glow) rendered to 8 bits:
+// warm (the layer cache full, one layer moved each time), cold (layer cache empty, pictures
+// decoded) and, as the peer, QPainter drawing the same layers without effects or masks.
+// Peak memory is reported on the cold render.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "model/Asset.h"
+#include "model/Design.h"
+#include "platform/core/DataFolder.h"
+#include "render/LayerRasterizer.h"
+#include "render/RenderScope.h"
+#include "render/RenderSupport.h"
+#include "storage/AssetFiles.h"
+
+namespace {
+
+using namespace pelmora;
+
+struct Bench {
+    Design page;
+    Design nested;
+    RenderScope scope;
+    std::vector<QImage> pictures;  // by layer index, for the peer
+};
+
+QImage makePicture(int w, int h, int seed) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, w, h);
+    gradient.setColorAt(0, QColor::fromHsv(seed * 40 % 360, 200, 230));
+    gradient.setColorAt(1, QColor::fromHsv(seed * 90 % 360, 180, 120));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i) {
+        painter.setBrush(QColor::fromHsv((i * 37 + seed * 11) % 360, 160, 220));
+        painter.drawEllipse(i * 53 % w, i * 97 % h, 120, 90);
+    }
+    return image;
+}
+
+Layer colorLayer(const std::string& name, const Fill& fill, Rect frame) {
+    Layer layer;
+    layer.name = name;
+    layer.content = LayerContent::color(fill);
+    layer.frame = frame;
+    return layer;
+}
+
+const Bench& bench() {
+    static const Bench made = [] {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / "pelmora-bench-page";
+        ::setenv("PELMORA_HOME", folder.c_str(), 1);
+        const std::filesystem::path media = fixedDataFolder() / "Media";
+        std::filesystem::create_directories(media);
+        std::vector<Asset> assets;
+        const auto addAsset = [&](const QImage& image, const std::string& name) {
+            image.save(QString::fromStdString((media / name).string()), "PNG");
+            assets.push_back(Asset::make(AssetKind::image, name, name));
+            return assets.back().id;
+        };
+        QImage mask(600, 600, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        {
+            QPainter painter(&mask);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(50, 50, 500, 500);
+        }
+        const Uuid maskID = addAsset(mask, "mask.png");
+
+        Bench b;
+        b.page.name = "Bench";
+        b.page.size = {1080, 1920};
+        b.nested.name = "Inner";
+        b.nested.size = {540, 540};
+        b.nested.background = Fill::color({0.1, 0.1, 0.2, 1});
+        b.nested.layers = {colorLayer("n1", Fill::color({1, 0.5, 0, 1}), {{40, 40}, {200, 200}}),
+                           colorLayer("n2", Fill::color({0, 0.6, 1, 1}), {{200, 200}, {300, 200}}),
+                           colorLayer("n3", Fill::color({1, 1, 1, 0.7}), {{100, 350}, {300, 100}})};
+
+        std::vector<GradientStop> stops{{{1, 0.2, 0.4, 1}, 0}, {{0.2, 0.3, 1, 1}, 1}};
+        std::vector<Layer> layers;
+        layers.push_back(colorLayer("Backdrop", Fill::linear(stops, 90), {{0, 0}, {1080, 1920}}));
+        for (int i = 0; i < 4; ++i) {
+            const QImage picture = makePicture(1200, 800, i);
+            Layer layer;
+            layer.name = "Picture " + std::to_string(i);
+            layer.content =
+                LayerContent::image({addAsset(picture, "p" + std::to_string(i) + ".png")});
+            layer.frame = {{40.0 + 60 * i, 100.0 + 420 * i}, {600, 400}};
+            if (i < 2) layer.mask = LayerMask{maskID, false, 0, true};
+            if (i == 2) layer.cornerRadius = 40;
+            if (i == 3) layer.blend = BlendMode::multiply;
+            layers.push_back(layer);
+        }
+        layers.push_back(colorLayer("Radial", Fill::radial(stops), {{600, 200}, {400, 400}}));
+        layers.back().blend = BlendMode::screen;
+        layers.push_back(colorLayer("Bar", Fill::color({0, 0, 0, 0.6}), {{0, 1600}, {1080, 200}}));
+        Layer outlined =
+            colorLayer("Outlined", Fill::color({1, 1, 0, 1}), {{700, 700}, {300, 120}});
+        outlined.effects.outline = OutlineEffect{{0, 0, 0, 1}, 6, std::nullopt};
+        layers.push_back(outlined);
+        Layer glowing = colorLayer("Glow", Fill::color({1, 1, 1, 1}), {{650, 1000}, {300, 80}});
+        glowing.effects.glow = GlowEffect{{1, 0.8, 0, 1}, 12, 0.8};
+        layers.push_back(glowing);
+        Layer overlay =
+            colorLayer("Overlay", Fill::color({0.5, 0.2, 0.9, 1}), {{0, 900}, {1080, 300}});
+        overlay.blend = BlendMode::overlay;
+        overlay.opacity = 0.7;
+        layers.push_back(overlay);
+        Layer nested;
+        nested.name = "Nested";
+        nested.content = LayerContent::design(b.nested.id);
+        nested.frame = {{520, 1250}, {500, 500}};
+        layers.push_back(nested);
+        Layer group;
+        group.name = "Group";
+        group.content = LayerContent::group({false, false});
+        group.frame = {{60, 1300}, {400, 400}};
+        group.effects.shadow = ShadowEffect{{0, 0, 0, 0.5}, 8, 6, 10};
+        layers.push_back(group);
+        for (int i = 0; i < 3; ++i) {
+            Layer member =
+                colorLayer("Member " + std::to_string(i), Fill::color({0.2 * i, 0.8, 0.4, 1}),
+                           {{60.0 + 100 * i, 1300.0 + 100 * i}, {200, 200}});
+            member.parentID = group.id;
+            layers.push_back(member);
+        }
+        for (int i = 0; i < 4; ++i) {
+            Layer chip = colorLayer("Chip " + std::to_string(i), Fill::color({1, 1, 1, 0.9}),
+                                    {{80.0 + 240 * i, 40}, {200, 40}});
+            chip.cornerRadius = 20;
+            layers.push_back(chip);
+        }
+        b.page.layers = layers;
+        AssetFiles::shared().replace(assets);
+        b.scope = RenderScope::init(std::vector<Design>{b.page, b.nested}, {});
+        for (const Layer& layer : layers) {
+            const ImageContent* image = layer.content.get<LayerContent::Image>();
+            b.pictures.push_back(image ? *loadAssetImage(image->assetID, 600) : QImage());
+        }
+        return b;
+    }();
+    return made;
+}
+
+long peakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void renderPage(const Design& page, const RenderScope& scope) {
+    const std::optional<QImage> bitmap =
+        renderCGImage(RenderScope::renderDesignCached(page, scope, 1));
+    benchmark::DoNotOptimize(bitmap);
+}
+
+void BM_PageWarmMoveOneLayer_Ours(benchmark::State& state) {
+    const Bench& b = bench();
+    Design page = b.page;
+    renderPage(page, b.scope);
+    double dx = 1;
+    for (auto _ : state) {
+        Layer& moved = page.layers.mutableAt(6);
+        moved.frame.origin.x += dx;
+        dx = -dx;
+        renderPage(page, b.scope);
+    }
+}
+
+void BM_PageCold_Ours(benchmark::State& state) {
+    const Bench& b = bench();
+    renderPage(b.page, b.scope);  // pictures decoded
+    const long before = peakResidentKiB();
+    for (auto _ : state) {
+        LayerRasterizer::shared().cache().removeAll();
+        renderPage(b.page, b.scope);
+    }
+    state.counters["peak_MiB"] = double(peakResidentKiB()) / 1024;
+    state.counters["peak_rise_MiB"] = double(peakResidentKiB() - before) / 1024;
+}
+
+QBrush fillBrush(const Fill& fill, const QRectF& r) {
+    if (const auto* c = std::get_if<Fill::Color>(&fill.value))
+        return QColor::fromRgbF(c->color.r, c->color.g, c->color.b, c->color.a);
+    const auto stops = [](const std::vector<GradientStop>& s, QGradient& g) {
+        for (const GradientStop& stop : s)
+            g.setColorAt(stop.location,
+                         QColor::fromRgbF(stop.color.r, stop.color.g, stop.color.b, stop.color.a));
+    };
+    if (const auto* l = std::get_if<Fill::Linear>(&fill.value)) {
+        QLinearGradient g(r.left(), r.top(), r.left(), r.bottom());
+        stops(l->stops, g);
+        return g;
+    }
+    const auto& radial = std::get<Fill::Radial>(fill.value);
+    QRadialGradient g(r.center(), 0.6 * std::max(r.width(), r.height()));
+    stops(radial.stops, g);
+    return g;
+}
+
+QPainter::CompositionMode modeOf(BlendMode blend) {
+    switch (blend) {
+        case BlendMode::multiply:
+            return QPainter::CompositionMode_Multiply;
+        case BlendMode::screen:
+            return QPainter::CompositionMode_Screen;
+        case BlendMode::overlay:
+            return QPainter::CompositionMode_Overlay;
+        default:
+            return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+void BM_PageSameLayers_QPainter(benchmark::State& state) {
+    const Bench& b = bench();
+    QImage out(1080, 1920, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const auto& layers = b.page.layers;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const Layer& layer = layers[i];
+            const QRectF r(layer.frame.origin.x, layer.frame.origin.y, layer.frame.width(),
+                           layer.frame.height());
+            painter.setCompositionMode(modeOf(layer.blend));
+            painter.setOpacity(layer.opacity);
+            if (!b.pictures[i].isNull()) {
+                painter.drawImage(r, b.pictures[i]);
+            } else if (const Fill* fill = layer.content.get<LayerContent::Color>()) {
+                if (layer.cornerRadius > 0) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(fillBrush(*fill, r));
+                    painter.drawRoundedRect(r, layer.cornerRadius, layer.cornerRadius);
+                } else {
+                    painter.fillRect(r, fillBrush(*fill, r));
+                }
+            } else if (layer.content.is<LayerContent::DesignRef>()) {
+                const double k = r.width() / b.nested.size.width;
+                painter.fillRect(r, fillBrush(b.nested.background, r));
+                for (const Layer& inner : b.nested.layers) {
+                    const QRectF ir(r.left() + k * inner.frame.origin.x,
+                                    r.top() + k * inner.frame.origin.y, k * inner.frame.width(),
+                                    k * inner.frame.height());
+                    painter.fillRect(ir, fillBrush(*inner.content.get<LayerContent::Color>(), ir));
+                }
+            }
+        }
+        painter.end();
+        benchmark::DoNotOptimize(out.bits());
+    }
+}
+
+BENCHMARK(BM_PageWarmMoveOneLayer_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageCold_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageSameLayers_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

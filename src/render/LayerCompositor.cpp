@@ -1,0 +1,330 @@
+#include "render/LayerCompositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "model/Hashing.h"
+#include "render/BlendImage.h"
+#include "render/ImageOps.h"
+#include "render/LayerEffects.h"
+#include "render/RenderSeams.h"
+#include "render/RenderSupport.h"
+
+namespace pelmora {
+namespace {
+
+bool finite(double v) {
+    return std::isfinite(v);
+}
+
+Image invertColors(const Image& image) {
+    ColorMatrix m;
+    m.r = {-1, 0, 0, 0};
+    m.g = {0, -1, 0, 0};
+    m.b = {0, 0, -1, 0};
+    m.bias = {1, 1, 1, 0};
+    return image.colorMatrix(m);
+}
+
+// Contents whose picture changes with time: a group holding one is never cached.
+bool changesWithTime(const Layer& layer) {
+    return layer.content.is<LayerContent::Video>() || layer.content.is<LayerContent::DesignRef>() ||
+           layer.content.is<LayerContent::Caption>() || layer.content.is<LayerContent::SceneRef>();
+}
+
+void hashChildren(const LayerCompositor::Context& c, const Uuid& group, Hasher& h,
+                  bool& timeDependent, std::set<Uuid>& seen) {
+    if (!seen.insert(group).second) return;
+    const auto found = c.children.find(group);
+    if (found == c.children.end()) return;
+    for (const Layer& child : found->second) {
+        if (changesWithTime(child)) timeDependent = true;
+        hashMember(h, child.id);
+        hashMember(h, child.makeAppearance());
+        hashInto(h, child.frame);
+        hashMember(h, child.rotation);
+        hashMember(h, child.flipX);
+        hashMember(h, child.flipY);
+        hashMember(h, child.opacity);
+        hashMember(h, child.blend);
+        hashMember(h, child.isVisible);
+        h.combine(child.clipped.has_value());
+        if (child.clipped) h.combine(*child.clipped);
+        h.combine(c.exclude.contains(child.id));
+        if (child.isGroupLayer()) hashChildren(c, child.id, h, timeDependent, seen);
+    }
+}
+
+}  // namespace
+
+std::map<std::optional<Uuid>, std::vector<Layer>> LayerCompositor::makeChildren(
+    const Design& design) {
+    std::unordered_map<Uuid, const Layer*> first;
+    for (const Layer& layer : design.layers) first.try_emplace(layer.id, &layer);
+    std::map<std::optional<Uuid>, std::vector<Layer>> children;
+    for (const Layer& layer : design.layers) {
+        std::optional<Uuid> parent;
+        if (layer.parentID && *layer.parentID != layer.id) {
+            const auto found = first.find(*layer.parentID);
+            if (found != first.end() && found->second->isGroupLayer()) parent = layer.parentID;
+        }
+        children[parent].push_back(layer);
+    }
+    return children;
+}
+
+Image LayerCompositor::composite(const Design& design, const Image& background,
+                                 const std::set<Uuid>& exclude, const GroupCache& groupCache,
+                                 const LayerSource& source, double scale) {
+    Context c;
+    c.scale = scale;
+    const double w = std::round(scale * design.size.width);
+    const double h = std::round(scale * design.size.height);
+    c.canvas = ImageRect::make(0, 0, w, h);
+    // A page or scale that is not a number draws nothing rather than a wrong size.
+    if (!finite(w) || !finite(h) || c.canvas.isEmpty()) return {};
+    c.children = makeChildren(design);
+    c.design = design;
+    c.exclude = exclude;
+    c.source = source;
+    c.groupCache = groupCache;
+    const auto top = c.children.find(std::nullopt);
+    const Image result =
+        top == c.children.end() ? background : compositeList(c, top->second, background);
+    return result.cropped(c.canvas);
+}
+
+bool LayerCompositor::isDrawable(const Context& c, const Layer& layer) {
+    return layer.isVisible && !layer.content.is<LayerContent::Audio>() &&
+           !c.exclude.contains(layer.id);
+}
+
+Image LayerCompositor::compositeList(const Context& c, const std::vector<Layer>& layers,
+                                     const Image& backdrop) {
+    Image result = backdrop;
+    std::size_t i = 0;
+    while (i < layers.size()) {
+        const Layer& base = layers[i];
+        std::vector<Layer> clipped;
+        std::size_t j = i + 1;
+        while (j < layers.size() && layers[j].isClipped()) clipped.push_back(layers[j++]);
+        i = j;
+        if (!isDrawable(c, base)) continue;
+        if (const auto* adjustment = base.content.get<LayerContent::Adjustment>()) {
+            result = compositeAdjustment(c, base, *adjustment, clipped, result);
+            continue;
+        }
+        const bool anyClipped = std::any_of(clipped.begin(), clipped.end(),
+                                            [&](const Layer& l) { return isDrawable(c, l); });
+        result = anyClipped ? compositeClipRun(c, base, clipped, result)
+                            : compositeLayer(c, base, result);
+    }
+    return result;
+}
+
+Image LayerCompositor::compositeLayer(const Context& c, const Layer& layer, const Image& backdrop) {
+    if (const auto* adjustment = layer.content.get<LayerContent::Adjustment>())
+        return compositeAdjustment(c, layer, *adjustment, {}, backdrop);
+    if (const auto* group = layer.content.get<LayerContent::Group>()) {
+        const auto found = c.children.find(layer.id);
+        static const std::vector<Layer> none;
+        const std::vector<Layer>& kids = found == c.children.end() ? none : found->second;
+        const std::optional<Image> mask = makeCanvasMask(c, layer);
+        if (!layer.effects.hasAnyEffect()) {
+            double opacity = layer.opacity;
+            if (layer.fillOpacity) opacity *= std::clamp(*layer.fillOpacity, 0.0, 1.0);
+            if (std::isnan(opacity)) opacity = 0;
+            if (group->passThrough) {
+                Image out = compositeList(c, kids, backdrop);
+                if (opacity < 0.999 || mask) {
+                    // The mask carries the combined factor, so fill opacity is not lost.
+                    out = out.blendedWithMask(backdrop, makeOpacityMask(c, layer, mask, opacity));
+                }
+                return out;
+            }
+            Image g = compositeList(c, kids, Image());
+            if (mask) g = g.blendedWithMask(Image(), *mask);
+            return blendImage(g, backdrop, layer.blend, opacity);
+        }
+        const auto build = [&] { return renderGroup(c, kids, mask, layer); };
+        const Image g =
+            c.groupCache ? c.groupCache(layer, groupSignature(c, layer), build) : build();
+        if (g.isEmpty()) return backdrop;
+        return blendImage(g, backdrop, group->passThrough ? BlendMode::normal : layer.blend,
+                          layer.opacity);
+    }
+    const std::optional<Image> placed = placeLayer(c, layer);
+    if (!placed) return backdrop;
+    return blendImage(*placed, backdrop, layer.blend, layer.opacity);
+}
+
+std::optional<Image> LayerCompositor::placeLayer(const Context& c, const Layer& layer) {
+    if (!c.source) return std::nullopt;
+    const Rect& f = layer.frame;
+    if (!finite(f.origin.x) || !finite(f.origin.y) || !finite(f.size.width) ||
+        !finite(f.size.height) || !finite(layer.rotation))
+        return std::nullopt;
+    const std::optional<LayerPicture> picture = c.source(layer);
+    if (!picture || picture->image.isEmpty()) return std::nullopt;
+    const ImageRect e = picture->image.extent();
+    if (!e.isFinite()) return std::nullopt;
+    Affine t = Affine::translation(-e.width / 2, -e.height / 2);
+    if (layer.flipX || layer.flipY)
+        t = t.then(Affine::scale(layer.flipX ? -1 : 1, layer.flipY ? -1 : 1));
+    if (layer.rotation != 0) t = t.then(Affine::rotation(-layer.rotation * M_PI / 180));
+    t = t.then(
+        Affine::translation(c.scale * f.midX(), c.scale * (c.design.size.height - f.midY())));
+    // Whole-pixel moves keep the pixels exactly; anything else resamples.
+    const Image placed = picture->image.transformed(t, Sampling::highQuality);
+    if (placed.isEmpty()) return std::nullopt;
+    return placed;
+}
+
+Image LayerCompositor::compositeClipRun(const Context& c, const Layer& b,
+                                        const std::vector<Layer>& clipped, const Image& backdrop) {
+    if (b.isAdjustmentLayer()) return backdrop;
+    Image B;
+    if (b.isGroupLayer()) {
+        Layer plain = b;
+        plain.opacity = 1;
+        plain.blend = BlendMode::normal;
+        B = compositeLayer(c, plain, Image());
+    } else {
+        const std::optional<Image> placed = placeLayer(c, b);
+        if (!placed) return backdrop;
+        B = *placed;
+    }
+    if (B.isEmpty()) return backdrop;
+    const double f = std::clamp(b.fillOpacity.value_or(1.0), 0.0, 1.0);
+    const bool special = f < 0.999 || b.effects.hasAnyEffect();
+
+    Image S = B;
+    if (special) {
+        Layer shape = b;
+        Effects kept;
+        kept.duotone = b.effects.duotone;
+        kept.chromaKey = b.effects.chromaKey;
+        shape.effects = kept;
+        shape.fillOpacity.reset();
+        if (std::optional<Image> own = renderClipShape(c, shape); own && !own->isEmpty()) S = *own;
+    }
+    Image C = makeOpaque(B);
+    if (f < 0.999) C = multiplyAlpha(C, f);
+    for (const Layer& layer : clipped)
+        if (isDrawable(c, layer)) C = compositeLayer(c, layer, C);
+    Image L = C.cropped(S.extent()).blendedWithMask(Image(), S, MaskChannel::alpha);
+    if (special) {
+        const Image O = B.composited(Composite::sourceOut, S);
+        L = L.over(O);
+    }
+    return blendImage(L, backdrop, b.blend, b.opacity);
+}
+
+Image LayerCompositor::compositeAdjustment(const Context& c, const Layer& a,
+                                           const AdjustmentLayerContent& adjustment,
+                                           const std::vector<Layer>& clipped,
+                                           const Image& backdrop) {
+    std::vector<Layer> drawable;
+    for (const Layer& layer : clipped)
+        if (isDrawable(c, layer)) drawable.push_back(layer);
+    const ImageRect R = backdrop.extent().intersected(c.canvas);
+    Image Q;
+    if (R.isEmpty() || !R.isFinite()) {
+        if (drawable.empty()) return backdrop;
+        Q = backdrop;
+    } else {
+        const Image P = backdrop.cropped(R);
+        Image A = RenderSeams::current()->adjustmentLayer(adjustment, P, c.scale).cropped(R);
+        A = makeOpaque(A);
+        if (a.blend != BlendMode::normal) A = blendImage(A, makeOpaque(P), a.blend, 1.0);
+        // The backdrop's transparency is kept.
+        Q = A.cropped(R).blendedWithMask(Image(), P, MaskChannel::alpha);
+    }
+    for (const Layer& layer : drawable) Q = compositeLayer(c, layer, Q);
+    return Q.blendedWithMask(backdrop, makeOpacityMask(c, a, makeCanvasMask(c, a)));
+}
+
+std::optional<Image> LayerCompositor::makeCanvasMask(const Context& c, const Layer& layer) {
+    if (!layer.mask || !layer.mask->enabled) return std::nullopt;
+    const double cw = c.canvas.width, ch = c.canvas.height;
+    const std::optional<QImage> picture = loadAssetImage(layer.mask->assetID, std::max(cw, ch));
+    if (!picture || picture->width() <= 0 || picture->height() <= 0) return std::nullopt;
+    Image K = Image::fromBitmap(*picture).transformed(
+        Affine::scale(cw / picture->width(), ch / picture->height()), Sampling::highQuality);
+    const double feather = layer.mask->feather;
+    if (feather > 0 && finite(feather)) {
+        K = K.clampedToExtent().gaussianBlurred(feather * c.scale).cropped(c.canvas);
+    }
+    if (layer.mask->inverted) K = invertColors(K);
+    if (K.isEmpty()) return std::nullopt;
+    return K;
+}
+
+Image LayerCompositor::makeOpacityMask(const Context& c, const Layer& layer,
+                                       const std::optional<Image>& mask,
+                                       std::optional<double> factor) {
+    double o = factor.value_or(layer.opacity);
+    o = std::isnan(o) ? 0 : std::clamp(o, 0.0, 1.0);
+    if (mask) {
+        if (o >= 0.999) return *mask;
+        ColorMatrix m;
+        m.r = {float(o), 0, 0, 0};
+        m.g = {0, float(o), 0, 0};
+        m.b = {0, 0, float(o), 0};
+        return mask->colorMatrix(m);
+    }
+    return Image::constant({float(o), float(o), float(o), 1}).cropped(c.canvas);
+}
+
+Image LayerCompositor::makeOpaque(const Image& image) {
+    ColorMatrix m;
+    m.a = {0, 0, 0, 0};
+    m.bias = {0, 0, 0, 1};
+    return image.colorMatrix(m).cropped(image.extent());
+}
+
+std::optional<Image> LayerCompositor::renderClipShape(const Context& c, const Layer& layer) {
+    if (layer.isAdjustmentLayer()) return std::nullopt;
+    if (layer.isGroupLayer()) {
+        Layer plain = layer;
+        plain.opacity = 1;
+        plain.blend = BlendMode::normal;
+        return compositeLayer(c, plain, Image());
+    }
+    return placeLayer(c, layer);
+}
+
+Image LayerCompositor::renderGroup(const Context& c, const std::vector<Layer>& kids,
+                                   const std::optional<Image>& mask, const Layer& group) {
+    Image g = compositeList(c, kids, Image());
+    if (mask) g = g.blendedWithMask(Image(), *mask);
+    return applyGroupEffects(c, group, g);
+}
+
+Image LayerCompositor::applyGroupEffects(const Context& c, const Layer& group,
+                                         const Image& flattened) {
+    const double d = measurePadding(group.effects) * c.scale;
+    const double n = measureInnerReach(group.effects) * c.scale;
+    const ImageRect R = flattened.extent().intersected(c.canvas.insetBy(d + n));
+    if (R.isEmpty() || !R.isFinite()) return {};
+    const ImageRect W = R.insetBy(d).roundedOut();
+    const double fill = group.fillOpacity.value_or(1.0);
+    const Image E = renderEffects(group.effects, flattened.cropped(R), W, c.scale, fill);
+    return E.cropped(c.canvas.insetBy(d));
+}
+
+std::uint64_t LayerCompositor::groupSignature(const Context& c, const Layer& group) {
+    Hasher h;
+    hashMember(h, group.makeAppearance());
+    hashMember(h, group.blend);
+    hashMember(h, c.scale);
+    bool timeDependent = false;
+    std::set<Uuid> seen;
+    hashChildren(c, group.id, h, timeDependent, seen);
+    if (timeDependent) return 0;
+    const std::uint64_t signature = h.finalize();
+    return signature == 0 ? 1 : signature;
+}
+
+}  // namespace pelmora

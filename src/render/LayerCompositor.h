@@ -1,0 +1,77 @@
+#pragma once
+// Assembles a page from layer pictures: walks the layer tree (groups linked by parentID), asks
+// a source for each layer's picture, places it (centre, flips, rotation, position) and blends
+// the pictures bottom to top with their blend modes and opacities, honouring clipping runs,
+// isolated and pass-through groups (masks, effects, fill opacity) and adjustment layers.
+//
+// Everything here builds a lazy image; nothing is rendered. Stateless; any thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "model/Design.h"
+#include "platform/imaging/Image.h"
+#include "render/LayerRasterizer.h"
+
+namespace pelmora {
+
+// A layer's picture at the composite's scale, extent from (0, 0): its frame plus padding.
+using LayerSource = std::function<std::optional<LayerPicture>(const Layer&)>;
+// A group's flattened picture: a stored one for the signature, or `build`'s (empty: none).
+// Signature 0 asks not to keep it.
+using GroupCache = std::function<Image(const Layer& group, std::uint64_t signature,
+                                       const std::function<Image()>& build)>;
+
+class LayerCompositor {
+public:
+    struct Context {
+        Design design;
+        double scale = 1;
+        ImageRect canvas;  // (0, 0, round(s W), round(s H)), y up
+        std::set<Uuid> exclude;
+        LayerSource source;
+        std::map<std::optional<Uuid>, std::vector<Layer>> children;
+        GroupCache groupCache;
+    };
+
+    // The page over the background at `scale`, cropped to the canvas.
+    static Image composite(const Design& design, const Image& background,
+                           const std::set<Uuid>& exclude, const GroupCache& groupCache,
+                           const LayerSource& source, double scale);
+
+    // The tree rule: layers under their valid group (none: the top level), in page order.
+    static std::map<std::optional<Uuid>, std::vector<Layer>> makeChildren(const Design& design);
+
+    static Image compositeList(const Context& c, const std::vector<Layer>& layers,
+                               const Image& backdrop);
+    static Image compositeLayer(const Context& c, const Layer& layer, const Image& backdrop);
+    static Image compositeClipRun(const Context& c, const Layer& base,
+                                  const std::vector<Layer>& clipped, const Image& backdrop);
+    static Image compositeAdjustment(const Context& c, const Layer& layer,
+                                     const AdjustmentLayerContent& adjustment,
+                                     const std::vector<Layer>& clipped, const Image& backdrop);
+    // The layer's picture moved onto the page; none without a picture.
+    static std::optional<Image> placeLayer(const Context& c, const Layer& layer);
+    static Image renderGroup(const Context& c, const std::vector<Layer>& kids,
+                             const std::optional<Image>& mask, const Layer& group);
+    static Image applyGroupEffects(const Context& c, const Layer& group, const Image& flattened);
+    // 0 when anything in the group changes with time (video, nested page, caption, 3D scene).
+    static std::uint64_t groupSignature(const Context& c, const Layer& group);
+    static std::optional<Image> makeCanvasMask(const Context& c, const Layer& layer);
+    // Grey of the opacity factor, over the canvas or through the mask. `factor` is the
+    // opacity to use (a pass-through group's opacity x fill opacity); none: the layer's.
+    static Image makeOpacityMask(const Context& c, const Layer& layer,
+                                 const std::optional<Image>& mask,
+                                 std::optional<double> factor = std::nullopt);
+    static std::optional<Image> renderClipShape(const Context& c, const Layer& layer);
+    // Alpha 1 everywhere in the image's extent, colours kept.
+    static Image makeOpaque(const Image& image);
+
+    static bool isDrawable(const Context& c, const Layer& layer);
+};
+
+}  // namespace pelmora
