@@ -2,6 +2,15 @@
 
 #include <mutex>
 
+#include "motion/MotionState.h"
+#include "render/AdjustmentLayerRender.h"
+#include "render/AdjustmentRender.h"
+#include "render/CaptionRenderer.h"
+#include "render/FilterLooks.h"
+#include "render/ShapeRenderer.h"
+#include "render/SmartFilterRender.h"
+#include "render/TextRasterizer.h"
+
 namespace pelmora {
 namespace {
 
@@ -20,26 +29,42 @@ Image clearRect(int ow, int oh) {
     return Image::constant({0, 0, 0, 0}).cropped(ImageRect::make(0, 0, ow, oh));
 }
 
+std::optional<std::vector<GlyphPoseFunction>> poseFunctions(
+    const std::vector<GlyphSampler>* poses) {
+    if (!poses) return std::nullopt;
+    return std::vector<GlyphPoseFunction>(poses->begin(), poses->end());
+}
+
 }  // namespace
 
 RenderSeams RenderSeams::makeDefault() {
     RenderSeams seams;
-    // Text, shapes and captions are drawn by the text and shape renderers; clear until wired.
-    seams.text = [](const TextContent&, const Layer&, const std::vector<GlyphSampler>*, int ow,
-                    int oh, double, int) { return clearRect(ow, oh); };
-    seams.shape = [](const ShapeContent&, int ow, int oh, double) { return clearRect(ow, oh); };
-    seams.caption = [](const CaptionContent&, const std::vector<GlyphSampler>*, int ow, int oh,
-                       double, double, int) { return clearRect(ow, oh); };
-    // Adjustments, looks, smart filters and adjustment layers come from the colour renderers;
-    // they pass their input through until wired.
-    seams.adjustments = [](const Adjustments&, const Image& image, double) { return image; };
-    seams.look = [](const std::optional<FilterPreset>&, const Image& image) { return image; };
-    seams.smartFilters = [](const std::vector<SmartFilter>&, const Image& image, double) {
-        return image;
+    seams.text = [](const TextContent& text, const Layer& layer,
+                    const std::vector<GlyphSampler>* poses, int ow, int oh, double s, int p) {
+        const std::optional<QImage> bitmap =
+            TextRasterizer::render(text, layer.frame.size.width, std::nullopt, {}, false,
+                                   poseFunctions(poses), ow, oh, s, p);
+        return bitmap ? Image::fromBitmap(*bitmap) : clearRect(ow, oh);
     };
-    seams.adjustmentLayer = [](const AdjustmentLayerContent&, const Image& image, double) {
-        return image;
+    seams.shape = [](const ShapeContent& shape, int ow, int oh, double s) {
+        const std::optional<QImage> bitmap = renderShape(shape, ow, oh, s);
+        return bitmap ? Image::fromBitmap(*bitmap) : clearRect(ow, oh);
     };
+    seams.caption = [](const CaptionContent& caption, const std::vector<GlyphSampler>* poses,
+                       int ow, int oh, double s, double time, int p) {
+        return CaptionRenderer::render(caption, poseFunctions(poses), ow, oh, s, time, p);
+    };
+    seams.adjustments = [](const Adjustments& adjustments, const Image& image, double s) {
+        return apply(adjustments, image, s);
+    };
+    seams.look = [](const std::optional<FilterPreset>& preset, const Image& image) {
+        return applyLook(preset, image);
+    };
+    seams.smartFilters = [](const std::vector<SmartFilter>& filters, const Image& image, double s) {
+        return applyFilters(filters, image, s);
+    };
+    seams.adjustmentLayer = [](const AdjustmentLayerContent& content, const Image& backdrop,
+                               double s) { return apply(content, backdrop, s); };
     // Blocks and 3D scenes install themselves; without them a block is clear and a scene the
     // placeholder.
     seams.block = [](const BlockContent&, const Layer&, const RenderScope&, double, int ow,

@@ -1,9 +1,9 @@
 #pragma once
 // The drawings that layer rendering takes from elsewhere, each in one place: text, shape and
 // caption contents; a layer's adjustments, look and smart filters; adjustment layers; ready-made
-// blocks and 3D scenes. Each is a replaceable function. The defaults (RenderSeams.cpp) stand
-// in until the real drawing is wired there: contents draw clear, colour steps pass their input
-// through, blocks draw clear and scenes the placeholder.
+// blocks and 3D scenes. Each is a replaceable function. The defaults (RenderSeams.cpp) are the
+// text, shape, caption and colour renderers; blocks draw clear and scenes the placeholder until
+// their renderers install themselves.
 //
 // Installing swaps the whole set at once; renders in flight keep the set they started with.
 

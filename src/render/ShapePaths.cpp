@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <initializer_list>
-#include <mutex>
 #include <utility>
 
 #include "motion/Noise.h"
+#include "render/Particles.h"
 
 namespace pelmora {
 namespace {
@@ -182,35 +182,18 @@ void gridFloor(QPainterPath& path, const Box& r) {
     }
 }
 
-std::mutex snapshotMutex;
-ParticleSnapshot& particleSnapshot() {
-    static ParticleSnapshot snapshot;
-    return snapshot;
-}
-
-// The circles of a particle burst's snapshot for the kind in the rectangle (0.5 s; 2.0 s for
-// embers): every particle above 0.2 alpha as a circle of diameter max(size, 1).
+// The circles of the kind's particle burst (0.5 s; 2.0 s for embers): every particle above
+// 0.2 alpha as a circle of diameter max(size, 1).
 void particleSnapshotPath(QPainterPath& path, ShapeKind kind, const Box& r) {
-    ParticleSnapshot snapshot;
-    {
-        std::lock_guard lock(snapshotMutex);
-        snapshot = particleSnapshot();
-    }
-    if (!snapshot) return;
     const double time = kind == ShapeKind::embers ? 2.0 : 0.5;
-    for (const BurstParticle& p : snapshot(kind, r.w, r.h, time)) {
-        if (!(p.alpha > 0.2) || !std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    for (const Particles::Particle& p : Particles::renderBurst(kind, r.w, r.h, time)) {
+        if (!(p.alpha > 0.2) || !std::isfinite(p.center.x) || !std::isfinite(p.center.y)) continue;
         const double radius = std::max(p.size, 1.0) / 2;
-        path.addEllipse(QPointF(r.x0 + p.x, r.y0 + p.y), radius, radius);
+        path.addEllipse(QPointF(r.x0 + p.center.x, r.y0 + p.center.y), radius, radius);
     }
 }
 
 }  // namespace
-
-void setParticleSnapshot(ParticleSnapshot snapshot) {
-    std::lock_guard lock(snapshotMutex);
-    particleSnapshot() = std::move(snapshot);
-}
 
 QPainterPath makeShapePath(ShapeKind kind, const QRectF& rect) {
     QPainterPath path;

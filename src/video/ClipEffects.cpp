@@ -6,6 +6,7 @@
 #include "platform/imaging/Pixellate.h"
 #include "platform/imaging/ZoomBlur.h"
 #include "render/ImageOps.h"
+#include "render/Shatter.h"
 #include "video/RenderPlan.h"
 
 namespace pelmora {
@@ -13,13 +14,6 @@ namespace {
 
 double finiteOrZero(double v) {
     return std::isfinite(v) ? v : 0;
-}
-
-// The shatter break-up below full progress. Until the particle renderer's
-// Shatter::shatterImage (image, progress, rect, flash off) is wired here, the picture stays
-// whole.
-Image shatterImage(const Image& image, double /*progress*/, const ImageRect& /*rect*/) {
-    return image;
 }
 
 }  // namespace
@@ -104,7 +98,7 @@ Image RenderPlan::applyMotionEffects(const MotionState& m, const Image& source, 
     }
 
     if (m.shatter > 0.001) {
-        image = m.shatter >= 1 ? Image() : shatterImage(image, m.shatter, r);
+        image = m.shatter >= 1 ? Image() : Shatter::shatterImage(image, false, m.shatter, r);
     }
 
     if (m.turnY != 0 && std::isfinite(m.turnY)) image = turnImage(image, r, m.turnY);

@@ -4,7 +4,6 @@
 
 #include "render/BlendImage.h"
 #include "render/LayerFixtures.h"
-#include "render/RenderSeams.h"
 
 namespace pelmora {
 namespace {
@@ -179,22 +178,12 @@ TEST(LayerCompositor, PassThroughAndIsolatedGroups) {
               0u);
 }
 
-TEST(LayerCompositor, AdjustmentLayersThroughTheColourDrawing) {
-    RenderSeams seams;
-    seams.adjustmentLayer = [](const AdjustmentLayerContent&, const Image& image, double) {
-        ColorMatrix invert;
-        invert.r = {-1, 0, 0, 0};
-        invert.g = {0, -1, 0, 0};
-        invert.b = {0, 0, -1, 0};
-        invert.bias = {1, 1, 1, 0};
-        return image.colorMatrix(invert);
-    };
-    RenderSeams::install(seams);
-
+TEST(LayerCompositor, AdjustmentLayersChangeWhatLiesBelow) {
     Design design = testing::page(20, 20);
     const Layer redLayer = colorLayer("Red", {1, 0, 0, 1}, {{0, 0}, {20, 20}});
     Layer adjustment;
-    adjustment.content = LayerContent::adjustment({});
+    adjustment.content =
+        LayerContent::adjustment(AdjustmentLayerContent::makeDefault(AdjustmentKind::invert));
     adjustment.frame = {{0, 0}, {20, 20}};
     adjustment.opacity = 0.3;
     design.layers = {redLayer, adjustment};
@@ -211,7 +200,6 @@ TEST(LayerCompositor, AdjustmentLayersThroughTheColourDrawing) {
     const QImage clipped = draw(design);
     EXPECT_EQ(probe(clipped, 2, 2), blue);
     EXPECT_EQ(probe(clipped, 10, 10), (Rgba8{0, 255, 255, 255}));
-    RenderSeams::install(RenderSeams::makeDefault());
 }
 
 TEST(LayerCompositor, MirroredFirstThenTurnedClockwise) {

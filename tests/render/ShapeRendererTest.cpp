@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "motion/Noise.h"
+#include "render/Particles.h"
 #include "render/ShapePaths.h"
 
 namespace pelmora {
@@ -226,28 +227,28 @@ TEST(ShapeRenderer, SizesAndFailures) {
         renderShape(ShapeContent(ShapeKind::rectangle, Fill::linear({}, 0), kBlue, 2), 50, 50, 1);
     EXPECT_EQ(alphaAt(*stopless, 25, 25), 0);
     EXPECT_EQ(alphaAt(*stopless, 1, 25), 255);
-    // The particle kinds draw nothing without a particle simulation.
-    EXPECT_EQ(alphaAt(*renderShape(filled(ShapeKind::confetti), 50, 50, 1), 25, 25), 0);
 }
 
-TEST(ShapeRenderer, ParticleKindsDrawTheBurstSnapshot) {
-    std::vector<double> times;
-    setParticleSnapshot([&times](ShapeKind, double w, double h, double time) {
-        times.push_back(time);
-        // One particle in the middle, one faint one in a corner, a tiny one near the edge.
-        return std::vector<BurstParticle>{
-            {w / 2, h / 2, 10, 1}, {5, 5, 8, 0.2}, {40.5, 10.5, 0.2, 0.9}};
-    });
-    const std::optional<QImage> confetti = renderShape(filled(ShapeKind::confetti), 50, 50, 1);
-    const std::optional<QImage> embers = renderShape(filled(ShapeKind::embers), 50, 50, 1);
-    setParticleSnapshot({});
-    ASSERT_TRUE(confetti && embers);
-    EXPECT_EQ(times, (std::vector<double>{0.5, 2.0}));
-    EXPECT_EQ(alphaAt(*confetti, 25, 25), 255);
-    EXPECT_EQ(alphaAt(*confetti, 28, 25), 255);
-    EXPECT_EQ(alphaAt(*confetti, 31, 25), 0);
-    EXPECT_EQ(alphaAt(*confetti, 5, 5), 0);      // alpha 0.2 is not above 0.2
-    EXPECT_GT(alphaAt(*confetti, 40, 10), 100);  // diameter at least 1
+TEST(ShapeRenderer, ParticleKindsDrawTheCirclesOfTheirBurst) {
+    // Each particle kind draws the particles of its burst that show (alpha above 0.2) as
+    // circles: some ink, the same on every render, and ink where a shown particle stands.
+    for (ShapeKind kind :
+         {ShapeKind::confetti, ShapeKind::sparks, ShapeKind::debris, ShapeKind::embers}) {
+        const std::optional<QImage> first = renderShape(filled(kind), 200, 200, 1);
+        const std::optional<QImage> again = renderShape(filled(kind), 200, 200, 1);
+        ASSERT_TRUE(first && again);
+        EXPECT_EQ(*first, *again);
+        const double time = kind == ShapeKind::embers ? 2.0 : 0.5;
+        int shown = 0;
+        for (const Particles::Particle& p : Particles::renderBurst(kind, 200, 200, time)) {
+            if (!(p.alpha > 0.2) || p.size < 3) continue;
+            const int x = int(p.center.x), y = int(p.center.y);
+            if (x < 1 || y < 1 || x > 198 || y > 198) continue;
+            ++shown;
+            EXPECT_GT(alphaAt(*first, x, y), 0) << int(kind) << " at " << x << "," << y;
+        }
+        EXPECT_GT(shown, 0) << int(kind);
+    }
 }
 
 TEST(ShapeRenderer, GradientFillFollowsTheSharedGeometry) {

@@ -132,8 +132,12 @@ TEST(ClipEffectsTest, ShatterAndTurn) {
     MotionState m;
     m.shatter = 1;
     EXPECT_TRUE(RenderPlan::applyMotionEffects(m, source, 2).isEmpty());
-    m.shatter = 0.5;  // the break-up itself is drawn by the particle renderer
-    EXPECT_FALSE(RenderPlan::applyMotionEffects(m, source, 2).isEmpty());
+    // Half way the pieces are in flight: the picture is no longer where it was.
+    m.shatter = 0.5;
+    const Image broken = RenderPlan::applyMotionEffects(m, source, 2);
+    ASSERT_FALSE(broken.isEmpty());
+    const PixelRect whole{0, 0, 20, 10};
+    EXPECT_GT(cv::norm(render(broken, whole), render(source, whole), cv::NORM_L1), 1.0);
 
     const ImageRect frame = ImageRect::make(2, 2, 16, 6);
     EXPECT_TRUE(turnImage(source, frame, M_PI / 2).isEmpty());  // clamped to 1.55: edge-on
