@@ -249,9 +249,15 @@ TEST_F(PagesTest, BackgroundAndPictures) {
     const std::optional<QImage> picture = editor.renderCurrentPage(std::nullopt, 0.1);
     ASSERT_TRUE(picture);
     const Size size = editor.getCurrentDesign().size;
-    EXPECT_EQ(picture->size(), QSize(int(std::lround(size.width * 0.1)),
-                                     int(std::lround(size.height * 0.1))));
-    EXPECT_EQ(QColor(picture->pixel(0, 0)), QColor(0, 0, 255));
+    EXPECT_EQ(picture->size(),
+              QSize(int(std::lround(size.width * 0.1)), int(std::lround(size.height * 0.1))));
+    // Undone: the first page's black background again; a given page is drawn as given.
+    EXPECT_EQ(QColor::fromRgba(picture->pixel(60, 60)), QColor(0, 0, 0));
+    Design blueFirst = editor.getCurrentDesign();
+    blueFirst.background = blue;
+    const std::optional<QImage> given = editor.renderCurrentPage(blueFirst, 0.1);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(QColor::fromRgba(given->pixel(107, 107)), QColor(0, 0, 255));
 }
 
 }  // namespace
