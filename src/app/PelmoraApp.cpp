@@ -61,7 +61,14 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 }
 
 void PelmoraApp::saveOnQuit(AppModel& app) {
-    if (ProjectEditor* editor = app.getEditor()) editor->save();
+    if (ProjectEditor* editor = app.getEditor()) {
+        editor->save();
+        // The process ends next: the write is waited for, within a bound, and what could not
+        // reach the project file goes to a recovery copy.
+        app.getProjects().finishPendingSave(editor->getProject().id);
+        if (editor->hasUnsavedChanges()) app.getProjects().writeRecoveryCopy(editor->getProject());
+    }
+    app.getLibrary().waitForPendingSaves();
 }
 
 void PelmoraApp::quitOnSignals() {

@@ -18,7 +18,9 @@ public:
     // The launch sequence, on the main thread; messages go to `log` (standard error).
     static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log);
 
-    // Saves the open project, if any. Main thread.
+    // Saves the open project, if any, and waits for it and for the library's index to reach
+    // the disk (a project write within the pending-save bound; past it, or when it fails, the
+    // project goes to a recovery copy). Main thread.
     static void saveOnQuit(AppModel& app);
 
     // SIGINT and SIGTERM quit the event loop (so that saveOnQuit runs) instead of killing the

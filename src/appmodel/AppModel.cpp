@@ -134,6 +134,9 @@ void AppModel::createProject(const CanvasFormat& format, const std::optional<std
 bool AppModel::saveAndTearDownEditor() {
     if (!editor_) return true;
     editor_->save();
+    // Nothing is lost on the way out: the write is waited for, within a bound; a write that
+    // fails or takes longer is handled as a failed save.
+    projects_.finishPendingSave(editor_->getProject().id);
     if (editor_->hasUnsavedChanges()) {
         // The user is never trapped in an editor that can't save, and never loses its edits:
         // they go to a file of their own. Only when even that fails does the editor stay.

@@ -307,9 +307,11 @@ public:
 
     // (Re)starts the 1.2 s wait before a save.
     void scheduleSave();
-    // Writes the project file now, then renders the thumbnail in the background and hands it
-    // to the project store. `lastSaved` is set only when the store wrote the file; a failure
-    // shows one error toast and leaves the project unsaved for the next change to retry.
+    // Hands the project to the store's writer at once; the file is written off the main
+    // thread, then the thumbnail is rendered and written there too. When the outcome comes
+    // back: `lastSaved` is set only when the file was written, and the project counts as saved
+    // unless it changed meanwhile; a failure shows one error toast and leaves the project
+    // unsaved for the next change to retry. `ProjectStore::finishPendingSave` waits for it.
     void save();
     bool hasPendingSave() const {
         return saveTask_ && saveTask_->isPending();
@@ -901,6 +903,8 @@ private:
     std::unique_ptr<ScheduledTask> liveEndTask_;
     std::unique_ptr<ScheduledTask> readoutTask_;
     bool unsaved_ = false;
+    // Counts the changes that asked for a save, so a save knows whether it has caught up.
+    std::uint64_t changesToSave_ = 0;
     // Shared with background work; false once torn down or destroyed. Read and written on the
     // main thread only.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -110,6 +110,7 @@ void ProjectEditor::resizeProject(const CanvasFormat& format) {
 
 void ProjectEditor::resizeCopy(const CanvasFormat& format) {
     save();
+    app_.getProjects().finishPendingSave(project_.id);
     // When this project could not be saved, the host's word on where its changes went stays
     // shown rather than the success.
     const bool saved = !unsaved_;

@@ -39,6 +39,7 @@ bool isUsable(const std::optional<QImage>& picture) {
 
 void ProjectEditor::scheduleSave() {
     unsaved_ = true;
+    ++changesToSave_;
     if (saveTask_) saveTask_->cancel();
     // The handle belongs to the editor: a save never runs for an editor that is gone.
     saveTask_ = scheduler_.after(saveDelay, [this] { save(); });
@@ -46,28 +47,27 @@ void ProjectEditor::scheduleSave() {
 
 void ProjectEditor::save() {
     if (saveTask_) saveTask_->cancel();
-    ProjectStore& store = app_.getProjects();
-    if (!store.save(project_)) {
-        // Still unsaved: the next change schedules another try.
-        unsaved_ = true;
-        app_.showToast(std::string(saveFailedMessage), Toast::Style::error);
-        return;
-    }
-    unsaved_ = false;
-    setLastSaved(Date::now());
-
-    // The thumbnail goes to the store, not to the editor, so it completes after a close too;
-    // it is dropped only when the store itself is gone.
-    QPointer<ProjectStore> target(&store);
-    QThreadPool::globalInstance()->start([project = project_, target] {
-        std::optional<QImage> picture = renderThumbnail(project);
-        if (!picture) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, id = project.id, picture = std::move(picture)] {
-                if (target) target->setThumbnail(id, picture);
-            },
-            Qt::QueuedConnection);
+    // The window never waits for the disk: the store's writer encodes and writes this snapshot
+    // (a copy sharing the project's elements) and the outcome comes back to the main thread.
+    QPointer<ProjectStore> store(&app_.getProjects());
+    store->saveInBackground(project_, [this, alive = alive_, upTo = changesToSave_,
+                                       store](const ProjectStore::SaveOutcome& outcome) {
+        // The thumbnail goes to the store, not to the editor, so it completes after a
+        // close too.
+        if (outcome.written && store)
+            store->setThumbnailInBackground(outcome.project.id, [project = outcome.project] {
+                return renderThumbnail(project);
+            });
+        if (!*alive) return;  // the store has its file; a closed editor hears nothing
+        if (!outcome.written) {
+            // Still unsaved: the next change schedules another try.
+            unsaved_ = true;
+            app_.showToast(std::string(saveFailedMessage), Toast::Style::error);
+            return;
+        }
+        // Changes made while the write ran are still to be saved.
+        if (upTo == changesToSave_) unsaved_ = false;
+        setLastSaved(Date::now());
     });
 }
 

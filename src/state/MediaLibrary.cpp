@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <system_error>
 
 #include <QChar>
@@ -84,10 +85,6 @@ bool isHiddenTool(const Asset& asset) {
 }  // namespace
 
 MediaLibrary::MediaLibrary(QObject* parent) : QObject(parent) {
-    // One writer thread: index writes run in the order they were started, so the list saved
-    // last is the one left on disk.
-    writer_.setMaxThreadCount(1);
-    writer_.setThreadPriority(QThread::LowPriority);
     ensureFolders();
     load();
 }
@@ -117,8 +114,9 @@ fs::path MediaLibrary::makeExportFolderURL() {
 }
 
 void MediaLibrary::setAssets(std::vector<Asset> assets) {
-    if (assets == assets_) return;
-    assets_ = std::move(assets);
+    if (assets == *assets_) return;
+    // A new list: a write still reading the old one keeps it.
+    assets_ = std::make_shared<std::vector<Asset>>(std::move(assets));
     emit assetsChanged();
 }
 
@@ -130,33 +128,36 @@ void MediaLibrary::setPending(std::vector<PendingGeneration> pending) {
 
 std::vector<Asset> MediaLibrary::listVisibleAssets() const {
     std::vector<Asset> visible;
-    for (const Asset& asset : assets_)
+    for (const Asset& asset : *assets_)
         if (!isHiddenTool(asset)) visible.push_back(asset);
     return visible;
 }
 
 std::optional<Asset> MediaLibrary::findAsset(const Uuid& id) const {
     const auto found =
-        std::find_if(assets_.begin(), assets_.end(), [&](const Asset& a) { return a.id == id; });
-    if (found == assets_.end()) return std::nullopt;
+        std::find_if(assets_->begin(), assets_->end(), [&](const Asset& a) { return a.id == id; });
+    if (found == assets_->end()) return std::nullopt;
     return *found;
 }
 
 void MediaLibrary::updateAsset(const Asset& asset) {
     if (!isPlainFileName(asset.fileName)) return;
-    auto found = std::find_if(assets_.begin(), assets_.end(),
-                              [&](const Asset& a) { return a.id == asset.id; });
-    if (found == assets_.end()) return;
+    const auto found = std::find_if(assets_->begin(), assets_->end(),
+                                    [&](const Asset& a) { return a.id == asset.id; });
+    if (found == assets_->end()) return;
     if (*found != asset) {
-        *found = asset;
+        const auto index = found - assets_->begin();
+        ownAssets()[static_cast<std::size_t>(index)] = asset;
         emit assetsChanged();
     }
-    scheduleSave();
+    // The first record of the identifier is the one the map holds.
+    AssetFiles::shared().put({asset});
+    writeIndex();
 }
 
 std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
     std::set<Uuid> gone;
-    for (const Asset& asset : assets_) {
+    for (const Asset& asset : *assets_) {
         if (!ids.contains(asset.id) || gone.contains(asset.id)) continue;
         const std::optional<fs::path> url = makeAssetURL(asset);
         // A record whose file name is not a plain name never touches the disk.
@@ -171,10 +172,11 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
         }
     }
     if (!gone.empty()) {
-        std::erase_if(assets_, [&](const Asset& a) { return gone.contains(a.id); });
+        std::erase_if(ownAssets(), [&](const Asset& a) { return gone.contains(a.id); });
         emit assetsChanged();
     }
-    scheduleSave();
+    AssetFiles::shared().remove(gone);
+    writeIndex();
     return {gone.begin(), gone.end()};
 }
 
@@ -215,14 +217,26 @@ void MediaLibrary::load() {
     if (setAside) copyFileAside(index, kSetAsideSuffix);
 
     setAssets(std::move(kept));
-    AssetFiles::shared().replace(assets_);
+    AssetFiles::shared().replace(*assets_);
 }
 
 void MediaLibrary::scheduleSave() {
-    AssetFiles::shared().replace(assets_);
-    writer_.start([snapshot = assets_] {
+    AssetFiles::shared().replace(*assets_);
+    writeIndex();
+}
+
+std::vector<Asset>& MediaLibrary::ownAssets() {
+    // Idle means the last write has let go of its list (under the writer's lock, so its reads
+    // are over): the list is changed in place, else a write still reads it and gets to keep it.
+    if (assets_.use_count() > 1 || !writer_.isIdle())
+        assets_ = std::make_shared<std::vector<Asset>>(*assets_);
+    return *assets_;
+}
+
+void MediaLibrary::writeIndex() {
+    writer_.submit([snapshot = std::shared_ptr<const std::vector<Asset>>(assets_)] {
         try {
-            const std::string bytes = makeEncoder().encode(snapshot);
+            const std::string bytes = makeEncoder().encode(*snapshot);
             writeFileAtomically(storageRoot() / kIndexName, bytes);
         } catch (const JsonEncodeError&) {
             // The file keeps its previous content.
@@ -231,14 +245,17 @@ void MediaLibrary::scheduleSave() {
 }
 
 void MediaLibrary::waitForPendingSaves() {
-    writer_.waitForDone();
+    writer_.waitUntilIdle();
 }
 
 void MediaLibrary::insertAtFront(std::vector<Asset> added) {
     if (added.empty()) return;
-    added.insert(added.end(), assets_.begin(), assets_.end());
-    setAssets(std::move(added));
-    scheduleSave();
+    AssetFiles::shared().put(added);
+    std::vector<Asset>& assets = ownAssets();
+    assets.insert(assets.begin(), std::make_move_iterator(added.begin()),
+                  std::make_move_iterator(added.end()));
+    emit assetsChanged();
+    writeIndex();
 }
 
 std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,

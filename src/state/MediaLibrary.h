@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,10 +17,10 @@
 #include <vector>
 
 #include <QObject>
-#include <QThreadPool>
 
 #include "model/Asset.h"
 #include "model/Uuid.h"
+#include "platform/core/SerialWriter.h"
 #include "storage/JsonCoders.h"
 
 namespace pelmora {
@@ -66,7 +67,7 @@ public:
 
     // --- The library ---------------------------------------------------------------------
 
-    const std::vector<Asset>& assets() const { return assets_; }
+    const std::vector<Asset>& assets() const { return *assets_; }
     // Stores the list; observers hear of it only when it differs from the current one.
     void setAssets(std::vector<Asset> assets);
     const std::vector<PendingGeneration>& pending() const { return pending_; }
@@ -84,10 +85,13 @@ public:
     // was gone already), so a failed move loses nothing. Unknown identifiers are ignored.
     // Returns the identifiers removed from the list.
     std::vector<Uuid> trashAssets(const std::set<Uuid>& ids);
-    // Refreshes AssetFiles at once and writes the index in the background. The last change
-    // made is the one left on disk.
+    // Refreshes AssetFiles at once and writes the index in the background, on one writer: an
+    // index still waiting behind the write under way is replaced by the newer one, so a burst
+    // of changes costs two writes and the last change made is the one left on disk. The
+    // writer reads the list itself (no copy on the main thread); the next change copies it
+    // only while a write still reads it.
     void scheduleSave();
-    // Blocks until every index write started so far has finished.
+    // Blocks until every index write asked for so far has finished.
     void waitForPendingSaves();
 
     // --- Bringing files in ---------------------------------------------------------------
@@ -133,10 +137,14 @@ private:
     void load();
     // The new records, already probed, go in front of the list in one change.
     void insertAtFront(std::vector<Asset> added);
+    // The list, to change in place: copied first when the index writer still reads it.
+    std::vector<Asset>& ownAssets();
+    // Hands the list as it is now to the index writer.
+    void writeIndex();
 
-    std::vector<Asset> assets_;
+    std::shared_ptr<std::vector<Asset>> assets_ = std::make_shared<std::vector<Asset>>();
     std::vector<PendingGeneration> pending_;
-    QThreadPool writer_;
+    SerialWriter writer_;
 };
 
 }  // namespace pelmora

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
+#include <mutex>
 #include <system_error>
 
 #include <QFile>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/MainQueue.h"
 #include "platform/core/Trash.h"
 #include "platform/imaging/ImageFiles.h"
 #include "state/MediaLibrary.h"
@@ -79,9 +82,53 @@ ProjectSummary ProjectSummary::makeFromProject(const Project& project) {
     return summary;
 }
 
-ProjectStore::ProjectStore(QObject* parent) : QObject(parent) {
+// What background writes finished with, in the order they finished, until the main thread
+// applies them to the store (at its next turn, or at once when it waits for a write).
+struct ProjectStore::Outcomes : std::enable_shared_from_this<Outcomes> {
+    std::mutex mutex;
+    std::deque<std::function<void(ProjectStore&)>> finished;
+    std::function<void(const Uuid&)> gate;
+    // Main thread only; none once the store is gone.
+    ProjectStore* store = nullptr;
+
+    // Any thread.
+    void post(std::function<void(ProjectStore&)> apply) {
+        {
+            std::lock_guard lock(mutex);
+            finished.push_back(std::move(apply));
+        }
+        runOnMain([self = shared_from_this()] { self->deliver(); });
+    }
+    // Main thread. One at a time, so an outcome applied from inside another keeps the order.
+    void deliver() {
+        while (store) {
+            std::function<void(ProjectStore&)> apply;
+            {
+                std::lock_guard lock(mutex);
+                if (finished.empty()) return;
+                apply = std::move(finished.front());
+                finished.pop_front();
+            }
+            apply(*store);
+        }
+    }
+    std::function<void(const Uuid&)> currentGate() {
+        std::lock_guard lock(mutex);
+        return gate;
+    }
+};
+
+ProjectStore::ProjectStore(QObject* parent)
+    : QObject(parent), outcomes_(std::make_shared<Outcomes>()) {
+    outcomes_->store = this;
     MediaLibrary::ensureFolders();
     reload();
+}
+
+ProjectStore::~ProjectStore() {
+    for (auto* writers : {&projectWriters_, &thumbnailWriters_})
+        for (auto& [id, writer] : *writers) writer->waitUntilIdle();
+    outcomes_->store = nullptr;
 }
 
 void ProjectStore::setSummaries(std::vector<ProjectSummary> summaries) {
@@ -129,14 +176,14 @@ void ProjectStore::reload() {
 }
 
 std::optional<Project> ProjectStore::load(const Uuid& id) const {
+    // A background write of the project under way is read once it has landed.
+    waitForWriter(id);
     std::optional<Project> project = readProject(makeProjectURL(id));
     if (project && project->id != id) return std::nullopt;
     return project;
 }
 
-bool ProjectStore::save(const Project& project, const std::optional<QImage>& picture) {
-    Project saved = project;
-    saved.updatedAt = Date::now();
+bool ProjectStore::writeProject(const Project& saved) {
     std::string bytes;
     try {
         bytes = MediaLibrary::makeEncoder().encode(saved);
@@ -145,17 +192,82 @@ bool ProjectStore::save(const Project& project, const std::optional<QImage>& pic
     }
     std::error_code ignored;
     fs::create_directories(projectsFolder(), ignored);
-    if (!writeFileAtomically(makeProjectURL(saved.id), bytes)) return false;
+    return writeFileAtomically(makeProjectURL(saved.id), bytes);
+}
 
-    if (picture && writeThumbnail(saved.id, *picture)) {
-        setThumbnailRevision(thumbnailRevision_ + 1);
-    }
-
+void ProjectStore::putFirst(const Project& saved) {
     std::vector<ProjectSummary> summaries = summaries_;
     std::erase_if(summaries, [&](const ProjectSummary& s) { return s.id == saved.id; });
     summaries.insert(summaries.begin(), ProjectSummary::makeFromProject(saved));
     setSummaries(std::move(summaries));
+}
+
+bool ProjectStore::save(const Project& project, const std::optional<QImage>& picture) {
+    // A background write of this project still under way must not land after this one.
+    finishPendingSave(project.id);
+    Project saved = project;
+    saved.updatedAt = Date::now();
+    if (!writeProject(saved)) return false;
+
+    if (picture && writeThumbnail(saved.id, *picture)) {
+        setThumbnailRevision(thumbnailRevision_ + 1);
+    }
+    putFirst(saved);
     return true;
+}
+
+SerialWriter& ProjectStore::writerOf(std::map<Uuid, std::unique_ptr<SerialWriter>>& writers,
+                                     const Uuid& id) {
+    std::unique_ptr<SerialWriter>& writer = writers[id];
+    if (!writer) writer = std::make_unique<SerialWriter>();
+    return *writer;
+}
+
+void ProjectStore::saveInBackground(const Project& project, SaveDone done) {
+    // The copy shares the project's pages, layers and clips: handing it over costs nothing,
+    // and the editor's next change copies only what it touches.
+    writerOf(projectWriters_, project.id)
+        .submit([outcomes = outcomes_, saved = project, done = std::move(done)]() mutable {
+            if (const auto gate = outcomes->currentGate()) gate(saved.id);
+            saved.updatedAt = Date::now();
+            const bool written = writeProject(saved);
+            outcomes->post(
+                [written, saved = std::move(saved), done = std::move(done)](ProjectStore& store) {
+                    if (written) store.putFirst(saved);
+                    if (done) done(SaveOutcome{written, saved});
+                });
+        });
+}
+
+bool ProjectStore::hasPendingSave(const Uuid& id) const {
+    const auto found = projectWriters_.find(id);
+    return found != projectWriters_.end() && !found->second->isIdle();
+}
+
+bool ProjectStore::waitForWriter(const Uuid& id) const {
+    const auto found = projectWriters_.find(id);
+    return found == projectWriters_.end() || found->second->waitUntilIdle(pendingLimit_);
+}
+
+bool ProjectStore::finishPendingSave(const Uuid& id) {
+    const bool finished = waitForWriter(id);
+    outcomes_->deliver();
+    return finished;
+}
+
+void ProjectStore::setThumbnailInBackground(const Uuid& id,
+                                            std::function<std::optional<QImage>()> render) {
+    writerOf(thumbnailWriters_, id).submit([outcomes = outcomes_, id, render = std::move(render)] {
+        const std::optional<QImage> picture = render ? render() : std::nullopt;
+        if (!picture || !writeThumbnail(id, *picture)) return;
+        outcomes->post(
+            [](ProjectStore& store) { store.setThumbnailRevision(store.thumbnailRevision_ + 1); });
+    });
+}
+
+void ProjectStore::setWriteGate(std::function<void(const Uuid&)> gate) {
+    std::lock_guard lock(outcomes_->mutex);
+    outcomes_->gate = std::move(gate);
 }
 
 fs::path ProjectStore::makeRecoveryFolderURL() {

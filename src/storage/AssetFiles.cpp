@@ -43,4 +43,23 @@ void AssetFiles::replace(const std::vector<Asset>& assets) {
     assets_.swap(records);
 }
 
+void AssetFiles::put(const std::vector<Asset>& front) {
+    std::lock_guard guard(lock_);
+    // From the back, so that of two records with one identifier the first stays.
+    for (auto asset = front.rbegin(); asset != front.rend(); ++asset) {
+        std::optional<std::filesystem::path> url = makeAssetURL(*asset);
+        if (!url) continue;
+        urls_.insert_or_assign(asset->id, std::move(*url));
+        assets_.insert_or_assign(asset->id, *asset);
+    }
+}
+
+void AssetFiles::remove(const std::set<Uuid>& ids) {
+    std::lock_guard guard(lock_);
+    for (const Uuid& id : ids) {
+        urls_.erase(id);
+        assets_.erase(id);
+    }
+}
+
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     // A record whose file name would leave the media folder is left out of both; of two records
     // with one identifier the first is kept.
     void replace(const std::vector<Asset>& assets);
+    // The same rules for one change of the list, at the cost of the change: `front` went to
+    // the front of the list (or replaced the first record of its identifier), `ids` left it.
+    void put(const std::vector<Asset>& front);
+    void remove(const std::set<Uuid>& ids);
 
 private:
     mutable std::mutex lock_;

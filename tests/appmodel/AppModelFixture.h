@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -29,11 +32,67 @@ std::shared_ptr<int> countSignals(Object* object, Signal signal) {
     return count;
 }
 
-// Lets background work finish and delivers what it sent back to the main thread.
+// Lets background work finish and delivers what it sent back to the main thread, until what
+// was delivered starts no more (a save's outcome starts its thumbnail).
 inline void drainBackgroundWork() {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
+    do {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
 }
+
+// Holds the store's background project writes at their start until released, as a slow disk
+// would; counts the writes that began.
+class HeldWrites {
+public:
+    explicit HeldWrites(ProjectStore& store) : store_(store) {
+        store.setWriteGate([state = state_](const Uuid&) {
+            std::unique_lock lock(state->mutex);
+            ++state->begun;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return !state->held; });
+        });
+    }
+    ~HeldWrites() {
+        release();
+        store_.setWriteGate({});
+    }
+    HeldWrites(const HeldWrites&) = delete;
+    HeldWrites& operator=(const HeldWrites&) = delete;
+
+    // Blocks until `count` writes have begun.
+    void waitForBegun(int count) {
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->begun >= count; });
+    }
+    int begun() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->begun;
+    }
+    void release() {
+        std::lock_guard lock(state_->mutex);
+        state_->held = false;
+        state_->changed.notify_all();
+    }
+    // Lets the writes go from another thread once `count` have begun, while the main thread
+    // is busy waiting for them.
+    std::thread releaseOnceBegun(int count) {
+        return std::thread([this, count] {
+            waitForBegun(count);
+            release();
+        });
+    }
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable changed;
+        int begun = 0;
+        bool held = true;
+    };
+    ProjectStore& store_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 class AppModelTest : public DataFolderTest {
 protected:

@@ -185,6 +185,7 @@ TEST_F(EditorTest, NoEditFormLetsANonFiniteNumberIntoTheProject) {
             }
             // The project still saves.
             editor.save();
+            app->getProjects().finishPendingSave(editor.getProject().id);
             EXPECT_FALSE(editor.hasUnsavedChanges()) << row.entry << " " << value;
         }
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "editor/EditorFixture.h"
+#include "platform/core/AtomicFile.h"
 
 namespace pelmora {
 namespace {
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 using testing::drainBackgroundWork;
 using testing::EditorTest;
 using testing::FieldCounter;
+using testing::HeldWrites;
 
 // Stands in for the rendering code until it is there: pictures of the asked size in one
 // colour, with the arguments they were asked with.
@@ -60,9 +62,11 @@ TEST_F(SavingTest, ABurstOfEditsIsSavedOnce1Point2SecondsAfterTheLast) {
         clock.advanceSeconds(0.1);
     }
     clock.advanceSeconds(1.09);  // 1.19 s after the last edit
+    drainBackgroundWork();
     EXPECT_FALSE(savedOnDisk(editor));
     EXPECT_EQ(editor.getLastSaved(), std::nullopt);
     clock.advanceSeconds(0.01);
+    drainBackgroundWork();
     EXPECT_TRUE(savedOnDisk(editor));
     EXPECT_EQ(readSaved(editor.getProject().id)->name, "Edit 9");
     EXPECT_EQ(counts[EditorField::lastSaved], 1);
@@ -78,9 +82,11 @@ TEST_F(SavingTest, EditsCloserThanTheDelayKeepPostponingTheSave) {
     for (int i = 0; i < 5; ++i) {
         setName(editor, "Edit " + std::to_string(i));
         clock.advanceSeconds(1.1);
+        drainBackgroundWork();
         EXPECT_FALSE(savedOnDisk(editor)) << i;
     }
     clock.advanceSeconds(0.1);
+    drainBackgroundWork();
     EXPECT_TRUE(savedOnDisk(editor));
 }
 
@@ -89,10 +95,12 @@ TEST_F(SavingTest, SavingAtOnceCancelsThePendingSave) {
     FieldCounter counts(editor);
     setName(editor, "Now");
     editor.save();
+    drainBackgroundWork();
     EXPECT_TRUE(savedOnDisk(editor));
     EXPECT_TRUE(editor.getLastSaved().has_value());
     fs::remove(projectFile(editor.getProject().id));
     clock.advanceSeconds(5);
+    drainBackgroundWork();
     EXPECT_FALSE(savedOnDisk(editor));
     EXPECT_EQ(counts[EditorField::lastSaved], 1);
 }
@@ -103,6 +111,9 @@ TEST_F(SavingTest, AFailedSaveShowsOneErrorAndStaysUnsaved) {
     breakProjectsFolder();
     setName(editor, "Unlucky");
     clock.advanceSeconds(1.2);
+    // The write fails on the writer's thread; the main thread hears of it at its next turn.
+    EXPECT_EQ(*toasts, 0);
+    drainBackgroundWork();
 
     EXPECT_EQ(editor.getLastSaved(), std::nullopt);
     EXPECT_TRUE(editor.hasUnsavedChanges());
@@ -115,10 +126,133 @@ TEST_F(SavingTest, AFailedSaveShowsOneErrorAndStaysUnsaved) {
     repairProjectsFolder();
     setName(editor, "Lucky");
     clock.advanceSeconds(1.2);
+    drainBackgroundWork();
     EXPECT_TRUE(editor.getLastSaved().has_value());
     EXPECT_FALSE(editor.hasUnsavedChanges());
     EXPECT_EQ(readSaved(editor.getProject().id)->name, "Lucky");
     EXPECT_EQ(*toasts, 1);
+}
+
+// A slow disk never holds the window: edits go on while a write is held, the snapshots
+// queued behind it fold into the newest, and the file ends with the last state.
+TEST_F(SavingTest, EditsDuringASlowWriteQueueOneNewerSnapshotAndTheLastStateWins) {
+    ProjectEditor& editor = open(makeRichProject());
+    const Uuid id = editor.getProject().id;
+    FieldCounter counts(editor);
+    HeldWrites disk(app->getProjects());
+
+    setName(editor, "First");
+    clock.advanceSeconds(1.2);  // handed over; the write is held
+    disk.waitForBegun(1);
+    for (const char* name : {"Second", "Third", "Last"}) {
+        setName(editor, name);
+        clock.advanceSeconds(1.2);  // each save returns at once
+    }
+    EXPECT_TRUE(app->getProjects().hasPendingSave(id));
+    EXPECT_TRUE(editor.hasUnsavedChanges());
+    EXPECT_EQ(editor.getLastSaved(), std::nullopt);
+    EXPECT_EQ(editor.getRevision(), 4);
+
+    disk.release();
+    drainBackgroundWork();
+    EXPECT_EQ(disk.begun(), 2);  // "First", then only the newest of the three queued
+    EXPECT_FALSE(app->getProjects().hasPendingSave(id));
+    ASSERT_TRUE(readSaved(id));
+    EXPECT_EQ(readSaved(id)->name, "Last");
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+    EXPECT_EQ(counts[EditorField::lastSaved], 2);
+    ASSERT_FALSE(app->getProjects().getSummaries().empty());
+    EXPECT_EQ(app->getProjects().getSummaries()[0].name, "Last");
+}
+
+// A write that lands while newer changes wait keeps the project unsaved until they land too.
+TEST_F(SavingTest, AnOlderWriteLandingLeavesNewerChangesUnsaved) {
+    ProjectEditor& editor = open(makeRichProject());
+    HeldWrites disk(app->getProjects());
+    setName(editor, "Written");
+    editor.save();
+    disk.waitForBegun(1);
+    setName(editor, "Not yet");  // only scheduled: the debounce has not fired
+    disk.release();
+    app->getProjects().finishPendingSave(editor.getProject().id);
+
+    EXPECT_TRUE(editor.getLastSaved().has_value());
+    EXPECT_TRUE(editor.hasUnsavedChanges());
+    EXPECT_EQ(readSaved(editor.getProject().id)->name, "Written");
+    clock.advanceSeconds(1.2);
+    drainBackgroundWork();
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+    EXPECT_EQ(readSaved(editor.getProject().id)->name, "Not yet");
+}
+
+// Closing and switching wait for the write under way and for the newest state, and
+// find the file complete; the wait returns as soon as the disk does.
+TEST_F(SavingTest, CloseAndSwitchWaitForThePendingWrite) {
+    for (const std::string way : {"close", "switch"}) {
+        ProjectEditor& editor = open(makeRichProject());
+        const Uuid id = editor.getProject().id;
+        HeldWrites disk(app->getProjects());
+        setName(editor, "Held " + way);
+        clock.advanceSeconds(1.2);
+        disk.waitForBegun(1);
+        setName(editor, "Final " + way);  // still only scheduled
+
+        std::thread slowDisk = disk.releaseOnceBegun(1);
+        if (way == "close") {
+            app->closeEditor();
+            EXPECT_EQ(app->getEditor(), nullptr);
+        } else {
+            app->openEditor(makeProject("Next"));
+        }
+        slowDisk.join();
+        // Nothing was drained: the file and the list are complete when the call returns.
+        EXPECT_EQ(disk.begun(), 2) << way;
+        const std::optional<std::string> text = readWholeFile(projectFile(id));
+        ASSERT_TRUE(text) << way;
+        EXPECT_EQ(MediaLibrary::makeDecoder().decode<Project>(*text).name, "Final " + way);
+        EXPECT_EQ(app->getProjects().getSummaries()[0].id, id);
+        EXPECT_TRUE(recoveryCopies().empty()) << way;
+        app->closeEditor();
+    }
+}
+
+// A disk slower than the bound: the user is let go, the edits go to a recovery copy, and the
+// write that lands later still reaches the store but never the editor, which is gone.
+TEST_F(SavingTest, AWriteFinishingAfterTeardownUpdatesTheStoreAndTouchesNoEditor) {
+    ProjectEditor& first = open(makeRichProject());
+    const Uuid id = first.getProject().id;
+    QPointer<ProjectEditor> editor(&first);
+    app->getProjects().setPendingSaveLimit(std::chrono::milliseconds(0));
+    auto disk = std::make_unique<HeldWrites>(app->getProjects());
+    setName(first, "Slow");
+    clock.advanceSeconds(1.2);
+    disk->waitForBegun(1);
+    setName(first, "Slower");
+
+    app->closeEditor();  // does not wait past the bound
+    EXPECT_EQ(app->getEditor(), nullptr);
+    EXPECT_TRUE(editor.isNull());
+    ASSERT_EQ(recoveryCopies().size(), 1u);
+    EXPECT_EQ(MediaLibrary::makeDecoder().decode<Project>(*readWholeFile(recoveryCopies()[0])).name,
+              "Slower");
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message,
+              std::string(AppModel::recoveredMessage) + recoveryCopies()[0].string());
+    const auto revisions =
+        testing::countSignals(&app->getProjects(), &ProjectStore::thumbnailRevisionChanged);
+    PaintedThumbnails painter;
+
+    disk.reset();  // the disk catches up
+    drainBackgroundWork();
+    app->getProjects().setPendingSaveLimit(ProjectStore::pendingSaveLimit);
+    ASSERT_TRUE(readSaved(id));
+    EXPECT_EQ(readSaved(id)->name, "Slower");
+    ASSERT_FALSE(app->getProjects().getSummaries().empty());
+    EXPECT_EQ(app->getProjects().getSummaries()[0].id, id);
+    EXPECT_EQ(app->getProjects().getSummaries()[0].name, "Slower");
+    EXPECT_GE(*revisions, 1);  // the thumbnail of the newest write that landed
+    EXPECT_EQ(app->getToast()->message,
+              std::string(AppModel::recoveredMessage) + recoveryCopies()[0].string());
 }
 
 TEST_F(SavingTest, TeardownForgetsTheHistoryAndCancelsPendingWork) {

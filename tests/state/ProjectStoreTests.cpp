@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QImageReader>
+#include <QThreadPool>
 
 #include "platform/KilledWrites.h"
 #include "state/DataFolderTest.h"
@@ -310,6 +311,60 @@ TEST_F(ProjectStoreTest, FailedSavesAreReportedAndLeaveTheListAlone) {
     fs::create_directories(ProjectStore::makeProjectURL(blocked.id) / "inside");
     EXPECT_FALSE(store.save(blocked));
     EXPECT_EQ(store.getSummaries(), before);
+}
+
+// The open project's saves: written off the calling thread, told back when the caller waits
+// (or at the main thread's next turn), in order, with the list changed as a save changes it.
+TEST_F(ProjectStoreTest, BackgroundSavesAreToldInOrderWithTheListChangedFirst) {
+    ProjectStore store;
+    const Project other = makeProject("Other");
+    ASSERT_TRUE(store.save(other));
+    Project project = makeProject("First");
+    std::vector<std::pair<std::string, bool>> told;
+    const auto tell = [&](const ProjectStore::SaveOutcome& outcome) {
+        told.emplace_back(outcome.project.name, outcome.written);
+        // The list has changed when the caller hears of it, and only for a written file.
+        EXPECT_EQ(store.getSummaries()[0].name == outcome.project.name, outcome.written);
+        EXPECT_GT(outcome.project.updatedAt, project.updatedAt);
+    };
+    store.saveInBackground(project, tell);
+    EXPECT_TRUE(store.finishPendingSave(project.id));
+    EXPECT_FALSE(store.hasPendingSave(project.id));
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"First", true}}));
+    EXPECT_EQ(ids(store), (std::vector<Uuid>{project.id, other.id}));
+    EXPECT_EQ(store.load(project.id)->name, "First");
+
+    // A failed encode is told as not written and leaves the file and the list alone.
+    project.name = "Broken";
+    project.format.size.width = std::numeric_limits<double>::infinity();
+    store.saveInBackground(project, tell);
+    store.saveInBackground(other);  // another project's writer
+    store.finishPendingSave(project.id);
+    store.finishPendingSave(other.id);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], (std::pair<std::string, bool>{"Broken", false}));
+    EXPECT_EQ(store.load(project.id)->name, "First");
+    EXPECT_EQ(ids(store), (std::vector<Uuid>{other.id, project.id}));
+
+    // A synchronous save of the same project lands after the background one.
+    project.format.size.width = 1080;
+    project.name = "Background";
+    store.saveInBackground(project);
+    project.name = "Direct";
+    ASSERT_TRUE(store.save(project));
+    EXPECT_EQ(store.load(project.id)->name, "Direct");
+    EXPECT_EQ(store.getSummaries()[0].name, "Direct");
+
+    // A thumbnail rendered off the calling thread is counted when told back.
+    store.setThumbnailInBackground(project.id, [] { return std::optional<QImage>(); });
+    store.setThumbnailInBackground(project.id, [] { return makePicture(48, 27); });
+    QThreadPool::globalInstance()->waitForDone();
+    store.finishPendingSave(project.id);  // tells what has come in
+    EXPECT_EQ(store.getThumbnailRevision(), 1);
+    EXPECT_EQ(
+        QImageReader(QString::fromStdString(ProjectStore::makeThumbnailURL(project.id).string()))
+            .size(),
+        QSize(48, 27));
 }
 
 // A project file nested deeper than any project is (a damaged file) is unreadable like any

@@ -1,0 +1,147 @@
+// What saving costs the main thread. The open project (20 pages of 30 layers, 500 clips) is
+// handed to the store's writer: the time of `ProjectEditor::save` on the calling thread, beside
+// the peer, the same project encoded and written with fsync on the calling thread (what a
+// synchronous save costs), and the time until the file is on disk. Then the media library's
+// index of 10,000 assets and one user-defaults assignment, as the main thread pays for them.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
+#include "editor/Scheduler.h"
+#include "support/LargeProject.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+using bench::makeLargeProject;
+
+// An application model on a throwaway data folder; its clock never moves, so only the saves
+// asked for here run.
+class Bench {
+public:
+    Bench() {
+        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) folder_ = pattern;
+        ::setenv("PELMORA_HOME", (folder_ / "Pelmora").c_str(), 1);
+        defaults_.emplace(folder_ / "defaults.json");
+        settings_.emplace(*defaults_);
+        account_.emplace(*settings_, *defaults_, HttpClient::shared());
+        app_.emplace(*defaults_, &*settings_, &*account_, &clock_);
+        app_->openEditor(makeLargeProject());
+    }
+    ~Bench() {
+        app_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    AppModel& app() { return *app_; }
+    ProjectEditor& editor() { return *app_->getEditor(); }
+    UserDefaults& defaults() { return *defaults_; }
+
+private:
+    fs::path folder_;
+    ManualScheduler clock_;
+    std::optional<UserDefaults> defaults_;
+    std::optional<AppSettings> settings_;
+    std::optional<AccountCenter> account_;
+    std::optional<AppModel> app_;
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+// Main-thread time of one save: the snapshot handed over. Each write is let finish, untimed,
+// before the next save, so every save finds the writer idle.
+void BM_SaveOnTheMainThread(benchmark::State& state) {
+    ProjectEditor& editor = bench().editor();
+    ProjectStore& store = bench().app().getProjects();
+    const Uuid id = editor.getProject().id;
+    for (auto _ : state) {
+        editor.save();
+        state.PauseTiming();
+        store.finishPendingSave(id);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Peer: the same project encoded and written (atomically, with fsync) on the calling thread.
+void BM_SaveEncodingOnTheCallingThread(benchmark::State& state) {
+    const Project& project = bench().editor().getProject();
+    ProjectStore& store = bench().app().getProjects();
+    for (auto _ : state) benchmark::DoNotOptimize(store.save(project));
+}
+BENCHMARK(BM_SaveEncodingOnTheCallingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// End to end: from the save to the file on disk and the outcome back.
+void BM_SaveToTheFileOnDisk(benchmark::State& state) {
+    ProjectEditor& editor = bench().editor();
+    ProjectStore& store = bench().app().getProjects();
+    const Uuid id = editor.getProject().id;
+    for (auto _ : state) {
+        editor.save();
+        store.finishPendingSave(id);
+    }
+}
+BENCHMARK(BM_SaveToTheFileOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<Asset> makeAssets(int count) {
+    std::vector<Asset> assets;
+    assets.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Asset asset;
+        asset.id = Uuid::random();
+        asset.kind = i % 3 == 0 ? AssetKind::video : AssetKind::image;
+        asset.name = "Holiday picture " + std::to_string(i);
+        asset.fileName = asset.id.toString() + (i % 3 == 0 ? ".mp4" : ".jpg");
+        asset.pixelWidth = 1920;
+        asset.pixelHeight = 1080;
+        asset.duration = i % 3 == 0 ? 12.5 : 0;
+        asset.tags = {"holiday", "beach"};
+        asset.fileSize = 1'000'000 + i;
+        assets.push_back(std::move(asset));
+    }
+    return assets;
+}
+
+// Main-thread time of one change of a library of 10,000 assets: the list stored, the asset
+// map refreshed and the index handed to its writer.
+void BM_LibraryIndexChangeOnTheMainThread(benchmark::State& state) {
+    MediaLibrary& library = bench().app().getLibrary();
+    std::vector<Asset> assets = makeAssets(10'000);
+    library.setAssets(assets);
+    library.scheduleSave();
+    library.waitForPendingSaves();
+    Asset changed = assets[5000];
+    int n = 0;
+    for (auto _ : state) {
+        changed.name = "Renamed " + std::to_string(++n);
+        library.updateAsset(changed);
+        state.PauseTiming();
+        library.waitForPendingSaves();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LibraryIndexChangeOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Main-thread time of one user-defaults assignment.
+void BM_DefaultsAssignmentOnTheMainThread(benchmark::State& state) {
+    UserDefaults& defaults = bench().defaults();
+    std::int64_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(defaults.setInteger("benchCounter", ++n));
+}
+BENCHMARK(BM_DefaultsAssignmentOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace pelmora
