@@ -161,18 +161,20 @@ QImage edgeHighlight(const QPainterPath& path, const QImage& mask, double lineWi
     return edge;
 }
 
-// Float pixels of the flying pieces, reused from frame to frame: a block is free again once
-// no frame picture still holds a view of it, so steady playback allocates nothing.
+// Float copies of the picture, reused from frame to frame: a block is free again once no frame
+// picture still holds a view of it, so steady playback allocates nothing.
 class PiecePool {
 public:
     static PiecePool& shared() {
         static PiecePool* pool = new PiecePool;
         return *pool;
     }
-    // A CV_32FC4 matrix of rows x cols over a free block (one made when none fits).
+    // A CV_32FC4 matrix of rows x cols over a free block (one made when none fits); empty when
+    // memory runs out.
     cv::Mat acquire(int rows, int cols) {
         const std::int64_t pixels = std::int64_t(rows) * cols;
         const std::int64_t capacity = (pixels + kStep - 1) / kStep * kStep;
+        if (rows <= 0 || cols <= 0 || capacity > std::numeric_limits<int>::max()) return {};
         std::lock_guard lock(mutex_);
         cv::Mat* best = nullptr;
         for (cv::Mat& block : blocks_) {
@@ -180,8 +182,18 @@ public:
             if (!best || block.cols < best->cols) best = &block;
         }
         if (!best || best->cols > 2 * capacity) {
-            if (blocks_.size() >= kMaxBlocks) blocks_.clear();  // held blocks live on in frames
-            blocks_.emplace_back(1, int(capacity), CV_32FC4);
+            // Idle blocks beyond a few go; blocks still held by frames live on in them.
+            if (blocks_.size() >= kMaxBlocks) {
+                std::erase_if(blocks_, [](const cv::Mat& b) { return b.u->refcount == 1; });
+                if (blocks_.size() >= kMaxBlocks) blocks_.clear();
+            }
+            try {
+                blocks_.emplace_back(1, int(capacity), CV_32FC4);
+            } catch (const cv::Exception&) {
+                return {};
+            } catch (const std::bad_alloc&) {
+                return {};
+            }
             best = &blocks_.back();
         }
         return viewOf(*best, rows, cols);
@@ -197,7 +209,7 @@ private:
         return block.colRange(0, rows * cols).reshape(4, rows);
     }
     static constexpr std::int64_t kStep = std::int64_t{1} << 14;
-    static constexpr std::size_t kMaxBlocks = 256;
+    static constexpr std::size_t kMaxBlocks = 4;
     std::mutex mutex_;
     std::deque<cv::Mat> blocks_;
 };
