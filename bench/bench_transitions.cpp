@@ -42,7 +42,7 @@ struct Frames {
           out(std::size_t(w) * h * 4) {}
 };
 
-Frames& frames(int w, int h) {
+Frames& frames(int w) {
     static Frames small(540, 960), large(1080, 1920);
     return w == 540 ? small : large;
 }
@@ -50,7 +50,7 @@ Frames& frames(int w, int h) {
 void BM_Transition(benchmark::State& state) {
     const auto kind = TransitionKind(state.range(0));
     const int w = int(state.range(1)), h = w * 16 / 9;
-    Frames& f = frames(w, h);
+    Frames& f = frames(w);
     const ImageRect r = ImageRect::make(0, 0, w, h);
     for (auto _ : state) {
         const Image picture = RenderPlan::transitionImage(kind, f.ia, f.ib, 0.5, r, 0.5, 0.5 / 30);
@@ -70,7 +70,7 @@ void kinds(benchmark::internal::Benchmark* b) {
 }
 
 void BM_Dissolve_Ours(benchmark::State& state) {
-    Frames& f = frames(540, 960);
+    Frames& f = frames(540);
     const ImageRect r = ImageRect::make(0, 0, 540, 960);
     for (auto _ : state) {
         const Image picture =
@@ -81,7 +81,7 @@ void BM_Dissolve_Ours(benchmark::State& state) {
 }
 
 void BM_Dissolve_AddWeighted(benchmark::State& state) {
-    Frames& f = frames(540, 960);
+    Frames& f = frames(540);
     cv::Mat out(960, 540, CV_8UC4, f.out.data());
     for (auto _ : state) {
         cv::addWeighted(f.a, 0.5, f.b, 0.5, 0, out);
@@ -91,7 +91,7 @@ void BM_Dissolve_AddWeighted(benchmark::State& state) {
 
 cv::Mat floatFrame() {
     cv::Mat m;
-    frames(540, 960).a.convertTo(m, CV_32FC4, 1.0 / 255);
+    frames(540).a.convertTo(m, CV_32FC4, 1.0 / 255);
     return m;
 }
 

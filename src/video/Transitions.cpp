@@ -23,9 +23,9 @@ Image directionalBlur(const Image& image, double radius, double angle, const Ima
     // extent keeps that clamp from smearing a moved picture's edge row over the rest of R.
     const ImageRect area = rect.intersected(image.extent());
     if (!(radius > 1)) return image.cropped(area);
-    return directionalBlurred(image.clampedToExtent(), std::min(radius, kTransitionMaxBlurRadius),
-                              angle)
-        .cropped(area);
+    // A whole-pixel radius (at most half a pixel off) lets the blur run as a sliding box.
+    const double whole = std::round(std::min(radius, kTransitionMaxBlurRadius));
+    return directionalBlurred(image.clampedToExtent(), whole, angle).cropped(area);
 }
 
 Image zoomBlurImage(const Image& image, double amount, ImagePoint centre, const ImageRect& rect) {

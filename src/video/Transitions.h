@@ -11,7 +11,8 @@ namespace pelmora {
 constexpr double kTransitionMaxBlurRadius = 160;
 constexpr double kTransitionMaxZoomBlur = 120;
 
-// The image blurred along the angle (radians, counter-clockwise) by min(radius, 160), its
+// The image blurred along the angle (radians, counter-clockwise) by min(radius, 160) rounded
+// to whole pixels, its
 // edges clamped so no dark fringe comes in, then cropped to R and to the image's own extent.
 // At a radius of 1 or less (or not a number) only the crop.
 Image directionalBlur(const Image& image, double radius, double angle, const ImageRect& rect);

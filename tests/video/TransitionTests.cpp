@@ -409,6 +409,20 @@ TEST(TransitionTest, HelpersCapTheirBlursAndRoundTheMosaicCellUp) {
     EXPECT_LT(cv::norm(px(blurred, 5, 2) - kRed), 1e-4);
     EXPECT_EQ(px(blurred, 5, h - 5)[3], 0);
 
+    // A whole radius along an axis is the mean of 2 r + 1 pixels, edges clamped.
+    for (const bool vertical : {false, true}) {
+        const cv::Mat box = render(directionalBlur(ramp, 3, vertical ? kPi / 2 : 0, r), w, h);
+        for (const auto& [x, y] : {std::pair{0, 0}, {5, 7}, {31, 23}, {16, 2}}) {
+            cv::Vec4f sum(0, 0, 0, 0);
+            for (int k = -3; k <= 3; ++k) {
+                const int sx = vertical ? x : std::clamp(x + k, 0, w - 1);
+                const int sy = vertical ? std::clamp(y + k, 0, h - 1) : y;
+                sum += px(m, sx, sy);
+            }
+            EXPECT_LT(cv::norm(px(box, x, y) - sum / 7), 1e-5) << x << " " << y;
+        }
+    }
+
     // Scale and turn about a point: (cx + 1, cy) goes to (cx, cy + 2) at scale 2, a quarter turn.
     const Affine probe = Affine::translation(-10, -5)
                              .then(Affine::scale(2, 2))
