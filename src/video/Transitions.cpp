@@ -228,7 +228,7 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
         case TransitionKind::glitch:
             return glitchTransition(a, b, p, r);
         case TransitionKind::wipe: {
-            // Along the Part's sweep the slanted edge still leaves the bottom corner to A at the
+            // Along this sweep the slanted edge still leaves the bottom corner to A at the
             // very end; the last frame shows the incoming picture whole.
             if (p >= 1) return b;
             const double e = kWp.evaluate(p);
