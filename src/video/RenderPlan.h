@@ -20,6 +20,7 @@
 #include "model/Geometry.h"
 #include "model/Layer.h"
 #include "model/Project.h"
+#include "model/TransitionKind.h"
 #include "model/Uuid.h"
 #include "motion/AffineTransform.h"
 #include "motion/MotionState.h"
@@ -27,6 +28,7 @@
 #include "render/RenderScope.h"
 #include "video/FrameSink.h"
 #include "video/ImageOrientation.h"
+#include "video/Transitions.h"
 
 namespace pelmora {
 
@@ -108,6 +110,14 @@ public:
     // The motion's inner offset, insets, iris, blur, mosaic, zoom blur, glitch, shatter and
     // turn drawn on the unplaced source (padding p, output pixels).
     static Image applyMotionEffects(const MotionState& motion, const Image& source, double padding);
+
+    // --- Transitions between main-track clips ---------------------------------------------------
+    // The picture of a transition from the outgoing picture A to the incoming B (both over the
+    // output rectangle R) at progress p, clamped to 0...1; d is the transition's length and
+    // `shutter` the shutter (seconds) of the slides' motion blur. A progress, length or shutter
+    // that is not a finite number draws A; an empty or damaged R draws nothing.
+    static Image transitionImage(TransitionKind kind, const Image& a, const Image& b, double p,
+                                 const ImageRect& rect, double duration, double shutter);
 };
 
 // For each index present in both lists, the distance between the two points.

@@ -21,25 +21,32 @@ class DirectionalBlurNode final : public ImageNode {
 public:
     DirectionalBlurNode(std::shared_ptr<const ImageNode> input,
                         const std::vector<ImagePoint>& offsets, const ImageRect& extent) {
-        double reach = 0;
+        double reachX = 0, reachY = 0;
         for (const ImagePoint& o : offsets) {
             const double fx = std::floor(o.x), fy = std::floor(o.y);
             taps_.push_back({std::int64_t(fx), std::int64_t(fy), float(o.x - fx), float(o.y - fy)});
-            reach = std::max({reach, std::abs(o.x), std::abs(o.y)});
+            reachX = std::max(reachX, std::abs(o.x));
+            reachY = std::max(reachY, std::abs(o.y));
         }
         weight_ = 1.0f / float(offsets.size());
-        reach_ = std::int64_t(std::ceil(reach)) + 1;
+        reachX_ = std::int64_t(std::ceil(reachX)) + 1;
+        reachY_ = std::int64_t(std::ceil(reachY)) + 1;
+        findBox(offsets);
         setExtent(extent);
         inputs.push_back(std::move(input));
     }
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        const PixelRect grown = a.grown(reach_);
+        // Only along the line: a horizontal streak needs no rows above or below.
+        const PixelRect grown{a.x - reachX_, a.y - reachY_, a.width + 2 * reachX_,
+                              a.height + 2 * reachY_};
         return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         out.pixels.setTo(cv::Scalar::all(0));
         const Tile& src = in[0];
         if (src.rect.isEmpty()) return;
+        if (box_ == Box::horizontal) return computeHorizontalBox(out, src);
+        if (box_ == Box::vertical) return computeVerticalBox(out, src);
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
@@ -61,6 +68,95 @@ public:
     }
 
 private:
+    enum class Box { none, horizontal, vertical };
+
+    // Offsets on every whole pixel from -r to r along one axis make a box of 2 r + 1 pixels,
+    // summed with a sliding window instead of one row pass per sample.
+    void findBox(const std::vector<ImagePoint>& offsets) {
+        const auto n = std::int64_t(offsets.size());
+        if (n < 3 || n % 2 == 0) return;
+        const std::int64_t r = n / 2;
+        bool alongX = true, alongY = true;
+        std::vector<bool> seen(std::size_t(n), false);
+        for (const ImagePoint& o : offsets) {
+            alongX = alongX && std::abs(o.y) < 1e-9;
+            alongY = alongY && std::abs(o.x) < 1e-9;
+            const double t = alongX ? o.x : o.y;
+            const double k = std::round(t);
+            if (std::abs(t - k) > 1e-9 || std::abs(k) > double(r)) return;
+            const std::size_t slot = std::size_t(std::int64_t(k) + r);
+            if (seen[slot]) return;
+            seen[slot] = true;
+        }
+        if (alongX)
+            box_ = Box::horizontal;
+        else if (alongY)
+            box_ = Box::vertical;
+        half_ = r;
+    }
+
+    void computeHorizontalBox(const Tile& out, const Tile& src) const {
+        const std::int64_t r = half_;
+        const double w = 1.0 / double(2 * r + 1);
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                if (y < src.rect.y || y >= src.rect.maxY()) continue;
+                const float* s = src.row(y);
+                float* o = out.pixels.ptr<float>(row);
+                auto in = [&](std::int64_t x) {
+                    return x >= src.rect.x && x < src.rect.maxX() ? s + 4 * (x - src.rect.x)
+                                                                  : nullptr;
+                };
+                double sum[4] = {0, 0, 0, 0};
+                const std::int64_t x0 = out.rect.x;
+                for (std::int64_t x = std::max(x0 - r, src.rect.x);
+                     x <= std::min(x0 + r, src.rect.maxX() - 1); ++x) {
+                    const float* p = in(x);
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                }
+                for (std::int64_t x = x0; x < out.rect.maxX(); ++x) {
+                    float* d = o + 4 * (x - x0);
+                    for (int c = 0; c < 4; ++c) d[c] = float(sum[c] * w);
+                    if (const float* p = in(x + r + 1)) {
+                        for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                    }
+                    if (const float* p = in(x - r)) {
+                        for (int c = 0; c < 4; ++c) sum[c] -= p[c];
+                    }
+                }
+            }
+        });
+    }
+
+    void computeVerticalBox(const Tile& out, const Tile& src) const {
+        const std::int64_t r = half_;
+        const double w = 1.0 / double(2 * r + 1);
+        // The columns both tiles have.
+        const std::int64_t x0 = std::max(out.rect.x, src.rect.x);
+        const std::int64_t x1 = std::min(out.rect.maxX(), src.rect.maxX());
+        if (x0 >= x1) return;
+        const std::size_t count = std::size_t(4 * (x1 - x0));
+        forEachRowBand(out, [&](int begin, int end) {
+            thread_local std::vector<double> sum;
+            sum.assign(count, 0);
+            auto add = [&](std::int64_t y, double sign) {
+                if (y < src.rect.y || y >= src.rect.maxY()) return;
+                const float* p = src.row(y) + 4 * (x0 - src.rect.x);
+                for (std::size_t k = 0; k < count; ++k) sum[k] += sign * p[k];
+            };
+            const std::int64_t top = out.rect.maxY() - 1 - begin;
+            for (std::int64_t y = top - r; y <= top + r; ++y) add(y, 1);
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                float* o = out.pixels.ptr<float>(row) + 4 * (x0 - out.rect.x);
+                for (std::size_t k = 0; k < count; ++k) o[k] = float(sum[k] * w);
+                add(y - r - 1, 1);
+                add(y + r, -1);
+            }
+        });
+    }
+
     // o[x] += w * source[x + shift] wherever the source row has a pixel.
     static void addShiftedRow(const PixelRect& outRect, const Tile& src, const float* source,
                               std::int64_t shift, float w, float* o) {
@@ -75,7 +171,9 @@ private:
 
     std::vector<LineTap> taps_;
     float weight_ = 1;
-    std::int64_t reach_ = 1;
+    std::int64_t reachX_ = 1, reachY_ = 1;
+    Box box_ = Box::none;
+    std::int64_t half_ = 0;
 };
 
 }  // namespace
