@@ -14,6 +14,7 @@
 #include "platform/imaging/Pixellate.h"
 #include "platform/imaging/ZoomBlur.h"
 #include "render/ImageOps.h"
+#include "render/Shatter.h"
 #include "video/RenderPlan.h"
 
 namespace pelmora {
@@ -81,12 +82,6 @@ double slideVelocity(double length, const Curve& curve, double p, double duratio
     return std::abs(length) * shutter * curve.estimateSlope(p) / duration;
 }
 
-// The shatter transition of the particle renderer. Until Shatter::transition (a, b, p, rect)
-// of render/Shatter.h is wired here, the picture cuts from A to B halfway.
-Image shatterTransition(const Image& a, const Image& b, double p, const ImageRect& /*rect*/) {
-    return p < 0.5 ? a : b;
-}
-
 // The glitch's own noise: a number in [0, 1) from a seed and the pattern's hash, in unsigned
 // 64-bit wrap-around arithmetic.
 double glitchRandom(std::uint64_t seed, std::uint64_t h) {
@@ -135,9 +130,10 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
     }
     const Image a = outgoing.cropped(rect);
     const Image b = incoming.cropped(rect);
-    // A damaged number draws the outgoing picture, never undefined arithmetic.
-    if (!std::isfinite(progress) || !std::isfinite(duration) || !std::isfinite(shutter)) return a;
-    const double p = std::clamp(progress, 0.0, 1.0);
+    // A progress that is not a number counts as the start; a damaged duration or shutter draws
+    // the outgoing picture, never undefined arithmetic.
+    if (!std::isfinite(duration) || !std::isfinite(shutter)) return a;
+    const double p = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
     const ImageRect& r = rect;
     const double w = r.width, h = r.height;
     const double cx = r.x + w / 2, cy = r.y + h / 2;
@@ -258,7 +254,7 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
             return leak.blended(BlendOp::screen, base).cropped(r);
         }
         case TransitionKind::shatter:
-            return shatterTransition(a, b, p, r);
+            return Shatter::transition(a, b, p, r);
         case TransitionKind::pixelate: {
             const double cell = w / 9;
             const double k = std::pow(sinp, 1.6);
