@@ -1,5 +1,7 @@
 #include "appmodel/AppModel.h"
 
+#include "editor/ProjectEditor.h"
+#include "sound/SoundProfiles.h"
 #include "state/MemoryWatch.h"
 
 #include <algorithm>
@@ -34,7 +36,13 @@ AppModel::~AppModel() = default;
 
 AppModel& AppModel::shared() {
     // Never released: it lives as long as the process.
-    static AppModel* const model = new AppModel(UserDefaults::standard());
+    static AppModel* const model = [] {
+        // The application's editors listen to sounds through the shared profile cache, which
+        // analyses each asset once.
+        ProjectEditor::setSoundLoader(
+            [](const Uuid& asset) { return SoundProfiles::shared().loadProfile(asset); });
+        return new AppModel(UserDefaults::standard());
+    }();
     return *model;
 }
 

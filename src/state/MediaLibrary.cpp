@@ -164,7 +164,11 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
         if (!fileGone) continue;
         gone.insert(asset.id);
         TranscriptStore::shared().forgetAsset(asset.id);
-        SoundProfiles::shared().removeProfile(asset.id);
+        try {
+            SoundProfiles::shared().forgetProfile(asset.id);
+        } catch (const std::exception&) {
+            // An asset that never had a profile has no file to delete.
+        }
     }
     if (!gone.empty()) {
         std::erase_if(assets_, [&](const Asset& a) { return gone.contains(a.id); });

@@ -48,7 +48,7 @@ TEST(TranscriptStore, ForgetAssetDropsEveryLocaleOfTheAssetOnly) {
     EXPECT_EQ(left, expected);
 }
 
-TEST(SoundProfiles, RemoveProfileDeletesTheAssetsFile) {
+TEST(SoundProfiles, ForgetProfileDeletesTheAssetsFileOnly) {
     const Uuid asset = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     const Uuid other = Uuid::random();
     EXPECT_EQ(SoundProfiles::cacheFolder(), dataFolder() / "Cache" / "Sound");
@@ -57,10 +57,11 @@ TEST(SoundProfiles, RemoveProfileDeletesTheAssetsFile) {
     touch(SoundProfiles::profileURL(asset));
     touch(SoundProfiles::profileURL(other));
 
-    SoundProfiles::shared().removeProfile(asset);
+    SoundProfiles::shared().forgetProfile(asset);
     EXPECT_FALSE(fs::exists(SoundProfiles::profileURL(asset)));
     EXPECT_TRUE(fs::exists(SoundProfiles::profileURL(other)));
-    SoundProfiles::shared().removeProfile(asset);  // no file any more: ignored
+    // No file any more: the deletion fails, as for an asset that never had a profile.
+    EXPECT_THROW(SoundProfiles::shared().forgetProfile(asset), std::filesystem::filesystem_error);
 }
 
 TEST(Transcript, JsonRoundTrip) {

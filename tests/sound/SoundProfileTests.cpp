@@ -3,9 +3,14 @@
 #include <fstream>
 
 #include "platform/ScratchFolder.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"
+#include "sound/SoundSignals.h"
+#include "storage/AssetFiles.h"
 #include "support/JsonRoundTrip.h"
+
+#include <thread>
 
 namespace pelmora {
 namespace {
@@ -102,6 +107,91 @@ TEST(SoundProfiles, LookupReadsTheCurrentVersionOnceAndStoresAtomically) {
     cache.storeProfile(odd, unwritable);
     EXPECT_TRUE(cache.lookupProfile(unwritable));
     EXPECT_FALSE(fs::exists(SoundProfiles::profileURL(unwritable)));
+}
+
+// A library asset whose file is a sound made here (or, with no samples, a text file).
+Asset soundAsset(const std::vector<float>& samples) {
+    Asset asset;
+    asset.id = Uuid::random();
+    asset.kind = AssetKind::audio;
+    asset.name = "sound";
+    asset.fileName = asset.id.toString() + ".wav";
+    const fs::path file = dataFolder() / "Media" / asset.fileName;
+    fs::create_directories(file.parent_path());
+    if (samples.empty()) {
+        std::ofstream(file) << "still being written";
+    } else {
+        testing::writeStereo(file, samples);
+    }
+    AssetFiles::shared().replace({asset});
+    return asset;
+}
+
+std::vector<float> tone(double seconds) {
+    std::vector<float> samples;
+    testing::appendSine(samples, seconds, 997, -20);
+    return samples;
+}
+
+TEST(SoundProfiles, TenLoadsRunOneAnalysis) {
+    ASSERT_FALSE(dataFolder().empty());
+    SoundProfiles& cache = SoundProfiles::shared();
+    const Asset asset = soundAsset(tone(2));
+    const std::size_t before = cache.startedAnalyses();
+    std::vector<std::optional<SoundProfile>> results(10);
+    std::vector<std::thread> callers;
+    for (auto& result : results)
+        callers.emplace_back([&result, &cache, id = asset.id] { result = cache.loadProfile(id); });
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(cache.startedAnalyses(), before + 1);
+    EXPECT_EQ(cache.runningAnalyses(), 0u);
+    ASSERT_TRUE(results[0]);
+    EXPECT_NEAR(*results[0]->loudness, -20, 0.1);
+    for (const auto& result : results) EXPECT_EQ(result, results[0]);
+    // Stored compactly and atomically: the whole file, no temporary left beside it.
+    EXPECT_EQ(readWholeFile(SoundProfiles::profileURL(asset.id)),
+              json::dump(json::encode(*results[0])));
+    for (const auto& entry : fs::directory_iterator(SoundProfiles::cacheFolder()))
+        EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
+
+    // An asset the library doesn't know gives none, without analysing.
+    EXPECT_FALSE(cache.loadProfile(Uuid::random()));
+    EXPECT_EQ(cache.startedAnalyses(), before + 1);
+}
+
+TEST(SoundProfiles, OlderVersionsAndFailuresAreAnalysedAgain) {
+    SoundProfiles& cache = SoundProfiles::shared();
+    // A version 1 file is ignored and replaced by the next load.
+    const Asset old = soundAsset(tone(1));
+    SoundProfile stale = makeProfile();
+    stale.version = 1;
+    write(SoundProfiles::profileURL(old.id), json::dump(json::encode(stale)));
+    EXPECT_FALSE(cache.lookupProfile(old.id));
+    const std::optional<SoundProfile> fresh = cache.loadProfile(old.id);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->version, 2);
+    EXPECT_DOUBLE_EQ(fresh->duration, 1);
+    EXPECT_EQ(json::parse(*readWholeFile(SoundProfiles::profileURL(old.id)))["version"], 2);
+
+    // A failed analysis stores nothing; once the file is whole, the next load analyses again.
+    const Asset partial = soundAsset({});
+    const std::size_t before = cache.startedAnalyses();
+    EXPECT_FALSE(cache.loadProfile(partial.id));
+    EXPECT_FALSE(fs::exists(SoundProfiles::profileURL(partial.id)));
+    EXPECT_FALSE(cache.lookupProfile(partial.id));
+    testing::writeStereo(dataFolder() / "Media" / partial.fileName, tone(1.5));
+    const std::optional<SoundProfile> later = cache.loadProfile(partial.id);
+    ASSERT_TRUE(later);
+    EXPECT_DOUBLE_EQ(later->duration, 1.5);
+    EXPECT_EQ(cache.startedAnalyses(), before + 2);
+
+    // Forgetting drops memory and file; an asset without a file fails to be forgotten.
+    cache.forgetProfile(partial.id);
+    EXPECT_FALSE(fs::exists(SoundProfiles::profileURL(partial.id)));
+    EXPECT_FALSE(cache.lookupProfile(partial.id));
+    const Uuid never = Uuid::random();
+    EXPECT_THROW(cache.forgetProfile(never), fs::filesystem_error);
+    EXPECT_FALSE(cache.lookupProfile(never));
 }
 
 }  // namespace
