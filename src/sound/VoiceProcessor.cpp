@@ -4,6 +4,13 @@
 #include <cmath>
 
 namespace pelmora {
+namespace {
+
+constexpr float kDBPerOctave = 6.020599913f;    // 20 · log10(2)
+constexpr float kOctavesPerDB = 0.1660964047f;  // log2(10) / 20
+constexpr float kneeStart = 0.0707945784f;      // -23 dBFS: 3 dB under the -20 dBFS threshold
+
+}  // namespace
 
 std::shared_ptr<VoiceProcessor> VoiceProcessor::makeTap(std::vector<Span> spans) {
     if (spans.empty()) return nullptr;
@@ -115,14 +122,14 @@ void VoiceProcessor::processChannels(float* const* channels, std::size_t channel
             peak = std::max(peak, std::abs(y));
         }
         envelope = peak + (envelope - peak) * (envelope < peak ? attack : release);
-        const float over = 20 * std::log10(std::max(envelope, 1e-6f)) + 20;
-        float reduction = 0;
-        if (over >= 3) {
-            reduction = slope * over;
-        } else if (over > -3) {
-            reduction = slope * (over + 3) * (over + 3) / 12;
+        // Below the knee (envelope under -23 dBFS) the gain is the make-up alone; above it the
+        // logarithm and power go through base 2, the fastest forms the library has.
+        float gain = makeUp;
+        if (envelope > kneeStart) {
+            const float over = kDBPerOctave * std::log2(std::max(envelope, 1e-6f)) + 20;
+            const float reduction = over >= 3 ? slope * over : slope * (over + 3) * (over + 3) / 12;
+            gain = makeUp * std::exp2(-reduction * kOctavesPerDB);
         }
-        const float gain = makeUp * std::pow(10.0f, -reduction / 20);
         const float target = peak * gain;
         limit = target + (limit - target) * (limit < target ? limitAttack : limitRelease);
         const float finalGain = limit > ceiling ? gain * ceiling / limit : gain;
