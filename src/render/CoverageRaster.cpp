@@ -175,21 +175,4 @@ void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opaci
     });
 }
 
-void CoverageRaster::fillImage(QImage& target, const QImage& paint) {
-    finish([&](int y, int x0, int x1, const float* coverage) {
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-        const QRgb* in = reinterpret_cast<const QRgb*>(paint.constScanLine(y));
-        for (int x = x0; x < x1; ++x) {
-            const float c = coverage[x - x0];
-            if (c <= 0) continue;
-            const QRgb s = in[x], d = out[x];
-            const float keep = 1 - qAlpha(s) * c / 255;
-            out[x] = qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
-                           int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
-                           int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
-                           int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
-        }
-    });
-}
-
 }  // namespace pelmora

@@ -43,8 +43,6 @@ public:
     // or added (plus-lighter).
     enum class Blend { over, plus };
     void fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend);
-    // `paint` (a premultiplied ARGB32 image the size of the target) composited over with coverage.
-    void fillImage(QImage& target, const QImage& paint);
     // Colours from `rows(y, x0, x1, out)` (premultiplied ARGB32) composited over with coverage.
     template <class Rows>
     void fillRows(QImage& target, const Rows& rows);

@@ -21,14 +21,6 @@ namespace pelmora {
 // An sRGB colour, components clamped to 0...1 (not a number counts as 0).
 QColor toQColor(const RGBA& color);
 
-// The fill over `rect` in the painter's current coordinates (y downward): a colour fills the
-// rectangle; a linear gradient runs along the rectangle at the fill's angle with both ends
-// continued; a radial one is centred on the rectangle with end radius 0.6 x its longer side,
-// the last colour continuing beyond. A gradient without stops paints nothing.
-void paintFill(QPainter& painter, const Fill& fill, const QRectF& rect);
-// The same paint as a brush for `rect`; none for a gradient without stops.
-std::optional<QBrush> makeFillBrush(const Fill& fill, const QRectF& rect);
-
 // A fill's colours row by row over a target rectangle in pixels (y downward), by the same
 // geometry, from a table of 1024 premultiplied colours: for drawers that paint only the pixels
 // they cover. A gradient without stops paints clear.
