@@ -130,9 +130,9 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
     }
     const Image a = outgoing.cropped(rect);
     const Image b = incoming.cropped(rect);
-    // A progress that is not a number counts as the start; a damaged duration or shutter draws
-    // the outgoing picture, never undefined arithmetic.
-    if (!std::isfinite(duration) || !std::isfinite(shutter)) return a;
+    // A progress that is not a number counts as the start; an infinite progress, duration or
+    // shutter draws the outgoing picture, never undefined arithmetic.
+    if (std::isinf(progress) || !std::isfinite(duration) || !std::isfinite(shutter)) return a;
     const double p = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
     const ImageRect& r = rect;
     const double w = r.width, h = r.height;

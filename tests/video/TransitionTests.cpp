@@ -102,13 +102,20 @@ TEST(TransitionTest, EveryKindStartsAtTheOutgoingAndEndsAtTheIncomingPicture) {
     }
 }
 
-TEST(TransitionTest, DamagedDurationsDrawTheOutgoingPictureAndDamagedFramesNothing) {
+TEST(TransitionTest, DamagedInputDrawsTheOutgoingPictureOrNothing) {
     constexpr int w = 16, h = 12;
     const ImageRect r = ImageRect::make(0, 0, w, h);
     const Image a = flat(w, h, kRed), b = flat(w, h, kBlue);
     const cv::Mat pa = render(a, w, h);
     for (const Kind kind : kAllKinds) {
         SCOPED_TRACE(std::string(getRawValue(kind)));
+        for (const double bad : {double(INFINITY), -double(INFINITY)}) {
+            EXPECT_LT(
+                maxDifference(
+                    render(RenderPlan::transitionImage(kind, a, b, bad, r, 0.5, 1.0 / 60), w, h),
+                    pa),
+                1e-6);
+        }
         for (const double bad : {double(NAN), double(INFINITY), -double(INFINITY)}) {
             EXPECT_LT(
                 maxDifference(
