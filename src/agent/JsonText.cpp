@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/CompactJson.h"
+
 namespace pelmora {
 namespace {
 
@@ -27,7 +29,7 @@ std::optional<std::string> writeCompactJSON(const Json& value) {
     // locale-free formatter. Text that is not UTF-8 throws (type error 316).
     if (!hasOnlyFiniteNumbers(value)) return std::nullopt;
     try {
-        return value.dump();
+        return compactJson(value);
     } catch (const Json::exception&) {
         return std::nullopt;
     }

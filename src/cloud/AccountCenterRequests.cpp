@@ -4,6 +4,7 @@
 #include "cloud/AccountCenter.h"
 
 #include "model/AIError.h"
+#include "model/CompactJson.h"
 #include "model/Uuid.h"
 #include "state/Keychain.h"
 
@@ -111,7 +112,7 @@ CloudCall AccountCenter::request(std::string path, std::string method,
     }
     if (body) {
         try {
-            flow->body = body->dump();
+            flow->body = compactJson(*body);
         } catch (...) {
             // A body that can't be serialised fails before anything is sent.
             later(

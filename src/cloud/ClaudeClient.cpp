@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "model/AIError.h"
+#include "model/CompactJson.h"
 #include "model/Uuid.h"
 #include "platform/net/Endpoints.h"
 
@@ -29,16 +30,6 @@ std::optional<std::string> errorMessage(const Json& reply) {
     const auto message = error->find("message");
     if (message == error->end() || !message->is_string()) return std::nullopt;
     return message->get<std::string>();
-}
-
-// Compact JSON text, written into one buffer reserved up front: agent bodies run to megabytes,
-// and growing the text step by step copies it over and over.
-std::string encode(const Json& body) {
-    std::string text;
-    text.reserve(std::size_t{1} << 16);
-    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(text), ' ');
-    writer.dump(body, false, false, 0);
-    return text;
 }
 
 }  // namespace
@@ -85,7 +76,7 @@ HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key
                   .headers = {{"Content-Type", "application/json"},
                               {"x-api-key", key},
                               {std::string(versionHeader), std::string(version)}},
-                  .body = encode(body),
+                  .body = compactJson(body),
                   .timeout = directTimeout,
                   .carriesSecret = true};
     if (body.contains("fallbacks"))

@@ -1,0 +1,174 @@
+#include "model/CompactJson.h"
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+using Writer = nlohmann::detail::serializer<Json>;
+
+bool needsCare(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+}
+
+// The first byte at or after `p` that is not plain ASCII text needing no escape.
+const char* findSpecial(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A signed compare catches control characters and every byte of 0x80 or above at once.
+        const __m128i hit =
+            _mm_or_si128(_mm_cmplt_epi8(v, space),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    while (p < end && !needsCare(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+bool inRange(const char* p, const char* end, unsigned char low, unsigned char high) {
+    if (p >= end) return false;
+    const auto c = static_cast<unsigned char>(*p);
+    return c >= low && c <= high;
+}
+
+// The length of the well-formed UTF-8 sequence at `p` (RFC 3629: no overlong forms, no
+// surrogates, nothing past U+10FFFF), or 0.
+int utf8Length(const char* p, const char* end) {
+    const auto lead = static_cast<unsigned char>(*p);
+    if (lead >= 0xC2 && lead <= 0xDF) return inRange(p + 1, end, 0x80, 0xBF) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return inRange(p + 1, end, low, high) && inRange(p + 2, end, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return inRange(p + 1, end, low, high) && inRange(p + 2, end, 0x80, 0xBF) &&
+                       inRange(p + 3, end, 0x80, 0xBF)
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+void appendControl(std::string& out, unsigned char c) {
+    switch (c) {
+        case '\b':
+            out += "\\b";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        default:
+            break;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+    out.append(escaped, sizeof escaped);
+}
+
+// Returns false at invalid UTF-8, leaving `out` as it was.
+bool appendString(std::string& out, const std::string& s) {
+    const std::size_t start = out.size();
+    out += '"';
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p < end) {
+        const char* run = findSpecial(p, end);
+        out.append(p, run);
+        if (run == end) break;
+        const auto c = static_cast<unsigned char>(*run);
+        if (c >= 0x80) {
+            const int n = utf8Length(run, end);
+            if (n == 0) {
+                out.resize(start);
+                return false;
+            }
+            out.append(run, run + n);
+            p = run + n;
+            continue;
+        }
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            appendControl(out, c);
+        p = run + 1;
+    }
+    out += '"';
+    return true;
+}
+
+void append(std::string& out, Writer& writer, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+                if (!first) out += ',';
+                first = false;
+                if (!appendString(out, key)) writer.dump(Json(key), false, false, 0);
+                out += ':';
+                append(out, writer, member);
+            }
+            out += '}';
+            return;
+        }
+        case Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const Json& element : value) {
+                if (!first) out += ',';
+                first = false;
+                append(out, writer, element);
+            }
+            out += ']';
+            return;
+        }
+        case Json::value_t::string:
+            // The library's own writer reports invalid text exactly as `dump()` does.
+            if (!appendString(out, value.get_ref<const std::string&>()))
+                writer.dump(value, false, false, 0);
+            return;
+        default:
+            writer.dump(value, false, false, 0);
+            return;
+    }
+}
+
+}  // namespace
+
+void appendCompactJson(std::string& out, const Json& value) {
+    Writer writer(nlohmann::detail::output_adapter<char>(out), ' ');
+    append(out, writer, value);
+}
+
+std::string compactJson(const Json& value) {
+    std::string text;
+    text.reserve(std::size_t{1} << 16);
+    appendCompactJson(text, value);
+    return text;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,19 @@
+#pragma once
+// Compact JSON text of large values, byte for byte what `Json::dump()` writes, made fast
+// for the long strings of agent conversations: runs of plain text are found 16 bytes at a
+// time and copied whole instead of being decoded character by character.
+
+#include <string>
+
+#include "model/Json.h"
+
+namespace pelmora {
+
+// Appends the compact text of `value` to `out`. Invalid UTF-8 in a string throws the same
+// `nlohmann::json::type_error` as `dump()`.
+void appendCompactJson(std::string& out, const Json& value);
+
+// The compact text of `value` in one buffer reserved up front.
+std::string compactJson(const Json& value);
+
+}  // namespace pelmora

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/CompactJson.h"
+
+namespace pelmora {
+namespace {
+
+// Every value must come out exactly as the library's own compact writer puts it.
+TEST(CompactJson, WritesWhatDumpWrites) {
+    std::string everyControl;
+    for (int c = 0; c < 0x20; ++c) everyControl += static_cast<char>(c);
+    const std::string longPlain(70, 'a');
+    const Json cases[] = {
+        nullptr,
+        true,
+        -12,
+        18446744073709551615ull,
+        0.1,
+        1e300,
+        "",
+        "plain",
+        everyControl,
+        "quote \" and \\ backslash, del \x7f",
+        longPlain + "\"" + longPlain + "\n" + longPlain,  // escapes past the 16-byte runs
+        "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac " + longPlain + "\xc3\xa9",
+        Json::array(),
+        Json::object(),
+        Json{{"b", 1}, {"a", {1, 2.5, "x"}}, {"\xc3\xa9t\xc3\xa9", {{"nested", Json::array()}}}},
+    };
+    for (const Json& value : cases) EXPECT_EQ(compactJson(value), value.dump()) << value.dump();
+}
+
+TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
+    const std::string invalid[] = {
+        "\xff",
+        "\xc0\xaf",                         // never a lead byte; overlong slash
+        "\xed\xa0\x80",                     // a surrogate
+        "\xf4\x90\x80\x80",                 // past U+10FFFF
+        std::string(40, 'a') + "\xe2\x82",  // cut short at the end
+    };
+    for (const std::string& text : invalid) {
+        EXPECT_THROW(compactJson(Json(text)), Json::type_error);
+        EXPECT_THROW(compactJson(Json{{"key", {text}}}), Json::type_error);
+        EXPECT_THROW(compactJson(Json{{text, 1}}), Json::type_error);
+    }
+}
+
+}  // namespace
+}  // namespace pelmora
