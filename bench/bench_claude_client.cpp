@@ -17,6 +17,7 @@
 #include <QEventLoop>
 
 #include "cloud/ClaudeClient.h"
+#include "model/CompactJson.h"
 #include "platform/net/Endpoints.h"
 #include "support/LoopbackBench.h"
 
@@ -82,6 +83,19 @@ void BM_ClaudeSend1MB(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ClaudeSend1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The encoding alone: our writer against the library's own `dump()`.
+void BM_EncodeAgentBody_Ours(benchmark::State& state) {
+    const json body = agentBody();
+    for (auto _ : state) benchmark::DoNotOptimize(compactJson(body));
+}
+BENCHMARK(BM_EncodeAgentBody_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EncodeAgentBody_Dump(benchmark::State& state) {
+    const json body = agentBody();
+    for (auto _ : state) benchmark::DoNotOptimize(body.dump());
+}
+BENCHMARK(BM_EncodeAgentBody_Dump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);

@@ -13,6 +13,7 @@
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "editor/Scheduler.h"
+#include "support/BenchApp.h"
 #include "support/LargeProject.h"
 
 #include <QThreadPool>
@@ -26,41 +27,8 @@ constexpr int kEditsPerRun = 1000;
 
 using bench::makeLargeProject;
 
-// An application model on a throwaway data folder and defaults file. Its clock never moves,
-// so no save runs: what is measured is the edit, the snapshot and the save's scheduling.
-class Bench {
-public:
-    Bench() {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) folder_ = pattern;
-        ::setenv("PELMORA_HOME", (folder_ / "Pelmora").c_str(), 1);
-        defaults_.emplace(folder_ / "defaults.json");
-        settings_.emplace(*defaults_);
-        account_.emplace(*settings_, *defaults_, HttpClient::shared());
-        app_.emplace(*defaults_, &*settings_, &*account_, &clock_);
-    }
-    ~Bench() {
-        app_.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    ProjectEditor& open(const Project& project) {
-        app_->openEditor(project);
-        return *app_->getEditor();
-    }
-
-private:
-    fs::path folder_;
-    ManualScheduler clock_;
-    std::optional<UserDefaults> defaults_;
-    std::optional<AppSettings> settings_;
-    std::optional<AccountCenter> account_;
-    std::optional<AppModel> app_;
-};
-
-Bench& bench() {
-    static Bench b;
+bench::BenchApp& bench() {
+    static bench::BenchApp b;
     return b;
 }
 

@@ -14,6 +14,7 @@
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "editor/Scheduler.h"
+#include "support/BenchApp.h"
 #include "support/LargeProject.h"
 
 namespace pelmora {
@@ -23,41 +24,11 @@ namespace fs = std::filesystem;
 
 using bench::makeLargeProject;
 
-// An application model on a throwaway data folder; its clock never moves, so only the saves
-// asked for here run.
-class Bench {
-public:
-    Bench() {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) folder_ = pattern;
-        ::setenv("PELMORA_HOME", (folder_ / "Pelmora").c_str(), 1);
-        defaults_.emplace(folder_ / "defaults.json");
-        settings_.emplace(*defaults_);
-        account_.emplace(*settings_, *defaults_, HttpClient::shared());
-        app_.emplace(*defaults_, &*settings_, &*account_, &clock_);
-        app_->openEditor(makeLargeProject());
-    }
-    ~Bench() {
-        app_.reset();
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    AppModel& app() { return *app_; }
-    ProjectEditor& editor() { return *app_->getEditor(); }
-    UserDefaults& defaults() { return *defaults_; }
-
-private:
-    fs::path folder_;
-    ManualScheduler clock_;
-    std::optional<UserDefaults> defaults_;
-    std::optional<AppSettings> settings_;
-    std::optional<AccountCenter> account_;
-    std::optional<AppModel> app_;
-};
-
-Bench& bench() {
-    static Bench b;
+bench::BenchApp& bench() {
+    // The large project is opened once, on first use.
+    static bench::BenchApp b;
+    static const bool opened = (b.open(makeLargeProject()), true);
+    (void)opened;
     return b;
 }
 

@@ -157,6 +157,28 @@ void append(std::string& out, Writer& writer, const Json& value) {
     }
 }
 
+// About how long the text will be (strings without escapes, a few bytes per other value), so
+// the buffer is had once instead of being grown and copied through every doubling.
+std::size_t estimatedLength(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            std::size_t n = 2;
+            for (const auto& [key, member] : value.get_ref<const Json::object_t&>())
+                n += key.size() + 4 + estimatedLength(member);
+            return n;
+        }
+        case Json::value_t::array: {
+            std::size_t n = 2;
+            for (const Json& element : value) n += 1 + estimatedLength(element);
+            return n;
+        }
+        case Json::value_t::string:
+            return value.get_ref<const std::string&>().size() + 2;
+        default:
+            return 8;
+    }
+}
+
 }  // namespace
 
 void appendCompactJson(std::string& out, const Json& value) {
@@ -166,7 +188,7 @@ void appendCompactJson(std::string& out, const Json& value) {
 
 std::string compactJson(const Json& value) {
     std::string text;
-    text.reserve(std::size_t{1} << 16);
+    text.reserve(estimatedLength(value) + 64);
     appendCompactJson(text, value);
     return text;
 }
