@@ -151,22 +151,69 @@ Pixel4 blendPixel(BlendOp op, const Pixel4& s, const Pixel4& d) {
             s[2] * (1 - ab) + d[2] * (1 - as) + both * mixed.b, as + ab * (1 - as)};
 }
 
+namespace {
+
+// One separable mode over a row, the mode fixed at compile time so the loop has no branch on
+// it and the compiler can keep the arithmetic in vector registers. The same operations as
+// blendPixel, in the same order.
+template <class Mix>
+void separableRow(Mix mix, const float* source, const float* backdrop, float* out,
+                  std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
+        const float as = source[3], ab = backdrop[3];
+        const float ks = as > 0 ? 1 / as : 0, kb = ab > 0 ? 1 / ab : 0;
+        const float both = as * ab;
+        for (int k = 0; k < 3; ++k) {
+            const float mixed = mix(backdrop[k] * kb, source[k] * ks);
+            out[k] = source[k] * (1 - ab) + backdrop[k] * (1 - as) + both * mixed;
+        }
+        out[3] = as + ab * (1 - as);
+    }
+}
+
+template <BlendOp Op>
+void separableRowOf(const float* source, const float* backdrop, float* out, std::size_t count) {
+    separableRow([](float cb, float cs) { return separable(Op, cb, cs); }, source, backdrop, out,
+                 count);
+}
+
+}  // namespace
+
 void blendRow(BlendOp op, const float* source, const float* backdrop, float* out,
               std::size_t count) {
-    if (op == BlendOp::sourceOver) {
-        sourceOverRow(source, backdrop, out, count);
-        return;
-    }
-    if (op == BlendOp::multiply) {
-        // The premultiplied form: cs (1 - ab) + cb (1 - as) + cs cb.
-        for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
-            const float as = source[3], ab = backdrop[3];
-            for (int k = 0; k < 3; ++k) {
-                out[k] = source[k] * (1 - ab) + backdrop[k] * (1 - as) + source[k] * backdrop[k];
+    switch (op) {
+        case BlendOp::sourceOver:
+            sourceOverRow(source, backdrop, out, count);
+            return;
+        case BlendOp::multiply:
+            // The premultiplied form: cs (1 - ab) + cb (1 - as) + cs cb.
+            for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
+                const float as = source[3], ab = backdrop[3];
+                for (int k = 0; k < 3; ++k) {
+                    out[k] =
+                        source[k] * (1 - ab) + backdrop[k] * (1 - as) + source[k] * backdrop[k];
+                }
+                out[3] = as + ab * (1 - as);
             }
-            out[3] = as + ab * (1 - as);
-        }
-        return;
+            return;
+        case BlendOp::screen:
+            return separableRowOf<BlendOp::screen>(source, backdrop, out, count);
+        case BlendOp::overlay:
+            return separableRowOf<BlendOp::overlay>(source, backdrop, out, count);
+        case BlendOp::darken:
+            return separableRowOf<BlendOp::darken>(source, backdrop, out, count);
+        case BlendOp::lighten:
+            return separableRowOf<BlendOp::lighten>(source, backdrop, out, count);
+        case BlendOp::softLight:
+            return separableRowOf<BlendOp::softLight>(source, backdrop, out, count);
+        case BlendOp::hardLight:
+            return separableRowOf<BlendOp::hardLight>(source, backdrop, out, count);
+        case BlendOp::difference:
+            return separableRowOf<BlendOp::difference>(source, backdrop, out, count);
+        case BlendOp::linearDodge:
+            return separableRowOf<BlendOp::linearDodge>(source, backdrop, out, count);
+        default:
+            break;
     }
     for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
         const Pixel4 r = blendPixel(op, {source[0], source[1], source[2], source[3]},

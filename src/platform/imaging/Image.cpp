@@ -276,25 +276,66 @@ private:
 // --- Point operations --------------------------------------------------------------------------
 
 // A point operation over two inputs: fn(a, b, out, count) per row.
+// Two images combined pixel by pixel. Drawing a layer over a backdrop (`overBackdrop`) leaves
+// the backdrop as it is wherever the layer is transparent, so only the layer's own bounds are
+// computed, and the backdrop's buffer is changed in place when the renderer allows it: a page
+// of many small layers then costs about its layers' areas, not the page's area per layer.
 class PairNode final : public ImageNode {
 public:
     using RowFn = std::function<void(const float*, const float*, float*, std::size_t)>;
-    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn) : fn_(std::move(fn)) {
+    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn, bool overBackdrop = false)
+        : fn_(std::move(fn)), overBackdrop_(overBackdrop) {
         setExtent(extent);
         inputs.push_back(std::move(a));
         inputs.push_back(std::move(b));
     }
+
+    PixelRect inputRect(std::size_t input, const PixelRect& active) const override {
+        if (input == 0 && overBackdrop_ && inputs[0]->bounds)
+            return active.intersected(*inputs[0]->bounds);
+        return active;
+    }
+
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
-        forEachRowBand(out, [&](int begin, int end) {
+        if (!overBackdrop_) {
+            forEachRowBand(out, [&](int begin, int end) {
+                for (int row = begin; row < end; ++row) {
+                    fn_(in[0].pixels.ptr<float>(row), in[1].pixels.ptr<float>(row),
+                        out.pixels.ptr<float>(row), static_cast<std::size_t>(out.pixels.cols));
+                }
+            });
+            return;
+        }
+        in[1].pixels.copyTo(out.pixels);
+        drawOver(out, in[0]);
+    }
+
+    std::optional<std::size_t> inPlaceInput() const override {
+        if (!overBackdrop_) return std::nullopt;
+        return std::size_t{1};
+    }
+    void computeInPlace(const Tile& inout, const std::vector<Tile>& in) const override {
+        drawOver(inout, in[0]);
+    }
+
+private:
+    // Combines the layer's pixels (covering part of `backdrop`) into the backdrop, in place.
+    void drawOver(const Tile& backdrop, const Tile& layer) const {
+        if (layer.rect.isEmpty()) return;
+        const std::size_t offset = static_cast<std::size_t>(layer.rect.x - backdrop.rect.x) * 4;
+        const std::int64_t top = layer.rect.maxY();
+        const int skipped = static_cast<int>(backdrop.rect.maxY() - top);
+        forEachRowBand(layer, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
-                fn_(in[0].pixels.ptr<float>(row), in[1].pixels.ptr<float>(row),
-                    out.pixels.ptr<float>(row), static_cast<std::size_t>(out.pixels.cols));
+                float* under = backdrop.pixels.ptr<float>(skipped + row) + offset;
+                fn_(layer.pixels.ptr<float>(row), under, under,
+                    static_cast<std::size_t>(layer.pixels.cols));
             }
         });
     }
 
-private:
     RowFn fn_;
+    bool overBackdrop_;
 };
 
 class MaskBlendNode final : public ImageNode {
@@ -693,18 +734,21 @@ Image Image::composited(Composite op, const Image& backdrop) const {
         return shown ? (keepSource ? *this : backdrop) : Image();
     }
     return wrap(std::make_shared<PairNode>(
-        node_, backdrop.node_, e, [op](const float* a, const float* b, float* o, std::size_t n) {
+        node_, backdrop.node_, e,
+        [op](const float* a, const float* b, float* o, std::size_t n) {
             compositeRow(op, a, b, o, n);
-        }));
+        },
+        op == Composite::sourceOver));
 }
 
 Image Image::blended(BlendOp op, const Image& backdrop) const {
     if (!node_) return backdrop;
     if (!backdrop.node_) return *this;
-    return wrap(std::make_shared<PairNode>(node_, backdrop.node_,
-                                           extent().united(backdrop.extent()),
-                                           [op](const float* a, const float* b, float* o,
-                                                std::size_t n) { blendRow(op, a, b, o, n); }));
+    // Every blend mode leaves the backdrop unchanged under a transparent layer.
+    return wrap(std::make_shared<PairNode>(
+        node_, backdrop.node_, extent().united(backdrop.extent()),
+        [op](const float* a, const float* b, float* o, std::size_t n) { blendRow(op, a, b, o, n); },
+        true));
 }
 
 Image Image::dissolved(const Image& target, double t) const {

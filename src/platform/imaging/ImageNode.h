@@ -51,6 +51,14 @@ public:
     // Writes `out` (covering `out.rect`, the active region); inputs[i] covers inputRect(i).
     virtual void compute(const Tile& out, const std::vector<Tile>& inputs) const = 0;
 
+    // A node that changes input k only where its other inputs show something (a layer drawn
+    // over a backdrop) names k here. When that input's buffer serves no one else and covers
+    // exactly what is needed of the node, the renderer hands it over and calls computeInPlace
+    // instead of compute: `inout` holds input k's pixels over the active region and becomes
+    // the node's; inputs[k] is left empty.
+    virtual std::optional<std::size_t> inPlaceInput() const { return std::nullopt; }
+    virtual void computeInPlace(const Tile& /*inout*/, const std::vector<Tile>& /*inputs*/) const {}
+
 protected:
     // Sets extent and bounds: the pixels the extent touches (none when infinite).
     void setExtent(const ImageRect& e);

@@ -216,6 +216,26 @@ std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, cons
     return reach;
 }
 
+// The input whose buffer a node may take over and change in place: the node names it, this
+// node is its last consumer, nothing else shares its memory, and it covers exactly the region
+// the node must deliver.
+std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<StepState>& states,
+                                        const StepState& state) {
+    if (state.active.isEmpty()) return std::nullopt;
+    const std::optional<std::size_t> k = step.node->inPlaceInput();
+    if (!k || *k >= step.inputs.size()) return std::nullopt;
+    // The same step may feed this node through two inputs.
+    for (std::size_t j = 0; j < step.inputs.size(); ++j)
+        if (j != *k && step.inputs[j] == step.inputs[*k]) return std::nullopt;
+    const StepState& input = states[step.inputs[*k]];
+    if (input.uses != 1 || !input.buffer.block || input.buffer.block.use_count() != 1)
+        return std::nullopt;
+    if (!(input.buffer.tile.rect == state.need) || input.buffer.tile.pixels.empty())
+        return std::nullopt;
+    if (!(step.node->inputRect(*k, state.active) == state.active)) return std::nullopt;
+    return k;
+}
+
 // Computes the root's pixels over `band` and hands them to `deliver`.
 void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
                 const std::function<void(const Tile&)>& deliver) {
@@ -236,6 +256,22 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             state.buffer.block = input.buffer.block;
             state.buffer.tile = viewOf(input.buffer.tile, *alias);
             state.buffer.tile.rect = state.active;
+        } else if (const std::optional<std::size_t> k = inPlaceInput(steps[i], states, state)) {
+            // The backdrop's buffer becomes this node's: no copy, and only the layer's pixels
+            // are touched. Outside the active region it is already clear, as the backdrop's
+            // bounds lie within this node's.
+            StepState& input = states[steps[i].inputs[*k]];
+            state.buffer = std::move(input.buffer);
+            input.buffer = Buffer{};
+            std::vector<Tile> inputs;
+            inputs.reserve(steps[i].inputs.size());
+            for (std::size_t j = 0; j < steps[i].inputs.size(); ++j) {
+                const PixelRect r = node.inputRect(j, state.active);
+                inputs.push_back(j == *k || r.isEmpty()
+                                     ? Tile{r, cv::Mat()}
+                                     : viewOf(states[steps[i].inputs[j]].buffer.tile, r));
+            }
+            node.computeInPlace(viewOf(state.buffer.tile, state.active), inputs);
         } else {
             state.buffer = makeBuffer(state.need);
             clearOutside(state.buffer.tile, state.active);

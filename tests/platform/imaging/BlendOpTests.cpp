@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "platform/imaging/BlendOp.h"
 
@@ -118,6 +119,8 @@ TEST(BlendOpTest, EveryModeFollowsItsFormulaOnAGridOfColoursAndAlphas) {
     const std::array<double, 4> alphas = {0, 0.3, 0.75, 1};
     for (int m = 0; m <= static_cast<int>(BlendOp::luminosity); ++m) {
         const auto op = static_cast<BlendOp>(m);
+        // The whole grid as one row too, so the row's vector loop meets every case.
+        std::vector<float> sources, backdrops, wanted;
         for (const Colour& cs : colours)
             for (const Colour& cb : colours)
                 for (double as : alphas)
@@ -128,16 +131,20 @@ TEST(BlendOpTest, EveryModeFollowsItsFormulaOnAGridOfColoursAndAlphas) {
                         const Pixel4 b{float(cb[0] * ab), float(cb[1] * ab), float(cb[2] * ab),
                                        float(ab)};
                         const Pixel4 got = blendPixel(op, s, b);
-                        float row[4];
-                        blendRow(op, s.data(), b.data(), row, 1);
                         for (int k = 0; k < 4; ++k) {
                             ASSERT_NEAR(got[k], want[k], 1.0 / 255)
                                 << "mode " << m << " channel " << k << " source (" << cs[0] << ","
                                 << cs[1] << "," << cs[2] << "," << as << ") backdrop (" << cb[0]
                                 << "," << cb[1] << "," << cb[2] << "," << ab << ")";
-                            ASSERT_NEAR(row[k], got[k], 1e-6);
                         }
+                        sources.insert(sources.end(), s.begin(), s.end());
+                        backdrops.insert(backdrops.end(), b.begin(), b.end());
+                        wanted.insert(wanted.end(), got.begin(), got.end());
                     }
+        std::vector<float> row(wanted.size());
+        blendRow(op, sources.data(), backdrops.data(), row.data(), row.size() / 4);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            ASSERT_NEAR(row[i], wanted[i], 1e-6) << "mode " << m << " value " << i;
     }
 }
 

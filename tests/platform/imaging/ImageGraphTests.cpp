@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/imaging/BlendOp.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageRenderer.h"
 
@@ -239,6 +240,56 @@ TEST(ImageGraphTest, ASharedNodeIsComputedOncePerRender) {
     const Image graph = tinted.blended(BlendOp::screen, tinted.gaussianBlurred(1)).over(tinted);
     render(graph, {0, 0, 16, 16});
     EXPECT_EQ(rows.load(), 16);
+}
+
+// Layers drawn over a backdrop touch only their own bounds, often in the backdrop's own buffer;
+// a backdrop that is also used elsewhere must come out unchanged there.
+TEST(ImageGraphTest, LayersOverABackdropMatchThePixelFormula) {
+    const std::int64_t width = 96, height = 3000;  // several bands
+    const Image backdrop =
+        Image::generated(ImageRect::make(0, 0, double(width), double(height)),
+                         [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                             for (std::size_t i = 0; i < n; ++i, o += 4) {
+                                 const float v = float((x + std::int64_t(i) + y) % 17) / 16;
+                                 o[0] = v, o[1] = 1 - v, o[2] = 0.25f, o[3] = 1;
+                             }
+                         });
+    const Image small =
+        Image::constant({0.2f, 0.4f, 0.6f, 0.5f}).cropped(ImageRect::make(10, 100, 30, 2500));
+    const Image edge =
+        Image::constant({0.9f, 0.1f, 0.1f, 1}).cropped(ImageRect::make(80, 0, 40, 7));
+    const Image outside = Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(500, 500, 5, 5));
+
+    const Image once = edge.over(small.blended(BlendOp::screen, backdrop)).over(outside);
+    // The backdrop also feeds a second branch, and one layer is drawn over itself.
+    const Image shared = small.over(backdrop).blended(BlendOp::multiply, backdrop.colorMatrix({}));
+    const Image itself = small.over(small);
+
+    const PixelRect all{0, 0, width, height};
+    const cv::Mat base = render(backdrop, all);
+    auto over = [](cv::Vec4f s, cv::Vec4f d) { return s + d * (1 - s[3]); };
+    auto blend = [](BlendOp op, cv::Vec4f s, cv::Vec4f d) {
+        const Pixel4 r = blendPixel(op, {s[0], s[1], s[2], s[3]}, {d[0], d[1], d[2], d[3]});
+        return cv::Vec4f(r[0], r[1], r[2], r[3]);
+    };
+    const cv::Mat a = render(once, all), b = render(shared, all), c = render(itself, all);
+    const cv::Vec4f layer(0.1f, 0.2f, 0.3f, 0.5f), red(0.9f, 0.1f, 0.1f, 1), clear(0, 0, 0, 0);
+    for (std::int64_t y = 0; y < height; y += 7) {
+        for (std::int64_t x = 0; x < width; ++x) {
+            const cv::Vec4f d = at(base, all, x, y);
+            const bool inSmall = x >= 10 && x < 40 && y >= 100 && y < 2600;
+            const bool inEdge = x >= 80 && y < 7;
+            const cv::Vec4f s = inSmall ? layer : clear;
+            cv::Vec4f want = inSmall ? blend(BlendOp::screen, s, d) : d;
+            if (inEdge) want = over(red, want);
+            ASSERT_LE(cv::norm(at(a, all, x, y) - want), 1e-5) << x << "," << y;
+            const cv::Vec4f under = inSmall ? over(s, d) : d;
+            ASSERT_LE(cv::norm(at(b, all, x, y) - blend(BlendOp::multiply, under, d)), 1e-5)
+                << x << "," << y;
+            ASSERT_LE(cv::norm(at(c, all, x, y) - (inSmall ? over(s, s) : clear)), 1e-6)
+                << x << "," << y;
+        }
+    }
 }
 
 TEST(ImageGraphTest, OutsideItsExtentAnImageIsClear) {
