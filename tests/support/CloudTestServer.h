@@ -64,8 +64,11 @@ public:
     CloudTestServer(std::string access, std::string refresh)
         : access_(std::move(access)), refresh_(std::move(refresh)) {
         auto& s = server_.server();
-        // Connections end with each answer, so stopping never waits for an idle client.
-        s.set_keep_alive_timeout(0);
+        // Connections end with each answer, and the answer says so ("Connection: close"), so
+        // stopping never waits for an idle client and no client reuses a dropped connection.
+        // The wait for a request stays the library's: a zero wait drops connections whose
+        // request is a few milliseconds late, which a loaded machine often is.
+        s.set_keep_alive_max_count(1);
         s.Get("/api/v1/video/wallet", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
             walletAuthorizations_.push_back(req.get_header_value("Authorization"));
