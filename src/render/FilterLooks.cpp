@@ -12,7 +12,8 @@ using Edit = std::function<void(Adjustments&)>;
 FilterLook adjusted(std::string id, std::string name, Edit edit) {
     Adjustments a = Adjustments::makeDefault();
     edit(a);
-    return {std::move(id), std::move(name), [a](const Image& image) { return apply(a, image, 1); }};
+    return {std::move(id), std::move(name), [a](const Image& image) { return apply(a, image, 1); },
+            a.grain > 0};
 }
 
 FilterLook effect(std::string id, std::string name, PhotoEffect kind) {

@@ -17,6 +17,8 @@ struct FilterLook {
     std::string id;
     std::string name;
     std::function<Image(const Image&)> recipe;
+    // The look lays film grain, which moves with the frame being drawn.
+    bool grainy = false;
 
     // The eighteen looks in the order pickers list them.
     static const std::vector<FilterLook>& all();

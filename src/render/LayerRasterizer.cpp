@@ -6,7 +6,9 @@
 
 #include "model/Hashing.h"
 #include "platform/core/CachePurges.h"
+#include "render/AdjustmentRender.h"
 #include "render/FillImage.h"
+#include "render/FilterLooks.h"
 #include "render/ImageOps.h"
 #include "render/LayerCompositor.h"
 #include "render/LayerEffects.h"
@@ -112,6 +114,32 @@ std::uint64_t LayerRasterizer::nestedSignature(const Layer& layer, const RenderS
     return 0;
 }
 
+bool LayerRasterizer::hasGrain(const Layer& layer, const RenderScope& scope) {
+    if (layer.adjustments.grain > 0) return true;
+    if (layer.filter && layer.filter->intensity > 0)
+        if (const FilterLook* look = FilterLook::find(layer.filter->id); look && look->grainy)
+            return true;
+    if (const Uuid* page = layer.content.get<LayerContent::DesignRef>()) {
+        const auto found = scope.designs.find(*page);
+        // Nesting stops after four levels, as drawing does.
+        if (found == scope.designs.end() || scope.depth > 3) return false;
+        RenderScope inner = scope;
+        inner.depth = scope.depth + 1;
+        for (const Layer& nested : found->second.layers)
+            if (hasGrain(nested, inner)) return true;
+    }
+    return false;
+}
+
+std::optional<std::int64_t> LayerRasterizer::grainStep(const Layer& layer,
+                                                       const RenderScope& scope) {
+    const std::optional<double> time = currentGrainTime();
+    if (!time || !finite(*time) || !hasGrain(layer, scope)) return std::nullopt;
+    const double step = std::floor(24 * *time);
+    if (!(std::abs(step) < 9e15)) return std::nullopt;
+    return std::int64_t(step);
+}
+
 Image LayerRasterizer::makePlaceholder(double width, double height) {
     return Image::constant({0.2f, 0.24f, 0.4f, 0.6f}).cropped(ImageRect::make(0, 0, width, height));
 }
@@ -123,7 +151,10 @@ Image LayerRasterizer::cropAndScale(const Image& image, const Rect& crop, double
     const double y = E.y + (1 - crop.maxY()) * E.height;
     const double w = crop.width() * E.width;
     const double h = crop.height() * E.height;
+    // Clamped before resampling, so the picture's edge stays solid up to the frame's edge
+    // instead of fading into the clear beyond it.
     return image.cropped(ImageRect::make(x, y, w, h))
+        .clampedToExtent()
         .transformed(Affine::translation(-x, -y).then(
                          Affine::scale(ow / std::max(w, 1.0), oh / std::max(h, 1.0))),
                      Sampling::highQuality)
@@ -297,7 +328,7 @@ std::optional<LayerRaster> LayerRasterizer::lookupCached(const Layer& layer,
     if (!entry || !*entry) return std::nullopt;
     const Entry& found = **entry;
     if (found.scale != q || found.nested != nestedSignature(layer, scope) ||
-        !(found.key == layer.makeAppearance()))
+        found.grainStep != grainStep(layer, scope) || !(found.key == layer.makeAppearance()))
         return std::nullopt;
     return LayerRaster{found.image, found.padding};
 }
@@ -320,6 +351,7 @@ std::optional<LayerRaster> LayerRasterizer::rasterizeLayer(const Layer& layer,
     entry->image = *bitmap;
     entry->padding = picture.padding;
     entry->nested = nestedSignature(layer, scope);
+    entry->grainStep = grainStep(layer, scope);
     const std::size_t cost =
         std::size_t(bitmap->bytesPerLine()) * std::size_t(std::max(bitmap->height(), 0));
     cache_.put(makeCacheKey(layer, q), std::move(entry), cost);

@@ -51,6 +51,9 @@ public:
         QImage image;
         double padding = 0;
         std::uint64_t nested = 0;
+        // floor(24 t) of the grain time the raster was drawn at, for layers whose film grain
+        // moves with the frame; none for the others.
+        std::optional<std::int64_t> grainStep;
     };
     using Cache = CostCache<std::string, std::shared_ptr<const Entry>>;
 
@@ -64,6 +67,12 @@ public:
     static std::string makeCacheKey(const Layer& layer, double quantizedScale);
     // A hash of the page or 3D scene a layer shows, as the scope holds it; 0 otherwise.
     static std::uint64_t nestedSignature(const Layer& layer, const RenderScope& scope);
+    // True when the layer (or a page it shows) lays film grain, by its adjustments or look.
+    static bool hasGrain(const Layer& layer, const RenderScope& scope);
+    // The grain step a raster of the layer is drawn at now: floor(24 t) of the grain time
+    // bound on this thread for a grainy layer, none otherwise. A grainy layer's raster is
+    // kept for one step of its grain, so the grain moves while still layers stay cached.
+    static std::optional<std::int64_t> grainStep(const Layer& layer, const RenderScope& scope);
     // The translucent blue-grey that stands for a missing asset, page or scene.
     static Image makePlaceholder(double width, double height);
     // The unit-rectangle crop (origin top-left, y down) of the picture scaled to (ow, oh).

@@ -72,6 +72,13 @@ RenderSeams RenderSeams::makeDefault() {
     seams.scene = [](const Scene3D&, double, int, int) -> std::optional<Image> {
         return std::nullopt;
     };
+    seams.blockClip = [](const BlockContent&, const Layer&, double, double, double,
+                         const RenderScope&) -> std::optional<LayerPicture> {
+        return std::nullopt;
+    };
+    seams.subjectMatte = [](const Image&, const ImageRect&) -> std::optional<Image> {
+        return std::nullopt;
+    };
     return seams;
 }
 
@@ -91,6 +98,8 @@ void RenderSeams::install(RenderSeams seams) {
     if (!seams.adjustmentLayer) seams.adjustmentLayer = fallback.adjustmentLayer;
     if (!seams.block) seams.block = fallback.block;
     if (!seams.scene) seams.scene = fallback.scene;
+    if (!seams.blockClip) seams.blockClip = fallback.blockClip;
+    if (!seams.subjectMatte) seams.subjectMatte = fallback.subjectMatte;
     auto made = std::make_shared<const RenderSeams>(std::move(seams));
     std::lock_guard lock(seamsMutex());
     installed() = std::move(made);

@@ -1,9 +1,10 @@
 #pragma once
 // The drawings that layer rendering takes from elsewhere, each in one place: text, shape and
 // caption contents; a layer's adjustments, look and smart filters; adjustment layers; ready-made
-// blocks and 3D scenes. Each is a replaceable function. The defaults (RenderSeams.cpp) are the
-// text, shape, caption and colour renderers; blocks draw clear and scenes the placeholder until
-// their renderers install themselves.
+// blocks and 3D scenes; the subject matte of a picture. Each is a replaceable function. The
+// defaults (RenderSeams.cpp) are the text, shape, caption and colour renderers; blocks draw
+// clear (a block clip of the montage draws nothing), scenes the placeholder and no picture has
+// a subject until their renderers install themselves at start-up.
 //
 // Installing swaps the whole set at once; renders in flight keep the set they started with.
 
@@ -19,6 +20,7 @@
 #include "model/Scene3D.h"
 #include "model/SmartFilter.h"
 #include "platform/imaging/Image.h"
+#include "render/LayerRasterizer.h"
 #include "render/RenderScope.h"
 
 namespace pelmora {
@@ -47,6 +49,14 @@ struct RenderSeams {
         block;
     // A 3D scene at a time; none: the placeholder.
     std::function<std::optional<Image>(const Scene3D&, double time, int ow, int oh)> scene;
+    // A block clip of the montage at clip-local time tau of a clip lasting `duration`, drawn
+    // unplaced at `scale` with its padding in layer points; none: the clip draws nothing.
+    std::function<std::optional<LayerPicture>(const BlockContent&, const Layer&, double tau,
+                                              double duration, double scale, const RenderScope&)>
+        blockClip;
+    // The subject matte of a picture within a rectangle: a grey picture covering the
+    // rectangle, white on the subject; none: no subject found. Never a made-up matte.
+    std::function<std::optional<Image>(const Image& picture, const ImageRect& rect)> subjectMatte;
 
     // The stand-ins described above.
     static RenderSeams makeDefault();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/imaging/Image.h"
+
 namespace pelmora {
 
 enum class ImageOrientation : std::uint8_t {
@@ -16,5 +18,9 @@ enum class ImageOrientation : std::uint8_t {
     rightMirrored = 7,  // mirrored along the other diagonal
     left = 8,           // shown turned 90 degrees counter-clockwise
 };
+
+// The picture turned and mirrored so that it shows upright, then moved so that its extent
+// starts at (0, 0). A value outside the eight draws the picture as delivered.
+Image orientedImage(const Image& image, ImageOrientation orientation);
 
 }  // namespace pelmora

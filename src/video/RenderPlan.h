@@ -11,6 +11,8 @@
 // A plan never changes after construction and is read from several threads at once without
 // locking; an edit makes a new plan. Plans are shared: make them with RenderPlan::make.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -25,6 +27,7 @@
 #include "motion/AffineTransform.h"
 #include "motion/MotionState.h"
 #include "platform/imaging/Image.h"
+#include "render/LayerRasterizer.h"
 #include "render/RenderScope.h"
 #include "video/FrameSink.h"
 #include "video/ImageOrientation.h"
@@ -46,6 +49,21 @@ struct PlacedLayer {
     Image image;
     double opacity = 0;
 };
+
+// A clip's picture drawn by itself, unplaced, and its padding: the margin (output pixels)
+// that effects such as shadows and glows add around the layer's frame on every side.
+struct ClipSource {
+    Image image;
+    double padding = 0;
+};
+
+// The decoded frame of a composition track at the time being drawn, as an image whose extent
+// starts at (0, 0); none when the track has no frame then.
+using SourceFrameProvider = std::function<std::optional<Image>(std::int32_t trackID)>;
+// The final render of a video layer over its frame (the montage checks pass their own).
+using VideoLayerRender = std::function<LayerPicture(const Layer& layer, const Image& frame)>;
+// Pictures of a still plan by composition track ID.
+using StillPictures = std::unordered_map<std::int32_t, Image>;
 
 class RenderPlan {
 public:
@@ -74,6 +92,44 @@ public:
     const ClipTracks clipTracks;
     const Orientations orientations;
     const std::shared_ptr<FrameSink> sink;
+
+    // The output rectangle R: (0, 0, width, height) of the render size.
+    ImageRect frameRect() const;
+
+    // --- Frame composition ---------------------------------------------------------------------
+    // The whole montage picture at composition time t over R: black, then every visible track
+    // in order (camera tracks move what lies below them, main tracks draw one clip at a time
+    // with transitions, other tracks lay their active clips on top, later ones above), with the
+    // grain time bound to t. With a stop clip on an ordinary track, the picture drawn before
+    // that clip.
+    Image composeFrame(double t, const std::optional<Uuid>& stopClip,
+                       const SourceFrameProvider& provider) const;
+    // composeFrame with each video clip's frame taken from the pictures of a still plan through
+    // clipTracks; the clip id (a stop clip) is none for stills.
+    Image composeFromImages(const std::optional<Uuid>& stopClip, const StillPictures& pictures,
+                            double t) const;
+    // The same, for the montage checks.
+    Image composeForChecks(const std::optional<Uuid>& stopClip, const StillPictures& pictures,
+                           double t) const;
+    // The main track's picture at t: its first active clip over its backdrop, or two clips
+    // through their transition; empty (transparent) when no clip is active.
+    Image composeMainTrack(const Track& track, double t, const SourceFrameProvider& provider) const;
+    // What fills R behind a main-track clip, by the timeline's canvas: black, an opaque colour,
+    // or the clip's own picture (inset by its padding) blown up to cover R and blurred.
+    Image mainTrackBackdrop(const Clip& clip, const Image& source, double padding,
+                            const ImageRect& rect) const;
+
+    // --- Clip source images --------------------------------------------------------------------
+    // The clip's layer drawn by itself at composition time t, with its padding in output
+    // pixels; none when it draws nothing then (no raster, no track or no frame for a video).
+    std::optional<ClipSource> clipSourceImage(const Clip& clip, double t,
+                                              const SourceFrameProvider& provider) const;
+    // The same with the video layer's final render given by the caller.
+    std::optional<ClipSource> clipSourceImage(const Clip& clip, double t,
+                                              const SourceFrameProvider& provider,
+                                              const VideoLayerRender& videoLayer) const;
+    // The same without video: a video clip is always none.
+    std::optional<ClipSource> clipSourceImageWithoutVideo(const Clip& clip, double t) const;
 
     // --- Placement, motion blur and echo -----------------------------------------------------
     // The shutter in seconds: half a frame when the timeline's motion blur is on or unset.

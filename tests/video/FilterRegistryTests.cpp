@@ -32,7 +32,7 @@ TEST(FilterRegistryTest, KnowsTheNamesTheRenderersUse) {
     for (const char* name :
          {"CIPixellate", "CIZoomBlur", "CIMotionBlur", "CIColorMatrix", "CIAdditionCompositing",
           "CISourceOverCompositing", "CIRadialGradient", "CIBlendWithAlphaMask", "CIGaussianBlur",
-          "CIPerspectiveTransform", "CILightenBlendMode"}) {
+          "CIPerspectiveTransform", "CILightenBlendMode", "CIColorControls"}) {
         EXPECT_TRUE(makeFilter(name)) << name;
     }
     EXPECT_FALSE(makeFilter("CINoSuchFilter"));
@@ -91,6 +91,21 @@ TEST(FilterRegistryTest, FiltersReadTheirInputsByKey) {
     const cv::Vec4f l = pixelAt(lighten->outputImage(), 1, 1);
     EXPECT_NEAR(l[0], 1, 1e-6);
     EXPECT_NEAR(l[1], 1, 1e-6);
+
+    // Colour controls: saturation about the grey, then brightness, then contrast about 0.5;
+    // by default the picture is unchanged.
+    const Image tone = square({0.6f, 0.4f, 0.2f, 1});
+    auto neutral = makeFilterWithParameters("CIColorControls", {{"inputImage", tone}});
+    const cv::Vec4f n = pixelAt(neutral->outputImage(), 1, 1);
+    EXPECT_NEAR(n[0], 0.6, 1e-5);
+    EXPECT_NEAR(n[2], 0.2, 1e-5);
+    auto darker = makeFilterWithParameters(
+        "CIColorControls",
+        {{"inputImage", tone}, {"inputBrightness", -0.04}, {"inputSaturation", 0.0}});
+    const cv::Vec4f d = pixelAt(darker->outputImage(), 1, 1);
+    const double grey = 0.2126 * 0.6 + 0.7152 * 0.4 + 0.0722 * 0.2 - 0.04;
+    EXPECT_NEAR(d[0], grey, 1e-4);
+    EXPECT_NEAR(d[2], grey, 1e-4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/DirectionalBlur.h"
 #include "platform/imaging/Pixellate.h"
 #include "platform/imaging/ZoomBlur.h"
@@ -143,6 +144,19 @@ std::vector<FilterDefinition> makeDefinitions() {
                            for (std::size_t i = 0; i < 4; ++i) (*row)[i] = float(v->at(i));
                        }
                        return image->colorMatrix(m);
+                   }});
+    all.push_back({"CIColorControls",
+                   {{"inputImage", Image()},
+                    {"inputSaturation", 1.0},
+                    {"inputBrightness", 0.0},
+                    {"inputContrast", 1.0}},
+                   [](const FilterParameters& p) -> Image {
+                       const Image* image = imageOf(p, kInputImageKey);
+                       const auto saturation = numberOf(p, "inputSaturation");
+                       const auto brightness = numberOf(p, "inputBrightness");
+                       const auto contrast = numberOf(p, "inputContrast");
+                       if (!image || !saturation || !brightness || !contrast) return {};
+                       return colorControls(*image, *brightness, *contrast, *saturation);
                    }});
     all.push_back({"CIRadialGradient",
                    {{"inputCenter", FilterVector{150, 150}},

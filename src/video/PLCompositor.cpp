@@ -1,0 +1,99 @@
+#include "video/PLCompositor.h"
+
+#include <pthread.h>
+
+#include <string>
+
+#include "platform/imaging/ImageRenderer.h"
+
+namespace pelmora {
+namespace {
+
+// A decoded frame the renderer cannot read counts as no frame.
+std::optional<Image> wrapFrame(const std::optional<QImage>& frame) {
+    if (!frame || frame->isNull() || frame->width() < 1 || frame->height() < 1) return std::nullopt;
+    const Image image = Image::fromBitmap(*frame);
+    if (image.isEmpty()) return std::nullopt;
+    return image;
+}
+
+}  // namespace
+
+PLCompositor::PLCompositor() : worker_([this] { run(); }) {}
+
+PLCompositor::~PLCompositor() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+PixelBufferAttributes PLCompositor::sourcePixelBufferAttributes() const {
+    return {kPixelFormatBGRA, true};
+}
+
+PixelBufferAttributes PLCompositor::requiredPixelBufferAttributesForRenderContext() const {
+    return {kPixelFormatBGRA, true};
+}
+
+void PLCompositor::startVideoCompositionRequest(std::shared_ptr<CompositionRequest> request) {
+    if (!request) return;
+    {
+        std::lock_guard guard(lock_);
+        queue_.push_back(std::move(request));
+    }
+    wake_.notify_one();
+}
+
+void PLCompositor::waitUntilIdle() {
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return queue_.empty() && !busy_; });
+}
+
+void PLCompositor::run() {
+    // Thread names hold 15 characters on this system; the label is cut to fit.
+    const std::string name(kQueueLabel.substr(0, 15));
+    pthread_setname_np(pthread_self(), name.c_str());
+    std::unique_lock guard(lock_);
+    for (;;) {
+        wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) return;  // stopping, nothing left
+        std::shared_ptr<CompositionRequest> request = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        guard.unlock();
+        handle(*request);
+        request.reset();
+        guard.lock();
+        busy_ = false;
+        if (queue_.empty()) idle_.notify_all();
+    }
+}
+
+void PLCompositor::handle(CompositionRequest& request) {
+    const auto* instruction = dynamic_cast<const PLInstruction*>(request.instruction().get());
+    if (!instruction || !instruction->plan()) return request.finishWithError({});
+    const std::shared_ptr<CompositionRenderContext>& context = request.renderContext();
+    if (!context) return request.finishWithError({});
+    const std::optional<QImage> buffer = context->newPixelBuffer();
+    if (!buffer) return request.finishWithError({});
+
+    const std::shared_ptr<const RenderPlan>& plan = instruction->plan();
+    const double t = request.compositionTime();
+    const SourceFrameProvider provider = [&request](std::int32_t trackID) {
+        return wrapFrame(request.sourceFrame(trackID));
+    };
+    const Image frame = plan->composeFrame(t, std::nullopt, provider);
+
+    // One render of the whole recipe into the buffer, top row first.
+    const PixelRect bounds{0, 0, context->width(), context->height()};
+    if (!renderBytes(frame, bounds, CompositionRenderContext::writablePixels(*buffer),
+                     std::size_t(buffer->bytesPerLine()), ByteOrder::bgra))
+        return request.finishWithError({});
+    if (plan->sink) plan->sink->store(*buffer, plan, t);
+    request.finishWithComposedBuffer(*buffer);
+}
+
+}  // namespace pelmora
