@@ -5,6 +5,10 @@
 
 #include "platform/imaging/PixelRows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -168,6 +172,33 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
         }
         return;
     }
+#if defined(__SSE2__)
+    if (op == BlendOp::lighten || op == BlendOp::screen) {
+        // blendPixel's own steps, four channels at once.
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+        const bool lighten = op == BlendOp::lighten;
+        for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
+            const __m128 s = _mm_loadu_ps(source), d = _mm_loadu_ps(backdrop);
+            const __m128 as = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 ab = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 cs =
+                _mm_mul_ps(s, _mm_and_ps(_mm_cmpgt_ps(as, zero), _mm_div_ps(one, as)));
+            const __m128 cb =
+                _mm_mul_ps(d, _mm_and_ps(_mm_cmpgt_ps(ab, zero), _mm_div_ps(one, ab)));
+            // std::max(cb, cs) keeps cb unless cb < cs.
+            const __m128 mixed =
+                lighten ? _mm_max_ps(cs, cb) : _mm_sub_ps(_mm_add_ps(cb, cs), _mm_mul_ps(cb, cs));
+            const __m128 colour = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(s, _mm_sub_ps(one, ab)), _mm_mul_ps(d, _mm_sub_ps(one, as))),
+                _mm_mul_ps(_mm_mul_ps(as, ab), mixed));
+            const __m128 alpha = _mm_add_ps(as, _mm_mul_ps(ab, _mm_sub_ps(one, as)));
+            _mm_storeu_ps(
+                out, _mm_or_ps(_mm_and_ps(alphaLane, alpha), _mm_andnot_ps(alphaLane, colour)));
+        }
+        return;
+    }
+#endif
     for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
         const Pixel4 r = blendPixel(op, {source[0], source[1], source[2], source[3]},
                                     {backdrop[0], backdrop[1], backdrop[2], backdrop[3]});

@@ -231,11 +231,18 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         const std::optional<PixelRect> alias =
             state.active.isEmpty() || !(state.need == state.active) ? std::nullopt
                                                                     : node.aliasRect(state.active);
+        std::optional<cv::Mat> held;
+        if (!alias && !state.active.isEmpty() && state.need == state.active) {
+            held = node.heldPixels(state.active);
+        }
         if (alias) {
             const StepState& input = states[steps[i].inputs[0]];
             state.buffer.block = input.buffer.block;
             state.buffer.tile = viewOf(input.buffer.tile, *alias);
             state.buffer.tile.rect = state.active;
+        } else if (held) {
+            state.buffer.block = nullptr;
+            state.buffer.tile = Tile{state.active, *held};
         } else {
             state.buffer = makeBuffer(state.need);
             clearOutside(state.buffer.tile, state.active);
@@ -288,7 +295,11 @@ bool renderBands(const Image& image, const PixelRect& rect,
         const std::int64_t reach = measureReach(plan, states, rect);
         const std::int64_t largest = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
         const std::int64_t small = std::max<std::int64_t>(1, kSmallBandPixels / rect.width);
-        const std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
+        std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
+        // A graph that reaches that far would recompute its overlap in every band and leave
+        // cores idle on the last ones: when the whole area fits one band, its nodes share
+        // out their rows instead.
+        if (rows > small && rect.height <= largest) rows = rect.height;
         const std::int64_t bands = (rect.height + rows - 1) / rows;
         auto bandAt = [&](std::int64_t index) {
             const std::int64_t top = rect.maxY() - index * rows;
@@ -360,6 +371,15 @@ bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {
 bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
                  std::size_t bytesPerRow, ByteOrder order) {
     if (!data || rect.isEmpty() || bytesPerRow < static_cast<std::size_t>(rect.width) * 4) {
+        return false;
+    }
+    // Graphs of bitmaps and byte-exact point operations skip the float buffers.
+    try {
+        if (!image.isEmpty() &&
+            image.node()->writeBytes(rect, data, bytesPerRow, order == ByteOrder::bgra)) {
+            return true;
+        }
+    } catch (const cv::Exception&) {
         return false;
     }
     return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
