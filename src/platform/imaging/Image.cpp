@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace pelmora {
 namespace {
@@ -225,6 +228,9 @@ private:
 // rounds them.
 class ReduceNode final : public ImageNode {
 public:
+    // The longest run of input pixels one output pixel reads: the kernel and one more.
+    static constexpr int kMaxRun = 64;
+
     ReduceNode(NodePtr input, const Affine& transform, const Affine& inverse, double sigma)
         : inverse_(inverse) {
         extent = transform.mapRect(input->extent);
@@ -272,11 +278,9 @@ public:
                 }
                 // The column sums of this output row's source rows, then the row's taps.
                 const float* w = rows.weights.data() + j * span;
-                std::fill(line.begin(), line.end(), 0.0f);
-                for (int k = 0; k < count; ++k) {
-                    addScaledRow(src.row(src.rect.y + first + k), w[k], line.data(),
-                                 4 * std::size_t(src.rect.width));
-                }
+                const float* sources[kMaxRun];
+                for (int k = 0; k < count; ++k) sources[k] = src.row(src.rect.y + first + k);
+                sumRows(sources, w, count, line.data(), 4 * std::size_t(src.rect.width));
                 for (int i = 0; i < width; ++i) {
                     filterPixel(line.data() + 4 * std::size_t(columns.first[std::size_t(i)]),
                                 columns.weights.data() + std::size_t(i) * span,
@@ -335,16 +339,49 @@ private:
         return t;
     }
 
-    static void addScaledRow(const float* in, float w, float* acc, std::size_t count) {
-        std::size_t k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__((target("avx2,fma"))) static std::size_t sumRowsAvx2(const float* const* rows,
+                                                                       const float* w, int count,
+                                                                       float* acc,
+                                                                       std::size_t length) {
+        __m256 weights[kMaxRun];
+        for (int k = 0; k < count; ++k) weights[k] = _mm256_set1_ps(w[k]);
+        std::size_t x = 0;
+        for (; x + 8 <= length; x += 8) {
+            __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(rows[0] + x), weights[0]);
+            for (int k = 1; k < count; ++k) {
+                sum = _mm256_fmadd_ps(_mm256_loadu_ps(rows[k] + x), weights[k], sum);
+            }
+            _mm256_storeu_ps(acc + x, sum);
+        }
+        return x;
+    }
+#endif
+
+    // acc = sum of w[k] rows[k], each element summed in a register over the rows.
+    static void sumRows(const float* const* rows, const float* w, int count, float* acc,
+                        std::size_t length) {
+        std::size_t x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (avx2) x = sumRowsAvx2(rows, w, count, acc, length);
+#endif
 #if defined(__SSE2__)
-        const __m128 vw = _mm_set1_ps(w);
-        for (; k + 4 <= count; k += 4) {
-            _mm_storeu_ps(acc + k,
-                          _mm_add_ps(_mm_loadu_ps(acc + k), _mm_mul_ps(_mm_loadu_ps(in + k), vw)));
+        __m128 weights[kMaxRun];
+        for (int k = 0; k < count; ++k) weights[k] = _mm_set1_ps(w[k]);
+        for (; x + 4 <= length; x += 4) {
+            __m128 sum = _mm_mul_ps(_mm_loadu_ps(rows[0] + x), weights[0]);
+            for (int k = 1; k < count; ++k) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(rows[k] + x), weights[k]));
+            }
+            _mm_storeu_ps(acc + x, sum);
         }
 #endif
-        for (; k < count; ++k) acc[k] += w * in[k];
+        for (; x < length; ++x) {
+            float sum = rows[0][x] * w[0];
+            for (int k = 1; k < count; ++k) sum += rows[k][x] * w[k];
+            acc[x] = sum;
+        }
     }
 
     static void filterPixel(const float* in, const float* w, int count, float* out) {
@@ -931,7 +968,8 @@ Image Image::transformed(const Affine& transform, Sampling sampling) const {
         if (shrink < 0.8) {
             const double sigma = 0.5 * std::sqrt(1 / (shrink * shrink) - 1);
             // Without rotation or shear the low-pass and the warp run as one separable filter.
-            if (transform.b == 0 && transform.c == 0 && node_->bounds && sigma <= 2000) {
+            if (transform.b == 0 && transform.c == 0 && node_->bounds &&
+                2 * std::ceil(3 * sigma) + 2 <= ReduceNode::kMaxRun) {
                 return wrap(std::make_shared<ReduceNode>(node_, transform, *inverse, sigma));
             }
             source = gaussianBlurred(sigma).cropped(extent());

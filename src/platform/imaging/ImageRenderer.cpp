@@ -296,10 +296,14 @@ bool renderBands(const Image& image, const PixelRect& rect,
         const std::int64_t largest = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
         const std::int64_t small = std::max<std::int64_t>(1, kSmallBandPixels / rect.width);
         std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
-        // A graph that reaches that far would recompute its overlap in every band and leave
-        // cores idle on the last ones: when the whole area fits one band, its nodes share
-        // out their rows instead.
-        if (rows > small && rect.height <= largest) rows = rect.height;
+        // Too few tall bands for the cores would recompute their overlap and leave cores idle
+        // on the last ones: when the whole area fits one band, its nodes share out their rows
+        // instead.
+        const std::int64_t tallBands = (rect.height + rows - 1) / rows;
+        if (rows > small && tallBands < 2 * std::int64_t(cv::getNumThreads()) &&
+            rect.height <= largest) {
+            rows = rect.height;
+        }
         const std::int64_t bands = (rect.height + rows - 1) / rows;
         auto bandAt = [&](std::int64_t index) {
             const std::int64_t top = rect.maxY() - index * rows;
