@@ -163,12 +163,17 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
         case TransitionKind::zoom: {
             const double e = kWp.evaluate(p);
             const double z = 40 * sinp;
-            const Image a2 =
-                zoomBlurImage(scaleRotateAbout(a, 1 + 0.6 * e, 0, cx, cy), z, centre, r).cropped(r);
-            const Image b2 =
-                zoomBlurImage(scaleRotateAbout(b, 1.6 - 0.6 * e, 0, cx, cy), z, centre, r)
-                    .cropped(r);
-            return mixImages(a2, b2, kM.evaluate((p - 0.3) / 0.4)).cropped(r);
+            const Image scaledA = scaleRotateAbout(a, 1 + 0.6 * e, 0, cx, cy);
+            const Image scaledB = scaleRotateAbout(b, 1.6 - 0.6 * e, 0, cx, cy);
+            const double mix = kM.evaluate((p - 0.3) / 0.4);
+            if (z > 0.5) {
+                // The zoom blur is linear and the same for both pictures: blurring their mix
+                // once is blurring each and mixing, for half the work.
+                const Image mixed =
+                    mixImages(scaledA.clampedToExtent(), scaledB.clampedToExtent(), mix);
+                return zoomBlurImage(mixed, z, centre, r).cropped(r);
+            }
+            return mixImages(scaledA.cropped(r), scaledB.cropped(r), mix).cropped(r);
         }
         case TransitionKind::flash:
             return mixImages(mixImages(a, b, kWp.evaluate(p)), solid(1, r), sinp * sinp).cropped(r);

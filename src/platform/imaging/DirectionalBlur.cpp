@@ -136,23 +136,31 @@ private:
         const std::int64_t x0 = std::max(out.rect.x, src.rect.x);
         const std::int64_t x1 = std::min(out.rect.maxX(), src.rect.maxX());
         if (x0 >= x1) return;
-        const std::size_t count = std::size_t(4 * (x1 - x0));
-        forEachRowBand(out, [&](int begin, int end) {
-            thread_local std::vector<double> sum;
-            sum.assign(count, 0);
-            auto add = [&](std::int64_t y, double sign) {
-                if (y < src.rect.y || y >= src.rect.maxY()) return;
-                const float* p = src.row(y) + 4 * (x0 - src.rect.x);
-                for (std::size_t k = 0; k < count; ++k) sum[k] += sign * p[k];
-            };
-            const std::int64_t top = out.rect.maxY() - 1 - begin;
-            for (std::int64_t y = top - r; y <= top + r; ++y) add(y, 1);
-            for (int row = begin; row < end; ++row) {
-                const std::int64_t y = out.rect.maxY() - 1 - row;
-                float* o = out.pixels.ptr<float>(row) + 4 * (x0 - out.rect.x);
-                for (std::size_t k = 0; k < count; ++k) o[k] = float(sum[k] * w);
-                add(y - r - 1, 1);
-                add(y + r, -1);
+        // Column blocks run side by side, each sliding down every row: splitting the rows
+        // instead would sum each stripe's first window again.
+        constexpr std::int64_t kBlock = 64;
+        const std::int64_t blocks = (x1 - x0 + kBlock - 1) / kBlock;
+        const std::int64_t top = out.rect.maxY() - 1;
+        const int rows = out.pixels.rows;
+        cv::parallel_for_(cv::Range(0, int(blocks)), [&](const cv::Range& range) {
+            double sum[4 * kBlock];
+            for (int block = range.start; block < range.end; ++block) {
+                const std::int64_t b0 = x0 + block * kBlock;
+                const std::size_t count = std::size_t(4 * (std::min(b0 + kBlock, x1) - b0));
+                std::fill(sum, sum + count, 0.0);
+                auto add = [&](std::int64_t y, double sign) {
+                    if (y < src.rect.y || y >= src.rect.maxY()) return;
+                    const float* p = src.row(y) + 4 * (b0 - src.rect.x);
+                    for (std::size_t k = 0; k < count; ++k) sum[k] += sign * p[k];
+                };
+                for (std::int64_t y = top - r; y <= top + r; ++y) add(y, 1);
+                for (int row = 0; row < rows; ++row) {
+                    const std::int64_t y = top - row;
+                    float* o = out.pixels.ptr<float>(row) + 4 * (b0 - out.rect.x);
+                    for (std::size_t k = 0; k < count; ++k) o[k] = float(sum[k] * w);
+                    add(y - r - 1, 1);
+                    add(y + r, -1);
+                }
             }
         });
     }

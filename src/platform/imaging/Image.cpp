@@ -10,6 +10,13 @@
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -64,6 +71,11 @@ public:
             }
         });
     }
+    const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
+        if (!bounds || !bounds->contains(rect)) return nullptr;
+        bgra = bgra_;
+        return bitmap_.constScanLine(static_cast<int>(bitmap_.height() - 1 - y)) + rect.x * 4;
+    }
 
 private:
     QImage bitmap_;
@@ -79,6 +91,12 @@ public:
         const int row = static_cast<int>(pixels_.rows - out.rect.maxY());
         pixels_(cv::Rect(static_cast<int>(out.rect.x), row, out.pixels.cols, out.pixels.rows))
             .copyTo(out.pixels);
+    }
+    std::optional<cv::Mat> heldPixels(const PixelRect& active) const override {
+        if (!bounds || !bounds->contains(active) || active.isEmpty()) return std::nullopt;
+        const int row = static_cast<int>(pixels_.rows - active.maxY());
+        return pixels_(cv::Rect(static_cast<int>(active.x), row, static_cast<int>(active.width),
+                                static_cast<int>(active.height)));
     }
 
 private:
@@ -122,6 +140,15 @@ public:
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         in[0].pixels.copyTo(out.pixels);
     }
+    const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
+        if (!bounds || !bounds->contains(rect)) return nullptr;
+        return inputs[0]->byteRow(rect, y, bgra);
+    }
+    bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
+                    bool bgra) const override {
+        if (!bounds || !bounds->contains(rect)) return false;
+        return inputs[0]->writeBytes(rect, data, bytesPerRow, bgra);
+    }
 };
 
 // A move by whole pixels: the same pixels under other coordinates.
@@ -139,6 +166,9 @@ public:
     }
     std::optional<PixelRect> aliasRect(const PixelRect& a) const override {
         return inputRect(0, a);
+    }
+    const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
+        return inputs[0]->byteRow(inputRect(0, rect), y - dy_, bgra);
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         in[0].pixels.copyTo(out.pixels);
@@ -192,6 +222,190 @@ private:
     std::int64_t margin_ = 2;
 };
 
+// A reduction without rotation or shear: the Gaussian low-pass of `sigma` and the bilinear
+// warp of TransformNode fused into one separable filter per output pixel, so the blurred
+// picture at full size never exists. Sample positions are rounded to 1/32 pixel, as the warp
+// rounds them.
+class ReduceNode final : public ImageNode {
+public:
+    // The longest run of input pixels one output pixel reads: the kernel and one more.
+    static constexpr int kMaxRun = 64;
+
+    ReduceNode(NodePtr input, const Affine& transform, const Affine& inverse, double sigma)
+        : inverse_(inverse) {
+        extent = transform.mapRect(input->extent);
+        if (extent.isFinite()) bounds = coveringPixels(extent.insetBy(1));
+        reach_ = static_cast<std::int64_t>(std::ceil(3 * sigma));
+        const cv::Mat g = cv::getGaussianKernel(static_cast<int>(2 * reach_ + 1), sigma, CV_64F);
+        for (int k = 0; k < g.rows; ++k) kernel_.push_back(g.at<double>(k));
+        // The blurred picture was cropped to the input's extent: the pixels centred in it.
+        const std::optional<PixelRect> kept = pixelsCentredIn(input->extent);
+        inside_ = kept && input->bounds ? kept->intersected(*input->bounds) : PixelRect{};
+        inputs.push_back(std::move(input));
+    }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
+        const std::optional<PixelRect> r = coveringPixels(inverse_.mapRect(a.toImageRect()));
+        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
+        const PixelRect grown = r->grown(2 + reach_);
+        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const Tile& src = in[0];
+        if (src.rect.isEmpty()) {
+            out.pixels.setTo(cv::Scalar::all(0));
+            return;
+        }
+        // The blurred picture exists only inside the input's own pixels; beyond them, and
+        // beyond the tile, the input is clear.
+        const PixelRect& inside = inside_;
+        const Taps columns = taps(out.rect.x, out.rect.width, inverse_.a, inverse_.tx, inside.x,
+                                  inside.maxX(), src.rect.x, src.rect.maxX());
+        const Taps rows = taps(out.rect.y, out.rect.height, inverse_.d, inverse_.ty, inside.y,
+                               inside.maxY(), src.rect.y, src.rect.maxY());
+        const int width = out.pixels.cols;
+        const std::size_t span = std::size_t(kernel_.size()) + 1;
+        forEachRowBand(out, [&](int begin, int end) {
+            thread_local std::vector<float> line;
+            line.resize(4 * std::size_t(src.rect.width));
+            for (int row = begin; row < end; ++row) {
+                float* o = out.pixels.ptr<float>(row);
+                // Output rows run downwards, taps are indexed by image y.
+                const std::size_t j = std::size_t(out.rect.maxY() - 1 - row - out.rect.y);
+                const int first = rows.first[j], count = rows.count[j];
+                if (count == 0) {
+                    std::fill(o, o + 4 * width, 0.0f);
+                    continue;
+                }
+                // The column sums of this output row's source rows, then the row's taps.
+                const float* w = rows.weights.data() + j * span;
+                const float* sources[kMaxRun];
+                for (int k = 0; k < count; ++k) sources[k] = src.row(src.rect.y + first + k);
+                sumRows(sources, w, count, line.data(), 4 * std::size_t(src.rect.width));
+                for (int i = 0; i < width; ++i) {
+                    filterPixel(line.data() + 4 * std::size_t(columns.first[std::size_t(i)]),
+                                columns.weights.data() + std::size_t(i) * span,
+                                columns.count[std::size_t(i)], o + 4 * i);
+                }
+            }
+        });
+    }
+
+private:
+    // For each output pixel along one axis: the first input pixel (relative to the tile) and
+    // the weights of the run of input pixels that make it.
+    struct Taps {
+        std::vector<int> first, count;
+        std::vector<float> weights;  // kernel size + 1 per output pixel
+    };
+
+    Taps taps(std::int64_t start, std::int64_t length, double scale, double offset,
+              std::int64_t insideBegin, std::int64_t insideEnd, std::int64_t tileBegin,
+              std::int64_t tileEnd) const {
+        const auto n = std::size_t(length);
+        const std::size_t span = kernel_.size() + 1;
+        Taps t;
+        t.first.assign(n, 0);
+        t.count.assign(n, 0);
+        t.weights.assign(n * span, 0.0f);
+        std::vector<double> w(span);
+        for (std::size_t i = 0; i < n; ++i) {
+            // The source position of the pixel centre, in pixel indices (centres at whole
+            // numbers), rounded to 1/32 as the warp's fixed point does.
+            const double at = scale * (double(start + std::int64_t(i)) + 0.5) + offset - 0.5;
+            const std::int64_t q = (std::int64_t(std::llround(at * 1024)) + 16) >> 5;
+            const std::int64_t x0 = q >> 5;
+            const double f = double(q & 31) / 32;
+            std::fill(w.begin(), w.end(), 0.0);
+            // Bilinear taps x0 and x0 + 1, each the Gaussian about a pixel of the picture.
+            for (int tap = 0; tap < 2; ++tap) {
+                const std::int64_t x = x0 + tap;
+                if (x < insideBegin || x >= insideEnd) continue;
+                const double share = tap ? f : 1 - f;
+                for (std::size_t k = 0; k < kernel_.size(); ++k)
+                    w[k + std::size_t(tap)] += share * kernel_[k];
+            }
+            // The run starts at x0 - reach; keep the part inside the tile.
+            std::int64_t lo = x0 - reach_, hi = lo + std::int64_t(span);
+            const std::int64_t skip = std::max<std::int64_t>(0, tileBegin - lo);
+            lo = std::max(lo, tileBegin);
+            hi = std::min(hi, tileEnd);
+            if (hi <= lo) continue;
+            t.first[i] = int(lo - tileBegin);
+            t.count[i] = int(hi - lo);
+            for (std::int64_t k = 0; k < hi - lo; ++k) {
+                t.weights[i * span + std::size_t(k)] = float(w[std::size_t(skip + k)]);
+            }
+        }
+        return t;
+    }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+    __attribute__((target("avx2,fma"))) static std::size_t sumRowsAvx2(const float* const* rows,
+                                                                       const float* w, int count,
+                                                                       float* acc,
+                                                                       std::size_t length) {
+        __m256 weights[kMaxRun];
+        for (int k = 0; k < count; ++k) weights[k] = _mm256_set1_ps(w[k]);
+        std::size_t x = 0;
+        for (; x + 8 <= length; x += 8) {
+            __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(rows[0] + x), weights[0]);
+            for (int k = 1; k < count; ++k) {
+                sum = _mm256_fmadd_ps(_mm256_loadu_ps(rows[k] + x), weights[k], sum);
+            }
+            _mm256_storeu_ps(acc + x, sum);
+        }
+        return x;
+    }
+#endif
+
+    // acc = sum of w[k] rows[k], each element summed in a register over the rows.
+    static void sumRows(const float* const* rows, const float* w, int count, float* acc,
+                        std::size_t length) {
+        std::size_t x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        if (avx2) x = sumRowsAvx2(rows, w, count, acc, length);
+#endif
+#if defined(__SSE2__)
+        __m128 weights[kMaxRun];
+        for (int k = 0; k < count; ++k) weights[k] = _mm_set1_ps(w[k]);
+        for (; x + 4 <= length; x += 4) {
+            __m128 sum = _mm_mul_ps(_mm_loadu_ps(rows[0] + x), weights[0]);
+            for (int k = 1; k < count; ++k) {
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(rows[k] + x), weights[k]));
+            }
+            _mm_storeu_ps(acc + x, sum);
+        }
+#endif
+        for (; x < length; ++x) {
+            float sum = rows[0][x] * w[0];
+            for (int k = 1; k < count; ++k) sum += rows[k][x] * w[k];
+            acc[x] = sum;
+        }
+    }
+
+    static void filterPixel(const float* in, const float* w, int count, float* out) {
+#if defined(__SSE2__)
+        __m128 sum = _mm_setzero_ps();
+        for (int k = 0; k < count; ++k) {
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(in + 4 * k), _mm_set1_ps(w[k])));
+        }
+        _mm_storeu_ps(out, sum);
+#else
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < count; ++k) {
+            for (int c = 0; c < 4; ++c) sum[c] += w[k] * in[4 * k + c];
+        }
+        std::copy(sum, sum + 4, out);
+#endif
+    }
+
+    Affine inverse_;
+    std::int64_t reach_ = 0;
+    std::vector<double> kernel_;
+    PixelRect inside_;
+};
+
 class ClampNode final : public ImageNode {
 public:
     explicit ClampNode(NodePtr input) : box_(*input->bounds) {
@@ -205,6 +419,11 @@ public:
         const std::int64_t y1 = std::clamp(a.maxY() - 1, box_.y, box_.maxY() - 1);
         return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
+    // Inside the picture nothing repeats: its own pixels serve.
+    std::optional<PixelRect> aliasRect(const PixelRect& active) const override {
+        if (box_.contains(active)) return active;
+        return std::nullopt;
+    }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         const Tile& src = in[0];
         forEachRowBand(out, [&](int begin, int end) {
@@ -213,11 +432,17 @@ public:
                     std::clamp(out.rect.maxY() - 1 - row, src.rect.y, src.rect.maxY() - 1);
                 const float* s = src.row(y);
                 float* o = out.pixels.ptr<float>(row);
-                for (int i = 0; i < out.pixels.cols; ++i) {
-                    const std::int64_t x =
-                        std::clamp(out.rect.x + i, src.rect.x, src.rect.maxX() - 1);
-                    std::memcpy(o + 4 * i, s + 4 * (x - src.rect.x), 16);
+                // The edge pixel repeated left, the row's own pixels, the edge pixel right.
+                const std::int64_t n = out.pixels.cols;
+                const std::int64_t left = std::clamp(src.rect.x - out.rect.x, std::int64_t{0}, n);
+                const std::int64_t right = std::clamp(src.rect.maxX() - out.rect.x, left, n);
+                for (std::int64_t i = 0; i < left; ++i) std::memcpy(o + 4 * i, s, 16);
+                if (right > left) {
+                    std::memcpy(o + 4 * left, s + 4 * (out.rect.x + left - src.rect.x),
+                                std::size_t(right - left) * 16);
                 }
+                const float* last = s + 4 * (src.rect.width - 1);
+                for (std::int64_t i = right; i < n; ++i) std::memcpy(o + 4 * i, last, 16);
             }
         });
     }
@@ -338,6 +563,93 @@ private:
     bool overBackdrop_;
 };
 
+// Source over backdrop, asking the source only for its own pixels: outside them the result
+// is the backdrop, copied instead of composited with a cleared buffer.
+class SourceOverNode final : public ImageNode {
+public:
+    SourceOverNode(NodePtr source, NodePtr backdrop, const ImageRect& extent) {
+        setExtent(extent);
+        inputs.push_back(std::move(source));
+        inputs.push_back(std::move(backdrop));
+    }
+    PixelRect inputRect(std::size_t input, const PixelRect& a) const override {
+        if (input == 0 && inputs[0]->bounds) return a.intersected(*inputs[0]->bounds);
+        return a;
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const Tile& s = in[0];
+        const Tile& d = in[1];
+        const std::int64_t left = s.rect.isEmpty() ? 0 : s.rect.x - out.rect.x;
+        const std::int64_t width = s.rect.isEmpty() ? 0 : s.rect.width;
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                const float* back = d.pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                const auto n = std::size_t(out.pixels.cols);
+                if (width == 0 || y < s.rect.y || y >= s.rect.maxY()) {
+                    std::memcpy(o, back, n * 16);
+                    continue;
+                }
+                std::memcpy(o, back, std::size_t(left) * 16);
+                sourceOverRow(s.row(y), back + 4 * left, o + 4 * left, std::size_t(width));
+                const std::size_t after = std::size_t(left + width);
+                std::memcpy(o + 4 * after, back + 4 * after, (n - after) * 16);
+            }
+        });
+    }
+};
+
+// a + (b - a) k: the dissolve, which renders two bitmaps to bytes without float buffers.
+class DissolveNode final : public ImageNode {
+public:
+    DissolveNode(NodePtr a, NodePtr b, const ImageRect& extent, float k) : k_(k) {
+        setExtent(extent);
+        inputs.push_back(std::move(a));
+        inputs.push_back(std::move(b));
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const float k = k_;
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const float* x = in[0].pixels.ptr<float>(row);
+                const float* y = in[1].pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                for (std::size_t i = 0; i < 4 * std::size_t(out.pixels.cols); ++i) {
+                    o[i] = x[i] + (y[i] - x[i]) * k;
+                }
+            }
+        });
+    }
+    bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
+                    bool bgra) const override {
+        bool bgraA = false, bgraB = false;
+        if (rect.isEmpty() || !inputs[0]->byteRow(rect, rect.y, bgraA) ||
+            !inputs[1]->byteRow(rect, rect.y, bgraB)) {
+            return false;
+        }
+        const int rows = static_cast<int>(rect.height);
+        const double stripes = std::clamp(double(rect.area()) / 16384, 1.0, double(rows));
+        cv::parallel_for_(
+            cv::Range(0, rows),
+            [&](const cv::Range& range) {
+                for (int row = range.start; row < range.end; ++row) {
+                    const std::int64_t y = rect.maxY() - 1 - row;
+                    bool order = false;
+                    const std::uint8_t* a = inputs[0]->byteRow(rect, y, order);
+                    const std::uint8_t* b = inputs[1]->byteRow(rect, y, order);
+                    mixBytesRow(a, bgraA != bgra, b, bgraB != bgra,
+                                data + std::size_t(row) * bytesPerRow, std::size_t(rect.width), k_);
+                }
+            },
+            stripes);
+        return true;
+    }
+
+private:
+    float k_;
+};
+
 class MaskBlendNode final : public ImageNode {
 public:
     MaskBlendNode(NodePtr image, NodePtr background, NodePtr mask, MaskChannel channel)
@@ -393,6 +705,31 @@ private:
     ColorFunction fn_;
 };
 
+// A colour matrix on unpremultiplied colour, premultiplied again, in one pass per row.
+class MatrixNode final : public ImageNode {
+public:
+    MatrixNode(NodePtr input, const float (&columns)[4][4], const float (&bias)[4]) {
+        extent = input->extent;
+        bounds = input->bounds;
+        std::copy(&columns[0][0], &columns[0][0] + 16, &columns_[0][0]);
+        std::copy(bias, bias + 4, bias_);
+        inputs.push_back(std::move(input));
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                colorMatrixPremultipliedRow(
+                    in[0].pixels.ptr<float>(row), out.pixels.ptr<float>(row),
+                    static_cast<std::size_t>(out.pixels.cols), columns_, bias_);
+            }
+        });
+    }
+
+private:
+    float columns_[4][4];
+    float bias_[4];
+};
+
 // --- Neighbourhoods ----------------------------------------------------------------------------
 
 // The input over `active` grown by `reach`, with zeros where the input tile does not reach.
@@ -430,8 +767,21 @@ public:
         cv::Mat storage;
         const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
         const int size = static_cast<int>(2 * reach_ + 1);
-        cv::Mat dst = out.pixels;
-        cv::GaussianBlur(src, dst, cv::Size(size, size), sigma_, sigma_, cv::BORDER_CONSTANT);
+        // OpenCV runs one filter on one thread: a stripe of rows per thread, each reading its
+        // margin rows from the padded parent.
+        const int rows = src.rows;
+        const int stripes = std::clamp(rows / std::max(size, 32), 1, cv::getNumThreads());
+        cv::parallel_for_(
+            cv::Range(0, stripes),
+            [&](const cv::Range& range) {
+                for (int k = range.start; k < range.end; ++k) {
+                    const int begin = rows * k / stripes, end = rows * (k + 1) / stripes;
+                    cv::Mat dst = out.pixels.rowRange(begin, end);
+                    cv::GaussianBlur(src.rowRange(begin, end), dst, cv::Size(size, size), sigma_,
+                                     sigma_, cv::BORDER_CONSTANT);
+                }
+            },
+            stripes);
     }
 
 private:
@@ -658,6 +1008,11 @@ Image Image::transformed(const Affine& transform, Sampling sampling) const {
         const double shrink = std::min(sx, sy);
         if (shrink < 0.8) {
             const double sigma = 0.5 * std::sqrt(1 / (shrink * shrink) - 1);
+            // Without rotation or shear the low-pass and the warp run as one separable filter.
+            if (transform.b == 0 && transform.c == 0 && node_->bounds &&
+                2 * std::ceil(3 * sigma) + 2 <= ReduceNode::kMaxRun) {
+                return wrap(std::make_shared<ReduceNode>(node_, transform, *inverse, sigma));
+            }
             source = gaussianBlurred(sigma).cropped(extent());
         } else {
             interpolation = cv::INTER_CUBIC;
@@ -733,6 +1088,9 @@ Image Image::composited(Composite op, const Image& backdrop) const {
                                   op == Composite::addition);
         return shown ? (keepSource ? *this : backdrop) : Image();
     }
+    if (op == Composite::sourceOver) {
+        return wrap(std::make_shared<SourceOverNode>(node_, backdrop.node_, e));
+    }
     return wrap(std::make_shared<PairNode>(
         node_, backdrop.node_, e,
         [op](const float* a, const float* b, float* o, std::size_t n) {
@@ -758,10 +1116,7 @@ Image Image::dissolved(const Image& target, double t) const {
     const Image b = target.node_ ? target : Image::constant({});
     if (!node_ && !target.node_) return {};
     const ImageRect e = extent().united(target.extent());
-    return wrap(std::make_shared<PairNode>(
-        a.node_, b.node_, e, [k](const float* x, const float* y, float* o, std::size_t n) {
-            for (std::size_t i = 0; i < 4 * n; ++i) o[i] = x[i] + (y[i] - x[i]) * k;
-        }));
+    return wrap(std::make_shared<DissolveNode>(a.node_, b.node_, e, k));
 }
 
 Image Image::blendedWithMask(const Image& background, const Image& mask,
@@ -795,7 +1150,8 @@ Image Image::colorMatrix(const ColorMatrix& m) const {
         c.columns[k][3] = m.a[k];
         c.bias[k] = m.bias[k];
     }
-    return mappedColors([c](float* p, std::size_t n) { colorMatrixRow(p, n, c.columns, c.bias); });
+    if (!node_) return *this;
+    return wrap(std::make_shared<MatrixNode>(node_, c.columns, c.bias));
 }
 
 Image Image::mappedColors(ColorFunction function) const {

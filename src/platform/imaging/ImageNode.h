@@ -8,6 +8,7 @@
 // (`inputRect`), receives exactly those regions, and writes its own pixels.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,12 @@ public:
     virtual std::optional<PixelRect> aliasRect(const PixelRect& /*active*/) const {
         return std::nullopt;
     }
+    // When the node's pixels over `active` are already held in memory as premultiplied float
+    // pixels (a source of pixels), a view of them that the renderer shares instead of copying;
+    // consumers only ever read it.
+    virtual std::optional<cv::Mat> heldPixels(const PixelRect& /*active*/) const {
+        return std::nullopt;
+    }
     // Writes `out` (covering `out.rect`, the active region); inputs[i] covers inputRect(i).
     virtual void compute(const Tile& out, const std::vector<Tile>& inputs) const = 0;
 
@@ -58,6 +65,23 @@ public:
     // the node's; inputs[k] is left empty.
     virtual std::optional<std::size_t> inPlaceInput() const { return std::nullopt; }
     virtual void computeInPlace(const Tile& /*inout*/, const std::vector<Tile>& /*inputs*/) const {}
+
+    // When the node's pixels over `rect` are exactly 8-bit premultiplied rows held in memory (a
+    // bitmap, or a crop or whole-pixel move of one), the first byte of the row at height y that
+    // starts at column rect.x, with `bgra` set to the bytes' order; null otherwise. The pointer
+    // is valid for rect.width pixels and for every y of the rect.
+    virtual const std::uint8_t* byteRow(const PixelRect& /*rect*/, std::int64_t /*y*/,
+                                        bool& /*bgra*/) const {
+        return nullptr;
+    }
+    // Renders to 8 bits straight from byte rows the bytes that compute followed by
+    // floatsToBytes gives (a value within a hair of a half may round the other way), for
+    // graphs that allow it; false (having written nothing) otherwise. `data` is the row at the
+    // rect's top.
+    virtual bool writeBytes(const PixelRect& /*rect*/, std::uint8_t* /*data*/,
+                            std::size_t /*bytesPerRow*/, bool /*bgra*/) const {
+        return false;
+    }
 
 protected:
     // Sets extent and bounds: the pixels the extent touches (none when infinite).

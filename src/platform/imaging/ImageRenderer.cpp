@@ -251,11 +251,18 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         const std::optional<PixelRect> alias =
             state.active.isEmpty() || !(state.need == state.active) ? std::nullopt
                                                                     : node.aliasRect(state.active);
+        std::optional<cv::Mat> held;
+        if (!alias && !state.active.isEmpty() && state.need == state.active) {
+            held = node.heldPixels(state.active);
+        }
         if (alias) {
             const StepState& input = states[steps[i].inputs[0]];
             state.buffer.block = input.buffer.block;
             state.buffer.tile = viewOf(input.buffer.tile, *alias);
             state.buffer.tile.rect = state.active;
+        } else if (held) {
+            state.buffer.block = nullptr;
+            state.buffer.tile = Tile{state.active, *held};
         } else if (const std::optional<std::size_t> k = inPlaceInput(steps[i], states, state)) {
             // The backdrop's buffer becomes this node's: no copy, and only the layer's pixels
             // are touched. Outside the active region it is already clear, as the backdrop's
@@ -324,7 +331,15 @@ bool renderBands(const Image& image, const PixelRect& rect,
         const std::int64_t reach = measureReach(plan, states, rect);
         const std::int64_t largest = std::max<std::int64_t>(1, kRenderBandPixels / rect.width);
         const std::int64_t small = std::max<std::int64_t>(1, kSmallBandPixels / rect.width);
-        const std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
+        std::int64_t rows = std::min(largest, std::max(small, 8 * reach));
+        // Too few tall bands for the cores would recompute their overlap and leave cores idle
+        // on the last ones: when the whole area fits one band, its nodes share out their rows
+        // instead.
+        const std::int64_t tallBands = (rect.height + rows - 1) / rows;
+        if (rows > small && tallBands < 2 * std::int64_t(cv::getNumThreads()) &&
+            rect.height <= largest) {
+            rows = rect.height;
+        }
         const std::int64_t bands = (rect.height + rows - 1) / rows;
         auto bandAt = [&](std::int64_t index) {
             const std::int64_t top = rect.maxY() - index * rows;
@@ -396,6 +411,15 @@ bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {
 bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
                  std::size_t bytesPerRow, ByteOrder order) {
     if (!data || rect.isEmpty() || bytesPerRow < static_cast<std::size_t>(rect.width) * 4) {
+        return false;
+    }
+    // Graphs of bitmaps and byte-exact point operations skip the float buffers.
+    try {
+        if (!image.isEmpty() &&
+            image.node()->writeBytes(rect, data, bytesPerRow, order == ByteOrder::bgra)) {
+            return true;
+        }
+    } catch (const cv::Exception&) {
         return false;
     }
     return renderBands(image, rect, [&](const Tile& tile, int firstRow) {

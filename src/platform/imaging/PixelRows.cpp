@@ -1,5 +1,7 @@
 #include "platform/imaging/PixelRows.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -73,6 +75,67 @@ void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool 
         out[1] = toByte(channel(in[1]));
         out[b] = toByte(channel(in[2]));
         out[3] = toByte(a);
+    }
+}
+
+void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool swapB,
+                 std::uint8_t* out, std::size_t pixels, float k) {
+    // a + (b - a) k rounded half up, in 16-bit lanes: k in steps of 2^-15, the product in steps
+    // of 1/64 before the rounding, so only values within 1/32 of a half can round the other
+    // way than in floats. Colour is kept at most alpha, as floatsToBytes keeps it.
+    const float t = k > 0 ? (k < 1 ? k : 1) : 0;  // not a number: 0
+    const int scaled = int(t * 32768.0f + 0.5f);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weight = _mm_set1_epi16(std::int16_t(std::min(scaled, 32767)));
+    const bool whole = scaled >= 32768;
+    const __m128i round = _mm_set1_epi16(32);
+    constexpr int kSwap = _MM_SHUFFLE(3, 0, 1, 2);
+    constexpr int kAlpha = _MM_SHUFFLE(3, 3, 3, 3);
+    auto swapped = [](__m128i v) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, kSwap), kSwap);
+    };
+    auto mix = [&](__m128i x, __m128i y) {
+        __m128i v = y;
+        if (!whole) {
+            // (y - x) k in 1/64 steps: (d << 7) (k 2^15) >> 16.
+            const __m128i d = _mm_slli_epi16(_mm_sub_epi16(y, x), 7);
+            const __m128i part =
+                _mm_srai_epi16(_mm_add_epi16(_mm_mulhi_epi16(d, weight), round), 6);
+            v = _mm_add_epi16(x, part);
+        }
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, kAlpha), kAlpha);
+        return _mm_min_epi16(v, alpha);
+    };
+    for (; i + 4 <= pixels; i += 4, a += 16, b += 16, out += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        __m128i la = _mm_unpacklo_epi8(va, zero), ha = _mm_unpackhi_epi8(va, zero);
+        __m128i lb = _mm_unpacklo_epi8(vb, zero), hb = _mm_unpackhi_epi8(vb, zero);
+        if (swapA) la = swapped(la), ha = swapped(ha);
+        if (swapB) lb = swapped(lb), hb = swapped(hb);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_packus_epi16(mix(la, lb), mix(ha, hb)));
+    }
+#endif
+    const int ra = swapA ? 2 : 0, rb = swapB ? 2 : 0;
+    for (; i < pixels; ++i, a += 4, b += 4, out += 4) {
+        int v[4];
+        for (int c = 0; c < 4; ++c) {
+            const int ca = c == 0 ? ra : c == 2 ? 2 - ra : c;
+            const int cb = c == 0 ? rb : c == 2 ? 2 - rb : c;
+            const int x = a[ca], y = b[cb];
+            if (scaled >= 32768) {
+                v[c] = y;
+                continue;
+            }
+            // The same steps as the vector lanes: arithmetic shifts floor.
+            const int part = ((((y - x) * 128) * std::min(scaled, 32767)) >> 16) + 32;
+            v[c] = x + (part >> 6);
+        }
+        for (int c = 0; c < 3; ++c) out[c] = std::uint8_t(std::clamp(std::min(v[c], v[3]), 0, 255));
+        out[3] = std::uint8_t(std::clamp(v[3], 0, 255));
     }
 }
 
@@ -166,6 +229,40 @@ void colorMatrixRow(float* p, std::size_t count, const float (&columns)[4][4],
             p[k] = columns[0][k] * v[0] + columns[1][k] * v[1] + columns[2][k] * v[2] +
                    columns[3][k] * v[3] + bias[k];
         }
+    }
+}
+
+void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
+                                 const float (&columns)[4][4], const float (&bias)[4]) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    const __m128 c0 = _mm_loadu_ps(columns[0]), c1 = _mm_loadu_ps(columns[1]);
+    const __m128 c2 = _mm_loadu_ps(columns[2]), c3 = _mm_loadu_ps(columns[3]);
+    const __m128 b = _mm_loadu_ps(bias);
+    for (; i < count; ++i, in += 4, out += 4) {
+        const __m128 p = _mm_loadu_ps(in);
+        const __m128 pa = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(pa, zero), _mm_div_ps(one, pa));
+        const __m128 v =
+            _mm_or_ps(_mm_and_ps(alphaLane, p), _mm_andnot_ps(alphaLane, _mm_mul_ps(p, k)));
+        __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                _mm_mul_ps(c1, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c2, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+        sum = _mm_add_ps(sum, _mm_mul_ps(c3, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+        sum = _mm_add_ps(sum, b);
+        const __m128 a =
+            _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        _mm_storeu_ps(
+            out, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, _mm_mul_ps(sum, a))));
+    }
+#endif
+    if (i < count) {
+        unpremultiplyRow(in, out, count - i);
+        colorMatrixRow(out, count - i, columns, bias);
+        premultiplyRow(out, count - i);
     }
 }
 

@@ -14,6 +14,13 @@ void bytesToFloats(const std::uint8_t* in, float* out, std::size_t pixels, bool 
 // rounded half up. With `swapRedBlue`, RGBA in gives BGRA out.
 void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool swapRedBlue);
 
+// The bytes of a + (b - a) k for two premultiplied byte rows, k clamped to 0...1, rounded half
+// up as floatsToBytes rounds (values within 1/32 of a half may round the other way), colour
+// kept at most alpha. `swapA` / `swapB` exchange red and blue of that input first (its order
+// differs from the output's).
+void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool swapB,
+                 std::uint8_t* out, std::size_t pixels, float k);
+
 // out = source + backdrop (1 - source alpha), premultiplied; `out` may be either input.
 void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels);
 
@@ -28,6 +35,11 @@ void premultiplyRow(float* pixels, std::size_t count);
 // (columns and bias as (r, g, b, a) of the result), in place.
 void colorMatrixRow(float* pixels, std::size_t count, const float (&columns)[4][4],
                     const float (&bias)[4]);
+
+// unpremultiplyRow, colorMatrixRow and premultiplyRow of premultiplied pixels in one pass, with
+// their very operations: `in` and `out` may be the same row.
+void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
+                                 const float (&columns)[4][4], const float (&bias)[4]);
 
 // Pixel i becomes from + (to - from) t_i, t_i = start + step i clamped to 0...1.
 void rampRow(float* out, std::size_t pixels, const float (&from)[4], const float (&to)[4],

@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <vector>
+
 #include <opencv2/core.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "platform/imaging/ImageNode.h"
 
@@ -12,33 +21,193 @@ namespace {
 
 constexpr int kMaxPasses = 4;
 
-// Adds w x the bilinear value of `buffer` at (col, row) (pixel centres at whole numbers),
-// transparent outside.
-inline void addSample(const cv::Mat& buffer, float col, float row, float w, float* acc) {
-    const int c0 = cvFloor(col), r0 = cvFloor(row);
+inline int floorToInt(float v) {
+    const int i = int(v);
+    return i - (float(i) > v);
+}
+
+// out = (self + the bilinear value of `buffer` at (col, row)) / 2, pixel centres at whole
+// numbers, transparent outside.
+inline void halveWithSample(const cv::Mat& buffer, float col, float row, const float* self,
+                            float* out) {
+    const int c0 = floorToInt(col), r0 = floorToInt(row);
     const float tx = col - float(c0), ty = row - float(r0);
     if (c0 >= 0 && r0 >= 0 && c0 + 1 < buffer.cols && r0 + 1 < buffer.rows) {
         const float* a = buffer.ptr<float>(r0) + 4 * c0;
         const float* b = buffer.ptr<float>(r0 + 1) + 4 * c0;
-        const float w00 = w * (1 - tx) * (1 - ty), w01 = w * tx * (1 - ty);
-        const float w10 = w * (1 - tx) * ty, w11 = w * tx * ty;
+#if defined(__SSE2__)
+        const __m128 vtx = _mm_set1_ps(tx), vty = _mm_set1_ps(ty);
+        const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4);
+        const __m128 b0 = _mm_loadu_ps(b), b1 = _mm_loadu_ps(b + 4);
+        const __m128 top = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(a1, a0), vtx));
+        const __m128 bottom = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), vtx));
+        const __m128 v = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vty));
+        _mm_storeu_ps(out, _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(self), v), _mm_set1_ps(0.5f)));
+#else
         for (int k = 0; k < 4; ++k) {
-            acc[k] += w00 * a[k] + w01 * a[k + 4] + w10 * b[k] + w11 * b[k + 4];
+            const float top = a[k] + (a[k + 4] - a[k]) * tx;
+            const float bottom = b[k] + (b[k + 4] - b[k]) * tx;
+            out[k] = 0.5f * (self[k] + top + (bottom - top) * ty);
         }
+#endif
         return;
     }
+    float acc[4] = {0, 0, 0, 0};
     for (int j = 0; j < 2; ++j) {
         const int r = r0 + j;
         if (r < 0 || r >= buffer.rows) continue;
         for (int i = 0; i < 2; ++i) {
             const int c = c0 + i;
             if (c < 0 || c >= buffer.cols) continue;
-            const float wt = w * (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
+            const float wt = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
             const float* p = buffer.ptr<float>(r) + 4 * c;
             for (int k = 0; k < 4; ++k) acc[k] += wt * p[k];
         }
     }
+    for (int k = 0; k < 4; ++k) out[k] = 0.5f * (self[k] + acc[k]);
 }
+
+// One pass over buffer row r, columns [begin, end): each pixel averaged with the previous
+// pass's value at its streak times `fraction`. `o` is the output for column `begin`.
+void passRow(const cv::Mat& f, int r, int begin, int end, float dy, float firstDx, float amount,
+             float fraction, float* o) {
+    const float* self = f.ptr<float>(r);
+    int c = begin;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps(), lim = _mm_set1_ps(amount);
+    const __m128 vdy = _mm_set1_ps(dy), vf = _mm_set1_ps(fraction);
+    const __m128 dy2 = _mm_mul_ps(vdy, vdy), half = _mm_set1_ps(0.5f);
+    const __m128 ramp = _mm_set_ps(3, 2, 1, 0);
+    const __m128i one = _mm_set1_epi32(1), minusOne = _mm_set1_epi32(-1);
+    const __m128i lastCol = _mm_set1_epi32(f.cols - 1), lastRow = _mm_set1_epi32(f.rows - 1);
+    const std::size_t step = f.step1();
+    const float* base = f.ptr<float>(0);
+    alignas(16) float tx[4], ty[4];
+    alignas(16) std::int32_t offset[4];
+    for (; c + 4 <= end; c += 4) {
+        const __m128 cols = _mm_add_ps(_mm_set1_ps(float(c)), ramp);
+        const __m128 dx = _mm_sub_ps(_mm_set1_ps(firstDx - float(c)), ramp);
+        const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dy2));
+        // Where d is 0 the factor is 0, never 0 / 0.
+        const __m128 k =
+            _mm_and_ps(_mm_cmpgt_ps(d, zero), _mm_mul_ps(_mm_div_ps(_mm_min_ps(lim, d), d), vf));
+        const __m128 x = _mm_add_ps(cols, _mm_mul_ps(dx, k));
+        const __m128 y = _mm_sub_ps(_mm_set1_ps(float(r)), _mm_mul_ps(vdy, k));
+        // Floors: truncation, one less where that rounded up.
+        __m128i xi = _mm_cvttps_epi32(x), yi = _mm_cvttps_epi32(y);
+        xi = _mm_add_epi32(xi, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(xi))));
+        yi = _mm_add_epi32(yi, _mm_castps_si128(_mm_cmplt_ps(y, _mm_cvtepi32_ps(yi))));
+        const __m128i outside =
+            _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(xi, _mm_sub_epi32(lastCol, one)),
+                                      _mm_cmpgt_epi32(yi, _mm_sub_epi32(lastRow, one))),
+                         _mm_or_si128(_mm_cmpgt_epi32(minusOne, _mm_sub_epi32(xi, one)),
+                                      _mm_cmpgt_epi32(minusOne, _mm_sub_epi32(yi, one))));
+        if (_mm_movemask_epi8(outside) != 0) {
+            alignas(16) float xs[4], ys[4];
+            _mm_store_ps(xs, x);
+            _mm_store_ps(ys, y);
+            for (int i = 0; i < 4; ++i) {
+                halveWithSample(f, xs[i], ys[i], self + 4 * (c + i), o + 4 * (c + i - begin));
+            }
+            continue;
+        }
+        _mm_store_ps(tx, _mm_sub_ps(x, _mm_cvtepi32_ps(xi)));
+        _mm_store_ps(ty, _mm_sub_ps(y, _mm_cvtepi32_ps(yi)));
+        alignas(16) std::int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), xi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), yi);
+        for (int i = 0; i < 4; ++i) offset[i] = ys[i] * std::int32_t(step) + 4 * xs[i];
+        for (int i = 0; i < 4; ++i) {
+            const float* a = base + offset[i];
+            const float* b = a + step;
+            const __m128 vtx = _mm_set1_ps(tx[i]), vty = _mm_set1_ps(ty[i]);
+            const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4);
+            const __m128 b0 = _mm_loadu_ps(b), b1 = _mm_loadu_ps(b + 4);
+            const __m128 top = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(a1, a0), vtx));
+            const __m128 bottom = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), vtx));
+            const __m128 v = _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), vty));
+            _mm_storeu_ps(o + 4 * (c + i - begin),
+                          _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(self + 4 * (c + i)), v), half));
+        }
+    }
+#endif
+    for (; c < end; ++c) {
+        const float dx = firstDx - float(c);
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float k = d > 0 ? std::min(amount, d) / d * fraction : 0.0f;
+        halveWithSample(f, float(c) + dx * k, float(r) - dy * k, self + 4 * c, o + 4 * (c - begin));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_ZOOM_AVX2 1
+// passRow for processors with AVX2 and FMA: eight streaks at a time, and each pixel's two
+// rows interpolated at once in one 256-bit register.
+__attribute__((target("avx2,fma"))) void passRowAvx2(const cv::Mat& f, int r, int begin, int end,
+                                                     float dy, float firstDx, float amount,
+                                                     float fraction, float* o) {
+    const float* self = f.ptr<float>(r);
+    int c = begin;
+    const __m256 zero = _mm256_setzero_ps(), lim = _mm256_set1_ps(amount);
+    const __m256 vdy = _mm256_set1_ps(dy), vf = _mm256_set1_ps(fraction);
+    const __m256 dy2 = _mm256_mul_ps(vdy, vdy);
+    const __m256 ramp = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256i lastCol = _mm256_set1_epi32(f.cols - 2), lastRow = _mm256_set1_epi32(f.rows - 2);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const auto step = std::int32_t(f.step1());
+    const __m256i vstep = _mm256_set1_epi32(step);
+    const float* base = f.ptr<float>(0);
+    const __m128 half = _mm_set1_ps(0.5f);
+    alignas(32) float tx[8], ty[8];
+    alignas(32) std::int32_t offset[8];
+    for (; c + 8 <= end; c += 8) {
+        const __m256 cols = _mm256_add_ps(_mm256_set1_ps(float(c)), ramp);
+        const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(firstDx - float(c)), ramp);
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), dy2));
+        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ),
+                                       _mm256_mul_ps(_mm256_div_ps(_mm256_min_ps(lim, d), d), vf));
+        const __m256 x = _mm256_add_ps(cols, _mm256_mul_ps(dx, k));
+        const __m256 y = _mm256_sub_ps(_mm256_set1_ps(float(r)), _mm256_mul_ps(vdy, k));
+        const __m256 fx = _mm256_floor_ps(x), fy = _mm256_floor_ps(y);
+        const __m256i xi = _mm256_cvttps_epi32(fx), yi = _mm256_cvttps_epi32(fy);
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(xi, lastCol), _mm256_cmpgt_epi32(yi, lastRow)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(minusOne, xi), _mm256_cmpgt_epi32(minusOne, yi)));
+        if (!_mm256_testz_si256(outside, outside)) {
+            alignas(32) float xs[8], ys[8];
+            _mm256_store_ps(xs, x);
+            _mm256_store_ps(ys, y);
+            for (int i = 0; i < 8; ++i) {
+                halveWithSample(f, xs[i], ys[i], self + 4 * (c + i), o + 4 * (c + i - begin));
+            }
+            continue;
+        }
+        _mm256_store_ps(tx, _mm256_sub_ps(x, fx));
+        _mm256_store_ps(ty, _mm256_sub_ps(y, fy));
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(offset),
+            _mm256_add_epi32(_mm256_mullo_epi32(yi, vstep), _mm256_slli_epi32(xi, 2)));
+        for (int i = 0; i < 8; ++i) {
+            const float* p = base + offset[i];
+            const __m256 top = _mm256_loadu_ps(p);            // (x0, y0), (x0 + 1, y0)
+            const __m256 bottom = _mm256_loadu_ps(p + step);  // the same one row down
+            const __m256 v = _mm256_add_ps(
+                top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), _mm256_set1_ps(ty[i])));
+            const __m128 left = _mm256_castps256_ps128(v), right = _mm256_extractf128_ps(v, 1);
+            const __m128 value =
+                _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), _mm_set1_ps(tx[i])));
+            _mm_storeu_ps(o + 4 * (c + i - begin),
+                          _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(self + 4 * (c + i)), value), half));
+        }
+    }
+    if (c < end) passRow(f, r, c, end, dy, firstDx, amount, fraction, o + 4 * (c - begin));
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
 
 class ZoomBlurNode final : public ImageNode {
 public:
@@ -63,33 +232,34 @@ public:
         const PixelRect area = out.rect.grown(reach_);
         // Reused across renders; the parallel loops below must reach this thread's buffers
         // through references, not by their thread-local names.
-        thread_local cv::Mat bufferA, bufferB, bufferSteps;
+        thread_local cv::Mat bufferA, bufferB;
         cv::Mat& a = bufferA;
         cv::Mat& b = bufferB;
-        cv::Mat& steps = bufferSteps;
-        a.create(int(area.height), int(area.width), CV_32FC4);
-        b.create(a.size(), CV_32FC4);
-        steps.create(a.size(), CV_32FC2);
-        a.setTo(cv::Scalar::all(0));
-        src.pixels.copyTo(a(cv::Rect(int(src.rect.x - area.x), int(area.maxY() - src.rect.maxY()),
-                                     int(src.rect.width), int(src.rect.height))));
-        // Each pixel's whole streak u L, in buffer columns and rows (rows grow downwards).
+        const cv::Size size(int(area.width), int(area.height));
+        for (cv::Mat* m : {&a, &b}) {
+            if (m->size() == size) continue;
+            // Samples at the very edge of a pass's region may touch the next column with a
+            // weight of a rounding error: never let that be uninitialised memory.
+            m->create(size, CV_32FC4);
+            m->setTo(cv::Scalar::all(0));
+        }
+        // An input that covers the whole neighbourhood (a clamped picture) is read in place.
+        const cv::Mat whole = src.rect == area ? src.pixels : cv::Mat();
+        if (whole.empty()) {
+            a.setTo(cv::Scalar::all(0));
+            src.pixels.copyTo(
+                a(cv::Rect(int(src.rect.x - area.x), int(area.maxY() - src.rect.maxY()),
+                           int(src.rect.width), int(src.rect.height))));
+        }
+        // Buffer column c, row r has its centre at (ox + c + 0.5, oy - r - 0.5) in image space.
         const double ox = double(area.x), oy = double(area.maxY());
-        cv::parallel_for_(cv::Range(0, a.rows), [&](const cv::Range& range) {
-            for (int r = range.start; r < range.end; ++r) {
-                const double py = oy - r - 0.5;
-                float* s = steps.ptr<float>(r);
-                for (int c = 0; c < a.cols; ++c) {
-                    const double dx = centre_.x - (ox + c + 0.5), dy = centre_.y - py;
-                    const double d = std::sqrt(dx * dx + dy * dy);
-                    const double k = d > 0 ? std::min(amount_, d) / d : 0;
-                    s[2 * c] = float(dx * k);
-                    s[2 * c + 1] = float(-dy * k);
-                }
-            }
-        });
-        cv::Mat* from = &a;
-        cv::Mat* to = &b;
+        const float firstDx = float(centre_.x - (ox + 0.5));
+        const float amount = float(amount_);
+#if defined(PELMORA_ZOOM_AVX2)
+        const bool avx2 = hasAvx2();
+#endif
+        const cv::Mat* from = whole.empty() ? &a : &whole;
+        cv::Mat* to = whole.empty() ? &b : &a;
         for (int pass = 1; pass <= passes_; ++pass) {
             const float fraction = std::ldexp(1.0f, -pass);
             // Later passes reach less far, so each pass computes only what the next ones read.
@@ -97,22 +267,28 @@ public:
             const int inset = int(reach_) - margin;
             const cv::Mat& f = *from;
             cv::Mat& t = *to;
-            cv::parallel_for_(cv::Range(inset, a.rows - inset), [&](const cv::Range& range) {
+            // The last pass computes only the output, straight into it.
+            const bool last = pass == passes_;
+            const int first = last ? int(reach_) : inset;
+            const int rowEnd = last ? int(reach_ + out.rect.height) : a.rows - inset;
+            const int colEnd = last ? int(reach_ + out.rect.width) : a.cols - inset;
+            cv::parallel_for_(cv::Range(first, rowEnd), [&](const cv::Range& range) {
                 for (int r = range.start; r < range.end; ++r) {
-                    const float* self = f.ptr<float>(r) + 4 * inset;
-                    const float* s = steps.ptr<float>(r) + 2 * inset;
-                    float* o = t.ptr<float>(r) + 4 * inset;
-                    for (int c = inset; c < a.cols - inset; ++c, self += 4, o += 4, s += 2) {
-                        for (int k = 0; k < 4; ++k) o[k] = 0.5f * self[k];
-                        addSample(f, float(c) + s[0] * fraction, float(r) + s[1] * fraction, 0.5f,
-                                  o);
+                    const float dy = float(centre_.y - (oy - r - 0.5));
+                    float* o =
+                        last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * first;
+#if defined(PELMORA_ZOOM_AVX2)
+                    if (avx2) {
+                        passRowAvx2(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                        continue;
                     }
+#endif
+                    passRow(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
                 }
             });
-            std::swap(from, to);
+            from = to;
+            to = to == &a ? &b : &a;
         }
-        (*from)(cv::Rect(int(reach_), int(reach_), int(out.rect.width), int(out.rect.height)))
-            .copyTo(out.pixels);
     }
 
 private:

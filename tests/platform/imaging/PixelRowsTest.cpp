@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,6 +52,56 @@ TEST(PixelRows, FloatsToBytesClampsAlphaThenColourToAlpha) {
     floatsToBytes(in.data(), out.data(), kPixels, false);
     for (std::size_t p = 0; p < kPixels; ++p) {
         for (int c = 0; c < 4; ++c) EXPECT_EQ(out[p * 4 + c], cases[p % 5].out[c]) << p << "/" << c;
+    }
+}
+
+TEST(PixelRows, ByteMixMatchesTheFloatPathToWithinOneLevelAtHalves) {
+    // Every pair of byte values in both orders, some colours above their alpha, at mixes that
+    // land on halves and between; the tail of the row takes the scalar loop.
+    std::vector<std::uint8_t> a, b;
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            const std::uint8_t pa[4] = {std::uint8_t(x), std::uint8_t(y), std::uint8_t(255 - x),
+                                        std::uint8_t(std::max(x, 200))};
+            const std::uint8_t pb[4] = {std::uint8_t(y), std::uint8_t(x), std::uint8_t(255 - y),
+                                        std::uint8_t(std::max(y, 100))};
+            a.insert(a.end(), pa, pa + 4);
+            b.insert(b.end(), pb, pb + 4);
+        }
+    }
+    a.insert(a.end(), {7, 9, 11, 200, 250, 1, 3, 255, 90, 80, 70, 60});
+    b.insert(b.end(), {200, 100, 0, 255, 3, 2, 1, 128, 10, 20, 30, 40});
+    const std::size_t n = a.size() / 4;
+    std::vector<float> fa(a.size()), fb(b.size()), mixed(a.size());
+    std::vector<std::uint8_t> expected(a.size()), got(a.size());
+    for (const float k : {0.0f, 0.25f, 0.5f, 0.3f, 0.999f, 1.0f}) {
+        for (const bool swapA : {false, true}) {
+            for (const bool swapB : {false, true}) {
+                bytesToFloats(a.data(), fa.data(), n, swapA);
+                bytesToFloats(b.data(), fb.data(), n, swapB);
+                for (std::size_t i = 0; i < mixed.size(); ++i) {
+                    mixed[i] = fa[i] + (fb[i] - fa[i]) * k;
+                }
+                floatsToBytes(mixed.data(), expected.data(), n, false);
+                mixBytesRow(a.data(), swapA, b.data(), swapB, got.data(), n, k);
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_LE(std::abs(int(got[i]) - int(expected[i])), 1) << k << " " << i;
+                    if (got[i] == expected[i]) continue;
+                    // Only a value within 1/32 of a half may round the other way.
+                    const std::size_t p = i / 4, c = i % 4;
+                    auto exact = [&](std::size_t ch) {
+                        const std::size_t ia = ch == 1 || ch == 3 ? ch : (swapA ? 2 - ch : ch);
+                        const std::size_t ib = ch == 1 || ch == 3 ? ch : (swapB ? 2 - ch : ch);
+                        const double x = a[p * 4 + ia], y = b[p * 4 + ib];
+                        return x + (y - x) * double(k);
+                    };
+                    // Colour above alpha is alpha.
+                    const double v = c == 3 ? exact(3) : std::min(exact(c), exact(3));
+                    const double fraction = v - std::floor(v);
+                    EXPECT_LT(std::abs(fraction - 0.5), 1.0 / 32) << k << " " << i;
+                }
+            }
+        }
     }
 }
 
