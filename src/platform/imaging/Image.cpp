@@ -531,8 +531,27 @@ public:
             });
             return;
         }
-        in[1].pixels.copyTo(out.pixels);
-        drawOver(out, in[0]);
+        // Outside the layer the backdrop is copied; inside, combined straight into `out`.
+        const Tile& s = in[0];
+        const Tile& d = in[1];
+        const std::int64_t left = s.rect.isEmpty() ? 0 : s.rect.x - out.rect.x;
+        const std::int64_t width = s.rect.isEmpty() ? 0 : s.rect.width;
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                const float* back = d.pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                const auto n = static_cast<std::size_t>(out.pixels.cols);
+                if (width == 0 || y < s.rect.y || y >= s.rect.maxY()) {
+                    std::memcpy(o, back, n * 16);
+                    continue;
+                }
+                std::memcpy(o, back, static_cast<std::size_t>(left) * 16);
+                fn_(s.row(y), back + 4 * left, o + 4 * left, static_cast<std::size_t>(width));
+                const auto after = static_cast<std::size_t>(left + width);
+                std::memcpy(o + 4 * after, back + 4 * after, (n - after) * 16);
+            }
+        });
     }
 
     std::optional<std::size_t> inPlaceInput() const override {
@@ -561,43 +580,6 @@ private:
 
     RowFn fn_;
     bool overBackdrop_;
-};
-
-// Source over backdrop, asking the source only for its own pixels: outside them the result
-// is the backdrop, copied instead of composited with a cleared buffer.
-class SourceOverNode final : public ImageNode {
-public:
-    SourceOverNode(NodePtr source, NodePtr backdrop, const ImageRect& extent) {
-        setExtent(extent);
-        inputs.push_back(std::move(source));
-        inputs.push_back(std::move(backdrop));
-    }
-    PixelRect inputRect(std::size_t input, const PixelRect& a) const override {
-        if (input == 0 && inputs[0]->bounds) return a.intersected(*inputs[0]->bounds);
-        return a;
-    }
-    void compute(const Tile& out, const std::vector<Tile>& in) const override {
-        const Tile& s = in[0];
-        const Tile& d = in[1];
-        const std::int64_t left = s.rect.isEmpty() ? 0 : s.rect.x - out.rect.x;
-        const std::int64_t width = s.rect.isEmpty() ? 0 : s.rect.width;
-        forEachRowBand(out, [&](int begin, int end) {
-            for (int row = begin; row < end; ++row) {
-                const std::int64_t y = out.rect.maxY() - 1 - row;
-                const float* back = d.pixels.ptr<float>(row);
-                float* o = out.pixels.ptr<float>(row);
-                const auto n = std::size_t(out.pixels.cols);
-                if (width == 0 || y < s.rect.y || y >= s.rect.maxY()) {
-                    std::memcpy(o, back, n * 16);
-                    continue;
-                }
-                std::memcpy(o, back, std::size_t(left) * 16);
-                sourceOverRow(s.row(y), back + 4 * left, o + 4 * left, std::size_t(width));
-                const std::size_t after = std::size_t(left + width);
-                std::memcpy(o + 4 * after, back + 4 * after, (n - after) * 16);
-            }
-        });
-    }
 };
 
 // a + (b - a) k: the dissolve, which renders two bitmaps to bytes without float buffers.
@@ -1087,9 +1069,6 @@ Image Image::composited(Composite op, const Image& backdrop) const {
                                   op == Composite::sourceAtop || op == Composite::destinationOut ||
                                   op == Composite::addition);
         return shown ? (keepSource ? *this : backdrop) : Image();
-    }
-    if (op == Composite::sourceOver) {
-        return wrap(std::make_shared<SourceOverNode>(node_, backdrop.node_, e));
     }
     return wrap(std::make_shared<PairNode>(
         node_, backdrop.node_, e,
