@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "render/Retouch.h"
 
@@ -18,8 +19,90 @@ constexpr std::int64_t kFinePixelLimit = 4194304;
 constexpr int kBandRows = 32;
 constexpr std::int64_t kParallelPixels = 65536;
 
-inline std::uint8_t toByte(float v) {
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+// Everything a band of redrawn rows needs, as plain values.
+struct RowJob {
+    const cv::Mat* source;
+    std::uint8_t* bits;
+    std::int64_t rowBytes;
+    int width, height, fw;
+    float invCell, gxMax, gyMax;
+    const float* dx;
+    const float* dy;
+    int x0, x1;
+};
+
+// Source positions in OpenCV's fixed-point form: whole pixels, and the fraction in 1/32 pixel
+// as a table index. Kept per thread so that steady redraws allocate nothing.
+struct BandMaps {
+    std::vector<cv::Point_<std::int16_t>> whole;
+    std::vector<std::uint16_t> fraction;
+};
+thread_local BandMaps bandMaps;
+
+constexpr int kFractionSteps = cv::INTER_TAB_SIZE;  // 32
+constexpr int kFractionBits = cv::INTER_BITS;       // 5
+
+// Redraws rows [ya, yb): the source of each pixel through the field, bilinear from the pristine
+// picture. A source within a pixel of the picture takes the nearest edge (both taps clamped to
+// the picture, so a one-pixel-wide or -high picture never reads past its row); one further out
+// leaves the pixel transparent.
+void renderBand(const RowJob& job, int ya, int yb) {
+    const int columns = job.x1 - job.x0, rows = yb - ya;
+    const std::size_t count = static_cast<std::size_t>(columns) * rows;
+    BandMaps& maps = bandMaps;
+    if (maps.whole.size() < count) {
+        maps.whole.resize(count);
+        maps.fraction.resize(count);
+    }
+    const float fwMax = static_cast<float>(job.width), fhMax = static_cast<float>(job.height);
+    const float lastX = fwMax - 1, lastY = fhMax - 1;
+    const float invCell = job.invCell, gxMax = job.gxMax;
+    for (int y = ya; y < yb; ++y) {
+        // The grid row is the same for the whole bitmap row.
+        const float gy = std::clamp(static_cast<float>(y) * invCell, 0.0f, job.gyMax);
+        const int j = static_cast<int>(gy);
+        const float fy = gy - static_cast<float>(j);
+        const float* const dxa = job.dx + static_cast<std::size_t>(j) * job.fw;
+        const float* const dya = job.dy + static_cast<std::size_t>(j) * job.fw;
+        const float* const dxb = dxa + job.fw;
+        const float* const dyb = dya + job.fw;
+        const float fyf = static_cast<float>(y);
+        cv::Point_<std::int16_t>* whole =
+            maps.whole.data() + static_cast<std::size_t>(y - ya) * columns;
+        std::uint16_t* fraction = maps.fraction.data() + static_cast<std::size_t>(y - ya) * columns;
+        for (int x = job.x0; x < job.x1; ++x, ++whole, ++fraction) {
+            const float gx = std::clamp(static_cast<float>(x) * invCell, 0.0f, gxMax);
+            const int i = static_cast<int>(gx);
+            const float fx = gx - static_cast<float>(i);
+            const float tx = dxa[i] + (dxa[i + 1] - dxa[i]) * fx;
+            const float bx = dxb[i] + (dxb[i + 1] - dxb[i]) * fx;
+            const float ty = dya[i] + (dya[i + 1] - dya[i]) * fx;
+            const float by = dyb[i] + (dyb[i + 1] - dyb[i]) * fx;
+            float sx = static_cast<float>(x) - (tx + (bx - tx) * fy);
+            float sy = fyf - (ty + (by - ty) * fy);
+            if (!(sx > -1.0f && sy > -1.0f && sx < fwMax && sy < fhMax)) {
+                // Far enough outside that every tap reads the transparent border.
+                *whole = {-4, -4};
+                *fraction = 0;
+                continue;
+            }
+            sx = std::clamp(sx, 0.0f, lastX);
+            sy = std::clamp(sy, 0.0f, lastY);
+            // Both are at least 0 here: rounding is adding a half.
+            const int ix = static_cast<int>(sx * kFractionSteps + 0.5f);
+            const int iy = static_cast<int>(sy * kFractionSteps + 0.5f);
+            *whole = {static_cast<std::int16_t>(ix >> kFractionBits),
+                      static_cast<std::int16_t>(iy >> kFractionBits)};
+            *fraction = static_cast<std::uint16_t>((iy & (kFractionSteps - 1)) * kFractionSteps +
+                                                   (ix & (kFractionSteps - 1)));
+        }
+    }
+    const cv::Mat whole(rows, columns, CV_16SC2, maps.whole.data());
+    const cv::Mat fraction(rows, columns, CV_16UC1, maps.fraction.data());
+    cv::Mat out(rows, columns, CV_8UC4, job.bits + ya * job.rowBytes + job.x0 * 4,
+                static_cast<std::size_t>(job.rowBytes));
+    cv::remap(*job.source, out, whole, fraction, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar::all(0));
 }
 
 }  // namespace
@@ -161,66 +244,33 @@ void LiquifyField::render(std::uint8_t* bits, const QRectF& rect) const {
     const int y1 = static_cast<int>(std::min(std::ceil(r.bottom()), static_cast<double>(height_)));
     if (x1 <= x0 || y1 <= y0) return;
 
-    const std::uint8_t* src = pristine_.data();
-    const std::int64_t rb = rowBytes_;
-    const float fwMax = static_cast<float>(width_), fhMax = static_cast<float>(height_);
-    // The second tap stays on the picture even when it is one pixel wide or high.
-    const int lastX = width_ - 1, lastY = height_ - 1;
-    const float invCell = 1.0f / static_cast<float>(cell_);
-    const float gxMax = static_cast<float>(fw_ - 2), gyMax = static_cast<float>(fh_ - 2);
-
-    auto renderRows = [&](int ya, int yb) {
-        for (int y = ya; y < yb; ++y) {
-            std::uint8_t* row = bits + y * rb;
-            // The grid row is the same for the whole bitmap row.
-            const float gy = std::clamp(static_cast<float>(y) * invCell, 0.0f, gyMax);
-            const int j = static_cast<int>(gy);
-            const float fy = gy - static_cast<float>(j);
-            const float* dxa = dx_.data() + static_cast<std::size_t>(j) * fw_;
-            const float* dya = dy_.data() + static_cast<std::size_t>(j) * fw_;
-            const float* dxb = dxa + fw_;
-            const float* dyb = dya + fw_;
-            for (int x = x0; x < x1; ++x) {
-                const float gx = std::clamp(static_cast<float>(x) * invCell, 0.0f, gxMax);
-                const int i = static_cast<int>(gx);
-                const float fx = gx - static_cast<float>(i);
-                const float tx = dxa[i] + (dxa[i + 1] - dxa[i]) * fx;
-                const float bx = dxb[i] + (dxb[i + 1] - dxb[i]) * fx;
-                const float ty = dya[i] + (dya[i + 1] - dya[i]) * fx;
-                const float by = dyb[i] + (dyb[i + 1] - dyb[i]) * fx;
-                const float sx = static_cast<float>(x) - (tx + (bx - tx) * fy);
-                const float sy = static_cast<float>(y) - (ty + (by - ty) * fy);
-                std::uint8_t* p = row + x * 4;
-                if (!(sx > -1.0f && sy > -1.0f && sx < fwMax && sy < fhMax)) {
-                    p[0] = p[1] = p[2] = p[3] = 0;
-                    continue;
-                }
-                const int sx0 = std::max(std::min(width_ - 2, static_cast<int>(sx)), 0);
-                const int sy0 = std::max(std::min(height_ - 2, static_cast<int>(sy)), 0);
-                const float ax = std::clamp(sx - static_cast<float>(sx0), 0.0f, 1.0f);
-                const float ay = std::clamp(sy - static_cast<float>(sy0), 0.0f, 1.0f);
-                const int sx1 = std::min(sx0 + 1, lastX), sy1 = std::min(sy0 + 1, lastY);
-                const std::uint8_t* p00 = src + sy0 * rb + sx0 * 4;
-                const std::uint8_t* p10 = src + sy0 * rb + sx1 * 4;
-                const std::uint8_t* p01 = src + sy1 * rb + sx0 * 4;
-                const std::uint8_t* p11 = src + sy1 * rb + sx1 * 4;
-                for (int c = 0; c < 4; ++c) {
-                    const float top = p00[c] + (p10[c] - p00[c]) * ax;
-                    const float bottom = p01[c] + (p11[c] - p01[c]) * ax;
-                    p[c] = toByte(top + (bottom - top) * ay);
-                }
-            }
-        }
-    };
+    // The field's own geometry fits OpenCV's 16-bit source positions (sides under 20000).
+    const cv::Mat source(height_, width_, CV_8UC4, const_cast<std::uint8_t*>(pristine_.data()),
+                         static_cast<std::size_t>(rowBytes_));
+    RowJob job;
+    job.source = &source;
+    job.bits = bits;
+    job.rowBytes = rowBytes_;
+    job.width = width_;
+    job.height = height_;
+    job.fw = fw_;
+    job.invCell = 1.0f / static_cast<float>(cell_);
+    job.gxMax = static_cast<float>(fw_ - 2);
+    job.gyMax = static_cast<float>(fh_ - 2);
+    job.dx = dx_.data();
+    job.dy = dy_.data();
+    job.x0 = x0;
+    job.x1 = x1;
     const std::int64_t pixels = static_cast<std::int64_t>(x1 - x0) * (y1 - y0);
     if (pixels < kParallelPixels) {
-        renderRows(y0, y1);
+        for (int y = y0; y < y1; y += kBandRows) renderBand(job, y, std::min(y1, y + kBandRows));
         return;
     }
     const int bands = (y1 - y0 + kBandRows - 1) / kBandRows;
+    // OpenCV's own remap runs on one thread inside each band.
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int b = range.start; b < range.end; ++b) {
-            renderRows(y0 + b * kBandRows, std::min(y1, y0 + (b + 1) * kBandRows));
+            renderBand(job, y0 + b * kBandRows, std::min(y1, y0 + (b + 1) * kBandRows));
         }
     });
 }
