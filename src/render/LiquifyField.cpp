@@ -16,7 +16,7 @@ namespace {
 // More nodes than this and the grid takes one node per 2 × 2 pixels.
 constexpr std::int64_t kFinePixelLimit = 4194304;
 // Rows redrawn per parallel task; small renders stay on the calling thread.
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 8;
 constexpr std::int64_t kParallelPixels = 65536;
 
 // Everything a band of redrawn rows needs, as plain values.
@@ -32,10 +32,13 @@ struct RowJob {
 };
 
 // Source positions in OpenCV's fixed-point form: whole pixels, and the fraction in 1/32 pixel
-// as a table index. Kept per thread so that steady redraws allocate nothing.
+// as a table index; and the row's displacements. Kept per thread so that steady redraws
+// allocate nothing.
 struct BandMaps {
-    std::vector<cv::Point_<std::int16_t>> whole;
+    std::vector<std::int16_t> whole;  // x, y pairs
     std::vector<std::uint16_t> fraction;
+    std::vector<float> nodeX, nodeY;  // per grid column, between the two grid rows
+    std::vector<float> pixelX, pixelY;
 };
 thread_local BandMaps bandMaps;
 
@@ -50,15 +53,32 @@ void renderBand(const RowJob& job, int ya, int yb) {
     const int columns = job.x1 - job.x0, rows = yb - ya;
     const std::size_t count = static_cast<std::size_t>(columns) * rows;
     BandMaps& maps = bandMaps;
-    if (maps.whole.size() < count) {
-        maps.whole.resize(count);
+    if (maps.fraction.size() < count) {
+        maps.whole.resize(count * 2);
         maps.fraction.resize(count);
     }
+    const int cell = job.invCell < 1.0f ? 2 : 1;
+    // Grid columns under the rectangle, and the one after the last.
+    const int i0 = std::min(job.x0 / cell, job.fw - 2);
+    const int i1 = std::min((job.x1 - 1) / cell + 1, job.fw - 1);
+    if (maps.nodeX.size() < static_cast<std::size_t>(i1 - i0 + 1)) {
+        maps.nodeX.resize(static_cast<std::size_t>(i1 - i0 + 1));
+        maps.nodeY.resize(static_cast<std::size_t>(i1 - i0 + 1));
+    }
+    if (maps.pixelX.size() < static_cast<std::size_t>(columns)) {
+        maps.pixelX.resize(static_cast<std::size_t>(columns));
+        maps.pixelY.resize(static_cast<std::size_t>(columns));
+    }
+    float* const nodeX = maps.nodeX.data();
+    float* const nodeY = maps.nodeY.data();
+    float* const pixelX = maps.pixelX.data();
+    float* const pixelY = maps.pixelY.data();
     const float fwMax = static_cast<float>(job.width), fhMax = static_cast<float>(job.height);
     const float lastX = fwMax - 1, lastY = fhMax - 1;
     const float invCell = job.invCell, gxMax = job.gxMax;
     for (int y = ya; y < yb; ++y) {
-        // The grid row is the same for the whole bitmap row.
+        // The grid row is the same for the whole bitmap row: blend the two grid rows once per
+        // grid column, then across each pixel.
         const float gy = std::clamp(static_cast<float>(y) * invCell, 0.0f, job.gyMax);
         const int j = static_cast<int>(gy);
         const float fy = gy - static_cast<float>(j);
@@ -66,35 +86,39 @@ void renderBand(const RowJob& job, int ya, int yb) {
         const float* const dya = job.dy + static_cast<std::size_t>(j) * job.fw;
         const float* const dxb = dxa + job.fw;
         const float* const dyb = dya + job.fw;
-        const float fyf = static_cast<float>(y);
-        cv::Point_<std::int16_t>* whole =
-            maps.whole.data() + static_cast<std::size_t>(y - ya) * columns;
-        std::uint16_t* fraction = maps.fraction.data() + static_cast<std::size_t>(y - ya) * columns;
-        for (int x = job.x0; x < job.x1; ++x, ++whole, ++fraction) {
+        for (int i = i0; i <= i1; ++i) {
+            nodeX[i - i0] = dxa[i] + (dxb[i] - dxa[i]) * fy;
+            nodeY[i - i0] = dya[i] + (dyb[i] - dya[i]) * fy;
+        }
+        for (int x = job.x0; x < job.x1; ++x) {
             const float gx = std::clamp(static_cast<float>(x) * invCell, 0.0f, gxMax);
             const int i = static_cast<int>(gx);
             const float fx = gx - static_cast<float>(i);
-            const float tx = dxa[i] + (dxa[i + 1] - dxa[i]) * fx;
-            const float bx = dxb[i] + (dxb[i + 1] - dxb[i]) * fx;
-            const float ty = dya[i] + (dya[i + 1] - dya[i]) * fx;
-            const float by = dyb[i] + (dyb[i + 1] - dyb[i]) * fx;
-            float sx = static_cast<float>(x) - (tx + (bx - tx) * fy);
-            float sy = fyf - (ty + (by - ty) * fy);
-            if (!(sx > -1.0f && sy > -1.0f && sx < fwMax && sy < fhMax)) {
-                // Far enough outside that every tap reads the transparent border.
-                *whole = {-4, -4};
-                *fraction = 0;
-                continue;
-            }
-            sx = std::clamp(sx, 0.0f, lastX);
-            sy = std::clamp(sy, 0.0f, lastY);
+            const int k = i - i0;
+            pixelX[x - job.x0] = nodeX[k] + (nodeX[k + 1] - nodeX[k]) * fx;
+            pixelY[x - job.x0] = nodeY[k] + (nodeY[k + 1] - nodeY[k]) * fx;
+        }
+        std::int16_t* const whole =
+            maps.whole.data() + static_cast<std::size_t>(y - ya) * columns * 2;
+        std::uint16_t* const fraction =
+            maps.fraction.data() + static_cast<std::size_t>(y - ya) * columns;
+        const float fyf = static_cast<float>(y);
+        const float fx0 = static_cast<float>(job.x0);
+        for (int c = 0; c < columns; ++c) {
+            const float sx = fx0 + static_cast<float>(c) - pixelX[c];
+            const float sy = fyf - pixelY[c];
+            const bool inside = sx > -1.0f && sy > -1.0f && sx < fwMax && sy < fhMax;
+            const float cx = std::min(std::max(sx, 0.0f), lastX);
+            const float cy = std::min(std::max(sy, 0.0f), lastY);
             // Both are at least 0 here: rounding is adding a half.
-            const int ix = static_cast<int>(sx * kFractionSteps + 0.5f);
-            const int iy = static_cast<int>(sy * kFractionSteps + 0.5f);
-            *whole = {static_cast<std::int16_t>(ix >> kFractionBits),
-                      static_cast<std::int16_t>(iy >> kFractionBits)};
-            *fraction = static_cast<std::uint16_t>((iy & (kFractionSteps - 1)) * kFractionSteps +
-                                                   (ix & (kFractionSteps - 1)));
+            const int ix = static_cast<int>(cx * kFractionSteps + 0.5f);
+            const int iy = static_cast<int>(cy * kFractionSteps + 0.5f);
+            // Far enough outside that every tap reads the transparent border.
+            whole[2 * c] = static_cast<std::int16_t>(inside ? ix >> kFractionBits : -4);
+            whole[2 * c + 1] = static_cast<std::int16_t>(inside ? iy >> kFractionBits : -4);
+            fraction[c] = static_cast<std::uint16_t>(
+                inside ? (iy & (kFractionSteps - 1)) * kFractionSteps + (ix & (kFractionSteps - 1))
+                       : 0);
         }
     }
     const cv::Mat whole(rows, columns, CV_16SC2, maps.whole.data());
