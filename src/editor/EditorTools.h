@@ -17,30 +17,11 @@
 #include "model/Json.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
+#include "render/PaintTools.h"
 
 namespace pelmora {
 
-// The tool that acts on the canvas.
-enum class CanvasTool {
-    move,
-    marquee,
-    lasso,
-    wand,
-    brush,
-    eraser,
-    maskBrush,
-    heal,
-    clone,
-    tone,
-    focus,
-    liquify,
-    gradient,
-    eyedropper,
-    hand,
-};
-PELMORA_ENUM_NAMES(CanvasTool, move, marquee, lasso, wand, brush, eraser, maskBrush, heal, clone,
-                   tone, focus, liquify, gradient, eyedropper, hand)
-
+// The tool types themselves live with the raster session (render/PaintTools.h).
 std::string_view getSymbol(CanvasTool tool);
 // The tooltip, with the key letter in parentheses.
 std::string_view getHelp(CanvasTool tool);
@@ -69,23 +50,12 @@ PELMORA_ENUM_NAMES(ProTab, layers, adjust, effects, filters, masks, history)
 
 std::string_view getTitle(ProTab tab);
 
-// Modes of the dodge, burn and sponge tool and of the blur, sharpen and smudge tool; their
-// titles are the raw values with a capital first letter.
-enum class ToneMode { dodge, burn, sponge };
-PELMORA_ENUM_NAMES(ToneMode, dodge, burn, sponge)
-enum class ToneRange { shadows, midtones, highlights };
-PELMORA_ENUM_NAMES(ToneRange, shadows, midtones, highlights)
-enum class FocusMode { blur, sharpen, smudge };
-PELMORA_ENUM_NAMES(FocusMode, blur, sharpen, smudge)
-
+// The titles of the retouch modes: the raw values with a capital first letter.
 std::string getTitle(ToneMode mode);
 std::string getTitle(ToneRange range);
 std::string getTitle(FocusMode mode);
 
-// The brush of the liquify tool.
-enum class LiquifyMode { forward, twirl, pucker, bloat, reconstruct, smooth };
-PELMORA_ENUM_NAMES(LiquifyMode, forward, twirl, pucker, bloat, reconstruct, smooth)
-
+// The liquify brush's symbol and tooltip.
 std::string_view getSymbol(LiquifyMode mode);
 std::string_view getHelp(LiquifyMode mode);
 
@@ -96,16 +66,6 @@ PELMORA_ENUM_NAMES(DocumentSheet, canvasSize, imageSize)
 // The corner-distortion mode of the transform.
 enum class DistortMode { distort, perspective };
 PELMORA_ENUM_NAMES(DistortMode, distort, perspective)
-
-// The brush of the painting and retouching tools; a new editor starts with these values.
-struct BrushSettings {
-    double size = 40;
-    double hardness = 0.7;
-    double opacity = 1.0;
-    RGBA color{96.0 / 255, 165.0 / 255, 250.0 / 255, 1};
-
-    bool operator==(const BrushSettings&) const = default;
-};
 
 // The brush of the cut-out refinement: it erases or restores the mask; `showsOriginal` shows
 // the picture without its cut-out while refining.
