@@ -37,7 +37,7 @@
 #include "editor/LayerChanges.h"
 #include "editor/RasterPreview.h"
 #include "editor/Scheduler.h"
-#include "editor/SelectionMode.h"
+#include "render/SelectionMode.h"
 #include "editor/SnappedTime.h"
 #include "editor/StudyRequest.h"
 #include "model/Date.h"
