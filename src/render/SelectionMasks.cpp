@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <QPainter>
 #include <opencv2/imgproc.hpp>
@@ -56,11 +57,89 @@ cv::Mat discKernel(double r) {
     return kernel;
 }
 
+// Working memory the chord method may take before handing over to OpenCV.
+constexpr std::size_t kChordCacheBytes = std::size_t{256} << 20;
+
+// Maximum (grow) or minimum over the disc dx² + dy² ≤ r² by chords: the disc is a stack of
+// horizontal runs, and the runs of every half-width 0...R of each source row are built once,
+// each from the one below it (two shifted bytes), then every output row takes the extreme over
+// its 2R + 1 runs. Beyond the picture the edge repeats (grow) or is 0 (shrink). False when the
+// run cache would be too large.
+template <bool Grow>
+bool chordMorphology(const QImage& source, QImage& out, double r) {
+    const int width = source.width(), height = source.height();
+    const int reach = static_cast<int>(std::floor(r));
+    const auto pick = [](std::uint8_t a, std::uint8_t b) {
+        return Grow ? std::max(a, b) : std::min(a, b);
+    };
+    if (reach < 1) {
+        out = source.copy();
+        return !out.isNull();
+    }
+    std::vector<int> half(std::size_t(reach) + 1);
+    for (int dy = 0; dy <= reach; ++dy) {
+        half[dy] = std::min(
+            reach, static_cast<int>(std::floor(std::sqrt(std::max(0.0, r * r - double(dy) * dy)))));
+    }
+    const std::size_t levels = std::size_t(reach) + 1, ringRows = 2 * std::size_t(reach) + 1;
+    const std::size_t rowBytes = std::size_t(width);
+    if (levels * ringRows > kChordCacheBytes / rowBytes) return false;
+    std::vector<std::uint8_t> cache(levels * ringRows * rowBytes);
+    const std::size_t padded = rowBytes + 2 * std::size_t(reach);
+    std::vector<std::uint8_t> first(padded), second(padded);
+    std::vector<long> slotRow(ringRows, std::numeric_limits<long>::min());
+
+    const auto runsOf = [&](long s) -> const std::uint8_t* {
+        const std::size_t slot = std::size_t(((s % long(ringRows)) + long(ringRows)) % long(ringRows));
+        std::uint8_t* runs = cache.data() + slot * levels * rowBytes;
+        if (slotRow[slot] == s) return runs;
+        slotRow[slot] = s;
+        if (!Grow && (s < 0 || s >= height)) {
+            std::memset(runs, 0, levels * rowBytes);
+            return runs;
+        }
+        const std::uint8_t* row = source.constScanLine(int(std::clamp(s, 0L, long(height - 1))));
+        std::uint8_t* a = first.data();
+        std::uint8_t* b = second.data();
+        std::memset(a, Grow ? row[0] : 0, std::size_t(reach));
+        std::memcpy(a + reach, row, rowBytes);
+        std::memset(a + reach + width, Grow ? row[width - 1] : 0, std::size_t(reach));
+        std::memcpy(runs, row, rowBytes);
+        const std::size_t len = padded;
+        // Half-width 1 from three bytes; then w from w - 1 at both neighbours, whose spans
+        // overlap from w = 2 on.
+        for (std::size_t i = 1; i + 1 < len; ++i) b[i] = pick(pick(a[i - 1], a[i]), a[i + 1]);
+        std::memcpy(runs + rowBytes, b + reach, rowBytes);
+        std::swap(a, b);
+        for (int w = 2; w <= reach; ++w) {
+            const std::uint8_t* __restrict cur = a;
+            std::uint8_t* __restrict next = b;
+            for (std::size_t i = 1; i + 1 < len; ++i) next[i] = pick(cur[i - 1], cur[i + 1]);
+            std::memcpy(runs + std::size_t(w) * rowBytes, b + reach, rowBytes);
+            std::swap(a, b);
+        }
+        return runs;
+    };
+
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* __restrict o = out.scanLine(y);
+        std::memcpy(o, runsOf(long(y) - reach) + std::size_t(half[reach]) * rowBytes, rowBytes);
+        for (int dy = -reach + 1; dy <= reach; ++dy) {
+            const std::uint8_t* __restrict run =
+                runsOf(long(y) + dy) + std::size_t(half[std::abs(dy)]) * rowBytes;
+            for (int x = 0; x < width; ++x) o[x] = pick(o[x], run[x]);
+        }
+    }
+    return true;
+}
+
 std::optional<QImage> morphology(const QImage& mask, double r, bool grow) {
     if (noAmount(r)) return mask;
     const QImage source = toGrayMask(mask);
     QImage out = grayCopy(mask);
     if (source.isNull() || out.isNull()) return std::nullopt;
+    if (grow ? chordMorphology<true>(source, out, r) : chordMorphology<false>(source, out, r))
+        return out;
     const cv::Mat kernel = discKernel(r);
     if (grow) {
         cv::dilate(matOf(source), matOf(out), kernel, {-1, -1}, 1, cv::BORDER_REPLICATE);

@@ -3,6 +3,8 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <random>
 
 #include "render/SelectionMode.h"
 
@@ -132,13 +134,47 @@ TEST(SelectionMasks, ModifyingMasks) {
     fillRect(rect, QRect(20, 20, 40, 20));
     const auto ring = borderMask(rect, 10);
     ASSERT_TRUE(ring);
-    EXPECT_EQ(at(*ring, 40, 30), 0);  // the middle
+    EXPECT_EQ(at(*ring, 40, 30), 0);    // the middle
     EXPECT_EQ(at(*ring, 40, 24), 255);  // rows 15 to 24: 5 each side of the top edge at 20
     EXPECT_EQ(at(*ring, 40, 25), 0);
     EXPECT_EQ(at(*ring, 40, 20), 255);
     EXPECT_EQ(at(*ring, 40, 15), 255);  // 5 outside
     EXPECT_EQ(at(*ring, 40, 14), 0);
     EXPECT_EQ(findMaskBounds(*ring), QRect(15, 15, 50, 30));
+}
+
+// Grey masks of speckles and blocks, grown and shrunk by discs of whole and fractional radii,
+// against OpenCV's dilation and erosion with the same disc.
+TEST(SelectionMasks, MorphologyMatchesADiscFilter) {
+    std::mt19937 random(7);
+    QImage mask = grayOf(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) mask.scanLine(y)[x] = random() % 5 == 0 ? random() % 256 : 0;
+    fillRect(mask, QRect(0, 10, 12, 9), 200);
+    for (double r : {1.0, 2.5, 3.0, 6.7, 30.0}) {
+        SCOPED_TRACE(r);
+        const int reach = int(std::floor(r));
+        cv::Mat disc(2 * reach + 1, 2 * reach + 1, CV_8UC1, cv::Scalar(0));
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx)
+                if (dx * dx + dy * dy <= r * r) disc.at<std::uint8_t>(dy + reach, dx + reach) = 1;
+        const cv::Mat source(23, 37, CV_8UC1, mask.bits(), std::size_t(mask.bytesPerLine()));
+        cv::Mat grown, shrunk;
+        cv::dilate(source, grown, disc, {-1, -1}, 1, cv::BORDER_REPLICATE);
+        cv::erode(source, shrunk, disc, {-1, -1}, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+        const auto expanded = expandMask(mask, r);
+        const auto contracted = contractMask(mask, r);
+        ASSERT_TRUE(expanded && contracted);
+        int grownOff = 0, shrunkOff = 0;
+        for (int y = 0; y < 23; ++y) {
+            for (int x = 0; x < 37; ++x) {
+                grownOff += at(*expanded, x, y) != grown.at<std::uint8_t>(y, x);
+                shrunkOff += at(*contracted, x, y) != shrunk.at<std::uint8_t>(y, x);
+            }
+        }
+        EXPECT_EQ(grownOff, 0);
+        EXPECT_EQ(shrunkOff, 0);
+    }
 }
 
 TEST(SelectionMasks, MakingAndMeasuring) {
