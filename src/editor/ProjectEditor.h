@@ -37,7 +37,7 @@
 #include "editor/LayerChanges.h"
 #include "editor/RasterPreview.h"
 #include "editor/Scheduler.h"
-#include "editor/SelectionMode.h"
+#include "editor/SelectionModify.h"
 #include "editor/SnappedTime.h"
 #include "editor/StudyRequest.h"
 #include "model/Date.h"
@@ -46,6 +46,7 @@
 #include "model/Uuid.h"
 #include "model/Workspace.h"
 #include "render/RenderScope.h"
+#include "render/SelectionMode.h"
 #include "sound/AudioMix.h"
 #include "sound/SoundProfile.h"
 
@@ -841,6 +842,43 @@ public:
     // a toast (success with a voice, else info); `done` receives the report.
     void autoMix(std::function<void(const AudioMix::Report&)> done = {});
     // --- end SoundMix ---
+
+    // --- PixelSelections (ProjectEditorPixelSelections.cpp) ---
+    using Modify = SelectionModify;
+    static constexpr std::string_view cutFailedMessage = "Couldn't cut the selection";
+    static constexpr std::string_view reducedPictureMessage =
+        "This picture is larger than 8192 pixels, so the edit keeps it at 8192";
+    // The layer the pixel operations address: the selection's layer when it is on the current
+    // page (whatever its content), else the one selected layer when it shows a picture.
+    std::optional<Layer> findPixelTargetLayer() const;
+    // Combines the new mask with the selection on the same layer (a selection on another layer
+    // is replaced) and installs the result with its outline; an empty result clears the
+    // selection. Without a mask or a result, replace and intersect clear it, add and subtract
+    // keep the selection there was.
+    void setSelectionMask(const std::optional<QImage>& mask, const Uuid& layerID,
+                          SelectionMode mode);
+    void selectAllPixels();
+    // Inverts the selection; selects all pixels of the target without one.
+    void invertSelection();
+    // Selects the opaque pixels of the target's picture.
+    void selectLayerTransparency();
+    // Changes the selection by an amount in page units, converted to the picture's pixels by the
+    // layer's size on the page.
+    void modifySelection(Modify operation, double amount);
+    // "Layer via copy" or "Layer via cut": the selected pixels (all of them without a selection)
+    // on a new layer directly above the target. A cut whose rest picture cannot be made, or
+    // whose layer shows another picture by the time the pixels are ready, changes nothing and
+    // says so. Works on a worker; `done` runs on the main thread at the end (never after the
+    // editor was closed).
+    void newLayerFromSelection(bool cut, std::function<void()> done = {});
+    // "Fill": the selection painted in the straight sRGB colour; the selection stays. Nothing
+    // when the layer shows another picture by the time the fill is ready.
+    void fillPixelSelection(double red, double green, double blue, double alpha,
+                            std::function<void()> done = {});
+    // "Crop to selection": the layer's crop and frame narrowed to the selected pixels' box, which
+    // stay where they were on the page.
+    void cropToSelection();
+    // --- end PixelSelections ---
 
     // --- families end ---
 
