@@ -30,6 +30,7 @@ const QImage& mask() {
 
 void BM_MaskQuarterTurn(benchmark::State& state) {
     const CanvasTransform turn = CanvasTransform::quarterTurn(true, kSide, kSide);
+    mask();
     for (auto _ : state) {
         auto out = drawTransformedMask(mask(), turn, true, {kSide, kSide}, {kSide, kSide});
         benchmark::DoNotOptimize(out);
@@ -38,6 +39,7 @@ void BM_MaskQuarterTurn(benchmark::State& state) {
 BENCHMARK(BM_MaskQuarterTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MaskCanvasGrown(benchmark::State& state) {
+    mask();
     for (auto _ : state) {
         auto out = drawTransformedMask(mask(), {}, true, {kSide, kSide}, {5000, kSide});
         benchmark::DoNotOptimize(out);
@@ -72,6 +74,7 @@ BENCHMARK(BM_PeerWarpCanvasGrown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MaskQuarterTurnWithPNG(benchmark::State& state) {
     const CanvasTransform turn = CanvasTransform::quarterTurn(true, kSide, kSide);
+    mask();
     for (auto _ : state) {
         auto png = renderTransformedMask(mask(), turn, true, {kSide, kSide}, {kSide, kSide});
         benchmark::DoNotOptimize(png);
