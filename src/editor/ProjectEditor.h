@@ -30,6 +30,7 @@
 #include <QThreadPool>
 
 #include "editor/AgentMark.h"
+#include "editor/CanvasTransform.h"
 #include "editor/EditKey.h"
 #include "editor/EditorHost.h"
 #include "editor/EditorTools.h"
@@ -879,6 +880,54 @@ public:
     // stay where they were on the page.
     void cropToSelection();
     // --- end PixelSelections ---
+
+    // --- CanvasTransform (ProjectEditorCanvasTransform.cpp) ---
+    // Receives the masks drawn again for a canvas change; runs on the main thread.
+    using CanvasCommit = std::function<void(const MaskReplacements&)>;
+    // A page edit that also gets the masks drawn again.
+    using CanvasChange = std::function<void(Design&, const MaskReplacements&)>;
+
+    // The step every canvas change takes before its edit: the masks of the current page's
+    // group and adjustment layers (page-wide pictures) are drawn again through `transform`
+    // onto a page of the new size and stored as new "Mask" pictures, one after another off the
+    // main thread; then `commit` gets layer id -> new asset id. Without such masks it is
+    // called at once with nothing. A mask that cannot be loaded, drawn or stored keeps its old
+    // picture. Nothing is committed when the editor is torn down meanwhile.
+    void transformCanvas(const CanvasTransform& transform, double newWidth, double newHeight,
+                         CanvasCommit commit);
+    // A commit for transformCanvas: one edit of the page that is current now, found again by
+    // id when the masks are done, under `name`; then, when `fit`, the canvas is asked to fit
+    // the page. Nothing happens when the page or the editor has gone by then. The commit holds
+    // the editor weakly.
+    CanvasCommit makeCanvasCommit(std::string name, CanvasChange change, bool fit);
+    // One edit of the page with the id; false when no page has it or the edit was refused.
+    bool editDesign(const Uuid& pageID, std::string_view name, const DesignChange& change);
+    // --- end CanvasTransform ---
+
+    // --- CanvasSize (ProjectEditorCanvasSize.cpp) ---
+    // The largest side of a page, in pixels.
+    static constexpr double largestPageSide = 19999;
+    static constexpr std::string_view pageSizeRefusedMessage =
+        "That size can't be used: each side must be a number from 1 to 19999 pixels";
+    // A requested side rounded to whole pixels (halves away from zero), at least 1.
+    static double normalizePageSide(double side);
+    // "Canvas size": the page becomes width × height; its content keeps its size and moves by
+    // the anchor (0 left or top, 0.5 centred, 1 right or bottom); page-wide masks are drawn
+    // again first. Sizes that are not finite or above 19999 are refused with an error toast.
+    void resizeCanvas(double width, double height, double anchorX, double anchorY);
+    // "Image size": the page and everything on it scaled to width × height, at once.
+    void resizeImage(double width, double height);
+    // --- end CanvasSize ---
+
+    // --- CanvasOrientation (ProjectEditorCanvasOrientation.cpp) ---
+    // "Trim": the page cropped to the whole pixels its visible content covers; nothing when
+    // there is none inside the page or it fills the page already.
+    void trimCanvas();
+    // "Rotate canvas 90° CW" / "Rotate canvas 90° CCW": the page turned a quarter turn.
+    void rotateCanvas(bool clockwise);
+    // "Flip canvas horizontal" / "Flip canvas vertical": the page mirrored.
+    void flipCanvas(bool horizontal);
+    // --- end CanvasOrientation ---
 
     // --- families end ---
 

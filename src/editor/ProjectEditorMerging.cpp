@@ -31,19 +31,12 @@ Rect outset(const Rect& r, double d) {
     return Rect{{r.minX() - d, r.minY() - d}, {r.width() + 2 * d, r.height() + 2 * d}};
 }
 
-bool contains(const Rect& outer, const Rect& inner) {
-    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() &&
-           inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
-}
-
 // Bounds with an optional rule that leaves out colour layers covering `cover`; `seen` stops
 // a walk of groups whose links loop.
 std::optional<Rect> boundsOf(const Layer& layer, const Design& page,
                              const std::optional<Rect>& cover, std::set<Uuid>& seen) {
     if (layer.isAdjustmentLayer()) return std::nullopt;
-    if (cover && layer.content.is<LayerContent::Color>() &&
-        contains(layer.frame.standardized(), *cover))
-        return std::nullopt;
+    if (cover && layer.isPageFill(*cover)) return std::nullopt;
     if (!layer.isGroupLayer()) return ProjectEditor::frameBounds(layer);
     if (!seen.insert(layer.id).second) return std::nullopt;
     std::optional<Rect> united;

@@ -3,6 +3,7 @@
 // their members stand in the same flat list; each member names its group in `parentID`.
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,10 @@
 #include "model/Uuid.h"
 
 namespace pelmora {
+
+// Layer id -> id of the picture asset that becomes its mask (after a change of the canvas
+// draws page-wide masks again).
+using MaskReplacements = std::map<Uuid, Uuid>;
 
 struct Design {
     Uuid id = Uuid::random();
@@ -85,6 +90,10 @@ struct Design {
     // `aboveID` when given, else at the bottom of the group.
     void moveLayer(const Uuid& layerID, const std::optional<Uuid>& targetGroupID,
                    const std::optional<Uuid>& aboveID);
+
+    // Points the masks of the named layers at their new pictures: the first layer with each id,
+    // when it still has a mask. A layer that has gone or lost its mask is left alone.
+    void applyMaskReplacements(const MaskReplacements& replacements);
 
     // --- Background and ruler guides -----------------------------------------------------
 

@@ -35,6 +35,13 @@ Point CornerPins::getCorner(int index) const {
     }
 }
 
+bool Layer::isPageFill(const Rect& page) const {
+    if (!content.is<LayerContent::Color>()) return false;
+    const Rect box = frame.standardized();
+    return page.minX() >= box.minX() && page.minY() >= box.minY() && page.maxX() <= box.maxX() &&
+           page.maxY() <= box.maxY();
+}
+
 std::optional<ImageContent> Layer::getImageContent() const {
     if (auto i = content.get<LayerContent::Image>()) return *i;
     return std::nullopt;

@@ -80,6 +80,9 @@ struct Layer {
     bool isAdjustmentLayer() const { return content.is<LayerContent::Adjustment>(); }
     bool isGroupLayer() const { return content.is<LayerContent::Group>(); }
     bool isClipped() const { return clipped.value_or(false); }
+    // A colour layer whose box covers the whole of `page`: it paints the page like a
+    // background and shows no content of its own.
+    bool isPageFill(const Rect& page) const;
     std::optional<ImageContent> getImageContent() const;
     LayerAppearance makeAppearance() const;
 
