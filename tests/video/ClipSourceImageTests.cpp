@@ -11,8 +11,8 @@ using testing::colorClip;
 using testing::near;
 using testing::noFrames;
 using testing::probe;
-using testing::Px;
 using testing::renderFrame;
+using testing::Rgba8;
 
 // 4 x 3, red top-left corner, the rest grey.
 QImage asymmetricFrame() {

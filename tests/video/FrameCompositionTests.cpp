@@ -12,13 +12,13 @@ using testing::colorClip;
 using testing::near;
 using testing::noFrames;
 using testing::probe;
-using testing::Px;
 using testing::renderFrame;
+using testing::Rgba8;
 using testing::track;
 
 const RGBA kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1}, kGrey{0.8, 0.8, 0.8, 1};
 const Rect kFull{{0, 0}, {40, 40}};
-const Px kBlackPx{0, 0, 0, 255}, kRedPx{255, 0, 0, 255}, kGreenPx{0, 255, 0, 255};
+const Rgba8 kBlackPx{0, 0, 0, 255}, kRedPx{255, 0, 0, 255}, kGreenPx{0, 255, 0, 255};
 
 QImage compose(const Project& project, double t, std::optional<Uuid> stop = std::nullopt) {
     const auto plan = RenderPlan::make(project, 1);
@@ -53,7 +53,7 @@ TEST(FrameCompositionTest, OverlapsDrawLaterClipsOnTopAndStopClipsCutTheFrame) {
     const QImage all = compose(project, 1);
     EXPECT_TRUE(near(probe(all, 5, 20), kRedPx));
     EXPECT_TRUE(near(probe(all, 20, 20), kGreenPx));  // both, the later on top
-    EXPECT_TRUE(near(probe(all, 2, 2), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(near(probe(all, 2, 2), Rgba8{0, 0, 255, 255}));
 
     // Stopping at the green clip: the picture before it, without it or anything above.
     Project before = project;
@@ -76,7 +76,7 @@ TEST(FrameCompositionTest, MainTrackTransitionsStartAndEndAtTheirEdges) {
     project.timeline.tracks = {track(TrackKind::video, {first, second}, true)};
     struct Case {
         double t;
-        Px want;
+        Rgba8 want;
         int tolerance;
     };
     for (const Case c : {Case{0.1, kRedPx, 2}, Case{1.49, kRedPx, 2}, Case{1.5, kRedPx, 2},
@@ -84,7 +84,7 @@ TEST(FrameCompositionTest, MainTrackTransitionsStartAndEndAtTheirEdges) {
         EXPECT_TRUE(near(probe(compose(project, c.t), 20, 20), c.want, c.tolerance)) << c.t;
     }
     // Halfway through the span both pictures show; just before its end the red still does.
-    const Px middle = probe(compose(project, 2.0), 20, 20);
+    const Rgba8 middle = probe(compose(project, 2.0), 20, 20);
     EXPECT_GT(middle.r, 60);
     EXPECT_GT(middle.g, 60);
     EXPECT_GT(probe(compose(project, 2.45), 20, 20).r, 0);
@@ -128,9 +128,9 @@ TEST(FrameCompositionTest, BackdropsFillWhatTheMainClipLeavesOpen) {
     project.timeline.canvas = std::nullopt;
     EXPECT_TRUE(near(probe(compose(project, 1), 2, 2), kBlackPx));
     project.timeline.canvas = CanvasFill::color({0, 0, 1, 0.3});  // alpha ignored
-    EXPECT_TRUE(near(probe(compose(project, 1), 2, 2), Px{0, 0, 255, 255}));
+    EXPECT_TRUE(near(probe(compose(project, 1), 2, 2), Rgba8{0, 0, 255, 255}));
     project.timeline.canvas = CanvasFill::blur();
-    const Px blurred = probe(compose(project, 1), 2, 2);
+    const Rgba8 blurred = probe(compose(project, 1), 2, 2);
     EXPECT_GT(blurred.r, 200);
     EXPECT_LT(blurred.g, 20);
     EXPECT_EQ(blurred.a, 255);
@@ -173,7 +173,7 @@ TEST(FrameCompositionTest, BlurredBackdropInsetsByThePaddingInOutputPixels) {
         const QImage backdrop = renderFrame(
             plan->mainTrackBackdrop(clip, source->image, source->padding, plan->frameRect()),
             int(w), int(w));
-        const Px corner = probe(backdrop, 0, 0);
+        const Rgba8 corner = probe(backdrop, 0, 0);
         EXPECT_GT(corner.r, 200) << scale;
         EXPECT_EQ(corner.a, 255) << scale;
     }

@@ -11,40 +11,16 @@
 
 #include "platform/imaging/ImageRenderer.h"
 #include "render/RenderSeams.h"
+#include "support/PixelProbes.h"
 #include "video/RenderPlan.h"
 
 namespace pelmora::testing {
-
-struct Px {
-    int r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const Px&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Px& p) {
-    return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-}
-
-inline ::testing::AssertionResult near(const Px& actual, const Px& expected, int tolerance = 2) {
-    if (std::abs(actual.r - expected.r) <= tolerance &&
-        std::abs(actual.g - expected.g) <= tolerance &&
-        std::abs(actual.b - expected.b) <= tolerance &&
-        std::abs(actual.a - expected.a) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual << " is not near " << expected;
-}
 
 // An 8-bit picture of the image over (0, 0, w, h), top row first.
 inline QImage renderFrame(const Image& image, int w, int h) {
     const QImage bitmap = renderImage(image, {0, 0, w, h});
     EXPECT_FALSE(bitmap.isNull());
     return bitmap;
-}
-
-// Premultiplied bytes at (x, y), y counted from the top.
-inline Px probe(const QImage& image, int x, int y) {
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    const uchar* p = rgba.constScanLine(y) + 4 * x;
-    return {p[0], p[1], p[2], p[3]};
 }
 
 inline Project canvas(double w, double h, int fps = 30, std::optional<bool> motionBlur = false) {
