@@ -45,7 +45,9 @@ void BM_SaveOnTheMainThread(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SaveOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count: the paused write after each save is many times the timed part, so letting the
+// library pick the count from the timed part alone would run for many minutes.
+BENCHMARK(BM_SaveOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 // Peer: the same project encoded and written (atomically, with fsync) on the calling thread.
 void BM_SaveEncodingOnTheCallingThread(benchmark::State& state) {
@@ -104,7 +106,10 @@ void BM_LibraryIndexChangeOnTheMainThread(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LibraryIndexChangeOnTheMainThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryIndexChangeOnTheMainThread)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
 
 // Main-thread time of one user-defaults assignment.
 void BM_DefaultsAssignmentOnTheMainThread(benchmark::State& state) {
