@@ -183,10 +183,17 @@ TEST_F(EditorTest, NoEditFormLetsANonFiniteNumberIntoTheProject) {
                 EXPECT_EQ(editor.getProject(), before) << row.entry << " " << value;
                 EXPECT_EQ(editor.getUndoStack().size(), entries) << row.entry << " " << value;
             }
-            // The project still saves.
+            // The project still saves, and what lands on disk holds finite numbers only. (The
+            // unsaved flag is not the measure: background work of the open editor may change the
+            // project again before the write's outcome comes back.)
             editor.save();
-            app->getProjects().finishPendingSave(editor.getProject().id);
-            EXPECT_FALSE(editor.hasUnsavedChanges()) << row.entry << " " << value;
+            ASSERT_TRUE(app->getProjects().finishPendingSave(editor.getProject().id));
+            ASSERT_TRUE(app->getToast());
+            EXPECT_NE(app->getToast()->message, ProjectEditor::saveFailedMessage)
+                << row.entry << " " << value;
+            const std::optional<Project> stored = app->getProjects().load(editor.getProject().id);
+            ASSERT_TRUE(stored) << row.entry << " " << value;
+            EXPECT_TRUE(FiniteGuard::admits(*stored)) << row.entry << " " << value;
         }
     }
 }
