@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <opencv2/core.hpp>
 
@@ -46,6 +47,28 @@ struct Sampler {
     }
 };
 
+// The seed nearest to (x, y) among the 3 x 3 cells of spacing S around it; a cell's seed
+// sits at c + (cell + offset(i, j)) * S. Returns the squared distance and the seed.
+struct Seed {
+    double distance2 = 1e300, x = 0, y = 0;
+};
+template <class Offset>
+Seed nearestSeed(double x, double y, ImagePoint c, double S, Offset offset) {
+    const auto ci = std::int64_t(std::floor((x - c.x) / S));
+    const auto cj = std::int64_t(std::floor((y - c.y) / S));
+    Seed best{1e300, x, y};
+    for (std::int64_t j = cj - 1; j <= cj + 1; ++j) {
+        for (std::int64_t i = ci - 1; i <= ci + 1; ++i) {
+            const auto [ox, oy] = offset(i, j);
+            const double sx = c.x + (double(i) + ox) * S;
+            const double sy = c.y + (double(j) + oy) * S;
+            const double d = (sx - x) * (sx - x) + (sy - y) * (sy - y);
+            if (d < best.distance2) best = {d, sx, sy};
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 Image crystallized(const Image& image, double radius, ImagePoint c) {
@@ -60,18 +83,10 @@ Image crystallized(const Image& image, double radius, ImagePoint c) {
                 const double y = double(rect.maxY() - 1 - row) + 0.5;
                 for (int col = 0; col < out.cols; ++col, o += 4) {
                     const double x = double(rect.x + col) + 0.5;
-                    const auto ci = std::int64_t(std::floor((x - c.x) / R));
-                    const auto cj = std::int64_t(std::floor((y - c.y) / R));
-                    double best = 1e300, bx = x, by = y;
-                    for (std::int64_t j = cj - 1; j <= cj + 1; ++j) {
-                        for (std::int64_t i = ci - 1; i <= ci + 1; ++i) {
-                            const double sx = c.x + (double(i) + cellNoise(i, j, 1)) * R;
-                            const double sy = c.y + (double(j) + cellNoise(i, j, 2)) * R;
-                            const double d = (sx - x) * (sx - x) + (sy - y) * (sy - y);
-                            if (d < best) best = d, bx = sx, by = sy;
-                        }
-                    }
-                    sampler.straight(bx, by, o);
+                    const Seed seed = nearestSeed(x, y, c, R, [](std::int64_t i, std::int64_t j) {
+                        return std::pair{cellNoise(i, j, 1), cellNoise(i, j, 2)};
+                    });
+                    sampler.straight(seed.x, seed.y, o);
                     o[3] = 1;
                 }
             }
@@ -91,22 +106,14 @@ Image pointillized(const Image& image, double radius, ImagePoint c) {
                 const double y = double(rect.maxY() - 1 - row) + 0.5;
                 for (int col = 0; col < out.cols; ++col, o += 4) {
                     const double x = double(rect.x + col) + 0.5;
-                    const auto ci = std::int64_t(std::floor((x - c.x) / S));
-                    const auto cj = std::int64_t(std::floor((y - c.y) / S));
-                    double best = 1e300, bx = x, by = y;
-                    for (std::int64_t j = cj - 1; j <= cj + 1; ++j) {
-                        for (std::int64_t i = ci - 1; i <= ci + 1; ++i) {
-                            const double sx =
-                                c.x + (double(i) + 0.25 + 0.5 * cellNoise(i, j, 3)) * S;
-                            const double sy =
-                                c.y + (double(j) + 0.25 + 0.5 * cellNoise(i, j, 4)) * S;
-                            const double d = (sx - x) * (sx - x) + (sy - y) * (sy - y);
-                            if (d < best) best = d, bx = sx, by = sy;
-                        }
-                    }
+                    const Seed seed = nearestSeed(x, y, c, S, [](std::int64_t i, std::int64_t j) {
+                        return std::pair{0.25 + 0.5 * cellNoise(i, j, 3),
+                                         0.25 + 0.5 * cellNoise(i, j, 4)};
+                    });
                     float dot[3];
-                    sampler.straight(bx, by, dot);
-                    const float cover = float(std::clamp(R - std::sqrt(best) + 0.5, 0.0, 1.0));
+                    sampler.straight(seed.x, seed.y, dot);
+                    const float cover =
+                        float(std::clamp(R - std::sqrt(seed.distance2) + 0.5, 0.0, 1.0));
                     for (int k = 0; k < 3; ++k) o[k] = 1 + cover * (dot[k] - 1);
                     o[3] = 1;
                 }
