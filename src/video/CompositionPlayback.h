@@ -1,0 +1,84 @@
+#pragma once
+// Plays a built composition without a window: the decoded source frames of its video tracks at
+// any composition time (one decoder per clip, reading on from the last frame when time moves
+// forward), the composed frame of the video composition at a time, and its mixed sound
+// (48 kHz float, every sound track through its volume automation, speed changes with the
+// pitch kept, voice clean-up taps). The exports, stills and the player's preview loop read
+// frames and sound through these.
+//
+// One object serves one caller at a time; make one per export or per preview.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <QImage>
+
+#include "video/Composition.h"
+#include "video/PLCompositor.h"
+
+namespace pelmora {
+
+class CompositionVideoReader {
+public:
+    explicit CompositionVideoReader(std::shared_ptr<const Composition> composition);
+    ~CompositionVideoReader();
+    CompositionVideoReader(const CompositionVideoReader&) = delete;
+    CompositionVideoReader& operator=(const CompositionVideoReader&) = delete;
+
+    // The frame each listed video track shows at composition time t (ticks), as stored in the
+    // file (not turned upright; the plan's orientations do that), in
+    // QImage::Format_ARGB32_Premultiplied. A track in a gap, past its end or whose file cannot
+    // be decoded at that time has no entry.
+    std::unordered_map<std::int32_t, QImage> framesAt(MediaTicks t,
+                                                      const std::vector<std::int32_t>& trackIDs);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Composes frames of a video composition in time order: decodes the sources its instruction
+// asks for and hands them to the compositor.
+class CompositionFrameSource {
+public:
+    CompositionFrameSource(std::shared_ptr<const Composition> composition,
+                           std::shared_ptr<const VideoComposition> videoComposition);
+    ~CompositionFrameSource();
+
+    // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);
+    // none when the compositor fails (its error) or there is no instruction.
+    CompositionResult frameAt(double t);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+class CompositionSoundRenderer {
+public:
+    static constexpr int kSampleRate = 48000;
+    static constexpr int kChannels = 2;
+
+    CompositionSoundRenderer(std::shared_ptr<const Composition> composition,
+                             std::shared_ptr<const CompositionAudioMix> audioMix);
+    ~CompositionSoundRenderer();
+    CompositionSoundRenderer(const CompositionSoundRenderer&) = delete;
+    CompositionSoundRenderer& operator=(const CompositionSoundRenderer&) = delete;
+
+    // Mixed sound from the current position: fills `frames` interleaved stereo frames (silence
+    // where nothing sounds) and moves on by as many. Throws MediaError when a file that was
+    // readable at build time cannot be decoded now.
+    void render(float* out, std::size_t frames);
+    // Moves the position to a composition time.
+    void seek(MediaTicks t);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace pelmora
