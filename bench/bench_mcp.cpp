@@ -22,7 +22,6 @@
 #include "agent/AgentBridge.h"
 #include "agent/ToolTable.h"
 #include "appmodel/AppModel.h"
-#include "platform/core/Allocator.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace {
@@ -160,7 +159,6 @@ BENCHMARK(BM_LocalServerFixedToolsListBody)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    keepFreedMemoryForReuse();  // as the application does
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     const auto scratch = std::filesystem::temp_directory_path() /

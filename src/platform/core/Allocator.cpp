@@ -6,8 +6,8 @@ namespace pelmora {
 
 void keepFreedMemoryForReuse() {
     // Setting either one also stops glibc from moving the mmap threshold by itself.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 }  // namespace pelmora

@@ -6,8 +6,11 @@ namespace pelmora {
 // Keeps freed memory for reuse instead of handing it back to the system after every large
 // reply or picture: with glibc's defaults a buffer of a few hundred kilobytes made on one
 // thread and freed on another shrinks the heap each time (a TLB shootdown across every
-// thread) and page-faults it back in on the next request. Blocks up to 4 MiB come from the
-// heap; up to 64 MiB of free heap top is kept.
+// thread) and page-faults it back in on the next request. The same holds for pictures: a
+// 1080 x 1920 layer is 8 MiB, and a page drawn from an empty layer cache would otherwise fault
+// in every one of its pictures afresh (a third of the drawing time went to that). Blocks up to
+// 32 MiB (glibc's largest heap block) come from the heap; up to 256 MiB of free heap top is
+// kept.
 void keepFreedMemoryForReuse();
 
 }  // namespace pelmora
