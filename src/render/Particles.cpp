@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPen>
 
 #include "model/Layer.h"
 #include "motion/Noise.h"
+#include "render/CoverageRaster.h"
 
 namespace pelmora {
 namespace {
@@ -97,6 +99,243 @@ QImage* layerBitmap(int width, int height, QImage& fresh) {
     }
     reused = std::move(fresh);
     return &reused;
+}
+
+// Fills particle shapes through our own rasterizer when the painter draws straight into a
+// premultiplied 32-bit picture: Qt's own fills hand every shape of more than a few dozen spans
+// to its thread pool and wait, which for hundreds of small shapes costs far more than the
+// pixels. Shapes are polygons in the painter's coordinates (before its transform).
+class ParticleFiller {
+public:
+    static std::optional<ParticleFiller> of(QPainter& context) {
+        auto* image = dynamic_cast<QImage*>(context.device());
+        if (!image || image->format() != QImage::Format_ARGB32_Premultiplied ||
+            context.hasClipping() ||
+            context.compositionMode() != QPainter::CompositionMode_SourceOver) {
+            return std::nullopt;
+        }
+        return ParticleFiller(*image, context.deviceTransform(), context.opacity());
+    }
+
+    // The polygon mapped by `local` and then the painter's transform, filled with the colour at
+    // the opacity (times the painter's own).
+    void fill(const std::vector<QPointF>& polygon, const QTransform& local, const QColor& colour,
+              double opacity) {
+        if (polygon.size() < 3) return;
+        const QTransform map = local * base_;
+        mapped_.resize(polygon.size());
+        for (std::size_t i = 0; i < polygon.size(); ++i) mapped_[i] = map.map(polygon[i]);
+        double x0 = mapped_[0].x(), x1 = x0, y0 = mapped_[0].y(), y1 = y0;
+        for (const QPointF& q : mapped_) {
+            x0 = std::min(x0, q.x()), x1 = std::max(x1, q.x());
+            y0 = std::min(y0, q.y()), y1 = std::max(y1, q.y());
+        }
+        if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1))
+            return;
+        const QRect box =
+            QRect(QPoint(int(std::floor(std::max(x0, -1.0))), int(std::floor(std::max(y0, -1.0)))),
+                  QPoint(int(std::ceil(std::min(x1, double(image_.width())))),
+                         int(std::ceil(std::min(y1, double(image_.height()))))))
+                .intersected(image_.rect());
+        if (box.isEmpty()) return;
+        CoverageRaster raster(box);
+        raster.addPolygon(mapped_.data(), mapped_.size());
+        const float a = float(colour.alphaF());
+        const float rgba[4] = {float(colour.redF()) * a, float(colour.greenF()) * a,
+                               float(colour.blueF()) * a, a};
+        raster.fillSolid(image_, rgba, opacity * opacity_, CoverageRaster::Blend::over);
+    }
+
+    // The outline of a closed polygon stroked at width w with bevelled joins, as pieces that
+    // all turn the same way (so their overlaps count once), filled together.
+    void strokeClosed(const std::vector<QPointF>& polygon, const QTransform& local, double w,
+                      const QColor& colour, double opacity) {
+        const std::size_t n = polygon.size();
+        if (n < 2 || !(w > 0)) return;
+        const QTransform map = local * base_;
+        mapped_.resize(n);
+        for (std::size_t i = 0; i < n; ++i) mapped_[i] = map.map(polygon[i]);
+        double x0 = mapped_[0].x(), x1 = x0, y0 = mapped_[0].y(), y1 = y0;
+        for (const QPointF& q : mapped_) {
+            x0 = std::min(x0, q.x()), x1 = std::max(x1, q.x());
+            y0 = std::min(y0, q.y()), y1 = std::max(y1, q.y());
+        }
+        // The pen's width in pixels (the transform keeps lengths up to a uniform scale).
+        const double h = w / 2 * std::sqrt(std::abs(map.determinant()));
+        if (!std::isfinite(x0 + x1 + y0 + y1 + h)) return;
+        const QRect box = QRect(QPoint(int(std::floor(std::max(x0 - h, -1.0))),
+                                       int(std::floor(std::max(y0 - h, -1.0)))),
+                                QPoint(int(std::ceil(std::min(x1 + h, double(image_.width())))),
+                                       int(std::ceil(std::min(y1 + h, double(image_.height()))))))
+                              .intersected(image_.rect());
+        if (box.isEmpty()) return;
+        CoverageRaster raster(box);
+        auto normal = [&](const QPointF& a, const QPointF& b) {
+            const double dx = b.x() - a.x(), dy = b.y() - a.y();
+            const double len = std::hypot(dx, dy);
+            return len > 0 ? QPointF(-dy / len * h, dx / len * h) : QPointF();
+        };
+        auto add = [&](std::initializer_list<QPointF> points) {
+            QPointF piece[4];
+            std::size_t count = 0;
+            for (const QPointF& q : points) piece[count++] = q;
+            double area = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const QPointF& a = piece[i];
+                const QPointF& b = piece[(i + 1) % count];
+                area += a.x() * b.y() - b.x() * a.y();
+            }
+            if (area < 0) std::reverse(piece, piece + count);
+            raster.addPolygon(piece, count);
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const QPointF& a = mapped_[i];
+            const QPointF& b = mapped_[(i + 1) % n];
+            const QPointF& c = mapped_[(i + 2) % n];
+            const QPointF n1 = normal(a, b), n2 = normal(b, c);
+            add({a + n1, b + n1, b - n1, a - n1});
+            add({b, b + n1, b + n2});
+            add({b, b - n1, b - n2});
+        }
+        const float alpha = float(colour.alphaF());
+        const float rgba[4] = {float(colour.redF()) * alpha, float(colour.greenF()) * alpha,
+                               float(colour.blueF()) * alpha, alpha};
+        raster.fillSolid(image_, rgba, opacity * opacity_, CoverageRaster::Blend::over);
+    }
+
+    // A line of width w with round caps: the outline of the capsule around it.
+    static void capsule(std::vector<QPointF>& out, QPointF tail, QPointF head, double w) {
+        out.clear();
+        const double r = w / 2;
+        if (!(r > 0)) return;
+        const double dx = head.x() - tail.x(), dy = head.y() - tail.y();
+        const double angle = std::atan2(dy, dx);
+        // Segments so that the arc strays under a tenth of a pixel from the circle.
+        const int n = std::clamp(int(std::ceil(kPi / std::acos(std::max(1 - 0.1 / r, -1.0)))), 4,
+                                 64);
+        for (int half = 0; half < 2; ++half) {
+            const QPointF c = half == 0 ? head : tail;
+            const double from = angle - kPi / 2 + half * kPi;
+            for (int k = 0; k <= n; ++k) {
+                const double t = from + kPi * k / n;
+                out.emplace_back(c.x() + r * std::cos(t), c.y() + r * std::sin(t));
+            }
+        }
+    }
+
+    static void ellipse(std::vector<QPointF>& out, QPointF c, double r) {
+        out.clear();
+        if (!(r > 0)) return;
+        const int n = std::clamp(int(std::ceil(2 * kPi / std::acos(std::max(1 - 0.1 / r, -1.0)))),
+                                 8, 128);
+        for (int k = 0; k < n; ++k) {
+            const double t = 2 * kPi * k / n;
+            out.emplace_back(c.x() + r * std::cos(t), c.y() + r * std::sin(t));
+        }
+    }
+
+private:
+    ParticleFiller(QImage& image, const QTransform& base, double opacity)
+        : image_(image), base_(base), opacity_(opacity) {}
+
+    QImage& image_;
+    QTransform base_;
+    double opacity_;
+    std::vector<QPointF> mapped_;
+};
+
+// The same shapes through the painter itself, for devices the filler cannot write.
+class PainterFiller {
+public:
+    explicit PainterFiller(QPainter& context) : context_(context) {
+        context_.setRenderHint(QPainter::Antialiasing, true);
+    }
+
+    void fill(const std::vector<QPointF>& polygon, const QTransform& local, const QColor& colour,
+              double opacity) {
+        context_.save();
+        context_.setTransform(local, true);
+        context_.setOpacity(context_.opacity() * opacity);
+        context_.setPen(Qt::NoPen);
+        context_.setBrush(colour);
+        context_.drawPolygon(polygon.data(), int(polygon.size()), Qt::WindingFill);
+        context_.restore();
+    }
+
+    void strokeClosed(const std::vector<QPointF>& polygon, const QTransform& local, double w,
+                      const QColor& colour, double opacity) {
+        context_.save();
+        context_.setTransform(local, true);
+        context_.setOpacity(context_.opacity() * opacity);
+        context_.setPen(QPen(colour, w, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        context_.setBrush(Qt::NoBrush);
+        context_.drawPolygon(polygon.data(), int(polygon.size()));
+        context_.restore();
+    }
+
+private:
+    QPainter& context_;
+};
+
+// Every particle's shapes in drawing order: confetti as turned cards, debris as outlined
+// shards, sparks as a coloured streak with a white core (round ends), embers as a glow and a
+// core.
+template <class Filler>
+void drawShapes(Filler& filler, ShapeKind kind, const std::vector<Particles::Particle>& particles,
+                const std::vector<RGBA>& palette, double streak) {
+    // Kept per thread, so a playing layer allocates no outlines.
+    thread_local std::vector<QPointF> shape;
+    for (const Particles::Particle& p : particles) {
+        if (!(p.alpha > 0.01)) continue;
+        const RGBA& colour = palette[std::size_t(p.color) % palette.size()];
+        const double opacity = std::min(p.alpha, 1.0);
+        const QPointF centre(p.center.x, p.center.y);
+        QTransform local;
+        local.translate(p.center.x, p.center.y);
+        local.rotate(p.angle * 180 / kPi);
+        switch (kind) {
+            case ShapeKind::confetti: {
+                const double w = p.size * std::max(std::abs(p.flutter), 0.12);
+                const double h = p.size * 0.6;
+                shape.assign({QPointF(-w / 2, -h / 2), QPointF(w / 2, -h / 2),
+                              QPointF(w / 2, h / 2), QPointF(-w / 2, h / 2)});
+                filler.fill(shape, local, toQColor(colour, p.flutter < 0 ? 0.75 : colour.a),
+                            opacity);
+                break;
+            }
+            case ShapeKind::debris: {
+                const int corners = p.seed % 3 + 5;
+                shape.clear();
+                for (int j = 0; j < corners; ++j) {
+                    const double a = double(j) / corners * 2 * kPi;
+                    const double d = p.size * 0.5 * (0.65 + 0.35 * hashToUnit(p.seed, 400 + j));
+                    shape.emplace_back(d * std::cos(a), d * std::sin(a));
+                }
+                filler.fill(shape, local, toQColor(colour, colour.a), opacity);
+                filler.strokeClosed(shape, local, std::max(p.size * 0.06, 1.0),
+                                    QColor::fromRgbF(0, 0, 0, 0.35f), opacity);
+                break;
+            }
+            case ShapeKind::sparks: {
+                const QPointF tail(p.center.x - streak * p.velocity.x,
+                                   p.center.y - streak * p.velocity.y);
+                ParticleFiller::capsule(shape, tail, centre, p.size);
+                filler.fill(shape, QTransform(), toQColor(colour, colour.a), opacity);
+                ParticleFiller::capsule(shape, tail, centre, p.size * 0.45);
+                filler.fill(shape, QTransform(), QColor::fromRgbF(1, 1, 1, 0.9f), opacity);
+                break;
+            }
+            case ShapeKind::embers: {
+                ParticleFiller::ellipse(shape, centre, p.size * 1.8);
+                filler.fill(shape, QTransform(), toQColor(colour, 0.35), opacity);
+                ParticleFiller::ellipse(shape, centre, p.size / 2);
+                filler.fill(shape, QTransform(), toQColor(colour, colour.a), opacity);
+                break;
+            }
+            default:
+                break;
+        }
+    }
 }
 
 }  // namespace
@@ -188,68 +427,11 @@ void Particles::drawParticles(ShapeKind kind, const std::optional<Fill>& fill, Q
     if (particles.empty()) return;
     const std::vector<RGBA> palette = makePalette(kind, fill);
     const double streak = std::isfinite(motion) ? std::max(motion * 2.5, 0.02) : 0.02;
-    context.setRenderHint(QPainter::Antialiasing, true);
-    for (const Particle& p : particles) {
-        if (!(p.alpha > 0.01)) continue;
-        const RGBA& colour = palette[std::size_t(p.color) % palette.size()];
-        context.save();
-        context.setOpacity(std::min(p.alpha, 1.0));
-        switch (kind) {
-            case ShapeKind::confetti: {
-                context.translate(p.center.x, p.center.y);
-                context.rotate(p.angle * 180 / kPi);
-                const double w = p.size * std::max(std::abs(p.flutter), 0.12);
-                const double h = p.size * 0.6;
-                context.fillRect(QRectF(-w / 2, -h / 2, w, h),
-                                 toQColor(colour, p.flutter < 0 ? 0.75 : colour.a));
-                break;
-            }
-            case ShapeKind::debris: {
-                context.translate(p.center.x, p.center.y);
-                context.rotate(p.angle * 180 / kPi);
-                const int corners = p.seed % 3 + 5;
-                QPolygonF outline;
-                outline.reserve(corners);
-                for (int j = 0; j < corners; ++j) {
-                    const double a = double(j) / corners * 2 * kPi;
-                    const double d = p.size * 0.5 * (0.65 + 0.35 * hashToUnit(p.seed, 400 + j));
-                    outline << QPointF(d * std::cos(a), d * std::sin(a));
-                }
-                QPainterPath path;
-                path.addPolygon(outline);
-                path.closeSubpath();
-                path.setFillRule(Qt::WindingFill);
-                context.fillPath(path, toQColor(colour, colour.a));
-                QPen pen(QColor::fromRgbF(0, 0, 0, 0.35f), std::max(p.size * 0.06, 1.0));
-                context.strokePath(path, pen);
-                break;
-            }
-            case ShapeKind::sparks: {
-                const QPointF head(p.center.x, p.center.y);
-                const QPointF tail(p.center.x - streak * p.velocity.x,
-                                   p.center.y - streak * p.velocity.y);
-                QPen pen(toQColor(colour, colour.a), p.size, Qt::SolidLine, Qt::RoundCap);
-                context.setPen(pen);
-                context.drawLine(tail, head);
-                pen.setColor(QColor::fromRgbF(1, 1, 1, 0.9f));
-                pen.setWidthF(p.size * 0.45);
-                context.setPen(pen);
-                context.drawLine(tail, head);
-                break;
-            }
-            case ShapeKind::embers: {
-                context.setPen(Qt::NoPen);
-                const QPointF c(p.center.x, p.center.y);
-                context.setBrush(toQColor(colour, 0.35));
-                context.drawEllipse(c, p.size * 1.8, p.size * 1.8);
-                context.setBrush(toQColor(colour, colour.a));
-                context.drawEllipse(c, p.size / 2, p.size / 2);
-                break;
-            }
-            default:
-                break;
-        }
-        context.restore();
+    if (std::optional<ParticleFiller> filler = ParticleFiller::of(context)) {
+        drawShapes(*filler, kind, particles, palette, streak);
+    } else {
+        PainterFiller painter(context);
+        drawShapes(painter, kind, particles, palette, streak);
     }
 }
 

@@ -225,6 +225,39 @@ TEST(ParticlesTest, SameInputsSamePixels) {
     }
 }
 
+// Pictures of 32-bit premultiplied ARGB are filled by our own rasterizer, every other device by
+// the painter: both must draw the same particles.
+TEST(ParticlesTest, OwnFillsMatchThePainter) {
+    for (ShapeKind kind : kAllKinds) {
+        const double t = kind == ShapeKind::sparks ? 0.3 : kind == ShapeKind::embers ? 7.0 : 1.0;
+        QImage fast(360, 300, QImage::Format_ARGB32_Premultiplied);
+        QImage painted(360, 300, QImage::Format_RGBA8888_Premultiplied);
+        for (QImage* image : {&fast, &painted}) {
+            image->fill(Qt::transparent);
+            QPainter painter(image);
+            painter.translate(30, 50);
+            painter.setOpacity(0.8);
+            Particles::drawParticles(kind, Fill::color({0.2, 0.6, 0.9, 1}), painter, 300, 200, t,
+                                     0.01);
+        }
+        painted = painted.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        double total = 0;
+        int strong = 0, missing = 0;
+        for (int y = 0; y < fast.height(); ++y) {
+            for (int x = 0; x < fast.width(); ++x) {
+                const QRgb a = fast.pixel(x, y), b = painted.pixel(x, y);
+                total += std::abs(qAlpha(a) - qAlpha(b)) + std::abs(qRed(a) - qRed(b)) +
+                         std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                // A pixel the painter covers solidly is covered by the fill too.
+                if (qAlpha(b) >= 80) ++strong, missing += qAlpha(a) < qAlpha(b) - 40;
+            }
+        }
+        ASSERT_GT(strong, 5) << int(kind);
+        EXPECT_LT(total / (4.0 * fast.width() * fast.height()), 1.0) << int(kind);
+        EXPECT_LE(missing, strong / 50) << int(kind);
+    }
+}
+
 // Distance from q to the segment a-b.
 double segmentDistance(Point q, Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
