@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -43,6 +47,33 @@ void CoverageRaster::addPolygon(const QPointF* points, std::size_t count) {
         const QPointF& a = points[i];
         const QPointF& b = points[(i + 1) % count];
         addEdge(a.x() - ox, a.y() - oy, b.x() - ox, b.y() - oy);
+    }
+}
+
+void CoverageRaster::runningCoverage(float* line, float* coverage, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four at a time: the sums within the four, then the carry of everything before them.
+    const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    __m128 carry = _mm_setzero_ps();
+    for (; x + 4 <= count; x += 4) {
+        __m128 v = _mm_loadu_ps(line + x);
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+        v = _mm_add_ps(v, carry);
+        carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm_storeu_ps(line + x, _mm_setzero_ps());
+        _mm_storeu_ps(coverage + x, _mm_min_ps(_mm_andnot_ps(signBit, v), one));
+    }
+    float sum = _mm_cvtss_f32(carry);
+#else
+    float sum = 0;
+#endif
+    for (; x < count; ++x) {
+        sum += line[x];
+        line[x] = 0;
+        const float c = sum < 0 ? -sum : sum;
+        coverage[x] = c > 1 ? 1 : c;
     }
 }
 

@@ -48,6 +48,9 @@ public:
     void fillRows(QImage& target, const Rows& rows);
 
 private:
+    // The running sum of `count` accumulated areas as coverage (its magnitude, at most 1),
+    // clearing them.
+    static void runningCoverage(float* line, float* coverage, int count);
     void addEdge(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
 
@@ -70,13 +73,7 @@ void CoverageRaster::finish(Row row) {
     if (coverage.size() < std::size_t(std::max(hi - lo, 1))) coverage.resize(std::size_t(hi - lo));
     for (int y = minY_; y <= maxY_; ++y) {
         float* line = acc_->data() + std::size_t(y) * std::size_t(stride_);
-        float sum = 0;
-        for (int x = lo; x < hi; ++x) {
-            sum += line[x];
-            line[x] = 0;
-            const float c = sum < 0 ? -sum : sum;
-            coverage[std::size_t(x - lo)] = c > 1 ? 1 : c;
-        }
+        runningCoverage(line + lo, coverage.data(), hi - lo);
         if (shown > lo)
             row(clip_.top() + y, clip_.left() + lo, clip_.left() + shown, coverage.data());
     }
