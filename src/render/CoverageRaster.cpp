@@ -184,6 +184,11 @@ void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opaci
     const auto byte = [](float v) { return int(std::min(v + 0.5f, 255.0f)); };
     const QRgb solid = qRgba(byte(r), byte(g), byte(b), byte(a));
     const bool opaque = blend == Blend::over && qAlpha(solid) == 255;
+#if defined(__SSE2__)
+    // Blue, green, red, alpha: the order of a QRgb in memory.
+    const __m128 source = _mm_setr_ps(b, g, r, a);
+    const __m128 half = _mm_set1_ps(0.5f), ceiling = _mm_set1_ps(255.0f);
+#endif
     finish([&](int y, int x0, int x1, const float* coverage) {
         QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
         for (int x = x0; x < x1; ++x) {
@@ -194,6 +199,20 @@ void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opaci
                 continue;
             }
             const QRgb d = out[x];
+#if defined(__SSE2__)
+            if (blend == Blend::over) {
+                // The four channels at once, with the same float steps as below.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128 dv = _mm_cvtepi32_ps(_mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero));
+                const __m128 v = _mm_add_ps(_mm_mul_ps(source, _mm_set1_ps(c)),
+                                            _mm_mul_ps(dv, _mm_set1_ps(1 - a * c / 255)));
+                const __m128i words = _mm_packs_epi32(
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, half), ceiling)), zero);
+                out[x] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+                continue;
+            }
+#endif
             if (blend == Blend::plus) {
                 out[x] = qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c),
                                byte(qBlue(d) + b * c), byte(qAlpha(d) + a * c));

@@ -16,6 +16,10 @@
 #include <QRect>
 #include <QTransform>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 
 class CoverageRaster {
@@ -51,6 +55,8 @@ private:
     // The running sum of `count` accumulated areas as coverage (its magnitude, at most 1),
     // clearing them.
     static void runningCoverage(float* line, float* coverage, int count);
+    // s × c + d × (1 − alpha(s) × c), premultiplied bytes, rounded.
+    static QRgb blendOver(QRgb s, float c, QRgb d);
     void addEdge(double x0, double y0, double x1, double y1);
     void accumulate(double x0, double y0, double x1, double y1);
 
@@ -93,14 +99,32 @@ void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
                 out[x] = s;
                 continue;
             }
-            const QRgb d = out[x];
-            const float keep = 1 - qAlpha(s) * c / 255;
-            out[x] = qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
-                           int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
-                           int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
-                           int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+            out[x] = blendOver(s, c, out[x]);
         }
     });
+}
+
+inline QRgb CoverageRaster::blendOver(QRgb s, float c, QRgb d) {
+#if defined(__SSE2__)
+    // The four channels at once, with the same float steps as one at a time.
+    const __m128i zero = _mm_setzero_si128();
+    const auto channels = [&](QRgb v) {
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
+    };
+    const __m128 result = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(channels(s), _mm_set1_ps(c)),
+                   _mm_mul_ps(channels(d), _mm_set1_ps(1 - qAlpha(s) * c / 255))),
+        _mm_set1_ps(0.5f));
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(result), zero);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+#else
+    const float keep = 1 - qAlpha(s) * c / 255;
+    return qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
+                 int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+                 int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
+                 int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+#endif
 }
 
 }  // namespace pelmora
