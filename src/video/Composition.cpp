@@ -35,18 +35,20 @@ namespace {
 // Splits the edit holding t strictly inside it into two that abut at t; the source divides
 // in the same proportion.
 void splitAt(std::vector<CompositionEdit>& edits, MediaTicks t) {
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        CompositionEdit& edit = edits[i];
-        if (t <= edit.target.start || t >= edit.target.end()) continue;
-        CompositionEdit tail = edit;
-        const MediaTicks sourceSplit = edit.sourceTimeAt(t);
-        tail.target = {t, edit.target.end() - t};
-        tail.source = {sourceSplit, edit.source.end() - sourceSplit};
-        edit.target.duration = t - edit.target.start;
-        edit.source.duration = sourceSplit - edit.source.start;
-        edits.insert(edits.begin() + static_cast<std::ptrdiff_t>(i) + 1, tail);
-        return;
-    }
+    const auto after = std::upper_bound(
+        edits.begin(), edits.end(), t,
+        [](MediaTicks time, const CompositionEdit& edit) { return time < edit.target.start; });
+    if (after == edits.begin()) return;
+    const auto holder = after - 1;
+    CompositionEdit& edit = *holder;
+    if (t <= edit.target.start || t >= edit.target.end()) return;
+    CompositionEdit tail = edit;
+    const MediaTicks sourceSplit = edit.sourceTimeAt(t);
+    tail.target = {t, edit.target.end() - t};
+    tail.source = {sourceSplit, edit.source.end() - sourceSplit};
+    edit.target.duration = t - edit.target.start;
+    edit.source.duration = sourceSplit - edit.source.start;
+    edits.insert(after, std::move(tail));
 }
 
 // The index of the first edit starting at or after t (the edits' count when none does).
@@ -80,10 +82,23 @@ void tidy(std::vector<CompositionEdit>& edits) {
 // is reached through a gap first.
 void insertEdit(std::vector<CompositionEdit>& edits, MediaTicks end, CompositionEdit edit) {
     if (edit.target.duration <= 0) return;
-    if (edit.target.start > end) {
-        edits.push_back({std::nullopt, {}, {end, edit.target.start - end}});
-    }
     edit.target.start = std::max<MediaTicks>(edit.target.start, 0);
+    // Appending, as a build always does, touches nothing before.
+    if (edit.target.start >= end) {
+        if (edit.target.start > end) {
+            if (!edits.empty() && edits.back().isEmpty()) {
+                edits.back().target.duration += edit.target.start - end;
+            } else {
+                edits.push_back({std::nullopt, {}, {end, edit.target.start - end}});
+            }
+        }
+        if (edit.isEmpty() && !edits.empty() && edits.back().isEmpty()) {
+            edits.back().target.duration += edit.target.duration;
+        } else {
+            edits.push_back(std::move(edit));
+        }
+        return;
+    }
     splitAt(edits, edit.target.start);
     const std::size_t index = firstFrom(edits, edit.target.start);
     shift(edits, index, edit.target.duration);
@@ -119,14 +134,16 @@ void CompositionTrack::scale(TickRange range, MediaTicks duration) {
         const __int128 offset = static_cast<__int128>(t - range.start) * duration / range.duration;
         return range.start + static_cast<MediaTicks>(offset);
     };
+    bool vanished = false;
     for (std::size_t i = first; i < last; ++i) {
         CompositionEdit& edit = edits_[i];
         const MediaTicks start = mapped(edit.target.start);
         const MediaTicks stop = mapped(edit.target.end());
         edit.target = {start, stop - start};
+        vanished = vanished || stop == start;
     }
     shift(edits_, last, duration - range.duration);
-    tidy(edits_);
+    if (vanished) tidy(edits_);
 }
 
 const CompositionEdit* CompositionTrack::editAt(MediaTicks t) const {

@@ -12,7 +12,14 @@
 
 namespace pelmora::CompositionBuilder {
 
+// One constant-speed piece of a speed-ramped clip, on the tick clock.
+struct RampPiece {
+    TickRange source;
+    MediaTicks length = 0;  // on the composition
+};
+
 struct BuildState {
+    explicit BuildState(const Project& p) : project(p) {}
     const Project& project;
     Composition composition;
     RenderPlan::ClipTracks clipTracks;
@@ -20,6 +27,17 @@ struct BuildState {
     std::map<Uuid, SoundProfile> profiles;
     std::vector<AudioMixInputParameters> inputs;
     std::vector<Segment> segments;
+
+    // The pieces of a ramped clip, made once for its picture and its sound.
+    const std::vector<RampPiece>& piecesOf(const Clip& clip, double assetDuration);
+
+private:
+    struct Pieces {
+        double start, duration, trimIn, speed, assetDuration;
+        SpeedRamp ramp;
+        std::vector<RampPiece> pieces;
+    };
+    std::map<Uuid, Pieces> rampPieces_;
 };
 
 // A clip's times as the builder uses them: a speed of 0 or below at the editor's usable
@@ -32,14 +50,12 @@ struct ClipTiming {
 };
 std::optional<ClipTiming> usableTiming(const Clip& clip);
 
-// One constant-speed piece of a speed-ramped clip, on the tick clock.
-struct RampPiece {
-    TickRange source;
-    MediaTicks length = 0;  // on the composition
-};
 // The pieces of a ramped clip whose file lasts `assetDuration` s, up to where its source runs
 // out; empty when nothing can be placed.
 std::vector<RampPiece> rampPieces(const Clip& clip, double assetDuration);
+// Places the pieces one after another from `at`; returns their length.
+MediaTicks placePieces(CompositionTrack& track, const std::filesystem::path& file,
+                       const std::vector<RampPiece>& pieces, MediaTicks at);
 
 // The composition track of a lane (the timeline track's own tracks of one kind) on which
 // something starting at `at` fits: the preferred member when its end lies at or before `at`

@@ -105,13 +105,13 @@ void placeVideo(BuildState& state, const Track& track) {
         MediaTicks at = 0, length = 0;
         if (clip.speedRamp) {
             const std::optional<MediaTicks> wanted = ticksFromSeconds(timing->start);
-            const std::vector<RampPiece> pieces = rampPieces(clip, assetDuration);
+            const std::vector<RampPiece>& pieces = state.piecesOf(clip, assetDuration);
             if (!wanted || pieces.empty()) continue;
             trackID = laneTrack(composition, lane, preferred, std::max<MediaTicks>(*wanted, 0),
                                 CompositionMediaKind::video);
             CompositionTrack& target = *composition.track(trackID);
             at = reach(target, std::max<MediaTicks>(*wanted, 0));
-            length = insertRampedClip(target, *file, clip, assetDuration, at);
+            length = placePieces(target, *file, pieces, at);
         } else {
             const double s = timing->speed, t = timing->trimIn, u = timing->duration;
             const LeadTail lt = leadAndTail(track, neighbours, clip, *timing, assetDuration);
@@ -166,11 +166,15 @@ std::vector<RampPiece> rampPieces(const Clip& clip, double assetDuration) {
         return t + x * s;
     };
     pieces.reserve(static_cast<std::size_t>(n));
+    // Each piece starts where the previous one's source ended, so the ramp's integral is
+    // taken once per piece.
+    double next = sourceAt(0);
     for (long long k = 0; k < n; ++k) {
         const double x0 = u * static_cast<double>(k) / static_cast<double>(n);
         const double x1 = u * static_cast<double>(k + 1) / static_cast<double>(n);
-        const double a = sourceAt(x0);
-        const double b = std::min(sourceAt(x1), assetDuration);
+        const double a = next;
+        next = sourceAt(x1);
+        const double b = std::min(next, assetDuration);
         const double len = b - a;
         // Where the source runs out, the clip ends early.
         if (!(len > 0.001 && a < assetDuration)) break;
@@ -183,10 +187,35 @@ std::vector<RampPiece> rampPieces(const Clip& clip, double assetDuration) {
     return pieces;
 }
 
+const std::vector<RampPiece>& BuildState::piecesOf(const Clip& clip, double assetDuration) {
+    // Keyed by id, checked against what the pieces were made from: a damaged file may give
+    // two clips one id.
+    auto found = rampPieces_.find(clip.id);
+    if (found == rampPieces_.end() || found->second.start != clip.start ||
+        found->second.duration != clip.duration || found->second.trimIn != clip.trimIn ||
+        found->second.speed != clip.speed || found->second.assetDuration != assetDuration ||
+        found->second.ramp != clip.speedRamp) {
+        Pieces made{clip.start,
+                    clip.duration,
+                    clip.trimIn,
+                    clip.speed,
+                    assetDuration,
+                    clip.speedRamp.value_or(SpeedRamp{}),
+                    rampPieces(clip, assetDuration)};
+        found = rampPieces_.insert_or_assign(clip.id, std::move(made)).first;
+    }
+    return found->second.pieces;
+}
+
 MediaTicks insertRampedClip(CompositionTrack& track, const std::filesystem::path& file,
                             const Clip& clip, double assetDuration, MediaTicks at) {
+    return placePieces(track, file, rampPieces(clip, assetDuration), at);
+}
+
+MediaTicks placePieces(CompositionTrack& track, const std::filesystem::path& file,
+                       const std::vector<RampPiece>& pieces, MediaTicks at) {
     MediaTicks current = at;
-    for (const RampPiece& piece : rampPieces(clip, assetDuration)) {
+    for (const RampPiece& piece : pieces) {
         track.insertSource(file, piece.source, current);
         track.scale({current, piece.source.duration}, piece.length);
         current += piece.length;
@@ -234,7 +263,7 @@ ImageOrientation orientation(const Transform& transform) {
 }
 
 Output build(const Project& project, std::shared_ptr<FrameSink> sink, double scale) {
-    BuildState state{project, {}, {}, {}, {}, {}, {}};
+    BuildState state(project);
     // Every profile that ducking and voice clean-up need is known before any sound is placed.
     loadProfiles(state);
     for (const Track& track : project.timeline.tracks) {

@@ -116,11 +116,11 @@ void placeSound(BuildState& state, const Track& track) {
         const std::optional<MediaTicks> wanted = ticksFromSeconds(timing->start);
         if (!wanted) continue;
 
-        std::vector<RampPiece> pieces;
+        const std::vector<RampPiece>* pieces = nullptr;
         std::optional<MediaTicks> sourceStart, sourceLength, played;
         if (clip.speedRamp) {
-            pieces = rampPieces(clip, assetDuration);
-            if (pieces.empty()) continue;
+            pieces = &state.piecesOf(clip, assetDuration);
+            if (pieces->empty()) continue;
         } else {
             sourceStart = ticksFromSeconds(t);
             sourceLength = ticksFromSeconds(usable);
@@ -146,7 +146,7 @@ void placeSound(BuildState& state, const Track& track) {
                       : std::vector<AudioMix::Span>{};
         MediaTicks placed = 0;
         if (clip.speedRamp) {
-            placed = insertRampedClip(target, *file, clip, assetDuration, at);
+            placed = placePieces(target, *file, *pieces, at);
             AudioMix::applyGainPoints(AudioMix::makeGainPoints(clip, ducking, u),
                                       soundLane.input.volume);
         } else {

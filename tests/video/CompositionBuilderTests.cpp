@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/core/CachePurges.h"
 #include "video/BuilderFixtures.h"
 #include "video/CompositionBuilder.h"
@@ -289,6 +291,18 @@ TEST(CompositionBuild, EachFileIsProbedOnceUntilTheCachesArePurged) {
     EXPECT_EQ(AssetCache::shared().count(), 0u);
     // The output built before keeps what it holds.
     EXPECT_EQ(output.segments.size(), 2u);
+
+    // Two threads asking for one new file share one probe.
+    std::shared_ptr<const MediaAsset> first, second;
+    std::thread one([&] { first = AssetCache::shared().asset(BuilderMedia::file("movie.mp4")); });
+    std::thread two([&] { second = AssetCache::shared().asset(BuilderMedia::file("movie.mp4")); });
+    one.join();
+    two.join();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(AssetCache::shared().count(), 1u);
+    EXPECT_THROW(AssetCache::shared().asset(BuilderMedia::folder() / "nothing.mp4"),
+                 CompositionBuildError);
+    EXPECT_EQ(AssetCache::shared().count(), 1u);
 }
 
 }  // namespace
