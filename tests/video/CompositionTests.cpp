@@ -58,6 +58,27 @@ TEST(Composition, EditsAbutAndScaleInPlace) {
     EXPECT_EQ(composition.track(3), nullptr);
 }
 
+TEST(Composition, ScalingARangeAcrossEditsSplitsThemWhereItBeginsAndEnds) {
+    Composition composition;
+    CompositionTrack& track = composition.addTrack(CompositionMediaKind::audio);
+    track.insertSource("a.wav", {0, 4 * s}, 0);
+    track.insertSource("b.wav", {10 * s, 4 * s}, 4 * s);
+    // 2 s of each file around their join, played in 2 s.
+    track.scale({2 * s, 4 * s}, 2 * s);
+    ASSERT_EQ(track.edits().size(), 4u);
+    EXPECT_EQ(track.edits()[1].source, (TickRange{2 * s, 2 * s}));
+    EXPECT_EQ(track.edits()[1].target, (TickRange{2 * s, 1 * s}));
+    EXPECT_EQ(track.edits()[2].source, (TickRange{10 * s, 2 * s}));
+    EXPECT_EQ(track.edits()[2].target, (TickRange{3 * s, 1 * s}));
+    EXPECT_EQ(track.edits()[3].target, (TickRange{4 * s, 2 * s}));
+    EXPECT_EQ(track.end(), 6 * s);
+    EXPECT_EQ(track.editAt(3 * s + s / 2)->sourceTimeAt(3 * s + s / 2), 11 * s);
+    // Squeezed to nothing, the pieces go.
+    track.scale({2 * s, 2 * s}, 0);
+    EXPECT_EQ(track.edits().size(), 2u);
+    EXPECT_EQ(track.end(), 4 * s);
+}
+
 std::vector<std::pair<double, double>> ranges(
     const std::vector<std::shared_ptr<const PLInstruction>>& instructions) {
     std::vector<std::pair<double, double>> out;
