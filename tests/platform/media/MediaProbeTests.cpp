@@ -32,6 +32,11 @@ TEST(MediaProbe, MovieWithTurnedPictureAndSound) {
     EXPECT_TRUE(probe->hasAudio);
     ASSERT_TRUE(probe->duration.has_value());
     EXPECT_NEAR(*probe->duration, 1.0, 0.05);
+    // The display matrix as the movie header stores it: a quarter turn (16.16 values scaled).
+    const std::array<double, 6> turned{0, -1, 1, 0, 0, 0};
+    EXPECT_EQ(probe->video->displayMatrix, turned);
+    const std::array<double, 6> identity{1, 0, 0, 1, 0, 0};
+    EXPECT_EQ(upright->video->displayMatrix, identity);
 }
 
 TEST(MediaProbe, NominalFrameRates) {
