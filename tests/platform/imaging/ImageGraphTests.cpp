@@ -208,7 +208,7 @@ TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
                 o[0] = v, o[1] = 0.5f * v, o[2] = 0, o[3] = 1;
             }
         });
-    for (const double sigma : {2.5, 100.0}) {
+    for (const double sigma : {2.5, 12.0, 30.0, 100.0}) {
         const Image blurred = stripes.gaussianBlurred(sigma);
         const PixelRect all{0, 0, width, height};
         const cv::Mat full = render(blurred, all);
@@ -224,7 +224,7 @@ TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
         cv::Mat source = render(stripes, all), theirs;
         const int size = 2 * int(std::ceil(3 * sigma)) + 1;
         cv::GaussianBlur(source, theirs, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
-        EXPECT_LE(cv::norm(full, theirs, cv::NORM_INF), kByte);
+        EXPECT_LE(cv::norm(full, theirs, cv::NORM_INF), kByte) << sigma;
     }
 }
 
