@@ -114,19 +114,20 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
         });
     }
 
-    // The coarse Gaussian, across then down.
+    // The coarse Gaussian, across then down; each tap adds a shifted row, so the sums of
+    // neighbouring nodes proceed side by side instead of one long chain per node.
     const float* const kernel = kernel_.data();
     float* const acrossData = across.data();
     parallelFor(bh, double(nw * (2 * R + 1)), [&](int j) {
         const float* src = blockData + std::size_t(j) * std::size_t(bw) * 4;
         float* dst = acrossData + std::size_t(j) * std::size_t(nw) * 4;
-        for (int i = 0; i < nw; ++i) {
-            float acc[4] = {0, 0, 0, 0};
-            const float* p = src + 4 * i;
-            for (int t = 0; t <= 2 * R; ++t, p += 4) {
-                for (int k = 0; k < 4; ++k) acc[k] += kernel[t] * p[k];
-            }
-            for (int k = 0; k < 4; ++k) dst[4 * i + k] = acc[k];
+        const std::size_t length = std::size_t(nw) * 4;
+        const float first = kernel[0];
+        for (std::size_t i = 0; i < length; ++i) dst[i] = first * src[i];
+        for (int t = 1; t <= 2 * R; ++t) {
+            const float w = kernel[t];
+            const float* shifted = src + 4 * t;
+            for (std::size_t i = 0; i < length; ++i) dst[i] += w * shifted[i];
         }
     });
     float* const nodeData = nodes.data();
