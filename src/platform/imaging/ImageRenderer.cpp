@@ -171,20 +171,23 @@ private:
         std::vector<int> consumers(steps_.size(), 0);
         for (const Step& step : steps_)
             for (int input : step.inputs) ++consumers[std::size_t(input)];
-        for (Step& step : steps_) {
+        // Walked over the graph as built: a step's rewritten input would skip its own chain.
+        const std::vector<Step> built = steps_;
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            const Step& step = built[i];
             if (!step.node->isColorStage() || step.inputs.size() != 1) continue;
             std::vector<const ImageNode*> chain{step.node};
             int input = step.inputs[0];
             while (consumers[std::size_t(input)] == 1) {
-                const Step& before = steps_[std::size_t(input)];
+                const Step& before = built[std::size_t(input)];
                 if (!before.node->isColorStage() || before.inputs.size() != 1) break;
                 chain.push_back(before.node);
                 input = before.inputs[0];
             }
             if (chain.size() == 1) continue;
             std::reverse(chain.begin(), chain.end());
-            step.colorChain = std::move(chain);
-            step.inputs[0] = input;
+            steps_[i].colorChain = std::move(chain);
+            steps_[i].inputs[0] = input;
         }
     }
 
