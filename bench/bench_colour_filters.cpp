@@ -47,6 +47,7 @@ Image frameImage() {
 
 void renderLoop(benchmark::State& state, const Image& image) {
     cv::Mat out;
+    renderPixels(image, kFrame, out);  // warm: buffers pooled, tables built
     for (auto _ : state) {
         if (!renderPixels(image, kFrame, out)) state.SkipWithError("render failed");
         benchmark::DoNotOptimize(out.data);
@@ -106,7 +107,7 @@ void BM_Ours_CubeApply(benchmark::State& state) {
     renderLoop(state, applyGrading(frameImage(), gradingKey(g), g));
 }
 
-void BM_Ours_AdjustmentChainEverySlider(benchmark::State& state) {
+Adjustments everySlider() {
     Adjustments a;
     a.exposure = 0.2;
     a.brightness = 0.1;
@@ -130,6 +131,50 @@ void BM_Ours_AdjustmentChainEverySlider(benchmark::State& state) {
     a.mixer->bands[0] = {0.2, 0.1, 0};
     a.grading = ColorGrading{};
     a.grading->midtones.saturation = 0.2;
+    return a;
+}
+
+void BM_Ours_AdjustmentChainEverySlider(benchmark::State& state) {
+    renderLoop(state, apply(everySlider(), frameImage(), 1));
+}
+
+// Each step of the chain alone, with the chain's own setting.
+struct ChainStep {
+    const char* name;
+    void (*set)(Adjustments& step, const Adjustments& all);
+};
+const ChainStep kChainSteps[] = {
+    {"exposure", [](Adjustments& s, const Adjustments& a) { s.exposure = a.exposure; }},
+    {"brightness_contrast_saturation",
+     [](Adjustments& s, const Adjustments& a) {
+         s.brightness = a.brightness, s.contrast = a.contrast, s.saturation = a.saturation;
+     }},
+    {"highlights_shadows",
+     [](Adjustments& s, const Adjustments& a) {
+         s.highlights = a.highlights, s.shadows = a.shadows;
+     }},
+    {"vibrance", [](Adjustments& s, const Adjustments& a) { s.vibrance = a.vibrance; }},
+    {"temperature_tint",
+     [](Adjustments& s, const Adjustments& a) { s.temperature = a.temperature, s.tint = a.tint; }},
+    {"hue", [](Adjustments& s, const Adjustments& a) { s.hue = a.hue; }},
+    {"whites_blacks_fade",
+     [](Adjustments& s, const Adjustments& a) {
+         s.whites = a.whites, s.blacks = a.blacks, s.fade = a.fade;
+     }},
+    {"clarity", [](Adjustments& s, const Adjustments& a) { s.clarity = a.clarity; }},
+    {"sharpen", [](Adjustments& s, const Adjustments& a) { s.sharpen = a.sharpen; }},
+    {"blur", [](Adjustments& s, const Adjustments& a) { s.blur = a.blur; }},
+    {"vignette", [](Adjustments& s, const Adjustments& a) { s.vignette = a.vignette; }},
+    {"grain", [](Adjustments& s, const Adjustments& a) { s.grain = a.grain; }},
+    {"mixer", [](Adjustments& s, const Adjustments& a) { s.mixer = a.mixer; }},
+    {"grading", [](Adjustments& s, const Adjustments& a) { s.grading = a.grading; }},
+};
+
+void BM_Ours_AdjustmentStep(benchmark::State& state) {
+    const ChainStep& step = kChainSteps[state.range(0)];
+    state.SetLabel(step.name);
+    Adjustments a;
+    step.set(a, everySlider());
     renderLoop(state, apply(a, frameImage(), 1));
 }
 
@@ -252,3 +297,7 @@ BENCHMARK(BM_OpenCV_TwirlRemap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ours_CubeBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ours_CubeApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ours_AdjustmentChainEverySlider)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ours_AdjustmentStep)
+    ->DenseRange(0, int(std::size(kChainSteps)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

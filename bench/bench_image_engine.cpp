@@ -109,7 +109,7 @@ const Affine kTurn = Affine::translation(-540, -960)
 void BM_RotateScale_Ours(benchmark::State& state) {
     renderFloat(state, Image::fromPixels(floatFrame()).transformed(kTurn));
 }
-void BM_RotateScale_OpenCV(benchmark::State& state) {
+void rotateScaleOpenCV(benchmark::State& state, int interpolation) {
     const cv::Mat in = floatFrame();
     // The same map from output pixels to input pixels (rows counted downward).
     const Affine m = *kTurn.inverted();
@@ -118,10 +118,20 @@ void BM_RotateScale_OpenCV(benchmark::State& state) {
                           ay - (m.b * ax + m.d * ay + m.ty));
     cv::Mat out;
     for (auto _ : state) {
-        cv::warpAffine(in, out, cv::Mat(map), in.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+        cv::warpAffine(in, out, cv::Mat(map), in.size(), interpolation | cv::WARP_INVERSE_MAP,
                        cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(out.data);
     }
+}
+void BM_RotateScale_OpenCV(benchmark::State& state) {
+    rotateScaleOpenCV(state, cv::INTER_LINEAR);
+}
+// High-quality sampling at a scale of 0.9 is bicubic.
+void BM_RotateScaleHighQuality_Ours(benchmark::State& state) {
+    renderFloat(state, Image::fromPixels(floatFrame()).transformed(kTurn, Sampling::highQuality));
+}
+void BM_RotateScaleHighQuality_OpenCV(benchmark::State& state) {
+    rotateScaleOpenCV(state, cv::INTER_CUBIC);
 }
 
 void blendOurs(benchmark::State& state, BlendOp op) {
@@ -252,6 +262,8 @@ BENCHMARK(BM_DilateRadius20_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DilateRadius20_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateScale_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotateScale_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateScaleHighQuality_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotateScaleHighQuality_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SourceOver_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SourceOver_Ours)
     ->Name("BM_SourceOver_Ours_ProcessCPU")

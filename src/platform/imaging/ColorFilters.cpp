@@ -60,20 +60,27 @@ struct TransferTables {
     }
 };
 
-inline float lookUp(const std::vector<float>& table, float c, float (*exact)(float)) {
-    if (!(c >= 0 && c <= 1)) return exact(c);
+inline float lookUp(const float* table, float c, float (*exact)(float)) {
+    if (!(c >= 0 && c <= 1)) [[unlikely]]
+        return exact(c);
     const float x = c * TransferTables::kSteps;
     const int i = std::min(int(x), TransferTables::kSteps - 1);
     const float f = x - float(i);
-    return table[std::size_t(i)] + f * (table[std::size_t(i) + 1] - table[std::size_t(i)]);
+    return table[i] + f * (table[i + 1] - table[i]);
 }
 
-float fastToLinear(float c) {
-    return lookUp(TransferTables::shared().toLinear, c, srgbToLinear);
-}
-
-float fastToSRGB(float c) {
-    return lookUp(TransferTables::shared().toSRGB, c, linearToSRGB);
+// Colour through linear light: each channel to linear, times its gain, back to sRGB. The
+// tables are looked up once, not per pixel.
+template <class Gains>
+Image scaledInLinearLight(const Image& image, Gains gains) {
+    const TransferTables& tables = TransferTables::shared();
+    const float* toLinear = tables.toLinear.data();
+    const float* toSRGB = tables.toSRGB.data();
+    return mapRGB(image, [gains, toLinear, toSRGB](float* p) {
+        for (int k = 0; k < 3; ++k) {
+            p[k] = lookUp(toSRGB, lookUp(toLinear, p[k], srgbToLinear) * gains[k], linearToSRGB);
+        }
+    });
 }
 
 void saturate(float* p, float s) {
@@ -98,10 +105,7 @@ float linearToSRGB(float c) {
 Image exposureAdjusted(const Image& image, double ev) {
     if (!finite(ev)) return {};
     const float gain = float(std::exp2(ev));
-    TransferTables::shared();
-    return mapRGB(image, [gain](float* p) {
-        for (int k = 0; k < 3; ++k) p[k] = fastToSRGB(fastToLinear(p[k]) * gain);
-    });
+    return scaledInLinearLight(image, std::array<float, 3>{gain, gain, gain});
 }
 
 Image colorControls(const Image& image, double brightness, double contrast, double saturation) {
@@ -134,9 +138,7 @@ Image temperatureAndTint(const Image& image, double neutralKelvin, double neutra
     gain[1] *= float(std::exp2(-(targetTint - neutralTint) / 150));
     const float norm = kLumaR * gain[0] + kLumaG * gain[1] + kLumaB * gain[2];
     for (float& g : gain) g /= norm;
-    return mapRGB(image, [gain](float* p) {
-        for (int k = 0; k < 3; ++k) p[k] = fastToSRGB(fastToLinear(p[k]) * gain[k]);
-    });
+    return scaledInLinearLight(image, gain);
 }
 
 Image hueAdjusted(const Image& image, double radians) {

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/imaging/CoarseGaussian.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
@@ -632,26 +633,36 @@ private:
     float k_;
 };
 
+// Inputs: image, background, mask; or image and mask alone over a clear background.
 class MaskBlendNode final : public ImageNode {
 public:
     MaskBlendNode(NodePtr image, NodePtr background, NodePtr mask, MaskChannel channel)
         : channel_(channel) {
-        setExtent(image->extent.united(background->extent));
-        inputs = {std::move(image), std::move(background), std::move(mask)};
+        setExtent(background ? image->extent.united(background->extent) : image->extent);
+        if (background) {
+            inputs = {std::move(image), std::move(background), std::move(mask)};
+        } else {
+            inputs = {std::move(image), std::move(mask)};
+        }
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const bool clearBackground = in.size() == 2;
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
                 const float* s = in[0].pixels.ptr<float>(row);
-                const float* bg = in[1].pixels.ptr<float>(row);
-                const float* m = in[2].pixels.ptr<float>(row);
+                const float* m = in.back().pixels.ptr<float>(row);
                 float* o = out.pixels.ptr<float>(row);
-                for (int i = 0; i < out.pixels.cols; ++i, s += 4, bg += 4, m += 4, o += 4) {
-                    float w = channel_ == MaskChannel::alpha ? m[3]
-                              : channel_ == MaskChannel::red
-                                  ? m[0]
-                                  : 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
-                    w = w > 0 ? (w < 1 ? w : 1) : 0;
+                const int n = out.pixels.cols;
+                if (clearBackground) {
+                    for (int i = 0; i < n; ++i, s += 4, m += 4, o += 4) {
+                        const float w = weight(m);
+                        for (int k = 0; k < 4; ++k) o[k] = 0 + w * (s[k] - 0);
+                    }
+                    continue;
+                }
+                const float* bg = in[1].pixels.ptr<float>(row);
+                for (int i = 0; i < n; ++i, s += 4, bg += 4, m += 4, o += 4) {
+                    const float w = weight(m);
                     for (int k = 0; k < 4; ++k) o[k] = bg[k] + w * (s[k] - bg[k]);
                 }
             }
@@ -659,6 +670,13 @@ public:
     }
 
 private:
+    float weight(const float* m) const {
+        float w = channel_ == MaskChannel::alpha ? m[3]
+                  : channel_ == MaskChannel::red ? m[0]
+                                                 : 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
+        return w > 0 ? (w < 1 ? w : 1) : 0;
+    }
+
     MaskChannel channel_;
 };
 
@@ -681,6 +699,10 @@ public:
                 premultiplyRow(o, n);
             }
         });
+    }
+    bool isColorStage() const override { return true; }
+    void applyColorStage(float* rgba, std::size_t n, std::int64_t, std::int64_t) const override {
+        fn_(rgba, n);
     }
 
 private:
@@ -705,6 +727,10 @@ public:
                     static_cast<std::size_t>(out.pixels.cols), columns_, bias_);
             }
         });
+    }
+    bool isColorStage() const override { return true; }
+    void applyColorStage(float* rgba, std::size_t n, std::int64_t, std::int64_t) const override {
+        colorMatrixRow(rgba, n, columns_, bias_);
     }
 
 private:
@@ -737,15 +763,22 @@ cv::Mat paddedInput(const Tile& in, const PixelRect& active, std::int64_t reach,
 
 class BlurNode final : public ImageNode {
 public:
-    BlurNode(NodePtr input, double sigma) : sigma_(sigma) {
+    BlurNode(NodePtr input, double sigma) : sigma_(sigma), coarse_(sigma) {
         reach_ = static_cast<std::int64_t>(std::ceil(3 * sigma));
         setExtent(input->extent.insetBy(double(reach_)));
         inputs.push_back(std::move(input));
     }
     // The whole neighbourhood, clear parts included: the renderer clears them in the input's
     // own buffer, so the filter reads its margin in place instead of from a padded copy.
-    PixelRect inputRect(std::size_t, const PixelRect& a) const override { return a.grown(reach_); }
+    PixelRect inputRect(std::size_t, const PixelRect& a) const override {
+        return a.grown(coarse_.usable() ? coarse_.reach() : reach_);
+    }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        // Large blurs run on a coarser grid (CoarseGaussian.h), at a small fraction of the cost.
+        if (coarse_.usable()) {
+            coarse_.apply(in[0], out);
+            return;
+        }
         cv::Mat storage;
         const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
         const int size = static_cast<int>(2 * reach_ + 1);
@@ -768,6 +801,7 @@ public:
 
 private:
     double sigma_;
+    CoarseGaussian coarse_;
     std::int64_t reach_ = 0;
 };
 
@@ -1103,9 +1137,9 @@ Image Image::blendedWithMask(const Image& background, const Image& mask,
     if (!node_ && !background.node_) return {};
     const Image clear = Image::constant({});
     const Image s = node_ ? *this : clear;
-    const Image bg = background.node_ ? background : clear;
     const Image m = mask.node_ ? mask : clear;
-    auto node = std::make_shared<MaskBlendNode>(s.node_, bg.node_, m.node_, channel);
+    // Over nothing the background is not read at all.
+    auto node = std::make_shared<MaskBlendNode>(s.node_, background.node_, m.node_, channel);
     // An empty side takes no room in the extent.
     node->extent = extent().united(background.extent());
     node->bounds = node->extent.isFinite() ? coveringPixels(node->extent) : std::nullopt;
@@ -1148,6 +1182,33 @@ Image Image::colorCube(std::shared_ptr<const std::vector<float>> cube, int dimen
         const float* data = cube->data();
         const int d = dimension;
         const float top = float(d - 1);
+#if defined(__SSE2__)
+        // Each entry is four floats: one register per corner, blended along r, then g, then b.
+        const std::size_t dg = 4 * std::size_t(d), db = dg * std::size_t(d);
+        const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+        auto mix = [](__m128 a, __m128 b, __m128 t) {
+            return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+        };
+        for (std::size_t i = 0; i < n; ++i, p += 4) {
+            int i0[3];
+            float f[3];
+            for (int k = 0; k < 3; ++k) {
+                const float v = p[k] > 0 ? (p[k] < 1 ? p[k] : 1) : 0;  // NaN reads as 0
+                const float c = v * top;
+                i0[k] = std::min(int(c), d - 2);
+                f[k] = c - float(i0[k]);
+            }
+            const float* e = data + 4 * ((std::size_t(i0[2]) * d + i0[1]) * d + i0[0]);
+            const __m128 fr = _mm_set1_ps(f[0]), fg = _mm_set1_ps(f[1]), fb = _mm_set1_ps(f[2]);
+            const __m128 c00 = mix(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), fr);
+            const __m128 c10 = mix(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dg + 4), fr);
+            const __m128 c01 = mix(_mm_loadu_ps(e + db), _mm_loadu_ps(e + db + 4), fr);
+            const __m128 c11 = mix(_mm_loadu_ps(e + db + dg), _mm_loadu_ps(e + db + dg + 4), fr);
+            const __m128 c = mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);
+            const __m128 old = _mm_loadu_ps(p);
+            _mm_storeu_ps(p, _mm_or_ps(_mm_and_ps(alphaLane, old), _mm_andnot_ps(alphaLane, c)));
+        }
+#else
         for (std::size_t i = 0; i < n; ++i, p += 4) {
             float c[3];
             int i0[3], i1[3];
@@ -1178,6 +1239,7 @@ Image Image::colorCube(std::shared_ptr<const std::vector<float>> cube, int dimen
             p[1] = out[1];
             p[2] = out[2];
         }
+#endif
     });
 }
 

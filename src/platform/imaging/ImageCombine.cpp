@@ -80,6 +80,12 @@ public:
         });
     }
 
+    bool isColorStage() const override { return true; }
+    void applyColorStage(float* rgba, std::size_t n, std::int64_t x,
+                         std::int64_t y) const override {
+        fn_(x, y, rgba, n);
+    }
+
 private:
     PlacedColorFunction fn_;
 };

@@ -66,6 +66,15 @@ public:
     virtual std::optional<std::size_t> inPlaceInput() const { return std::nullopt; }
     virtual void computeInPlace(const Tile& /*inout*/, const std::vector<Tile>& /*inputs*/) const {}
 
+    // A point operation on unpremultiplied colour (colour functions, matrices, cubes) with one
+    // input and that input's extent and bounds says so here and changes `count` unpremultiplied
+    // pixels of the row at height y from column x in place in applyColorStage. The renderer
+    // runs a chain of such nodes, each feeding only the next, in one pass over each row,
+    // premultiplying between them exactly as separate buffers would.
+    virtual bool isColorStage() const { return false; }
+    virtual void applyColorStage(float* /*rgba*/, std::size_t /*count*/, std::int64_t /*x*/,
+                                 std::int64_t /*y*/) const {}
+
     // When the node's pixels over `rect` are exactly 8-bit premultiplied rows held in memory (a
     // bitmap, or a crop or whole-pixel move of one), the first byte of the row at height y that
     // starts at column rect.x, with `bgra` set to the bytes' order; null otherwise. The pointer

@@ -151,15 +151,46 @@ void clearOutside(const Tile& tile, const PixelRect& keep) {
 struct Step {
     const ImageNode* node = nullptr;
     std::vector<int> inputs;  // step indices
+    // Colour stages run in one pass, `node` last, when the earlier ones feed only the next.
+    std::vector<const ImageNode*> colorChain;
 };
 
 // The graph's nodes, each once, inputs before the nodes that use them.
 class Plan {
 public:
-    explicit Plan(const ImageNode& root) { visit(root); }
+    explicit Plan(const ImageNode& root) {
+        visit(root);
+        fuseColorStages();
+    }
     const std::vector<Step>& steps() const { return steps_; }
 
 private:
+    // A colour stage whose input is a colour stage that no one else reads takes that stage
+    // over: the input's step is then never asked for pixels, and no buffer passes between them.
+    void fuseColorStages() {
+        std::vector<int> consumers(steps_.size(), 0);
+        for (const Step& step : steps_)
+            for (int input : step.inputs) ++consumers[std::size_t(input)];
+        // Walked over the graph as built: a step's rewritten input would skip its own chain.
+        const std::vector<Step> built = steps_;
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            const Step& step = built[i];
+            if (!step.node->isColorStage() || step.inputs.size() != 1) continue;
+            std::vector<const ImageNode*> chain{step.node};
+            int input = step.inputs[0];
+            while (consumers[std::size_t(input)] == 1) {
+                const Step& before = built[std::size_t(input)];
+                if (!before.node->isColorStage() || before.inputs.size() != 1) break;
+                chain.push_back(before.node);
+                input = before.inputs[0];
+            }
+            if (chain.size() == 1) continue;
+            std::reverse(chain.begin(), chain.end());
+            steps_[i].colorChain = std::move(chain);
+            steps_[i].inputs[0] = input;
+        }
+    }
+
     int visit(const ImageNode& node) {
         if (auto found = index_.find(&node); found != index_.end()) return found->second;
         Step step{&node, {}};
@@ -236,12 +267,49 @@ std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<Step
     return k;
 }
 
+// A chain of colour stages over `out` from the first stage's input, row by row: between two
+// stages the row is premultiplied (alpha clamped) and unpremultiplied again, as separate
+// nodes would do through their buffers.
+void computeColorChain(const std::vector<const ImageNode*>& chain, const Tile& out,
+                       const Tile& in) {
+    forEachRowBand(out, [&](int begin, int end) {
+        const auto n = static_cast<std::size_t>(out.pixels.cols);
+        for (int row = begin; row < end; ++row) {
+            const std::int64_t y = out.rect.maxY() - 1 - row;
+            float* o = out.pixels.ptr<float>(row);
+            unpremultiplyRow(in.pixels.ptr<float>(row), o, n);
+            for (std::size_t k = 0; k < chain.size(); ++k) {
+                if (k > 0) repremultiplyRow(o, n);
+                chain[k]->applyColorStage(o, n, out.rect.x, y);
+            }
+            premultiplyRow(o, n);
+        }
+    });
+}
+
 // Computes the root's pixels over `band` and hands them to `deliver`.
+// When `target` gives memory for the band, the root writes its pixels there directly.
+using BandTarget = std::function<cv::Mat(const PixelRect& band)>;
+
 void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
-                const std::function<void(const Tile&)>& deliver) {
+                const std::function<void(const Tile&)>& deliver, const BandTarget& target) {
     const std::vector<Step>& steps = plan.steps();
     const int count = static_cast<int>(steps.size());
     propagateNeeds(plan, states, band);
+
+    // The step that writes into the target: the root, or the step a crop at the root shares
+    // its pixels from when that step serves nothing else and covers exactly the band.
+    int targetStep = count - 1;
+    while (target) {
+        const Step& step = steps[targetStep];
+        const StepState& state = states[targetStep];
+        if (step.inputs.empty() || state.active.isEmpty() || !(state.need == state.active)) break;
+        const std::optional<PixelRect> alias = step.node->aliasRect(state.active);
+        if (!alias || !(*alias == state.active)) break;
+        const StepState& input = states[step.inputs[0]];
+        if (input.uses != 1 || !(input.need == band) || !(input.active == band)) break;
+        targetStep = step.inputs[0];
+    }
 
     // Inputs first, each buffer let go after its last consumer.
     for (int i = 0; i < count; ++i) {
@@ -280,7 +348,11 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             }
             node.computeInPlace(viewOf(state.buffer.tile, state.active), inputs);
         } else {
-            state.buffer = makeBuffer(state.need);
+            if (i == targetStep && target) {
+                state.buffer = Buffer{nullptr, Tile{state.need, target(band)}};
+            } else {
+                state.buffer = makeBuffer(state.need);
+            }
             clearOutside(state.buffer.tile, state.active);
             if (!state.active.isEmpty()) {
                 std::vector<Tile> inputs;
@@ -291,7 +363,12 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                                          ? Tile{r, cv::Mat()}
                                          : viewOf(states[steps[i].inputs[k]].buffer.tile, r));
                 }
-                node.compute(viewOf(state.buffer.tile, state.active), inputs);
+                if (!steps[i].colorChain.empty()) {
+                    computeColorChain(steps[i].colorChain, viewOf(state.buffer.tile, state.active),
+                                      inputs[0]);
+                } else {
+                    node.compute(viewOf(state.buffer.tile, state.active), inputs);
+                }
             }
         }
         if (!state.active.isEmpty()) {
@@ -308,7 +385,8 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
 
 // Renders `rect` band by band, top band first; false when memory runs out.
 bool renderBands(const Image& image, const PixelRect& rect,
-                 const std::function<void(const Tile&, int firstRow)>& deliver) {
+                 const std::function<void(const Tile&, int firstRow)>& deliver,
+                 const BandTarget& target = nullptr) {
     if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
         rect.height > std::numeric_limits<int>::max()) {
         return false;
@@ -353,9 +431,12 @@ bool renderBands(const Image& image, const PixelRect& rect,
                     std::vector<StepState> local(plan.steps().size());
                     for (int index = range.start; index < range.end; ++index) {
                         const PixelRect band = bandAt(index);
-                        renderBand(plan, local, band, [&](const Tile& tile) {
-                            deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
-                        });
+                        renderBand(
+                            plan, local, band,
+                            [&](const Tile& tile) {
+                                deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
+                            },
+                            target);
                     }
                 } catch (...) {
                     failed = true;
@@ -365,9 +446,12 @@ bool renderBands(const Image& image, const PixelRect& rect,
         } else {
             for (std::int64_t index = 0; index < bands; ++index) {
                 const PixelRect band = bandAt(index);
-                renderBand(plan, states, band, [&](const Tile& tile) {
-                    deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
-                });
+                renderBand(
+                    plan, states, band,
+                    [&](const Tile& tile) {
+                        deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
+                    },
+                    target);
             }
         }
         return true;
@@ -403,9 +487,18 @@ bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {
     } catch (const cv::Exception&) {
         return false;
     }
-    return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
-        tile.pixels.copyTo(out.rowRange(firstRow, firstRow + tile.pixels.rows));
-    });
+    // Each band's last node writes straight into `out`; only a band whose pixels come from
+    // elsewhere (a source's own pixels, a shared buffer) is copied.
+    return renderBands(
+        image, rect,
+        [&](const Tile& tile, int firstRow) {
+            cv::Mat rows = out.rowRange(firstRow, firstRow + tile.pixels.rows);
+            if (tile.pixels.data != rows.data) tile.pixels.copyTo(rows);
+        },
+        [&](const PixelRect& band) {
+            const int first = static_cast<int>(rect.maxY() - band.maxY());
+            return out.rowRange(first, first + static_cast<int>(band.height));
+        });
 }
 
 bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,

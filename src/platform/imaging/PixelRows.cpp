@@ -165,6 +165,23 @@ void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
     for (; i < pixels; ++i, in += 4, out += 4) {
+        // Four opaque pixels in a row (most of a video frame) stay as they are: c / 1 = c.
+        if (i + 4 <= pixels && (i & 3) == 0) {
+            const __m128 p0 = _mm_loadu_ps(in), p1 = _mm_loadu_ps(in + 4);
+            const __m128 p2 = _mm_loadu_ps(in + 8), p3 = _mm_loadu_ps(in + 12);
+            const __m128 a01 = _mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 a23 = _mm_shuffle_ps(p2, p3, _MM_SHUFFLE(3, 3, 3, 3));
+            if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(a01, one), _mm_cmpeq_ps(a23, one))) == 15) {
+                if (out != in) {
+                    _mm_storeu_ps(out, p0);
+                    _mm_storeu_ps(out + 4, p1);
+                    _mm_storeu_ps(out + 8, p2);
+                    _mm_storeu_ps(out + 12, p3);
+                }
+                i += 3, in += 12, out += 12;
+                continue;
+            }
+        }
         const __m128 p = _mm_loadu_ps(in);
         const __m128 a = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
         // Where alpha is not above 0 (or not a number) the factor is 0.
@@ -204,6 +221,19 @@ void premultiplyRow(float* p, std::size_t count) {
         p[1] *= a;
         p[2] *= a;
         p[3] = a;
+    }
+}
+
+void repremultiplyRow(float* p, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+        float a = p[3];
+        a = a > 0 ? (a < 1 ? a : 1) : 0;
+        p[3] = a;
+        if (a == 1) continue;  // c 1 / 1 = c
+        const float k = a > 0 ? 1.0f / a : 0.0f;
+        p[0] = p[0] * a * k;
+        p[1] = p[1] * a * k;
+        p[2] = p[2] * a * k;
     }
 }
 

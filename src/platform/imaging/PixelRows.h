@@ -31,6 +31,9 @@ void unpremultiplyRow(const float* in, float* out, std::size_t pixels);
 // Straight to premultiplied colour in place, alpha clamped to 0...1 first (not a number: 0).
 void premultiplyRow(float* pixels, std::size_t count);
 
+// Straight colour as premultiplyRow followed by unpremultiplyRow leaves it, in one pass.
+void repremultiplyRow(float* pixels, std::size_t count);
+
 // Each pixel p becomes columns[0] p.r + columns[1] p.g + columns[2] p.b + columns[3] p.a + bias
 // (columns and bias as (r, g, b, a) of the result), in place.
 void colorMatrixRow(float* pixels, std::size_t count, const float (&columns)[4][4],

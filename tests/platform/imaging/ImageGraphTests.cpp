@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -208,7 +211,7 @@ TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
                 o[0] = v, o[1] = 0.5f * v, o[2] = 0, o[3] = 1;
             }
         });
-    for (const double sigma : {2.5, 100.0}) {
+    for (const double sigma : {2.5, 12.0, 30.0, 100.0}) {
         const Image blurred = stripes.gaussianBlurred(sigma);
         const PixelRect all{0, 0, width, height};
         const cv::Mat full = render(blurred, all);
@@ -224,8 +227,49 @@ TEST(ImageGraphTest, LargeRendersGoBandByBandWithTheSameResult) {
         cv::Mat source = render(stripes, all), theirs;
         const int size = 2 * int(std::ceil(3 * sigma)) + 1;
         cv::GaussianBlur(source, theirs, cv::Size(size, size), sigma, sigma, cv::BORDER_CONSTANT);
-        EXPECT_LE(cv::norm(full, theirs, cv::NORM_INF), kByte);
+        EXPECT_LE(cv::norm(full, theirs, cv::NORM_INF), kByte) << sigma;
     }
+}
+
+TEST(ImageGraphTest, ChainedColourStepsGiveWhatTheyGiveOneByOne) {
+    // Alphas of every kind, and steps that push alpha out of range, so the renderer's one pass
+    // over a chain of colour steps must premultiply between them as separate buffers do.
+    const PixelRect all{0, 0, 37, 5};
+    const Image source = Image::generated(all.toImageRect(), [](std::int64_t x, std::int64_t y,
+                                                                std::size_t n, float* o) {
+        for (std::size_t i = 0; i < n; ++i, o += 4) {
+            const std::int64_t k = x + std::int64_t(i) + 37 * y;
+            const float a = k % 5 == 0 ? 0.0f : (k % 3 == 0 ? 1.0f : 0.1f + 0.02f * float(k % 40));
+            o[0] = a * 0.9f, o[1] = a * float(k % 7) / 7, o[2] = a * 0.3f, o[3] = a;
+        }
+    });
+    ColorMatrix boost;
+    boost.a = {0, 0, 0, 1.6f};
+    boost.bias = {0.05f, 0, 0, -0.1f};
+    const std::vector<std::function<Image(const Image&)>> steps = {
+        [&](const Image& i) { return i.colorMatrix(boost); },
+        [](const Image& i) {
+            return i.mappedColors([](float* p, std::size_t n) {
+                for (std::size_t k = 0; k < n; ++k, p += 4) p[0] = 1 - p[0], p[3] -= 0.2f;
+            });
+        },
+        [](const Image& i) {
+            auto cube = std::make_shared<std::vector<float>>();
+            for (int b = 0; b < 3; ++b)
+                for (int g = 0; g < 3; ++g)
+                    for (int r = 0; r < 3; ++r)
+                        cube->insert(cube->end(), {g / 2.0f, b / 2.0f, r / 2.0f, 1});
+            return i.colorCube(cube, 3);
+        },
+    };
+    Image chained = source;
+    cv::Mat oneByOne = render(source, all);
+    for (const auto& step : steps) {
+        chained = step(chained);
+        // Each step alone over the pixels the previous one rendered.
+        oneByOne = render(step(Image::fromPixels(oneByOne.clone())), all);
+    }
+    EXPECT_EQ(cv::norm(render(chained, all), oneByOne, cv::NORM_INF), 0);
 }
 
 TEST(ImageGraphTest, ASharedNodeIsComputedOncePerRender) {

@@ -150,6 +150,32 @@ TEST(PixelRows, StraightAndPremultipliedColourConvertWithAlphaRules) {
     EXPECT_EQ(straight[0], 0.0f);
 }
 
+TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Runs of opaque pixels (taken four at a time) broken by every kind of alpha.
+    const float alphas[] = {1, 1, 1, 1, 1, 0.3f, 1,     1,    1,   1, 1,
+                            1, 0, 1, 1, 1, 1,    -0.5f, 1.7f, nan, 1};
+    const std::size_t n = std::size(alphas);
+    std::vector<float> row;
+    for (std::size_t p = 0; p < n; ++p) {
+        const float c = 0.1f + 0.07f * float(p);
+        row.insert(row.end(), {c, 1.3f - c, -0.2f + c, alphas[p]});
+    }
+    std::vector<float> straight(row.size());
+    unpremultiplyRow(row.data(), straight.data(), n);
+    for (std::size_t p = 0; p < n; ++p) {
+        const float a = row[4 * p + 3];
+        const float k = a > 0 ? 1.0f / a : 0.0f;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(straight[4 * p + c], row[4 * p + c] * k) << p;
+    }
+    // One pass equals premultiplying and unpremultiplying, bit for bit.
+    std::vector<float> twoPasses = row, onePass = row;
+    premultiplyRow(twoPasses.data(), n);
+    unpremultiplyRow(twoPasses.data(), twoPasses.data(), n);
+    repremultiplyRow(onePass.data(), n);
+    for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(onePass[i], twoPasses[i]) << i;
+}
+
 TEST(PixelRows, ColorMatrixAndRampFollowTheirFormulas) {
     const float columns[4][4] = {{0.5f, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 0.5f}};
     const float bias[4] = {0.1f, 0, 0, 0.25f};

@@ -1,0 +1,174 @@
+#include "platform/imaging/CoarseGaussian.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace pelmora {
+namespace {
+
+// Below this the direct separable filter costs little.
+constexpr double kMinSigma = 10;
+// The coarse Gaussian's standard deviation, in blocks.
+constexpr double kBlocksPerSigma = 4;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The node at or before pixel p, and how far p's centre lies past it (0...1): nodes sit at the
+// blocks' centres, k h + h / 2.
+std::int64_t nodeBefore(std::int64_t p, std::int64_t h, float* fraction = nullptr) {
+    const std::int64_t twice = 2 * p + 1 - h;
+    const std::int64_t k = floorDiv(twice, 2 * h);
+    if (fraction) *fraction = float(twice - 2 * h * k) / float(2 * h);
+    return k;
+}
+
+template <class Fn>
+void parallelFor(int count, double pixelsEach, Fn&& fn) {
+    const double stripes = std::clamp(double(count) * pixelsEach / 16384, 1.0, double(count));
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [&](const cv::Range& r) {
+            for (int i = r.start; i < r.end; ++i) fn(i);
+        },
+        stripes);
+}
+
+}  // namespace
+
+CoarseGaussian::CoarseGaussian(double sigma) {
+    if (!(sigma >= kMinSigma) || !std::isfinite(sigma)) return;
+    const double h = std::min(std::floor(sigma / kBlocksPerSigma), 4096.0);
+    if (h < 2) return;
+    // The block mean adds (h^2 - 1) / 12 of variance; linear interpolation between nodes adds
+    // 0 at a node to h^2 / 4 midway: count it as h^2 / 8.
+    const double variance = sigma * sigma - (h * h - 1) / 12 - h * h / 8;
+    const double coarse = std::sqrt(variance) / h;
+    step_ = int(h);
+    radius_ = int(std::ceil(3 * coarse));
+    reach_ = std::int64_t(radius_ + 2) * step_;
+    kernel_.resize(std::size_t(2 * radius_ + 1));
+    double sum = 0;
+    for (int t = -radius_; t <= radius_; ++t) {
+        const double w = std::exp(-0.5 * t * t / (coarse * coarse));
+        kernel_[std::size_t(t + radius_)] = float(w);
+        sum += w;
+    }
+    for (float& w : kernel_) w = float(w / sum);
+}
+
+void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
+    const std::int64_t h = step_;
+    const int R = radius_;
+    // The nodes the output interpolates between, and the blocks their Gaussian reads.
+    const std::int64_t nx0 = nodeBefore(out.rect.x, h),
+                       nx1 = nodeBefore(out.rect.maxX() - 1, h) + 1;
+    const std::int64_t ny0 = nodeBefore(out.rect.y, h),
+                       ny1 = nodeBefore(out.rect.maxY() - 1, h) + 1;
+    const std::int64_t bx0 = nx0 - R, by0 = ny0 - R;
+    const int nw = int(nx1 - nx0 + 1), nh = int(ny1 - ny0 + 1);
+    const int bw = nw + 2 * R, bh = nh + 2 * R;
+
+    thread_local std::vector<float> blocks, across, nodes, fractions;
+    thread_local std::vector<int> columns;
+    blocks.assign(std::size_t(bw) * std::size_t(bh) * 4, 0.0f);
+    across.resize(std::size_t(nw) * std::size_t(bh) * 4);
+    nodes.resize(std::size_t(nw) * std::size_t(nh) * 4);
+
+    // Block means: each block row sums its pixel rows, then its runs of h columns.
+    const std::int64_t px0 = std::max(bx0 * h, in.rect.x);
+    const std::int64_t px1 = std::min((bx0 + bw) * h, in.rect.maxX());
+    const float norm = 1.0f / float(h * h);
+    float* const blockData = blocks.data();
+    if (px1 > px0 && !in.rect.isEmpty()) {
+        parallelFor(bh, double(h * (px1 - px0)), [&](int j) {
+            const std::int64_t ky = by0 + j;
+            const std::int64_t y0 = std::max(ky * h, in.rect.y);
+            const std::int64_t y1 = std::min(ky * h + h, in.rect.maxY());
+            if (y0 >= y1) return;
+            thread_local std::vector<float> line;
+            const std::size_t n = std::size_t(px1 - px0) * 4;
+            line.resize(n);
+            float* sum = line.data();
+            const float* first = in.row(y0) + (px0 - in.rect.x) * 4;
+            std::copy(first, first + n, sum);
+            for (std::int64_t y = y0 + 1; y < y1; ++y) {
+                const float* s = in.row(y) + (px0 - in.rect.x) * 4;
+                for (std::size_t i = 0; i < n; ++i) sum[i] += s[i];
+            }
+            float* dst = blockData + std::size_t(j) * std::size_t(bw) * 4;
+            for (int b = 0; b < bw; ++b) {
+                const std::int64_t c0 = std::max((bx0 + b) * h, px0);
+                const std::int64_t c1 = std::min((bx0 + b) * h + h, px1);
+                float acc[4] = {0, 0, 0, 0};
+                for (std::int64_t c = c0; c < c1; ++c) {
+                    const float* p = sum + (c - px0) * 4;
+                    for (int k = 0; k < 4; ++k) acc[k] += p[k];
+                }
+                for (int k = 0; k < 4; ++k) dst[4 * b + k] = acc[k] * norm;
+            }
+        });
+    }
+
+    // The coarse Gaussian, across then down; each tap adds a shifted row, so the sums of
+    // neighbouring nodes proceed side by side instead of one long chain per node.
+    const float* const kernel = kernel_.data();
+    float* const acrossData = across.data();
+    parallelFor(bh, double(nw * (2 * R + 1)), [&](int j) {
+        const float* src = blockData + std::size_t(j) * std::size_t(bw) * 4;
+        float* dst = acrossData + std::size_t(j) * std::size_t(nw) * 4;
+        const std::size_t length = std::size_t(nw) * 4;
+        const float first = kernel[0];
+        for (std::size_t i = 0; i < length; ++i) dst[i] = first * src[i];
+        for (int t = 1; t <= 2 * R; ++t) {
+            const float w = kernel[t];
+            const float* shifted = src + 4 * t;
+            for (std::size_t i = 0; i < length; ++i) dst[i] += w * shifted[i];
+        }
+    });
+    float* const nodeData = nodes.data();
+    const std::size_t stride = std::size_t(nw) * 4;
+    parallelFor(nh, double(nw * (2 * R + 1)), [&](int r) {
+        float* dst = nodeData + std::size_t(r) * stride;
+        std::fill(dst, dst + stride, 0.0f);
+        for (int t = 0; t <= 2 * R; ++t) {
+            const float* src = acrossData + std::size_t(r + t) * stride;
+            const float w = kernel[t];
+            for (std::size_t i = 0; i < stride; ++i) dst[i] += w * src[i];
+        }
+    });
+
+    // Back to pixels: between two node rows, then between two node columns.
+    const int width = out.pixels.cols;
+    columns.resize(std::size_t(width));
+    fractions.resize(std::size_t(width));
+    for (int x = 0; x < width; ++x) {
+        float f = 0;
+        columns[std::size_t(x)] = int(nodeBefore(out.rect.x + x, h, &f) - nx0);
+        fractions[std::size_t(x)] = f;
+    }
+    const int* const columnData = columns.data();
+    const float* const fractionData = fractions.data();
+    parallelFor(out.pixels.rows, double(width), [&](int row) {
+        float fy = 0;
+        const std::int64_t y = out.rect.maxY() - 1 - row;
+        const std::size_t r = std::size_t(nodeBefore(y, h, &fy) - ny0);
+        thread_local std::vector<float> line;
+        line.resize(stride);
+        const float* lo = nodeData + r * stride;
+        const float* hi = lo + stride;
+        for (std::size_t i = 0; i < stride; ++i) line[i] = lo[i] + fy * (hi[i] - lo[i]);
+        float* o = out.pixels.ptr<float>(row);
+        for (int x = 0; x < width; ++x, o += 4) {
+            const float* a = line.data() + 4 * columnData[x];
+            const float fx = fractionData[x];
+            for (int k = 0; k < 4; ++k) o[k] = a[k] + fx * (a[4 + k] - a[k]);
+        }
+    });
+}
+
+}  // namespace pelmora

@@ -1,0 +1,40 @@
+#pragma once
+// A Gaussian of large standard deviation computed on a coarser grid: means of step x step
+// blocks of pixels, a Gaussian over those means, and bilinear interpolation back to pixels.
+// The block mean and the interpolation are themselves small blurs; the coarse Gaussian is
+// narrowed so the three together have the asked variance. For sigma >= 10 the steps are
+// chosen so the coarse Gaussian keeps a standard deviation of about four blocks, which holds
+// the result within a fraction of 1/255 of the direct filter while reading each pixel about
+// once instead of 6 sigma times per axis.
+//
+// The grid is laid on absolute pixel coordinates, so every band of a render computes the same
+// value for the same pixel.
+
+#include <cstdint>
+
+#include "platform/imaging/ImageNode.h"
+
+namespace pelmora {
+
+class CoarseGaussian {
+public:
+    // The coarse filter for sigma, or a step of 1 when the direct filter is as fast.
+    explicit CoarseGaussian(double sigma);
+
+    int step() const { return step_; }
+    bool usable() const { return step_ > 1; }
+    // How far from an output pixel the filter reads.
+    std::int64_t reach() const { return reach_; }
+
+    // Writes `out` from `in`, which must cover out.rect grown by reach() (pixels outside it
+    // read as transparent). Safe to call from several threads at once.
+    void apply(const Tile& in, const Tile& out) const;
+
+private:
+    int step_ = 1;
+    int radius_ = 0;  // of the coarse kernel, in blocks
+    std::int64_t reach_ = 0;
+    std::vector<float> kernel_;  // 2 radius + 1 weights summing to 1
+};
+
+}  // namespace pelmora
