@@ -174,7 +174,9 @@ TEST(RenderSupportTest, VideoFramesByTime) {
             EXPECT_EQ(frame->size(), QSize(64, 48));  // never enlarged
         }
     }
-    EXPECT_EQ(grabVideoFrame(clip, 0, 32)->size(), QSize(32, 24));
+    const std::optional<QImage> small = grabVideoFrame(clip, 0, 32);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->size(), QSize(32, 24));
 
     // A turned clip comes upright, as ffmpeg itself shows it.
     const fs::path turned = movie("turned.mp4");
