@@ -22,6 +22,16 @@ constexpr std::int64_t kFarAhead = 3 * VideoDecoder::kTicksPerSecond;
 // Pictures kept for reuse.
 constexpr std::size_t kPooled = 4;
 
+// A picture whose memory runs on past its last row: libswscale's vector code writes a little
+// beyond the end of a packed destination.
+QImage paddedPicture(int width, int height) {
+    const qsizetype stride = (qsizetype(width) * 4 + 63) & ~qsizetype(63);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height + 2) + 256;
+    auto* data = static_cast<uchar*>(av_malloc(bytes));
+    if (!data) return {};
+    return QImage(data, width, height, stride, QImage::Format_ARGB32_Premultiplied, av_free, data);
+}
+
 struct Decoded {
     av::Frame frame = av::makeFrame();
     std::int64_t ticks = 0;
@@ -148,7 +158,7 @@ struct VideoDecoder::State {
             if (picture.width() == width && picture.height() == height && picture.isDetached())
                 return int(i);
         }
-        QImage made(width, height, QImage::Format_ARGB32_Premultiplied);
+        QImage made = paddedPicture(width, height);
         if (made.isNull()) return -1;
         if (pool.size() < kPooled) {
             pool.push_back(std::move(made));
