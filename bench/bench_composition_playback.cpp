@@ -23,6 +23,50 @@
 #include "video/CompositionPlayback.h"
 #include "video/RenderPlan.h"
 
+// Every allocation of the process passes here (the sanitizer build keeps its own), to count
+// what one frame or sound buffer costs once warm: ours and FFmpeg's demuxer and decoder.
+#if !defined(__SANITIZE_ADDRESS__)
+#include <atomic>
+#include <cerrno>
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void* malloc(std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(std::size_t a, std::size_t b) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(a, b);
+}
+void* realloc(void* p, std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void* memalign(std::size_t alignment, std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t n) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}
+#define PELMORA_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -128,10 +172,21 @@ void BM_DecodeOnly(benchmark::State& state) {
         return;
     }
     const auto composition = filmComposition();
+    double perFrame = 0;
     for (auto _ : state) {
         CompositionVideoReader reader(composition);
-        for (int k = 0; k < kFrames; ++k) benchmark::DoNotOptimize(reader.framesAt(k * 2000, {1}));
+        for (int k = 0; k < kFrames / 2; ++k)
+            benchmark::DoNotOptimize(reader.framesAt(k * 2000, {1}));
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+        const long before = allocations.load();
+#endif
+        for (int k = kFrames / 2; k < kFrames; ++k)
+            benchmark::DoNotOptimize(reader.framesAt(k * 2000, {1}));
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+        perFrame = double(allocations.load() - before) / (kFrames / 2);
+#endif
     }
+    state.counters["allocs_per_frame"] = perFrame;
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }
@@ -180,11 +235,21 @@ void BM_Mix60Seconds(benchmark::State& state) {
         mix->inputParameters.push_back(std::move(parameters));
     }
     std::vector<float> buffer(1024 * 2);
+    double perBuffer = 0;
+    constexpr int kBuffers = 60 * 48000 / 1024;
     for (auto _ : state) {
         CompositionSoundRenderer renderer(composition, mix);
-        for (int i = 0; i < 60 * 48000 / 1024; ++i) renderer.render(buffer.data(), 1024);
+        for (int i = 0; i < kBuffers / 2; ++i) renderer.render(buffer.data(), 1024);
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+        const long before = allocations.load();
+#endif
+        for (int i = kBuffers / 2; i < kBuffers; ++i) renderer.render(buffer.data(), 1024);
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+        perBuffer = double(allocations.load() - before) / (kBuffers - kBuffers / 2);
+#endif
         benchmark::DoNotOptimize(buffer.data());
     }
+    state.counters["allocs_per_buffer"] = perBuffer;
     state.counters["x_realtime"] =
         benchmark::Counter(60.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }

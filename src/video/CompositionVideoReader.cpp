@@ -1,6 +1,6 @@
-#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/media/VideoDecoder.h"
 #include "video/CompositionPlayback.h"
@@ -11,14 +11,19 @@ struct CompositionVideoReader::State {
     std::shared_ptr<const Composition> composition;
     // One decoder per clip: a run of edits of one file on one track reads on sequentially.
     // A file that cannot be opened keeps a null decoder, so it is not tried every frame.
-    std::map<std::pair<std::int32_t, std::filesystem::path>, std::unique_ptr<VideoDecoder>>
-        decoders;
+    struct Clip {
+        std::filesystem::path file;
+        std::unique_ptr<VideoDecoder> decoder;
+    };
+    std::unordered_map<std::int32_t, std::vector<Clip>> decoders;
 
+    // Found without copying the path, so a warm frame allocates nothing here.
     VideoDecoder* decoder(std::int32_t trackID, const std::filesystem::path& file) {
-        auto found = decoders.find({trackID, file});
-        if (found == decoders.end())
-            found = decoders.emplace(std::pair{trackID, file}, VideoDecoder::open(file)).first;
-        return found->second.get();
+        std::vector<Clip>& clips = decoders[trackID];
+        for (Clip& clip : clips)
+            if (clip.file == file) return clip.decoder.get();
+        clips.push_back({file, VideoDecoder::open(file)});
+        return clips.back().decoder.get();
     }
 };
 
@@ -33,8 +38,9 @@ std::unordered_map<std::int32_t, QImage> CompositionVideoReader::framesAt(
     MediaTicks t, const std::vector<std::int32_t>& trackIDs) {
     std::unordered_map<std::int32_t, QImage> frames;
     if (!state_->composition) return frames;
+    frames.reserve(trackIDs.size());
     for (const std::int32_t id : trackIDs) {
-        if (frames.count(id)) continue;
+        if (frames.find(id) != frames.end()) continue;
         const CompositionTrack* track = state_->composition->track(id);
         if (!track || track->kind() != CompositionMediaKind::video) continue;
         const CompositionEdit* edit = track->editAt(t);
