@@ -222,6 +222,25 @@ TEST(CompositionPlaybackTest, SpeedChangesKeepPitchAndGapsAreSilent) {
     }
 }
 
+TEST(CompositionPlaybackTest, RampPiecesPlayOnWithoutDips) {
+    // A ramp in pieces: 1 s of source at 2x, then 1 s at 1.5x, read on by one reader.
+    auto composition = std::make_shared<Composition>();
+    CompositionTrack& track = composition->addTrack(CompositionMediaKind::audio);
+    track.insertSource(tone(), {0, kSecond}, 0);
+    track.insertSource(tone(), {kSecond, kSecond}, kSecond);
+    track.scale({0, kSecond}, kSecond / 2);
+    track.scale({kSecond / 2, kSecond}, 2 * kSecond / 3);
+    AudioMixInputParameters parameters;
+    parameters.trackID = 1;
+    parameters.keepsPitch = true;
+    const auto out = render(composition, mixOf(parameters), 1.3);
+    const double boundary = 0.5, end = 0.5 + 2.0 / 3;
+    for (double t = 0.01; t + 0.01 < end; t += 0.01) EXPECT_GT(peak(out, t, t + 0.01), 0.4) << t;
+    EXPECT_NEAR(frequency(out, 0.05, boundary - 0.05), 440, 10);
+    EXPECT_NEAR(frequency(out, boundary + 0.05, end - 0.05), 440, 10);
+    EXPECT_EQ(peak(out, end + 0.01, 1.3), 0.0f);
+}
+
 TEST(CompositionPlaybackTest, VoiceTapWorksOnlyInsideItsSpans) {
     AudioMixInputParameters plain;
     plain.trackID = 1;
