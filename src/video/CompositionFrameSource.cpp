@@ -130,9 +130,10 @@ CompositionFrameSource::~CompositionFrameSource() {
 CompositionResult CompositionFrameSource::frameAt(double t) {
     State& s = *state_;
     if (!s.videoComposition || !s.context) return CompositorError{};
-    const auto instruction = s.videoComposition->instructionAt(t);
     const auto ticks = ticksAt(t);
-    if (!instruction || !ticks) return CompositorError{};
+    if (!ticks) return CompositorError{};
+    const auto instruction = s.videoComposition->instructionAt(t);
+    if (!instruction) return CompositorError{};
     const auto ids = instruction->requiredSourceTrackIDs();
     std::unordered_map<std::int32_t, QImage> frames;
     if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);

@@ -122,6 +122,7 @@ TEST(CompositionPlaybackTest, FrameSourceComposesDecodedFrames) {
     ASSERT_TRUE(std::holds_alternative<QImage>(black));
     EXPECT_EQ(qGreen(std::get<QImage>(black).pixel(32, 32)), 0);
 
+    EXPECT_TRUE(std::holds_alternative<CompositorError>(source.frameAt(std::nan(""))));
     CompositionFrameSource empty(composition, std::make_shared<VideoComposition>());
     EXPECT_TRUE(std::holds_alternative<CompositorError>(empty.frameAt(0)));
 }
