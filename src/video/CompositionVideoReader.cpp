@@ -1,0 +1,56 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/media/VideoDecoder.h"
+#include "video/CompositionPlayback.h"
+
+namespace pelmora {
+
+struct CompositionVideoReader::State {
+    std::shared_ptr<const Composition> composition;
+    // One decoder per clip: a run of edits of one file on one track reads on sequentially.
+    // A file that cannot be opened keeps a null decoder, so it is not tried every frame.
+    struct Clip {
+        std::filesystem::path file;
+        std::unique_ptr<VideoDecoder> decoder;
+    };
+    std::unordered_map<std::int32_t, std::vector<Clip>> decoders;
+
+    // Found without copying the path, so a warm frame allocates nothing here.
+    VideoDecoder* decoder(std::int32_t trackID, const std::filesystem::path& file) {
+        std::vector<Clip>& clips = decoders[trackID];
+        for (Clip& clip : clips)
+            if (clip.file == file) return clip.decoder.get();
+        clips.push_back({file, VideoDecoder::open(file)});
+        return clips.back().decoder.get();
+    }
+};
+
+CompositionVideoReader::CompositionVideoReader(std::shared_ptr<const Composition> composition)
+    : state_(std::make_unique<State>()) {
+    state_->composition = std::move(composition);
+}
+
+CompositionVideoReader::~CompositionVideoReader() = default;
+
+std::unordered_map<std::int32_t, QImage> CompositionVideoReader::framesAt(
+    MediaTicks t, const std::vector<std::int32_t>& trackIDs) {
+    std::unordered_map<std::int32_t, QImage> frames;
+    if (!state_->composition) return frames;
+    frames.reserve(trackIDs.size());
+    for (const std::int32_t id : trackIDs) {
+        if (frames.find(id) != frames.end()) continue;
+        const CompositionTrack* track = state_->composition->track(id);
+        if (!track || track->kind() != CompositionMediaKind::video) continue;
+        const CompositionEdit* edit = track->editAt(t);
+        if (!edit || edit->isEmpty()) continue;
+        VideoDecoder* decoder = state_->decoder(id, *edit->file);
+        if (!decoder) continue;
+        QImage picture = decoder->pictureAt(edit->sourceTimeAt(t));
+        if (!picture.isNull()) frames.emplace(id, std::move(picture));
+    }
+    return frames;
+}
+
+}  // namespace pelmora
