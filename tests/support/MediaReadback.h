@@ -128,7 +128,9 @@ inline std::vector<DecodedPicture> decodePictures(const std::filesystem::path& p
             picture.width = frame->width;
             picture.height = frame->height;
             picture.time = frame->best_effort_timestamp * av_q2d(stream->time_base);
-            picture.bgra.resize(static_cast<std::size_t>(frame->width) * frame->height * 4);
+            // libswscale's vector code may write a little past the last row.
+            picture.bgra.resize(static_cast<std::size_t>(frame->width) * (frame->height + 2) * 4 +
+                                64);
             SwsContext* scale = sws_getContext(
                 frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                 frame->width, frame->height, AV_PIX_FMT_BGRA,
