@@ -1,0 +1,88 @@
+// The frame, export and freeze frame tools against a real editor and movies made by the
+// ffmpeg tool.
+
+#include <QImage>
+
+#include "agent/CoreToolFixture.h"
+#include "state/MediaLibrary.h"
+#include "support/MediaFixtures.h"
+
+namespace pelmora::testing {
+namespace {
+
+constexpr const char* noProject = "No project is open. Call create_project or open_project first.";
+
+class FrameToolsTest : public CoreToolTest {
+protected:
+    Asset importIndexed() {
+        const std::vector<Asset> assets = app->getLibrary().importFiles(
+            {MediaFixtures::get("indexed.mp4")}, AssetOrigin::imported());
+        EXPECT_EQ(assets.size(), 1u);
+        return assets.empty() ? Asset{} : assets.front();
+    }
+    // A montage on a 64 x 48 canvas whose main track plays "indexed.mp4" from 0.22 s for 2 s.
+    Project indexedMontage() {
+        const Asset video = importIndexed();
+        Project project = makeMontageProject(64, 48);
+        Clip clip = makeContentClip(LayerContent::video(MediaContent{video.id}), 0, 2, "Shot");
+        clip.layer.frame = {{0, 0}, {64, 48}};
+        clip.trimIn = 0.22;
+        project.timeline.tracks.mutableAt(0).clips = {clip};
+        return project;
+    }
+    static QImage decoded(const ToolResult& result) {
+        EXPECT_FALSE(result.isError) << result.text;
+        EXPECT_EQ(result.image.mediaType, "image/jpeg");
+        return QImage::fromData(reinterpret_cast<const uchar*>(result.image.bytes.data()),
+                                static_cast<int>(result.image.bytes.size()), "JPEG");
+    }
+};
+
+TEST_F(FrameToolsTest, EveryToolNeedsAnOpenProject) {
+    EXPECT_EQ(call("render_frame").text, noProject);
+    EXPECT_EQ(call("freeze_frame", {{"time", 1}}).text, noProject);
+}
+
+TEST_F(FrameToolsTest, RenderFrameShowsTheMontageAtATimeOrTheCurrentPage) {
+    Project project = indexedMontage();
+    project.designs.mutableAt(0).size = {1080, 1920};
+    project.designs.mutableAt(0).background = Fill::color(RGBA{1, 0, 0, 1});
+    open(project);
+    editor().setWorkspace(Workspace::montage);
+
+    // A small format is never enlarged; 1 s in shows source frame 12.
+    const QImage frame = decoded(call("render_frame", {{"time", 1.0}}));
+    ASSERT_EQ(frame.size(), QSize(64, 48));
+    EXPECT_EQ(indexedFrame(qRed(frame.pixel(32, 24))), 12);
+    // Without a time, the playhead's frame.
+    editor().setPlayhead(0.5);
+    EXPECT_EQ(indexedFrame(qRed(decoded(call("render_frame")).pixel(32, 24))), 7);
+
+    // In the design workspace the time is ignored: the page, its longer side 900 pixels.
+    editor().setWorkspace(Workspace::design);
+    const QImage page = decoded(call("render_frame", {{"time", 3}}));
+    EXPECT_EQ(page.size(), QSize(506, 900));
+    EXPECT_GT(qRed(page.pixel(253, 450)), 240);
+    EXPECT_LT(qGreen(page.pixel(253, 450)), 20);
+}
+
+TEST_F(FrameToolsTest, FreezeFrameHoldsTheFrameAtTheTimeNeverBeforeZero) {
+    open(indexedMontage());
+
+    ToolResult answer = call("freeze_frame", {{"time", -2}});
+    EXPECT_FALSE(answer.isError) << answer.text;
+    EXPECT_EQ(answer.text, "Freeze frame added.");
+    EXPECT_EQ(editor().getPlayhead(), 0);
+    EXPECT_EQ(history(), (std::vector<std::string>{"Split", "Add to video"}));
+    const auto& clips = editor().getProject().timeline.tracks[0].clips;
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips[0].layer.name, "Freeze frame");
+    EXPECT_EQ(clips[0].duration, 3);
+
+    answer = call("freeze_frame", {{"time", 4.0}});  // the video now lies at 3...5 s
+    EXPECT_EQ(answer.text, "Freeze frame added.");
+    EXPECT_EQ(editor().getProject().timeline.tracks[0].clips.size(), 4u);
+}
+
+}  // namespace
+}  // namespace pelmora::testing
