@@ -61,6 +61,13 @@ std::vector<std::shared_ptr<const PLInstruction>> makeInstructions(
     const std::shared_ptr<const RenderPlan>& plan, const std::vector<Segment>& segments,
     MediaTicks duration);
 
+// Places a speed-ramped clip's source on the track from `at`, in pieces of 1/15 s of the
+// timeline (at least 4) that each play at the ramp's mean speed over them. Where the file
+// (`assetDuration` seconds long) runs out, the clip ends early. Returns the length placed;
+// 0 when nothing could be.
+MediaTicks insertRampedClip(CompositionTrack& track, const std::filesystem::path& file,
+                            const Clip& clip, double assetDuration, MediaTicks at);
+
 // A copy sorted by start, stable.
 std::vector<Clip> sortedByStart(const std::vector<Clip>& clips);
 // The track's end (0 when empty).
@@ -75,7 +82,7 @@ ImageOrientation orientation(const Transform& transform);
 // What a build knows of one media file (probed once per file).
 struct MediaAsset {
     std::filesystem::path file;
-    double duration = 0;          // seconds, the whole file's
+    double duration = 0;  // seconds, the whole file's
     bool hasVideo = false;
     Transform preferredTransform;  // of the first video track
     bool hasAudio = false;

@@ -46,6 +46,11 @@ MediaVideoTrack videoTrackOf(AVFormatContext& context, AVStream& stream) {
     const auto* matrix = reinterpret_cast<const std::int32_t*>(
         av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
     if (matrix && size >= 9 * sizeof(std::int32_t)) {
+        // Stored as in the movie header: a, b, u, c, d, v, tx, ty, w; all but u, v and w in
+        // 16.16 fixed point.
+        constexpr double unit = 65536;
+        track.displayMatrix = {matrix[0] / unit, matrix[1] / unit, matrix[3] / unit,
+                               matrix[4] / unit, matrix[6] / unit, matrix[7] / unit};
         double a = matrix[0], b = matrix[1], c = matrix[3], d = matrix[4];
         const double first = std::hypot(a, b), second = std::hypot(c, d);
         if (first > 0 && second > 0) {

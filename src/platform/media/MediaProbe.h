@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,9 @@ struct MediaVideoTrack {
     // The track's average frame rate as the file states it (29.97 for NTSC); nothing when the
     // file states none.
     std::optional<double> nominalFrameRate;
+    // The display matrix as stored, (a, b, c, d, tx, ty): a stored pixel (x, y) shows at
+    // (a x + c y + tx, b x + d y + ty). The identity when the file states none.
+    std::array<double, 6> displayMatrix{1, 0, 0, 1, 0, 0};
 };
 
 struct MediaProbe {
