@@ -48,9 +48,11 @@ Task<Answer> exportVideo(Json arguments) {
             ExportSettings::resolutionFromRaw(*text).value_or(ExportSettings::Resolution::p1080);
 
     // The export's own error passes through unchanged.
-    co_await onWorker([project = std::move(project), settings, destination] {
+    // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
+    auto work = onWorker([project = std::move(project), settings, destination] {
         MontagePlayer::exportMovie(project, settings, destination, {});
     });
+    co_await work;
     co_return Json{{"path", destination.string()}};
 }
 

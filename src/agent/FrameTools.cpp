@@ -32,10 +32,12 @@ Task<ToolOutput> renderFrame(Json arguments) {
     if (editor->getWorkspace() != Workspace::design) {
         const double time =
             boundSeconds(args::readDouble(arguments, "time").value_or(editor->getPlayhead()));
-        Project project = editor->getProject();
-        picture = co_await onWorker([project = std::move(project), time] {
+        // Awaiters are named locals: GCC 12 mishandles lambda temporaries inside a co_await
+        // expression (they are destroyed twice).
+        auto still = onWorker([project = editor->getProject(), time] {
             return CompositionBuilder::renderStill(project, time, lookSide);
         });
+        picture = co_await still;
     } else {
         // The page's longer side becomes exactly 900 pixels.
         const Size page = editor->getCurrentDesign().size;
@@ -43,8 +45,8 @@ Task<ToolOutput> renderFrame(Json arguments) {
         if (longer > 0) picture = editor->renderCurrentPage(std::nullopt, lookSide / longer);
     }
     if (!picture) throw AIError(std::string(renderFailedMessage));
-    std::optional<std::string> jpeg =
-        co_await onWorker([frame = *picture] { return encodeJPEG(frame, jpegQuality); });
+    auto encode = onWorker([frame = *picture] { return encodeJPEG(frame, jpegQuality); });
+    std::optional<std::string> jpeg = co_await encode;
     if (!jpeg) throw AIError(std::string(renderFailedMessage));
     co_return ToolOutput::image(std::move(*jpeg), "image/jpeg");
 }

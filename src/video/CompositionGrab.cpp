@@ -30,9 +30,11 @@ std::optional<QImage> grabFrameNow(const Project& project, double time, double m
 }
 
 Task<std::optional<QImage>> grabFrame(Project project, double time, double maxSide) {
-    co_return co_await onWorker([project = std::move(project), time, maxSide] {
+    // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
+    auto grab = onWorker([project = std::move(project), time, maxSide] {
         return grabFrameNow(project, time, maxSide);
     });
+    co_return co_await grab;
 }
 
 }  // namespace pelmora::CompositionBuilder

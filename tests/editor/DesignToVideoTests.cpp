@@ -174,8 +174,9 @@ TEST_F(DesignToVideoTest, EditInDesignOnAVideoMakesAPageHoldingTheFrameUnderTheP
         double playhead;
         int frame;
     };
-    // Before the clip (which starts at 2 s) its first source frame; 1.1 s into it, frame 14.
-    for (const Row row : {Row{0.5, 3}, Row{3.1, 14}}) {
+    // Before the clip (which starts at 2 s) its first source frame, 0.32 s (the next frame
+    // shows: 4); 1.1 s into it 1.42 s, frame 15.
+    for (const Row row : {Row{0.5, 4}, Row{3.1, 15}}) {
         editor.setPlayhead(row.playhead);
         bool done = false;
         editor.editInDesign(clipID, [&] { done = true; });

@@ -90,11 +90,11 @@ TEST_F(FreezeFrameTest, AVideoClipsOwnSourceFrameBecomesAThreeSecondStillAtThePl
     EXPECT_EQ((*still.keyframes)[0].scale, pose->scale);
     EXPECT_EQ((*still.keyframes)[0].opacity, pose->opacity);
 
-    // The picture is the clip's source frame at 0.92 s (frame 9), at its own size.
+    // The picture is the clip's source frame at 0.92 s (the next frame, 10), at its own size.
     const QImage picture = pictureOf(still);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(64, 48));
-    EXPECT_EQ(indexedFrame(qRed(picture.pixel(32, 24))), 9);
+    EXPECT_EQ(indexedFrame(qRed(picture.pixel(32, 24))), 10);
     const std::optional<Asset> asset =
         app->getLibrary().findAsset(still.layer.content.get<LayerContent::Image>()->assetID);
     ASSERT_TRUE(asset);
@@ -144,8 +144,8 @@ TEST_F(FreezeFrameTest, OverATitleEverythingVisibleIsCapturedFullFrame) {
     EXPECT_EQ(still.layer.frame, (Rect{{0, 0}, {64, 48}}));
     const QImage picture = pictureOf(still);
     EXPECT_EQ(picture.size(), QSize(64, 48));
-    // Source 0.22 + 1 s of the overlay: frame 12.
-    EXPECT_EQ(indexedFrame(qRed(picture.pixel(32, 24))), 12);
+    // Source 0.22 + 1 s of the overlay: the next frame, 13.
+    EXPECT_EQ(indexedFrame(qRed(picture.pixel(32, 24))), 13);
 }
 
 TEST_F(FreezeFrameTest, WithoutAMainTrackClipOrItsFileNothingChanges) {

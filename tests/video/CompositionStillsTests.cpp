@@ -83,7 +83,8 @@ TEST(CompositionStillsTest, ScaleKeepsTheLongerSideWithinMaxSideAndNeverEnlarges
 }
 
 TEST(CompositionStillsTest, AClipShowsFromItsStartButNotAtItsEnd) {
-    // Source 0.42 s in: frame 4 at the clip's start.
+    // Source frames are grabbed as the movie's first frame at or after the source time.
+    // Source 0.42 s in: frame 5 at the clip's start.
     const Clip clip = indexedClip(1, 1, 0.42);
     const Project project = montage({track(TrackKind::video, {clip}, true)});
 
@@ -96,9 +97,9 @@ TEST(CompositionStillsTest, AClipShowsFromItsStartButNotAtItsEnd) {
     const std::optional<QImage> start = CompositionBuilder::renderStill(project, 1, 900);
     ASSERT_TRUE(start);
     EXPECT_EQ(start->size(), QSize(64, 48));
-    EXPECT_EQ(indexedFrame(centreLevel(*start)), 4);
-    // Half-way: source 0.92 s, frame 9.
-    EXPECT_EQ(indexedFrame(centreLevel(*CompositionBuilder::renderStill(project, 1.5, 900))), 9);
+    EXPECT_EQ(indexedFrame(centreLevel(*start)), 5);
+    // Half-way: source 0.92 s, frame 10.
+    EXPECT_EQ(indexedFrame(centreLevel(*CompositionBuilder::renderStill(project, 1.5, 900))), 10);
 
     EXPECT_TRUE(CompositionBuilder::makeStillPlan(project, 2, 900).sources.empty());
     const std::optional<QImage> end = CompositionBuilder::renderStill(project, 2, 900);
@@ -112,8 +113,8 @@ TEST(CompositionStillsTest, ASpeedRampedClipReadsTheRampsSourceTime) {
     const Project project = montage({track(TrackKind::video, {clip}, true)});
 
     const double source = 0.05 + clip.speedRamp->integrateSpeed(0.5);
-    // Grabs show the frame nearest the time.
-    const int expected = static_cast<int>(std::lround(source * 10));
+    // The first frame at or after the source time.
+    const int expected = static_cast<int>(std::ceil(source * 10 - 1e-6));
     // The ramp plays this moment well past where a constant speed would be.
     ASSERT_GT(expected, 6);
     EXPECT_DOUBLE_EQ(CompositionBuilder::sourceTimeAt(clip, 0.5), source);
@@ -140,8 +141,8 @@ TEST(CompositionStillsTest, StackedClipsGetTheirOwnTrackNumbersAndMissingMediaIs
     // Drawn by track order: the upper clip covers the left half, the lower one shows right.
     const std::optional<QImage> still = CompositionBuilder::renderStill(project, 0, 900);
     ASSERT_TRUE(still);
-    EXPECT_EQ(indexedFrame(qRed(still->pixel(8, 24))), 10);
-    EXPECT_EQ(indexedFrame(qRed(still->pixel(56, 24))), 2);
+    EXPECT_EQ(indexedFrame(qRed(still->pixel(8, 24))), 11);
+    EXPECT_EQ(indexedFrame(qRed(still->pixel(56, 24))), 3);
 }
 
 TEST(CompositionStillsTest, RenderSizesOutsideUsableBoundsGiveNoStill) {
