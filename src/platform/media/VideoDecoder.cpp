@@ -1,0 +1,290 @@
+#include "platform/media/VideoDecoder.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/media/FFmpeg.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace pelmora {
+namespace {
+
+constexpr AVRational kTickBase{1, int(VideoDecoder::kTicksPerSecond)};
+// A frame within a tick of the asked time counts as at it: tick rounding of speed changes must
+// not show the frame before.
+constexpr std::int64_t kTolerance = 1;
+// Further ahead than this, a seek beats decoding every frame in between.
+constexpr std::int64_t kFarAhead = 3 * VideoDecoder::kTicksPerSecond;
+// Pictures kept for reuse.
+constexpr std::size_t kPooled = 4;
+
+// A picture whose memory runs on past its last row: libswscale's vector code writes a little
+// beyond the end of a packed destination.
+QImage paddedPicture(int width, int height) {
+    const qsizetype stride = (qsizetype(width) * 4 + 63) & ~qsizetype(63);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height + 2) + 256;
+    auto* data = static_cast<uchar*>(av_malloc(bytes));
+    if (!data) return {};
+    return QImage(data, width, height, stride, QImage::Format_ARGB32_Premultiplied, av_free, data);
+}
+
+struct Decoded {
+    av::Frame frame = av::makeFrame();
+    std::int64_t ticks = 0;
+    bool valid = false;
+    void clear() {
+        av_frame_unref(frame.get());
+        valid = false;
+    }
+};
+
+}  // namespace
+
+struct VideoDecoder::State {
+    av::InputContext input;
+    AVStream* stream = nullptr;
+    av::CodecContext decoder;
+    av::Packet packet = av::makePacket();
+    std::int64_t origin = 0;         // stream start, stream time base
+    std::int64_t frameTicks = 2000;  // one frame's length
+    Decoded current, pending;
+    bool drained = false;  // the decoder has given its last frame
+    bool flushing = false;
+    int seeks = 0;
+
+    // Conversion to 32-bit BGRA.
+    SwsContext* scaler = nullptr;            // owned, freed in the destructor
+    const SwsContext* configured = nullptr;  // the scaler the colour details were set on
+    int scalerColorspace = -1;
+    int scalerRange = -1;
+    std::vector<QImage> pool;
+    std::size_t nextReplaced = 0;
+    int shown = -1;  // pool slot of the picture last given
+    std::int64_t shownTicks = -1;
+
+    ~State() { sws_freeContext(scaler); }
+
+    std::int64_t ticksOf(const AVFrame& frame) const {
+        std::int64_t pts = frame.best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE) pts = frame.pts;
+        if (pts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+        return av_rescale_q(pts - origin, stream->time_base, kTickBase);
+    }
+
+    // The next frame in decoding order into `into`; false at the end or on a failure.
+    bool decodeNext(Decoded& into) {
+        into.clear();
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder.get(), into.frame.get());
+            if (received == 0) {
+                const std::int64_t t = ticksOf(*into.frame);
+                if (t == AV_NOPTS_VALUE) {
+                    av_frame_unref(into.frame.get());
+                    continue;
+                }
+                into.ticks = t;
+                into.valid = true;
+                return true;
+            }
+            if (received != AVERROR(EAGAIN) || flushing) return false;
+            const int read = av_read_frame(input.get(), packet.get());
+            if (read < 0) {
+                flushing = true;
+                if (avcodec_send_packet(decoder.get(), nullptr) < 0) return false;
+                continue;
+            }
+            if (packet->stream_index == stream->index) {
+                const int sent = avcodec_send_packet(decoder.get(), packet.get());
+                av_packet_unref(packet.get());
+                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                    return false;
+            } else {
+                av_packet_unref(packet.get());
+            }
+        }
+    }
+
+    void seek(std::int64_t ticks) {
+        ++seeks;
+        const std::int64_t target =
+            origin + av_rescale_q(std::max<std::int64_t>(ticks, 0), kTickBase, stream->time_base);
+        if (av_seek_frame(input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+            av_seek_frame(input.get(), stream->index, origin, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.get());
+        current.clear();
+        pending.clear();
+        drained = flushing = false;
+    }
+
+    // The decoded frame on screen at `ticks`; null when none.
+    const Decoded* frameAt(std::int64_t ticks) {
+        if (current.valid) {
+            const bool behind = ticks + kTolerance < current.ticks;
+            const bool farAhead = ticks > current.ticks + kFarAhead &&
+                                  (!pending.valid || ticks > pending.ticks + kFarAhead);
+            if (behind || farAhead) seek(ticks);
+        } else if (pending.valid && ticks + kTolerance < pending.ticks && seeks > 0) {
+            seek(ticks);
+        }
+        for (;;) {
+            if (pending.valid) {
+                if (pending.ticks > ticks + kTolerance) break;
+                std::swap(current, pending);
+                pending.clear();
+                continue;
+            }
+            if (drained) break;
+            if (!decodeNext(pending)) {
+                drained = true;
+                break;
+            }
+        }
+        if (current.valid) {
+            // Past the last frame's own time nothing is on screen.
+            if (drained && ticks >= current.ticks + 2 * frameTicks) return nullptr;
+            return &current;
+        }
+        return pending.valid ? &pending : nullptr;
+    }
+
+    // A pooled picture nobody else holds (a new one when all are held).
+    int freePicture(int width, int height) {
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            QImage& picture = pool[i];
+            if (picture.width() == width && picture.height() == height && picture.isDetached())
+                return int(i);
+        }
+        QImage made = paddedPicture(width, height);
+        if (made.isNull()) return -1;
+        if (pool.size() < kPooled) {
+            pool.push_back(std::move(made));
+            return int(pool.size() - 1);
+        }
+        // Every picture is still held: the oldest is left to its holders.
+        const int slot = int(nextReplaced++ % pool.size());
+        pool[std::size_t(slot)] = std::move(made);
+        return slot;
+    }
+
+    bool convert(const AVFrame& frame, QImage& picture) {
+        auto format = static_cast<AVPixelFormat>(frame.format);
+        bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
+        // The old full-range formats are their plain twins with the range said apart.
+        switch (format) {
+            case AV_PIX_FMT_YUVJ420P:
+                format = AV_PIX_FMT_YUV420P;
+                fullRange = true;
+                break;
+            case AV_PIX_FMT_YUVJ422P:
+                format = AV_PIX_FMT_YUV422P;
+                fullRange = true;
+                break;
+            case AV_PIX_FMT_YUVJ444P:
+                format = AV_PIX_FMT_YUV444P;
+                fullRange = true;
+                break;
+            case AV_PIX_FMT_YUVJ440P:
+                format = AV_PIX_FMT_YUV440P;
+                fullRange = true;
+                break;
+            case AV_PIX_FMT_YUVJ411P:
+                format = AV_PIX_FMT_YUV411P;
+                fullRange = true;
+                break;
+            default:
+                break;
+        }
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height, format, frame.width,
+                                      frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                      nullptr);
+        if (!scaler) return false;
+        const int colorspace = frame.colorspace == AVCOL_SPC_UNSPECIFIED
+                                   ? (frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)
+                                   : int(frame.colorspace);
+        const int range = fullRange ? 1 : 0;
+        if (scaler != configured || colorspace != scalerColorspace || range != scalerRange) {
+            configured = scaler;
+            const int* coefficients = sws_getCoefficients(colorspace);
+            sws_setColorspaceDetails(scaler, coefficients, range,
+                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+            scalerColorspace = colorspace;
+            scalerRange = range;
+        }
+        // The picture is held by the pool alone: bits() writes in place.
+        std::uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
+        const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
+        if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
+            return false;
+        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+        if (descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) premultiply(picture);
+        return true;
+    }
+
+    static void premultiply(QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y) {
+            std::uint8_t* p = picture.scanLine(y);
+            for (int x = 0; x < picture.width(); ++x, p += 4) {
+                const unsigned a = p[3];
+                if (a == 255) continue;
+                for (int c = 0; c < 3; ++c) p[c] = std::uint8_t((p[c] * a + 127) / 255);
+            }
+        }
+    }
+};
+
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& file,
+                                                 std::string* error) {
+    auto state = std::make_unique<State>();
+    state->input = av::openInput(file, error);
+    if (!state->input) return nullptr;
+    state->stream = av::firstStream(*state->input, AVMEDIA_TYPE_VIDEO);
+    if (!state->stream) {
+        if (error) *error = "no video stream";
+        return nullptr;
+    }
+    state->decoder = av::openDecoder(*state->stream, error);
+    if (!state->decoder || !state->packet) return nullptr;
+    // Only the picture stream is demuxed into packets we keep.
+    for (unsigned i = 0; i < state->input->nb_streams; ++i) {
+        if (int(i) != state->stream->index) state->input->streams[i]->discard = AVDISCARD_ALL;
+    }
+    if (state->stream->start_time != AV_NOPTS_VALUE) state->origin = state->stream->start_time;
+    const AVRational rate = state->stream->avg_frame_rate.num > 0 ? state->stream->avg_frame_rate
+                                                                  : state->stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        state->frameTicks = std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(rate), kTickBase));
+    return std::unique_ptr<VideoDecoder>(new VideoDecoder(std::move(state)));
+}
+
+VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+VideoDecoder::~VideoDecoder() = default;
+
+QImage VideoDecoder::pictureAt(std::int64_t ticks) {
+    State& s = *state_;
+    const Decoded* decoded = s.frameAt(ticks);
+    if (!decoded) return {};
+    if (s.shown >= 0 && s.shownTicks == decoded->ticks) return s.pool[std::size_t(s.shown)];
+    const AVFrame& frame = *decoded->frame;
+    if (frame.width <= 0 || frame.height <= 0) return {};
+    s.shown = -1;
+    const int slot = s.freePicture(frame.width, frame.height);
+    if (slot < 0) return {};
+    QImage& picture = s.pool[std::size_t(slot)];
+    if (!s.convert(frame, picture)) return {};
+    s.shown = slot;
+    s.shownTicks = decoded->ticks;
+    return picture;
+}
+
+std::int64_t VideoDecoder::lastFrameTicks() const {
+    return state_->shownTicks;
+}
+int VideoDecoder::seeks() const {
+    return state_->seeks;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,48 @@
+#pragma once
+// Reads the pictures of a movie file's first video stream in time order, for playback: asked
+// for a time, it gives the frame on screen then (the latest frame whose time, counted from the
+// stream's start, is at or before it), reading on from the last frame when time moves forward
+// and seeking only backwards or far ahead. Pictures are as stored (not turned upright), in
+// QImage::Format_ARGB32_Premultiplied, taken from a small pool: once warm, reading a frame
+// allocates nothing as long as callers let go of earlier pictures.
+//
+// One thread at a time.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+namespace pelmora {
+
+class VideoDecoder {
+public:
+    // Times are ticks of 1/60000 s.
+    static constexpr std::int64_t kTicksPerSecond = 60000;
+
+    // Opens the first video stream (cover art aside); null when the file is not readable media
+    // with a decodable video stream, with the reason in `error` when given.
+    static std::unique_ptr<VideoDecoder> open(const std::filesystem::path& file,
+                                              std::string* error = nullptr);
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // The picture on screen at `ticks`: the latest frame at or before it (the first frame for
+    // a time before it); a null picture when the time lies past the last frame or decoding
+    // fails. Asking again for a time within the same frame gives the same picture.
+    QImage pictureAt(std::int64_t ticks);
+    // The time of the frame last given, in ticks; -1 before any.
+    std::int64_t lastFrameTicks() const;
+    // How many seeks have been made (reading on from the last frame makes none).
+    int seeks() const;
+
+private:
+    struct State;
+    explicit VideoDecoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace pelmora

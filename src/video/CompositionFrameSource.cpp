@@ -1,0 +1,149 @@
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "video/CompositionPlayback.h"
+#include "video/CompositionRenderContext.h"
+#include "video/CompositionRequest.h"
+
+namespace pelmora {
+namespace {
+
+std::optional<MediaTicks> ticksAt(double seconds) {
+    const double ticks = std::round(seconds * double(kMediaTicksPerSecond));
+    if (!std::isfinite(ticks) || std::abs(ticks) > 4e18) return std::nullopt;
+    return MediaTicks(ticks);
+}
+
+}  // namespace
+
+// The caller composes (and encodes) frame n while a worker decodes the sources of frame n + 1:
+// the reader is only ever used on the worker.
+struct CompositionFrameSource::State {
+    std::shared_ptr<const VideoComposition> videoComposition;
+    std::shared_ptr<CompositionRenderContext> context;
+    CompositionVideoReader reader;
+
+    struct Job {
+        MediaTicks ticks = 0;
+        std::vector<std::int32_t> trackIDs;
+        bool started = false;
+        bool done = false;
+        std::unordered_map<std::int32_t, QImage> frames;
+    };
+
+    std::mutex lock;
+    std::condition_variable wake;  // a job was posted, or stop
+    std::condition_variable finished;
+    std::optional<Job> job;
+    bool stopping = false;
+    std::thread worker;
+
+    explicit State(std::shared_ptr<const Composition> composition)
+        : reader(std::move(composition)) {}
+
+    void run() {
+        std::unique_lock guard(lock);
+        for (;;) {
+            wake.wait(guard, [&] { return stopping || (job && !job->started); });
+            if (stopping) return;
+            job->started = true;
+            const MediaTicks ticks = job->ticks;
+            const std::vector<std::int32_t> ids = job->trackIDs;
+            guard.unlock();
+            std::unordered_map<std::int32_t, QImage> frames;
+            try {
+                frames = reader.framesAt(ticks, ids);
+            } catch (...) {
+                frames.clear();  // an undecodable frame is missing from the picture
+            }
+            guard.lock();
+            job->frames = std::move(frames);
+            job->done = true;
+            finished.notify_all();
+        }
+    }
+
+    // Waits for the job in flight (if any) to finish; the caller holds the lock.
+    void settle(std::unique_lock<std::mutex>& guard) {
+        finished.wait(guard, [&] { return !job || !job->started || job->done; });
+    }
+
+    void post(std::unique_lock<std::mutex>& guard, MediaTicks ticks,
+              std::vector<std::int32_t> ids) {
+        settle(guard);
+        job.emplace();
+        job->ticks = ticks;
+        job->trackIDs = std::move(ids);
+        wake.notify_one();
+    }
+
+    std::unordered_map<std::int32_t, QImage> frames(MediaTicks ticks,
+                                                    const std::vector<std::int32_t>& ids) {
+        std::unique_lock guard(lock);
+        if (!job || job->ticks != ticks || job->trackIDs != ids) post(guard, ticks, ids);
+        finished.wait(guard, [&] { return job->done; });
+        auto frames = std::move(job->frames);
+        job.reset();
+        return frames;
+    }
+
+    // Starts decoding the sources of the frame after t while the caller composes this one.
+    void prefetchAfter(double t) {
+        const int fps = std::max(videoComposition->frameRate, 1);
+        const double next = t + 1.0 / fps;
+        const auto instruction = videoComposition->instructionAt(next);
+        if (!instruction) return;
+        const auto range = instruction->timeRange();
+        if (next >= range.start + range.duration) return;  // past the last instruction
+        const auto ids = instruction->requiredSourceTrackIDs();
+        const auto ticks = ticksAt(next);
+        if (!ids || ids->empty() || !ticks) return;
+        std::unique_lock guard(lock);
+        post(guard, *ticks, *ids);
+    }
+};
+
+CompositionFrameSource::CompositionFrameSource(
+    std::shared_ptr<const Composition> composition,
+    std::shared_ptr<const VideoComposition> videoComposition)
+    : state_(std::make_unique<State>(std::move(composition))) {
+    state_->videoComposition = std::move(videoComposition);
+    if (state_->videoComposition) {
+        state_->context = std::make_shared<CompositionRenderContext>(
+            state_->videoComposition->width, state_->videoComposition->height);
+    }
+    state_->worker = std::thread([state = state_.get()] { state->run(); });
+}
+
+CompositionFrameSource::~CompositionFrameSource() {
+    {
+        std::lock_guard guard(state_->lock);
+        state_->stopping = true;
+    }
+    state_->wake.notify_all();
+    state_->worker.join();
+}
+
+CompositionResult CompositionFrameSource::frameAt(double t) {
+    State& s = *state_;
+    if (!s.videoComposition || !s.context) return CompositorError{};
+    const auto instruction = s.videoComposition->instructionAt(t);
+    const auto ticks = ticksAt(t);
+    if (!instruction || !ticks) return CompositorError{};
+    const auto ids = instruction->requiredSourceTrackIDs();
+    std::unordered_map<std::int32_t, QImage> frames;
+    if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);
+    s.prefetchAfter(t);
+
+    std::optional<CompositionResult> result;
+    CompositionRequest request(t, instruction, std::move(frames), s.context,
+                               [&result](CompositionResult r) { result = std::move(r); });
+    PLCompositor::handle(request);
+    if (!result) return CompositorError{};
+    return std::move(*result);
+}
+
+}  // namespace pelmora
