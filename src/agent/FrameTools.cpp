@@ -32,12 +32,18 @@ Task<ToolOutput> renderFrame(Json arguments) {
     if (editor->getWorkspace() != Workspace::design) {
         const double time =
             boundSeconds(args::readDouble(arguments, "time").value_or(editor->getPlayhead()));
-        // Awaiters are named locals: GCC 12 mishandles lambda temporaries inside a co_await
-        // expression (they are destroyed twice).
-        auto still = onWorker([project = editor->getProject(), time] {
-            return CompositionBuilder::renderStill(project, time, lookSide);
-        });
-        picture = co_await still;
+        Project project = editor->getProject();
+        // What playback shows, through the built composition; else the cheaper still.
+        Task<std::optional<QImage>> grab = CompositionBuilder::grabFrame(project, time, lookSide);
+        picture = co_await grab;
+        if (!picture) {
+            // Awaiters are named locals: GCC 12 mishandles lambda temporaries inside a
+            // co_await expression (they are destroyed twice).
+            auto still = onWorker([project = std::move(project), time] {
+                return CompositionBuilder::renderStill(project, time, lookSide);
+            });
+            picture = co_await still;
+        }
     } else {
         // The page's longer side becomes exactly 900 pixels.
         const Size page = editor->getCurrentDesign().size;

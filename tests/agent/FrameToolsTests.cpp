@@ -50,13 +50,13 @@ TEST_F(FrameToolsTest, RenderFrameShowsTheMontageAtATimeOrTheCurrentPage) {
     open(project);
     editor().setWorkspace(Workspace::montage);
 
-    // A small format is never enlarged; 1 s in shows source 1.22 s (the next frame, 13).
+    // A small format is never enlarged; 1 s in shows source 1.22 s: frame 12, as playback.
     const QImage frame = decoded(call("render_frame", {{"time", 1.0}}));
     ASSERT_EQ(frame.size(), QSize(64, 48));
-    EXPECT_EQ(indexedFrame(qRed(frame.pixel(32, 24))), 13);
+    EXPECT_EQ(indexedFrame(qRed(frame.pixel(32, 24))), 12);
     // Without a time, the playhead's frame.
     editor().setPlayhead(0.5);
-    EXPECT_EQ(indexedFrame(qRed(decoded(call("render_frame")).pixel(32, 24))), 8);
+    EXPECT_EQ(indexedFrame(qRed(decoded(call("render_frame")).pixel(32, 24))), 7);
 
     // In the design workspace the time is ignored: the page, its longer side 900 pixels.
     editor().setWorkspace(Workspace::design);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -153,6 +154,34 @@ TEST(CompositionStillsTest, RenderSizesOutsideUsableBoundsGiveNoStill) {
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), QSize(54, 96));
     EXPECT_EQ(small->format(), QImage::Format_RGBA8888_Premultiplied);
+}
+
+TEST(CompositionStillsTest, AStillEqualsTheFullGrab) {
+    // Source times on the movie's frames (0.8 s and 1.5 s): the still's frame grab may look up
+    // to 0.1 s ahead for a frame, playback shows the frame on screen; on a frame both agree.
+    Clip clip = indexedClip(0.5, 1.5, 0.3);
+    Clip title = testing::colorClip({1, 0, 0, 0.5}, {{0, 0}, {32, 24}}, 0, 2);
+    const Project project =
+        montage({track(TrackKind::video, {clip}, true), track(TrackKind::overlay, {title})});
+    for (const double time : {0.2, 1.0, 1.7}) {
+        const std::optional<QImage> still = CompositionBuilder::renderStill(project, time, 900);
+        const std::optional<QImage> grab = CompositionBuilder::grabFrameNow(project, time, 900);
+        ASSERT_TRUE(still && grab) << time;
+        ASSERT_EQ(still->size(), grab->size()) << time;
+        int worst = 0;
+        for (int y = 0; y < still->height(); ++y)
+            for (int x = 0; x < still->width(); ++x) {
+                const QRgb a = still->pixel(x, y), b = grab->pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 3) << time;
+    }
+    // A time before 0 is grabbed at 0.
+    const std::optional<QImage> early = CompositionBuilder::grabFrameNow(project, -4, 900);
+    const std::optional<QImage> zero = CompositionBuilder::grabFrameNow(project, 0, 900);
+    ASSERT_TRUE(early && zero);
+    EXPECT_EQ(*early, *zero);
 }
 
 }  // namespace
