@@ -38,7 +38,11 @@ struct ExportSettings {
     bool operator==(const ExportSettings&) const = default;
 };
 
-// An export failure in the "Pelmora" domain; `what()` is the user's text.
+// An export failure in the "Pelmora" domain; `what()` is the user's text. Codes: 1 a frame the
+// compositor could not draw, 2 no encoder ("Export isn't available on this computer", "Audio
+// export isn't available on this computer"), 3 no sound to export, 4 the GIF could not be
+// made (also for a frame rate or length it cannot hold), 5 the GIF could not be written (also
+// without any frame), 6 a movie size out of range (a side above kMaxExportSide or below 1).
 struct ExportError : std::runtime_error {
     ExportError(int code, const std::string& message) : std::runtime_error(message), code(code) {}
     static constexpr std::string_view domain = "Pelmora";
@@ -48,6 +52,13 @@ struct ExportError : std::runtime_error {
 class MontagePlayer {
 public:
     using Progress = std::function<void(double)>;
+
+    // The longest side a movie export renders, in pixels.
+    static constexpr int kMaxExportSide = 8192;
+
+    // The movie's scale from project points to pixels: the short side (exactShortSide when
+    // at least 16, else the resolution's) over the canvas's short side (at least 1).
+    static double movieScale(const Project& project, const ExportSettings& settings);
 
     // The montage to an MP4 at `destination` (an existing file is replaced only on success).
     static void exportMovie(const Project& project, const ExportSettings& settings,

@@ -1,0 +1,299 @@
+#include "video/MontagePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include <QImage>
+
+#include "platform/media/GifWriter.h"
+#include "platform/media/M4AWriter.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MovieWriter.h"
+#include "video/CompositionBuilder.h"
+#include "video/CompositionPlayback.h"
+#include "video/RenderPlan.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr int kSampleRate = CompositionSoundRenderer::kSampleRate;
+constexpr std::size_t kSoundChunk = 4800;
+
+// True once a clip's sound is placed on a sound track: a track of gaps alone is silence.
+bool hasPlacedSound(const Composition& composition) {
+    for (const CompositionTrack& track : composition.tracks()) {
+        if (track.kind() != CompositionMediaKind::audio) continue;
+        for (const CompositionEdit& edit : track.edits())
+            if (!edit.isEmpty() && edit.target.duration > 0) return true;
+    }
+    return false;
+}
+
+// The exported length: the timeline's, at least 0.1 s.
+double exportLength(const Project& project) {
+    const double d = project.timeline.computeDuration();
+    return std::isfinite(d) ? std::max(d, 0.1) : 0.1;
+}
+
+// A composed frame as the writers take it: the render size, BGRA.
+QImage writablePicture(QImage image, int width, int height) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied &&
+        image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    if (image.width() != width || image.height() != height) {
+        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
+ExportError compositorFailure() {
+    return ExportError(1, "A frame of the video couldn't be drawn");
+}
+
+// Composes frames 0, 1, ... n - 1 on its own thread a few frames ahead of the encoder, so that
+// drawing and encoding run at once.
+class FrameAhead {
+public:
+    FrameAhead(const CompositionBuilder::Output& output, std::int64_t count, int frameRate)
+        : source_(output.composition, output.videoComposition),
+          count_(count),
+          frameRate_(frameRate),
+          worker_([this] { run(); }) {}
+
+    ~FrameAhead() {
+        {
+            std::lock_guard lock(lock_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    // The next frame in order: the picture, or none when the compositor failed on it.
+    std::optional<QImage> next() {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
+        if (ready_.empty()) std::rethrow_exception(failure_);
+        std::optional<QImage> frame = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return frame;
+    }
+
+private:
+    static constexpr std::size_t kDepth = 3;
+
+    void run() {
+        try {
+            for (std::int64_t i = 0; i < count_; ++i) {
+                {
+                    std::unique_lock lock(lock_);
+                    changed_.wait(lock, [&] { return stopping_ || ready_.size() < kDepth; });
+                    if (stopping_) return;
+                }
+                CompositionResult result = source_.frameAt(static_cast<double>(i) / frameRate_);
+                std::optional<QImage> frame;
+                if (QImage* image = std::get_if<QImage>(&result)) frame = std::move(*image);
+                std::lock_guard lock(lock_);
+                ready_.push_back(std::move(frame));
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(lock_);
+            failure_ = std::current_exception();
+            changed_.notify_all();
+        }
+    }
+
+    CompositionFrameSource source_;
+    const std::int64_t count_;
+    const int frameRate_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::optional<QImage>> ready_;
+    std::exception_ptr failure_;
+    bool stopping_ = false;
+    std::thread worker_;  // last: starts once everything above exists
+};
+
+// Calls the callback with growing fractions below 1, at most once per hundredth.
+class ProgressSteps {
+public:
+    explicit ProgressSteps(const MontagePlayer::Progress& progress) : progress_(progress) {}
+    void report(double fraction) {
+        if (!progress_) return;
+        fraction = std::min(fraction, 0.999);
+        if (fraction < last_ + 0.01) return;
+        last_ = fraction;
+        progress_(fraction);
+    }
+
+private:
+    const MontagePlayer::Progress& progress_;
+    double last_ = -1;
+};
+
+MovieCodec movieCodec(ExportSettings::Codec codec) {
+    return codec == ExportSettings::Codec::hevc ? MovieCodec::hevc : MovieCodec::h264;
+}
+
+}  // namespace
+
+void MontagePlayer::exportMovie(const Project& project, const ExportSettings& settings,
+                                const std::filesystem::path& destination,
+                                const Progress& progress) {
+    const double scale = movieScale(project, settings);
+    const Size size = RenderPlan::roundedRenderSize(project.format.size, scale);
+    if (!(size.width <= kMaxExportSide && size.height <= kMaxExportSide)) {
+        throw ExportError(6, "This video is too large to export: each side can be at most " +
+                                 std::to_string(kMaxExportSide) + " pixels");
+    }
+    if (!(size.width >= 1 && size.height >= 1)) {
+        throw ExportError(6, "This video is too small to export");
+    }
+
+    const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, scale);
+    const MovieCodec codec = movieCodec(settings.codec);
+    if (!MovieWriter::isAvailable(codec)) {
+        throw ExportError(2, "Export isn't available on this computer");
+    }
+
+    const VideoComposition& video = *output.videoComposition;
+    const int frameRate = std::max(video.frameRate, 1);
+    const double length = exportLength(project);
+    const std::int64_t frames =
+        std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(length * frameRate - 1e-6)));
+    const std::int64_t samples = std::llround(length * kSampleRate);
+    const bool withSound = hasPlacedSound(*output.composition);
+
+    MovieWriterSettings writerSettings;
+    writerSettings.codec = codec;
+    writerSettings.width = video.width;
+    writerSettings.height = video.height;
+    writerSettings.frameRate = frameRate;
+    writerSettings.withSound = withSound;
+    MovieWriter writer(destination, writerSettings);
+
+    std::optional<CompositionSoundRenderer> sound;
+    if (withSound) sound.emplace(output.composition, output.audioMix);
+    std::vector<float> chunk(kSoundChunk * CompositionSoundRenderer::kChannels);
+    std::int64_t soundDone = 0;
+    auto soundUntil = [&](std::int64_t end) {
+        end = std::min(end, samples);
+        while (sound && soundDone < end) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::int64_t>(kSoundChunk, end - soundDone));
+            sound->render(chunk.data(), n);
+            writer.writeSound(chunk.data(), n);
+            soundDone += static_cast<std::int64_t>(n);
+        }
+    };
+
+    ProgressSteps steps(progress);
+    {
+        FrameAhead ahead(output, frames, frameRate);
+        for (std::int64_t i = 0; i < frames; ++i) {
+            std::optional<QImage> frame = ahead.next();
+            if (!frame || frame->isNull()) throw compositorFailure();
+            const QImage picture = writablePicture(std::move(*frame), video.width, video.height);
+            writer.writeFrame(picture.constBits(), picture.bytesPerLine());
+            // Sound follows the pictures closely, so the muxer interleaves without hoarding.
+            soundUntil((i + 1) * kSampleRate / frameRate);
+            steps.report(static_cast<double>(i + 1) / frames);
+        }
+    }
+    soundUntil(samples);
+    writer.finish();
+    if (progress) progress(1);
+}
+
+void MontagePlayer::exportGIF(const Project& project, const std::filesystem::path& destination,
+                              double maxSide, double fps, double maxDuration,
+                              const Progress& progress) {
+    if (!(fps > 0) || !std::isfinite(fps)) {
+        throw ExportError(4, "The GIF couldn't be created: its frame rate must be above 0");
+    }
+    const double d = project.timeline.computeDuration();
+    const double length = d >= 0.1 ? std::min(d, maxDuration) : std::min(maxDuration, 0.1);
+    const double wanted = length * fps;
+    if (!std::isfinite(wanted) || wanted >= 1e7) {
+        throw ExportError(4, "The GIF couldn't be created: it would have too many frames");
+    }
+    const std::int64_t frames = std::max<std::int64_t>(1, static_cast<std::int64_t>(wanted));
+
+    const Size& canvas = project.format.size;
+    const double scale = std::min(maxSide / std::max(canvas.width, canvas.height), 1.0);
+    const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, scale);
+    const VideoComposition& video = *output.videoComposition;
+
+    std::optional<GifWriter> writer;
+    try {
+        writer.emplace(destination, video.width, video.height);
+    } catch (const MediaError&) {
+        throw ExportError(4, "The GIF couldn't be created");
+    }
+
+    // Frame i starts at i / fps, in whole centiseconds with the rounding carried, so that the
+    // delays add up to n / fps; a frame that cannot be drawn leaves its time to the one before.
+    auto centiseconds = [&](std::int64_t i) {
+        return std::llround(static_cast<double>(i) * 100.0 / fps);
+    };
+    CompositionFrameSource source(output.composition, output.videoComposition);
+    std::int64_t lastStart = -1;
+    try {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            CompositionResult result = source.frameAt(static_cast<double>(i) / fps);
+            if (QImage* image = std::get_if<QImage>(&result); image && !image->isNull()) {
+                const std::int64_t start = writer->frameCount() == 0 ? 0 : centiseconds(i);
+                // Frames closer than a centisecond would never be seen.
+                if (start > lastStart) {
+                    const QImage picture =
+                        writablePicture(std::move(*image), video.width, video.height);
+                    writer->addFrame(picture.constBits(), picture.bytesPerLine(), start);
+                    lastStart = start;
+                }
+            }
+            if (progress) progress(static_cast<double>(i + 1) / frames * 0.95);
+        }
+        if (writer->frameCount() == 0) throw ExportError(5, "The GIF couldn't be written");
+        writer->finish(centiseconds(frames));
+    } catch (const MediaError&) {
+        throw ExportError(5, "The GIF couldn't be written");
+    }
+    if (progress) progress(1);
+}
+
+void MontagePlayer::exportSound(const Project& project, const std::filesystem::path& destination,
+                                const Progress& progress) {
+    const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, 0.1);
+    if (!hasPlacedSound(*output.composition)) {
+        throw ExportError(3, "This video has no sound to export");
+    }
+    if (!M4AWriter::isAvailable()) {
+        throw ExportError(2, "Audio export isn't available on this computer");
+    }
+    const std::int64_t samples = std::llround(exportLength(project) * kSampleRate);
+    M4AWriter writer(destination);
+    if (progress) progress(0.1);
+    CompositionSoundRenderer sound(output.composition, output.audioMix);
+    std::vector<float> chunk(kSoundChunk * CompositionSoundRenderer::kChannels);
+    for (std::int64_t done = 0; done < samples;) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::int64_t>(kSoundChunk, samples - done));
+        sound.render(chunk.data(), n);
+        writer.write(chunk.data(), n);
+        done += static_cast<std::int64_t>(n);
+    }
+    writer.finish();
+    if (progress) progress(1);
+}
+
+}  // namespace pelmora

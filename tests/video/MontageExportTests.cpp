@@ -1,0 +1,433 @@
+// The montage's movie, GIF and sound exports end to end: a project built, composed, mixed,
+// encoded and read back through libavformat and libavcodec.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "model/Asset.h"
+#include "platform/ScratchFolder.h"
+#include "platform/core/DataFolder.h"
+#include "sound/SoundProfiles.h"
+#include "storage/AssetFiles.h"
+#include "support/MediaReadback.h"
+#include "video/BuilderFixtures.h"
+#include "video/CompositionBuilder.h"
+#include "video/MontageFixtures.h"
+#include "video/MontagePlayer.h"
+
+// The HEVC encoder keeps a few blocks for the whole process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265\n";
+}
+
+namespace pelmora {
+namespace {
+
+using testing::ScratchFolder;
+
+// Sounds made once per test program in the library's media folder:
+// - "tone": 4 s of 440 Hz at half scale (-6 dBFS) in both channels;
+// - "hush": 4 s of silence, the speech clip whose profile says speech lies in [1, 2];
+// - "ramp": 2 s, 32 × 32 at 30 fps, frame i with the luma 4 i, and the tone.
+struct ExportMedia {
+    Asset tone;
+    Asset hush;
+    Asset ramp;
+
+    // The media, registered again on every call: other fixtures of this program rebuild the
+    // library's list.
+    static const ExportMedia& get() {
+        static const ExportMedia media;
+        AssetFiles::shared().put({media.tone, media.hush, media.ramp});
+        return media;
+    }
+
+private:
+    ExportMedia() {
+        const std::filesystem::path folder = testing::BuilderMedia::folder();
+        const std::string sine =
+            "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=48000:d=4\"";
+        run(sine + " -c:a pcm_f32le '" + (folder / "export-tone.wav").string() + "'");
+        run("-f lavfi -i anullsrc=r=48000:cl=stereo -t 4 -c:a pcm_s16le '" +
+            (folder / "export-hush.wav").string() + "'");
+        run("-f lavfi -i \"nullsrc=s=32x32:r=30:d=2,geq=lum='4*N':cb=128:cr=128\" " + sine +
+            " -t 2 -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a aac '" +
+            (folder / "export-ramp.mp4").string() + "'");
+        tone = Asset::make(AssetKind::audio, "tone", "export-tone.wav");
+        hush = Asset::make(AssetKind::audio, "hush", "export-hush.wav");
+        ramp = Asset::make(AssetKind::video, "ramp", "export-ramp.mp4");
+        tone.hasAudio = hush.hasAudio = ramp.hasAudio = true;
+
+        // The speech clip says it speaks in [1, 2]; the tone is music.
+        SoundProfile speech;
+        speech.duration = 4;
+        speech.speech = {{1, 2}};
+        speech.speechShare = 0.25;
+        speech.loudness = -20;
+        speech.speechLoudness = -18;
+        speech.peak = -3;
+        SoundProfiles::shared().storeProfile(speech, hush.id);
+        SoundProfile music;
+        music.duration = 4;
+        music.musicShare = 1;
+        music.loudness = -9;
+        music.peak = -6;
+        SoundProfiles::shared().storeProfile(music, tone.id);
+    }
+
+    static void run(const std::string& arguments) {
+        const std::string command = "timeout 60 ffmpeg -nostdin -v error -y " + arguments;
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixture failed: " << command;
+    }
+};
+
+Clip soundClip(const Uuid& asset, double start, double duration) {
+    Clip clip;
+    clip.layer.content = LayerContent::audio(MediaContent{asset});
+    clip.start = start;
+    clip.duration = duration;
+    return clip;
+}
+
+Clip rampClip(double start, double duration, const Rect& frame) {
+    Clip clip;
+    clip.layer.content = LayerContent::video(MediaContent{ExportMedia::get().ramp.id});
+    clip.layer.frame = frame;
+    clip.start = start;
+    clip.duration = duration;
+    return clip;
+}
+
+// A canvas with one grey colour clip lasting `duration` (none for 0).
+Project colourProject(double w, double h, double duration, int fps = 30) {
+    Project project = testing::canvas(w, h, fps);
+    if (duration > 0) {
+        project.timeline.tracks = {testing::track(
+            TrackKind::video,
+            {testing::colorClip({0.5, 0.5, 0.5, 1}, {{0, 0}, {w, h}}, 0, duration)}, true)};
+    }
+    return project;
+}
+
+ExportSettings settingsOf(ExportSettings::Resolution resolution,
+                          std::optional<double> exact = std::nullopt,
+                          ExportSettings::Codec codec = ExportSettings::Codec::h264) {
+    ExportSettings settings;
+    settings.resolution = resolution;
+    settings.exactShortSide = exact;
+    settings.codec = codec;
+    return settings;
+}
+
+std::size_t entries(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+template <typename F>
+int exportErrorCode(F&& run, std::string* message = nullptr) {
+    try {
+        run();
+    } catch (const ExportError& error) {
+        if (message) *message = error.what();
+        EXPECT_EQ(ExportError::domain, "Pelmora");
+        return error.code;
+    }
+    return 0;
+}
+
+TEST(MovieExport, SizesCodecsFramesAndLength) {
+    using R = ExportSettings::Resolution;
+    const struct {
+        const char* name;
+        double w, h, d;
+        ExportSettings settings;
+        int width, height;  // as encoded (odd sides one larger)
+        int frames;
+        double length;
+    } cases[] = {
+        {"720p landscape", 1920, 1080, 0.2, settingsOf(R::p720), 1280, 720, 6, 0.2},
+        {"odd side", 1001, 1000, 0.1, settingsOf(R::p720), 722, 720, 3, 0.1},
+        {"exact 1000", 100, 100, 0.1, settingsOf(R::p720, 1000.0), 1000, 1000, 3, 0.1},
+        {"exact 12 ignored", 100, 100, 0.1, settingsOf(R::p720, 12.0), 720, 720, 3, 0.1},
+        {"empty timeline", 100, 100, 0, settingsOf(R::p720), 720, 720, 3, 0.1},
+        {"2.55 s", 40, 40, 2.55, settingsOf(R::p720, 16.0), 16, 16, 77, 77 / 30.0},
+        {"HEVC", 100, 100, 0.1, settingsOf(R::p720, std::nullopt, ExportSettings::Codec::hevc), 720,
+         720, 3, 0.1},
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / (std::string(c.name) + ".mp4");
+        MontagePlayer::exportMovie(colourProject(c.w, c.h, c.d), c.settings, path, {});
+        const auto media = testing::readMedia(path);
+        ASSERT_TRUE(media.opened);
+        EXPECT_EQ(media.streams.size(), 1u);  // no sound without a sounding clip
+        const auto* video = media.first(AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(video, nullptr);
+        const bool hevc = c.settings.codec == ExportSettings::Codec::hevc;
+        EXPECT_EQ(video->codec, hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+        EXPECT_EQ(video->tag, hevc ? MKTAG('h', 'v', 'c', '1') : MKTAG('a', 'v', 'c', '1'));
+        EXPECT_EQ(video->width, c.width);
+        EXPECT_EQ(video->height, c.height);
+        EXPECT_EQ(video->packets, c.frames);
+        EXPECT_NEAR(video->duration, c.length, 1 / 30.0 + 1e-6);
+        const auto boxes = testing::topLevelBoxes(path);
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        EXPECT_LT(moov - boxes.begin(),
+                  std::find(boxes.begin(), boxes.end(), "mdat") - boxes.begin());
+    }
+    EXPECT_EQ(entries(folder.path()), std::size(cases));
+}
+
+TEST(MovieExport, PicturesFollowTheVideoAndSoundIsAacOnlyWithSound) {
+    Project project = testing::canvas(32, 32);
+    project.timeline.tracks = {
+        testing::track(TrackKind::video, {rampClip(0, 1, {{0, 0}, {32, 32}})}, true)};
+    ScratchFolder folder;
+    const auto path = folder / "ramp.mp4";
+    MontagePlayer::exportMovie(project, settingsOf(ExportSettings::Resolution::p720, 32.0), path,
+                               {});
+    const auto readback = testing::readMedia(path);
+    const auto* audio = readback.first(AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->codec, AV_CODEC_ID_AAC);
+    EXPECT_EQ(audio->sampleRate, 48000);
+    EXPECT_EQ(audio->channels, 2);
+    const auto pictures = testing::decodePictures(path);
+    ASSERT_EQ(pictures.size(), 30u);
+    // Frame i of the source has the luma 4 i (limited range).
+    for (int i : {0, 10, 29}) {
+        const double expected = std::clamp((4 * i - 16) * 255.0 / 219.0, 0.0, 255.0);
+        EXPECT_NEAR(pictures[i].pixel(16, 16)[1], expected, 4) << i;
+    }
+    const auto sound = testing::decodeSound(path);
+    EXPECT_NEAR(sound.size() / 2 / 48000.0, 1.0, 0.03);
+    EXPECT_NEAR(testing::zeroCrossingFrequency(sound, 0.2, 0.8), 440, 5);
+    EXPECT_NEAR(testing::rmsLevel(sound, 0.2, 0.8), 0.5 / std::sqrt(2.0), 0.04);
+}
+
+TEST(MovieExport, ProgressOverwriteAndFailures) {
+    ScratchFolder folder;
+    const auto path = folder.write("out.mp4", "old");
+    std::vector<double> values;
+    MontagePlayer::exportMovie(colourProject(100, 100, 1),
+                               settingsOf(ExportSettings::Resolution::p720, 16.0), path,
+                               [&](double p) { values.push_back(p); });
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(values.back(), 1.0);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 1.0), 1);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GT(values.front(), 0);
+    EXPECT_TRUE(testing::readMedia(path).opened);  // overwritten
+    const std::string written = testing::readFile(path);
+
+    // A missing media file fails the build: the old file stays, nothing else is left.
+    Project missing = testing::canvas(32, 32);
+    Clip clip = testing::videoClip({{0, 0}, {32, 32}}, 0, 1);
+    const Asset gone = testing::BuilderMedia::missing();
+    clip.layer.content = LayerContent::video(MediaContent{gone.id});
+    missing.timeline.tracks = {testing::track(TrackKind::video, {clip}, true)};
+    values.clear();
+    EXPECT_THROW(
+        MontagePlayer::exportMovie(missing, {}, path, [&](double p) { values.push_back(p); }),
+        CompositionBuildError);
+    EXPECT_EQ(std::count(values.begin(), values.end(), 1.0), 0);
+    EXPECT_EQ(testing::readFile(path), written);
+    EXPECT_EQ(entries(folder.path()), 1u);
+
+    // Too large: a clear error before anything is built or written.
+    std::string message;
+    EXPECT_EQ(exportErrorCode(
+                  [&] {
+                      MontagePlayer::exportMovie(
+                          colourProject(100, 100, 1),
+                          settingsOf(ExportSettings::Resolution::p720, 9000.0), folder / "big.mp4",
+                          {});
+                  },
+                  &message),
+              6);
+    EXPECT_NE(message.find("8192"), std::string::npos);
+    EXPECT_EQ(exportErrorCode([&] {
+                  MontagePlayer::exportMovie(colourProject(1080, 1920, 1),
+                                             settingsOf(ExportSettings::Resolution::p720, 8000.0),
+                                             folder / "tall.mp4", {});
+              }),
+              6);
+    EXPECT_EQ(entries(folder.path()), 1u);
+}
+
+// The mixed sound of a project, exported as M4A and decoded.
+std::vector<float> exportedSound(const Project& project, const ScratchFolder& folder,
+                                 const char* name) {
+    const auto path = folder / name;
+    MontagePlayer::exportSound(project, path, {});
+    return testing::decodeSound(path);
+}
+
+double decibels(double ratio) {
+    return 20 * std::log10(ratio);
+}
+
+TEST(SoundExport, LevelsFollowVolumesFadesMutingAndDucking) {
+    const ExportMedia& media = ExportMedia::get();
+    ScratchFolder folder;
+    const double full = 0.5 / std::sqrt(2.0);
+
+    // Volume 0.5 with a 1 s fade in and out over 3 s.
+    {
+        Project project = testing::canvas(32, 32);
+        Clip tone = soundClip(media.tone.id, 0, 3);
+        tone.volume = 0.5;
+        tone.fadeIn = 1;
+        tone.fadeOut = 1;
+        project.timeline.tracks = {testing::track(TrackKind::audio, {tone})};
+        const auto sound = exportedSound(project, folder, "fades.m4a");
+        EXPECT_NEAR(sound.size() / 2 / 48000.0, 3.0, 0.03);
+        EXPECT_NEAR(testing::rmsLevel(sound, 1.2, 1.8), full * 0.5, 0.02);
+        EXPECT_LT(testing::rmsLevel(sound, 0.0, 0.1), full * 0.5 * 0.2);
+        EXPECT_NEAR(testing::rmsLevel(sound, 0.45, 0.55), full * 0.5 * 0.5, 0.03);
+        EXPECT_LT(testing::rmsLevel(sound, 2.9, 3.0), full * 0.5 * 0.2);
+    }
+    // A muted track is silent; the timeline's length still counts.
+    {
+        Project project = testing::canvas(32, 32);
+        Track muted = testing::track(TrackKind::audio, {soundClip(media.tone.id, 0, 1)});
+        muted.isMuted = true;
+        project.timeline.tracks = {
+            muted, testing::track(TrackKind::audio, {soundClip(media.tone.id, 0, 0.5)})};
+        const auto sound = exportedSound(project, folder, "muted.m4a");
+        EXPECT_NEAR(sound.size() / 2 / 48000.0, 1.0, 0.03);
+        EXPECT_NEAR(testing::rmsLevel(sound, 0.1, 0.4), full, 0.03);
+        EXPECT_LT(testing::rmsLevel(sound, 0.6, 0.95), 0.005);
+    }
+    // Music ducked by 12 dB under the speech of another clip.
+    {
+        Project project = testing::canvas(32, 32);
+        Clip music = soundClip(media.tone.id, 0, 3);
+        music.duck = Duck{-12};
+        project.timeline.tracks = {
+            testing::track(TrackKind::audio, {music}),
+            testing::track(TrackKind::audio, {soundClip(media.hush.id, 0, 3)})};
+        const auto sound = exportedSound(project, folder, "ducked.m4a");
+        const double open = testing::rmsLevel(sound, 0.1, 0.4);
+        const double ducked = testing::rmsLevel(sound, 1.4, 1.6);
+        EXPECT_NEAR(open, full, 0.03);
+        EXPECT_NEAR(decibels(ducked / open), -12, 1.5);
+    }
+    // Speed 2 keeps the pitch.
+    {
+        Project project = testing::canvas(32, 32);
+        Clip fast = soundClip(media.tone.id, 0, 1.5);
+        fast.speed = 2;
+        project.timeline.tracks = {testing::track(TrackKind::audio, {fast})};
+        const auto sound = exportedSound(project, folder, "fast.m4a");
+        EXPECT_NEAR(testing::zeroCrossingFrequency(sound, 0.2, 1.2), 440, 8);
+    }
+}
+
+TEST(SoundExport, CodesProgressAndLength) {
+    const ExportMedia& media = ExportMedia::get();
+    ScratchFolder folder;
+    // No sounding clip: code 3, nothing written, not even a progress.
+    std::vector<double> values;
+    std::string message;
+    EXPECT_EQ(exportErrorCode(
+                  [&] {
+                      MontagePlayer::exportSound(colourProject(32, 32, 1), folder / "none.m4a",
+                                                 [&](double p) { values.push_back(p); });
+                  },
+                  &message),
+              3);
+    EXPECT_EQ(message, "This video has no sound to export");
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(entries(folder.path()), 0u);
+
+    // The length is the timeline's, also when the sound ends earlier.
+    Project project = colourProject(32, 32, 2);
+    project.timeline.tracks.push_back(
+        testing::track(TrackKind::audio, {soundClip(media.tone.id, 0, 1)}));
+    const auto path = folder.write("sound.m4a", "old");
+    MontagePlayer::exportSound(project, path, [&](double p) { values.push_back(p); });
+    EXPECT_EQ(values, (std::vector<double>{0.1, 1.0}));
+    const auto readback = testing::readMedia(path);
+    ASSERT_EQ(readback.streams.size(), 1u);
+    EXPECT_EQ(readback.streams[0].codec, AV_CODEC_ID_AAC);
+    EXPECT_EQ(readback.streams[0].sampleRate, 48000);
+    EXPECT_EQ(readback.streams[0].channels, 2);
+    EXPECT_NEAR(readback.duration, 2.0, 0.03);
+    EXPECT_EQ(entries(folder.path()), 1u);
+}
+
+TEST(GifExport, FrameCountsDelaysLoopAndSize) {
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        double w, h, d, maxSide, fps, maxDuration;
+        int width, height, frames, totalCentiseconds;
+    } cases[] = {
+        {"45 s at the sheet's values", 108, 192, 45, 54, 12, 20, 30, 54, 240, 2000},
+        {"5 s", 108, 192, 5, 54, 12, 20, 30, 54, 60, 500},
+        {"empty", 108, 192, 0, 54, 12, 20, 30, 54, 1, 8},
+        {"2.55 s", 108, 192, 2.55, 54, 12, 20, 30, 54, 30, 250},
+        {"1080 x 1920 at 540", 1080, 1920, 0.1, 540, 12, 20, 304, 540, 1, 8},
+        {"never enlarged", 400, 300, 0.1, 540, 12, 20, 400, 300, 1, 8},
+        {"7 fps", 40, 40, 1, 40, 7, 20, 40, 40, 7, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / (std::string(c.name) + ".gif");
+        std::vector<double> values;
+        MontagePlayer::exportGIF(colourProject(c.w, c.h, c.d), path, c.maxSide, c.fps,
+                                 c.maxDuration, [&](double p) { values.push_back(p); });
+        const auto media = testing::readMedia(path);
+        const auto* video = media.first(AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->codec, AV_CODEC_ID_GIF);
+        EXPECT_EQ(video->width, c.width);
+        EXPECT_EQ(video->height, c.height);
+        EXPECT_TRUE(testing::gifLoopsForever(path));
+        const auto delays = testing::gifDelays(path);
+        EXPECT_EQ(static_cast<int>(delays.size()), c.frames);
+        EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), c.totalCentiseconds);
+        for (int delay : delays) EXPECT_NEAR(delay, 100 / c.fps, 1);
+        ASSERT_EQ(static_cast<int>(values.size()), c.frames + 1);
+        EXPECT_DOUBLE_EQ(values[values.size() - 2], 0.95);
+        EXPECT_EQ(values.back(), 1.0);
+    }
+}
+
+TEST(GifExport, BadRatesAndDestinationsFailClearly) {
+    ScratchFolder folder;
+    const Project project = colourProject(40, 40, 1);
+    std::string message;
+    for (double fps : {0.0, -12.0, std::nan(""), double(INFINITY)}) {
+        EXPECT_EQ(exportErrorCode(
+                      [&] { MontagePlayer::exportGIF(project, folder / "a.gif", 40, fps, 20); },
+                      &message),
+                  4)
+            << fps;
+        EXPECT_NE(message.find("The GIF couldn't be created"), std::string::npos);
+    }
+    EXPECT_EQ(
+        exportErrorCode(
+            [&] { MontagePlayer::exportGIF(project, folder / "missing" / "a.gif", 40, 12, 20); },
+            &message),
+        4);
+    EXPECT_EQ(message, "The GIF couldn't be created");
+    EXPECT_EQ(entries(folder.path()), 0u);
+    // An existing file is replaced.
+    const auto path = folder.write("a.gif", "old");
+    MontagePlayer::exportGIF(project, path, 40, 12, 20);
+    EXPECT_EQ(testing::gifDelays(path).size(), 12u);
+}
+
+}  // namespace
+}  // namespace pelmora
