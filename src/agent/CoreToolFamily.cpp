@@ -49,6 +49,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"design_add_image", runCore<CoreTools::designAddImage>},
         {"design_set_background", runCore<CoreTools::designSetBackground>},
         {"render_frame", CoreTools::renderFrame},
+        {"export_video", runSuspending<CoreTools::exportVideo>},
         {"set_keyframe", runCore<CoreTools::setKeyframe>},
         {"clear_keyframes", runCore<CoreTools::clearKeyframes>},
         {"detect_beats", runSuspending<CoreTools::detectBeats>},

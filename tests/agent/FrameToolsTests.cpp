@@ -4,8 +4,10 @@
 #include <QImage>
 
 #include "agent/CoreToolFixture.h"
+#include "platform/ScratchFolder.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"
+#include "support/MediaReadback.h"
 
 namespace pelmora::testing {
 namespace {
@@ -41,6 +43,7 @@ protected:
 TEST_F(FrameToolsTest, EveryToolNeedsAnOpenProject) {
     EXPECT_EQ(call("render_frame").text, noProject);
     EXPECT_EQ(call("freeze_frame", {{"time", 1}}).text, noProject);
+    EXPECT_EQ(call("export_video").text, noProject);
 }
 
 TEST_F(FrameToolsTest, RenderFrameShowsTheMontageAtATimeOrTheCurrentPage) {
@@ -82,6 +85,45 @@ TEST_F(FrameToolsTest, FreezeFrameHoldsTheFrameAtTheTimeNeverBeforeZero) {
     answer = call("freeze_frame", {{"time", 4.0}});  // the video now lies at 3...5 s
     EXPECT_EQ(answer.text, "Freeze frame added.");
     EXPECT_EQ(editor().getProject().timeline.tracks[0].clips.size(), 4u);
+}
+
+TEST_F(FrameToolsTest, ExportVideoWritesAnMP4AndAnswersItsPath) {
+    ScopedEnvironment home("HOME", (scratch / "home").string());
+    ScopedEnvironment movies("XDG_VIDEOS_DIR", (scratch / "Movies").string());
+    Project project = makeMontageProject(64, 48);
+    project.name = "Trip/Day 1";
+    project.timeline.tracks.mutableAt(0).clips = {
+        makeContentClip(LayerContent::color(Fill::color(RGBA{0, 0.5, 1, 1})), 0, 0.2)};
+    open(project);
+
+    // By default into the export folder, the name's slash made a hyphen; an unknown resolution
+    // is 1080p: the shorter side becomes 1080.
+    const Json answer = callJSON("export_video", {{"resolution", "8K"}});
+    const std::filesystem::path expected = scratch / "Movies" / "Pelmora" / "Trip-Day 1.mp4";
+    EXPECT_EQ(answer, (Json{{"path", expected.string()}}));
+    const MediaReadback movie = readMedia(expected);
+    ASSERT_TRUE(movie.opened);
+    ASSERT_FALSE(movie.streams.empty());
+    EXPECT_EQ(movie.streams[0].codec, AV_CODEC_ID_H264);
+    EXPECT_EQ(movie.streams[0].width, 1440);
+    EXPECT_EQ(movie.streams[0].height, 1080);
+
+    // A leading tilde is the home folder, whose missing folders are made.
+    const Json home720 =
+        callJSON("export_video", {{"path", "~/out/clip.mp4"}, {"resolution", "720p"}});
+    const std::filesystem::path written = scratch / "home" / "out" / "clip.mp4";
+    EXPECT_EQ(home720, (Json{{"path", written.string()}}));
+    const MediaReadback small = readMedia(written);
+    ASSERT_TRUE(small.opened && !small.streams.empty());
+    EXPECT_EQ(small.streams[0].height, 720);
+
+    // A folder that cannot be made (a file stands in its way): the export's own failure
+    // passes through and no path is answered.
+    const std::filesystem::path blocker = scratch.write("blocker", "a file");
+    const ToolResult failed = call("export_video", {{"path", (blocker / "clip.mp4").string()}});
+    EXPECT_TRUE(failed.isError);
+    EXPECT_FALSE(failed.text.empty());
+    EXPECT_TRUE(failed.json.is_null());
 }
 
 }  // namespace
