@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "agent/AgentTool.h"
 #include "model/Json.h"
 #include "platform/core/Task.h"
 
@@ -54,6 +55,11 @@ Answer designAddText(AppModel& app, const Json& arguments);
 Answer designAddImage(AppModel& app, const Json& arguments);
 Answer designSetBackground(AppModel& app, const Json& arguments);
 
+// Frames and export. Both hold the open editor by shared ownership while they suspend, and
+// work on the project copy taken when they start.
+Task<ToolOutput> renderFrame(Json arguments);
+Task<Answer> exportVideo(Json arguments);
+
 // Keyframes.
 Answer setKeyframe(AppModel& app, const Json& arguments);
 Answer clearKeyframes(AppModel& app, const Json& arguments);
@@ -62,6 +68,8 @@ Answer clearKeyframes(AppModel& app, const Json& arguments);
 // itself and holds it by shared ownership until it answers.
 Task<Answer> detectBeats(Json arguments);
 Answer cutToBeats(AppModel& app, const Json& arguments);
+// Suspends while the frame is captured.
+Task<Answer> freezeFrame(Json arguments);
 Answer setCanvas(AppModel& app, const Json& arguments);
 Answer chromaKey(AppModel& app, const Json& arguments);
 Answer getBrand(AppModel& app, const Json& arguments);

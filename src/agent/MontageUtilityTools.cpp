@@ -85,7 +85,58 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// Awaits the editor's freeze frame. Like the beat detection, a callback dropped uncalled (the
+// project was closed meanwhile) resumes the task all the same.
+class FreezeFrame {
+public:
+    explicit FreezeFrame(std::shared_ptr<ProjectEditor> editor) : editor_(std::move(editor)) {}
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> awaiting) {
+        state_ = std::make_shared<State>();
+        auto guard = std::make_shared<Guard>(state_);
+        editor_->freezeFrame([guard] { guard->finish(); });
+        if (state_->finished) return false;
+        state_->awaiting = awaiting;
+        return true;
+    }
+    void await_resume() const noexcept {}
+
+private:
+    struct State {
+        std::coroutine_handle<> awaiting;
+        bool finished = false;
+    };
+    struct Guard {
+        std::shared_ptr<State> state;
+
+        explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void finish() {
+            if (state->finished) return;
+            state->finished = true;
+            if (state->awaiting) std::exchange(state->awaiting, {}).resume();
+        }
+        ~Guard() {
+            if (state->awaiting)
+                runOnMain([handle = std::exchange(state->awaiting, {})] { handle.resume(); });
+        }
+    };
+
+    std::shared_ptr<ProjectEditor> editor_;
+    std::shared_ptr<State> state_;
+};
+
 }  // namespace
+
+Task<Answer> freezeFrame(Json arguments) {
+    const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    if (std::optional<double> time = args::readDouble(arguments, "time"))
+        editor->setPlayhead(std::max(boundSeconds(*time), 0.0));
+    co_await FreezeFrame(editor);
+    co_return "Freeze frame added.";
+}
 
 Task<Answer> detectBeats(Json arguments) {
     // Held by this frame: the editor outlives a close while the sound is read.

@@ -2,6 +2,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "render/RenderSupport.h"
+#include "video/CompositionStills.h"
 
 namespace pelmora {
 
@@ -13,6 +14,10 @@ void installPageRenderers() {
             RenderScope::renderDesignCached(page, ProjectEditor::makeRenderScope(project), scale);
         if (image.isEmpty()) return std::nullopt;
         return renderCGImage(image);
+    };
+    thumbnails.renderStill = [](const Project& project, double time,
+                                int size) -> std::optional<QImage> {
+        return CompositionBuilder::renderStill(project, time, size);
     };
     ProjectEditor::setThumbnailRenderers(std::move(thumbnails));
     ProjectEditor::setPageRenderer([](const Project& project, const Design& page, double scale) {

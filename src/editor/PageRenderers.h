@@ -1,7 +1,7 @@
 #pragma once
-// Connects the editor's page pictures to the layer renderer: the project thumbnail's first
-// page (layers from the shared layer cache) and renderCurrentPage (every layer drawn fresh).
-// The montage frame of a thumbnail comes from the still renderer once it installs itself.
+// Connects the editor's pictures to the renderers: the project thumbnail's first page (layers
+// from the shared layer cache) or montage frame (a still of the composition), and
+// renderCurrentPage (every layer drawn fresh).
 
 namespace pelmora {
 

@@ -502,6 +502,17 @@ public:
     void trimToPlayhead(bool trimStart);
     // The playhead's time within the clip, when it lies within it give or take 0.001 s.
     std::optional<double> getPlayheadTimeInClip(const Clip& clip) const;
+    static constexpr std::string_view freezeHintMessage =
+        "Put the playhead over a clip on the main track";
+    static constexpr std::string_view freezeFailedMessage = "This frame couldn't be captured";
+    static constexpr std::string_view freezeAddedMessage = "Freeze frame added · 3 s";
+    // The picture under the playhead as a 3 s still clip: a video clip's own source frame, or
+    // the whole frame of every track over any other clip, stored as a "Freeze frame" picture.
+    // The first main-track clip under the playhead is split there ("Split") and the still
+    // follows its left piece ("Add to video"). The picture is made in the background; the
+    // split and insertion use the playhead time and clip of the moment it was asked for.
+    // `done` runs once it is over, whatever the outcome (not when the editor is closed first).
+    void freezeFrame(std::function<void()> done = {});
     // --- end TrimToPlayhead ---
 
     // --- PlayheadKeyframes (ProjectEditorPlayheadKeyframes.cpp) ---
@@ -570,6 +581,8 @@ public:
     // "Split": the selected clips, or every clip under the playhead, cut in two at the playhead
     // (not within 0.05 s of an end); the right pieces become the selection.
     void splitClipsAtPlayhead();
+    // The same cut at any time.
+    void splitClipsAt(double time);
     // "Detach audio": a video's sound as a clip on a new audio track, the video muted.
     void detachAudio(const Uuid& clipID);
     // "Marker" at the playhead.
@@ -706,9 +719,13 @@ public:
     // --- DesignToVideo (ProjectEditorDesignToVideo.cpp) ---
     // Opens the clip's picture or page in the design workspace. A picture becomes a new page
     // holding it ("Edit in Design") that the clip then shows full frame; a page opens as it
-    // is, without an undo entry. Either way the clip is remembered for the way back. A video
-    // frame cannot be grabbed yet, so video clips, like any other clip, change nothing.
-    void editInDesign(const Uuid& clipID);
+    // is, without an undo entry. Either way the clip is remembered for the way back. A video's
+    // frame under the playhead becomes a new picture and a new page holding it ("Frame in
+    // Design"), made in the background; the clip is left as it is. Other clips open nothing.
+    // `done` runs once it is over (for a video, after the page is added or the grab failed).
+    static constexpr std::string_view frameCapturedMessage =
+        "Frame captured: retouch it, then “Send to video”.";
+    void editInDesign(const Uuid& clipID, std::function<void()> done = {});
     // Back to the montage with the current page in the video: added to the main track at the
     // playhead ("Add to video") unless a clip already shows it; the clip the page was opened
     // from is selected again.
@@ -716,6 +733,12 @@ public:
     // The page as a new clip: an overlay at the playhead ("Add design") or into the main
     // track at the playhead ("Add to video"). Nothing happens for an unknown page.
     void addDesignToVideo(const Uuid& pageID, bool asOverlay);
+
+private:
+    // The grabbed frame's PNG as a new picture and a page holding it.
+    void addFramePage(const std::optional<std::string>& png, const std::string& clipName);
+
+public:
     // --- end DesignToVideo ---
 
     // --- Carousel (ProjectEditorCarousel.cpp) ---

@@ -203,7 +203,10 @@ void ProjectEditor::duplicateSelectedClips() {
 }
 
 void ProjectEditor::splitClipsAtPlayhead() {
-    const double t = playhead_;
+    splitClipsAt(playhead_);
+}
+
+void ProjectEditor::splitClipsAt(double t) {
     std::set<Uuid> targets = selectedClips_;
     if (targets.empty()) {
         for (const Track& track : project_.timeline.tracks)

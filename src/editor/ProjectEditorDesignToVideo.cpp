@@ -1,9 +1,16 @@
 // Moving work between the montage and the design workspace: a clip's picture or page opens as
 // a page, and a page goes back into the video as a clip that draws it live.
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
 #include "editor/ProjectEditor.h"
 #include "model/Asset.h"
+#include "render/RenderSupport.h"
 #include "state/MediaLibrary.h"
+#include "storage/AssetFiles.h"
+#include "video/CompositionStills.h"
 
 namespace pelmora {
 
@@ -24,11 +31,44 @@ const Design* findPage(const Project& project, const Uuid& pageID) {
     return nullptr;
 }
 
+// Longest side of a video frame opened in the design workspace.
+constexpr double frameInDesignSide = 4096;
+constexpr double framePageDuration = 5;
+
 }  // namespace
 
-void ProjectEditor::editInDesign(const Uuid& clipID) {
+void ProjectEditor::editInDesign(const Uuid& clipID, std::function<void()> done) {
+    // Every branch but the video's is over before this returns.
+    struct Finish {
+        std::function<void()>* done;
+        ~Finish() {
+            if (*done) (*done)();
+        }
+    } finish{&done};
     const std::optional<Clip> clip = project_.timeline.findClip(clipID);
     if (!clip) return;
+
+    if (const MediaContent* video = clip->layer.content.get<LayerContent::Video>()) {
+        const std::optional<std::filesystem::path> file =
+            AssetFiles::shared().lookupURL(video->assetID);
+        if (!file) return;
+        // Before the clip the first source frame shows.
+        Clip at = *clip;
+        const double time = std::max(playhead_, at.start);
+        const double sourceTime = CompositionBuilder::sourceTimeAt(at, time);
+        runInBackground(
+            [file = *file, sourceTime]() -> std::optional<std::string> {
+                const std::optional<QImage> frame =
+                    grabVideoFrame(file, sourceTime, frameInDesignSide);
+                return frame ? encodePNG(*frame) : std::nullopt;
+            },
+            [this, name = clip->layer.name,
+             done = std::exchange(done, {})](std::optional<std::string> png) {
+                addFramePage(png, name);
+                if (done) done();
+            });
+        return;
+    }
 
     if (const Uuid* pageID = clip->layer.content.get<LayerContent::DesignRef>()) {
         // A clip whose page has gone has nothing to open.
@@ -40,8 +80,7 @@ void ProjectEditor::editInDesign(const Uuid& clipID) {
         return;
     }
 
-    // Opening a frame of a video needs frame grabbing, which the video layer does not offer
-    // yet; until it does, a video clip opens nothing, like sound, titles and the rest.
+    // Sound, titles and the rest open nothing.
     const ImageContent* picture = clip->layer.content.get<LayerContent::Image>();
     if (!picture) return;
 
@@ -82,6 +121,39 @@ void ProjectEditor::editInDesign(const Uuid& clipID) {
     setCurrentDesignID(pageID);
     setSelection({layer.id});
     setWorkspace(Workspace::design);
+}
+
+void ProjectEditor::addFramePage(const std::optional<std::string>& png,
+                                 const std::string& clipName) {
+    // Every failure is silent: no page, no entry, no message.
+    if (!png) return;
+    const std::string name = "Frame of " + clipName;
+    const std::optional<Asset> asset = app_.getLibrary().addData(
+        *png, AssetKind::image, name, "png", AssetOrigin::edited("frame"), {});
+    if (!asset) return;
+
+    ImageContent picture;
+    picture.assetID = asset->id;
+    Layer layer;
+    layer.name = asset->name;
+    layer.content = LayerContent::image(picture);
+    layer.frame = computeClipFrame(true, static_cast<double>(asset->pixelWidth),
+                                   static_cast<double>(asset->pixelHeight));
+
+    Design page;
+    page.id = Uuid::random();
+    page.name = name;
+    page.size = project_.format.size;
+    page.background = Fill::color(RGBA{0, 0, 0, 1});
+    page.duration = framePageDuration;
+    page.layers.push_back(layer);
+
+    const Uuid pageID = page.id;
+    editProject("Frame in Design", [&](Project& p) { p.designs.push_back(std::move(page)); });
+    setCurrentDesignID(pageID);
+    setSelection({layer.id});
+    setWorkspace(Workspace::design);
+    app_.showToast(std::string(frameCapturedMessage), Toast::Style::info);
 }
 
 void ProjectEditor::sendPageToVideo() {

@@ -1,11 +1,14 @@
-// The quick trims at the playhead (keys Q and W) and where the playhead lies within a clip.
-//
-// The freeze frame belongs here too; it needs frame grabs and still rendering of the montage,
-// and arrives with them.
+// The quick trims at the playhead (keys Q and W), the freeze frame, and where the playhead
+// lies within a clip.
 
 #include <algorithm>
+#include <filesystem>
 
 #include "editor/ProjectEditor.h"
+#include "render/RenderSupport.h"
+#include "state/MediaLibrary.h"
+#include "storage/AssetFiles.h"
+#include "video/CompositionStills.h"
 
 namespace pelmora {
 
@@ -13,6 +16,11 @@ namespace {
 
 // A playhead exactly on a cut lies within both neighbouring clips.
 constexpr double playheadTolerance = 0.001;
+// Longest side of a video's freeze frame.
+constexpr double freezeVideoSide = 3840;
+constexpr double freezeDuration = 3;
+// The still goes in just after the cut, so it follows the left piece.
+constexpr double freezeInsertOffset = 0.001;
 
 bool liesUnder(const Clip& clip, double t) {
     return clip.start <= t && t < clip.start + clip.duration;
@@ -66,6 +74,87 @@ void ProjectEditor::trimToPlayhead(bool trimStart) {
         }
     }
     if (earliest) setPlayhead(*earliest);
+}
+
+void ProjectEditor::freezeFrame(std::function<void()> done) {
+    const auto finish = [](const std::function<void()>& callback) {
+        if (callback) callback();
+    };
+    const double t = playhead_;
+    const Timeline& timeline = project_.timeline;
+    const std::size_t main = timeline.findMainTrackIndex();
+    std::optional<Clip> source;
+    if (main < timeline.tracks.size())
+        for (const Clip& clip : timeline.tracks[main].clips)
+            if (liesUnder(clip, t)) {
+                source = clip;
+                break;
+            }
+    if (!source) {
+        app_.showToast(std::string(freezeHintMessage), Toast::Style::info);
+        return finish(done);
+    }
+
+    // The picture and its PNG bytes are made off the main thread from copies; a video shows
+    // its own source frame, anything else the whole frame of every track.
+    std::function<std::optional<std::string>()> capture;
+    const bool video = source->layer.content.is<LayerContent::Video>();
+    if (video) {
+        const Uuid asset = source->layer.content.get<LayerContent::Video>()->assetID;
+        const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(asset);
+        if (!file) {
+            app_.showToast(std::string(freezeFailedMessage), Toast::Style::error);
+            return finish(done);
+        }
+        const double at = CompositionBuilder::sourceTimeAt(*source, t);
+        capture = [file = *file, at]() -> std::optional<std::string> {
+            const std::optional<QImage> frame = grabVideoFrame(file, at, freezeVideoSide);
+            return frame ? encodePNG(*frame) : std::nullopt;
+        };
+    } else {
+        const double side = std::max(project_.format.size.width, project_.format.size.height);
+        capture = [project = project_, t, side]() -> std::optional<std::string> {
+            const std::optional<QImage> frame = CompositionBuilder::renderStill(project, t, side);
+            return frame ? encodePNG(*frame) : std::nullopt;
+        };
+    }
+
+    runInBackground(std::move(capture), [this, t, video, source = *source, done = std::move(done),
+                                         finish](std::optional<std::string> png) {
+        if (!png) {
+            app_.showToast(std::string(freezeFailedMessage), Toast::Style::error);
+            return finish(done);
+        }
+        const std::optional<Asset> asset = app_.getLibrary().addData(
+            *png, AssetKind::image, "Freeze frame", "png", AssetOrigin::edited("freeze"), {});
+        if (!asset) {
+            app_.showToast(std::string(freezeFailedMessage), Toast::Style::error);
+            return finish(done);
+        }
+        // The clip may have gone while the picture was made: then nothing is inserted.
+        if (!project_.timeline.findClip(source.id)) return finish(done);
+
+        Clip still;
+        still.layer = source.layer;
+        still.layer.id = Uuid::random();
+        still.layer.name = "Freeze frame";
+        ImageContent picture;
+        picture.assetID = asset->id;
+        still.layer.content = LayerContent::image(picture);
+        if (!video) still.layer.frame = Rect{{0, 0}, project_.format.size};
+        still.start = 0;
+        still.duration = freezeDuration;
+        if (const std::optional<KeyframeSample> pose = source.sampleKeyframes(t - source.start))
+            still.keyframes = std::vector<ClipKeyframe>{ClipKeyframe{
+                Uuid::random(), 0, pose->center, pose->scale, pose->rotation, pose->opacity, {}}};
+
+        // Cut where the frame was taken, even when the playhead has moved on since.
+        setSelectedClips({source.id});
+        splitClipsAt(t);
+        addClipToVideo(std::move(still), t + freezeInsertOffset);
+        app_.showToast(std::string(freezeAddedMessage), Toast::Style::success);
+        finish(done);
+    });
 }
 
 }  // namespace pelmora

@@ -20,6 +20,7 @@ struct ToolResult {
     bool isError = false;
     std::string text;  // a text answer or the failure's message
     Json json;         // a JSON answer
+    ToolOutput::Image image;  // a picture answer
 };
 
 class CoreToolTest : public EditorTest {
@@ -51,6 +52,8 @@ protected:
             result.text = text->text;
         else if (auto* json = std::get_if<ToolOutput::JsonValue>(&output.value))
             result.json = json->value;
+        else if (auto* image = std::get_if<ToolOutput::Image>(&output.value))
+            result.image = *image;
         return result;
     }
 

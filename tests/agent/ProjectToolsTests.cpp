@@ -294,18 +294,37 @@ namespace {
 // The whole table starts with the core tools whose run actions are built, in their order, and
 // every call goes through the checks of the one call.
 TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
-    const std::vector<std::string> published{
-        "get_project",      "list_projects",   "open_project",     "create_project",
-        "switch_workspace", "list_media",      "import_media",     "add_to_timeline",
-        "add_text_clip",    "split_at",        "delete_clips",     "update_clip",
-        "adjust_clip",      "design_add_text", "design_add_image", "design_set_background",
-        "set_keyframe",     "clear_keyframes", "detect_beats",     "cut_to_beats",
-        "set_canvas",       "chroma_key",      "get_brand",        "undo"};
+    const std::vector<std::string> published{"get_project",
+                                             "list_projects",
+                                             "open_project",
+                                             "create_project",
+                                             "switch_workspace",
+                                             "list_media",
+                                             "import_media",
+                                             "add_to_timeline",
+                                             "add_text_clip",
+                                             "split_at",
+                                             "delete_clips",
+                                             "update_clip",
+                                             "adjust_clip",
+                                             "design_add_text",
+                                             "design_add_image",
+                                             "design_set_background",
+                                             "render_frame",
+                                             "export_video",
+                                             "set_keyframe",
+                                             "clear_keyframes",
+                                             "detect_beats",
+                                             "cut_to_beats",
+                                             "set_canvas",
+                                             "freeze_frame",
+                                             "chroma_key",
+                                             "get_brand",
+                                             "undo"};
     const auto& tools = AgentTools::allTools().tools();
     ASSERT_GE(tools.size(), published.size());
     for (std::size_t i = 0; i < published.size(); ++i) EXPECT_EQ(tools[i].name, published[i]);
-    for (const char* waiting : {"get_transcript", "animate", "render_frame", "export_video",
-                                "freeze_frame", "auto_reframe"})
+    for (const char* waiting : {"get_transcript", "animate", "auto_reframe"})
         EXPECT_EQ(AgentTools::findTool(waiting), nullptr) << waiting;
 
     EXPECT_EQ(

@@ -6,6 +6,10 @@
 
 #include "editor/EditorFixture.h"
 #include "model/Asset.h"
+#include "state/MediaLibrary.h"
+#include "storage/AssetFiles.h"
+#include "support/EventLoopWait.h"
+#include "support/MediaFixtures.h"
 
 namespace pelmora {
 namespace {
@@ -154,6 +158,61 @@ TEST_F(DesignToVideoTest, EditInDesignOpensAShownPageWithoutAnEntry) {
     EXPECT_EQ(editor.getWorkspace(), Workspace::design);
 }
 
+TEST_F(DesignToVideoTest, EditInDesignOnAVideoMakesAPageHoldingTheFrameUnderThePlayhead) {
+    const std::vector<Asset> imported = app->getLibrary().importFiles(
+        {testing::MediaFixtures::get("indexed.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(imported.size(), 1u);
+    Project project = makeStory();
+    const Uuid clipID =
+        putClip(project, LayerContent::video(MediaContent{imported[0].id}), portraitCanvas);
+    project.timeline.tracks.mutableAt(0).clips.mutableAt(1).trimIn = 0.32;
+    ProjectEditor& editor = open(project);
+    editor.setWorkspace(Workspace::montage);
+    const Project before = editor.getProject();
+
+    struct Row {
+        double playhead;
+        int frame;
+    };
+    // Before the clip (which starts at 2 s) its first source frame, 0.32 s (the next frame
+    // shows: 4); 1.1 s into it 1.42 s, frame 15.
+    for (const Row row : {Row{0.5, 4}, Row{3.1, 15}}) {
+        editor.setPlayhead(row.playhead);
+        bool done = false;
+        editor.editInDesign(clipID, [&] { done = true; });
+        ASSERT_TRUE(testing::runEventsUntil([&] { return done; }));
+
+        const Design& page = editor.getProject().designs.back();
+        EXPECT_EQ(page.name, "Frame of Shot");
+        EXPECT_EQ(page.duration, 5);
+        EXPECT_EQ(page.size, (Size{1080, 1920}));
+        EXPECT_EQ(page.background, Fill::color(RGBA{0, 0, 0, 1}));
+        ASSERT_EQ(page.layers.size(), 1u);
+        const Layer& layer = page.layers[0];
+        const ImageContent* image = layer.content.get<LayerContent::Image>();
+        ASSERT_TRUE(image);
+        const std::optional<Asset> asset = app->getLibrary().findAsset(image->assetID);
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->name, "Frame of Shot");
+        EXPECT_EQ(asset->origin, AssetOrigin::edited("frame"));
+        EXPECT_EQ(layer.name, asset->name);
+        EXPECT_EQ(layer.frame, editor.computeClipFrame(true, 64, 48));
+        const QImage picture(
+            QString::fromStdString(AssetFiles::shared().lookupURL(asset->id)->string()));
+        EXPECT_EQ(testing::indexedFrame(qRed(picture.pixel(32, 24))), row.frame);
+
+        EXPECT_EQ(editor.getCurrentDesignID(), page.id);
+        EXPECT_EQ(editor.getSelection(), std::set<Uuid>{layer.id});
+        EXPECT_EQ(editor.getWorkspace(), Workspace::design);
+        EXPECT_EQ(app->getToast()->message, "Frame captured: retouch it, then “Send to video”.");
+        EXPECT_EQ(editor.getProject().timeline, before.timeline);  // the clip is unchanged
+        EXPECT_FALSE(editor.getReturnClipID());
+        editor.setWorkspace(Workspace::montage);
+    }
+    EXPECT_EQ(editor.getHistory().applied,
+              (std::vector<std::string>{"Frame in Design", "Frame in Design"}));
+}
+
 TEST_F(DesignToVideoTest, EditInDesignDoesNothingForOtherClips) {
     const Uuid asset = Uuid::random();
     struct Row {
@@ -161,8 +220,7 @@ TEST_F(DesignToVideoTest, EditInDesignDoesNothingForOtherClips) {
         std::optional<LayerContent> content;  // none: an id that names no clip
     };
     const Row rows[] = {
-        // Frames of a video are not grabbed yet.
-        {"video", LayerContent::video(MediaContent{asset})},
+        {"video whose file is unknown", LayerContent::video(MediaContent{asset})},
         {"sound", LayerContent::audio(MediaContent{asset})},
         {"title", LayerContent::text(TextContent{"Hello", TextStyle{}})},
         {"page that has gone", LayerContent::design(Uuid::random())},

@@ -7,7 +7,12 @@
 #include <QPointer>
 
 #include "editor/EditorFixture.h"
+#include "editor/MontageFixture.h"
+#include "editor/PageRenderers.h"
 #include "platform/core/AtomicFile.h"
+#include "state/MediaLibrary.h"
+#include "support/MediaFixtures.h"
+#include "video/CompositionStills.h"
 
 namespace pelmora {
 namespace {
@@ -369,6 +374,27 @@ TEST(Thumbnail, AMontageWithClipsShowsAFrameAndOtherwiseTheFirstPage) {
 TEST(Thumbnail, NoRenderersNoPicture) {
     EXPECT_EQ(ProjectEditor::renderThumbnail(Project::create(CanvasFormat::presets()[0])),
               std::nullopt);
+}
+
+TEST_F(SavingTest, AMontageThumbnailIsTheStillOfItsFrame) {
+    installPageRenderers();
+    const std::vector<Asset> imported = app->getLibrary().importFiles(
+        {testing::MediaFixtures::get("indexed.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(imported.size(), 1u);
+    Project project = testing::makeMontageProject(1080, 1920);
+    project.workspace = Workspace::montage;
+    Clip clip = testing::makeContentClip(LayerContent::video(MediaContent{imported[0].id}), 0, 4);
+    clip.layer.frame = {{0, 0}, {1080, 1920}};
+    project.timeline.tracks.mutableAt(0).clips = {clip};
+
+    const std::optional<QImage> thumbnail = ProjectEditor::renderThumbnail(project);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->size(), QSize(270, 480));
+    const std::optional<QImage> still = CompositionBuilder::renderStill(project, 1.0, 480);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(*thumbnail, *still);
+    // One second in: frame 10 of the clip.
+    EXPECT_EQ(testing::indexedFrame(qRed(thumbnail->pixel(135, 240))), 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,8 @@ namespace pelmora::testing {
 // - "phone.mp4": the same with a quarter turn in its display matrix (shows 48 x 64);
 // - "wide-pixels.mp4": 0.2 s, 64 x 48 at 25 fps with pixels twice as wide as high;
 // - "rate-<r>.mp4": 0.5 s, 32 x 32 without sound at <r> frames per second ("ntsc": 30000/1001);
+// - "indexed.mp4": 2 s of 64 x 48 at 10 fps without sound; frame n is a flat grey whose level
+//   tells n (studio-range luma 16 + 10 n; read it back with indexedFrame);
 // - "tone.wav": 1 s of 440 Hz, 16-bit PCM;
 // - "cover.m4a": the tone in AAC with a cover picture.
 class MediaFixtures {
@@ -49,6 +52,10 @@ private:
             std::string rate = name.substr(5, name.size() - 9);
             if (rate == "ntsc") rate = "30000/1001";
             run(video("32x32", rate) + " -t 0.5 " + h264 + " " + quote(out));
+        } else if (name == "indexed.mp4") {
+            run("-f lavfi -i color=c=black:s=64x48:r=10:d=2 -vf "
+                "\"geq=lum='16+N*10':cb=128:cr=128\" " +
+                h264 + " -g 5 " + quote(out));
         } else if (name == "tone.wav") {
             run(tone + " -c:a pcm_s16le " + quote(out));
         } else if (name == "cover.m4a") {
@@ -74,5 +81,10 @@ private:
     ScratchFolder folder_;
     std::map<std::string, std::filesystem::path> made_;
 };
+
+// The frame index of "indexed.mp4" that a grey level (0...255, as decoded to RGB) shows.
+inline int indexedFrame(int level) {
+    return static_cast<int>(std::lround(level * 219.0 / 255.0 / 10.0));
+}
 
 }  // namespace pelmora::testing

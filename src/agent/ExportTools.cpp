@@ -1,0 +1,59 @@
+// The export tool: the montage written as an MP4 file, off the main thread.
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "agent/AgentTools.h"
+#include "agent/ArgumentReaders.h"
+#include "agent/CoreTools.h"
+#include "editor/ProjectEditor.h"
+#include "platform/core/StandardFolders.h"
+#include "state/MediaLibrary.h"
+#include "video/MontagePlayer.h"
+
+namespace pelmora::CoreTools {
+
+namespace args = ArgumentReaders;
+
+Task<Answer> exportVideo(Json arguments) {
+    const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    Project project = editor->getProject();
+
+    std::filesystem::path destination;
+    if (std::optional<std::string> path = args::readText(arguments, "path")) {
+        // "~" and "~/..." are the user's home; another user's "~name" is left as written.
+        if (*path == "~" || path->starts_with("~/")) {
+            std::string rest = path->substr(1);
+            while (rest.starts_with("/")) rest.erase(0, 1);
+            destination = resolveHomeFolder() / rest;
+        } else {
+            destination = *path;
+        }
+    } else {
+        std::string name = project.name;
+        std::replace(name.begin(), name.end(), '/', '-');
+        destination = MediaLibrary::makeExportFolderURL() / (name + ".mp4");
+    }
+    // A folder that cannot be made is reported by the export itself.
+    std::error_code ignored;
+    if (destination.has_parent_path())
+        std::filesystem::create_directories(destination.parent_path(), ignored);
+
+    ExportSettings settings;
+    if (std::optional<std::string> text = args::readText(arguments, "resolution"))
+        settings.resolution =
+            ExportSettings::resolutionFromRaw(*text).value_or(ExportSettings::Resolution::p1080);
+
+    // The export's own error passes through unchanged.
+    // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
+    auto work = onWorker([project = std::move(project), settings, destination] {
+        MontagePlayer::exportMovie(project, settings, destination, {});
+    });
+    co_await work;
+    co_return Json{{"path", destination.string()}};
+}
+
+}  // namespace pelmora::CoreTools
