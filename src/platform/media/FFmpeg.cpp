@@ -1,11 +1,22 @@
 #include "platform/media/FFmpeg.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <array>
 #include <cstring>
 #include <string_view>
 
 namespace pelmora::av {
 namespace {
+
+// FFmpeg reports at "info" level by default, so every palette made for a GIF frame and every
+// encoder's settings would land on the user's terminal; only errors are worth showing.
+const bool kQuietLogs = [] {
+    av_log_set_level(AV_LOG_ERROR);
+    return true;
+}();
 
 // Demuxers that read other files or network addresses named inside the file.
 constexpr std::array<std::string_view, 8> kRefusedFormats = {
