@@ -33,14 +33,14 @@ bool M4AWriter::isAvailable() {
     return AacEncoder::isAvailable();
 }
 
-M4AWriter::M4AWriter(const std::filesystem::path& destination)
+M4AWriter::M4AWriter(const std::filesystem::path& destination, int sampleRate, int channels)
     : state_(std::make_unique<State>(destination)) {
     State& s = *state_;
     AVFormatContext* raw = nullptr;
     check(avformat_alloc_output_context2(&raw, nullptr, "ipod", s.file.url().c_str()),
           MediaError::Kind::format);
     s.output.reset(raw);
-    s.sound.emplace(raw, kSampleRate, kChannels);
+    s.sound.emplace(raw, sampleRate, channels);
     check(avio_open(&raw->pb, s.file.url().c_str(), AVIO_FLAG_WRITE));
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);

@@ -1,6 +1,6 @@
 #pragma once
-// Sound written as AAC (48 kHz stereo) in an M4A file, chunk by chunk. The file is written
-// beside the destination and replaces it only in `finish`.
+// Sound written as AAC in an M4A file (48 kHz stereo unless asked otherwise), chunk by chunk. The
+// file is written beside the destination and replaces it only in `finish`.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,12 +19,13 @@ public:
 
     // Throws MediaError: format when the encoder is missing, write when the file cannot be
     // created.
-    explicit M4AWriter(const std::filesystem::path& destination);
+    explicit M4AWriter(const std::filesystem::path& destination, int sampleRate = kSampleRate,
+                       int channels = kChannels);
     ~M4AWriter();
     M4AWriter(const M4AWriter&) = delete;
     M4AWriter& operator=(const M4AWriter&) = delete;
 
-    // `frames` interleaved stereo float frames following those written before.
+    // `frames` interleaved float frames following those written before.
     void write(const float* interleaved, std::size_t frames);
     std::int64_t framesWritten() const;
     // Flushes, writes the index first and replaces the destination. Throws MediaError (write);
