@@ -1,6 +1,7 @@
 // The export tool: the montage written as an MP4 file, off the main thread.
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
 #include "editor/ProjectEditor.h"
+#include "model/AIError.h"
 #include "platform/core/StandardFolders.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
@@ -17,6 +19,21 @@
 namespace pelmora::CoreTools {
 
 namespace args = ArgumentReaders;
+
+namespace {
+
+// A regular file (not a link) whose name says it is a movie.
+bool isReplaceableMovie(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
+        return false;
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".mp4" || extension == ".m4v" || extension == ".mov";
+}
+
+}  // namespace
 
 Task<Answer> exportVideo(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
@@ -36,6 +53,14 @@ Task<Answer> exportVideo(Json arguments) {
         std::string name = project.name;
         std::replace(name.begin(), name.end(), '/', '-');
         destination = MediaLibrary::makeExportFolderURL() / (name + ".mp4");
+    }
+    // The path comes from outside: an export replaces only a file that is itself a movie, never
+    // a document or a folder that happens to stand at that path.
+    std::error_code status;
+    if (std::filesystem::exists(std::filesystem::symlink_status(destination, status)) &&
+        !isReplaceableMovie(destination)) {
+        throw AIError("export_video: " + destination.string() +
+                      " already exists and is not a movie; choose another path.");
     }
     // A folder that cannot be made is reported by the export itself.
     std::error_code ignored;

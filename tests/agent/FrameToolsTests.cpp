@@ -1,6 +1,10 @@
 // The frame, export and freeze frame tools against a real editor and movies made by the
 // ffmpeg tool.
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <QImage>
 
 #include "agent/CoreToolFixture.h"
@@ -116,6 +120,16 @@ TEST_F(FrameToolsTest, ExportVideoWritesAnMP4AndAnswersItsPath) {
     const MediaReadback small = readMedia(written);
     ASSERT_TRUE(small.opened && !small.streams.empty());
     EXPECT_EQ(small.streams[0].height, 720);
+
+    // An earlier movie at the path is replaced; any other file standing there is refused and
+    // kept as it was.
+    EXPECT_FALSE(call("export_video", {{"path", written.string()}}).isError);
+    const std::filesystem::path notes = scratch.write("notes.txt", "keep me");
+    const ToolResult refused = call("export_video", {{"path", notes.string()}});
+    EXPECT_TRUE(refused.isError);
+    EXPECT_NE(refused.text.find("is not a movie"), std::string::npos) << refused.text;
+    std::ifstream kept(notes);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 
     // A folder that cannot be made (a file stands in its way): the export's own failure
     // passes through and no path is answered.
