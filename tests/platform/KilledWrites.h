@@ -2,7 +2,9 @@
 // Atomic writes caught part-way: a child process rewrites a file in a loop and is stopped (then
 // killed) while its temporary file is there, as a crash or a kill would leave it.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +57,10 @@ public:
             ::waitpid(pid_, nullptr, WUNTRACED);
             for (const std::string& name : temporaryFiles(folder))
                 if (!before.contains(name)) held_ = name;
-            if (!held_.empty()) return;
+            // Stopped between making its file and locking it, the write is not yet running as
+            // far as a cleaner can tell: let it go on to a later point.
+            if (!held_.empty() && holdsLock(folder / held_)) return;
+            held_.clear();
             ::kill(pid_, SIGCONT);
         }
     }
@@ -75,6 +80,15 @@ public:
     }
 
 private:
+    // Whether some process holds the write lock of the file.
+    static bool holdsLock(const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);  // releases our lock, when we took it
+        return held;
+    }
+
     pid_t pid_ = -1;
     std::string held_;
 };
