@@ -231,6 +231,8 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
 
     const Size& canvas = project.format.size;
     const double scale = std::min(maxSide / std::max(canvas.width, canvas.height), 1.0);
+    // A longest side that is not a positive number leaves no picture to make.
+    if (!(scale > 0)) throw ExportError(4, "The GIF couldn't be created");
     const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, scale);
     const VideoComposition& video = *output.videoComposition;
 

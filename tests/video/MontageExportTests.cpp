@@ -416,6 +416,13 @@ TEST(GifExport, BadRatesAndDestinationsFailClearly) {
             << fps;
         EXPECT_NE(message.find("The GIF couldn't be created"), std::string::npos);
     }
+    for (double side : {0.0, -40.0, std::nan("")}) {
+        EXPECT_EQ(exportErrorCode(
+                      [&] { MontagePlayer::exportGIF(project, folder / "a.gif", side, 12, 20); },
+                      &message),
+                  4)
+            << side;
+    }
     EXPECT_EQ(
         exportErrorCode(
             [&] { MontagePlayer::exportGIF(project, folder / "missing" / "a.gif", 40, 12, 20); },
