@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "editor/EditorFixture.h"
 #include "editor/ProjectEditor.h"
@@ -133,7 +134,8 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
         EXPECT_EQ(editor.getSelectedClips(), selected) << row.what;
         EXPECT_EQ(editor.getHistory().applied, (std::vector<std::string>{"Split", "Delete clip"}))
             << row.what;
-        EXPECT_FALSE(app->getToast()) << row.what;
+        // The message, not just its presence: a stray toast names what raised it.
+        EXPECT_EQ(app->getToast() ? app->getToast()->message : std::string(), "") << row.what;
 
         editor.undo();
         EXPECT_EQ(editor.getUndoName(), "Split") << row.what;
