@@ -61,7 +61,7 @@ CoarseGaussian::CoarseGaussian(double sigma) {
     for (float& w : kernel_) w = float(w / sum);
 }
 
-void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
+void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) const {
     const std::int64_t h = step_;
     const int R = radius_;
     // The nodes the output interpolates between, and the blocks their Gaussian reads.
@@ -79,25 +79,33 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
     across.resize(std::size_t(nw) * std::size_t(bh) * 4);
     nodes.resize(std::size_t(nw) * std::size_t(nh) * 4);
 
+    // The pixels that read as something: the tile, or with repeated edges the whole reach.
+    const PixelRect area = repeatEdges ? out.rect.grown(reach_) : in.rect;
     // Block means: each block row sums its pixel rows, then its runs of h columns.
-    const std::int64_t px0 = std::max(bx0 * h, in.rect.x);
-    const std::int64_t px1 = std::min((bx0 + bw) * h, in.rect.maxX());
+    const std::int64_t px0 = std::max(bx0 * h, area.x);
+    const std::int64_t px1 = std::min((bx0 + bw) * h, area.maxX());
+    // The tile's own columns among them; the others repeat its first or last.
+    const std::int64_t qx0 = std::max(px0, in.rect.x), qx1 = std::min(px1, in.rect.maxX());
     const float norm = 1.0f / float(h * h);
     float* const blockData = blocks.data();
-    if (px1 > px0 && !in.rect.isEmpty()) {
+    if (px1 > px0 && qx1 > qx0 && !in.rect.isEmpty()) {
         parallelFor(bh, double(h * (px1 - px0)), [&](int j) {
             const std::int64_t ky = by0 + j;
-            const std::int64_t y0 = std::max(ky * h, in.rect.y);
-            const std::int64_t y1 = std::min(ky * h + h, in.rect.maxY());
+            const std::int64_t y0 = std::max(ky * h, area.y);
+            const std::int64_t y1 = std::min(ky * h + h, area.maxY());
             if (y0 >= y1) return;
+            auto rowAt = [&](std::int64_t y) {
+                return in.row(std::clamp(y, in.rect.y, in.rect.maxY() - 1)) +
+                       (qx0 - in.rect.x) * 4;
+            };
             thread_local std::vector<float> line;
-            const std::size_t n = std::size_t(px1 - px0) * 4;
+            const std::size_t n = std::size_t(qx1 - qx0) * 4;
             line.resize(n);
             float* sum = line.data();
-            const float* first = in.row(y0) + (px0 - in.rect.x) * 4;
+            const float* first = rowAt(y0);
             std::copy(first, first + n, sum);
             for (std::int64_t y = y0 + 1; y < y1; ++y) {
-                const float* s = in.row(y) + (px0 - in.rect.x) * 4;
+                const float* s = rowAt(y);
                 for (std::size_t i = 0; i < n; ++i) sum[i] += s[i];
             }
             float* dst = blockData + std::size_t(j) * std::size_t(bw) * 4;
@@ -106,7 +114,7 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
                 const std::int64_t c1 = std::min((bx0 + b) * h + h, px1);
                 float acc[4] = {0, 0, 0, 0};
                 for (std::int64_t c = c0; c < c1; ++c) {
-                    const float* p = sum + (c - px0) * 4;
+                    const float* p = sum + (std::clamp(c, qx0, qx1 - 1) - qx0) * 4;
                     for (int k = 0; k < 4; ++k) acc[k] += p[k];
                 }
                 for (int k = 0; k < 4; ++k) dst[4 * b + k] = acc[k] * norm;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pelmora {
@@ -43,42 +45,75 @@ float smooth(float y) {
     return u * u * (3 - 2 * u);
 }
 
-// The transfer curves tabulated over 0...1 (8193 entries, linear between them: within 2e-5 of
-// the formulas); values outside 0...1 use the formulas.
-struct TransferTables {
-    static constexpr int kSteps = 8192;
-    std::vector<float> toLinear, toSRGB;
-    TransferTables() : toLinear(kSteps + 1), toSRGB(kSteps + 1) {
-        for (int i = 0; i <= kSteps; ++i) {
-            toLinear[std::size_t(i)] = srgbToLinear(float(i) / kSteps);
-            toSRGB[std::size_t(i)] = linearToSRGB(float(i) / kSteps);
-        }
-    }
-    static const TransferTables& shared() {
-        static const TransferTables tables;
-        return tables;
-    }
-};
-
-inline float lookUp(const float* table, float c, float (*exact)(float)) {
-    if (!(c >= 0 && c <= 1)) [[unlikely]]
-        return exact(c);
-    const float x = c * TransferTables::kSteps;
-    const int i = std::min(int(x), TransferTables::kSteps - 1);
-    const float f = x - float(i);
-    return table[i] + f * (table[i + 1] - table[i]);
+// The sRGB colour after `gain` in linear light (what the exact formulas give).
+float gainedExactly(float c, float gain) {
+    return linearToSRGB(srgbToLinear(c) * gain);
 }
 
-// Colour through linear light: each channel to linear, times its gain, back to sRGB. The
-// tables are looked up once, not per pixel.
-template <class Gains>
-Image scaledInLinearLight(const Image& image, Gains gains) {
-    const TransferTables& tables = TransferTables::shared();
-    const float* toLinear = tables.toLinear.data();
-    const float* toSRGB = tables.toSRGB.data();
-    return mapRGB(image, [gains, toLinear, toSRGB](float* p) {
+// Decoding, the gain and encoding folded into one table per channel over -0.5...2.5 (the range
+// colours reach after the earlier steps), linear between entries: within 1e-5 of the
+// formulas; values outside the range use the formulas. Tables are kept for the last few gains,
+// as each frame's graph asks for the same ones again.
+class GainTable {
+public:
+    static constexpr float kLower = -0.5f, kUpper = 2.5f;
+    static constexpr int kStepsPerUnit = 2048;
+    static constexpr int kSteps = int((kUpper - kLower) * kStepsPerUnit);
+
+    explicit GainTable(const std::array<float, 3>& gains) : gains_(gains) {
+        entries_.resize(3 * std::size_t(kSteps + 1));
         for (int k = 0; k < 3; ++k) {
-            p[k] = lookUp(toSRGB, lookUp(toLinear, p[k], srgbToLinear) * gains[k], linearToSRGB);
+            float* t = entries_.data() + std::size_t(k) * (kSteps + 1);
+            for (int i = 0; i <= kSteps; ++i) {
+                t[i] = gainedExactly(kLower + float(i) / kStepsPerUnit, gains[std::size_t(k)]);
+            }
+        }
+    }
+
+    static std::shared_ptr<const GainTable> forGains(const std::array<float, 3>& gains) {
+        static std::mutex mutex;
+        static std::vector<std::shared_ptr<const GainTable>> recent;  // newest last
+        std::lock_guard lock(mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it) {
+            if ((*it)->gains_ == gains) {
+                auto found = *it;
+                recent.erase(it);
+                recent.push_back(found);
+                return found;
+            }
+        }
+        if (recent.size() >= 8) recent.erase(recent.begin());
+        recent.push_back(std::make_shared<const GainTable>(gains));
+        return recent.back();
+    }
+
+    // Channel k of c.
+    float operator()(int k, float c) const {
+        const float x = (c - kLower) * float(kStepsPerUnit);
+        if (!(x >= 0 && x < float(kSteps))) [[unlikely]]
+            return gainedExactly(c, gains_[std::size_t(k)]);
+        const int i = int(x);
+        const float f = x - float(i);
+        const float* t = entries_.data() + std::size_t(k) * (kSteps + 1) + i;
+        return t[0] + f * (t[1] - t[0]);
+    }
+
+private:
+    std::array<float, 3> gains_;
+    std::vector<float> entries_;  // kSteps + 1 per channel, red first
+};
+
+// Colour through linear light: each channel to linear, times its gain, back to sRGB, by one
+// table lookup per channel.
+Image scaledInLinearLight(const Image& image, const std::array<float, 3>& gains) {
+    if (image.isEmpty()) return {};
+    std::shared_ptr<const GainTable> table = GainTable::forGains(gains);
+    return image.mappedColors([table = std::move(table)](float* p, std::size_t n) {
+        const GainTable& t = *table;
+        for (std::size_t i = 0; i < n; ++i, p += 4) {
+            p[0] = t(0, p[0]);
+            p[1] = t(1, p[1]);
+            p[2] = t(2, p[2]);
         }
     });
 }

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
 
 namespace pelmora {
@@ -24,7 +29,7 @@ float smoothstep(float a, float b, float x) {
 
 // The image blurred with edge pixels repeated beyond a finite extent.
 Image softened(const Image& image, double sigma) {
-    return image.clampedToExtent().gaussianBlurred(sigma).cropped(image.extent());
+    return edgeRepeatedBlur(image, sigma);
 }
 
 }  // namespace
@@ -116,7 +121,40 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
     const float k = float(intensity);
     return mapColorsAt(image, [=](std::int64_t x, std::int64_t y, float* p, std::size_t n) {
         const double dy = double(y) + 0.5 - centre.y;
-        for (std::size_t i = 0; i < n; ++i, p += 4) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time with the plain path's very operations: distances in double,
+        // the smoothstep and the gain in float.
+        if (r1 > r0) {
+            const __m128d dy2 = _mm_set1_pd(dy * dy);
+            const __m128 lo = _mm_set1_ps(r0), span = _mm_set1_ps(r1 - r0);
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), three = _mm_set1_ps(3),
+                         two = _mm_set1_ps(2), kk = _mm_set1_ps(k);
+            for (; i + 4 <= n; i += 4, p += 16) {
+                double dx[4];
+                for (int j = 0; j < 4; ++j) dx[j] = double(x + std::int64_t(i) + j) + 0.5 - centre.x;
+                const __m128d dx01 = _mm_loadu_pd(dx), dx23 = _mm_loadu_pd(dx + 2);
+                const __m128 d = _mm_movelh_ps(
+                    _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx01, dx01), dy2))),
+                    _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx23, dx23), dy2))));
+                // std::clamp(u, 0, 1), u = (d - r0) / (r1 - r0); d is never NaN here.
+                const __m128 u =
+                    _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(d, lo), span), zero), one);
+                const __m128 w = _mm_mul_ps(_mm_mul_ps(u, u), _mm_sub_ps(three, _mm_mul_ps(two, u)));
+                const __m128 g = _mm_sub_ps(one, _mm_mul_ps(kk, w));
+                alignas(16) float gains[4];
+                _mm_store_ps(gains, g);
+                for (int j = 0; j < 4; ++j) {
+                    const __m128 q = _mm_loadu_ps(p + 4 * j);
+                    const __m128 scaled = _mm_mul_ps(q, _mm_set1_ps(gains[j]));
+                    // Alpha stays as it is.
+                    _mm_storeu_ps(p + 4 * j, _mm_shuffle_ps(scaled, _mm_unpackhi_ps(scaled, q),
+                                                            _MM_SHUFFLE(3, 0, 1, 0)));
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i, p += 4) {
             const double dx = double(x + std::int64_t(i)) + 0.5 - centre.x;
             const float d = float(std::sqrt(dx * dx + dy * dy));
             const float w = r1 > r0 ? smoothstep(r0, r1, d) : (d >= r0 ? 1.0f : 0.0f);

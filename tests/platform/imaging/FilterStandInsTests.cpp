@@ -1,6 +1,8 @@
 // The filters of our own design: what each promises, checked on small pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <opencv2/core.hpp>
@@ -40,6 +42,68 @@ cv::Mat pixels(const Image& image, PixelRect rect = {0, 0, 24, 20}) {
 
 cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
     return pixels(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
+}
+
+// Gains in linear light go through one table per channel: against the formulas over the
+// table's range, past its ends and at the transfer curve's joints, for several gains.
+TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
+    cv::Mat m(1, 4000, CV_32FC4);
+    for (int i = 0; i < m.cols; ++i) {
+        const float c = -0.8f + 3.7f * float(i) / float(m.cols - 1);
+        m.at<cv::Vec4f>(0, i) = {c, 0.04045f + 1e-4f * float(i % 7), 0.0031308f, 1};
+    }
+    const Image in = Image::fromPixels(m);
+    const std::array<double, 3> evs{0.2, -1.3, 2};
+    for (const double ev : evs) {
+        const cv::Mat out = pixels(exposureAdjusted(in, ev), {0, 0, m.cols, 1});
+        const float gain = float(std::exp2(ev));
+        for (int i = 0; i < m.cols; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const float c = m.at<cv::Vec4f>(0, i)[k];
+                const float exact = linearToSRGB(srgbToLinear(c) * gain);
+                ASSERT_NEAR(out.at<cv::Vec4f>(0, i)[k], exact, 1e-5f * std::max(1.0f, std::abs(exact)))
+                    << "ev " << ev << ", colour " << c;
+            }
+        }
+    }
+    // White balance: each channel its own gain.
+    const cv::Mat warm = pixels(temperatureAndTint(in, 6500, 0, 9000, 20), {0, 0, m.cols, 1});
+    const cv::Mat grey = pixels(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 9000, 20),
+                                {0, 0, 1, 1});
+    EXPECT_NE(warm.at<cv::Vec4f>(0, 100)[0], warm.at<cv::Vec4f>(0, 100)[2]);
+    EXPECT_NEAR(kLumaR * grey.at<cv::Vec4f>(0, 0)[0] + kLumaG * grey.at<cv::Vec4f>(0, 0)[1] +
+                    kLumaB * grey.at<cv::Vec4f>(0, 0)[2],
+                0.5f, 0.02f);
+}
+
+// The vignette runs four pixels at a time with a plain tail: every pixel as the formula gives
+// it, on a width that leaves a tail, with a soft edge and a hard one.
+TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
+    const ImagePoint centre{11.3, 9.5};
+    for (const double falloff : {0.6, 0.0}) {
+        const double radius = 8;
+        const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff));
+        const cv::Mat in = pixels(picture());
+        const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
+        for (int row = 0; row < out.rows; ++row) {
+            for (int col = 0; col < out.cols; ++col) {
+                const double dx = double(col) + 0.5 - centre.x;
+                const double dy = double(out.rows - 1 - row) + 0.5 - centre.y;
+                const float d = float(std::sqrt(dx * dx + dy * dy));
+                float w;
+                if (r1 > r0) {
+                    const float u = std::clamp((d - r0) / (r1 - r0), 0.0f, 1.0f);
+                    w = u * u * (3 - 2 * u);
+                } else {
+                    w = d >= r0 ? 1.0f : 0.0f;
+                }
+                const float g = 1 - 0.7f * w;
+                const cv::Vec4f p = in.at<cv::Vec4f>(row, col), q = out.at<cv::Vec4f>(row, col);
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(q[k], p[k] * g) << col << ", " << row;
+                ASSERT_EQ(q[3], p[3]);
+            }
+        }
+    }
 }
 
 TEST(FilterStandInsTest, ColourFormulas) {
