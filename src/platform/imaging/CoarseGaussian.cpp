@@ -6,6 +6,10 @@
 
 #include <opencv2/core.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -36,6 +40,56 @@ void parallelFor(int count, double pixelsEach, Fn&& fn) {
             for (int i = r.start; i < r.end; ++i) fn(i);
         },
         stripes);
+}
+
+// Row arithmetic, element by element: every vector width gives the same numbers, so the
+// wider AVX2 forms (without fused multiply-adds) serve where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_COARSE_AVX2 1
+__attribute__((target("avx2"))) void scaledAvx2(float* __restrict dst,
+                                                const float* __restrict src, float w,
+                                                std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = w * src[i];
+}
+__attribute__((target("avx2"))) void addScaledAvx2(float* __restrict dst,
+                                                   const float* __restrict src, float w,
+                                                   std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] += w * src[i];
+}
+__attribute__((target("avx2"))) void mixedAvx2(float* __restrict dst, const float* __restrict a,
+                                               const float* __restrict b, float t,
+                                               std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = a[i] + t * (b[i] - a[i]);
+}
+bool hasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+// dst = w src.
+void scaled(float* __restrict dst, const float* __restrict src, float w, std::size_t n) {
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) return scaledAvx2(dst, src, w, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) dst[i] = w * src[i];
+}
+
+// dst += w src.
+void addScaled(float* __restrict dst, const float* __restrict src, float w, std::size_t n) {
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) return addScaledAvx2(dst, src, w, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) dst[i] += w * src[i];
+}
+
+// dst = a + t (b - a).
+void mixed(float* __restrict dst, const float* __restrict a, const float* __restrict b, float t,
+           std::size_t n) {
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) return mixedAvx2(dst, a, b, t, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) dst[i] = a[i] + t * (b[i] - a[i]);
 }
 
 }  // namespace
@@ -130,13 +184,8 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
         const float* src = blockData + std::size_t(j) * std::size_t(bw) * 4;
         float* dst = acrossData + std::size_t(j) * std::size_t(nw) * 4;
         const std::size_t length = std::size_t(nw) * 4;
-        const float first = kernel[0];
-        for (std::size_t i = 0; i < length; ++i) dst[i] = first * src[i];
-        for (int t = 1; t <= 2 * R; ++t) {
-            const float w = kernel[t];
-            const float* shifted = src + 4 * t;
-            for (std::size_t i = 0; i < length; ++i) dst[i] += w * shifted[i];
-        }
+        scaled(dst, src, kernel[0], length);
+        for (int t = 1; t <= 2 * R; ++t) addScaled(dst, src + 4 * t, kernel[t], length);
     });
     float* const nodeData = nodes.data();
     const std::size_t stride = std::size_t(nw) * 4;
@@ -144,9 +193,7 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
         float* dst = nodeData + std::size_t(r) * stride;
         std::fill(dst, dst + stride, 0.0f);
         for (int t = 0; t <= 2 * R; ++t) {
-            const float* src = acrossData + std::size_t(r + t) * stride;
-            const float w = kernel[t];
-            for (std::size_t i = 0; i < stride; ++i) dst[i] += w * src[i];
+            addScaled(dst, acrossData + std::size_t(r + t) * stride, kernel[t], stride);
         }
     });
 
@@ -169,12 +216,17 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
         line.resize(stride);
         const float* lo = nodeData + r * stride;
         const float* hi = lo + stride;
-        for (std::size_t i = 0; i < stride; ++i) line[i] = lo[i] + fy * (hi[i] - lo[i]);
+        mixed(line.data(), lo, hi, fy, stride);
         float* o = out.pixels.ptr<float>(row);
         for (int x = 0; x < width; ++x, o += 4) {
             const float* a = line.data() + 4 * columnData[x];
             const float fx = fractionData[x];
+#if defined(__SSE2__)
+            const __m128 left = _mm_loadu_ps(a), right = _mm_loadu_ps(a + 4);
+            _mm_storeu_ps(o, _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(fx), _mm_sub_ps(right, left))));
+#else
             for (int k = 0; k < 4; ++k) o[k] = a[k] + fx * (a[4 + k] - a[k]);
+#endif
         }
     });
 }
