@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
@@ -171,6 +175,44 @@ void separableRow(Mix mix, const float* source, const float* backdrop, float* ou
     }
 }
 
+#if defined(__SSE2__)
+// Soft light one pixel per register with separableRow's very operations, both branches
+// computed and the right one kept (film grain lays it over every pixel of a frame).
+void softLightRow(const float* source, const float* backdrop, float* out, std::size_t count) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), two = _mm_set1_ps(2);
+    const __m128 half = _mm_set1_ps(0.5f), quarter = _mm_set1_ps(0.25f);
+    const __m128 c16 = _mm_set1_ps(16), c12 = _mm_set1_ps(12), c4 = _mm_set1_ps(4);
+    auto pick = [](__m128 mask, __m128 a, __m128 b) {  // mask ? a : b
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
+        const __m128 s = _mm_loadu_ps(source), b = _mm_loadu_ps(backdrop);
+        const float as = source[3], ab = backdrop[3];
+        const __m128 vas = _mm_set1_ps(as), vab = _mm_set1_ps(ab);
+        const __m128 ks = _mm_and_ps(_mm_cmpgt_ps(vas, zero), _mm_div_ps(one, vas));
+        const __m128 kb = _mm_and_ps(_mm_cmpgt_ps(vab, zero), _mm_div_ps(one, vab));
+        const __m128 cb = _mm_mul_ps(b, kb), cs = _mm_mul_ps(s, ks);
+        // cs <= 0.5: cb - (1 - 2 cs) cb (1 - cb)
+        const __m128 low = _mm_sub_ps(
+            cb, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(two, cs)), cb), _mm_sub_ps(one, cb)));
+        // else cb + (2 cs - 1) (d - cb), d = ((16 cb - 12) cb + 4) cb up to 0.25, else sqrt(cb)
+        const __m128 poly = _mm_mul_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(c16, cb), c12), cb), c4), cb);
+        const __m128 root = _mm_sqrt_ps(_mm_max_ps(zero, cb));
+        const __m128 d = pick(_mm_cmple_ps(cb, quarter), poly, root);
+        const __m128 high = _mm_add_ps(cb, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(two, cs), one),
+                                                      _mm_sub_ps(d, cb)));
+        const __m128 mixed = pick(_mm_cmple_ps(cs, half), low, high);
+        const __m128 both = _mm_set1_ps(as * ab);
+        const __m128 o = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(s, _mm_sub_ps(one, vab)), _mm_mul_ps(b, _mm_sub_ps(one, vas))),
+            _mm_mul_ps(both, mixed));
+        _mm_storeu_ps(out, o);
+        out[3] = as + ab * (1 - as);
+    }
+}
+#endif
+
 template <BlendOp Op>
 void separableRowOf(const float* source, const float* backdrop, float* out, std::size_t count) {
     separableRow([](float cb, float cs) { return separable(Op, cb, cs); }, source, backdrop, out,
@@ -205,7 +247,11 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
         case BlendOp::lighten:
             return separableRowOf<BlendOp::lighten>(source, backdrop, out, count);
         case BlendOp::softLight:
+#if defined(__SSE2__)
+            return softLightRow(source, backdrop, out, count);
+#else
             return separableRowOf<BlendOp::softLight>(source, backdrop, out, count);
+#endif
         case BlendOp::hardLight:
             return separableRowOf<BlendOp::hardLight>(source, backdrop, out, count);
         case BlendOp::difference:
