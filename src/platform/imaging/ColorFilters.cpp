@@ -6,11 +6,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PELMORA_GAIN_AVX2 1
-#endif
-
 namespace pelmora {
 namespace {
 
@@ -105,12 +100,7 @@ public:
 
     // Every pixel's r, g, b of a row.
     void applyRow(float* p, std::size_t n) const {
-        std::size_t done = 0;
-#ifdef PELMORA_GAIN_AVX2
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) done = applyAvx2(p, n);
-#endif
-        for (std::size_t i = done; i < n; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             float* q = p + 4 * i;
             q[0] = (*this)(0, q[0]);
             q[1] = (*this)(1, q[1]);
@@ -119,40 +109,6 @@ public:
     }
 
 private:
-#ifdef PELMORA_GAIN_AVX2
-    // Eight pixels at a time through the very operations of operator(); lanes outside the
-    // table take the formulas afterwards.
-    __attribute__((target("avx2"))) std::size_t applyAvx2(float* p, std::size_t n) const {
-        const __m256i lanes = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
-        const __m256 lower = _mm256_set1_ps(kLower), perUnit = _mm256_set1_ps(float(kStepsPerUnit));
-        const __m256 zero = _mm256_setzero_ps(), end = _mm256_set1_ps(float(kSteps));
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            float* q = p + 4 * i;
-            for (int k = 0; k < 3; ++k) {
-                const float* t = entries_.data() + std::size_t(k) * (kSteps + 1);
-                const __m256 c = _mm256_i32gather_ps(q + k, lanes, 4);
-                __m256 x = _mm256_mul_ps(_mm256_sub_ps(c, lower), perUnit);
-                const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ),
-                                                    _mm256_cmp_ps(x, end, _CMP_LT_OQ));
-                x = _mm256_and_ps(x, inside);  // lanes outside read entry 0, then the formulas
-                const __m256i index = _mm256_cvttps_epi32(x);
-                const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(index));
-                const __m256 t0 = _mm256_i32gather_ps(t, index, 4);
-                const __m256 t1 = _mm256_i32gather_ps(t + 1, index, 4);
-                alignas(32) float result[8];
-                _mm256_store_ps(result, _mm256_add_ps(t0, _mm256_mul_ps(f, _mm256_sub_ps(t1, t0))));
-                const int outside = ~_mm256_movemask_ps(inside) & 0xFF;
-                for (int j = 0; j < 8; ++j) {
-                    float& v = q[4 * j + k];
-                    v = outside >> j & 1 ? gainedExactly(v, gains_[std::size_t(k)]) : result[j];
-                }
-            }
-        }
-        return i;
-    }
-#endif
-
     std::array<float, 3> gains_;
     std::vector<float> entries_;  // kSteps + 1 per channel, red first
 };

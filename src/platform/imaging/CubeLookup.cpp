@@ -62,16 +62,24 @@ __attribute__((target("avx2"))) std::size_t lookUpAvx2(const float* data, int d,
     const std::size_t dg = 4 * std::size_t(d), db = dg * std::size_t(d);
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), top = _mm256_set1_ps(float(d - 1));
     const __m256i last = _mm256_set1_epi32(d - 2), dv = _mm256_set1_epi32(d);
-    // Gathers r, g and b of eight pixels: pixel i's channel k sits at 4 i + k.
-    const __m256i lanes = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
     const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8, p += 32) {
         alignas(32) int index[8];
         alignas(32) float frac[3][8];
+        // r, g and b of the eight pixels in lanes: two 4 x 4 transposes (gathers are slow on
+        // some processors).
+        __m128 a0 = _mm_loadu_ps(p), a1 = _mm_loadu_ps(p + 4), a2 = _mm_loadu_ps(p + 8),
+               a3 = _mm_loadu_ps(p + 12);
+        __m128 b0 = _mm_loadu_ps(p + 16), b1 = _mm_loadu_ps(p + 20), b2 = _mm_loadu_ps(p + 24),
+               b3 = _mm_loadu_ps(p + 28);
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        const __m256 channels[3] = {_mm256_set_m128(b0, a0), _mm256_set_m128(b1, a1),
+                                    _mm256_set_m128(b2, a2)};
         __m256i cell[3];
         for (int k = 0; k < 3; ++k) {
-            const __m256 value = _mm256_i32gather_ps(p + k, lanes, 4);
+            const __m256 value = channels[k];
             // value > 0 ? (value < 1 ? value : 1) : 0, false for NaN as in the plain path.
             const __m256 below = _mm256_blendv_ps(one, value, _mm256_cmp_ps(value, one, _CMP_LT_OQ));
             const __m256 v = _mm256_blendv_ps(zero, below, _mm256_cmp_ps(value, zero, _CMP_GT_OQ));

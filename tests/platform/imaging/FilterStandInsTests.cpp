@@ -44,10 +44,8 @@ cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
     return pixels(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
 }
 
-// Gains in linear light go through one table per channel, eight pixels at a time where the
-// processor allows: against the formulas over the table's range, past its ends and at the
-// transfer curve's joints, for several gains; and a row (vector path) against its pixels
-// rendered one at a time (plain path), bit for bit.
+// Gains in linear light go through one table per channel: against the formulas over the
+// table's range, past its ends and at the transfer curve's joints, for several gains.
 TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
     cv::Mat m(1, 4001, CV_32FC4);
     for (int i = 0; i < m.cols; ++i) {
@@ -66,10 +64,6 @@ TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
                 ASSERT_NEAR(out.at<cv::Vec4f>(0, i)[k], exact, 1e-5f * std::max(1.0f, std::abs(exact)))
                     << "ev " << ev << ", colour " << c;
             }
-        }
-        for (int i = 0; i < m.cols; i += 37) {
-            const cv::Vec4f alone = at(exposureAdjusted(in, ev), i, 0);
-            for (int k = 0; k < 4; ++k) ASSERT_EQ(alone[k], out.at<cv::Vec4f>(0, i)[k]) << i;
         }
     }
     // White balance: each channel its own gain.
