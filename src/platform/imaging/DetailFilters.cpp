@@ -43,7 +43,18 @@ Image unsharpMasked(const Image& image, double sigma, double intensity) {
         [k](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
             const float* a = in[0];
             const float* b = in[1];
-            for (std::size_t i = 0; i < 4 * n; i += 4) {
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // A pixel per register, alpha taken back from the input.
+            const __m128 vk = _mm_set1_ps(k);
+            for (; i < 4 * n; i += 4) {
+                const __m128 va = _mm_loadu_ps(a + i);
+                const __m128 vo = _mm_add_ps(va, _mm_mul_ps(vk, _mm_sub_ps(va, _mm_loadu_ps(b + i))));
+                _mm_storeu_ps(o + i, vo);
+                o[i + 3] = a[i + 3];
+            }
+#endif
+            for (; i < 4 * n; i += 4) {
                 for (int c = 0; c < 3; ++c) {
                     o[i + c] = a[i + c] + k * (a[i + c] - b[i + c]);
                 }
@@ -64,7 +75,11 @@ Image sharpenedLuminance(const Image& image, double sharpness, double sigma) {
             for (std::size_t i = 0; i < 4 * n; i += 4) {
                 // Premultiplied lumas: the detail carries the pixel's alpha.
                 const float d = k * (lumaOf(a + i) - lumaOf(b + i));
+#if defined(__SSE2__)
+                _mm_storeu_ps(o + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_set1_ps(d)));
+#else
                 for (int c = 0; c < 3; ++c) o[i + c] = a[i + c] + d;
+#endif
                 o[i + 3] = a[i + 3];
             }
         });
