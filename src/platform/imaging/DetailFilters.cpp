@@ -4,6 +4,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
+#include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
 
@@ -31,6 +32,76 @@ float smoothstep(float a, float b, float x) {
 Image softened(const Image& image, double sigma) {
     return edgeRepeatedBlur(image, sigma);
 }
+
+#if defined(__SSE2__)
+// mask ? a : b
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// std::clamp(v, 0, 1), not a number kept as it is.
+inline __m128 clamp01(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmplt_ps(one, v), one, v));
+}
+
+inline __m128 lumaOf(__m128 r, __m128 g, __m128 b) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kLumaR), r), _mm_mul_ps(_mm_set1_ps(kLumaG), g)),
+                      _mm_mul_ps(_mm_set1_ps(kLumaB), b));
+}
+
+// The highlights and shadows of highlightShadowAdjusted four pixels at a time, channels in
+// lanes, with the per-pixel path's very operations and both sides of each branch computed;
+// returns how many pixels it did.
+std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::size_t n,
+                                float h, float s) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 ks = _mm_set1_ps(0.6f * s), kh = _mm_set1_ps(0.6f * h);
+    const __m128 from = _mm_set1_ps(0.35f), span = _mm_set1_ps(1.0f - 0.35f);
+    const __m128 two = _mm_set1_ps(2), three = _mm_set1_ps(3), tiny = _mm_set1_ps(1e-4f);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const float* p = a + 4 * i;
+        const float* q = bl + 4 * i;
+        __m128 r = _mm_loadu_ps(p), g = _mm_loadu_ps(p + 4), b = _mm_loadu_ps(p + 8),
+               alpha = _mm_loadu_ps(p + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        __m128 br = _mm_loadu_ps(q), bg = _mm_loadu_ps(q + 4), bb = _mm_loadu_ps(q + 8),
+               ba = _mm_loadu_ps(q + 12);
+        _MM_TRANSPOSE4_PS(br, bg, bb, ba);
+        const __m128 base =
+            _mm_and_ps(_mm_cmpgt_ps(ba, zero), clamp01(_mm_div_ps(lumaOf(br, bg, bb), ba)));
+        const __m128 inv = _mm_div_ps(one, alpha);
+        __m128 cr = _mm_mul_ps(r, inv), cg = _mm_mul_ps(g, inv), cb = _mm_mul_ps(b, inv);
+        const __m128 l = lumaOf(cr, cg, cb);
+        const __m128 rest = _mm_sub_ps(one, base);
+        const __m128 ws = _mm_mul_ps(rest, rest);
+        __m128 target =
+            _mm_add_ps(l, _mm_mul_ps(_mm_mul_ps(ks, ws), s > 0 ? _mm_sub_ps(one, l) : l));
+        const __m128 u = clamp01(_mm_div_ps(_mm_sub_ps(base, from), span));
+        const __m128 wh = _mm_mul_ps(_mm_mul_ps(u, u), _mm_sub_ps(three, _mm_mul_ps(two, u)));
+        target = _mm_sub_ps(target, _mm_mul_ps(_mm_mul_ps(kh, wh), target));
+        const __m128 bright = _mm_cmpgt_ps(l, tiny);
+        const __m128 gain = _mm_div_ps(target, l), lift = _mm_sub_ps(target, l);
+        cr = pick(bright, _mm_mul_ps(cr, gain), _mm_add_ps(cr, lift));
+        cg = pick(bright, _mm_mul_ps(cg, gain), _mm_add_ps(cg, lift));
+        cb = pick(bright, _mm_mul_ps(cb, gain), _mm_add_ps(cb, lift));
+        // Clear pixels (alpha not above 0) keep colour 0.
+        const __m128 shown = _mm_cmpgt_ps(alpha, zero);
+        __m128 orr = _mm_and_ps(shown, _mm_mul_ps(cr, alpha));
+        __m128 og = _mm_and_ps(shown, _mm_mul_ps(cg, alpha));
+        __m128 ob = _mm_and_ps(shown, _mm_mul_ps(cb, alpha));
+        __m128 oa = alpha;
+        _MM_TRANSPOSE4_PS(orr, og, ob, oa);
+        float* out = o + 4 * i;
+        _mm_storeu_ps(out, orr);
+        _mm_storeu_ps(out + 4, og);
+        _mm_storeu_ps(out + 8, ob);
+        _mm_storeu_ps(out + 12, oa);
+    }
+    return i;
+}
+#endif
 
 }  // namespace
 
@@ -97,7 +168,11 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
         [h, s](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
             const float* a = in[0];
             const float* bl = in[1];
-            for (std::size_t i = 0; i < 4 * n; i += 4) {
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            i = 4 * highlightShadowFour(a, bl, o, n, h, s);
+#endif
+            for (; i < 4 * n; i += 4) {
                 const float alpha = a[i + 3];
                 o[i + 3] = alpha;
                 if (!(alpha > 0)) {

@@ -76,6 +76,34 @@ TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
                 0.5f, 0.02f);
 }
 
+// Highlights and shadows run four pixels at a time with a plain tail: the whole picture
+// against its columns rendered one at a time (the plain path), bit for bit, over clear,
+// partly clear and black pixels, for shadows lifted and lowered.
+TEST(FilterStandInsTest, HighlightsAndShadowsRowGivesWhatEachPixelGivesAlone) {
+    cv::Mat m(20, 23, CV_32FC4);
+    for (int r = 0; r < m.rows; ++r) {
+        for (int c = 0; c < m.cols; ++c) {
+            const float a = (r + c) % 6 == 0 ? 0.0f : float((r * 3 + c) % 4 + 1) / 4;
+            const float v = (r * 7 + c) % 9 == 0 ? 0.0f : float(c) / 22;
+            m.at<cv::Vec4f>(r, c) = {a * v, a * float(r) / 19 * v, a * 0.8f, a};
+        }
+    }
+    const Image in = Image::fromPixels(m);
+    for (const double shadows : {0.7, -0.5}) {
+        const Image out = highlightShadowAdjusted(in, 0.4, shadows, 2);
+        const cv::Mat whole = pixels(out, {0, 0, 23, 20});
+        for (int c = 0; c < 23; ++c) {
+            const cv::Mat column = pixels(out, {c, 0, 1, 20});
+            for (int r = 0; r < 20; ++r) {
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(column.at<cv::Vec4f>(r, 0)[k], whole.at<cv::Vec4f>(r, c)[k])
+                        << c << ", " << r << " shadows " << shadows;
+                }
+            }
+        }
+    }
+}
+
 // The vignette runs four pixels at a time with a plain tail: every pixel as the formula gives
 // it, on a width that leaves a tail, with a soft edge and a hard one.
 TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
