@@ -6,6 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -100,7 +104,39 @@ public:
 
     // Every pixel's r, g, b of a row.
     void applyRow(float* p, std::size_t n) const {
-        for (std::size_t i = 0; i < n; ++i) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // A pixel per register: positions and blends in lanes, the entries loaded one by one;
+        // the very operations of operator(), with pixels past the table left to it.
+        const __m128 lower = _mm_set1_ps(kLower), perUnit = _mm_set1_ps(float(kStepsPerUnit));
+        const __m128 zero = _mm_setzero_ps(), end = _mm_set1_ps(float(kSteps));
+        const float* t0 = entries_.data();
+        const float* t1 = t0 + (kSteps + 1);
+        const float* t2 = t1 + (kSteps + 1);
+        for (; i < n; ++i) {
+            float* q = p + 4 * i;
+            const __m128 c = _mm_loadu_ps(q);
+            const __m128 x = _mm_mul_ps(_mm_sub_ps(c, lower), perUnit);
+            const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmplt_ps(x, end));
+            if ((_mm_movemask_ps(inside) & 7) != 7) {
+                q[0] = (*this)(0, q[0]);
+                q[1] = (*this)(1, q[1]);
+                q[2] = (*this)(2, q[2]);
+                continue;
+            }
+            const __m128i index = _mm_cvttps_epi32(_mm_and_ps(x, inside));
+            const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(index));
+            alignas(16) int at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+            const __m128 a = _mm_setr_ps(t0[at[0]], t1[at[1]], t2[at[2]], 0);
+            const __m128 b = _mm_setr_ps(t0[at[0] + 1], t1[at[1] + 1], t2[at[2] + 1], 0);
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a)));
+            const float alpha = q[3];
+            _mm_storeu_ps(q, v);
+            q[3] = alpha;
+        }
+#endif
+        for (; i < n; ++i) {
             float* q = p + 4 * i;
             q[0] = (*this)(0, q[0]);
             q[1] = (*this)(1, q[1]);
