@@ -235,14 +235,43 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
         return {};
     }
     const float scale = float(entries - 1) / (upper - lower);
-    return mapRGB(image, [table, entries, lower, scale](float* p) {
+    return image.mappedColors([table, entries, lower, scale](float* p, std::size_t n) {
         const float* t = table->data();
-        for (int k = 0; k < 3; ++k) {
-            float x = (p[k] - lower) * scale;
-            x = x > 0 ? x : 0;  // NaN reads as the first entry
-            const int i = std::min(int(x), entries - 2);
-            const float f = std::min(x - float(i), 1.0f);
-            p[k] = t[3 * i + k] + f * (t[3 * (i + 1) + k] - t[3 * i + k]);
+        std::size_t done = 0;
+#if defined(__SSE2__)
+        // A pixel per register with the operations below: positions and blends in lanes, the
+        // entries loaded one by one.
+        const __m128 vlower = _mm_set1_ps(lower), vscale = _mm_set1_ps(scale);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+        // Alpha's lane reads entry 0.
+        const __m128i last = _mm_setr_epi32(entries - 2, entries - 2, entries - 2, 0);
+        for (; done < n; ++done) {
+            float* q = p + 4 * done;
+            __m128 x = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(q), vlower), vscale);
+            x = _mm_and_ps(x, _mm_cmpgt_ps(x, zero));
+            __m128i index = _mm_cvttps_epi32(x);
+            const __m128i below = _mm_cmplt_epi32(index, last);
+            index = _mm_or_si128(_mm_and_si128(below, index), _mm_andnot_si128(below, last));
+            alignas(16) int at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+            const __m128 f = _mm_min_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(index)), one);
+            const __m128 a = _mm_setr_ps(t[3 * at[0]], t[3 * at[1] + 1], t[3 * at[2] + 2], 0);
+            const __m128 b =
+                _mm_setr_ps(t[3 * at[0] + 3], t[3 * at[1] + 4], t[3 * at[2] + 5], 0);
+            const float alpha = q[3];
+            _mm_storeu_ps(q, _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))));
+            q[3] = alpha;
+        }
+#endif
+        for (std::size_t j = done; j < n; ++j) {
+            float* q = p + 4 * j;
+            for (int k = 0; k < 3; ++k) {
+                float x = (q[k] - lower) * scale;
+                x = x > 0 ? x : 0;  // NaN reads as the first entry
+                const int i = std::min(int(x), entries - 2);
+                const float f = std::min(x - float(i), 1.0f);
+                q[k] = t[3 * i + k] + f * (t[3 * (i + 1) + k] - t[3 * i + k]);
+            }
         }
     });
 }
