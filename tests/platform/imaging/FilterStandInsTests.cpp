@@ -104,6 +104,36 @@ TEST(FilterStandInsTest, HighlightsAndShadowsRowGivesWhatEachPixelGivesAlone) {
     }
 }
 
+// Curves run a pixel per vector register: every channel as the table's formula gives it, bit
+// for bit, below, inside and past the domain and for values that are not numbers.
+TEST(FilterStandInsTest, CurvesFollowTheirTableExactly) {
+    std::vector<float> t;
+    for (int e = 0; e < 17; ++e) {
+        const float x = float(e) / 16;
+        t.insert(t.end(), {x * x, std::sqrt(x), 1 - x});
+    }
+    cv::Mat m(1, 203, CV_32FC4);
+    for (int i = 0; i < m.cols; ++i) {
+        const float c = -0.4f + 1.9f * float(i) / float(m.cols - 1);
+        m.at<cv::Vec4f>(0, i) = {c, 1 - c, i % 5 == 0 ? NAN : c * 0.5f, 1};
+    }
+    const cv::Mat out = pixels(colorCurves(Image::fromPixels(m),
+                                           std::make_shared<std::vector<float>>(t), 17, -0.1f, 1.2f),
+                               {0, 0, m.cols, 1});
+    const float scale = 16 / (1.2f - -0.1f);
+    for (int i = 0; i < m.cols; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            float x = (m.at<cv::Vec4f>(0, i)[k] - -0.1f) * scale;
+            x = x > 0 ? x : 0;
+            const int e = std::min(int(x), 15);
+            const float f = std::min(x - float(e), 1.0f);
+            const float want = t[3 * e + k] + f * (t[3 * (e + 1) + k] - t[3 * e + k]);
+            ASSERT_EQ(out.at<cv::Vec4f>(0, i)[k], want) << i << " channel " << k;
+        }
+        ASSERT_EQ(out.at<cv::Vec4f>(0, i)[3], 1.0f);
+    }
+}
+
 // The vignette runs four pixels at a time with a plain tail: every pixel as the formula gives
 // it, on a width that leaves a tail, with a soft edge and a hard one.
 TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
