@@ -7,6 +7,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
+#include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
 
@@ -164,6 +165,47 @@ void saturate(float* p, float s) {
     for (int k = 0; k < 3; ++k) p[k] = y + s * (p[k] - y);
 }
 
+#if defined(__SSE2__)
+// mask ? a : b
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Vibrance four pixels at a time, channels in lanes, with the comparisons of std::max, std::min
+// and std::clamp spelled out so every number (signed zeros, not-a-numbers) is the per-pixel
+// path's; returns how many pixels it did.
+std::size_t vibranceFour(float* p, std::size_t n, float amount) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), a = _mm_set1_ps(amount);
+    const __m128 kr = _mm_set1_ps(kLumaR), kg = _mm_set1_ps(kLumaG), kb = _mm_set1_ps(kLumaB);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        float* q = p + 4 * i;
+        __m128 r = _mm_loadu_ps(q), g = _mm_loadu_ps(q + 4), b = _mm_loadu_ps(q + 8),
+               alpha = _mm_loadu_ps(q + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        __m128 most = pick(_mm_cmplt_ps(r, g), g, r);
+        most = pick(_mm_cmplt_ps(most, b), b, most);
+        __m128 least = pick(_mm_cmplt_ps(g, r), g, r);
+        least = pick(_mm_cmplt_ps(b, least), b, least);
+        __m128 chroma = _mm_sub_ps(most, least);
+        chroma = pick(_mm_cmplt_ps(chroma, zero), zero, pick(_mm_cmplt_ps(one, chroma), one, chroma));
+        __m128 s = _mm_add_ps(one, _mm_mul_ps(a, _mm_sub_ps(one, chroma)));
+        s = pick(_mm_cmplt_ps(s, zero), zero, s);
+        const __m128 y =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(kr, r), _mm_mul_ps(kg, g)), _mm_mul_ps(kb, b));
+        r = _mm_add_ps(y, _mm_mul_ps(s, _mm_sub_ps(r, y)));
+        g = _mm_add_ps(y, _mm_mul_ps(s, _mm_sub_ps(g, y)));
+        b = _mm_add_ps(y, _mm_mul_ps(s, _mm_sub_ps(b, y)));
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        _mm_storeu_ps(q, r);
+        _mm_storeu_ps(q + 4, g);
+        _mm_storeu_ps(q + 8, b);
+        _mm_storeu_ps(q + 12, alpha);
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 float srgbToLinear(float c) {
@@ -196,10 +238,16 @@ Image colorControls(const Image& image, double brightness, double contrast, doub
 Image vibranceAdjusted(const Image& image, double amount) {
     if (!finite(amount)) return {};
     const float a = float(amount);
-    return mapRGB(image, [a](float* p) {
-        const float chroma =
-            std::clamp(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
-        saturate(p, std::max(1 + a * (1 - chroma), 0.0f));
+    return image.mappedColors([a](float* p, std::size_t n) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        i = vibranceFour(p, n, a);
+#endif
+        for (p += 4 * i; i < n; ++i, p += 4) {
+            const float chroma = std::clamp(
+                std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
+            saturate(p, std::max(1 + a * (1 - chroma), 0.0f));
+        }
     });
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -131,6 +133,31 @@ TEST(FilterStandInsTest, CurvesFollowTheirTableExactly) {
             ASSERT_EQ(out.at<cv::Vec4f>(0, i)[k], want) << i << " channel " << k;
         }
         ASSERT_EQ(out.at<cv::Vec4f>(0, i)[3], 1.0f);
+    }
+}
+
+// Vibrance runs four pixels at a time with a plain tail: a row against its pixels rendered one
+// at a time (the plain path), bit for bit, with ties, signed zeros, values beyond 0...1 and
+// not-a-numbers.
+TEST(FilterStandInsTest, VibranceRowGivesWhatEachPixelGivesAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float colours[][3] = {{0.5f, 0.5f, 0.5f}, {-0.0f, 0.0f, 0.2f}, {0.0f, -0.0f, -0.0f},
+                                {1.4f, -0.3f, 0.2f}, {nan, 0.3f, 0.1f},  {0.2f, nan, 0.9f},
+                                {0.9f, 0.9f, 0.1f},  {0.1f, 0.7f, 0.7f}, {2.5f, 0.0f, 0.0f},
+                                {0.3f, 0.6f, 0.2f},  {0.6f, 0.2f, 0.8f}};
+    cv::Mat m(1, 37, CV_32FC4);
+    for (int i = 0; i < m.cols; ++i) {
+        const float* c = colours[std::size_t(i) % std::size(colours)];
+        m.at<cv::Vec4f>(0, i) = {c[0], c[1], c[2], 1};
+    }
+    for (const double amount : {0.6, -2.0}) {
+        const Image out = vibranceAdjusted(Image::fromPixels(m), amount);
+        const cv::Mat row = pixels(out, {0, 0, m.cols, 1});
+        for (int i = 0; i < m.cols; ++i) {
+            const cv::Vec4f alone = at(out, i, 0);
+            ASSERT_EQ(std::memcmp(&alone[0], &row.at<cv::Vec4f>(0, i)[0], sizeof(alone)), 0)
+                << "pixel " << i << " amount " << amount;
+        }
     }
 }
 
