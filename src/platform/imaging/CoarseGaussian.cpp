@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace pelmora {
 namespace {
@@ -46,16 +49,6 @@ void parallelFor(int count, double pixelsEach, Fn&& fn) {
 // wider AVX2 forms (without fused multiply-adds) serve where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PELMORA_COARSE_AVX2 1
-__attribute__((target("avx2"))) void scaledAvx2(float* __restrict dst,
-                                                const float* __restrict src, float w,
-                                                std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = w * src[i];
-}
-__attribute__((target("avx2"))) void addScaledAvx2(float* __restrict dst,
-                                                   const float* __restrict src, float w,
-                                                   std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) dst[i] += w * src[i];
-}
 __attribute__((target("avx2"))) void mixedAvx2(float* __restrict dst, const float* __restrict a,
                                                const float* __restrict b, float t,
                                                std::size_t n) {
@@ -67,22 +60,6 @@ bool hasAvx2() {
 }
 #endif
 
-// dst = w src.
-void scaled(float* __restrict dst, const float* __restrict src, float w, std::size_t n) {
-#ifdef PELMORA_COARSE_AVX2
-    if (hasAvx2()) return scaledAvx2(dst, src, w, n);
-#endif
-    for (std::size_t i = 0; i < n; ++i) dst[i] = w * src[i];
-}
-
-// dst += w src.
-void addScaled(float* __restrict dst, const float* __restrict src, float w, std::size_t n) {
-#ifdef PELMORA_COARSE_AVX2
-    if (hasAvx2()) return addScaledAvx2(dst, src, w, n);
-#endif
-    for (std::size_t i = 0; i < n; ++i) dst[i] += w * src[i];
-}
-
 // dst = a + t (b - a).
 void mixed(float* __restrict dst, const float* __restrict a, const float* __restrict b, float t,
            std::size_t n) {
@@ -90,6 +67,42 @@ void mixed(float* __restrict dst, const float* __restrict a, const float* __rest
     if (hasAvx2()) return mixedAvx2(dst, a, b, t, n);
 #endif
     for (std::size_t i = 0; i < n; ++i) dst[i] = a[i] + t * (b[i] - a[i]);
+}
+
+// dst[i] = sum over t of weights[t] src[i + t tapStride], the terms added in tap order (from 0
+// when `fromZero`, else from the first term), each sum kept in a register across the taps.
+#ifdef PELMORA_COARSE_AVX2
+__attribute__((target("avx2"))) std::size_t tapSumAvx2(float* dst, const float* src,
+                                                       std::size_t tapStride,
+                                                       const float* weights, int taps,
+                                                       std::size_t length, bool fromZero) {
+    std::size_t x = 0;
+    for (; x + 8 <= length; x += 8) {
+        const float* s = src + x;
+        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(weights[0]), _mm256_loadu_ps(s));
+        if (fromZero) acc = _mm256_add_ps(_mm256_setzero_ps(), acc);
+        for (int t = 1; t < taps; ++t) {
+            s += tapStride;
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(weights[t]), _mm256_loadu_ps(s)));
+        }
+        _mm256_storeu_ps(dst + x, acc);
+    }
+    return x;
+}
+#endif
+
+void tapSum(float* dst, const float* src, std::size_t tapStride, const float* weights, int taps,
+            std::size_t length, bool fromZero) {
+    std::size_t x = 0;
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) x = tapSumAvx2(dst, src, tapStride, weights, taps, length, fromZero);
+#endif
+    for (; x < length; ++x) {
+        float acc = weights[0] * src[x];
+        if (fromZero) acc = 0.0f + acc;
+        for (int t = 1; t < taps; ++t) acc += weights[t] * src[x + std::size_t(t) * tapStride];
+        dst[x] = acc;
+    }
 }
 
 }  // namespace
@@ -184,17 +197,13 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
         const float* src = blockData + std::size_t(j) * std::size_t(bw) * 4;
         float* dst = acrossData + std::size_t(j) * std::size_t(nw) * 4;
         const std::size_t length = std::size_t(nw) * 4;
-        scaled(dst, src, kernel[0], length);
-        for (int t = 1; t <= 2 * R; ++t) addScaled(dst, src + 4 * t, kernel[t], length);
+        tapSum(dst, src, 4, kernel, 2 * R + 1, length, false);
     });
     float* const nodeData = nodes.data();
     const std::size_t stride = std::size_t(nw) * 4;
     parallelFor(nh, double(nw * (2 * R + 1)), [&](int r) {
-        float* dst = nodeData + std::size_t(r) * stride;
-        std::fill(dst, dst + stride, 0.0f);
-        for (int t = 0; t <= 2 * R; ++t) {
-            addScaled(dst, acrossData + std::size_t(r + t) * stride, kernel[t], stride);
-        }
+        tapSum(nodeData + std::size_t(r) * stride, acrossData + std::size_t(r) * stride, stride,
+               kernel, 2 * R + 1, stride, true);
     });
 
     // Back to pixels: between two node rows, then between two node columns.

@@ -69,5 +69,20 @@ TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
     }
 }
 
+// The coarse filter sums its taps eight values at a time with a plain tail, so a narrow strip
+// and the whole picture split their rows differently: each strip must still give the whole
+// render's bits.
+TEST(EdgeRepeatedBlurTest, StripsGiveTheWholeRendersBits) {
+    const Image blurred = edgeRepeatedBlur(picture(61, 45), 12);
+    const cv::Mat whole = render(blurred, {0, 0, 61, 45});
+    for (const int width : {1, 3, 7, 13}) {
+        for (int x = 0; x + width <= 61; x += 9) {
+            const cv::Mat strip = render(blurred, {x, 0, width, 45});
+            EXPECT_TRUE(sameBits(strip, whole.colRange(x, x + width).clone()))
+                << "strip " << x << " width " << width;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmora
