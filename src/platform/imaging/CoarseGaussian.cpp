@@ -142,7 +142,8 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
 
     thread_local std::vector<float> blocks, across, nodes, fractions;
     thread_local std::vector<int> columns;
-    blocks.assign(std::size_t(bw) * std::size_t(bh) * 4, 0.0f);
+    // Every block row is written below, with zeros where no pixel falls.
+    blocks.resize(std::size_t(bw) * std::size_t(bh) * 4);
     across.resize(std::size_t(nw) * std::size_t(bh) * 4);
     nodes.resize(std::size_t(nw) * std::size_t(nh) * 4);
 
@@ -155,12 +156,18 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
     const std::int64_t qx0 = std::max(px0, in.rect.x), qx1 = std::min(px1, in.rect.maxX());
     const float norm = 1.0f / float(h * h);
     float* const blockData = blocks.data();
-    if (px1 > px0 && qx1 > qx0 && !in.rect.isEmpty()) {
+    if (!(px1 > px0 && qx1 > qx0 && !in.rect.isEmpty())) {
+        std::fill(blocks.begin(), blocks.end(), 0.0f);
+    } else {
         parallelFor(bh, double(h * (px1 - px0)), [&](int j) {
             const std::int64_t ky = by0 + j;
             const std::int64_t y0 = std::max(ky * h, area.y);
             const std::int64_t y1 = std::min(ky * h + h, area.maxY());
-            if (y0 >= y1) return;
+            if (y0 >= y1) {
+                float* row = blockData + std::size_t(j) * std::size_t(bw) * 4;
+                std::fill(row, row + std::size_t(bw) * 4, 0.0f);
+                return;
+            }
             auto rowAt = [&](std::int64_t y) {
                 return in.row(std::clamp(y, in.rect.y, in.rect.maxY() - 1)) +
                        (qx0 - in.rect.x) * 4;
