@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "motion/Noise.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/DetailFilters.h"
+#include "platform/imaging/EdgeRepeatedBlur.h"
+#include "platform/imaging/ImageCombine.h"
 #include "render/ColorCubes.h"
 #include "render/ImageOps.h"
 
@@ -25,6 +28,19 @@ Image orKeep(const Image& result, const Image& before) {
 
 double round2(double v) {  // half away from zero
     return std::round(v);
+}
+
+// The grain's pixels of the row at height y from column x: the noise grey at `alpha`,
+// premultiplied.
+void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* out) {
+    for (std::size_t i = 0; i < n; ++i, out += 4) {
+        const std::uint64_t px = static_cast<std::uint64_t>(x + std::int64_t(i));
+        const auto index = static_cast<std::int64_t>((static_cast<std::uint64_t>(y) << 32) ^
+                                                     (px & 0xFFFFFFFFull) ^ (px >> 32));
+        const float v = static_cast<float>(hashToUnit(index, kGrainStream * 4 + 1));
+        out[0] = out[1] = out[2] = v * alpha;
+        out[3] = alpha;
+    }
 }
 
 }  // namespace
@@ -70,12 +86,12 @@ Image apply(const Adjustments& a, const Image& image, double s) {
     if (a.clarity > 0) {
         C = orKeep(unsharpMasked(C, 24 * s, 0.7 * a.clarity), C);
     } else if (a.clarity < 0) {
-        const Image blurred = C.clampedToExtent().gaussianBlurred(6 * s).cropped(E);
+        const Image blurred = edgeRepeatedBlur(C, 6 * s);
         C = orKeep(mixImages(C, blurred, -0.6 * a.clarity), C);
     }
     if (a.sharpen > 0) C = orKeep(sharpenedLuminance(C, 1.2 * a.sharpen, 1.5 * s), C);
     if (a.blur > 0) {
-        C = orKeep(C.clampedToExtent().gaussianBlurred(30 * a.blur * s).cropped(E), C);
+        C = orKeep(edgeRepeatedBlur(C, 30 * a.blur * s), C);
     }
     if (a.vignette != 0 && E.isFinite()) {
         const ImagePoint centre{E.x + E.width / 2, E.y + E.height / 2};
@@ -167,27 +183,46 @@ Image applyGrain(const Image& image, double amount, double s, std::optional<doub
     const ImageRect E = image.extent();
     if (!std::isfinite(amount)) return image;
     // The noise's green channel (makeNoiseImage's) as a grey at alpha 0.35 x amount (the colour
-    // matrix of the grain), drawn in one pass.
+    // matrix of the grain).
     const float alpha = std::clamp(float(0.35 * amount), 0.0f, 1.0f);
-    Image grain = Image::generated(
-        ImageRect::infinite(), [alpha](std::int64_t x, std::int64_t y, std::size_t n, float* out) {
-            for (std::size_t i = 0; i < n; ++i, out += 4) {
-                const std::uint64_t px = static_cast<std::uint64_t>(x + std::int64_t(i));
-                const auto index = static_cast<std::int64_t>((static_cast<std::uint64_t>(y) << 32) ^
-                                                             (px & 0xFFFFFFFFull) ^ (px >> 32));
-                const float v = static_cast<float>(hashToUnit(index, kGrainStream * 4 + 1));
-                out[0] = out[1] = out[2] = v * alpha;
-                out[3] = alpha;
-            }
-        });
-    if (grain.isEmpty()) return image;
+    // The pattern's move for this 1/24 s step, in whole pixels.
+    std::int64_t dx = 0, dy = 0;
     if (grainTime && std::isfinite(*grainTime)) {
         const std::int64_t n = floorToStep(24 * *grainTime);
-        grain = grain.transformed(Affine::translation(round2(4096 * hashToUnit(n, 11)),
-                                                      round2(4096 * hashToUnit(n, 12))));
+        dx = std::int64_t(round2(4096 * hashToUnit(n, 11)));
+        dy = std::int64_t(round2(4096 * hashToUnit(n, 12)));
     }
     const double k = std::max(s, 1.0);
-    if (std::isfinite(k) && k != 1) grain = grain.transformed(Affine::scale(k, k));
+    const bool scaled = std::isfinite(k) && k != 1;
+    // At pixel scale on whole pixels: the grain, kept inside the image's alpha and soft-lit over
+    // it in one pass, with the very arithmetic of the separate steps below.
+    const std::optional<PixelRect> covered = E.isFinite() ? coveringPixels(E) : std::nullopt;
+    if (!scaled && covered && covered->toImageRect() == E) {
+        return combineImages(
+            {image}, E,
+            [alpha, dx, dy](const float* const* in, float* o, std::size_t n, std::int64_t x,
+                            std::int64_t y) {
+                thread_local std::vector<float> row;
+                row.resize(4 * n);
+                float* g = row.data();
+                grainRow(x - dx, y - dy, n, alpha, g);
+                const float* b = in[0];
+                for (std::size_t i = 0; i < 4 * n; i += 4) {  // source in: grain times alpha
+                    const float ab = b[i + 3];
+                    for (int c = 0; c < 4; ++c) g[i + c] = g[i + c] * ab + b[i + c] * 0.0f;
+                }
+                blendRow(BlendOp::softLight, g, b, o, n);
+            });
+    }
+    Image grain = Image::generated(
+        ImageRect::infinite(), [alpha](std::int64_t x, std::int64_t y, std::size_t n, float* out) {
+            grainRow(x, y, n, alpha, out);
+        });
+    if (grain.isEmpty()) return image;
+    if (dx != 0 || dy != 0) {
+        grain = grain.transformed(Affine::translation(double(dx), double(dy)));
+    }
+    if (scaled) grain = grain.transformed(Affine::scale(k, k));
     // Kept inside the image's alpha, so clear parts of a cut-out gain no grey veil.
     grain = grain.cropped(E).composited(Composite::sourceIn, image);
     const Image blended = grain.blended(BlendOp::softLight, image);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "RenderTestPixels.h"
+#include "motion/Noise.h"
 #include "platform/imaging/ColorFilters.h"
 
 namespace pelmora {
@@ -189,6 +191,46 @@ TEST(GrainTest, StepsEveryTwentyFourthOfASecondAndBelongsToItsRender) {
     // Clear parts of a cut-out stay clear.
     const Image hole = testPicture(16, 16, 0);
     EXPECT_EQ(pixelAt(applyGrain(hole, 1, 1, std::nullopt), 0, 15)[3], 0);
+}
+
+// Grain at pixel scale runs in one pass: it must give what the separate steps give (the noise
+// generated and moved, kept inside the image's alpha, soft-lit over it), bit for bit, on a
+// cut-out with partial alpha, with and without a time.
+TEST(GrainTest, OnePassGivesWhatTheSeparateStepsGive) {
+    cv::Mat m(17, 23, CV_32FC4);
+    for (int r = 0; r < m.rows; ++r) {
+        for (int c = 0; c < m.cols; ++c) {
+            const float a = float((r * 5 + c) % 4) / 3;  // 0, 1/3, 2/3, 1
+            m.at<cv::Vec4f>(r, c) = {a * float(c) / 22, a * float(r) / 16, a * 0.3f, a};
+        }
+    }
+    const Image image = Image::fromPixels(m);
+    const ImageRect E = image.extent();
+    for (const std::optional<double> t : {std::optional<double>(), std::optional<double>(2.5)}) {
+        const float alpha = float(0.35 * 0.8);
+        Image grain = Image::generated(
+            ImageRect::infinite(), [alpha](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                for (std::size_t i = 0; i < n; ++i, o += 4) {
+                    const auto px = static_cast<std::uint64_t>(x + std::int64_t(i));
+                    const auto index = static_cast<std::int64_t>(
+                        (static_cast<std::uint64_t>(y) << 32) ^ (px & 0xFFFFFFFFull) ^ (px >> 32));
+                    o[0] = o[1] = o[2] = float(hashToUnit(index, 29)) * alpha;
+                    o[3] = alpha;
+                }
+            });
+        if (t) {
+            const std::int64_t n = floorToStep(24 * *t);
+            grain = grain.transformed(Affine::translation(std::round(4096 * hashToUnit(n, 11)),
+                                                          std::round(4096 * hashToUnit(n, 12))));
+        }
+        const Image steps = grain.cropped(E)
+                                .composited(Composite::sourceIn, image)
+                                .blended(BlendOp::softLight, image)
+                                .cropped(E);
+        const cv::Mat expected = pixelsOf(steps), got = pixelsOf(applyGrain(image, 0.8, 1, t));
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_EQ(std::memcmp(got.data, expected.data, got.total() * got.elemSize()), 0);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
+
 #include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
@@ -171,6 +176,68 @@ void separableRow(Mix mix, const float* source, const float* backdrop, float* ou
     }
 }
 
+#if defined(__SSE2__)
+// mask ? a : b
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Soft light of one channel of four pixels, B(cb, cs) as separable() gives it: both branches
+// computed, the right one kept.
+inline __m128 softLightFour(__m128 cb, __m128 cs) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), two = _mm_set1_ps(2);
+    // cs <= 0.5: cb - (1 - 2 cs) cb (1 - cb)
+    const __m128 low = _mm_sub_ps(
+        cb, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(two, cs)), cb), _mm_sub_ps(one, cb)));
+    // else cb + (2 cs - 1) (d - cb), d = ((16 cb - 12) cb + 4) cb up to 0.25, else sqrt(cb)
+    const __m128 poly = _mm_mul_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(16), cb), _mm_set1_ps(12)), cb),
+                   _mm_set1_ps(4)),
+        cb);
+    const __m128 root = _mm_sqrt_ps(_mm_max_ps(zero, cb));  // std::max(cb, 0)
+    const __m128 d = pick(_mm_cmple_ps(cb, _mm_set1_ps(0.25f)), poly, root);
+    const __m128 high =
+        _mm_add_ps(cb, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(two, cs), one), _mm_sub_ps(d, cb)));
+    return pick(_mm_cmple_ps(cs, _mm_set1_ps(0.5f)), low, high);
+}
+
+// Soft light four pixels at a time, channels in lanes, with separableRow's very operations
+// (film grain lays it over every pixel of a frame); returns how many pixels it did.
+std::size_t softLightRows(const float* source, const float* backdrop, float* out,
+                          std::size_t count) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float* s = source + 4 * i;
+        const float* b = backdrop + 4 * i;
+        __m128 sr = _mm_loadu_ps(s), sg = _mm_loadu_ps(s + 4), sb = _mm_loadu_ps(s + 8),
+               sa = _mm_loadu_ps(s + 12);
+        _MM_TRANSPOSE4_PS(sr, sg, sb, sa);
+        __m128 br = _mm_loadu_ps(b), bg = _mm_loadu_ps(b + 4), bb = _mm_loadu_ps(b + 8),
+               ba = _mm_loadu_ps(b + 12);
+        _MM_TRANSPOSE4_PS(br, bg, bb, ba);
+        const __m128 ks = _mm_and_ps(_mm_cmpgt_ps(sa, zero), _mm_div_ps(one, sa));
+        const __m128 kb = _mm_and_ps(_mm_cmpgt_ps(ba, zero), _mm_div_ps(one, ba));
+        const __m128 both = _mm_mul_ps(sa, ba);
+        const __m128 keepS = _mm_sub_ps(one, ba), keepB = _mm_sub_ps(one, sa);
+        auto channel = [&](__m128 sc, __m128 bc) {
+            const __m128 mixed = softLightFour(_mm_mul_ps(bc, kb), _mm_mul_ps(sc, ks));
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(sc, keepS), _mm_mul_ps(bc, keepB)),
+                              _mm_mul_ps(both, mixed));
+        };
+        __m128 r = channel(sr, br), g = channel(sg, bg), bl = channel(sb, bb);
+        __m128 a = _mm_add_ps(sa, _mm_mul_ps(ba, keepB));
+        _MM_TRANSPOSE4_PS(r, g, bl, a);
+        float* o = out + 4 * i;
+        _mm_storeu_ps(o, r);
+        _mm_storeu_ps(o + 4, g);
+        _mm_storeu_ps(o + 8, bl);
+        _mm_storeu_ps(o + 12, a);
+    }
+    return i;
+}
+#endif
+
 template <BlendOp Op>
 void separableRowOf(const float* source, const float* backdrop, float* out, std::size_t count) {
     separableRow([](float cb, float cs) { return separable(Op, cb, cs); }, source, backdrop, out,
@@ -204,8 +271,14 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
             return separableRowOf<BlendOp::darken>(source, backdrop, out, count);
         case BlendOp::lighten:
             return separableRowOf<BlendOp::lighten>(source, backdrop, out, count);
-        case BlendOp::softLight:
-            return separableRowOf<BlendOp::softLight>(source, backdrop, out, count);
+        case BlendOp::softLight: {
+            std::size_t done = 0;
+#if defined(__SSE2__)
+            done = softLightRows(source, backdrop, out, count);
+#endif
+            return separableRowOf<BlendOp::softLight>(source + 4 * done, backdrop + 4 * done,
+                                                      out + 4 * done, count - done);
+        }
         case BlendOp::hardLight:
             return separableRowOf<BlendOp::hardLight>(source, backdrop, out, count);
         case BlendOp::difference:

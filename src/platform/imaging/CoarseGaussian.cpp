@@ -6,6 +6,13 @@
 
 #include <opencv2/core.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace pelmora {
 namespace {
 
@@ -38,6 +45,66 @@ void parallelFor(int count, double pixelsEach, Fn&& fn) {
         stripes);
 }
 
+// Row arithmetic, element by element: every vector width gives the same numbers, so the
+// wider AVX2 forms (without fused multiply-adds) serve where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_COARSE_AVX2 1
+__attribute__((target("avx2"))) void mixedAvx2(float* __restrict dst, const float* __restrict a,
+                                               const float* __restrict b, float t,
+                                               std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = a[i] + t * (b[i] - a[i]);
+}
+bool hasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
+// dst = a + t (b - a).
+void mixed(float* __restrict dst, const float* __restrict a, const float* __restrict b, float t,
+           std::size_t n) {
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) return mixedAvx2(dst, a, b, t, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) dst[i] = a[i] + t * (b[i] - a[i]);
+}
+
+// dst[i] = sum over t of weights[t] src[i + t tapStride], the terms added in tap order (from 0
+// when `fromZero`, else from the first term), each sum kept in a register across the taps.
+#ifdef PELMORA_COARSE_AVX2
+__attribute__((target("avx2"))) std::size_t tapSumAvx2(float* dst, const float* src,
+                                                       std::size_t tapStride,
+                                                       const float* weights, int taps,
+                                                       std::size_t length, bool fromZero) {
+    std::size_t x = 0;
+    for (; x + 8 <= length; x += 8) {
+        const float* s = src + x;
+        __m256 acc = _mm256_mul_ps(_mm256_set1_ps(weights[0]), _mm256_loadu_ps(s));
+        if (fromZero) acc = _mm256_add_ps(_mm256_setzero_ps(), acc);
+        for (int t = 1; t < taps; ++t) {
+            s += tapStride;
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_set1_ps(weights[t]), _mm256_loadu_ps(s)));
+        }
+        _mm256_storeu_ps(dst + x, acc);
+    }
+    return x;
+}
+#endif
+
+void tapSum(float* dst, const float* src, std::size_t tapStride, const float* weights, int taps,
+            std::size_t length, bool fromZero) {
+    std::size_t x = 0;
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) x = tapSumAvx2(dst, src, tapStride, weights, taps, length, fromZero);
+#endif
+    for (; x < length; ++x) {
+        float acc = weights[0] * src[x];
+        if (fromZero) acc = 0.0f + acc;
+        for (int t = 1; t < taps; ++t) acc += weights[t] * src[x + std::size_t(t) * tapStride];
+        dst[x] = acc;
+    }
+}
+
 }  // namespace
 
 CoarseGaussian::CoarseGaussian(double sigma) {
@@ -61,7 +128,7 @@ CoarseGaussian::CoarseGaussian(double sigma) {
     for (float& w : kernel_) w = float(w / sum);
 }
 
-void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
+void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) const {
     const std::int64_t h = step_;
     const int R = radius_;
     // The nodes the output interpolates between, and the blocks their Gaussian reads.
@@ -75,29 +142,44 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
 
     thread_local std::vector<float> blocks, across, nodes, fractions;
     thread_local std::vector<int> columns;
-    blocks.assign(std::size_t(bw) * std::size_t(bh) * 4, 0.0f);
+    // Every block row is written below, with zeros where no pixel falls.
+    blocks.resize(std::size_t(bw) * std::size_t(bh) * 4);
     across.resize(std::size_t(nw) * std::size_t(bh) * 4);
     nodes.resize(std::size_t(nw) * std::size_t(nh) * 4);
 
+    // The pixels that read as something: the tile, or with repeated edges the whole reach.
+    const PixelRect area = repeatEdges ? out.rect.grown(reach_) : in.rect;
     // Block means: each block row sums its pixel rows, then its runs of h columns.
-    const std::int64_t px0 = std::max(bx0 * h, in.rect.x);
-    const std::int64_t px1 = std::min((bx0 + bw) * h, in.rect.maxX());
+    const std::int64_t px0 = std::max(bx0 * h, area.x);
+    const std::int64_t px1 = std::min((bx0 + bw) * h, area.maxX());
+    // The tile's own columns among them; the others repeat its first or last.
+    const std::int64_t qx0 = std::max(px0, in.rect.x), qx1 = std::min(px1, in.rect.maxX());
     const float norm = 1.0f / float(h * h);
     float* const blockData = blocks.data();
-    if (px1 > px0 && !in.rect.isEmpty()) {
+    if (!(px1 > px0 && qx1 > qx0 && !in.rect.isEmpty())) {
+        std::fill(blocks.begin(), blocks.end(), 0.0f);
+    } else {
         parallelFor(bh, double(h * (px1 - px0)), [&](int j) {
             const std::int64_t ky = by0 + j;
-            const std::int64_t y0 = std::max(ky * h, in.rect.y);
-            const std::int64_t y1 = std::min(ky * h + h, in.rect.maxY());
-            if (y0 >= y1) return;
+            const std::int64_t y0 = std::max(ky * h, area.y);
+            const std::int64_t y1 = std::min(ky * h + h, area.maxY());
+            if (y0 >= y1) {
+                float* row = blockData + std::size_t(j) * std::size_t(bw) * 4;
+                std::fill(row, row + std::size_t(bw) * 4, 0.0f);
+                return;
+            }
+            auto rowAt = [&](std::int64_t y) {
+                return in.row(std::clamp(y, in.rect.y, in.rect.maxY() - 1)) +
+                       (qx0 - in.rect.x) * 4;
+            };
             thread_local std::vector<float> line;
-            const std::size_t n = std::size_t(px1 - px0) * 4;
+            const std::size_t n = std::size_t(qx1 - qx0) * 4;
             line.resize(n);
             float* sum = line.data();
-            const float* first = in.row(y0) + (px0 - in.rect.x) * 4;
+            const float* first = rowAt(y0);
             std::copy(first, first + n, sum);
             for (std::int64_t y = y0 + 1; y < y1; ++y) {
-                const float* s = in.row(y) + (px0 - in.rect.x) * 4;
+                const float* s = rowAt(y);
                 for (std::size_t i = 0; i < n; ++i) sum[i] += s[i];
             }
             float* dst = blockData + std::size_t(j) * std::size_t(bw) * 4;
@@ -106,7 +188,7 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
                 const std::int64_t c1 = std::min((bx0 + b) * h + h, px1);
                 float acc[4] = {0, 0, 0, 0};
                 for (std::int64_t c = c0; c < c1; ++c) {
-                    const float* p = sum + (c - px0) * 4;
+                    const float* p = sum + (std::clamp(c, qx0, qx1 - 1) - qx0) * 4;
                     for (int k = 0; k < 4; ++k) acc[k] += p[k];
                 }
                 for (int k = 0; k < 4; ++k) dst[4 * b + k] = acc[k] * norm;
@@ -122,24 +204,13 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
         const float* src = blockData + std::size_t(j) * std::size_t(bw) * 4;
         float* dst = acrossData + std::size_t(j) * std::size_t(nw) * 4;
         const std::size_t length = std::size_t(nw) * 4;
-        const float first = kernel[0];
-        for (std::size_t i = 0; i < length; ++i) dst[i] = first * src[i];
-        for (int t = 1; t <= 2 * R; ++t) {
-            const float w = kernel[t];
-            const float* shifted = src + 4 * t;
-            for (std::size_t i = 0; i < length; ++i) dst[i] += w * shifted[i];
-        }
+        tapSum(dst, src, 4, kernel, 2 * R + 1, length, false);
     });
     float* const nodeData = nodes.data();
     const std::size_t stride = std::size_t(nw) * 4;
     parallelFor(nh, double(nw * (2 * R + 1)), [&](int r) {
-        float* dst = nodeData + std::size_t(r) * stride;
-        std::fill(dst, dst + stride, 0.0f);
-        for (int t = 0; t <= 2 * R; ++t) {
-            const float* src = acrossData + std::size_t(r + t) * stride;
-            const float w = kernel[t];
-            for (std::size_t i = 0; i < stride; ++i) dst[i] += w * src[i];
-        }
+        tapSum(nodeData + std::size_t(r) * stride, acrossData + std::size_t(r) * stride, stride,
+               kernel, 2 * R + 1, stride, true);
     });
 
     // Back to pixels: between two node rows, then between two node columns.
@@ -161,12 +232,17 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out) const {
         line.resize(stride);
         const float* lo = nodeData + r * stride;
         const float* hi = lo + stride;
-        for (std::size_t i = 0; i < stride; ++i) line[i] = lo[i] + fy * (hi[i] - lo[i]);
+        mixed(line.data(), lo, hi, fy, stride);
         float* o = out.pixels.ptr<float>(row);
         for (int x = 0; x < width; ++x, o += 4) {
             const float* a = line.data() + 4 * columnData[x];
             const float fx = fractionData[x];
+#if defined(__SSE2__)
+            const __m128 left = _mm_loadu_ps(a), right = _mm_loadu_ps(a + 4);
+            _mm_storeu_ps(o, _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(fx), _mm_sub_ps(right, left))));
+#else
             for (int k = 0; k < 4; ++k) o[k] = a[k] + fx * (a[4 + k] - a[k]);
+#endif
         }
     });
 }

@@ -27,8 +27,11 @@ public:
     std::int64_t reach() const { return reach_; }
 
     // Writes `out` from `in`, which must cover out.rect grown by reach() (pixels outside it
-    // read as transparent). Safe to call from several threads at once.
-    void apply(const Tile& in, const Tile& out) const;
+    // read as transparent). With `repeatEdges`, `in` may stop short of that region at a
+    // picture's edges: out.rect grown by reach() then reads as `in` with its edge pixels
+    // repeated, as a copy with them repeated would read. Safe to call from several threads at
+    // once.
+    void apply(const Tile& in, const Tile& out, bool repeatEdges = false) const;
 
 private:
     int step_ = 1;

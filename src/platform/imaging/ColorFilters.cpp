@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
 
 namespace pelmora {
 namespace {
@@ -43,43 +50,113 @@ float smooth(float y) {
     return u * u * (3 - 2 * u);
 }
 
-// The transfer curves tabulated over 0...1 (8193 entries, linear between them: within 2e-5 of
-// the formulas); values outside 0...1 use the formulas.
-struct TransferTables {
-    static constexpr int kSteps = 8192;
-    std::vector<float> toLinear, toSRGB;
-    TransferTables() : toLinear(kSteps + 1), toSRGB(kSteps + 1) {
-        for (int i = 0; i <= kSteps; ++i) {
-            toLinear[std::size_t(i)] = srgbToLinear(float(i) / kSteps);
-            toSRGB[std::size_t(i)] = linearToSRGB(float(i) / kSteps);
-        }
-    }
-    static const TransferTables& shared() {
-        static const TransferTables tables;
-        return tables;
-    }
-};
-
-inline float lookUp(const float* table, float c, float (*exact)(float)) {
-    if (!(c >= 0 && c <= 1)) [[unlikely]]
-        return exact(c);
-    const float x = c * TransferTables::kSteps;
-    const int i = std::min(int(x), TransferTables::kSteps - 1);
-    const float f = x - float(i);
-    return table[i] + f * (table[i + 1] - table[i]);
+// The sRGB colour after `gain` in linear light (what the exact formulas give).
+float gainedExactly(float c, float gain) {
+    return linearToSRGB(srgbToLinear(c) * gain);
 }
 
-// Colour through linear light: each channel to linear, times its gain, back to sRGB. The
-// tables are looked up once, not per pixel.
-template <class Gains>
-Image scaledInLinearLight(const Image& image, Gains gains) {
-    const TransferTables& tables = TransferTables::shared();
-    const float* toLinear = tables.toLinear.data();
-    const float* toSRGB = tables.toSRGB.data();
-    return mapRGB(image, [gains, toLinear, toSRGB](float* p) {
+// Decoding, the gain and encoding folded into one table per channel over -0.5...2.5 (the range
+// colours reach after the earlier steps), linear between entries: within 1e-5 of the
+// formulas; values outside the range use the formulas. Tables are kept for the last few gains,
+// as each frame's graph asks for the same ones again.
+class GainTable {
+public:
+    static constexpr float kLower = -0.5f, kUpper = 2.5f;
+    static constexpr int kStepsPerUnit = 2048;
+    static constexpr int kSteps = int((kUpper - kLower) * kStepsPerUnit);
+
+    explicit GainTable(const std::array<float, 3>& gains) : gains_(gains) {
+        entries_.resize(3 * std::size_t(kSteps + 1));
         for (int k = 0; k < 3; ++k) {
-            p[k] = lookUp(toSRGB, lookUp(toLinear, p[k], srgbToLinear) * gains[k], linearToSRGB);
+            float* t = entries_.data() + std::size_t(k) * (kSteps + 1);
+            for (int i = 0; i <= kSteps; ++i) {
+                t[i] = gainedExactly(kLower + float(i) / kStepsPerUnit, gains[std::size_t(k)]);
+            }
         }
+    }
+
+    static std::shared_ptr<const GainTable> forGains(const std::array<float, 3>& gains) {
+        static std::mutex mutex;
+        static std::vector<std::shared_ptr<const GainTable>> recent;  // newest last
+        std::lock_guard lock(mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it) {
+            if ((*it)->gains_ == gains) {
+                auto found = *it;
+                recent.erase(it);
+                recent.push_back(found);
+                return found;
+            }
+        }
+        if (recent.size() >= 8) recent.erase(recent.begin());
+        recent.push_back(std::make_shared<const GainTable>(gains));
+        return recent.back();
+    }
+
+    // Channel k of c.
+    float operator()(int k, float c) const {
+        const float x = (c - kLower) * float(kStepsPerUnit);
+        if (!(x >= 0 && x < float(kSteps))) [[unlikely]]
+            return gainedExactly(c, gains_[std::size_t(k)]);
+        const int i = int(x);
+        const float f = x - float(i);
+        const float* t = entries_.data() + std::size_t(k) * (kSteps + 1) + i;
+        return t[0] + f * (t[1] - t[0]);
+    }
+
+    // Every pixel's r, g, b of a row.
+    void applyRow(float* p, std::size_t n) const {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // A pixel per register: positions and blends in lanes, the entries loaded one by one;
+        // the very operations of operator(), with pixels past the table left to it.
+        const __m128 lower = _mm_set1_ps(kLower), perUnit = _mm_set1_ps(float(kStepsPerUnit));
+        const __m128 zero = _mm_setzero_ps(), end = _mm_set1_ps(float(kSteps));
+        const float* t0 = entries_.data();
+        const float* t1 = t0 + (kSteps + 1);
+        const float* t2 = t1 + (kSteps + 1);
+        for (; i < n; ++i) {
+            float* q = p + 4 * i;
+            const __m128 c = _mm_loadu_ps(q);
+            const __m128 x = _mm_mul_ps(_mm_sub_ps(c, lower), perUnit);
+            const __m128 inside = _mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmplt_ps(x, end));
+            if ((_mm_movemask_ps(inside) & 7) != 7) {
+                q[0] = (*this)(0, q[0]);
+                q[1] = (*this)(1, q[1]);
+                q[2] = (*this)(2, q[2]);
+                continue;
+            }
+            const __m128i index = _mm_cvttps_epi32(_mm_and_ps(x, inside));
+            const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(index));
+            alignas(16) int at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+            const __m128 a = _mm_setr_ps(t0[at[0]], t1[at[1]], t2[at[2]], 0);
+            const __m128 b = _mm_setr_ps(t0[at[0] + 1], t1[at[1] + 1], t2[at[2] + 1], 0);
+            const __m128 v = _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a)));
+            const float alpha = q[3];
+            _mm_storeu_ps(q, v);
+            q[3] = alpha;
+        }
+#endif
+        for (; i < n; ++i) {
+            float* q = p + 4 * i;
+            q[0] = (*this)(0, q[0]);
+            q[1] = (*this)(1, q[1]);
+            q[2] = (*this)(2, q[2]);
+        }
+    }
+
+private:
+    std::array<float, 3> gains_;
+    std::vector<float> entries_;  // kSteps + 1 per channel, red first
+};
+
+// Colour through linear light: each channel to linear, times its gain, back to sRGB, by one
+// table lookup per channel.
+Image scaledInLinearLight(const Image& image, const std::array<float, 3>& gains) {
+    if (image.isEmpty()) return {};
+    std::shared_ptr<const GainTable> table = GainTable::forGains(gains);
+    return image.mappedColors([table = std::move(table)](float* p, std::size_t n) {
+        table->applyRow(p, n);
     });
 }
 
@@ -87,6 +164,47 @@ void saturate(float* p, float s) {
     const float y = luma(p);
     for (int k = 0; k < 3; ++k) p[k] = y + s * (p[k] - y);
 }
+
+#if defined(__SSE2__)
+// mask ? a : b
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// Vibrance four pixels at a time, channels in lanes, with the comparisons of std::max, std::min
+// and std::clamp spelled out so every number (signed zeros, not-a-numbers) is the per-pixel
+// path's; returns how many pixels it did.
+std::size_t vibranceFour(float* p, std::size_t n, float amount) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), a = _mm_set1_ps(amount);
+    const __m128 kr = _mm_set1_ps(kLumaR), kg = _mm_set1_ps(kLumaG), kb = _mm_set1_ps(kLumaB);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        float* q = p + 4 * i;
+        __m128 r = _mm_loadu_ps(q), g = _mm_loadu_ps(q + 4), b = _mm_loadu_ps(q + 8),
+               alpha = _mm_loadu_ps(q + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        __m128 most = pick(_mm_cmplt_ps(r, g), g, r);
+        most = pick(_mm_cmplt_ps(most, b), b, most);
+        __m128 least = pick(_mm_cmplt_ps(g, r), g, r);
+        least = pick(_mm_cmplt_ps(b, least), b, least);
+        __m128 chroma = _mm_sub_ps(most, least);
+        chroma = pick(_mm_cmplt_ps(chroma, zero), zero, pick(_mm_cmplt_ps(one, chroma), one, chroma));
+        __m128 s = _mm_add_ps(one, _mm_mul_ps(a, _mm_sub_ps(one, chroma)));
+        s = pick(_mm_cmplt_ps(s, zero), zero, s);
+        const __m128 y =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(kr, r), _mm_mul_ps(kg, g)), _mm_mul_ps(kb, b));
+        r = _mm_add_ps(y, _mm_mul_ps(s, _mm_sub_ps(r, y)));
+        g = _mm_add_ps(y, _mm_mul_ps(s, _mm_sub_ps(g, y)));
+        b = _mm_add_ps(y, _mm_mul_ps(s, _mm_sub_ps(b, y)));
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        _mm_storeu_ps(q, r);
+        _mm_storeu_ps(q + 4, g);
+        _mm_storeu_ps(q + 8, b);
+        _mm_storeu_ps(q + 12, alpha);
+    }
+    return i;
+}
+#endif
 
 }  // namespace
 
@@ -120,10 +238,16 @@ Image colorControls(const Image& image, double brightness, double contrast, doub
 Image vibranceAdjusted(const Image& image, double amount) {
     if (!finite(amount)) return {};
     const float a = float(amount);
-    return mapRGB(image, [a](float* p) {
-        const float chroma =
-            std::clamp(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
-        saturate(p, std::max(1 + a * (1 - chroma), 0.0f));
+    return image.mappedColors([a](float* p, std::size_t n) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        i = vibranceFour(p, n, a);
+#endif
+        for (p += 4 * i; i < n; ++i, p += 4) {
+            const float chroma = std::clamp(
+                std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
+            saturate(p, std::max(1 + a * (1 - chroma), 0.0f));
+        }
     });
 }
 
@@ -159,14 +283,43 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
         return {};
     }
     const float scale = float(entries - 1) / (upper - lower);
-    return mapRGB(image, [table, entries, lower, scale](float* p) {
+    return image.mappedColors([table, entries, lower, scale](float* p, std::size_t n) {
         const float* t = table->data();
-        for (int k = 0; k < 3; ++k) {
-            float x = (p[k] - lower) * scale;
-            x = x > 0 ? x : 0;  // NaN reads as the first entry
-            const int i = std::min(int(x), entries - 2);
-            const float f = std::min(x - float(i), 1.0f);
-            p[k] = t[3 * i + k] + f * (t[3 * (i + 1) + k] - t[3 * i + k]);
+        std::size_t done = 0;
+#if defined(__SSE2__)
+        // A pixel per register with the operations below: positions and blends in lanes, the
+        // entries loaded one by one.
+        const __m128 vlower = _mm_set1_ps(lower), vscale = _mm_set1_ps(scale);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+        // Alpha's lane reads entry 0.
+        const __m128i last = _mm_setr_epi32(entries - 2, entries - 2, entries - 2, 0);
+        for (; done < n; ++done) {
+            float* q = p + 4 * done;
+            __m128 x = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(q), vlower), vscale);
+            x = _mm_and_ps(x, _mm_cmpgt_ps(x, zero));
+            __m128i index = _mm_cvttps_epi32(x);
+            const __m128i below = _mm_cmplt_epi32(index, last);
+            index = _mm_or_si128(_mm_and_si128(below, index), _mm_andnot_si128(below, last));
+            alignas(16) int at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+            const __m128 f = _mm_min_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(index)), one);
+            const __m128 a = _mm_setr_ps(t[3 * at[0]], t[3 * at[1] + 1], t[3 * at[2] + 2], 0);
+            const __m128 b =
+                _mm_setr_ps(t[3 * at[0] + 3], t[3 * at[1] + 4], t[3 * at[2] + 5], 0);
+            const float alpha = q[3];
+            _mm_storeu_ps(q, _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))));
+            q[3] = alpha;
+        }
+#endif
+        for (std::size_t j = done; j < n; ++j) {
+            float* q = p + 4 * j;
+            for (int k = 0; k < 3; ++k) {
+                float x = (q[k] - lower) * scale;
+                x = x > 0 ? x : 0;  // NaN reads as the first entry
+                const int i = std::min(int(x), entries - 2);
+                const float f = std::min(x - float(i), 1.0f);
+                q[k] = t[3 * i + k] + f * (t[3 * (i + 1) + k] - t[3 * i + k]);
+            }
         }
     });
 }

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#include <emmintrin.h>
+#endif
+
 #include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
 
 namespace pelmora {
@@ -24,8 +30,78 @@ float smoothstep(float a, float b, float x) {
 
 // The image blurred with edge pixels repeated beyond a finite extent.
 Image softened(const Image& image, double sigma) {
-    return image.clampedToExtent().gaussianBlurred(sigma).cropped(image.extent());
+    return edgeRepeatedBlur(image, sigma);
 }
+
+#if defined(__SSE2__)
+// mask ? a : b
+inline __m128 pick(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// std::clamp(v, 0, 1), not a number kept as it is.
+inline __m128 clamp01(__m128 v) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    return pick(_mm_cmplt_ps(v, zero), zero, pick(_mm_cmplt_ps(one, v), one, v));
+}
+
+inline __m128 lumaOf(__m128 r, __m128 g, __m128 b) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kLumaR), r), _mm_mul_ps(_mm_set1_ps(kLumaG), g)),
+                      _mm_mul_ps(_mm_set1_ps(kLumaB), b));
+}
+
+// The highlights and shadows of highlightShadowAdjusted four pixels at a time, channels in
+// lanes, with the per-pixel path's very operations and both sides of each branch computed;
+// returns how many pixels it did.
+std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::size_t n,
+                                float h, float s) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
+    const __m128 ks = _mm_set1_ps(0.6f * s), kh = _mm_set1_ps(0.6f * h);
+    const __m128 from = _mm_set1_ps(0.35f), span = _mm_set1_ps(1.0f - 0.35f);
+    const __m128 two = _mm_set1_ps(2), three = _mm_set1_ps(3), tiny = _mm_set1_ps(1e-4f);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const float* p = a + 4 * i;
+        const float* q = bl + 4 * i;
+        __m128 r = _mm_loadu_ps(p), g = _mm_loadu_ps(p + 4), b = _mm_loadu_ps(p + 8),
+               alpha = _mm_loadu_ps(p + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        __m128 br = _mm_loadu_ps(q), bg = _mm_loadu_ps(q + 4), bb = _mm_loadu_ps(q + 8),
+               ba = _mm_loadu_ps(q + 12);
+        _MM_TRANSPOSE4_PS(br, bg, bb, ba);
+        const __m128 base =
+            _mm_and_ps(_mm_cmpgt_ps(ba, zero), clamp01(_mm_div_ps(lumaOf(br, bg, bb), ba)));
+        const __m128 inv = _mm_div_ps(one, alpha);
+        __m128 cr = _mm_mul_ps(r, inv), cg = _mm_mul_ps(g, inv), cb = _mm_mul_ps(b, inv);
+        const __m128 l = lumaOf(cr, cg, cb);
+        const __m128 rest = _mm_sub_ps(one, base);
+        const __m128 ws = _mm_mul_ps(rest, rest);
+        __m128 target =
+            _mm_add_ps(l, _mm_mul_ps(_mm_mul_ps(ks, ws), s > 0 ? _mm_sub_ps(one, l) : l));
+        const __m128 u = clamp01(_mm_div_ps(_mm_sub_ps(base, from), span));
+        const __m128 wh = _mm_mul_ps(_mm_mul_ps(u, u), _mm_sub_ps(three, _mm_mul_ps(two, u)));
+        target = _mm_sub_ps(target, _mm_mul_ps(_mm_mul_ps(kh, wh), target));
+        const __m128 bright = _mm_cmpgt_ps(l, tiny);
+        const __m128 gain = _mm_div_ps(target, l), lift = _mm_sub_ps(target, l);
+        cr = pick(bright, _mm_mul_ps(cr, gain), _mm_add_ps(cr, lift));
+        cg = pick(bright, _mm_mul_ps(cg, gain), _mm_add_ps(cg, lift));
+        cb = pick(bright, _mm_mul_ps(cb, gain), _mm_add_ps(cb, lift));
+        // Clear pixels (alpha not above 0) keep colour 0.
+        const __m128 shown = _mm_cmpgt_ps(alpha, zero);
+        __m128 orr = _mm_and_ps(shown, _mm_mul_ps(cr, alpha));
+        __m128 og = _mm_and_ps(shown, _mm_mul_ps(cg, alpha));
+        __m128 ob = _mm_and_ps(shown, _mm_mul_ps(cb, alpha));
+        __m128 oa = alpha;
+        _MM_TRANSPOSE4_PS(orr, og, ob, oa);
+        float* out = o + 4 * i;
+        _mm_storeu_ps(out, orr);
+        _mm_storeu_ps(out + 4, og);
+        _mm_storeu_ps(out + 8, ob);
+        _mm_storeu_ps(out + 12, oa);
+    }
+    return i;
+}
+#endif
 
 }  // namespace
 
@@ -38,7 +114,18 @@ Image unsharpMasked(const Image& image, double sigma, double intensity) {
         [k](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
             const float* a = in[0];
             const float* b = in[1];
-            for (std::size_t i = 0; i < 4 * n; i += 4) {
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // A pixel per register, alpha taken back from the input.
+            const __m128 vk = _mm_set1_ps(k);
+            for (; i < 4 * n; i += 4) {
+                const __m128 va = _mm_loadu_ps(a + i);
+                const __m128 vo = _mm_add_ps(va, _mm_mul_ps(vk, _mm_sub_ps(va, _mm_loadu_ps(b + i))));
+                _mm_storeu_ps(o + i, vo);
+                o[i + 3] = a[i + 3];
+            }
+#endif
+            for (; i < 4 * n; i += 4) {
                 for (int c = 0; c < 3; ++c) {
                     o[i + c] = a[i + c] + k * (a[i + c] - b[i + c]);
                 }
@@ -59,7 +146,11 @@ Image sharpenedLuminance(const Image& image, double sharpness, double sigma) {
             for (std::size_t i = 0; i < 4 * n; i += 4) {
                 // Premultiplied lumas: the detail carries the pixel's alpha.
                 const float d = k * (lumaOf(a + i) - lumaOf(b + i));
+#if defined(__SSE2__)
+                _mm_storeu_ps(o + i, _mm_add_ps(_mm_loadu_ps(a + i), _mm_set1_ps(d)));
+#else
                 for (int c = 0; c < 3; ++c) o[i + c] = a[i + c] + d;
+#endif
                 o[i + 3] = a[i + 3];
             }
         });
@@ -77,7 +168,11 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
         [h, s](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
             const float* a = in[0];
             const float* bl = in[1];
-            for (std::size_t i = 0; i < 4 * n; i += 4) {
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            i = 4 * highlightShadowFour(a, bl, o, n, h, s);
+#endif
+            for (; i < 4 * n; i += 4) {
                 const float alpha = a[i + 3];
                 o[i + 3] = alpha;
                 if (!(alpha > 0)) {
@@ -116,7 +211,40 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
     const float k = float(intensity);
     return mapColorsAt(image, [=](std::int64_t x, std::int64_t y, float* p, std::size_t n) {
         const double dy = double(y) + 0.5 - centre.y;
-        for (std::size_t i = 0; i < n; ++i, p += 4) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time with the plain path's very operations: distances in double,
+        // the smoothstep and the gain in float.
+        if (r1 > r0) {
+            const __m128d dy2 = _mm_set1_pd(dy * dy);
+            const __m128 lo = _mm_set1_ps(r0), span = _mm_set1_ps(r1 - r0);
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), three = _mm_set1_ps(3),
+                         two = _mm_set1_ps(2), kk = _mm_set1_ps(k);
+            for (; i + 4 <= n; i += 4, p += 16) {
+                double dx[4];
+                for (int j = 0; j < 4; ++j) dx[j] = double(x + std::int64_t(i) + j) + 0.5 - centre.x;
+                const __m128d dx01 = _mm_loadu_pd(dx), dx23 = _mm_loadu_pd(dx + 2);
+                const __m128 d = _mm_movelh_ps(
+                    _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx01, dx01), dy2))),
+                    _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx23, dx23), dy2))));
+                // std::clamp(u, 0, 1), u = (d - r0) / (r1 - r0); d is never NaN here.
+                const __m128 u =
+                    _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(d, lo), span), zero), one);
+                const __m128 w = _mm_mul_ps(_mm_mul_ps(u, u), _mm_sub_ps(three, _mm_mul_ps(two, u)));
+                const __m128 g = _mm_sub_ps(one, _mm_mul_ps(kk, w));
+                alignas(16) float gains[4];
+                _mm_store_ps(gains, g);
+                for (int j = 0; j < 4; ++j) {
+                    const __m128 q = _mm_loadu_ps(p + 4 * j);
+                    const __m128 scaled = _mm_mul_ps(q, _mm_set1_ps(gains[j]));
+                    // Alpha stays as it is.
+                    _mm_storeu_ps(p + 4 * j, _mm_shuffle_ps(scaled, _mm_unpackhi_ps(scaled, q),
+                                                            _MM_SHUFFLE(3, 0, 1, 0)));
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i, p += 4) {
             const double dx = double(x + std::int64_t(i)) + 0.5 - centre.x;
             const float d = float(std::sqrt(dx * dx + dy * dy));
             const float w = r1 > r0 ? smoothstep(r0, r1, d) : (d >= r0 ? 1.0f : 0.0f);

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/CoarseGaussian.h"
+#include "platform/imaging/CubeLookup.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
@@ -1179,67 +1180,7 @@ Image Image::colorCube(std::shared_ptr<const std::vector<float>> cube, int dimen
         return {};
     }
     return mappedColors([cube, dimension](float* p, std::size_t n) {
-        const float* data = cube->data();
-        const int d = dimension;
-        const float top = float(d - 1);
-#if defined(__SSE2__)
-        // Each entry is four floats: one register per corner, blended along r, then g, then b.
-        const std::size_t dg = 4 * std::size_t(d), db = dg * std::size_t(d);
-        const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
-        auto mix = [](__m128 a, __m128 b, __m128 t) {
-            return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
-        };
-        for (std::size_t i = 0; i < n; ++i, p += 4) {
-            int i0[3];
-            float f[3];
-            for (int k = 0; k < 3; ++k) {
-                const float v = p[k] > 0 ? (p[k] < 1 ? p[k] : 1) : 0;  // NaN reads as 0
-                const float c = v * top;
-                i0[k] = std::min(int(c), d - 2);
-                f[k] = c - float(i0[k]);
-            }
-            const float* e = data + 4 * ((std::size_t(i0[2]) * d + i0[1]) * d + i0[0]);
-            const __m128 fr = _mm_set1_ps(f[0]), fg = _mm_set1_ps(f[1]), fb = _mm_set1_ps(f[2]);
-            const __m128 c00 = mix(_mm_loadu_ps(e), _mm_loadu_ps(e + 4), fr);
-            const __m128 c10 = mix(_mm_loadu_ps(e + dg), _mm_loadu_ps(e + dg + 4), fr);
-            const __m128 c01 = mix(_mm_loadu_ps(e + db), _mm_loadu_ps(e + db + 4), fr);
-            const __m128 c11 = mix(_mm_loadu_ps(e + db + dg), _mm_loadu_ps(e + db + dg + 4), fr);
-            const __m128 c = mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);
-            const __m128 old = _mm_loadu_ps(p);
-            _mm_storeu_ps(p, _mm_or_ps(_mm_and_ps(alphaLane, old), _mm_andnot_ps(alphaLane, c)));
-        }
-#else
-        for (std::size_t i = 0; i < n; ++i, p += 4) {
-            float c[3];
-            int i0[3], i1[3];
-            float f[3];
-            for (int k = 0; k < 3; ++k) {
-                float v = p[k] > 0 ? (p[k] < 1 ? p[k] : 1) : 0;  // NaN reads as 0
-                c[k] = v * top;
-                i0[k] = std::min(int(c[k]), d - 2);
-                f[k] = c[k] - float(i0[k]);
-                i1[k] = i0[k] + 1;
-            }
-            auto at = [&](int r, int g, int b) {
-                return data + 4 * ((std::size_t(b) * d + g) * d + r);
-            };
-            float out[3] = {0, 0, 0};
-            for (int corner = 0; corner < 8; ++corner) {
-                const int r = corner & 1 ? i1[0] : i0[0];
-                const int g = corner & 2 ? i1[1] : i0[1];
-                const int b = corner & 4 ? i1[2] : i0[2];
-                const float w = (corner & 1 ? f[0] : 1 - f[0]) * (corner & 2 ? f[1] : 1 - f[1]) *
-                                (corner & 4 ? f[2] : 1 - f[2]);
-                const float* e = at(r, g, b);
-                out[0] += w * e[0];
-                out[1] += w * e[1];
-                out[2] += w * e[2];
-            }
-            p[0] = out[0];
-            p[1] = out[1];
-            p[2] = out[2];
-        }
-#endif
+        cubeLookupRow(cube->data(), dimension, p, n);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/ImageNode.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -56,26 +57,11 @@ public:
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
-                const float* s = in[0].pixels.ptr<float>(row);
                 float* o = out.pixels.ptr<float>(row);
-                const int n = out.pixels.cols;
-                for (int i = 0; i < 4 * n; i += 4) {
-                    const float a = s[i + 3];
-                    const float k = a > 0 ? 1.0f / a : 0.0f;
-                    o[i] = s[i] * k;
-                    o[i + 1] = s[i + 1] * k;
-                    o[i + 2] = s[i + 2] * k;
-                    o[i + 3] = a;
-                }
-                fn_(out.rect.x, out.rect.maxY() - 1 - row, o, static_cast<std::size_t>(n));
-                for (int i = 0; i < 4 * n; i += 4) {
-                    float a = o[i + 3];
-                    a = a > 0 ? (a < 1 ? a : 1) : 0;
-                    o[i] *= a;
-                    o[i + 1] *= a;
-                    o[i + 2] *= a;
-                    o[i + 3] = a;
-                }
+                const auto n = static_cast<std::size_t>(out.pixels.cols);
+                unpremultiplyRow(in[0].pixels.ptr<float>(row), o, n);
+                fn_(out.rect.x, out.rect.maxY() - 1 - row, o, n);
+                premultiplyRow(o, n);
             }
         });
     }

@@ -225,7 +225,22 @@ void premultiplyRow(float* p, std::size_t count) {
 }
 
 void repremultiplyRow(float* p, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i, p += 4) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A pixel per register; an opaque pixel's c 1 / 1 is c, so it needs no branch.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (; i < count; ++i, p += 4) {
+        const __m128 v = _mm_loadu_ps(p);
+        const __m128 a =
+            _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_div_ps(one, a));
+        const __m128 colour = _mm_mul_ps(_mm_mul_ps(v, a), k);
+        _mm_storeu_ps(p, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, colour)));
+    }
+#endif
+    for (; i < count; ++i, p += 4) {
         float a = p[3];
         a = a > 0 ? (a < 1 ? a : 1) : 0;
         p[3] = a;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/imaging/BlendOp.h"
@@ -155,6 +156,39 @@ TEST(BlendOpTest, DivisionByZeroAndValuesAboveOneAreDefined) {
     // Unclamped: a linear dodge may exceed 1 and a subtract may go below 0.
     EXPECT_FLOAT_EQ(blendPixel(BlendOp::linearDodge, grey, Pixel4{0.75f, 0, 0, 1})[0], 1.25f);
     EXPECT_FLOAT_EQ(blendPixel(BlendOp::subtract, grey, Pixel4{0.25f, 0, 0, 1})[0], -0.25f);
+}
+
+// Soft light has a vector row of its own: bit for bit what the pixel function gives, over
+// both branches of the formula, clear and partial alphas, and colours below 0 and above 1.
+TEST(BlendOpTest, SoftLightRowGivesThePixelFunctionsBits) {
+    std::vector<float> sources, backdrops;
+    std::uint32_t state = 12345;
+    auto next = [&](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(state >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < 4001; ++i) {
+        const float as = i % 11 == 0 ? 0.0f : next(0, 1), ab = i % 13 == 0 ? 0.0f : next(0, 1.2f);
+        for (int k = 0; k < 3; ++k) {
+            sources.push_back(as * next(-0.2f, 1.3f));
+            backdrops.push_back(ab * next(-0.2f, 1.3f));
+        }
+        sources.push_back(as);
+        backdrops.push_back(ab);
+    }
+    std::vector<float> row(sources.size());
+    blendRow(BlendOp::softLight, sources.data(), backdrops.data(), row.data(), row.size() / 4);
+    for (std::size_t i = 0; i < row.size() / 4; ++i) {
+        const float* s = sources.data() + 4 * i;
+        const float* b = backdrops.data() + 4 * i;
+        const Pixel4 want = blendPixel(BlendOp::softLight, {s[0], s[1], s[2], s[3]},
+                                       {b[0], b[1], b[2], b[3]});
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(row[4 * i + k], want[k]) << "pixel " << i;
+    }
+    // In place over the backdrop, as layers are drawn.
+    std::vector<float> inPlace = backdrops;
+    blendRow(BlendOp::softLight, sources.data(), inPlace.data(), inPlace.data(), row.size() / 4);
+    EXPECT_EQ(inPlace, row);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The filters of our own design: what each promises, checked on small pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -40,6 +44,151 @@ cv::Mat pixels(const Image& image, PixelRect rect = {0, 0, 24, 20}) {
 
 cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
     return pixels(image, {x, y, 1, 1}).at<cv::Vec4f>(0, 0);
+}
+
+// Gains in linear light go through one table per channel: against the formulas over the
+// table's range, past its ends and at the transfer curve's joints, for several gains.
+TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
+    cv::Mat m(1, 4001, CV_32FC4);
+    for (int i = 0; i < m.cols; ++i) {
+        const float c = -0.8f + 3.7f * float(i) / float(m.cols - 1);
+        m.at<cv::Vec4f>(0, i) = {c, 0.04045f + 1e-4f * float(i % 7), 0.0031308f, 1};
+    }
+    const Image in = Image::fromPixels(m);
+    const std::array<double, 3> evs{0.2, -1.3, 2};
+    for (const double ev : evs) {
+        const cv::Mat out = pixels(exposureAdjusted(in, ev), {0, 0, m.cols, 1});
+        const float gain = float(std::exp2(ev));
+        for (int i = 0; i < m.cols; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const float c = m.at<cv::Vec4f>(0, i)[k];
+                const float exact = linearToSRGB(srgbToLinear(c) * gain);
+                ASSERT_NEAR(out.at<cv::Vec4f>(0, i)[k], exact, 1e-5f * std::max(1.0f, std::abs(exact)))
+                    << "ev " << ev << ", colour " << c;
+            }
+        }
+    }
+    // White balance: each channel its own gain.
+    const cv::Mat warm = pixels(temperatureAndTint(in, 6500, 0, 9000, 20), {0, 0, m.cols, 1});
+    const cv::Mat grey = pixels(temperatureAndTint(flat(0.5f, 0.5f, 0.5f), 6500, 0, 9000, 20),
+                                {0, 0, 1, 1});
+    EXPECT_NE(warm.at<cv::Vec4f>(0, 100)[0], warm.at<cv::Vec4f>(0, 100)[2]);
+    EXPECT_NEAR(kLumaR * grey.at<cv::Vec4f>(0, 0)[0] + kLumaG * grey.at<cv::Vec4f>(0, 0)[1] +
+                    kLumaB * grey.at<cv::Vec4f>(0, 0)[2],
+                0.5f, 0.02f);
+}
+
+// Highlights and shadows run four pixels at a time with a plain tail: the whole picture
+// against its columns rendered one at a time (the plain path), bit for bit, over clear,
+// partly clear and black pixels, for shadows lifted and lowered.
+TEST(FilterStandInsTest, HighlightsAndShadowsRowGivesWhatEachPixelGivesAlone) {
+    cv::Mat m(20, 23, CV_32FC4);
+    for (int r = 0; r < m.rows; ++r) {
+        for (int c = 0; c < m.cols; ++c) {
+            const float a = (r + c) % 6 == 0 ? 0.0f : float((r * 3 + c) % 4 + 1) / 4;
+            const float v = (r * 7 + c) % 9 == 0 ? 0.0f : float(c) / 22;
+            m.at<cv::Vec4f>(r, c) = {a * v, a * float(r) / 19 * v, a * 0.8f, a};
+        }
+    }
+    const Image in = Image::fromPixels(m);
+    for (const double shadows : {0.7, -0.5}) {
+        const Image out = highlightShadowAdjusted(in, 0.4, shadows, 2);
+        const cv::Mat whole = pixels(out, {0, 0, 23, 20});
+        for (int c = 0; c < 23; ++c) {
+            const cv::Mat column = pixels(out, {c, 0, 1, 20});
+            for (int r = 0; r < 20; ++r) {
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_EQ(column.at<cv::Vec4f>(r, 0)[k], whole.at<cv::Vec4f>(r, c)[k])
+                        << c << ", " << r << " shadows " << shadows;
+                }
+            }
+        }
+    }
+}
+
+// Curves run a pixel per vector register: every channel as the table's formula gives it, bit
+// for bit, below, inside and past the domain and for values that are not numbers.
+TEST(FilterStandInsTest, CurvesFollowTheirTableExactly) {
+    std::vector<float> t;
+    for (int e = 0; e < 17; ++e) {
+        const float x = float(e) / 16;
+        t.insert(t.end(), {x * x, std::sqrt(x), 1 - x});
+    }
+    cv::Mat m(1, 203, CV_32FC4);
+    for (int i = 0; i < m.cols; ++i) {
+        const float c = -0.4f + 1.9f * float(i) / float(m.cols - 1);
+        m.at<cv::Vec4f>(0, i) = {c, 1 - c, i % 5 == 0 ? NAN : c * 0.5f, 1};
+    }
+    const cv::Mat out = pixels(colorCurves(Image::fromPixels(m),
+                                           std::make_shared<std::vector<float>>(t), 17, -0.1f, 1.2f),
+                               {0, 0, m.cols, 1});
+    const float scale = 16 / (1.2f - -0.1f);
+    for (int i = 0; i < m.cols; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            float x = (m.at<cv::Vec4f>(0, i)[k] - -0.1f) * scale;
+            x = x > 0 ? x : 0;
+            const int e = std::min(int(x), 15);
+            const float f = std::min(x - float(e), 1.0f);
+            const float want = t[3 * e + k] + f * (t[3 * (e + 1) + k] - t[3 * e + k]);
+            ASSERT_EQ(out.at<cv::Vec4f>(0, i)[k], want) << i << " channel " << k;
+        }
+        ASSERT_EQ(out.at<cv::Vec4f>(0, i)[3], 1.0f);
+    }
+}
+
+// Vibrance runs four pixels at a time with a plain tail: a row against its pixels rendered one
+// at a time (the plain path), bit for bit, with ties, signed zeros, values beyond 0...1 and
+// not-a-numbers.
+TEST(FilterStandInsTest, VibranceRowGivesWhatEachPixelGivesAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float colours[][3] = {{0.5f, 0.5f, 0.5f}, {-0.0f, 0.0f, 0.2f}, {0.0f, -0.0f, -0.0f},
+                                {1.4f, -0.3f, 0.2f}, {nan, 0.3f, 0.1f},  {0.2f, nan, 0.9f},
+                                {0.9f, 0.9f, 0.1f},  {0.1f, 0.7f, 0.7f}, {2.5f, 0.0f, 0.0f},
+                                {0.3f, 0.6f, 0.2f},  {0.6f, 0.2f, 0.8f}};
+    cv::Mat m(1, 37, CV_32FC4);
+    for (int i = 0; i < m.cols; ++i) {
+        const float* c = colours[std::size_t(i) % std::size(colours)];
+        m.at<cv::Vec4f>(0, i) = {c[0], c[1], c[2], 1};
+    }
+    for (const double amount : {0.6, -2.0}) {
+        const Image out = vibranceAdjusted(Image::fromPixels(m), amount);
+        const cv::Mat row = pixels(out, {0, 0, m.cols, 1});
+        for (int i = 0; i < m.cols; ++i) {
+            const cv::Vec4f alone = at(out, i, 0);
+            ASSERT_EQ(std::memcmp(&alone[0], &row.at<cv::Vec4f>(0, i)[0], sizeof(alone)), 0)
+                << "pixel " << i << " amount " << amount;
+        }
+    }
+}
+
+// The vignette runs four pixels at a time with a plain tail: every pixel as the formula gives
+// it, on a width that leaves a tail, with a soft edge and a hard one.
+TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
+    const ImagePoint centre{11.3, 9.5};
+    for (const double falloff : {0.6, 0.0}) {
+        const double radius = 8;
+        const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff));
+        const cv::Mat in = pixels(picture());
+        const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
+        for (int row = 0; row < out.rows; ++row) {
+            for (int col = 0; col < out.cols; ++col) {
+                const double dx = double(col) + 0.5 - centre.x;
+                const double dy = double(out.rows - 1 - row) + 0.5 - centre.y;
+                const float d = float(std::sqrt(dx * dx + dy * dy));
+                float w;
+                if (r1 > r0) {
+                    const float u = std::clamp((d - r0) / (r1 - r0), 0.0f, 1.0f);
+                    w = u * u * (3 - 2 * u);
+                } else {
+                    w = d >= r0 ? 1.0f : 0.0f;
+                }
+                const float g = 1 - 0.7f * w;
+                const cv::Vec4f p = in.at<cv::Vec4f>(row, col), q = out.at<cv::Vec4f>(row, col);
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(q[k], p[k] * g) << col << ", " << row;
+                ASSERT_EQ(q[3], p[3]);
+            }
+        }
+    }
 }
 
 TEST(FilterStandInsTest, ColourFormulas) {

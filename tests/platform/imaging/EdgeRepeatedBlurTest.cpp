@@ -1,0 +1,88 @@
+// The blur that repeats a picture's edges as it reads, against the same blur of a copy with
+// its repeated margin: the same bits on odd sizes, at the edges and corners, inside render
+// bands, over part of the picture and beyond it, for the direct and the coarse filter.
+#include "platform/imaging/EdgeRepeatedBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <opencv2/core.hpp>
+
+#include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/ImageRenderer.h"
+
+namespace pelmora {
+namespace {
+
+Image picture(int width, int height) {
+    cv::Mat m(height, width, CV_32FC4);
+    cv::RNG rng(width * 31 + height);
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            const float a = rng.uniform(0.0f, 1.0f) < 0.2f ? 0.0f : rng.uniform(0.3f, 1.0f);
+            m.at<cv::Vec4f>(r, c) = {a * rng.uniform(0.0f, 1.2f), a * rng.uniform(0.0f, 1.0f),
+                                     a * rng.uniform(-0.1f, 1.0f), a};
+        }
+    }
+    return Image::fromPixels(m);
+}
+
+cv::Mat render(const Image& image, const PixelRect& rect) {
+    cv::Mat out;
+    EXPECT_TRUE(renderPixels(image, rect, out));
+    return out;
+}
+
+bool sameBits(const cv::Mat& a, const cv::Mat& b) {
+    return a.size() == b.size() && a.type() == b.type() &&
+           std::memcmp(a.data, b.data, a.total() * a.elemSize()) == 0;
+}
+
+TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
+    struct Case {
+        int width, height;
+        double sigma;
+    };
+    // Direct filters, the coarse one (sigma 10 and more), pictures smaller than the reach, and
+    // sizes that split into several render bands.
+    const Case cases[] = {{37, 29, 1.5}, {5, 3, 2.2}, {61, 45, 10}, {23, 17, 24},
+                          {301, 411, 1.5}, {301, 411, 12}, {1, 1, 3}};
+    for (const Case& c : cases) {
+        // A picture that is itself computed, and one held in memory.
+        const Image held = picture(c.width, c.height);
+        for (const Image& in : {held, colorInverted(held)}) {
+            const Image fast = edgeRepeatedBlur(in, c.sigma);
+            const Image copy =
+                in.clampedToExtent().gaussianBlurred(c.sigma).cropped(in.extent());
+            EXPECT_EQ(fast.extent(), copy.extent());
+            const PixelRect whole{0, 0, c.width, c.height};
+            const PixelRect inner{c.width / 3, c.height / 4, std::max(1, c.width / 3),
+                                  std::max(1, c.height / 2)};
+            const PixelRect beyond{-4, -3, c.width + 9, c.height + 5};
+            for (const PixelRect& rect : {whole, inner, beyond}) {
+                EXPECT_TRUE(sameBits(render(fast, rect), render(copy, rect)))
+                    << c.width << " x " << c.height << ", sigma " << c.sigma << ", rect "
+                    << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
+            }
+        }
+    }
+}
+
+// The coarse filter sums its taps eight values at a time with a plain tail, so a narrow strip
+// and the whole picture split their rows differently: each strip must still give the whole
+// render's bits.
+TEST(EdgeRepeatedBlurTest, StripsGiveTheWholeRendersBits) {
+    const Image blurred = edgeRepeatedBlur(picture(61, 45), 12);
+    const cv::Mat whole = render(blurred, {0, 0, 61, 45});
+    for (const int width : {1, 3, 7, 13}) {
+        for (int x = 0; x + width <= 61; x += 9) {
+            const cv::Mat strip = render(blurred, {x, 0, width, 45});
+            EXPECT_TRUE(sameBits(strip, whole.colRange(x, x + width).clone()))
+                << "strip " << x << " width " << width;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmora
