@@ -7,6 +7,7 @@
 #include <QPainterPathStroker>
 
 #include "render/CoverageRaster.h"
+#include "render/DashStroker.h"
 #include "render/FillPainter.h"
 #include "render/ShapePaths.h"
 
@@ -87,17 +88,19 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
         raster.fillRows(target, FillRows(*shape.fill, r));
     }
     if (shape.strokeWidth > 0 && shape.strokeColor) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(sw);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        stroker.setCapStyle(Qt::FlatCap);
-        if (shape.dashed) {
-            // In stroke widths, as the stroker counts them.
-            stroker.setDashPattern(QList<qreal>{3.0, 2.0});
-            stroker.setDashOffset(0);
-        }
         CoverageRaster raster(target.rect());
-        raster.addPath(stroker.createStroke(outline), QTransform());
+        if (shape.dashed) {
+            // Three stroke widths on, two off, from each subpath's start.
+            DashStroker dashes({3.0 * sw, 2.0 * sw}, 0);
+            dashes.split(outline);
+            dashes.addStroke(raster, sw, QRectF(target.rect()));
+        } else {
+            QPainterPathStroker stroker;
+            stroker.setWidth(sw);
+            stroker.setJoinStyle(Qt::RoundJoin);
+            stroker.setCapStyle(Qt::FlatCap);
+            raster.addPath(stroker.createStroke(outline), QTransform());
+        }
         const QColor c = toQColor(*shape.strokeColor);
         const float rgba[4] = {float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
                                float(c.blueF() * c.alphaF()), float(c.alphaF())};

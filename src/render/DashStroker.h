@@ -1,0 +1,51 @@
+#pragma once
+// Dashed outlines without QPainterPathStroker's dashes, which turn every flattened point of
+// every dash into a round join (trigonometry per point) and cost tens of milliseconds for the
+// many-part shapes. The path is split into dashes by arc length with Qt's dash rules (curves
+// flattened as Qt's dasher flattens them, the pattern restarting on every subpath), and each
+// dash is stroked here as pieces that meet edge to edge, so the coverage rasterizer sums them
+// to the same outline a single stroke polygon gives.
+
+#include <cstddef>
+#include <vector>
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include "render/CoverageRaster.h"
+
+namespace pelmora {
+
+class DashStroker {
+public:
+    // `pattern`: on and off lengths in pixels (Qt's pattern times the pen width; an odd last
+    // length is dropped as Qt drops it); `offset`: how far into the pattern each subpath starts.
+    DashStroker(std::vector<double> pattern, double offset);
+
+    // The dashes of the path as open polylines: dashes() holds their points, ends() where each
+    // one stops. A dash that runs over a whole closed subpath ends where it began.
+    void split(const QPainterPath& path);
+    const std::vector<QPointF>& points() const { return points_; }
+    const std::vector<std::size_t>& ends() const { return ends_; }
+
+    // Adds the stroke of every dash (width in pixels, flat ends, round joins) to the raster.
+    // Dashes wholly outside `visible` (grown by the width) are left out.
+    void addStroke(CoverageRaster& raster, double width, const QRectF& visible) const;
+
+private:
+    void flatten(const QPainterPath& path, int& i, std::vector<QPointF>& out) const;
+    void dashPolyline(const std::vector<QPointF>& line);
+
+    std::vector<double> pattern_;
+    double offset_ = 0;
+    std::vector<QPointF> points_;
+    std::vector<std::size_t> ends_;
+};
+
+// The stroke of one open polyline (or closed, when its last point repeats its first): width w,
+// flat ends, round joins; as pieces added to the raster that share their edges exactly.
+void addRoundJoinedStroke(CoverageRaster& raster, const QPointF* points, std::size_t count,
+                          double width);
+
+}  // namespace pelmora
