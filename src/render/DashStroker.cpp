@@ -62,16 +62,20 @@ bool samePoint(const QPointF& a, const QPointF& b) {
     return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9;
 }
 
-// Adds a polygon of up to 40 points, turned to run the positive way, so pieces that share an
-// edge pass it in opposite directions and their areas meet without overlap.
-void addPiece(CoverageRaster& raster, QPointF* piece, std::size_t count) {
+double signedArea(const QPointF* points, std::size_t count) {
     double area = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const QPointF& a = piece[i];
-        const QPointF& b = piece[(i + 1) % count];
+        const QPointF& a = points[i];
+        const QPointF& b = points[(i + 1) % count];
         area += a.x() * b.y() - b.x() * a.y();
     }
-    if (area < 0) std::reverse(piece, piece + count);
+    return area;
+}
+
+// Adds a polygon turned the way every stroke outline here turns (negative area, y downward),
+// so where strokes overlap their coverage adds up instead of cancelling.
+void addPiece(CoverageRaster& raster, QPointF* piece, std::size_t count) {
+    if (signedArea(piece, count) > 0) std::reverse(piece, piece + count);
     raster.addPolygon(piece, count);
 }
 
@@ -168,6 +172,7 @@ void DashStroker::dashPolyline(const std::vector<QPointF>& line) {
 
 void DashStroker::addStroke(CoverageRaster& raster, double width, const QRectF& visible) const {
     const QRectF reach = visible.adjusted(-width, -width, width, width);
+    const RoundJoins joins(width);
     std::size_t start = 0;
     for (const std::size_t end : ends_) {
         double x0 = points_[start].x(), x1 = x0, y0 = points_[start].y(), y1 = y0;
@@ -176,15 +181,23 @@ void DashStroker::addStroke(CoverageRaster& raster, double width, const QRectF& 
             y0 = std::min(y0, points_[i].y()), y1 = std::max(y1, points_[i].y());
         }
         if (x1 >= reach.left() && x0 <= reach.right() && y1 >= reach.top() && y0 <= reach.bottom())
-            addRoundJoinedStroke(raster, points_.data() + start, end - start, width);
+            addRoundJoinedStroke(raster, points_.data() + start, end - start, joins);
         start = end;
     }
 }
 
-void addRoundJoinedStroke(CoverageRaster& raster, const QPointF* input, std::size_t count,
-                          double width) {
+RoundJoins::RoundJoins(double width) : width(width) {
     const double h = width / 2;
+    const double step = h > 0.05 ? 2 * std::acos(1 - 0.05 / h) : M_PI;
+    for (std::size_t k = 0; k < stepCosines.size(); ++k)
+        stepCosines[k] = std::cos(std::min(double(k) * step, M_PI));
+}
+
+void addRoundJoinedStroke(CoverageRaster& raster, const QPointF* input, std::size_t count,
+                          const RoundJoins& joins) {
+    const double h = joins.width / 2;
     if (!(h > 0) || !std::isfinite(h)) return;
+    const auto& stepCosines = joins.stepCosines;
     thread_local std::vector<QPointF> p;
     p.clear();
     for (std::size_t i = 0; i < count; ++i)
@@ -240,64 +253,110 @@ void addRoundJoinedStroke(CoverageRaster& raster, const QPointF* input, std::siz
     for (std::size_t i = 0; i < segments && meets; ++i)
         meets = joints[i].cut + joints[(i + 1) % n].cut <= segs[i].length;
 
-    QPointF piece[40];
-    for (std::size_t i = 0; i < segments; ++i) {
-        const Segment& s = segs[i];
-        const std::size_t a = i, b = (i + 1) % n;
-        const Joint& ja = joints[a];
-        const Joint& jb = joints[b];
-        const QPointF offset = s.normal * h;
-        std::size_t m = 0;
-        // The start from the right side to the left, then the end from the left to the right.
-        if (!ja.turns || !meets) {
-            piece[m++] = p[a] - offset;
-            piece[m++] = p[a] + offset;
-        } else if (ja.side > 0) {
-            piece[m++] = ja.inner;
-            piece[m++] = p[a];
-            piece[m++] = ja.outerAfter;
+    // The round part of a joint: the points strictly between its two outer points, in steps
+    // whose chords stray at most 0.05 pixels from the circle.
+    QPointF arc[36];
+    const auto arcOf = [&](const Joint& joint, std::size_t j) {
+        int steps = 1;
+        while (steps < 36 && joint.cosine < stepCosines[std::size_t(steps)]) ++steps;
+        const QPointF u = joint.outerBefore - p[j], v = joint.outerAfter - p[j];
+        if (joint.cosine >= 0) {
+            // Up to a quarter turn, points between the chord's ends pushed out to the circle
+            // are close enough to even steps.
+            for (int k = 1; k < steps; ++k) {
+                const double t = double(k) / steps;
+                const QPointF r = u * (1 - t) + v * t;
+                arc[k - 1] = p[j] + r * (h / std::hypot(r.x(), r.y()));
+            }
         } else {
-            piece[m++] = ja.outerAfter;
-            piece[m++] = p[a];
-            piece[m++] = ja.inner;
+            const double angle = std::acos(std::max(joint.cosine, -1.0)) / steps;
+            const double turn = u.x() * v.y() - u.y() * v.x() < 0 ? -1 : 1;
+            const double c = std::cos(angle), sn = turn * std::sin(angle);
+            QPointF r = u;
+            for (int k = 1; k < steps; ++k) {
+                r = QPointF(r.x() * c - r.y() * sn, r.x() * sn + r.y() * c);
+                arc[k - 1] = p[j] + r;
+            }
         }
-        if (!jb.turns || !meets) {
-            piece[m++] = p[b] + offset;
-            piece[m++] = p[b] - offset;
-        } else if (jb.side > 0) {
-            piece[m++] = jb.outerBefore;
-            piece[m++] = p[b];
-            piece[m++] = jb.inner;
+        return std::size_t(steps - 1);
+    };
+
+    if (meets) {
+        // One outline: along the left side, across the end, back along the right side.
+        thread_local std::vector<QPointF> outline;
+        outline.clear();
+        const std::size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
+        if (!closed) outline.push_back(p[0] + segs[0].normal * h);
+        for (std::size_t j = first; j < last; ++j) {
+            const Joint& joint = joints[j];
+            if (joint.side > 0) {
+                outline.push_back(joint.outerBefore);
+                const std::size_t m = arcOf(joint, j);
+                outline.insert(outline.end(), arc, arc + m);
+                outline.push_back(joint.outerAfter);
+            } else {
+                outline.push_back(joint.inner);
+            }
+        }
+        std::size_t rightFrom = 0;
+        if (closed) {
+            rightFrom = outline.size();
         } else {
-            piece[m++] = jb.inner;
-            piece[m++] = p[b];
-            piece[m++] = jb.outerBefore;
+            const QPointF end = segs[segments - 1].normal * h;
+            outline.push_back(p[n - 1] + end);
+            outline.push_back(p[n - 1] - end);
         }
-        addPiece(raster, piece, m);
+        for (std::size_t j = last; j-- > first;) {
+            const Joint& joint = joints[j];
+            if (joint.side < 0) {
+                outline.push_back(joint.outerAfter);
+                const std::size_t m = arcOf(joint, j);
+                for (std::size_t k = m; k-- > 0;) outline.push_back(arc[k]);
+                outline.push_back(joint.outerBefore);
+            } else {
+                outline.push_back(joint.inner);
+            }
+        }
+        if (!closed) {
+            outline.push_back(p[0] - segs[0].normal * h);
+            raster.addPolygon(outline.data(), outline.size());
+            return;
+        }
+        // Two loops running opposite ways: the ring between them, turned like every other
+        // outline (its outer loop negative).
+        QPointF* left = outline.data();
+        QPointF* right = left + rightFrom;
+        const std::size_t leftCount = rightFrom, rightCount = outline.size() - rightFrom;
+        const double a = signedArea(left, leftCount), b = signedArea(right, rightCount);
+        if ((std::abs(a) >= std::abs(b) ? a : b) > 0) {
+            std::reverse(left, left + leftCount);
+            std::reverse(right, right + rightCount);
+        }
+        raster.addPolygon(left, leftCount);
+        raster.addPolygon(right, rightCount);
+        return;
     }
 
-    // The round part of each joint: a fan from the joint's point over the outer arc, in steps
-    // whose chords stray at most 0.05 pixels from the circle.
-    const double step = 2 * std::acos(std::max(1 - 0.05 / h, -1.0));
-    const double stepCosine = std::cos(step);
+    // Joints too tight for their segments: each segment's rectangle and each joint's round
+    // part as pieces turning the same way, so their overlaps count once.
+    QPointF piece[40];
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF offset = segs[i].normal * h;
+        const QPointF a = p[i], b = p[(i + 1) % n];
+        piece[0] = a - offset;
+        piece[1] = a + offset;
+        piece[2] = b + offset;
+        piece[3] = b - offset;
+        addPiece(raster, piece, 4);
+    }
     for (std::size_t j = 0; j < n; ++j) {
         const Joint& joint = joints[j];
         if (!joint.turns) continue;
         std::size_t m = 0;
         piece[m++] = p[j];
         piece[m++] = joint.outerBefore;
-        if (joint.cosine < stepCosine) {
-            const double angle = std::acos(std::clamp(joint.cosine, -1.0, 1.0));
-            const int steps = std::min(int(std::ceil(angle / step)), 36);
-            const QPointF u = joint.outerBefore - p[j], v = joint.outerAfter - p[j];
-            const double turn = (u.x() * v.y() - u.y() * v.x()) < 0 ? -1 : 1;
-            const double c = std::cos(angle / steps), sn = turn * std::sin(angle / steps);
-            QPointF r = u;
-            for (int k = 1; k < steps; ++k) {
-                r = QPointF(r.x() * c - r.y() * sn, r.x() * sn + r.y() * c);
-                piece[m++] = p[j] + r;
-            }
-        }
+        const std::size_t between = arcOf(joint, j);
+        for (std::size_t k = 0; k < between; ++k) piece[m++] = arc[k];
         piece[m++] = joint.outerAfter;
         addPiece(raster, piece, m);
     }

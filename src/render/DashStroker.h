@@ -6,6 +6,7 @@
 // dash is stroked here as pieces that meet edge to edge, so the coverage rasterizer sums them
 // to the same outline a single stroke polygon gives.
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -43,9 +44,18 @@ private:
     std::vector<std::size_t> ends_;
 };
 
-// The stroke of one open polyline (or closed, when its last point repeats its first): width w,
-// flat ends, round joins; as pieces added to the raster that share their edges exactly.
+// A pen of some width with round joins: for each k, the cosine of k steps of the angle whose
+// chord strays 0.05 pixels from the pen's circle (k = 0...35; past half a turn: -1).
+struct RoundJoins {
+    explicit RoundJoins(double width);
+    double width;
+    std::array<double, 37> stepCosines;
+};
+
+// Adds the stroke of one open polyline (closed when its last point repeats its first): flat
+// ends, round joins. One outline where every joint's inner corner lies within its two
+// segments; else each segment's rectangle and each joint's round part, turning the same way.
 void addRoundJoinedStroke(CoverageRaster& raster, const QPointF* points, std::size_t count,
-                          double width);
+                          const RoundJoins& joins);
 
 }  // namespace pelmora
