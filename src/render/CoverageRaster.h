@@ -49,7 +49,8 @@ public:
     // or added (plus-lighter).
     enum class Blend { over, plus };
     void fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend);
-    // Colours from `rows(y, x0, x1, out)` (premultiplied ARGB32) composited over with coverage.
+    // Colours from `rows.pixels(y, x0, x1, out)` (premultiplied ARGB32) composited over with
+    // coverage.
     template <class Rows>
     void fillRows(QImage& target, const Rows& rows);
 
@@ -132,26 +133,32 @@ void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
     struct Paint {
         QImage& target;
         const Rows& rows;
+        QRgb colors[kBlock];
         void span(int y, int x0, int x1, const float* coverage) {
-            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-            for (int x = x0; x < x1; ++x) put(out, x, y, coverage[x - x0]);
+            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y)) + x0;
+            rows.pixels(y, x0, x1, colors);
+            for (int i = 0; i < x1 - x0; ++i) put(out[i], colors[i], coverage[i]);
         }
         void run(int y, int x0, int x1, float c) {
             QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-            for (int x = x0; x < x1; ++x) put(out, x, y, c);
+            for (int x = x0; x < x1; x += kBlock) {
+                const int end = std::min(x + kBlock, x1);
+                rows.pixels(y, x, end, colors);
+                for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], c);
+            }
         }
-        void put(QRgb* out, int x, int y, float c) {
+        static void put(QRgb& out, QRgb s, float c) {
             if (c <= 0.001f) return;
-            const QRgb s = rows.at(x, y);
             if (c >= 0.999f && qAlpha(s) == 255) {
-                out[x] = s;
+                out = s;
                 return;
             }
-            out[x] = out[x] ? blendOver(s, c, out[x]) : overClear(s, c);
+            out = out ? blendOver(s, c, out) : overClear(s, c);
         }
-    } paint{target, rows};
+    } paint{target, rows, {}};
     sweep(paint);
 }
+
 inline QRgb CoverageRaster::overClear(QRgb s, float c) {
 #if defined(__SSE2__)
     // blendOver with d = 0: the same steps without the destination's term (which adds 0).
