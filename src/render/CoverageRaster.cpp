@@ -193,65 +193,74 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     }
 }
 
-void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend) {
+namespace {
+
+int byte(float v) {
+    return int(std::min(v + 0.5f, 255.0f));
+}
+
+}  // namespace
+
+CoverageRaster::SolidPaint::SolidPaint(QImage& target, const float rgba[4], double opacity,
+                                       Blend blend)
+    : target_(target), blend_(blend) {
     const float k = float(std::clamp(opacity, 0.0, 1.0));
-    const float r = rgba[0] * 255 * k, g = rgba[1] * 255 * k, b = rgba[2] * 255 * k,
-                a = rgba[3] * 255 * k;
-    struct Paint {
-        QImage& target;
-        Blend blend;
-        float r, g, b, a;
-        QRgb solid;
-        bool opaque;
-        static int byte(float v) { return int(std::min(v + 0.5f, 255.0f)); }
-        // The colour at coverage c over the pixel d.
-        QRgb over(float c, QRgb d) const {
-            if (blend == Blend::plus) {
-                // d + colour × c; on a clear pixel 0 + x is x.
-                if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
-                return qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c),
-                             byte(qBlue(d) + b * c), byte(qAlpha(d) + a * c));
-            }
-            if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
+    r_ = rgba[0] * 255 * k;
+    g_ = rgba[1] * 255 * k;
+    b_ = rgba[2] * 255 * k;
+    a_ = rgba[3] * 255 * k;
+    solid_ = qRgba(byte(r_), byte(g_), byte(b_), byte(a_));
+    opaque_ = blend == Blend::over && qAlpha(solid_) == 255;
+}
+
+QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
+    const float r = r_, g = g_, b = b_, a = a_;
+    if (blend_ == Blend::plus) {
+        // d + colour × c; on a clear pixel 0 + x is x.
+        if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
+        return qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c), byte(qBlue(d) + b * c),
+                     byte(qAlpha(d) + a * c));
+    }
+    if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
 #if defined(__SSE2__)
-            // The four channels at once, with the same float steps as below. Blue, green,
-            // red, alpha: the order of a QRgb in memory.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128 dv = _mm_cvtepi32_ps(
-                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero));
-            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)),
-                                        _mm_mul_ps(dv, _mm_set1_ps(1 - a * c / 255)));
-            const __m128i words = _mm_packs_epi32(
-                _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255))),
-                zero);
-            return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+    // The four channels at once, with the same float steps as below. Blue, green, red,
+    // alpha: the order of a QRgb in memory.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 dv = _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero));
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)),
+                                _mm_mul_ps(dv, _mm_set1_ps(1 - a * c / 255)));
+    const __m128i words = _mm_packs_epi32(
+        _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255))), zero);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
 #else
-            const float keep = 1 - a * c / 255;
-            return qRgba(byte(r * c + qRed(d) * keep), byte(g * c + qGreen(d) * keep),
-                         byte(b * c + qBlue(d) * keep), byte(a * c + qAlpha(d) * keep));
+    const float keep = 1 - a * c / 255;
+    return qRgba(byte(r * c + qRed(d) * keep), byte(g * c + qGreen(d) * keep),
+                 byte(b * c + qBlue(d) * keep), byte(a * c + qAlpha(d) * keep));
 #endif
-        }
-        void span(int y, int x0, int x1, const float* coverage) {
-            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-            for (int x = x0; x < x1; ++x) {
-                const float c = coverage[x - x0];
-                if (c <= 0.001f) continue;
-                out[x] = opaque && c >= 0.999f ? solid : over(c, out[x]);
-            }
-        }
-        void run(int y, int x0, int x1, float c) {
-            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-            if (opaque && c >= 0.999f) {
-                std::fill(out + x0, out + x1, solid);
-                return;
-            }
-            const QRgb onClear = over(c, 0);
-            for (int x = x0; x < x1; ++x) out[x] = out[x] ? over(c, out[x]) : onClear;
-        }
-    };
-    const auto byte = [](float v) { return int(std::min(v + 0.5f, 255.0f)); };
-    const QRgb solid = qRgba(byte(r), byte(g), byte(b), byte(a));
-    Paint paint{target, blend, r, g, b, a, solid, blend == Blend::over && qAlpha(solid) == 255};
+}
+
+void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
+    QRgb* out = reinterpret_cast<QRgb*>(target_.scanLine(y));
+    for (int x = x0; x < x1; ++x) {
+        const float c = coverage[x - x0];
+        if (c <= 0.001f) continue;
+        out[x] = opaque_ && c >= 0.999f ? solid_ : over(c, out[x]);
+    }
+}
+
+void CoverageRaster::SolidPaint::run(int y, int x0, int x1, float c) {
+    QRgb* out = reinterpret_cast<QRgb*>(target_.scanLine(y));
+    if (opaque_ && c >= 0.999f) {
+        std::fill(out + x0, out + x1, solid_);
+        return;
+    }
+    const QRgb onClear = over(c, 0);
+    for (int x = x0; x < x1; ++x) out[x] = out[x] ? over(c, out[x]) : onClear;
+}
+
+void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend) {
+    SolidPaint paint(target, rgba, opacity, blend);
     sweep(paint);
 }
 

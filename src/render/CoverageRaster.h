@@ -54,6 +54,12 @@ public:
     template <class Rows>
     void fillRows(QImage& target, const Rows& rows);
 
+    // The painters of fillSolid and fillRows, for coverage swept elsewhere: span() paints
+    // x0...x1 - 1 of row y at coverage[i], run() at one coverage.
+    struct SolidPaint;
+    template <class Rows>
+    struct RowsPaint;
+
 private:
     // Columns are swept in blocks of this many (a multiple of four, the vector width).
     static constexpr int kBlock = 32;
@@ -128,34 +134,57 @@ void CoverageRaster::sweep(Paint& paint) {
     maxY_ = maxX_ = INT_MIN;
 }
 
+struct CoverageRaster::SolidPaint {
+    SolidPaint(QImage& target, const float rgba[4], double opacity, Blend blend);
+    void span(int y, int x0, int x1, const float* coverage);
+    void run(int y, int x0, int x1, float c);
+
+private:
+    // The colour at coverage c over the pixel d.
+    QRgb over(float c, QRgb d) const;
+
+    QImage& target_;
+    Blend blend_;
+    float r_, g_, b_, a_;  // premultiplied, 0...255
+    QRgb solid_;
+    bool opaque_;
+};
+
+template <class Rows>
+struct CoverageRaster::RowsPaint {
+    QImage& target;
+    const Rows& rows;
+    QRgb colors[kBlock];
+    RowsPaint(QImage& target, const Rows& rows) : target(target), rows(rows) {}
+    void span(int y, int x0, int x1, const float* coverage) {
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = x0; x < x1; x += kBlock) {
+            const int end = std::min(x + kBlock, x1);
+            rows.pixels(y, x, end, colors);
+            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], coverage[x - x0 + i]);
+        }
+    }
+    void run(int y, int x0, int x1, float c) {
+        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        for (int x = x0; x < x1; x += kBlock) {
+            const int end = std::min(x + kBlock, x1);
+            rows.pixels(y, x, end, colors);
+            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], c);
+        }
+    }
+    static void put(QRgb& out, QRgb s, float c) {
+        if (c <= 0.001f) return;
+        if (c >= 0.999f && qAlpha(s) == 255) {
+            out = s;
+            return;
+        }
+        out = out ? blendOver(s, c, out) : overClear(s, c);
+    }
+};
+
 template <class Rows>
 void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
-    struct Paint {
-        QImage& target;
-        const Rows& rows;
-        QRgb colors[kBlock];
-        void span(int y, int x0, int x1, const float* coverage) {
-            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y)) + x0;
-            rows.pixels(y, x0, x1, colors);
-            for (int i = 0; i < x1 - x0; ++i) put(out[i], colors[i], coverage[i]);
-        }
-        void run(int y, int x0, int x1, float c) {
-            QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-            for (int x = x0; x < x1; x += kBlock) {
-                const int end = std::min(x + kBlock, x1);
-                rows.pixels(y, x, end, colors);
-                for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], c);
-            }
-        }
-        static void put(QRgb& out, QRgb s, float c) {
-            if (c <= 0.001f) return;
-            if (c >= 0.999f && qAlpha(s) == 255) {
-                out = s;
-                return;
-            }
-            out = out ? blendOver(s, c, out) : overClear(s, c);
-        }
-    } paint{target, rows, {}};
+    RowsPaint<Rows> paint(target, rows);
     sweep(paint);
 }
 

@@ -172,7 +172,8 @@ void DashStroker::dashPolyline(const std::vector<QPointF>& line) {
 
 void DashStroker::addStroke(CoverageRaster& raster, double width, const QRectF& visible) const {
     const QRectF reach = visible.adjusted(-width, -width, width, width);
-    const RoundJoins joins(width);
+    if (!joins_ || joins_->width != width) joins_.emplace(width);
+    const RoundJoins& joins = *joins_;
     std::size_t start = 0;
     for (const std::size_t end : ends_) {
         double x0 = points_[start].x(), x1 = x0, y0 = points_[start].y(), y1 = y0;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include <QPainterPath>
@@ -17,6 +18,14 @@
 #include "render/CoverageRaster.h"
 
 namespace pelmora {
+
+// A pen of some width with round joins: for each k, the cosine of k steps of the angle whose
+// chord strays 0.05 pixels from the pen's circle (k = 0...35; past half a turn: -1).
+struct RoundJoins {
+    explicit RoundJoins(double width);
+    double width;
+    std::array<double, 37> stepCosines;
+};
 
 class DashStroker {
 public:
@@ -42,14 +51,7 @@ private:
     double offset_ = 0;
     std::vector<QPointF> points_;
     std::vector<std::size_t> ends_;
-};
-
-// A pen of some width with round joins: for each k, the cosine of k steps of the angle whose
-// chord strays 0.05 pixels from the pen's circle (k = 0...35; past half a turn: -1).
-struct RoundJoins {
-    explicit RoundJoins(double width);
-    double width;
-    std::array<double, 37> stepCosines;
+    mutable std::optional<RoundJoins> joins_;  // of the last width stroked
 };
 
 // Adds the stroke of one open polyline (closed when its last point repeats its first): flat
