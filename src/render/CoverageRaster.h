@@ -157,11 +157,11 @@ struct CoverageRaster::RowsPaint {
     QRgb colors[kBlock];
     RowsPaint(QImage& target, const Rows& rows) : target(target), rows(rows) {}
     void span(int y, int x0, int x1, const float* coverage) {
+        // Edges leave most of a block clear: colours only where there is coverage.
         QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-        for (int x = x0; x < x1; x += kBlock) {
-            const int end = std::min(x + kBlock, x1);
-            rows.pixels(y, x, end, colors);
-            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], coverage[x - x0 + i]);
+        for (int x = x0; x < x1; ++x) {
+            const float c = coverage[x - x0];
+            if (c > 0.001f) put(out[x], rows.at(x, y), c);
         }
     }
     void run(int y, int x0, int x1, float c) {

@@ -35,14 +35,24 @@ const DotStamps::Patch& DotStamps::patch(int step) {
     CoverageRaster raster(QRect(0, 0, side_, side_));
     addCopy_(raster, QPointF(margin_ + double(step) / kSteps, margin_ + fractionY_));
     raster.sweep(capture);
-    // Painters pass over coverage up to 0.001: only the columns beyond it are handed to them.
-    patch.ink.assign(std::size_t(side_), {0, 0});
+    // Painters pass over coverage up to 0.001: only stretches beyond it are handed to them
+    // (gaps of a few such pixels kept, for fewer calls).
+    patch.ink.clear();
     for (int y = 0; y < side_; ++y) {
         const float* row = cells.data() + std::size_t(y) * std::size_t(side_);
-        int lo = 0, hi = side_;
-        while (lo < hi && row[lo] <= 0.001f) ++lo;
-        while (hi > lo && row[hi - 1] <= 0.001f) --hi;
-        patch.ink[std::size_t(y)] = {lo, hi};
+        for (int x = 0; x < side_;) {
+            if (row[x] <= 0.001f) {
+                ++x;
+                continue;
+            }
+            int end = x + 1, last = x;
+            while (end < side_ && end - last <= 4) {
+                if (row[end] > 0.001f) last = end;
+                ++end;
+            }
+            patch.ink.push_back({y, x, last + 1});
+            x = last + 1;
+        }
     }
     made_[std::size_t(step)] = true;
     return patch;

@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <utility>
 #include <vector>
 
 #include <QPointF>
@@ -33,11 +32,14 @@ public:
     void stampRow(double first, double spacing, int count, const QRect& clip, Paint& paint);
 
 private:
-    static constexpr int kSteps = 16;
+    static constexpr int kSteps = 8;
     // The coverage of a copy offset by step / kSteps pixels, made when first asked for.
     struct Patch {
-        std::vector<float> coverage;          // side × side
-        std::vector<std::pair<int, int>> ink;  // per row: the columns with coverage
+        struct Run {
+            int y, x0, x1;
+        };
+        std::vector<float> coverage;  // side × side
+        std::vector<Run> ink;         // the stretches of rows with coverage
     };
     const Patch& patch(int step);
 
@@ -67,13 +69,15 @@ void DotStamps::stampRow(double first, double spacing, int count, const QRect& c
         const int left = int(whole) - margin_;
         if (left + side_ <= clip.left() || left > clip.right()) continue;
         const Patch& p = patch(step);
-        for (int py = y0; py < y1; ++py) {
-            const std::size_t row = std::size_t(py - top_);
-            const int x0 = std::max(left + p.ink[row].first, clip.left());
-            const int x1 = std::min(left + p.ink[row].second, clip.right() + 1);
+        for (const Patch::Run& run : p.ink) {
+            const int py = top_ + run.y;
+            if (py < y0 || py >= y1) continue;
+            const int x0 = std::max(left + run.x0, clip.left());
+            const int x1 = std::min(left + run.x1, clip.right() + 1);
             if (x0 < x1)
                 paint.span(py, x0, x1,
-                           p.coverage.data() + row * std::size_t(side_) + std::size_t(x0 - left));
+                           p.coverage.data() + std::size_t(run.y) * std::size_t(side_) +
+                               std::size_t(x0 - left));
         }
     }
 }

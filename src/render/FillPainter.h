@@ -48,8 +48,21 @@ public:
         if (kind_ == Kind::solid || table_.empty()) {
             std::fill(out, out + (x1 - x0), kind_ == Kind::solid ? solid_ : QRgb(0));
         } else if (kind_ == Kind::linear) {
+            // lookup() without branches: t is held to -1...2 (not a number to -1), then the
+            // entry is clamped; within 0...1 the same entry, below the first, above the last.
             const double ty = (y + 0.5 - sy_) * dy_;
-            for (int x = x0; x < x1; ++x) out[x - x0] = lookup((x + 0.5 - sx_) * dx_ + ty);
+            const double last = double(table_.size() - 1);
+            const int top = int(table_.size()) - 1;
+            const QRgb* table = table_.data();
+            for (int x = x0; x < x1; ++x) {
+                double t = (x + 0.5 - sx_) * dx_ + ty;
+                t = t > -1 ? t : -1;
+                t = t < 2 ? t : 2;
+                int i = int(t * last + 0.5);
+                i = i < 0 ? 0 : i;
+                i = i > top ? top : i;
+                out[x - x0] = table[i];
+            }
         } else {
             const double ry = y + 0.5 - cy_;
             for (int x = x0; x < x1; ++x) {
