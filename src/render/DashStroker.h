@@ -3,8 +3,7 @@
 // every dash into a round join (trigonometry per point) and cost tens of milliseconds for the
 // many-part shapes. The path is split into dashes by arc length with Qt's dash rules (curves
 // flattened as Qt's dasher flattens them, the pattern restarting on every subpath), and each
-// dash is stroked here as pieces that meet edge to edge, so the coverage rasterizer sums them
-// to the same outline a single stroke polygon gives.
+// dash is stroked here as one outline with flat ends and round joins.
 
 #include <array>
 #include <cstddef>
@@ -33,8 +32,8 @@ public:
     // length is dropped as Qt drops it); `offset`: how far into the pattern each subpath starts.
     DashStroker(std::vector<double> pattern, double offset);
 
-    // The dashes of the path as open polylines: dashes() holds their points, ends() where each
-    // one stops. A dash that runs over a whole closed subpath ends where it began.
+    // Splits the path into its dashes, open polylines: points() holds their points, ends()
+    // where each one stops. A dash that runs over a whole closed subpath ends where it began.
     void split(const QPainterPath& path);
     const std::vector<QPointF>& points() const { return points_; }
     const std::vector<std::size_t>& ends() const { return ends_; }

@@ -1,8 +1,8 @@
 #pragma once
 // One small shape drawn at many places along a row (the halftone kind's dots): its coverage is
-// rasterized once for each sixteenth of a pixel of horizontal offset that the row needs and
+// rasterized once for each eighth of a pixel of horizontal offset that the row needs and
 // stamped at every place, so a frame of dots costs the pixels they cover rather than a pass of
-// the rasterizer per dot and a sweep of the whole frame. A copy lands within 1/32 pixel of
+// the rasterizer per dot and a sweep of the whole frame. A copy lands within 1/16 pixel of
 // its place. Copies must stand more than a pixel apart (no pixel takes coverage of two).
 
 #include <algorithm>
