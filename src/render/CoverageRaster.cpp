@@ -203,7 +203,7 @@ int byte(float v) {
 
 CoverageRaster::SolidPaint::SolidPaint(QImage& target, const float rgba[4], double opacity,
                                        Blend blend)
-    : target_(target), blend_(blend) {
+    : bits_(target.bits()), stride_(target.bytesPerLine()), blend_(blend) {
     const float k = float(std::clamp(opacity, 0.0, 1.0));
     r_ = rgba[0] * 255 * k;
     g_ = rgba[1] * 255 * k;
@@ -221,7 +221,18 @@ QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
         return qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c), byte(qBlue(d) + b * c),
                      byte(qAlpha(d) + a * c));
     }
+#if defined(__SSE2__)
+    if (!d) {
+        // byte() of each channel × c, four at once.
+        const __m128 v = _mm_min_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)), _mm_set1_ps(0.5f)),
+            _mm_set1_ps(255));
+        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
+        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
+    }
+#else
     if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
+#endif
 #if defined(__SSE2__)
     // The four channels at once, with the same float steps as below. Blue, green, red,
     // alpha: the order of a QRgb in memory.
@@ -241,7 +252,7 @@ QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
 }
 
 void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
-    QRgb* out = reinterpret_cast<QRgb*>(target_.scanLine(y));
+    QRgb* out = line(y);
     for (int x = x0; x < x1; ++x) {
         const float c = coverage[x - x0];
         if (c <= 0.001f) continue;
@@ -250,7 +261,7 @@ void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* covera
 }
 
 void CoverageRaster::SolidPaint::run(int y, int x0, int x1, float c) {
-    QRgb* out = reinterpret_cast<QRgb*>(target_.scanLine(y));
+    QRgb* out = line(y);
     if (opaque_ && c >= 0.999f) {
         std::fill(out + x0, out + x1, solid_);
         return;

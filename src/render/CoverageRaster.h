@@ -142,8 +142,10 @@ struct CoverageRaster::SolidPaint {
 private:
     // The colour at coverage c over the pixel d.
     QRgb over(float c, QRgb d) const;
+    QRgb* line(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
 
-    QImage& target_;
+    uchar* bits_;  // the target's, detached once
+    qsizetype stride_;
     Blend blend_;
     float r_, g_, b_, a_;  // premultiplied, 0...255
     QRgb solid_;
@@ -152,20 +154,23 @@ private:
 
 template <class Rows>
 struct CoverageRaster::RowsPaint {
-    QImage& target;
+    uchar* bits;  // the target's, detached once
+    qsizetype stride;
     const Rows& rows;
     QRgb colors[kBlock];
-    RowsPaint(QImage& target, const Rows& rows) : target(target), rows(rows) {}
+    RowsPaint(QImage& target, const Rows& rows)
+        : bits(target.bits()), stride(target.bytesPerLine()), rows(rows) {}
+    QRgb* line(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
     void span(int y, int x0, int x1, const float* coverage) {
         // Edges leave most of a block clear: colours only where there is coverage.
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        QRgb* out = line(y);
         for (int x = x0; x < x1; ++x) {
             const float c = coverage[x - x0];
             if (c > 0.001f) put(out[x], rows.at(x, y), c);
         }
     }
     void run(int y, int x0, int x1, float c) {
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+        QRgb* out = line(y);
         for (int x = x0; x < x1; x += kBlock) {
             const int end = std::min(x + kBlock, x1);
             rows.pixels(y, x, end, colors);
