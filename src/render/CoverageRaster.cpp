@@ -15,6 +15,11 @@ std::vector<float>& accumulationBuffer() {
     return buffer;
 }
 
+std::vector<float>& rowBuffer() {
+    thread_local std::vector<float> buffer;
+    return buffer;
+}
+
 std::vector<std::uint64_t>& markBuffer() {
     thread_local std::vector<std::uint64_t> buffer;
     return buffer;
@@ -32,8 +37,10 @@ CoverageRaster::CoverageRaster(const QRect& clip)
     : clip_(clip.isValid() ? clip : QRect()),
       stride_(clip_.width() + 2),
       acc_(&accumulationBuffer()),
-      markWords_((stride_ / kBlock + 64) / 64),
-      marks_(&markBuffer()) {
+      tracked_(clip_.width() >= 4 * kBlock),
+      markWords_(tracked_ ? (stride_ / kBlock + 64) / 64 : 0),
+      marks_(&markBuffer()),
+      row_(&rowBuffer()) {
     const std::size_t rows = std::size_t(std::max(clip_.height(), 0));
     const std::size_t needed = std::size_t(stride_) * rows;
     if (acc_->size() < needed) acc_->resize(needed, 0.0f);
@@ -131,10 +138,16 @@ void CoverageRaster::addEdge(double x0, double y0, double x1, double y1) {
     xs[n] = x1;
     ys[n] = y1;
     for (int i = 0; i < n; ++i)
-        accumulate(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w), ys[i + 1]);
+        if (tracked_)
+            accumulate<true>(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w),
+                             ys[i + 1]);
+        else
+            accumulate<false>(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w),
+                              ys[i + 1]);
 }
 
 // The signed area of one edge, spread over the pixels it passes (x within 0...w).
+template <bool Tracked>
 void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
     float dir = weight_;
@@ -158,14 +171,16 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         // Rounding can carry the running x a hair past the clip's sides: keep it on them.
-        const double xnext = std::clamp(x + dxdy * dy, 0.0, w);
+        double xnext = x + dxdy * dy;
+        xnext = xnext > 0 ? xnext : 0;
+        xnext = xnext < w ? xnext : w;
         const float d = float(dy) * dir;
         const double xa = std::min(x, xnext), xb = std::max(x, xnext);
         const double xaFloor = std::floor(xa);
         const int xai = int(xaFloor);
         const double xbCeil = std::ceil(xb);
         const int xbi = int(xbCeil);
-        mark(y, xai, std::max(xbi, xai + 1));
+        if (Tracked) mark(y, xai, std::max(xbi, xai + 1));
         if (xbi <= xai + 1) {
             const float xmf = float(0.5 * (x + xnext) - xaFloor);
             line[xai] += d - d * xmf;

@@ -71,15 +71,16 @@ private:
     // blendOver onto a clear pixel.
     static QRgb overClear(QRgb s, float c);
     void addEdge(double x0, double y0, double x1, double y1);
+    template <bool Tracked>
     void accumulate(double x0, double y0, double x1, double y1);
-    // Notes that cells x0...x1 of row y took area.
+    // Notes that cells x0...x1 (0 <= x0 <= x1) of row y took area.
     void mark(int y, int x0, int x1) {
         std::uint64_t* words = marks_->data() + std::size_t(y) * std::size_t(markWords_);
-        for (int b = x0 / kBlock, last = x1 / kBlock; b <= last; ++b)
+        for (unsigned b = unsigned(x0) / kBlock, last = unsigned(x1) / kBlock; b <= last; ++b)
             words[b >> 6] |= std::uint64_t(1) << (b & 63);
     }
     bool marked(const std::uint64_t* words, int x0, int x1) const {
-        for (int b = x0 / kBlock, last = x1 / kBlock; b <= last; ++b)
+        for (unsigned b = unsigned(x0) / kBlock, last = unsigned(x1) / kBlock; b <= last; ++b)
             if (words[b >> 6] & (std::uint64_t(1) << (b & 63))) return true;
         return false;
     }
@@ -88,9 +89,12 @@ private:
     float weight_ = 1;
     int stride_ = 0;
     std::vector<float>* acc_ = nullptr;
-    // One bit per block of kBlock cells of each row that took area.
+    // One bit per block of kBlock cells of each row that took area; kept only for clips a few
+    // blocks wide (in a narrow one nearly every block of a touched row takes area).
+    bool tracked_ = false;
     int markWords_ = 0;
     std::vector<std::uint64_t>* marks_ = nullptr;
+    std::vector<float>* row_ = nullptr;  // a row's coverage in a narrow clip
     // The touched cells; empty while maxY_ < minY_.
     int minY_ = INT_MAX, maxY_ = INT_MIN;
     int minX_ = INT_MAX, maxX_ = INT_MIN;
@@ -102,10 +106,23 @@ void CoverageRaster::sweep(Paint& paint) {
     const int lo = std::max(minX_, 0), hi = std::min(maxX_ + 2, stride_);
     const int shown = std::min(hi, clip_.width());
     alignas(16) float coverage[kBlock];
+    if (!tracked_) {
+        // A narrow clip: each touched row in one pass.
+        std::vector<float>& row = *row_;
+        if (row.size() < std::size_t(std::max(hi - lo, 1))) row.resize(std::size_t(hi - lo));
+        for (int y = minY_; y <= maxY_; ++y) {
+            float* line = acc_->data() + std::size_t(y) * std::size_t(stride_);
+            runningCoverage(line + lo, row.data(), hi - lo, 0);
+            if (shown > lo) paint.span(clip_.top() + y, clip_.left() + lo, clip_.left() + shown, row.data());
+        }
+        minY_ = minX_ = INT_MAX;
+        maxY_ = maxX_ = INT_MIN;
+        return;
+    }
     for (int y = minY_; y <= maxY_; ++y) {
         std::uint64_t* words = marks_->data() + std::size_t(y) * std::size_t(markWords_);
         bool any = false;
-        for (int i = 0; i < markWords_; ++i) any |= words[i] != 0;
+        for (int i = 0; i < markWords_ && !any; ++i) any = words[i] != 0;
         if (!any) continue;
         float* line = acc_->data() + std::size_t(y) * std::size_t(stride_);
         const int py = clip_.top() + y;
