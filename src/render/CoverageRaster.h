@@ -113,7 +113,8 @@ void CoverageRaster::sweep(Paint& paint) {
         for (int y = minY_; y <= maxY_; ++y) {
             float* line = acc_->data() + std::size_t(y) * std::size_t(stride_);
             runningCoverage(line + lo, row.data(), hi - lo, 0);
-            if (shown > lo) paint.span(clip_.top() + y, clip_.left() + lo, clip_.left() + shown, row.data());
+            if (shown > lo)
+                paint.span(clip_.top() + y, clip_.left() + lo, clip_.left() + shown, row.data());
         }
         minY_ = minX_ = INT_MAX;
         maxY_ = maxX_ = INT_MIN;
@@ -229,21 +230,20 @@ inline QRgb CoverageRaster::blendOver(QRgb s, float c, QRgb d) {
     // The four channels at once, with the same float steps as one at a time.
     const __m128i zero = _mm_setzero_si128();
     const auto channels = [&](QRgb v) {
-        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
+        return _mm_cvtepi32_ps(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
     };
-    const __m128 result = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(channels(s), _mm_set1_ps(c)),
-                   _mm_mul_ps(channels(d), _mm_set1_ps(1 - qAlpha(s) * c / 255))),
-        _mm_set1_ps(0.5f));
+    const __m128 result =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(channels(s), _mm_set1_ps(c)),
+                              _mm_mul_ps(channels(d), _mm_set1_ps(1 - qAlpha(s) * c / 255))),
+                   _mm_set1_ps(0.5f));
     const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(result), zero);
     return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
 #else
     const float keep = 1 - qAlpha(s) * c / 255;
-    return qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
-                 int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
-                 int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
-                 int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+    return qRgba(
+        int(qRed(s) * c + qRed(d) * keep + 0.5f), int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+        int(qBlue(s) * c + qBlue(d) * keep + 0.5f), int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
 #endif
 }
 

@@ -241,7 +241,8 @@ void addRoundJoinedStroke(CoverageRaster& raster, const QPointF* input, std::siz
         const double dot = before.d.x() * after.d.x() + before.d.y() * after.d.y();
         const double cross = before.d.x() * after.d.y() - before.d.y() * after.d.x();
         joint.cosine = dot;
-        joint.side = (after.d.x() * before.normal.x() + after.d.y() * before.normal.y()) > 0 ? -1 : 1;
+        joint.side =
+            (after.d.x() * before.normal.x() + after.d.y() * before.normal.y()) > 0 ? -1 : 1;
         joint.outerBefore = p[j] + before.normal * (joint.side * h);
         joint.outerAfter = p[j] + after.normal * (joint.side * h);
         if (1 + dot > 1e-6) {

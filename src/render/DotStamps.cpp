@@ -25,7 +25,8 @@ const DotStamps::Patch& DotStamps::patch(int step) {
         std::vector<float>& cells;
         int side;
         void span(int y, int x0, int x1, const float* coverage) {
-            std::copy(coverage, coverage + (x1 - x0), cells.begin() + std::ptrdiff_t(y) * side + x0);
+            std::copy(coverage, coverage + (x1 - x0),
+                      cells.begin() + std::ptrdiff_t(y) * side + x0);
         }
         void run(int y, int x0, int x1, float c) {
             std::fill(cells.begin() + std::ptrdiff_t(y) * side + x0,

@@ -53,8 +53,7 @@ private:
 };
 
 template <class Paint>
-void DotStamps::stampRow(double first, double spacing, int count, const QRect& clip,
-                         Paint& paint) {
+void DotStamps::stampRow(double first, double spacing, int count, const QRect& clip, Paint& paint) {
     if (!addCopy_ || !std::isfinite(first) || !std::isfinite(spacing)) return;
     const int y0 = std::max(top_, clip.top()), y1 = std::min(top_ + side_, clip.bottom() + 1);
     if (y0 >= y1) return;

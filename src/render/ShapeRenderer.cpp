@@ -127,9 +127,12 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
         const FillRows rows(*shape.fill, r);
         if (stampFill) {
             CoverageRaster::RowsPaint<FillRows> paint(target, rows);
-            stampDots(dots, 0, [](CoverageRaster& raster, const QPainterPath& dot) {
-                raster.addPath(dot, QTransform());
-            }, rClip, paint);
+            stampDots(
+                dots, 0,
+                [](CoverageRaster& raster, const QPainterPath& dot) {
+                    raster.addPath(dot, QTransform());
+                },
+                rClip, paint);
         } else {
             // The outline filled within R: the same as R's fill clipped to the outline.
             CoverageRaster raster(rClip);
@@ -144,10 +147,13 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
         if (stampStroke) {
             CoverageRaster::SolidPaint paint(target, rgba, 1, CoverageRaster::Blend::over);
             DashStroker dashes({3.0 * sw, 2.0 * sw}, 0);
-            stampDots(dots, sw / 2, [&dashes, sw](CoverageRaster& raster, const QPainterPath& dot) {
-                dashes.split(dot);
-                dashes.addStroke(raster, sw, dot.boundingRect());
-            }, target.rect(), paint);
+            stampDots(
+                dots, sw / 2,
+                [&dashes, sw](CoverageRaster& raster, const QPainterPath& dot) {
+                    dashes.split(dot);
+                    dashes.addStroke(raster, sw, dot.boundingRect());
+                },
+                target.rect(), paint);
             return bitmap;
         }
         CoverageRaster raster(target.rect());

@@ -49,9 +49,9 @@ TEST(DotStamps, StampedHalftoneMatchesItsDotsDrawnAsPaths) {
     };
     const Case cases[] = {
         {"colour", ShapeContent(ShapeKind::halftone, Fill::color(RGBA{1, 0, 0, 1}))},
-        {"gradient", ShapeContent(ShapeKind::halftone,
-                                  Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 0.5}, 1}},
-                                               45))},
+        {"gradient",
+         ShapeContent(ShapeKind::halftone,
+                      Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 0.5}, 1}}, 45))},
         {"dashed", ShapeContent(ShapeKind::halftone, std::nullopt, RGBA{1, 1, 1, 1}, 1, true)},
     };
     for (const Case& c : cases) {
