@@ -1,5 +1,6 @@
 #include "render/CoverageRaster.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -19,20 +20,38 @@ std::vector<float>& rowBuffer() {
     return buffer;
 }
 
+std::vector<std::uint64_t>& markBuffer() {
+    thread_local std::vector<std::uint64_t> buffer;
+    return buffer;
+}
+
+// Paints nothing: clearing only.
+struct Discard {
+    void span(int, int, int, const float*) {}
+    void run(int, int, int, float) {}
+};
+
 }  // namespace
 
 CoverageRaster::CoverageRaster(const QRect& clip)
     : clip_(clip.isValid() ? clip : QRect()),
       stride_(clip_.width() + 2),
       acc_(&accumulationBuffer()),
+      tracked_(clip_.width() >= 4 * kBlock),
+      markWords_(tracked_ ? (stride_ / kBlock + 64) / 64 : 0),
+      marks_(&markBuffer()),
       row_(&rowBuffer()) {
-    const std::size_t needed = std::size_t(stride_) * std::size_t(std::max(clip_.height(), 0));
+    const std::size_t rows = std::size_t(std::max(clip_.height(), 0));
+    const std::size_t needed = std::size_t(stride_) * rows;
     if (acc_->size() < needed) acc_->resize(needed, 0.0f);
+    if (marks_->size() < std::size_t(markWords_) * rows)
+        marks_->resize(std::size_t(markWords_) * rows, 0);
 }
 
 CoverageRaster::~CoverageRaster() {
-    // Keeps the shared buffer clear for the next fill.
-    finish([](int, int, int, const float*) {});
+    // Keeps the shared buffers clear for the next fill.
+    Discard discard;
+    sweep(discard);
 }
 
 void CoverageRaster::addPath(const QPainterPath& path, const QTransform& transform) {
@@ -50,12 +69,12 @@ void CoverageRaster::addPolygon(const QPointF* points, std::size_t count) {
     }
 }
 
-void CoverageRaster::runningCoverage(float* line, float* coverage, int count) {
+float CoverageRaster::runningCoverage(float* line, float* coverage, int count, float before) {
     int x = 0;
 #if defined(__SSE2__)
     // Four at a time: the sums within the four, then the carry of everything before them.
     const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
-    __m128 carry = _mm_setzero_ps();
+    __m128 carry = _mm_set1_ps(before);
     for (; x + 4 <= count; x += 4) {
         __m128 v = _mm_loadu_ps(line + x);
         v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
@@ -67,7 +86,7 @@ void CoverageRaster::runningCoverage(float* line, float* coverage, int count) {
     }
     float sum = _mm_cvtss_f32(carry);
 #else
-    float sum = 0;
+    float sum = before;
 #endif
     for (; x < count; ++x) {
         sum += line[x];
@@ -75,6 +94,7 @@ void CoverageRaster::runningCoverage(float* line, float* coverage, int count) {
         const float c = sum < 0 ? -sum : sum;
         coverage[x] = c > 1 ? 1 : c;
     }
+    return sum;
 }
 
 void CoverageRaster::addEdge(double x0, double y0, double x1, double y1) {
@@ -118,10 +138,16 @@ void CoverageRaster::addEdge(double x0, double y0, double x1, double y1) {
     xs[n] = x1;
     ys[n] = y1;
     for (int i = 0; i < n; ++i)
-        accumulate(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w), ys[i + 1]);
+        if (tracked_)
+            accumulate<true>(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w),
+                             ys[i + 1]);
+        else
+            accumulate<false>(std::clamp(xs[i], 0.0, w), ys[i], std::clamp(xs[i + 1], 0.0, w),
+                              ys[i + 1]);
 }
 
 // The signed area of one edge, spread over the pixels it passes (x within 0...w).
+template <bool Tracked>
 void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     if (y0 == y1) return;
     float dir = weight_;
@@ -139,17 +165,22 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     maxY_ = std::max(maxY_, yEnd - 1);
     minX_ = std::min(minX_, int(std::floor(std::min(x0, x1))));
     maxX_ = std::max(maxX_, int(std::ceil(std::max(x0, x1))));
+    const double w = clip_.width();
     float* acc = acc_->data();
     for (int y = yStart; y < yEnd; ++y) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
-        const double xnext = x + dxdy * dy;
+        // Rounding can carry the running x a hair past the clip's sides: keep it on them.
+        double xnext = x + dxdy * dy;
+        xnext = xnext > 0 ? xnext : 0;
+        xnext = xnext < w ? xnext : w;
         const float d = float(dy) * dir;
         const double xa = std::min(x, xnext), xb = std::max(x, xnext);
         const double xaFloor = std::floor(xa);
         const int xai = int(xaFloor);
         const double xbCeil = std::ceil(xb);
         const int xbi = int(xbCeil);
+        if (Tracked) mark(y, xai, std::max(xbi, xai + 1));
         if (xbi <= xai + 1) {
             const float xmf = float(0.5 * (x + xnext) - xaFloor);
             line[xai] += d - d * xmf;
@@ -177,52 +208,86 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     }
 }
 
-void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend) {
+namespace {
+
+int byte(float v) {
+    return int(std::min(v + 0.5f, 255.0f));
+}
+
+}  // namespace
+
+CoverageRaster::SolidPaint::SolidPaint(QImage& target, const float rgba[4], double opacity,
+                                       Blend blend)
+    : bits_(target.bits()), stride_(target.bytesPerLine()), blend_(blend) {
     const float k = float(std::clamp(opacity, 0.0, 1.0));
-    const float r = rgba[0] * 255 * k, g = rgba[1] * 255 * k, b = rgba[2] * 255 * k,
-                a = rgba[3] * 255 * k;
-    const auto byte = [](float v) { return int(std::min(v + 0.5f, 255.0f)); };
-    const QRgb solid = qRgba(byte(r), byte(g), byte(b), byte(a));
-    const bool opaque = blend == Blend::over && qAlpha(solid) == 255;
+    r_ = rgba[0] * 255 * k;
+    g_ = rgba[1] * 255 * k;
+    b_ = rgba[2] * 255 * k;
+    a_ = rgba[3] * 255 * k;
+    solid_ = qRgba(byte(r_), byte(g_), byte(b_), byte(a_));
+    opaque_ = blend == Blend::over && qAlpha(solid_) == 255;
+}
+
+QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
+    const float r = r_, g = g_, b = b_, a = a_;
+    if (blend_ == Blend::plus) {
+        // d + colour × c; on a clear pixel 0 + x is x.
+        if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
+        return qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c), byte(qBlue(d) + b * c),
+                     byte(qAlpha(d) + a * c));
+    }
 #if defined(__SSE2__)
-    // Blue, green, red, alpha: the order of a QRgb in memory.
-    const __m128 source = _mm_setr_ps(b, g, r, a);
-    const __m128 half = _mm_set1_ps(0.5f), ceiling = _mm_set1_ps(255.0f);
+    if (!d) {
+        // byte() of each channel × c, four at once.
+        const __m128 v = _mm_min_ps(
+            _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)), _mm_set1_ps(0.5f)),
+            _mm_set1_ps(255));
+        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
+        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
+    }
+#else
+    if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
 #endif
-    finish([&](int y, int x0, int x1, const float* coverage) {
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-        for (int x = x0; x < x1; ++x) {
-            const float c = coverage[x - x0];
-            if (c <= 0.001f) continue;
-            if (opaque && c >= 0.999f) {
-                out[x] = solid;
-                continue;
-            }
-            const QRgb d = out[x];
 #if defined(__SSE2__)
-            if (blend == Blend::over) {
-                // The four channels at once, with the same float steps as below.
-                const __m128i zero = _mm_setzero_si128();
-                const __m128 dv = _mm_cvtepi32_ps(_mm_unpacklo_epi16(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero));
-                const __m128 v = _mm_add_ps(_mm_mul_ps(source, _mm_set1_ps(c)),
-                                            _mm_mul_ps(dv, _mm_set1_ps(1 - a * c / 255)));
-                const __m128i words = _mm_packs_epi32(
-                    _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, half), ceiling)), zero);
-                out[x] = QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
-                continue;
-            }
+    // The four channels at once, with the same float steps as below. Blue, green, red,
+    // alpha: the order of a QRgb in memory.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 dv = _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero));
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)),
+                                _mm_mul_ps(dv, _mm_set1_ps(1 - a * c / 255)));
+    const __m128i words = _mm_packs_epi32(
+        _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255))), zero);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+#else
+    const float keep = 1 - a * c / 255;
+    return qRgba(byte(r * c + qRed(d) * keep), byte(g * c + qGreen(d) * keep),
+                 byte(b * c + qBlue(d) * keep), byte(a * c + qAlpha(d) * keep));
 #endif
-            if (blend == Blend::plus) {
-                out[x] = qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c),
-                               byte(qBlue(d) + b * c), byte(qAlpha(d) + a * c));
-            } else {
-                const float keep = 1 - a * c / 255;
-                out[x] = qRgba(byte(r * c + qRed(d) * keep), byte(g * c + qGreen(d) * keep),
-                               byte(b * c + qBlue(d) * keep), byte(a * c + qAlpha(d) * keep));
-            }
-        }
-    });
+}
+
+void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
+    QRgb* out = line(y);
+    for (int x = x0; x < x1; ++x) {
+        const float c = coverage[x - x0];
+        if (c <= 0.001f) continue;
+        out[x] = opaque_ && c >= 0.999f ? solid_ : over(c, out[x]);
+    }
+}
+
+void CoverageRaster::SolidPaint::run(int y, int x0, int x1, float c) {
+    QRgb* out = line(y);
+    if (opaque_ && c >= 0.999f) {
+        std::fill(out + x0, out + x1, solid_);
+        return;
+    }
+    const QRgb onClear = over(c, 0);
+    for (int x = x0; x < x1; ++x) out[x] = out[x] ? over(c, out[x]) : onClear;
+}
+
+void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend) {
+    SolidPaint paint(target, rgba, opacity, blend);
+    sweep(paint);
 }
 
 }  // namespace pelmora

@@ -38,70 +38,191 @@ public:
     // give coverage sum(w_k x c_k), capped at 1 (the copies' opacities add up).
     void setWeight(float weight) { weight_ = weight; }
 
-    // Hands each touched row's coverage to `row(y, x0, x1, coverage)` (coverage[i] for column
-    // x0 + i, 0...1) and clears the buffer.
-    template <class Row>
-    void finish(Row row);
+    // Hands the coverage (0...1) to `paint` row by row and clears the buffer: blocks where
+    // an edge passed as paint.span(y, x0, x1, coverage) (coverage[i] for column x0 + i), the
+    // stretches between them, whose coverage is constant, as paint.run(y, x0, x1, c) when c
+    // is above 0.001.
+    template <class Paint>
+    void sweep(Paint& paint);
 
     // Premultiplied colour (0...1 components) composited with coverage x opacity: source over
     // or added (plus-lighter).
     enum class Blend { over, plus };
     void fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend);
-    // Colours from `rows(y, x0, x1, out)` (premultiplied ARGB32) composited over with coverage.
+    // Colours from `rows.pixels(y, x0, x1, out)` (premultiplied ARGB32) composited over with
+    // coverage.
     template <class Rows>
     void fillRows(QImage& target, const Rows& rows);
 
+    // The painters of fillSolid and fillRows, for coverage swept elsewhere: span() paints
+    // x0...x1 - 1 of row y at coverage[i], run() at one coverage.
+    struct SolidPaint;
+    template <class Rows>
+    struct RowsPaint;
+
 private:
-    // The running sum of `count` accumulated areas as coverage (its magnitude, at most 1),
-    // clearing them.
-    static void runningCoverage(float* line, float* coverage, int count);
+    // Columns are swept in blocks of this many (a multiple of four, the vector width).
+    static constexpr int kBlock = 32;
+    // The running sum of `count` accumulated areas after `carry` as coverage (its magnitude,
+    // at most 1), clearing them; answers the sum at the end.
+    static float runningCoverage(float* line, float* coverage, int count, float carry);
     // s × c + d × (1 − alpha(s) × c), premultiplied bytes, rounded.
     static QRgb blendOver(QRgb s, float c, QRgb d);
+    // blendOver onto a clear pixel.
+    static QRgb overClear(QRgb s, float c);
     void addEdge(double x0, double y0, double x1, double y1);
+    template <bool Tracked>
     void accumulate(double x0, double y0, double x1, double y1);
+    // Notes that cells x0...x1 (0 <= x0 <= x1) of row y took area.
+    void mark(int y, int x0, int x1) {
+        std::uint64_t* words = marks_->data() + std::size_t(y) * std::size_t(markWords_);
+        for (unsigned b = unsigned(x0) / kBlock, last = unsigned(x1) / kBlock; b <= last; ++b)
+            words[b >> 6] |= std::uint64_t(1) << (b & 63);
+    }
+    bool marked(const std::uint64_t* words, int x0, int x1) const {
+        for (unsigned b = unsigned(x0) / kBlock, last = unsigned(x1) / kBlock; b <= last; ++b)
+            if (words[b >> 6] & (std::uint64_t(1) << (b & 63))) return true;
+        return false;
+    }
 
     QRect clip_;
     float weight_ = 1;
     int stride_ = 0;
     std::vector<float>* acc_ = nullptr;
+    // One bit per block of kBlock cells of each row that took area; kept only for clips a few
+    // blocks wide (in a narrow one nearly every block of a touched row takes area).
+    bool tracked_ = false;
+    int markWords_ = 0;
+    std::vector<std::uint64_t>* marks_ = nullptr;
+    std::vector<float>* row_ = nullptr;  // a row's coverage in a narrow clip
     // The touched cells; empty while maxY_ < minY_.
     int minY_ = INT_MAX, maxY_ = INT_MIN;
     int minX_ = INT_MAX, maxX_ = INT_MIN;
-    std::vector<float>* row_ = nullptr;
 };
 
-template <class Row>
-void CoverageRaster::finish(Row row) {
+template <class Paint>
+void CoverageRaster::sweep(Paint& paint) {
     if (maxY_ < minY_) return;
     const int lo = std::max(minX_, 0), hi = std::min(maxX_ + 2, stride_);
     const int shown = std::min(hi, clip_.width());
-    std::vector<float>& coverage = *row_;
-    if (coverage.size() < std::size_t(std::max(hi - lo, 1))) coverage.resize(std::size_t(hi - lo));
+    alignas(16) float coverage[kBlock];
+    if (!tracked_) {
+        // A narrow clip: each touched row in one pass.
+        std::vector<float>& row = *row_;
+        if (row.size() < std::size_t(std::max(hi - lo, 1))) row.resize(std::size_t(hi - lo));
+        for (int y = minY_; y <= maxY_; ++y) {
+            float* line = acc_->data() + std::size_t(y) * std::size_t(stride_);
+            runningCoverage(line + lo, row.data(), hi - lo, 0);
+            if (shown > lo)
+                paint.span(clip_.top() + y, clip_.left() + lo, clip_.left() + shown, row.data());
+        }
+        minY_ = minX_ = INT_MAX;
+        maxY_ = maxX_ = INT_MIN;
+        return;
+    }
     for (int y = minY_; y <= maxY_; ++y) {
+        std::uint64_t* words = marks_->data() + std::size_t(y) * std::size_t(markWords_);
+        bool any = false;
+        for (int i = 0; i < markWords_ && !any; ++i) any = words[i] != 0;
+        if (!any) continue;
         float* line = acc_->data() + std::size_t(y) * std::size_t(stride_);
-        runningCoverage(line + lo, coverage.data(), hi - lo);
-        if (shown > lo)
-            row(clip_.top() + y, clip_.left() + lo, clip_.left() + shown, coverage.data());
+        const int py = clip_.top() + y;
+        // Blocks start at lo, so the sums run in the same groups of four as one pass would.
+        float carry = 0;
+        int runStart = lo;
+        float runCoverage = 0;
+        for (int x = lo; x < hi; x += kBlock) {
+            const int end = std::min(x + kBlock, hi);
+            if (!marked(words, x, end - 1)) continue;
+            if (runStart < std::min(x, shown) && runCoverage > 0.001f)
+                paint.run(py, clip_.left() + runStart, clip_.left() + std::min(x, shown),
+                          runCoverage);
+            carry = runningCoverage(line + x, coverage, end - x, carry);
+            if (x < shown)
+                paint.span(py, clip_.left() + x, clip_.left() + std::min(end, shown), coverage);
+            runStart = end;
+            const float c = carry < 0 ? -carry : carry;
+            runCoverage = c > 1 ? 1 : c;
+        }
+        if (runStart < shown && runCoverage > 0.001f)
+            paint.run(py, clip_.left() + runStart, clip_.left() + shown, runCoverage);
+        std::fill(words, words + markWords_, std::uint64_t(0));
     }
     minY_ = minX_ = INT_MAX;
     maxY_ = maxX_ = INT_MIN;
 }
 
+struct CoverageRaster::SolidPaint {
+    SolidPaint(QImage& target, const float rgba[4], double opacity, Blend blend);
+    void span(int y, int x0, int x1, const float* coverage);
+    void run(int y, int x0, int x1, float c);
+
+private:
+    // The colour at coverage c over the pixel d.
+    QRgb over(float c, QRgb d) const;
+    QRgb* line(int y) const { return reinterpret_cast<QRgb*>(bits_ + y * stride_); }
+
+    uchar* bits_;  // the target's, detached once
+    qsizetype stride_;
+    Blend blend_;
+    float r_, g_, b_, a_;  // premultiplied, 0...255
+    QRgb solid_;
+    bool opaque_;
+};
+
 template <class Rows>
-void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
-    finish([&](int y, int x0, int x1, const float* coverage) {
-        QRgb* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+struct CoverageRaster::RowsPaint {
+    uchar* bits;  // the target's, detached once
+    qsizetype stride;
+    const Rows& rows;
+    QRgb colors[kBlock];
+    RowsPaint(QImage& target, const Rows& rows)
+        : bits(target.bits()), stride(target.bytesPerLine()), rows(rows) {}
+    QRgb* line(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
+    void span(int y, int x0, int x1, const float* coverage) {
+        // Edges leave most of a block clear: colours only where there is coverage.
+        QRgb* out = line(y);
         for (int x = x0; x < x1; ++x) {
             const float c = coverage[x - x0];
-            if (c <= 0.001f) continue;
-            const QRgb s = rows.at(x, y);
-            if (c >= 0.999f && qAlpha(s) == 255) {
-                out[x] = s;
-                continue;
-            }
-            out[x] = blendOver(s, c, out[x]);
+            if (c > 0.001f) put(out[x], rows.at(x, y), c);
         }
-    });
+    }
+    void run(int y, int x0, int x1, float c) {
+        QRgb* out = line(y);
+        for (int x = x0; x < x1; x += kBlock) {
+            const int end = std::min(x + kBlock, x1);
+            rows.pixels(y, x, end, colors);
+            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], c);
+        }
+    }
+    static void put(QRgb& out, QRgb s, float c) {
+        if (c <= 0.001f) return;
+        if (c >= 0.999f && qAlpha(s) == 255) {
+            out = s;
+            return;
+        }
+        out = out ? blendOver(s, c, out) : overClear(s, c);
+    }
+};
+
+template <class Rows>
+void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
+    RowsPaint<Rows> paint(target, rows);
+    sweep(paint);
+}
+
+inline QRgb CoverageRaster::overClear(QRgb s, float c) {
+#if defined(__SSE2__)
+    // blendOver with d = 0: the same steps without the destination's term (which adds 0).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 channels = _mm_cvtepi32_ps(
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s)), zero), zero));
+    const __m128 result = _mm_add_ps(_mm_mul_ps(channels, _mm_set1_ps(c)), _mm_set1_ps(0.5f));
+    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(result), zero);
+    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
+#else
+    return blendOver(s, c, 0);
+#endif
 }
 
 inline QRgb CoverageRaster::blendOver(QRgb s, float c, QRgb d) {
@@ -109,21 +230,20 @@ inline QRgb CoverageRaster::blendOver(QRgb s, float c, QRgb d) {
     // The four channels at once, with the same float steps as one at a time.
     const __m128i zero = _mm_setzero_si128();
     const auto channels = [&](QRgb v) {
-        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(
-            _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
+        return _mm_cvtepi32_ps(
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
     };
-    const __m128 result = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(channels(s), _mm_set1_ps(c)),
-                   _mm_mul_ps(channels(d), _mm_set1_ps(1 - qAlpha(s) * c / 255))),
-        _mm_set1_ps(0.5f));
+    const __m128 result =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(channels(s), _mm_set1_ps(c)),
+                              _mm_mul_ps(channels(d), _mm_set1_ps(1 - qAlpha(s) * c / 255))),
+                   _mm_set1_ps(0.5f));
     const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(result), zero);
     return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
 #else
     const float keep = 1 - qAlpha(s) * c / 255;
-    return qRgba(int(qRed(s) * c + qRed(d) * keep + 0.5f),
-                 int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
-                 int(qBlue(s) * c + qBlue(d) * keep + 0.5f),
-                 int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
+    return qRgba(
+        int(qRed(s) * c + qRed(d) * keep + 0.5f), int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+        int(qBlue(s) * c + qBlue(d) * keep + 0.5f), int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
 #endif
 }
 

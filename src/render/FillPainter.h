@@ -3,6 +3,7 @@
 // rectangle of a QPainter by the one gradient geometry of FillImage.h, and makes the blank
 // premultiplied bitmaps they draw into.
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -40,12 +41,44 @@ public:
             const double rx = x + 0.5 - cx_, ry = y + 0.5 - cy_;
             t = radius_ > 0 ? std::sqrt(rx * rx + ry * ry) / radius_ : 1;
         }
+        return lookup(t);
+    }
+    // The colours at() gives for pixels x0...x1 - 1 of row y, computed the same way.
+    void pixels(int y, int x0, int x1, QRgb* out) const {
+        if (kind_ == Kind::solid || table_.empty()) {
+            std::fill(out, out + (x1 - x0), kind_ == Kind::solid ? solid_ : QRgb(0));
+        } else if (kind_ == Kind::linear) {
+            // lookup() without branches: t is held to -1...2 (not a number to -1), then the
+            // entry is clamped; within 0...1 the same entry, below the first, above the last.
+            const double ty = (y + 0.5 - sy_) * dy_;
+            const double last = double(table_.size() - 1);
+            const int top = int(table_.size()) - 1;
+            const QRgb* table = table_.data();
+            for (int x = x0; x < x1; ++x) {
+                double t = (x + 0.5 - sx_) * dx_ + ty;
+                t = t > -1 ? t : -1;
+                t = t < 2 ? t : 2;
+                int i = int(t * last + 0.5);
+                i = i < 0 ? 0 : i;
+                i = i > top ? top : i;
+                out[x - x0] = table[i];
+            }
+        } else {
+            const double ry = y + 0.5 - cy_;
+            for (int x = x0; x < x1; ++x) {
+                const double rx = x + 0.5 - cx_;
+                out[x - x0] = lookup(radius_ > 0 ? std::sqrt(rx * rx + ry * ry) / radius_ : 1);
+            }
+        }
+    }
+
+private:
+    QRgb lookup(double t) const {
         if (!(t > 0)) return table_.front();
         if (t >= 1) return table_.back();
         return table_[std::size_t(t * double(table_.size() - 1) + 0.5)];
     }
 
-private:
     enum class Kind { solid, linear, radial } kind_ = Kind::solid;
     QRgb solid_ = 0;
     std::vector<QRgb> table_;

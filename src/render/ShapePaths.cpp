@@ -110,15 +110,10 @@ void explosion(QPainterPath& path, const Box& r) {
     path.closeSubpath();
 }
 
-void halftone(QPainterPath& path, const Box& r) {
-    const double s = std::max(r.m() / 34, 4.0);
-    int row = 0;
-    for (double y = r.y0 + s / 2; y < r.y0 + r.h; y = r.y0 + s / 2 + (++row) * 0.87 * s) {
-        const double radius = s * (0.08 + 0.34 * (y - r.y0) / r.h);
-        const double first = row % 2 == 0 ? r.x0 + s / 2 : r.x0 + s;
-        for (int j = 0; first + j * s < r.x0 + r.w; ++j)
-            path.addEllipse(QPointF(first + j * s, y), radius, radius);
-    }
+void halftone(QPainterPath& path, const QRectF& rect) {
+    for (const HalftoneRow& row : halftoneRows(rect))
+        for (int j = 0; j < row.count; ++j)
+            path.addEllipse(QPointF(row.first + j * row.spacing, row.y), row.radius, row.radius);
 }
 
 void sparkles(QPainterPath& path, const Box& r) {
@@ -194,6 +189,23 @@ void particleSnapshotPath(QPainterPath& path, ShapeKind kind, const Box& r) {
 }
 
 }  // namespace
+
+std::vector<HalftoneRow> halftoneRows(const QRectF& rect) {
+    std::vector<HalftoneRow> rows;
+    const Box r{rect.x(), rect.y(), rect.width(), rect.height()};
+    if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.w) || !std::isfinite(r.h))
+        return rows;
+    const double s = std::max(r.m() / 34, 4.0);
+    int row = 0;
+    for (double y = r.y0 + s / 2; y < r.y0 + r.h; y = r.y0 + s / 2 + (++row) * 0.87 * s) {
+        const double radius = s * (0.08 + 0.34 * (y - r.y0) / r.h);
+        const double first = row % 2 == 0 ? r.x0 + s / 2 : r.x0 + s;
+        int count = 0;
+        while (first + count * s < r.x0 + r.w) ++count;
+        rows.push_back({y, radius, first, s, count});
+    }
+    return rows;
+}
 
 QPainterPath makeShapePath(ShapeKind kind, const QRectF& rect) {
     QPainterPath path;
@@ -356,7 +368,7 @@ QPainterPath makeShapePath(ShapeKind kind, const QRectF& rect) {
             explosion(path, r);
             break;
         case ShapeKind::halftone:
-            halftone(path, r);
+            halftone(path, rect);
             break;
         case ShapeKind::sparkles:
             sparkles(path, r);

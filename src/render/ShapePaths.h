@@ -20,4 +20,12 @@ namespace pelmora {
 // alpha.
 QPainterPath makeShapePath(ShapeKind kind, const QRectF& rect);
 
+// The halftone kind's dots in the rectangle, row by row: `count` circles of `radius` centred at
+// (first + j × spacing, y). The outline is these circles, each a subpath.
+struct HalftoneRow {
+    double y, radius, first, spacing;
+    int count;
+};
+std::vector<HalftoneRow> halftoneRows(const QRectF& rect);
+
 }  // namespace pelmora

@@ -7,10 +7,44 @@
 #include <QPainterPathStroker>
 
 #include "render/CoverageRaster.h"
+#include "render/DashStroker.h"
+#include "render/DotStamps.h"
 #include "render/FillPainter.h"
 #include "render/ShapePaths.h"
 
 namespace pelmora {
+namespace {
+
+// Whether every dot, grown by `grow`, leaves more than a pixel to its nearest neighbours (the
+// next on its row at one spacing, those on the rows beside it a little further).
+bool apart(const std::vector<HalftoneRow>& rows, double grow) {
+    if (rows.empty()) return false;
+    double largest = 0;
+    for (const HalftoneRow& row : rows) largest = std::max(largest, row.radius);
+    // The circles' curves bulge past their radius by far less than this hundredth.
+    return 2 * (largest + grow + 0.01) + 1 < rows.front().spacing;
+}
+
+// The halftone dots, row by row, each drawn by `draw(raster, dot)` (one circle) and stamped
+// through `paint`; no part of a drawing further than `grow` outside its circle.
+template <class Draw, class Paint>
+void stampDots(const std::vector<HalftoneRow>& rows, double grow, const Draw& draw,
+               const QRect& clip, Paint& paint) {
+    DotStamps stamps;
+    for (const HalftoneRow& row : rows) {
+        const double radius = row.radius;
+        stamps.startRow(
+            [&draw, radius](CoverageRaster& raster, const QPointF& centre) {
+                QPainterPath dot;
+                dot.addEllipse(centre, radius, radius);
+                draw(raster, dot);
+            },
+            radius + grow + 0.01, row.y);
+        stamps.stampRow(row.first, row.spacing, row.count, clip, paint);
+    }
+}
+
+}  // namespace
 
 void drawShapeLine(const ShapeContent& shape, QPainter& painter, const QRectF& rect, double scale) {
     RGBA rgba{1, 1, 1, 1};
@@ -72,7 +106,16 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
 
     const double sw = scale * shape.strokeWidth;
     const QRectF r = whole.adjusted(sw / 2, sw / 2, -sw / 2, -sw / 2);
-    QPainterPath outline = makeShapePath(shape.kind, r);
+    const bool stroked = shape.strokeWidth > 0 && shape.strokeColor;
+    // Halftone dots that stand more than a pixel apart are stamped (the fill, and the dashed
+    // stroke whose dashes are the same on every dot of a row).
+    const std::vector<HalftoneRow> dots =
+        shape.kind == ShapeKind::halftone ? halftoneRows(r) : std::vector<HalftoneRow>();
+    const bool stampFill = shape.fill && apart(dots, 0);
+    const bool stampStroke = stroked && shape.dashed && apart(dots, sw / 2);
+    QPainterPath outline;
+    if ((shape.fill && !stampFill) || (stroked && !stampStroke))
+        outline = makeShapePath(shape.kind, r);
     outline.setFillRule(shape.kind == ShapeKind::ring ? Qt::OddEvenFill : Qt::WindingFill);
 
     // Many-edged outlines (rays, dots, grids) are rasterized here in one pass, never span
@@ -81,26 +124,51 @@ std::optional<QImage> renderShape(const ShapeContent& shape, double pixelWidth, 
     QImage& target = *bitmap;
     const QRect rClip = QRectF(r).toAlignedRect().intersected(target.rect());
     if (shape.fill && rClip.isValid()) {
-        // The outline filled within R: the same as R's fill clipped to the outline.
-        CoverageRaster raster(rClip);
-        raster.addPath(outline, QTransform());
-        raster.fillRows(target, FillRows(*shape.fill, r));
-    }
-    if (shape.strokeWidth > 0 && shape.strokeColor) {
-        QPainterPathStroker stroker;
-        stroker.setWidth(sw);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        stroker.setCapStyle(Qt::FlatCap);
-        if (shape.dashed) {
-            // In stroke widths, as the stroker counts them.
-            stroker.setDashPattern(QList<qreal>{3.0, 2.0});
-            stroker.setDashOffset(0);
+        const FillRows rows(*shape.fill, r);
+        if (stampFill) {
+            CoverageRaster::RowsPaint<FillRows> paint(target, rows);
+            stampDots(
+                dots, 0,
+                [](CoverageRaster& raster, const QPainterPath& dot) {
+                    raster.addPath(dot, QTransform());
+                },
+                rClip, paint);
+        } else {
+            // The outline filled within R: the same as R's fill clipped to the outline.
+            CoverageRaster raster(rClip);
+            raster.addPath(outline, QTransform());
+            raster.fillRows(target, rows);
         }
-        CoverageRaster raster(target.rect());
-        raster.addPath(stroker.createStroke(outline), QTransform());
+    }
+    if (stroked) {
         const QColor c = toQColor(*shape.strokeColor);
         const float rgba[4] = {float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
                                float(c.blueF() * c.alphaF()), float(c.alphaF())};
+        if (stampStroke) {
+            CoverageRaster::SolidPaint paint(target, rgba, 1, CoverageRaster::Blend::over);
+            DashStroker dashes({3.0 * sw, 2.0 * sw}, 0);
+            stampDots(
+                dots, sw / 2,
+                [&dashes, sw](CoverageRaster& raster, const QPainterPath& dot) {
+                    dashes.split(dot);
+                    dashes.addStroke(raster, sw, dot.boundingRect());
+                },
+                target.rect(), paint);
+            return bitmap;
+        }
+        CoverageRaster raster(target.rect());
+        if (shape.dashed) {
+            // Three stroke widths on, two off, from each subpath's start.
+            DashStroker dashes({3.0 * sw, 2.0 * sw}, 0);
+            dashes.split(outline);
+            dashes.addStroke(raster, sw, QRectF(target.rect()));
+        } else {
+            QPainterPathStroker stroker;
+            stroker.setWidth(sw);
+            stroker.setJoinStyle(Qt::RoundJoin);
+            stroker.setCapStyle(Qt::FlatCap);
+            raster.addPath(stroker.createStroke(outline), QTransform());
+        }
         raster.fillSolid(target, rgba, 1, CoverageRaster::Blend::over);
     }
     return bitmap;
