@@ -1,6 +1,7 @@
 #include "model/CompactJson.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -120,18 +121,24 @@ bool appendString(std::string& out, const std::string& s) {
     return true;
 }
 
+void append(std::string& out, Writer& writer, const Json& value);
+
+void appendMember(std::string& out, Writer& writer, bool& first, const std::string& key,
+                  const Json& member) {
+    if (!first) out += ',';
+    first = false;
+    if (!appendString(out, key)) writer.dump(Json(key), false, false, 0);
+    out += ':';
+    append(out, writer, member);
+}
+
 void append(std::string& out, Writer& writer, const Json& value) {
     switch (value.type()) {
         case Json::value_t::object: {
             out += '{';
             bool first = true;
-            for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-                if (!first) out += ',';
-                first = false;
-                if (!appendString(out, key)) writer.dump(Json(key), false, false, 0);
-                out += ':';
-                append(out, writer, member);
-            }
+            for (const auto& [key, member] : value.get_ref<const Json::object_t&>())
+                appendMember(out, writer, first, key, member);
             out += '}';
             return;
         }
@@ -191,6 +198,30 @@ std::string compactJson(const Json& value) {
     text.reserve(estimatedLength(value) + 64);
     appendCompactJson(text, value);
     return text;
+}
+
+std::string compactJsonWith(const Json& object, std::span<const JsonMember> members) {
+    if (!object.is_object()) throw std::invalid_argument("A JSON object is expected.");
+    std::size_t length = estimatedLength(object) * 5 / 4 + 64;
+    for (const auto& [key, member] : members) length += key.size() + 4 + estimatedLength(*member);
+    std::string out;
+    out.reserve(length);
+    Writer writer(nlohmann::detail::output_adapter<char>(out), ' ');
+    out += '{';
+    bool first = true;
+    auto set = members.begin();
+    // Both in the object's key order: the set members take their places, replacing any
+    // member of the same key.
+    for (const auto& [key, member] : object.get_ref<const Json::object_t&>()) {
+        for (; set != members.end() && set->first <= key; ++set)
+            appendMember(out, writer, first, std::string(set->first), *set->second);
+        if (set != members.begin() && std::prev(set)->first == key) continue;
+        appendMember(out, writer, first, key, member);
+    }
+    for (; set != members.end(); ++set)
+        appendMember(out, writer, first, std::string(set->first), *set->second);
+    out += '}';
+    return out;
 }
 
 }  // namespace pelmora
