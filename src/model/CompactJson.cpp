@@ -1,6 +1,7 @@
 #include "model/CompactJson.h"
 
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -14,26 +15,6 @@ using Writer = nlohmann::detail::serializer<Json>;
 
 bool needsCare(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
-}
-
-// The first byte at or after `p` that is not plain ASCII text needing no escape.
-const char* findSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // A signed compare catches control characters and every byte of 0x80 or above at once.
-        const __m128i hit =
-            _mm_or_si128(_mm_cmplt_epi8(v, space),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(mask);
-        p += 16;
-    }
-#endif
-    while (p < end && !needsCare(static_cast<unsigned char>(*p))) ++p;
-    return p;
 }
 
 bool inRange(const char* p, const char* end, unsigned char low, unsigned char high) {
@@ -63,61 +44,105 @@ int utf8Length(const char* p, const char* end) {
     return 0;
 }
 
-void appendControl(std::string& out, unsigned char c) {
+// Writes the escape of control character `c` at `w`; returns its length.
+int writeControl(char* w, unsigned char c) {
+    w[0] = '\\';
     switch (c) {
         case '\b':
-            out += "\\b";
-            return;
+            w[1] = 'b';
+            return 2;
         case '\t':
-            out += "\\t";
-            return;
+            w[1] = 't';
+            return 2;
         case '\n':
-            out += "\\n";
-            return;
+            w[1] = 'n';
+            return 2;
         case '\f':
-            out += "\\f";
-            return;
+            w[1] = 'f';
+            return 2;
         case '\r':
-            out += "\\r";
-            return;
+            w[1] = 'r';
+            return 2;
         default:
             break;
     }
     static constexpr char hex[] = "0123456789abcdef";
-    const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-    out.append(escaped, sizeof escaped);
+    w[1] = 'u';
+    w[2] = '0';
+    w[3] = '0';
+    w[4] = hex[c >> 4];
+    w[5] = hex[c & 15];
+    return 6;
 }
 
-// Returns false at invalid UTF-8, leaving `out` as it was.
+// Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
+// small buffer: plain bytes are stored 16 at a time whether or not a special one is among
+// them (it is then overwritten), and the buffer reaches `out` in large pieces, so an escape
+// costs a few stores instead of two appends.
 bool appendString(std::string& out, const std::string& s) {
+    constexpr std::ptrdiff_t kFill = 4096;
+    // Past the fill mark there is always room for one more step (16 bytes at most).
+    alignas(16) char buffer[kFill + 32];
     const std::size_t start = out.size();
-    out += '"';
+    char* w = buffer;
+    *w++ = '"';
     const char* p = s.data();
     const char* const end = p + s.size();
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+#endif
     while (p < end) {
-        const char* run = findSpecial(p, end);
-        out.append(p, run);
-        if (run == end) break;
-        const auto c = static_cast<unsigned char>(*run);
+        if (w - buffer >= kFill) {
+            out.append(buffer, w);
+            w = buffer;
+        }
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+            // A signed compare catches control characters and every byte of 0x80 or above.
+            const __m128i hit = _mm_or_si128(
+                _mm_cmplt_epi8(v, space),
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask == 0) {
+                p += 16;
+                w += 16;
+                continue;
+            }
+            const int plain = __builtin_ctz(mask);
+            p += plain;
+            w += plain;
+        } else
+#endif
+            if (!needsCare(static_cast<unsigned char>(*p))) {
+            *w++ = *p++;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x80) {
-            const int n = utf8Length(run, end);
+            const int n = utf8Length(p, end);
             if (n == 0) {
                 out.resize(start);
                 return false;
             }
-            out.append(run, run + n);
-            p = run + n;
-            continue;
+            for (int i = 0; i < n; ++i) w[i] = p[i];
+            w += n;
+            p += n;
+        } else if (c == '"' || c == '\\') {
+            w[0] = '\\';
+            w[1] = static_cast<char>(c);
+            w += 2;
+            ++p;
+        } else {
+            w += writeControl(w, c);
+            ++p;
         }
-        if (c == '"')
-            out += "\\\"";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            appendControl(out, c);
-        p = run + 1;
     }
-    out += '"';
+    *w++ = '"';
+    out.append(buffer, w);
     return true;
 }
 
@@ -202,6 +227,8 @@ std::string compactJson(const Json& value) {
 
 std::string compactJsonWith(const Json& object, std::span<const JsonMember> members) {
     if (!object.is_object()) throw std::invalid_argument("A JSON object is expected.");
+    // A quarter more than the text without escapes: conversations escape a few percent of
+    // their bytes, and growing past the reserve would copy the whole text once more.
     std::size_t length = estimatedLength(object) * 5 / 4 + 64;
     for (const auto& [key, member] : members) length += key.size() + 4 + estimatedLength(*member);
     std::string out;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "model/CompactJson.h"
 
@@ -45,6 +47,39 @@ TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
         EXPECT_THROW(compactJson(Json{{"key", {text}}}), Json::type_error);
         EXPECT_THROW(compactJson(Json{{text, 1}}), Json::type_error);
     }
+}
+
+// Setting members while writing gives what assigning them first and writing gives.
+TEST(CompactJson, SetsMembersWhileWriting) {
+    const Json model = "m\"1";
+    const Json fallbacks = "default";
+    const Json nested = {{"z", {1, 2}}, {"a", nullptr}};
+    const Json objects[] = {
+        Json::object(),
+        Json{{"model", "old"}},
+        Json{{"a", 1}, {"fallbacks", false}, {"max", 3}, {"model", {1}}, {"zz", "end"}},
+        Json{{"aaa", 1}, {"messages", Json::array({{{"role", "user"}}})}},
+        Json{{"zzz", "after both"}},
+        Json{{"model\x01", 2}, {"modem", 3}, {"fallback", 4}},
+    };
+    const std::vector<std::vector<JsonMember>> memberSets = {
+        {},
+        {{"model", &model}},
+        {{"fallbacks", &fallbacks}, {"model", &model}},
+        {{"", &nested}, {"model", &model}, {"\xc3\xa9", &nested}},
+    };
+    for (const Json& object : objects) {
+        for (const auto& members : memberSets) {
+            Json assigned = object;
+            for (const auto& [key, value] : members) assigned[std::string(key)] = *value;
+            EXPECT_EQ(compactJsonWith(object, members), assigned.dump()) << assigned.dump();
+        }
+    }
+    const JsonMember invalid[] = {{"model", &model}};
+    EXPECT_THROW(compactJsonWith(Json::array(), invalid), std::invalid_argument);
+    const Json broken = "\xff";
+    const JsonMember brokenMember[] = {{"model", &broken}};
+    EXPECT_THROW(compactJsonWith(Json::object(), brokenMember), Json::type_error);
 }
 
 }  // namespace

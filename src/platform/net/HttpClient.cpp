@@ -286,8 +286,8 @@ public:
         curl_multi_cleanup(multi_);
     }
 
-    // Starts the transfer; libcurl asks for its first step through the timer, so nothing
-    // completes inside this call.
+    // Starts the transfer. Nothing completes inside this call: a transfer that ends at once
+    // is delivered from the event loop.
     void start(std::unique_ptr<Transfer> owned) {
         Transfer& t = *owned;
         if (!pool_.empty()) {
