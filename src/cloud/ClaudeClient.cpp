@@ -134,10 +134,14 @@ ClaudeCall ClaudeClient::send(const Json& body, const Configuration& configurati
     try {
         encoded = encodePreparedBody(body, configuration.model);
     } catch (...) {
-        later(context, [done = std::move(done), e = std::current_exception()] {
-            if (done) done(Outcome<Json>::failure(e));
-        });
-        return ClaudeCall();
+        // Signed out, the cloud path fails for that first (an object is still required).
+        const bool signedOut = !configuration.key && !account_.accessToken() && body.is_object();
+        if (!signedOut) {
+            later(context, [done = std::move(done), e = std::current_exception()] {
+                if (done) done(Outcome<Json>::failure(e));
+            });
+            return ClaudeCall();
+        }
     }
 
     if (configuration.key) {
