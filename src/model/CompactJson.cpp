@@ -1,5 +1,6 @@
 #include "model/CompactJson.h"
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <stdexcept>
@@ -44,35 +45,28 @@ int utf8Length(const char* p, const char* end) {
     return 0;
 }
 
-// Writes the escape of control character `c` at `w`; returns its length.
-int writeControl(char* w, unsigned char c) {
-    w[0] = '\\';
-    switch (c) {
-        case '\b':
-            w[1] = 'b';
-            return 2;
-        case '\t':
-            w[1] = 't';
-            return 2;
-        case '\n':
-            w[1] = 'n';
-            return 2;
-        case '\f':
-            w[1] = 'f';
-            return 2;
-        case '\r':
-            w[1] = 'r';
-            return 2;
-        default:
-            break;
-    }
+// The second byte of a two-byte escape, by byte; 0 for the others.
+constexpr auto kShortEscape = [] {
+    std::array<char, 256> table{};
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    return table;
+}();
+
+// Writes the six-byte escape of control character `c` at `w`.
+void writeUnicodeEscape(char* w, unsigned char c) {
     static constexpr char hex[] = "0123456789abcdef";
+    w[0] = '\\';
     w[1] = 'u';
     w[2] = '0';
     w[3] = '0';
     w[4] = hex[c >> 4];
     w[5] = hex[c & 15];
-    return 6;
 }
 
 // Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
@@ -81,8 +75,9 @@ int writeControl(char* w, unsigned char c) {
 // costs a few stores instead of two appends.
 bool appendString(std::string& out, const std::string& s) {
     constexpr std::ptrdiff_t kFill = 4096;
-    // Past the fill mark there is always room for one more step (16 bytes at most).
-    alignas(16) char buffer[kFill + 32];
+    // Past the fill mark there is always room for one more step: a block of 16 bytes that
+    // are all six-byte escapes, and a 16-byte store past its last one.
+    alignas(16) char buffer[kFill + 16 * 6 + 32];
     const std::size_t start = out.size();
     char* w = buffer;
     *w++ = '"';
@@ -112,6 +107,33 @@ bool appendString(std::string& out, const std::string& s) {
                 w += 16;
                 continue;
             }
+            if (end - p >= 32 && _mm_movemask_epi8(v) == 0) {
+                // Plain ASCII with escapes: every one of the block is written in turn, each
+                // plain stretch before it by one 16-byte store (read within the text: 16
+                // more bytes follow the block).
+                int from = 0;
+                for (int bits = mask; bits != 0; bits &= bits - 1) {
+                    const int at = __builtin_ctz(bits);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+                    w += at - from;
+                    const auto c = static_cast<unsigned char>(p[at]);
+                    if (const char second = kShortEscape[c]) {
+                        w[0] = '\\';
+                        w[1] = second;
+                        w += 2;
+                    } else {
+                        writeUnicodeEscape(w, c);
+                        w += 6;
+                    }
+                    from = at + 1;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+                w += 16 - from;
+                p += 16;
+                continue;
+            }
             const int plain = __builtin_ctz(mask);
             p += plain;
             w += plain;
@@ -122,6 +144,14 @@ bool appendString(std::string& out, const std::string& s) {
             continue;
         }
         const auto c = static_cast<unsigned char>(*p);
+        // The usual escapes (quotes, line breaks) take one predictable path.
+        if (const char second = kShortEscape[c]) {
+            w[0] = '\\';
+            w[1] = second;
+            w += 2;
+            ++p;
+            continue;
+        }
         if (c >= 0x80) {
             const int n = utf8Length(p, end);
             if (n == 0) {
@@ -131,13 +161,9 @@ bool appendString(std::string& out, const std::string& s) {
             for (int i = 0; i < n; ++i) w[i] = p[i];
             w += n;
             p += n;
-        } else if (c == '"' || c == '\\') {
-            w[0] = '\\';
-            w[1] = static_cast<char>(c);
-            w += 2;
-            ++p;
         } else {
-            w += writeControl(w, c);
+            writeUnicodeEscape(w, c);
+            w += 6;
             ++p;
         }
     }

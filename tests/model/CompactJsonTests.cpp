@@ -14,6 +14,8 @@ TEST(CompactJson, WritesWhatDumpWrites) {
     std::string everyControl;
     for (int c = 0; c < 0x20; ++c) everyControl += static_cast<char>(c);
     const std::string longPlain(70, 'a');
+    std::string denseEscapes;
+    for (int i = 0; i < 12; ++i) denseEscapes += "ab\"c\\\n\x01" "de\tfgh\x1f" "ij\rk\bl\fm";
     const Json cases[] = {
         nullptr,
         true,
@@ -26,6 +28,13 @@ TEST(CompactJson, WritesWhatDumpWrites) {
         everyControl,
         "quote \" and \\ backslash, del \x7f",
         longPlain + "\"" + longPlain + "\n" + longPlain,  // escapes past the 16-byte runs
+        // Blocks dense with escapes of every kind, ending at each distance from the end.
+        denseEscapes,
+        denseEscapes.substr(0, 47),
+        denseEscapes.substr(0, 33),
+        denseEscapes.substr(0, 31),
+        denseEscapes.substr(0, 17),
+        denseEscapes.substr(0, 40) + "\xc3\xa9\"" + denseEscapes,
         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xac " + longPlain + "\xc3\xa9",
         Json::array(),
         Json::object(),
