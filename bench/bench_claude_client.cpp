@@ -1,6 +1,6 @@
 // One language model request of an agent-sized body (1 MB of conversation) over loopback:
 // `ClaudeClient::send` on the direct path (the body's rewriting and encoding, the transfer
-// thread, the queued completion, the reply's reading) against a bare libcurl POST of the
+// on the event loop, the completion, the reply's reading) against a bare libcurl POST of the
 // same body's pre-encoded bytes, both to the same cpp-httplib server. Run under
 // scripts/with-keyring.sh (the client's account reads the keyring when made).
 

@@ -1,5 +1,5 @@
 // 200 sequential cloud requests over loopback through the whole frame (headers, the transfer
-// thread, the queued completion, the JSON answer), against a bare libcurl handle that reuses
+// on the event loop, the completion, the JSON answer), against a bare libcurl handle that reuses
 // its connection, both to the same cpp-httplib server. Run under scripts/with-keyring.sh (the
 // frame's session is signed in once through the keyring).
 

@@ -1,6 +1,7 @@
 #include "cloud/AccountCenter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include <QMetaObject>
@@ -130,6 +131,25 @@ std::string AccountCenter::cloudBaseURL() const {
 }
 
 std::string AccountCenter::cloudAddress(std::string_view path) const {
+    // Worked out once per path while the setting and the environment stay as they were: the
+    // URL parsing would otherwise be a good part of a request's own time.
+    const std::string& setting = settings_.cloudURL();
+    const char* variable = std::getenv(Endpoints::cloudVariable);
+    const std::string_view environment = variable ? variable : "";
+    AddressMemo& memo = addresses_;
+    if (memo.setting != setting || memo.environment != environment || memo.byPath.size() > 64) {
+        memo.setting = setting;
+        memo.environment = environment;
+        memo.byPath.clear();
+    }
+    const auto known = memo.byPath.find(path);
+    if (known != memo.byPath.end()) return known->second;
+    std::string address = workOutAddress(path);
+    memo.byPath.emplace(std::string(path), address);
+    return address;
+}
+
+std::string AccountCenter::workOutAddress(std::string_view path) const {
     QUrl url(QString::fromStdString(cloudBaseURL()));
     QString p = url.path();
     if (!p.endsWith('/')) p += '/';

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,6 +135,10 @@ public:
                       std::optional<nlohmann::json> body = std::nullopt,
                       std::optional<std::string> idempotencyKey = std::nullopt,
                       QObject* context = nullptr, JsonCompletion done = {});
+    // The same with a body already written as compact JSON text.
+    CloudCall requestEncoded(std::string path, std::string method, std::string body,
+                             std::optional<std::string> idempotencyKey = std::nullopt,
+                             QObject* context = nullptr, JsonCompletion done = {});
     // A multipart upload of one file; completes with the uploaded asset's URL.
     CloudCall upload(std::string data, std::string contentType, std::string filename,
                      QObject* context = nullptr, TextCompletion done = {});
@@ -179,6 +184,7 @@ private:
     void afterUnauthorized(const std::string& sentToken, std::function<void(RefreshOutcome)> next);
     void startRefresh();
     void finishRefresh(RefreshOutcome outcome);
+    std::string workOutAddress(std::string_view path) const;
 
     AppSettings& settings_;
     UserDefaults& defaults_;
@@ -193,6 +199,14 @@ private:
     std::optional<bool> cloudIsOpen_;
 
     std::vector<std::function<void(RefreshOutcome)>> refreshWaiters_;
+
+    // The cloud addresses of the paths asked for, under one setting and environment.
+    struct AddressMemo {
+        std::string setting;
+        std::string environment;
+        std::map<std::string, std::string, std::less<>> byPath;
+    };
+    mutable AddressMemo addresses_;
 };
 
 }  // namespace pelmora

@@ -16,7 +16,8 @@ using Json = nlohmann::json;
 // The answer as a JSON object; anything else (not JSON, an array, nothing) as an empty one.
 Json parseAnswer(const std::string& body) {
     Json j = Json::parse(body, nullptr, false);
-    return j.is_object() ? j : Json::object();
+    if (!j.is_object()) return Json::object();
+    return j;
 }
 
 // `error.message` when it is a string.
@@ -67,6 +68,16 @@ void CloudCall::cancel() {
 }
 
 struct AccountCenter::JsonFlow : CloudCall::Flow {
+    JsonFlow(std::string path, std::string method, std::optional<std::string> idempotencyKey,
+             QObject* context, JsonCompletion done)
+        : path(std::move(path)),
+          method(std::move(method)),
+          idempotencyKey(std::move(idempotencyKey)),
+          done(std::move(done)) {
+        this->context = context;
+        hasContext = context != nullptr;
+    }
+
     std::string path;
     std::string method;
     std::optional<std::string> body;  // serialised once
@@ -99,13 +110,8 @@ CloudCall AccountCenter::request(std::string path, std::string method,
                                  std::optional<nlohmann::json> body,
                                  std::optional<std::string> idempotencyKey, QObject* context,
                                  JsonCompletion done) {
-    auto flow = std::make_shared<JsonFlow>();
-    flow->path = std::move(path);
-    flow->method = std::move(method);
-    flow->idempotencyKey = std::move(idempotencyKey);
-    flow->done = std::move(done);
-    flow->context = context;
-    flow->hasContext = context != nullptr;
+    auto flow = std::make_shared<JsonFlow>(std::move(path), std::move(method),
+                                           std::move(idempotencyKey), context, std::move(done));
     if (!accessToken_) {
         later([flow] { flow->finish(Outcome<Json>::fail(AIError(std::string(signInMessage)))); });
         return CloudCall(flow);
@@ -120,6 +126,20 @@ CloudCall AccountCenter::request(std::string path, std::string method,
             return CloudCall(flow);
         }
     }
+    sendJson(flow);
+    return CloudCall(flow);
+}
+
+CloudCall AccountCenter::requestEncoded(std::string path, std::string method, std::string body,
+                                        std::optional<std::string> idempotencyKey,
+                                        QObject* context, JsonCompletion done) {
+    auto flow = std::make_shared<JsonFlow>(std::move(path), std::move(method),
+                                           std::move(idempotencyKey), context, std::move(done));
+    if (!accessToken_) {
+        later([flow] { flow->finish(Outcome<Json>::fail(AIError(std::string(signInMessage)))); });
+        return CloudCall(flow);
+    }
+    flow->body = std::move(body);
     sendJson(flow);
     return CloudCall(flow);
 }

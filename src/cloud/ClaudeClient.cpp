@@ -52,12 +52,31 @@ std::optional<ClaudeClient::Configuration> ClaudeClient::configuration() const {
     return std::nullopt;
 }
 
+namespace {
+
+bool isFallbackModel(std::string_view model) {
+    return std::ranges::find(ClaudeClient::fallbackModels, model) !=
+           std::end(ClaudeClient::fallbackModels);
+}
+
+}  // namespace
+
 Json ClaudeClient::prepareBody(Json body, std::string_view model) {
     if (!body.is_object()) throw std::invalid_argument("A Messages body is a JSON object.");
     body["model"] = std::string(model);
-    if (std::ranges::find(fallbackModels, model) != std::end(fallbackModels))
-        body["fallbacks"] = "default";
+    if (isFallbackModel(model)) body["fallbacks"] = "default";
     return body;
+}
+
+std::string ClaudeClient::encodePreparedBody(const Json& body, std::string_view model) {
+    if (!body.is_object()) throw std::invalid_argument("A Messages body is a JSON object.");
+    static const Json fallbackValue = "default";
+    const Json modelValue = std::string(model);
+    // In key order: "fallbacks" sorts before "model".
+    const JsonMember withFallbacks[] = {{"fallbacks", &fallbackValue}, {"model", &modelValue}};
+    const JsonMember modelOnly[] = {{"model", &modelValue}};
+    if (isFallbackModel(model)) return compactJsonWith(body, withFallbacks);
+    return compactJsonWith(body, modelOnly);
 }
 
 std::string ClaudeClient::providerBase() {
@@ -68,6 +87,11 @@ std::string ClaudeClient::providerBase() {
 
 HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key,
                                         std::string_view base) {
+    return directRequest(compactJson(body), body.contains("fallbacks"), key, base);
+}
+
+HttpRequest ClaudeClient::directRequest(std::string encodedBody, bool fallbacks,
+                                        const std::string& key, std::string_view base) {
     std::string url(base);
     while (url.ends_with('/')) url.pop_back();
     url += messagesPath;
@@ -76,10 +100,10 @@ HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key
                   .headers = {{"Content-Type", "application/json"},
                               {"x-api-key", key},
                               {std::string(versionHeader), std::string(version)}},
-                  .body = compactJson(body),
+                  .body = std::move(encodedBody),
                   .timeout = directTimeout,
                   .carriesSecret = true};
-    if (body.contains("fallbacks"))
+    if (fallbacks)
         r.headers.push_back({std::string(fallbackHeader), std::string(fallbackBeta)});
     return r;
 }
@@ -104,28 +128,27 @@ Json ClaudeClient::unwrapCloudAnswer(Json answer) {
     return answer;
 }
 
-ClaudeCall ClaudeClient::send(Json body, const Configuration& configuration, QObject* context,
-                              ReplyCompletion done) {
-    auto fail = [&](std::exception_ptr e) {
-        later(context, [done = std::move(done), e] {
-            if (done) done(Outcome<Json>::failure(e));
-        });
-        return ClaudeCall();
-    };
-    Json prepared;
+ClaudeCall ClaudeClient::send(const Json& body, const Configuration& configuration,
+                              QObject* context, ReplyCompletion done) {
+    std::string encoded;
     try {
-        prepared = prepareBody(std::move(body), configuration.model);
+        encoded = encodePreparedBody(body, configuration.model);
     } catch (...) {
-        return fail(std::current_exception());
+        // Signed out, the cloud path fails for that first (an object is still required).
+        const bool signedOut = !configuration.key && !account_.accessToken() && body.is_object();
+        if (!signedOut) {
+            later(context, [done = std::move(done), e = std::current_exception()] {
+                if (done) done(Outcome<Json>::failure(e));
+            });
+            return ClaudeCall();
+        }
     }
 
     if (configuration.key) {
-        HttpRequest request;
-        try {
-            request = directRequest(prepared, *configuration.key, providerBase());
-        } catch (...) {
-            return fail(std::current_exception());
-        }
+        // The caller's "fallbacks", or the one the model adds.
+        const bool fallbacks = body.contains("fallbacks") || isFallbackModel(configuration.model);
+        HttpRequest request =
+            directRequest(std::move(encoded), fallbacks, *configuration.key, providerBase());
         return ClaudeCall(
             http_.send(std::move(request), context, [done = std::move(done)](HttpResult r) {
                 if (!done) return;
@@ -134,13 +157,13 @@ ClaudeCall ClaudeClient::send(Json body, const Configuration& configuration, QOb
             }));
     }
 
-    return ClaudeCall(account_.request(std::string(cloudPath), "POST", std::move(prepared),
-                                       Uuid::random().toString(), context,
-                                       [done = std::move(done)](Outcome<Json> r) {
-                                           if (!done) return;
-                                           if (!r.ok()) return done(std::move(r));
-                                           done(unwrapCloudAnswer(std::move(r).get()));
-                                       }));
+    return ClaudeCall(account_.requestEncoded(std::string(cloudPath), "POST", std::move(encoded),
+                                              Uuid::random().toString(), context,
+                                              [done = std::move(done)](Outcome<Json> r) {
+                                                  if (!done) return;
+                                                  if (!r.ok()) return done(std::move(r));
+                                                  done(unwrapCloudAnswer(std::move(r).get()));
+                                              }));
 }
 
 std::string ClaudeClient::joinTextBlocks(const Json& reply) {

@@ -90,7 +90,8 @@ public:
     // Sends a Messages body (its "model" replaced, "fallbacks" set for the fallback models)
     // and completes with the reply object, or an AIError with the text to show; transport
     // failures and a body that can't be encoded pass through unchanged.
-    ClaudeCall send(nlohmann::json body, const Configuration& configuration,
+    // The caller's body is read, never copied: it is written out once, as sent.
+    ClaudeCall send(const nlohmann::json& body, const Configuration& configuration,
                     QObject* context = nullptr, ReplyCompletion done = {});
 
     // One user message answered with a JSON object shaped by `schema`.
@@ -103,6 +104,8 @@ public:
 
     // The body as sent: "model" replaced, and "fallbacks": "default" for the fallback models.
     static nlohmann::json prepareBody(nlohmann::json body, std::string_view model);
+    // The compact JSON text of `prepareBody(body, model)`, written straight from `body`.
+    static std::string encodePreparedBody(const nlohmann::json& body, std::string_view model);
     // The provider's base: the environment's endpoint when it is https or on this machine
     // (the key never travels in the clear), else the real host.
     static std::string providerBase();
@@ -110,6 +113,9 @@ public:
     // encoding error of a body that isn't valid JSON text.
     static HttpRequest directRequest(const nlohmann::json& body, const std::string& key,
                                      std::string_view base);
+    // The same from the body's compact text; `fallbacks` tells whether it holds "fallbacks".
+    static HttpRequest directRequest(std::string encodedBody, bool fallbacks,
+                                     const std::string& key, std::string_view base);
     // The reply of a direct answer, or the AIError it stands for.
     static Outcome<nlohmann::json> readDirectAnswer(const HttpResponse& response);
     // The reply inside a cloud answer: its "message" object, else the whole answer.

@@ -1,6 +1,9 @@
 #include "model/CompactJson.h"
 
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,26 +16,6 @@ using Writer = nlohmann::detail::serializer<Json>;
 
 bool needsCare(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
-}
-
-// The first byte at or after `p` that is not plain ASCII text needing no escape.
-const char* findSpecial(const char* p, const char* end) {
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // A signed compare catches control characters and every byte of 0x80 or above at once.
-        const __m128i hit =
-            _mm_or_si128(_mm_cmplt_epi8(v, space),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-        if (const int mask = _mm_movemask_epi8(hit)) return p + __builtin_ctz(mask);
-        p += 16;
-    }
-#endif
-    while (p < end && !needsCare(static_cast<unsigned char>(*p))) ++p;
-    return p;
 }
 
 bool inRange(const char* p, const char* end, unsigned char low, unsigned char high) {
@@ -62,62 +45,142 @@ int utf8Length(const char* p, const char* end) {
     return 0;
 }
 
-void appendControl(std::string& out, unsigned char c) {
-    switch (c) {
-        case '\b':
-            out += "\\b";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\f':
-            out += "\\f";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        default:
-            break;
-    }
+// The second byte of a two-byte escape, by byte; 0 for the others.
+constexpr auto kShortEscape = [] {
+    std::array<char, 256> table{};
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\t'] = 't';
+    table['\n'] = 'n';
+    table['\f'] = 'f';
+    table['\r'] = 'r';
+    return table;
+}();
+
+// Writes the six-byte escape of control character `c` at `w`.
+void writeUnicodeEscape(char* w, unsigned char c) {
     static constexpr char hex[] = "0123456789abcdef";
-    const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-    out.append(escaped, sizeof escaped);
+    w[0] = '\\';
+    w[1] = 'u';
+    w[2] = '0';
+    w[3] = '0';
+    w[4] = hex[c >> 4];
+    w[5] = hex[c & 15];
 }
 
-// Returns false at invalid UTF-8, leaving `out` as it was.
+// Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
+// small buffer: plain bytes are stored 16 at a time whether or not a special one is among
+// them (it is then overwritten), and the buffer reaches `out` in large pieces, so an escape
+// costs a few stores instead of two appends.
 bool appendString(std::string& out, const std::string& s) {
+    constexpr std::ptrdiff_t kFill = 4096;
+    // Past the fill mark there is always room for one more step: a block of 16 bytes that
+    // are all six-byte escapes, and a 16-byte store past its last one.
+    alignas(16) char buffer[kFill + 16 * 6 + 32];
     const std::size_t start = out.size();
-    out += '"';
+    char* w = buffer;
+    *w++ = '"';
     const char* p = s.data();
     const char* const end = p + s.size();
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+#endif
     while (p < end) {
-        const char* run = findSpecial(p, end);
-        out.append(p, run);
-        if (run == end) break;
-        const auto c = static_cast<unsigned char>(*run);
+        if (w - buffer >= kFill) {
+            out.append(buffer, w);
+            w = buffer;
+        }
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+            // A signed compare catches control characters and every byte of 0x80 or above.
+            const __m128i hit = _mm_or_si128(
+                _mm_cmplt_epi8(v, space),
+                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask == 0) {
+                p += 16;
+                w += 16;
+                continue;
+            }
+            if (end - p >= 32 && _mm_movemask_epi8(v) == 0) {
+                // Plain ASCII with escapes: every one of the block is written in turn, each
+                // plain stretch before it by one 16-byte store (read within the text: 16
+                // more bytes follow the block).
+                int from = 0;
+                for (int bits = mask; bits != 0; bits &= bits - 1) {
+                    const int at = __builtin_ctz(bits);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+                    w += at - from;
+                    const auto c = static_cast<unsigned char>(p[at]);
+                    if (const char second = kShortEscape[c]) {
+                        w[0] = '\\';
+                        w[1] = second;
+                        w += 2;
+                    } else {
+                        writeUnicodeEscape(w, c);
+                        w += 6;
+                    }
+                    from = at + 1;
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+                w += 16 - from;
+                p += 16;
+                continue;
+            }
+            const int plain = __builtin_ctz(mask);
+            p += plain;
+            w += plain;
+        } else
+#endif
+            if (!needsCare(static_cast<unsigned char>(*p))) {
+            *w++ = *p++;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        // The usual escapes (quotes, line breaks) take one predictable path.
+        if (const char second = kShortEscape[c]) {
+            w[0] = '\\';
+            w[1] = second;
+            w += 2;
+            ++p;
+            continue;
+        }
         if (c >= 0x80) {
-            const int n = utf8Length(run, end);
+            const int n = utf8Length(p, end);
             if (n == 0) {
                 out.resize(start);
                 return false;
             }
-            out.append(run, run + n);
-            p = run + n;
-            continue;
+            for (int i = 0; i < n; ++i) w[i] = p[i];
+            w += n;
+            p += n;
+        } else {
+            writeUnicodeEscape(w, c);
+            w += 6;
+            ++p;
         }
-        if (c == '"')
-            out += "\\\"";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            appendControl(out, c);
-        p = run + 1;
     }
-    out += '"';
+    *w++ = '"';
+    out.append(buffer, w);
     return true;
+}
+
+void append(std::string& out, Writer& writer, const Json& value);
+
+void appendMember(std::string& out, Writer& writer, bool& first, const std::string& key,
+                  const Json& member) {
+    if (!first) out += ',';
+    first = false;
+    if (!appendString(out, key)) writer.dump(Json(key), false, false, 0);
+    out += ':';
+    append(out, writer, member);
 }
 
 void append(std::string& out, Writer& writer, const Json& value) {
@@ -125,13 +188,8 @@ void append(std::string& out, Writer& writer, const Json& value) {
         case Json::value_t::object: {
             out += '{';
             bool first = true;
-            for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-                if (!first) out += ',';
-                first = false;
-                if (!appendString(out, key)) writer.dump(Json(key), false, false, 0);
-                out += ':';
-                append(out, writer, member);
-            }
+            for (const auto& [key, member] : value.get_ref<const Json::object_t&>())
+                appendMember(out, writer, first, key, member);
             out += '}';
             return;
         }
@@ -191,6 +249,32 @@ std::string compactJson(const Json& value) {
     text.reserve(estimatedLength(value) + 64);
     appendCompactJson(text, value);
     return text;
+}
+
+std::string compactJsonWith(const Json& object, std::span<const JsonMember> members) {
+    if (!object.is_object()) throw std::invalid_argument("A JSON object is expected.");
+    // A quarter more than the text without escapes: conversations escape a few percent of
+    // their bytes, and growing past the reserve would copy the whole text once more.
+    std::size_t length = estimatedLength(object) * 5 / 4 + 64;
+    for (const auto& [key, member] : members) length += key.size() + 4 + estimatedLength(*member);
+    std::string out;
+    out.reserve(length);
+    Writer writer(nlohmann::detail::output_adapter<char>(out), ' ');
+    out += '{';
+    bool first = true;
+    auto set = members.begin();
+    // Both in the object's key order: the set members take their places, replacing any
+    // member of the same key.
+    for (const auto& [key, member] : object.get_ref<const Json::object_t&>()) {
+        for (; set != members.end() && set->first <= key; ++set)
+            appendMember(out, writer, first, std::string(set->first), *set->second);
+        if (set != members.begin() && std::prev(set)->first == key) continue;
+        appendMember(out, writer, first, key, member);
+    }
+    for (; set != members.end(); ++set)
+        appendMember(out, writer, first, std::string(set->first), *set->second);
+    out += '}';
+    return out;
 }
 
 }  // namespace pelmora

@@ -3,7 +3,10 @@
 // for the long strings of agent conversations: runs of plain text are found 16 bytes at a
 // time and copied whole instead of being decoded character by character.
 
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "model/Json.h"
 
@@ -15,5 +18,13 @@ void appendCompactJson(std::string& out, const Json& value);
 
 // The compact text of `value` in one buffer reserved up front.
 std::string compactJson(const Json& value);
+
+// A member set on an object while it is written.
+using JsonMember = std::pair<std::string_view, const Json*>;
+
+// The compact text of the object `object` as if each of `members` (keys in ascending order)
+// had been assigned to it first, without copying it. Throws `std::invalid_argument` when
+// `object` is not an object.
+std::string compactJsonWith(const Json& object, std::span<const JsonMember> members);
 
 }  // namespace pelmora

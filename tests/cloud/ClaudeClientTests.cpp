@@ -1,6 +1,7 @@
 #include "cloud/ClaudeClient.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "cloud/CloudFixture.h"
 #include "model/AIError.h"
@@ -220,6 +221,10 @@ TEST_F(ClaudeTest, TransportAndEncodingFailuresPassThrough) {
     const auto notObject = send(json::array(), {"sk", "m"});
     EXPECT_FALSE(notObject.ok());
     EXPECT_EQ(provider.count(), before);
+    // Keyless and signed out, the sign-in comes first; an object is required before that.
+    const auto signedOut = send(json{{"system", std::string("\xFF")}}, {std::nullopt, "m"});
+    EXPECT_EQ(signedOut.errorMessage(), "Sign in to your Pelmora account.");
+    EXPECT_TRUE(send(json::array(), {std::nullopt, "m"}).failedWith<std::invalid_argument>());
 }
 
 TEST(ClaudeClientHost, KeyGoesOnlyOverHttpsOrToThisMachine) {

@@ -1,19 +1,25 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
-#include <future>
-#include <list>
 #include <mutex>
-#include <thread>
+#include <unordered_map>
+#include <utility>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 
 namespace pelmora {
 namespace {
@@ -59,29 +65,6 @@ const std::string& noProxyList() {
     return list;
 }
 
-// The object of a thread that receives its completions. It lives as long as its thread; the
-// link lets the transfer thread know whether it still can post to it.
-struct RelayLink {
-    std::mutex mutex;
-    QObject* target = nullptr;
-};
-
-class ThreadRelay {
-public:
-    ThreadRelay() : link(std::make_shared<RelayLink>()) { link->target = &object; }
-    ~ThreadRelay() {
-        std::lock_guard lock(link->mutex);
-        link->target = nullptr;
-    }
-    QObject object;
-    std::shared_ptr<RelayLink> link;
-};
-
-std::shared_ptr<RelayLink> currentThreadRelay() {
-    thread_local ThreadRelay relay;
-    return relay.link;
-}
-
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
@@ -90,19 +73,26 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
     return std::nullopt;
 }
 
+struct DriverLink;
+
 struct HttpCall::State {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
-    std::weak_ptr<HttpClient::Core> core;
+    // The driver running the transfer, told of a cancellation.
+    std::shared_ptr<DriverLink> driver;
 };
 
 namespace {
 
 struct Transfer {
+    ~Transfer() { QObject::disconnect(contextWatch); }
+
     HttpRequest request;
     std::shared_ptr<HttpCall::State> call;
-    // Runs on the transfer thread with the result.
-    std::function<void(HttpResult)> finish;
+    HttpClient::Completion completion;
+    QPointer<QObject> context;
+    bool hasContext = false;
+    QMetaObject::Connection contextWatch;
 
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -154,55 +144,11 @@ HttpTransportError transportError(CURLcode code, const Transfer& t) {
 
 }  // namespace
 
-struct HttpClient::Core {
-    Core() {
-        initCurlOnce();
-        multi = curl_multi_init();
-    }
-    ~Core() {
-        for (CURL* e : pool) curl_easy_cleanup(e);
-        curl_multi_cleanup(multi);
-    }
 
-    void wake() { curl_multi_wakeup(multi); }
-    void enqueue(std::unique_ptr<Transfer> t) {
-        {
-            std::lock_guard lock(mutex);
-            incoming.push_back(std::move(t));
-        }
-        wake();
-    }
+namespace {
 
-    void run();
-    void start(std::unique_ptr<Transfer> t);
-    void complete(Transfer& t, HttpResult result);
-    void release(Transfer& t);
-
-    CURLM* multi = nullptr;
-    std::mutex mutex;
-    std::vector<std::unique_ptr<Transfer>> incoming;
-    bool stopping = false;
-    std::thread thread;
-
-    // Transfer thread only.
-    std::list<std::unique_ptr<Transfer>> active;
-    std::vector<CURL*> pool;
-};
-
-void HttpClient::Core::start(std::unique_ptr<Transfer> owned) {
-    Transfer& t = *owned;
-    if (t.call->cancelled) {
-        complete(t, HttpResult::fail(HttpTransportError(HttpTransportError::Kind::cancelled,
-                                                        "The request was cancelled")));
-        return;
-    }
-    if (!pool.empty()) {
-        t.easy = pool.back();
-        pool.pop_back();
-        curl_easy_reset(t.easy);
-    } else {
-        t.easy = curl_easy_init();
-    }
+// Sets every option of `t`'s request on its handle.
+void configure(Transfer& t) {
     CURL* e = t.easy;
     const HttpRequest& r = t.request;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
@@ -237,101 +183,403 @@ void HttpClient::Core::start(std::unique_ptr<Transfer> owned) {
         if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
     if (sendsBody) {
-        const std::string& body = r.body ? *r.body : std::string();
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        // libcurl reads the bytes where they are: the request outlives its transfer.
+        const std::size_t size = r.body ? r.body->size() : 0;
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body ? r.body->data() : "");
     }
 
     bool namesContentType = false;
+    std::string line;
     for (const auto& h : r.headers) {
         namesContentType = namesContentType || equalsIgnoringCase(h.name, "Content-Type");
-        const std::string line = h.value.empty() ? h.name + ";" : h.name + ": " + h.value;
+        line.assign(h.name);
+        if (h.value.empty()) {
+            line += ';';
+        } else {
+            line += ": ";
+            line += h.value;
+        }
         t.headerList = curl_slist_append(t.headerList, line.c_str());
     }
     t.headerList = curl_slist_append(t.headerList, "Expect:");
     if (sendsBody && !namesContentType)
         t.headerList = curl_slist_append(t.headerList, "Content-Type:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
-
-    curl_multi_add_handle(multi, e);
-    active.push_back(std::move(owned));
 }
 
-void HttpClient::Core::release(Transfer& t) {
-    if (t.easy) {
-        curl_multi_remove_handle(multi, t.easy);
-        pool.push_back(t.easy);
-        t.easy = nullptr;
+// The outcome of a transfer that libcurl ended with `code`.
+HttpResult resultOf(CURLcode code, Transfer& t) {
+    if (code != CURLE_OK) return HttpResult::fail(transportError(code, t));
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    char* url = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+    t.response.status = static_cast<int>(status);
+    if (url) t.response.url = url;
+    return std::move(t.response);
+}
+
+__attribute__((target("avx"))) void clearUpperVectorState() {
+    __builtin_ia32_vzeroupper();
+}
+
+// libcurl's work (through the C library and the kernel) can leave the upper halves of the
+// vector registers dirty; every plain SSE instruction this thread runs afterwards then pays
+// for a merge, which made the JSON writer four times slower on the asking thread.
+void afterCurl() {
+    if (__builtin_cpu_supports("avx")) clearUpperVectorState();
+}
+
+HttpResult cancelledResult() {
+    return HttpResult::fail(
+        HttpTransportError(HttpTransportError::Kind::cancelled, "The request was cancelled"));
+}
+
+class Driver;
+
+}  // namespace
+
+// How other threads reach a driver: it lives on its own thread and may be gone.
+struct DriverLink {
+    std::mutex mutex;
+    Driver* target = nullptr;
+    // The client was destroyed: completions still to come are dropped.
+    std::atomic<bool> closed{false};
+
+    // Runs `work` on the driver's thread from its event loop, if the driver is still there.
+    template <class Work>
+    void post(Work work);
+};
+
+namespace {
+
+// One client's transfers on one thread: a libcurl multi handle whose sockets and timer are
+// watched by this thread's event loop.
+class Driver : public QObject {
+public:
+    Driver() : link(std::make_shared<DriverLink>()), alive_(std::make_shared<bool>(true)) {
+        multi_ = curl_multi_init();
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Driver::onSocket);
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Driver::onTimer);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        link->target = this;
     }
-    curl_slist_free_all(t.headerList);
-    t.headerList = nullptr;
-}
 
-void HttpClient::Core::complete(Transfer& t, HttpResult result) {
-    t.call->finished = true;
-    if (t.finish) t.finish(std::move(result));
-}
-
-void HttpClient::Core::run() {
-    for (;;) {
-        std::vector<std::unique_ptr<Transfer>> arrived;
+    ~Driver() override {
         {
-            std::lock_guard lock(mutex);
-            if (stopping) break;
-            arrived.swap(incoming);
+            std::lock_guard lock(link->mutex);
+            link->target = nullptr;
         }
-        for (auto& t : arrived) start(std::move(t));
+        *alive_ = false;
+        // What still runs ends without completions.
+        for (auto& t : active_) release(*t);
+        active_.clear();
+        curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, nullptr);
+        curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, nullptr);
+        watches_.clear();
+        for (CURL* e : pool_) curl_easy_cleanup(e);
+        curl_multi_cleanup(multi_);
+    }
 
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-            const CURLcode code = msg->data.result;
-            auto it = std::find_if(active.begin(), active.end(),
-                                   [t](const auto& a) { return a.get() == t; });
-            if (it == active.end()) continue;
-            std::unique_ptr<Transfer> done = std::move(*it);
-            active.erase(it);
-            if (code == CURLE_OK) {
-                long status = 0;
-                curl_easy_getinfo(done->easy, CURLINFO_RESPONSE_CODE, &status);
-                char* url = nullptr;
-                curl_easy_getinfo(done->easy, CURLINFO_EFFECTIVE_URL, &url);
-                done->response.status = static_cast<int>(status);
-                if (url) done->response.url = url;
-                release(*done);
-                complete(*done, std::move(done->response));
-            } else {
-                HttpTransportError error = transportError(code, *done);
-                release(*done);
-                complete(*done, HttpResult::fail(std::move(error)));
-            }
+    // Starts the transfer. Nothing completes inside this call: a transfer that ends at once
+    // is delivered from the event loop.
+    void start(std::unique_ptr<Transfer> owned) {
+        Transfer& t = *owned;
+        if (!pool_.empty()) {
+            t.easy = pool_.back();
+            pool_.pop_back();
+            curl_easy_reset(t.easy);
+        } else {
+            t.easy = curl_easy_init();
         }
-        for (auto it = active.begin(); it != active.end();) {
+        configure(t);
+        curl_easy_setopt(t.easy, CURLOPT_OPENSOCKETFUNCTION, &Driver::onOpen);
+        curl_easy_setopt(t.easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETFUNCTION, &Driver::onClose);
+        curl_easy_setopt(t.easy, CURLOPT_CLOSESOCKETDATA, this);
+        active_.push_back(std::move(owned));
+        if (curl_multi_add_handle(multi_, t.easy) != CURLM_OK) {
+            // Ends like a cancellation, from the event loop.
+            t.call->cancelled = true;
+            QTimer::singleShot(0, this, [this] { sweepCancelled(); });
+            return;
+        }
+        // The first step is taken at once (the request goes out without waiting for a turn
+        // of the event loop); whatever ended meanwhile is delivered from the loop.
+        int running = 0;
+        curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+        afterCurl();
+        drainDone();
+        if (!done_.empty() && !deliveryPosted_) {
+            deliveryPosted_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    deliveryPosted_ = false;
+                    collectDone();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    // Ends the transfers whose calls were cancelled.
+    void sweepCancelled() {
+        std::vector<std::unique_ptr<Transfer>> ended;
+        for (auto it = active_.begin(); it != active_.end();) {
             if (!(*it)->call->cancelled) {
                 ++it;
                 continue;
             }
-            std::unique_ptr<Transfer> done = std::move(*it);
-            it = active.erase(it);
-            release(*done);
-            complete(*done, HttpResult::fail(HttpTransportError(HttpTransportError::Kind::cancelled,
-                                                                "The request was cancelled")));
+            release(**it);
+            ended.push_back(std::move(*it));
+            it = active_.erase(it);
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        deliver(ended, [](Transfer&) { return cancelledResult(); });
     }
-    // Stopping: what still runs ends without completions.
-    for (auto& t : active) release(*t);
-    active.clear();
+
+    const std::shared_ptr<DriverLink> link;
+
+private:
+    struct Watch {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+        bool wantsRead = false;
+        // A connection's socket, opened and closed through this driver.
+        bool connection = false;
+    };
+
+    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+        static_cast<Driver*>(user)->watch(socket, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long timeoutMs, void* user) {
+        auto* d = static_cast<Driver*>(user);
+        if (timeoutMs < 0)
+            d->timer_.stop();
+        else
+            d->timer_.start(static_cast<int>(std::min<long>(timeoutMs, INT32_MAX)));
+        return 0;
+    }
+
+    static curl_socket_t onOpen(void* user, curlsocktype, curl_sockaddr* address) {
+        const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+        if (socket != CURL_SOCKET_BAD) static_cast<Driver*>(user)->watches_[socket].connection = true;
+        return socket;
+    }
+
+    static int onClose(void* user, curl_socket_t socket) {
+        static_cast<Driver*>(user)->forget(socket);
+        return ::close(socket);
+    }
+
+    // Watches `socket` for what libcurl waits on. Notifiers are kept per socket number. A
+    // connection's read watch stays on between its transfers (it is switched off before
+    // the socket closes, or when it wakes unwanted): each switch costs the event loop a
+    // wake-up of its own.
+    void watch(curl_socket_t socket, int what) {
+        Watch& w = watches_[socket];
+        const bool reading = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        const bool writing = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        w.wantsRead = reading;
+        if (reading || !w.connection) enable(w.read, socket, QSocketNotifier::Read, reading);
+        enable(w.write, socket, QSocketNotifier::Write, writing);
+    }
+
+    void forget(curl_socket_t socket) {
+        const auto it = watches_.find(socket);
+        if (it == watches_.end()) return;
+        Watch& w = it->second;
+        if (w.read) w.read->setEnabled(false);
+        if (w.write) w.write->setEnabled(false);
+        w.wantsRead = false;
+        w.connection = false;
+    }
+
+    void enable(std::unique_ptr<QSocketNotifier>& notifier, curl_socket_t socket,
+                QSocketNotifier::Type type, bool on) {
+        if (!notifier) {
+            if (!on) return;
+            notifier = std::make_unique<QSocketNotifier>(socket, type);
+            if (type == QSocketNotifier::Read) {
+                QObject::connect(notifier.get(), &QSocketNotifier::activated, this, [this, socket] {
+                    Watch& w = watches_[socket];
+                    if (w.wantsRead) return act(socket, CURL_CSELECT_IN);
+                    w.read->setEnabled(false);  // an idle connection closed by its server
+                });
+            } else {
+                QObject::connect(notifier.get(), &QSocketNotifier::activated, this,
+                                 [this, socket] { act(socket, CURL_CSELECT_OUT); });
+            }
+        }
+        if (notifier->isEnabled() != on) notifier->setEnabled(on);
+    }
+
+    void act(curl_socket_t socket, int events) {
+        int running = 0;
+        curl_multi_socket_action(multi_, socket, events, &running);
+        afterCurl();
+        collectDone();
+    }
+
+    void release(Transfer& t) {
+        if (t.easy) {
+            curl_multi_remove_handle(multi_, t.easy);
+            pool_.push_back(t.easy);
+            t.easy = nullptr;
+        }
+        curl_slist_free_all(t.headerList);
+        t.headerList = nullptr;
+    }
+
+    // Takes the ended transfers off libcurl's list, reading their results.
+    void drainDone() {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            const auto it = std::find_if(active_.begin(), active_.end(),
+                                         [t](const auto& a) { return a.get() == t; });
+            if (it == active_.end()) continue;
+            std::unique_ptr<Transfer> ended = std::move(*it);
+            active_.erase(it);
+            doneResults_.push_back(resultOf(msg->data.result, *ended));
+            release(*ended);
+            done_.push_back(std::move(ended));
+        }
+    }
+
+    void collectDone() {
+        drainDone();
+        if (done_.empty()) return;
+        // Every answer is read before any completion runs: a completion may start, cancel or
+        // wait on other transfers of this driver, or destroy it.
+        std::vector<std::unique_ptr<Transfer>> ended = std::move(done_);
+        std::vector<HttpResult> results = std::move(doneResults_);
+        done_.clear();
+        doneResults_.clear();
+        std::size_t i = 0;
+        deliver(ended, [&](Transfer&) { return std::move(results[i++]); });
+    }
+
+    // Marks each transfer finished and hands it its result, as long as this driver, the
+    // client and the transfer's context are still there.
+    template <class ResultOf>
+    void deliver(std::vector<std::unique_ptr<Transfer>>& ended, ResultOf&& resultFor) {
+        const std::shared_ptr<bool> alive = alive_;
+        const std::shared_ptr<DriverLink> keep = link;
+        for (auto& t : ended) {
+            HttpResult result = resultFor(*t);
+            t->call->finished = true;
+            QObject::disconnect(t->contextWatch);
+            if (!*alive || keep->closed) continue;
+            if (t->hasContext && !t->context) continue;
+            if (t->completion) t->completion(std::move(result));
+        }
+    }
+
+    CURLM* multi_ = nullptr;
+    QTimer timer_;
+    std::unordered_map<curl_socket_t, Watch> watches_;
+    std::vector<std::unique_ptr<Transfer>> active_;
+    std::vector<CURL*> pool_;
+    // Ended, read and not yet delivered.
+    std::vector<std::unique_ptr<Transfer>> done_;
+    std::vector<HttpResult> doneResults_;
+    bool deliveryPosted_ = false;
+    const std::shared_ptr<bool> alive_;
+};
+
+std::atomic<std::uint64_t> nextClientNumber{1};
+
+// This thread's drivers, one per client that sent from it; they end with the thread.
+struct ThreadDrivers {
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<Driver>>> drivers;
+    bool endsWithThread = false;
+
+    void add(std::uint64_t client, std::unique_ptr<Driver> driver) {
+        if (!endsWithThread) {
+            endsWithThread = true;
+            // A QThread's drivers end while its event loop still can let go of their
+            // sockets and timer, before the thread's own storage goes.
+            QThread* thread = QThread::currentThread();
+            if (QCoreApplication* app = QCoreApplication::instance();
+                thread && (!app || app->thread() != thread))
+                QObject::connect(thread, &QThread::finished, thread, &ThreadDrivers::endHere,
+                                 Qt::DirectConnection);
+        }
+        drivers.emplace_back(client, std::move(driver));
+    }
+    static void endHere();
+
+    Driver* find(std::uint64_t client) {
+        for (auto& [number, d] : drivers)
+            if (number == client) return d.get();
+        return nullptr;
+    }
+    // Destroys the client's driver, and with it the transfers still running.
+    void drop(std::uint64_t client) {
+        for (auto it = drivers.begin(); it != drivers.end(); ++it) {
+            if (it->first != client) continue;
+            std::unique_ptr<Driver> gone = std::move(it->second);
+            drivers.erase(it);
+            return;
+        }
+    }
+};
+
+ThreadDrivers& threadDrivers() {
+    thread_local ThreadDrivers drivers;
+    return drivers;
 }
+
+void ThreadDrivers::endHere() {
+    std::vector<std::pair<std::uint64_t, std::unique_ptr<Driver>>> ending;
+    ending.swap(threadDrivers().drivers);
+}
+
+}  // namespace
+
+template <class Work>
+void DriverLink::post(Work work) {
+    std::lock_guard lock(mutex);
+    if (target) QMetaObject::invokeMethod(target, std::move(work), Qt::QueuedConnection);
+}
+
+struct HttpClient::Core {
+    const std::uint64_t number = nextClientNumber++;
+    std::mutex mutex;
+    // The drivers of every thread this client sent from.
+    std::vector<std::shared_ptr<DriverLink>> links;
+
+    Driver& driverHere() {
+        ThreadDrivers& here = threadDrivers();
+        if (Driver* d = here.find(number)) return *d;
+        auto made = std::make_unique<Driver>();
+        Driver& d = *made;
+        here.add(number, std::move(made));
+        std::lock_guard lock(mutex);
+        std::erase_if(links, [](const auto& l) {
+            std::lock_guard targetLock(l->mutex);
+            return l->target == nullptr;
+        });
+        links.push_back(d.link);
+        return d;
+    }
+};
 
 void HttpCall::cancel() {
     if (!state_) return;
     state_->cancelled = true;
-    if (auto core = state_->core.lock()) core->wake();
+    if (state_->driver) state_->driver->post([link = state_->driver] {
+            if (link->target) link->target->sweepCancelled();
+        });
 }
 
 bool HttpCall::isFinished() const {
@@ -339,17 +587,21 @@ bool HttpCall::isFinished() const {
 }
 
 HttpClient::HttpClient() : core_(std::make_shared<Core>()) {
-    core_->thread = std::thread([core = core_.get()] { core->run(); });
+    initCurlOnce();
 }
 
 HttpClient::~HttpClient() {
+    std::vector<std::shared_ptr<DriverLink>> links;
     {
         std::lock_guard lock(core_->mutex);
-        core_->stopping = true;
+        links.swap(core_->links);
     }
-    core_->wake();
-    core_->thread.join();
-    core_->incoming.clear();
+    for (const auto& l : links) {
+        l->closed = true;
+        // Another thread's driver ends there, from its event loop (or with the thread).
+        l->post([number = core_->number] { threadDrivers().drop(number); });
+    }
+    threadDrivers().drop(core_->number);
 }
 
 HttpClient& HttpClient::shared() {
@@ -358,48 +610,37 @@ HttpClient& HttpClient::shared() {
 }
 
 HttpCall HttpClient::send(HttpRequest request, QObject* context, Completion completion) {
+    Driver& driver = core_->driverHere();
     auto state = std::make_shared<HttpCall::State>();
-    state->core = core_;
+    state->driver = driver.link;
     auto t = std::make_unique<Transfer>();
     t->request = std::move(request);
     t->call = state;
-
-    // A context that goes away first cancels the transfer; its completion is then dropped.
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
-    auto watch = std::make_shared<QMetaObject::Connection>();
+    t->completion = std::move(completion);
     if (context) {
+        // A context that goes away first cancels the transfer; its completion is then dropped.
+        t->context = context;
+        t->hasContext = true;
         std::weak_ptr<HttpCall::State> weak = state;
-        *watch = QObject::connect(context, &QObject::destroyed, [weak] {
+        t->contextWatch = QObject::connect(context, &QObject::destroyed, [weak] {
             if (auto s = weak.lock()) HttpCall(s).cancel();
         });
     }
-    t->finish = [link = currentThreadRelay(), guard, hasContext, watch,
-                 completion = std::move(completion)](HttpResult result) {
-        std::lock_guard lock(link->mutex);
-        if (!link->target) return;
-        QMetaObject::invokeMethod(
-            link->target,
-            [guard, hasContext, watch, completion, result] {
-                QObject::disconnect(*watch);
-                if (hasContext && !guard) return;
-                if (completion) completion(result);
-            },
-            Qt::QueuedConnection);
-    };
-    core_->enqueue(std::move(t));
+    driver.start(std::move(t));
     return HttpCall(std::move(state));
 }
 
 HttpResult HttpClient::perform(HttpRequest request) {
-    auto t = std::make_unique<Transfer>();
-    t->request = std::move(request);
-    t->call = std::make_shared<HttpCall::State>();
-    std::promise<HttpResult> promise;
-    std::future<HttpResult> future = promise.get_future();
-    t->finish = [&promise](HttpResult result) { promise.set_value(std::move(result)); };
-    core_->enqueue(std::move(t));
-    return future.get();
+    Transfer t;
+    t.request = std::move(request);
+    t.easy = curl_easy_init();
+    configure(t);
+    const CURLcode code = curl_easy_perform(t.easy);
+    afterCurl();
+    HttpResult result = resultOf(code, t);
+    curl_slist_free_all(t.headerList);
+    curl_easy_cleanup(t.easy);
+    return result;
 }
 
 }  // namespace pelmora

@@ -1,16 +1,18 @@
 #pragma once
-// The one way out to HTTP services: libcurl on a transfer thread of its own.
+// The one way out to HTTP services: libcurl driven by the asking thread's own event loop.
 //
 // Asynchronous form (used by every outside service):
 //   HttpCall call = client.send(std::move(request), context, [](HttpResult r) { ... });
-// - `send` returns at once; the transfer runs on the client's thread, never on the caller's.
-// - The completion runs on the thread that called `send`, by a queued call through that
-//   thread's event loop, never inside `send` itself. The asking thread must run a Qt event
-//   loop (the main thread does).
+// - `send` returns at once. The transfer runs on non-blocking sockets watched by the asking
+//   thread's event loop, so that thread never waits on the network and no thread hop sits
+//   between a request and its answer. Name resolution runs on libcurl's resolver thread.
+// - The completion runs on the thread that called `send`, from its event loop, never inside
+//   `send` itself. The asking thread must run a Qt event loop (the main thread does); each
+//   thread has its own transfers and connections.
 // - `context` (optional) is an object living on the asking thread: when it is destroyed
 //   first, the transfer is cancelled and the completion is dropped, so work never lands on
 //   a torn-down owner.
-// - `HttpCall::cancel` stops the transfer; the completion then runs with an
+// - `HttpCall::cancel` (from any thread) stops the transfer; the completion then runs with an
 //   `HttpTransportError` of kind `cancelled` (unless the context is gone). Dropping the
 //   handle does not cancel.
 // - Every request has explicit connect and total time-outs and a cap on the answer's size.
@@ -93,7 +95,7 @@ public:
     HttpCall() = default;
     // Stops the transfer if it is still running; harmless afterwards.
     void cancel();
-    // The transfer has ended (answered, failed or cancelled) on the client's thread.
+    // The transfer has ended (answered, failed or cancelled).
     bool isFinished() const;
 
     struct State;
@@ -109,7 +111,7 @@ public:
     using Completion = std::function<void(HttpResult)>;
 
     HttpClient();
-    // Stops the transfer thread; transfers still running end, their completions dropped.
+    // Transfers still running end, their completions dropped.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -122,7 +124,7 @@ public:
         return send(std::move(request), nullptr, std::move(completion));
     }
 
-    // Runs the request and waits for it. Never from the client's own completions.
+    // Runs the request on the calling thread and waits for it.
     HttpResult perform(HttpRequest request);
 
     struct Core;

@@ -10,7 +10,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
@@ -261,6 +264,152 @@ TEST(HttpClient, ReusesConnectionsAndKeepsLoopbackOffProxies) {
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0], ports[1]);
     EXPECT_EQ(ports[1], ports[2]);
+}
+
+TEST(HttpClient, ManyTransfersAtOnceEachCompleteOnceWithTheirOwnAnswer) {
+    HttpTestServer server;
+    // A worker per connection: each is kept alive on its own.
+    server.server().new_task_queue = [] { return new httplib::ThreadPool(48); };
+    server.server().Get(R"(/echo/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        const int n = std::stoi(req.matches[1]);
+        // Some answers are large, some held a little, so they end out of order.
+        if (n % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        res.set_content(std::string(n % 3 == 0 ? 300'000 : 10, static_cast<char>('a' + n % 26)),
+                        "text/plain");
+    });
+    server.start();
+    HttpClient client;
+    constexpr int kCalls = 40;
+    std::vector<int> completions(kCalls, 0);
+    std::vector<std::string> bodies(kCalls);
+    int done = 0;
+    bool insideSend = false;
+    for (int i = 0; i < kCalls; ++i) {
+        insideSend = true;
+        client.send({.url = server.url() + "/echo/" + std::to_string(i)}, [&, i](HttpResult r) {
+            EXPECT_FALSE(insideSend);
+            ++completions[i];
+            ++done;
+            if (r.ok()) bodies[i] = r.get().body;
+        });
+        insideSend = false;
+    }
+    ASSERT_TRUE(runEventsUntil([&] { return done == kCalls; }));
+    // Nothing comes twice, even after the loop ran on.
+    runEventsUntil([] { return false; }, 100ms);
+    for (int i = 0; i < kCalls; ++i) {
+        EXPECT_EQ(completions[i], 1) << i;
+        EXPECT_EQ(bodies[i],
+                  std::string(i % 3 == 0 ? 300'000 : 10, static_cast<char>('a' + i % 26)))
+            << i;
+    }
+}
+
+TEST(HttpClient, CancelsMidAnswerFromAnyThreadAndGoesOnWorking) {
+    HttpTestServer server;
+    Gate gate;
+    server.server().Get("/trickle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset > 0) gate.wait();  // the first part is out, the rest held
+            sink.write("part", 4);
+            if (offset > 0) sink.done();
+            return true;
+        });
+    });
+    server.server().Get("/quick", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    HttpClient client;
+    for (const bool fromOtherThread : {false, true}) {
+        const int held = gate.waiting + 1;
+        int completions = 0;
+        std::optional<HttpResult> cancelled;
+        HttpCall call = client.send({.url = server.url() + "/trickle"}, [&](HttpResult r) {
+            ++completions;
+            cancelled = std::move(r);
+        });
+        ASSERT_TRUE(runEventsUntil([&] { return gate.waiting >= held; }));
+        if (fromOtherThread)
+            std::thread([call]() mutable { call.cancel(); }).join();
+        else
+            call.cancel();
+        ASSERT_TRUE(runEventsUntil([&] { return cancelled.has_value(); }));
+        EXPECT_EQ(failureKind(*cancelled), Kind::cancelled) << fromOtherThread;
+        call.cancel();  // harmless afterwards
+        const HttpResult after = sendAndWait(client, {.url = server.url() + "/quick"});
+        ASSERT_TRUE(after.ok()) << after.errorMessage();
+        EXPECT_EQ(after.get().body, "ok");
+        EXPECT_EQ(completions, 1);
+    }
+    gate.release();
+}
+
+TEST(HttpClient, SendsFromAnyThreadRunningAnEventLoop) {
+    HttpTestServer server;
+    server.server().Get("/quick", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    auto client = std::make_unique<HttpClient>();
+    // The main thread's own transfers go on beside the other thread's.
+    const HttpResult first = sendAndWait(*client, {.url = server.url() + "/quick"});
+    ASSERT_TRUE(first.ok()) << first.errorMessage();
+
+    std::optional<HttpResult> fromThread;
+    QThread* completedOn = nullptr;
+    bool insideSend = false;
+    QThread* worker = QThread::create([&] {
+        QEventLoop loop;
+        insideSend = true;
+        client->send({.url = server.url() + "/quick"}, [&](HttpResult r) {
+            EXPECT_FALSE(insideSend);
+            completedOn = QThread::currentThread();
+            fromThread = std::move(r);
+            loop.quit();
+        });
+        insideSend = false;
+        loop.exec();
+    });
+    worker->start();
+    ASSERT_TRUE(worker->wait(30'000));
+    ASSERT_TRUE(fromThread && fromThread->ok());
+    EXPECT_EQ(fromThread->get().body, "ok");
+    EXPECT_EQ(completedOn, worker);
+    delete worker;
+
+    const HttpResult again = sendAndWait(*client, {.url = server.url() + "/quick"});
+    ASSERT_TRUE(again.ok()) << again.errorMessage();
+    client.reset();
+}
+
+TEST(HttpClient, AClientDestroyedByACompletionDropsTheRest) {
+    HttpTestServer server;
+    Gate gate;
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        gate.wait();
+        res.set_content("late", "text/plain");
+    });
+    server.server().Get("/quick", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
+    server.start();
+    auto client = std::make_unique<HttpClient>();
+    bool lateDelivered = false;
+    HttpCall held = client->send({.url = server.url() + "/held"},
+                                 [&](HttpResult) { lateDelivered = true; });
+    bool quickDelivered = false;
+    client->send({.url = server.url() + "/quick"}, [&](HttpResult r) {
+        EXPECT_TRUE(r.ok()) << r.errorMessage();
+        quickDelivered = true;
+        client.reset();
+    });
+    ASSERT_TRUE(runEventsUntil([&] { return quickDelivered; }));
+    EXPECT_FALSE(client);
+    gate.release();
+    runEventsUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(lateDelivered);
+    held.cancel();  // the client is gone: nothing to do
 }
 
 }  // namespace
