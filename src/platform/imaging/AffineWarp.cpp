@@ -30,9 +30,11 @@ inline int wrappingAdd(int a, int b) {
 }
 
 // The bilinear weights of the 32 x 32 sub-pixel positions, (1 - y)(1 - x), (1 - y) x,
-// y (1 - x), y x, as OpenCV's table holds them (every product is exact in float).
+// y (1 - x), y x, as OpenCV's table holds them (every product is exact in float); each also
+// spread over the four channels, ready to multiply a pixel.
 struct WeightTable {
     alignas(16) float w[kInterSize * kInterSize][4];
+    alignas(16) float spread[kInterSize * kInterSize][4][4];
     WeightTable() {
         for (int i = 0; i < kInterSize; ++i) {
             for (int j = 0; j < kInterSize; ++j) {
@@ -43,6 +45,7 @@ struct WeightTable {
                 t[1] = vy[0] * vx[1];
                 t[2] = vy[1] * vx[0];
                 t[3] = vy[1] * vx[1];
+                for (int k = 0; k < 4; ++k) std::fill_n(spread[i * kInterSize + j][k], 4, t[k]);
             }
         }
     }
@@ -53,12 +56,13 @@ const WeightTable& weights() {
     return table;
 }
 
-// One pixel whose four taps all lie inside: ((s00 w0 + s01 w1) + s10 w2) + s11 w3 per channel.
-inline void insidePixel(const float* s, std::size_t step, const float* w, float* d) {
-    const __m128 a = _mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(w[0]));
-    const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + 4), _mm_set1_ps(w[1]));
-    const __m128 c = _mm_mul_ps(_mm_loadu_ps(s + step), _mm_set1_ps(w[2]));
-    const __m128 e = _mm_mul_ps(_mm_loadu_ps(s + step + 4), _mm_set1_ps(w[3]));
+// One pixel whose four taps all lie inside: ((s00 w0 + s01 w1) + s10 w2) + s11 w3 per channel,
+// the weights spread over the channels.
+inline void insidePixel(const float* s, std::size_t step, const float (*w)[4], float* d) {
+    const __m128 a = _mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(w[0]));
+    const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + 4), _mm_load_ps(w[1]));
+    const __m128 c = _mm_mul_ps(_mm_loadu_ps(s + step), _mm_load_ps(w[2]));
+    const __m128 e = _mm_mul_ps(_mm_loadu_ps(s + step + 4), _mm_load_ps(w[3]));
     _mm_storeu_ps(d, _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), e));
 }
 
@@ -90,6 +94,17 @@ inline Tap tapAt(int x, int y) {
     const int fx = x >> (kAbBits - kInterBits), fy = y >> (kAbBits - kInterBits);
     return {clampToShort(fx >> kInterBits), clampToShort(fy >> kInterBits),
             (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1))};
+}
+
+// Columns [first, end) of a row whose taps all lie inside, every column's tap from `columns`
+// (its fraction's column part) and the row's weights from `spread`. The arguments are kept in
+// registers: a vector store may alias anything in memory.
+void insideRun(const float* s, std::size_t step, const Tap* columns, const float (*spread)[4][4],
+               int first, int end, float* d) {
+    for (int x = first; x < end; ++x) {
+        insidePixel(s + 4 * columns[x].sx, step, spread[columns[x].fraction & (kInterSize - 1)],
+                    d + 4 * x);
+    }
 }
 
 template <class Fn>
@@ -168,10 +183,7 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
                     edgePixel(src, columns[x].sx, row.sy,
                               table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
                 }
-                for (int x = first; x < end; ++x) {
-                    insidePixel(s + 4 * columns[x].sx, step,
-                                table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
-                }
+                insideRun(s, step, columns, table.spread + fy, first, end, d);
                 for (int x = end; x < dst.cols; ++x) {
                     edgePixel(src, columns[x].sx, row.sy,
                               table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
@@ -189,12 +201,11 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
                 const int fx = wrappingAdd(x0, adelta[x]) >> (kAbBits - kInterBits);
                 const int fy = wrappingAdd(y0, bdelta[x]) >> (kAbBits - kInterBits);
                 const int sx = clampToShort(fx >> kInterBits), sy = clampToShort(fy >> kInterBits);
-                const float* w =
-                    table.w[(fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1))];
+                const int fraction = (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1));
                 if (unsigned(sx) < width1 && unsigned(sy) < height1) {
-                    insidePixel(src.ptr<float>(sy) + 4 * sx, step, w, d);
+                    insidePixel(src.ptr<float>(sy) + 4 * sx, step, table.spread[fraction], d);
                 } else {
-                    edgePixel(src, sx, sy, w, d);
+                    edgePixel(src, sx, sy, table.w[fraction], d);
                 }
             }
         }
