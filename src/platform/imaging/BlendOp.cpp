@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
@@ -171,6 +175,33 @@ void separableRow(Mix mix, const float* source, const float* backdrop, float* ou
     }
 }
 
+#if defined(__SSE2__)
+// Lighten and darken with one pixel per vector register, the same operations in the same
+// order as separableRow: glitches and light leaks run these over whole frames.
+template <bool Lighten>
+void extremeRow(const float* source, const float* backdrop, float* out, std::size_t count) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    for (std::size_t i = 0; i < count; ++i, source += 4, backdrop += 4, out += 4) {
+        const __m128 s = _mm_loadu_ps(source), d = _mm_loadu_ps(backdrop);
+        const __m128 as = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 ab = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128 ks = _mm_and_ps(_mm_cmpgt_ps(as, zero), _mm_div_ps(one, as));
+        const __m128 kb = _mm_and_ps(_mm_cmpgt_ps(ab, zero), _mm_div_ps(one, ab));
+        const __m128 cs = _mm_mul_ps(s, ks), cb = _mm_mul_ps(d, kb);
+        // std::max(cb, cs) and std::min(cb, cs): cb unless cs is strictly beyond it.
+        const __m128 mixed = Lighten ? _mm_max_ps(cs, cb) : _mm_min_ps(cs, cb);
+        const __m128 oneMinusAs = _mm_sub_ps(one, as);
+        const __m128 colour =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, _mm_sub_ps(one, ab)), _mm_mul_ps(d, oneMinusAs)),
+                       _mm_mul_ps(_mm_mul_ps(as, ab), mixed));
+        const __m128 alpha = _mm_add_ps(as, _mm_mul_ps(ab, oneMinusAs));
+        _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(alphaLane, alpha),
+                                     _mm_andnot_ps(alphaLane, colour)));
+    }
+}
+#endif
+
 template <BlendOp Op>
 void separableRowOf(const float* source, const float* backdrop, float* out, std::size_t count) {
     separableRow([](float cb, float cs) { return separable(Op, cb, cs); }, source, backdrop, out,
@@ -200,10 +231,17 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
             return separableRowOf<BlendOp::screen>(source, backdrop, out, count);
         case BlendOp::overlay:
             return separableRowOf<BlendOp::overlay>(source, backdrop, out, count);
+#if defined(__SSE2__)
+        case BlendOp::darken:
+            return extremeRow<false>(source, backdrop, out, count);
+        case BlendOp::lighten:
+            return extremeRow<true>(source, backdrop, out, count);
+#else
         case BlendOp::darken:
             return separableRowOf<BlendOp::darken>(source, backdrop, out, count);
         case BlendOp::lighten:
             return separableRowOf<BlendOp::lighten>(source, backdrop, out, count);
+#endif
         case BlendOp::softLight:
             return separableRowOf<BlendOp::softLight>(source, backdrop, out, count);
         case BlendOp::hardLight:
