@@ -107,6 +107,24 @@ void insideRun(const float* s, std::size_t step, const Tap* columns, const float
     }
 }
 
+// A row of `count` pixels from their taps, anywhere in or around the source.
+void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable& table,
+               float* d) {
+    const float* base = src.ptr<float>(0);
+    const std::size_t step = src.step1();
+    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
+    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
+    for (int x = 0; x < count; ++x, d += 4) {
+        const Tap t = taps[x];
+        if (unsigned(t.sx) < width1 && unsigned(t.sy) < height1) {
+            insidePixel(base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx), step,
+                        table.spread[t.fraction], d);
+        } else {
+            edgePixel(src, t.sx, t.sy, table.w[t.fraction], d);
+        }
+    }
+}
+
 template <class Fn>
 void forRows(const cv::Mat& dst, const Fn& fn) {
     const double pixels = double(dst.rows) * dst.cols;
@@ -194,20 +212,17 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
     }
 
     forRows(dst, [&](int begin, int stop) {
+        // A row's taps first, in a loop the compiler runs on vectors, then its pixels.
+        thread_local std::vector<Tap> rowTaps;
+        rowTaps.resize(std::size_t(dst.cols));
+        Tap* taps = rowTaps.data();
+        const int cols = dst.cols;
         for (int y = begin; y < stop; ++y) {
             const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
-            float* d = dst.ptr<float>(y);
-            for (int x = 0; x < dst.cols; ++x, d += 4) {
-                const int fx = wrappingAdd(x0, adelta[x]) >> (kAbBits - kInterBits);
-                const int fy = wrappingAdd(y0, bdelta[x]) >> (kAbBits - kInterBits);
-                const int sx = clampToShort(fx >> kInterBits), sy = clampToShort(fy >> kInterBits);
-                const int fraction = (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1));
-                if (unsigned(sx) < width1 && unsigned(sy) < height1) {
-                    insidePixel(src.ptr<float>(sy) + 4 * sx, step, table.spread[fraction], d);
-                } else {
-                    edgePixel(src, sx, sy, table.w[fraction], d);
-                }
+            for (int x = 0; x < cols; ++x) {
+                taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
             }
+            tappedRow(src, taps, cols, table, dst.ptr<float>(y));
         }
     });
 }
