@@ -5,6 +5,9 @@
 #include <vector>
 
 #include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace pelmora {
 namespace {
@@ -125,6 +128,54 @@ void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable
     }
 }
 
+// Columns [first, end) of a row that read consecutive source columns at one fraction (a
+// move): the same sums as insidePixel with the weights held in registers.
+void movedRunSse(const float* s, std::size_t step, const float (*w)[4], std::size_t floats,
+                 float* d) {
+    const __m128 w0 = _mm_load_ps(w[0]), w1 = _mm_load_ps(w[1]);
+    const __m128 w2 = _mm_load_ps(w[2]), w3 = _mm_load_ps(w[3]);
+    const float* t = s + step;
+    for (std::size_t k = 0; k < floats; k += 4) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(s + k), w0);
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + k + 4), w1);
+        const __m128 c = _mm_mul_ps(_mm_loadu_ps(t + k), w2);
+        const __m128 e = _mm_mul_ps(_mm_loadu_ps(t + k + 4), w3);
+        _mm_storeu_ps(d + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), e));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with two pixels per register. AVX without FMA: no multiply and add is fused, so
+// every sum rounds as OpenCV's does.
+__attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step,
+                                                const float (*w)[4], std::size_t floats,
+                                                float* d) {
+    const __m256 w0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[0]));
+    const __m256 w1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[1]));
+    const __m256 w2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[2]));
+    const __m256 w3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[3]));
+    const float* t = s + step;
+    std::size_t k = 0;
+    for (; k + 8 <= floats; k += 8) {
+        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(s + k), w0);
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(s + k + 4), w1);
+        const __m256 c = _mm256_mul_ps(_mm256_loadu_ps(t + k), w2);
+        const __m256 e = _mm256_mul_ps(_mm256_loadu_ps(t + k + 4), w3);
+        _mm256_storeu_ps(d + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), e));
+    }
+    if (k < floats) movedRunSse(s + k, step, w, floats - k, d + k);
+}
+#endif
+
+void movedRun(const float* s, std::size_t step, const float (*w)[4], int count, float* d) {
+    const std::size_t floats = 4 * std::size_t(count);
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) return movedRunAvx(s, step, w, floats, d);
+#endif
+    movedRunSse(s, step, w, floats, d);
+}
+
 template <class Fn>
 void forRows(const cv::Mat& dst, const Fn& fn) {
     const double pixels = double(dst.rows) * dst.cols;
@@ -183,6 +234,12 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
                 break;
             }
         }
+        // A move: the run reads consecutive source columns at one fraction.
+        bool moved = end > first;
+        for (int x = first; x < end && moved; ++x) {
+            moved = columns[x].sx == columns[first].sx + (x - first) &&
+                    columns[x].fraction == columns[first].fraction;
+        }
         forRows(dst, [&](int begin, int stop) {
             for (int y = begin; y < stop; ++y) {
                 const Tap row = tapAt(0, rowStart(y, 1));
@@ -201,7 +258,13 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
                     edgePixel(src, columns[x].sx, row.sy,
                               table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
                 }
-                insideRun(s, step, columns, table.spread + fy, first, end, d);
+                if (moved) {
+                    movedRun(s + 4 * columns[first].sx, step,
+                             table.spread[fy + (columns[first].fraction & (kInterSize - 1))],
+                             end - first, d + 4 * first);
+                } else {
+                    insideRun(s, step, columns, table.spread + fy, first, end, d);
+                }
                 for (int x = end; x < dst.cols; ++x) {
                     edgePixel(src, columns[x].sx, row.sy,
                               table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
