@@ -200,8 +200,25 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
     const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
     constexpr double scale = 1 << kAbBits;
 
+    // The column tables are reused across calls. While this thread waits for the rows below,
+    // the pool may hand it another band whose warp runs on this same thread: that nested call
+    // takes tables of its own instead of changing the ones the waiting rows read.
+    struct Scratch {
+        std::vector<int> deltas;
+        std::vector<Tap> columns;
+        bool busy = false;
+    };
+    thread_local Scratch reused;
+    Scratch nested;
+    Scratch& scratch = reused.busy ? nested : reused;
+    scratch.busy = true;
+    struct Release {
+        Scratch& scratch;
+        ~Release() { scratch.busy = false; }
+    } release{scratch};
+
     // Each column's offsets along the row, and each row's start, as OpenCV computes them.
-    thread_local std::vector<int> deltas;
+    std::vector<int>& deltas = scratch.deltas;
     deltas.resize(2 * std::size_t(dst.cols));
     int* adelta = deltas.data();
     int* bdelta = adelta + dst.cols;
@@ -215,7 +232,7 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
 
     if (m(0, 1) == 0 && m(1, 0) == 0) {
         // No rotation or shear: every column samples the same source column on every row.
-        thread_local std::vector<Tap> columnTaps;
+        std::vector<Tap>& columnTaps = scratch.columns;
         columnTaps.resize(std::size_t(dst.cols));
         Tap* columns = columnTaps.data();
         const int x0 = rowStart(0, 0);
@@ -275,7 +292,8 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
     }
 
     forRows(dst, [&](int begin, int stop) {
-        // A row's taps first, in a loop the compiler runs on vectors, then its pixels.
+        // A row's taps first, in a loop the compiler runs on vectors, then its pixels. Nothing
+        // in a band of rows waits on the pool, so this thread's table serves it alone.
         thread_local std::vector<Tap> rowTaps;
         rowTaps.resize(std::size_t(dst.cols));
         Tap* taps = rowTaps.data();
