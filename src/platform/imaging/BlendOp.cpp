@@ -4,7 +4,6 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
 
@@ -236,6 +235,55 @@ std::size_t softLightRows(const float* source, const float* backdrop, float* out
     }
     return i;
 }
+
+// Lighten and darken with one pixel per vector register, the same operations in the same
+// order as separableRow: glitches and light leaks run these over whole frames.
+template <bool Lighten>
+inline void extremePixel(__m128 s, __m128 d, __m128 ks, __m128 kb, float* out) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+    const __m128 as = _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 ab = _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 cs = _mm_mul_ps(s, ks), cb = _mm_mul_ps(d, kb);
+    // std::max(cb, cs) and std::min(cb, cs): cb unless cs is strictly beyond it.
+    const __m128 mixed = Lighten ? _mm_max_ps(cs, cb) : _mm_min_ps(cs, cb);
+    const __m128 oneMinusAs = _mm_sub_ps(one, as);
+    const __m128 colour =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, _mm_sub_ps(one, ab)), _mm_mul_ps(d, oneMinusAs)),
+                   _mm_mul_ps(_mm_mul_ps(as, ab), mixed));
+    const __m128 alpha = _mm_add_ps(as, _mm_mul_ps(ab, oneMinusAs));
+    _mm_storeu_ps(out,
+                  _mm_or_ps(_mm_and_ps(alphaLane, alpha), _mm_andnot_ps(alphaLane, colour)));
+}
+
+// Lighten and darken with one pixel per vector register, the same operations in the same
+// order as separableRow, and one division for the four alphas of two pixels: glitches run
+// these over whole frames.
+template <bool Lighten>
+void extremeRow(const float* source, const float* backdrop, float* out, std::size_t count) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, source += 8, backdrop += 8, out += 8) {
+        const __m128 s0 = _mm_loadu_ps(source), d0 = _mm_loadu_ps(backdrop);
+        const __m128 s1 = _mm_loadu_ps(source + 4), d1 = _mm_loadu_ps(backdrop + 4);
+        // (as0, ab0, as1, ab1), each 1 / alpha where alpha > 0, else 0.
+        const __m128 alphas = _mm_shuffle_ps(_mm_unpackhi_ps(s0, d0), _mm_unpackhi_ps(s1, d1),
+                                             _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(alphas, zero), _mm_div_ps(one, alphas));
+        extremePixel<Lighten>(s0, d0, _mm_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
+                              _mm_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
+        extremePixel<Lighten>(s1, d1, _mm_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 2, 2)),
+                              _mm_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 3)), out + 4);
+    }
+    if (i < count) {
+        const __m128 s = _mm_loadu_ps(source), d = _mm_loadu_ps(backdrop);
+        const __m128 alphas = _mm_shuffle_ps(_mm_unpackhi_ps(s, d), _mm_unpackhi_ps(s, d),
+                                             _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(alphas, zero), _mm_div_ps(one, alphas));
+        extremePixel<Lighten>(s, d, _mm_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
+                              _mm_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
+    }
+}
 #endif
 
 template <BlendOp Op>
@@ -267,10 +315,17 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
             return separableRowOf<BlendOp::screen>(source, backdrop, out, count);
         case BlendOp::overlay:
             return separableRowOf<BlendOp::overlay>(source, backdrop, out, count);
+#if defined(__SSE2__)
+        case BlendOp::darken:
+            return extremeRow<false>(source, backdrop, out, count);
+        case BlendOp::lighten:
+            return extremeRow<true>(source, backdrop, out, count);
+#else
         case BlendOp::darken:
             return separableRowOf<BlendOp::darken>(source, backdrop, out, count);
         case BlendOp::lighten:
             return separableRowOf<BlendOp::lighten>(source, backdrop, out, count);
+#endif
         case BlendOp::softLight: {
             std::size_t done = 0;
 #if defined(__SSE2__)

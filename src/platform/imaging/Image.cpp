@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/imaging/AffineWarp.h"
 #include "platform/imaging/CoarseGaussian.h"
 #include "platform/imaging/CubeLookup.h"
 #include "platform/imaging/ImageNode.h"
@@ -213,6 +214,10 @@ public:
         }
         const cv::Matx23d map = tileMap(inverse_, out.rect, in[0].rect);
         cv::Mat dst = out.pixels;
+        if (interpolation_ == cv::INTER_LINEAR) {
+            warpAffineLinear(in[0].pixels, dst, map);
+            return;
+        }
         cv::warpAffine(in[0].pixels, dst, cv::Mat(map), dst.size(),
                        interpolation_ | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                        cv::Scalar::all(0));

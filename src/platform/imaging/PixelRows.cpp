@@ -287,10 +287,8 @@ void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
     const __m128 c0 = _mm_loadu_ps(columns[0]), c1 = _mm_loadu_ps(columns[1]);
     const __m128 c2 = _mm_loadu_ps(columns[2]), c3 = _mm_loadu_ps(columns[3]);
     const __m128 b = _mm_loadu_ps(bias);
-    for (; i < count; ++i, in += 4, out += 4) {
-        const __m128 p = _mm_loadu_ps(in);
-        const __m128 pa = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128 k = _mm_and_ps(_mm_cmpgt_ps(pa, zero), _mm_div_ps(one, pa));
+    // One pixel, `k` holding 1 / alpha (0 where alpha is not above 0) in every lane.
+    auto pixel = [&](__m128 p, __m128 k, float* o) {
         const __m128 v =
             _mm_or_ps(_mm_and_ps(alphaLane, p), _mm_andnot_ps(alphaLane, _mm_mul_ps(p, k)));
         __m128 sum = _mm_add_ps(_mm_mul_ps(c0, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
@@ -301,7 +299,23 @@ void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
         const __m128 a =
             _mm_min_ps(_mm_max_ps(_mm_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
         _mm_storeu_ps(
-            out, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, _mm_mul_ps(sum, a))));
+            o, _mm_or_ps(_mm_and_ps(alphaLane, a), _mm_andnot_ps(alphaLane, _mm_mul_ps(sum, a))));
+    };
+    // Four pixels share one division for their alphas' reciprocals.
+    for (; i + 4 <= count; i += 4, in += 16, out += 16) {
+        const __m128 p0 = _mm_loadu_ps(in), p1 = _mm_loadu_ps(in + 4);
+        const __m128 p2 = _mm_loadu_ps(in + 8), p3 = _mm_loadu_ps(in + 12);
+        const __m128 alphas = _mm_movehl_ps(_mm_unpackhi_ps(p2, p3), _mm_unpackhi_ps(p0, p1));
+        const __m128 ks = _mm_and_ps(_mm_cmpgt_ps(alphas, zero), _mm_div_ps(one, alphas));
+        pixel(p0, _mm_shuffle_ps(ks, ks, _MM_SHUFFLE(0, 0, 0, 0)), out);
+        pixel(p1, _mm_shuffle_ps(ks, ks, _MM_SHUFFLE(1, 1, 1, 1)), out + 4);
+        pixel(p2, _mm_shuffle_ps(ks, ks, _MM_SHUFFLE(2, 2, 2, 2)), out + 8);
+        pixel(p3, _mm_shuffle_ps(ks, ks, _MM_SHUFFLE(3, 3, 3, 3)), out + 12);
+    }
+    for (; i < count; ++i, in += 4, out += 4) {
+        const __m128 p = _mm_loadu_ps(in);
+        const __m128 pa = _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3));
+        pixel(p, _mm_and_ps(_mm_cmpgt_ps(pa, zero), _mm_div_ps(one, pa)), out);
     }
 #endif
     if (i < count) {

@@ -153,7 +153,7 @@ __attribute__((target("avx2,fma"))) void passRowAvx2(const cv::Mat& f, int r, in
     const __m256 dy2 = _mm256_mul_ps(vdy, vdy);
     const __m256 ramp = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
     const __m256i lastCol = _mm256_set1_epi32(f.cols - 2), lastRow = _mm256_set1_epi32(f.rows - 2);
-    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i zeroIndex = _mm256_setzero_si256();
     const auto step = std::int32_t(f.step1());
     const __m256i vstep = _mm256_set1_epi32(step);
     const float* base = f.ptr<float>(0);
@@ -170,9 +170,11 @@ __attribute__((target("avx2,fma"))) void passRowAvx2(const cv::Mat& f, int r, in
         const __m256 y = _mm256_sub_ps(_mm256_set1_ps(float(r)), _mm256_mul_ps(vdy, k));
         const __m256 fx = _mm256_floor_ps(x), fy = _mm256_floor_ps(y);
         const __m256i xi = _mm256_cvttps_epi32(fx), yi = _mm256_cvttps_epi32(fy);
+        // A tap left of or above the buffer (a streak leaving it: a band that does not hold
+        // the centre) goes the careful way, as in passRow.
         const __m256i outside = _mm256_or_si256(
             _mm256_or_si256(_mm256_cmpgt_epi32(xi, lastCol), _mm256_cmpgt_epi32(yi, lastRow)),
-            _mm256_or_si256(_mm256_cmpgt_epi32(minusOne, xi), _mm256_cmpgt_epi32(minusOne, yi)));
+            _mm256_or_si256(_mm256_cmpgt_epi32(zeroIndex, xi), _mm256_cmpgt_epi32(zeroIndex, yi)));
         if (!_mm256_testz_si256(outside, outside)) {
             alignas(32) float xs[8], ys[8];
             _mm256_store_ps(xs, x);
@@ -231,10 +233,22 @@ public:
         // later passes read the earlier ones' values beyond the picture's edge too.
         const PixelRect area = out.rect.grown(reach_);
         // Reused across renders; the parallel loops below must reach this thread's buffers
-        // through references, not by their thread-local names.
+        // through references, not by their thread-local names. While this thread waits for a
+        // pass, the pool may hand it another band's zoom blur: that nested one takes buffers of
+        // its own instead of resizing the ones the waiting pass works in.
         thread_local cv::Mat bufferA, bufferB;
-        cv::Mat& a = bufferA;
-        cv::Mat& b = bufferB;
+        thread_local bool busy = false;
+        cv::Mat nestedA, nestedB;
+        const bool nested = busy;
+        cv::Mat& a = nested ? nestedA : bufferA;
+        cv::Mat& b = nested ? nestedB : bufferB;
+        busy = true;
+        struct Release {
+            bool nested;
+            ~Release() {
+                if (!nested) busy = false;
+            }
+        } release{nested};
         const cv::Size size(int(area.width), int(area.height));
         for (cv::Mat* m : {&a, &b}) {
             if (m->size() == size) continue;
@@ -262,8 +276,15 @@ public:
         cv::Mat* to = whole.empty() ? &b : &a;
         for (int pass = 1; pass <= passes_; ++pass) {
             const float fraction = std::ldexp(1.0f, -pass);
-            // Later passes reach less far, so each pass computes only what the next ones read.
-            const int margin = std::min(int(reach_), int(std::ceil(amount_ * fraction)) + 2);
+            // Later passes reach less far, so each pass computes only what the next ones read:
+            // towards the centre, and in a band that does not hold the centre, away from its
+            // edge by the later streaks' lengths and their bilinear taps.
+            int later = 0;
+            for (int next = pass + 1; next <= passes_; ++next) {
+                later += int(std::ceil(amount_ * std::ldexp(1.0, -next))) + 1;
+            }
+            const int margin = std::min(int(reach_),
+                                        std::max(int(std::ceil(amount_ * fraction)) + 2, later));
             const int inset = int(reach_) - margin;
             const cv::Mat& f = *from;
             cv::Mat& t = *to;

@@ -149,6 +149,32 @@ TEST(ZoomBlurTest, AveragesAlongTheStreakTowardsTheCentre) {
     EXPECT_TRUE(zoomBlurred(source, {1, 1}, NAN).isEmpty());
 }
 
+// A band far from the centre: its streaks leave the band's neighbourhood at the top, and with a
+// fractional length the first pass reaches past its own margin. What a render gives must not
+// depend on what an earlier render of the same size left in the working buffers.
+TEST(ZoomBlurTest, ABandFarFromTheCentreGivesTheSameEveryTime) {
+    auto noise = [](int seed) {
+        cv::Mat m(64, 40, CV_32FC4);
+        cv::RNG(std::uint64_t(seed)).fill(m, cv::RNG::UNIFORM, cv::Scalar::all(0),
+                                         cv::Scalar::all(1));
+        return m;
+    };
+    const cv::Mat first = noise(1), second = noise(2);
+    const PixelRect rect{4, 10, 30, 20};
+    for (const ImagePoint centre : {ImagePoint{18, 300}, ImagePoint{-200, 20}}) {
+        SCOPED_TRACE(centre.x);
+        auto render = [&](const cv::Mat& m) {
+            cv::Mat out;
+            EXPECT_TRUE(renderPixels(zoomBlurred(Image::fromPixels(m), centre, 12.4), rect, out));
+            return out;
+        };
+        const cv::Mat once = render(first);
+        render(second);
+        const cv::Mat again = render(first);
+        EXPECT_EQ(cv::norm(once, again, cv::NORM_INF), 0);
+    }
+}
+
 TEST(DirectionalBlurTest, AveragesAlongTheAngle) {
     const cv::Mat m = fixture();
     const Image source = Image::fromPixels(m);

@@ -176,6 +176,27 @@ TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
     for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(onePass[i], twoPasses[i]) << i;
 }
 
+TEST(PixelRows, ColorMatrixOfPremultipliedPixelsIsTheThreeStepsInOnePass) {
+    // Groups of four pixels share a division: every kind of alpha at every place in a group,
+    // and a tail.
+    const float alphas[] = {1, 0.3f, 0, -0.5f, 1.7f, 0.6f, 1, 0, 0.25f, 1, -1, 0.9f, 0.05f};
+    const std::size_t n = std::size(alphas);
+    std::vector<float> row;
+    for (std::size_t p = 0; p < n; ++p) {
+        const float c = 0.1f + 0.07f * float(p);
+        row.insert(row.end(), {c * alphas[p], (1.3f - c) * alphas[p], -0.2f + c, alphas[p]});
+    }
+    const float columns[4][4] = {
+        {0.9f, 0.1f, 0, 0}, {0.2f, 0.7f, 0.1f, 0}, {0, 0.3f, 1.2f, 0}, {0, 0, 0.05f, 0.8f}};
+    const float bias[4] = {0.02f, -0.1f, 0, 0.1f};
+    std::vector<float> threeSteps(row.size()), onePass(row.size());
+    unpremultiplyRow(row.data(), threeSteps.data(), n);
+    colorMatrixRow(threeSteps.data(), n, columns, bias);
+    premultiplyRow(threeSteps.data(), n);
+    colorMatrixPremultipliedRow(row.data(), onePass.data(), n, columns, bias);
+    for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(onePass[i], threeSteps[i]) << i;
+}
+
 TEST(PixelRows, ColorMatrixAndRampFollowTheirFormulas) {
     const float columns[4][4] = {{0.5f, 0, 0, 0}, {1, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 0.5f}};
     const float bias[4] = {0.1f, 0, 0, 0.25f};

@@ -1,0 +1,311 @@
+#include "platform/imaging/AffineWarp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+// OpenCV's fixed point: map coordinates in 1/1024 pixel, sample positions in 1/32 pixel.
+constexpr int kAbBits = 10;
+constexpr int kInterBits = 5;
+constexpr int kInterSize = 1 << kInterBits;
+constexpr int kRoundDelta = (1 << kAbBits) / kInterSize / 2;
+
+// cvRound: to nearest, halves to even; out of range or not a number gives INT_MIN.
+inline int roundToInt(double v) {
+    return _mm_cvtsd_si32(_mm_set_sd(v));
+}
+
+inline int clampToShort(int v) {
+    return std::clamp(v, -32768, 32767);
+}
+
+// Wrapping addition, as OpenCV's int arithmetic behaves.
+inline int wrappingAdd(int a, int b) {
+    return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The bilinear weights of the 32 x 32 sub-pixel positions, (1 - y)(1 - x), (1 - y) x,
+// y (1 - x), y x, as OpenCV's table holds them (every product is exact in float); each also
+// spread over the four channels, ready to multiply a pixel.
+struct WeightTable {
+    alignas(16) float w[kInterSize * kInterSize][4];
+    alignas(16) float spread[kInterSize * kInterSize][4][4];
+    WeightTable() {
+        for (int i = 0; i < kInterSize; ++i) {
+            for (int j = 0; j < kInterSize; ++j) {
+                const float y = 1.f / kInterSize * float(i), x = 1.f / kInterSize * float(j);
+                const float vy[2] = {1.f - y, y}, vx[2] = {1.f - x, x};
+                float* t = w[i * kInterSize + j];
+                t[0] = vy[0] * vx[0];
+                t[1] = vy[0] * vx[1];
+                t[2] = vy[1] * vx[0];
+                t[3] = vy[1] * vx[1];
+                for (int k = 0; k < 4; ++k) std::fill_n(spread[i * kInterSize + j][k], 4, t[k]);
+            }
+        }
+    }
+};
+
+const WeightTable& weights() {
+    static const WeightTable table;
+    return table;
+}
+
+// One pixel whose four taps all lie inside: ((s00 w0 + s01 w1) + s10 w2) + s11 w3 per channel,
+// the weights spread over the channels.
+inline void insidePixel(const float* s, std::size_t step, const float (*w)[4], float* d) {
+    const __m128 a = _mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(w[0]));
+    const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + 4), _mm_load_ps(w[1]));
+    const __m128 c = _mm_mul_ps(_mm_loadu_ps(s + step), _mm_load_ps(w[2]));
+    const __m128 e = _mm_mul_ps(_mm_loadu_ps(s + step + 4), _mm_load_ps(w[3]));
+    _mm_storeu_ps(d, _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), e));
+}
+
+// One pixel at or beyond the source's edge: taps outside read as 0, and a sample wholly
+// outside is 0.
+inline void edgePixel(const cv::Mat& src, int sx, int sy, const float* w, float* d) {
+    if (sx >= src.cols || sx + 1 < 0 || sy >= src.rows || sy + 1 < 0) {
+        _mm_storeu_ps(d, _mm_setzero_ps());
+        return;
+    }
+    const bool x0 = sx >= 0, x1 = sx + 1 < src.cols, y0 = sy >= 0, y1 = sy + 1 < src.rows;
+    const float* r0 = y0 ? src.ptr<float>(sy) : nullptr;
+    const float* r1 = y1 ? src.ptr<float>(sy + 1) : nullptr;
+    for (int k = 0; k < 4; ++k) {
+        const float v0 = x0 && y0 ? r0[4 * sx + k] : 0.f;
+        const float v1 = x1 && y0 ? r0[4 * (sx + 1) + k] : 0.f;
+        const float v2 = x0 && y1 ? r1[4 * sx + k] : 0.f;
+        const float v3 = x1 && y1 ? r1[4 * (sx + 1) + k] : 0.f;
+        d[k] = v0 * w[0] + v1 * w[1] + v2 * w[2] + v3 * w[3];
+    }
+}
+
+// A sample position: the top-left tap and the sub-pixel index into the weight table.
+struct Tap {
+    int sx, sy, fraction;
+};
+
+inline Tap tapAt(int x, int y) {
+    const int fx = x >> (kAbBits - kInterBits), fy = y >> (kAbBits - kInterBits);
+    return {clampToShort(fx >> kInterBits), clampToShort(fy >> kInterBits),
+            (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1))};
+}
+
+// Columns [first, end) of a row whose taps all lie inside, every column's tap from `columns`
+// (its fraction's column part) and the row's weights from `spread`. The arguments are kept in
+// registers: a vector store may alias anything in memory.
+void insideRun(const float* s, std::size_t step, const Tap* columns, const float (*spread)[4][4],
+               int first, int end, float* d) {
+    for (int x = first; x < end; ++x) {
+        insidePixel(s + 4 * columns[x].sx, step, spread[columns[x].fraction & (kInterSize - 1)],
+                    d + 4 * x);
+    }
+}
+
+// A row of `count` pixels from their taps, anywhere in or around the source.
+void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable& table,
+               float* d) {
+    const float* base = src.ptr<float>(0);
+    const std::size_t step = src.step1();
+    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
+    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
+    for (int x = 0; x < count; ++x, d += 4) {
+        const Tap t = taps[x];
+        if (unsigned(t.sx) < width1 && unsigned(t.sy) < height1) {
+            insidePixel(base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx), step,
+                        table.spread[t.fraction], d);
+        } else {
+            edgePixel(src, t.sx, t.sy, table.w[t.fraction], d);
+        }
+    }
+}
+
+// Columns [first, end) of a row that read consecutive source columns at one fraction (a
+// move): the same sums as insidePixel with the weights held in registers.
+void movedRunSse(const float* s, std::size_t step, const float (*w)[4], std::size_t floats,
+                 float* d) {
+    const __m128 w0 = _mm_load_ps(w[0]), w1 = _mm_load_ps(w[1]);
+    const __m128 w2 = _mm_load_ps(w[2]), w3 = _mm_load_ps(w[3]);
+    const float* t = s + step;
+    for (std::size_t k = 0; k < floats; k += 4) {
+        const __m128 a = _mm_mul_ps(_mm_loadu_ps(s + k), w0);
+        const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + k + 4), w1);
+        const __m128 c = _mm_mul_ps(_mm_loadu_ps(t + k), w2);
+        const __m128 e = _mm_mul_ps(_mm_loadu_ps(t + k + 4), w3);
+        _mm_storeu_ps(d + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), e));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with two pixels per register. AVX without FMA: no multiply and add is fused, so
+// every sum rounds as OpenCV's does.
+__attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step,
+                                                const float (*w)[4], std::size_t floats,
+                                                float* d) {
+    const __m256 w0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[0]));
+    const __m256 w1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[1]));
+    const __m256 w2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[2]));
+    const __m256 w3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[3]));
+    const float* t = s + step;
+    std::size_t k = 0;
+    for (; k + 8 <= floats; k += 8) {
+        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(s + k), w0);
+        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(s + k + 4), w1);
+        const __m256 c = _mm256_mul_ps(_mm256_loadu_ps(t + k), w2);
+        const __m256 e = _mm256_mul_ps(_mm256_loadu_ps(t + k + 4), w3);
+        _mm256_storeu_ps(d + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), e));
+    }
+    if (k < floats) movedRunSse(s + k, step, w, floats - k, d + k);
+}
+#endif
+
+void movedRun(const float* s, std::size_t step, const float (*w)[4], int count, float* d) {
+    const std::size_t floats = 4 * std::size_t(count);
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) return movedRunAvx(s, step, w, floats, d);
+#endif
+    movedRunSse(s, step, w, floats, d);
+}
+
+template <class Fn>
+void forRows(const cv::Mat& dst, const Fn& fn) {
+    const double pixels = double(dst.rows) * dst.cols;
+    if (pixels < 16384) {
+        fn(0, dst.rows);
+        return;
+    }
+    const double stripes = std::min<double>(dst.rows, pixels / 16384);
+    cv::parallel_for_(
+        cv::Range(0, dst.rows), [&](const cv::Range& range) { fn(range.start, range.end); },
+        stripes);
+}
+
+}  // namespace
+
+void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
+    CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
+    if (dst.empty()) return;
+    const WeightTable& table = weights();
+    const std::size_t step = src.step1();
+    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
+    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
+    constexpr double scale = 1 << kAbBits;
+
+    // The column tables are reused across calls. While this thread waits for the rows below,
+    // the pool may hand it another band whose warp runs on this same thread: that nested call
+    // takes tables of its own instead of changing the ones the waiting rows read.
+    struct Scratch {
+        std::vector<int> deltas;
+        std::vector<Tap> columns;
+        bool busy = false;
+    };
+    thread_local Scratch reused;
+    Scratch nested;
+    Scratch& scratch = reused.busy ? nested : reused;
+    scratch.busy = true;
+    struct Release {
+        Scratch& scratch;
+        ~Release() { scratch.busy = false; }
+    } release{scratch};
+
+    // Each column's offsets along the row, and each row's start, as OpenCV computes them.
+    std::vector<int>& deltas = scratch.deltas;
+    deltas.resize(2 * std::size_t(dst.cols));
+    int* adelta = deltas.data();
+    int* bdelta = adelta + dst.cols;
+    for (int x = 0; x < dst.cols; ++x) {
+        adelta[x] = roundToInt(m(0, 0) * x * scale);
+        bdelta[x] = roundToInt(m(1, 0) * x * scale);
+    }
+    auto rowStart = [&](int y, int k) {
+        return roundToInt((m(k, 1) * y + m(k, 2)) * scale) + kRoundDelta;
+    };
+
+    if (m(0, 1) == 0 && m(1, 0) == 0) {
+        // No rotation or shear: every column samples the same source column on every row.
+        std::vector<Tap>& columnTaps = scratch.columns;
+        columnTaps.resize(std::size_t(dst.cols));
+        Tap* columns = columnTaps.data();
+        const int x0 = rowStart(0, 0);
+        for (int x = 0; x < dst.cols; ++x) columns[x] = tapAt(wrappingAdd(x0, adelta[x]), 0);
+        // The run of columns whose taps lie inside (columns move monotonically along the row).
+        int first = 0, end = 0;
+        for (int x = 0; x < dst.cols; ++x) {
+            if (unsigned(columns[x].sx) < width1) {
+                if (end <= first) first = x;
+                end = x + 1;
+            }
+        }
+        for (int x = first; x < end; ++x) {
+            if (!(unsigned(columns[x].sx) < width1)) {
+                first = end = 0;  // not one run: let every column go the careful way
+                break;
+            }
+        }
+        // A move: the run reads consecutive source columns at one fraction.
+        bool moved = end > first;
+        for (int x = first; x < end && moved; ++x) {
+            moved = columns[x].sx == columns[first].sx + (x - first) &&
+                    columns[x].fraction == columns[first].fraction;
+        }
+        forRows(dst, [&](int begin, int stop) {
+            for (int y = begin; y < stop; ++y) {
+                const Tap row = tapAt(0, rowStart(y, 1));
+                const int fy = row.fraction & ~(kInterSize - 1);
+                float* d = dst.ptr<float>(y);
+                if (!(unsigned(row.sy) < height1)) {
+                    for (int x = 0; x < dst.cols; ++x) {
+                        edgePixel(src, columns[x].sx, row.sy,
+                                  table.w[fy + (columns[x].fraction & (kInterSize - 1))],
+                                  d + 4 * x);
+                    }
+                    continue;
+                }
+                const float* s = src.ptr<float>(row.sy);
+                for (int x = 0; x < first; ++x) {
+                    edgePixel(src, columns[x].sx, row.sy,
+                              table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+                }
+                if (moved) {
+                    movedRun(s + 4 * columns[first].sx, step,
+                             table.spread[fy + (columns[first].fraction & (kInterSize - 1))],
+                             end - first, d + 4 * first);
+                } else {
+                    insideRun(s, step, columns, table.spread + fy, first, end, d);
+                }
+                for (int x = end; x < dst.cols; ++x) {
+                    edgePixel(src, columns[x].sx, row.sy,
+                              table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+                }
+            }
+        });
+        return;
+    }
+
+    forRows(dst, [&](int begin, int stop) {
+        // A row's taps first, in a loop the compiler runs on vectors, then its pixels. Nothing
+        // in a band of rows waits on the pool, so this thread's table serves it alone.
+        thread_local std::vector<Tap> rowTaps;
+        rowTaps.resize(std::size_t(dst.cols));
+        Tap* taps = rowTaps.data();
+        const int cols = dst.cols;
+        for (int y = begin; y < stop; ++y) {
+            const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
+            for (int x = 0; x < cols; ++x) {
+                taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
+            }
+            tappedRow(src, taps, cols, table, dst.ptr<float>(y));
+        }
+    });
+}
+
+}  // namespace pelmora

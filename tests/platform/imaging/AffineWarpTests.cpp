@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/imaging/AffineWarp.h"
+
+namespace pelmora {
+namespace {
+
+// Unclamped float pixels, negative and above 1 included, different in every channel.
+cv::Mat noise(int cols, int rows, int seed) {
+    cv::Mat m(rows, cols, CV_32FC4);
+    cv::RNG rng(static_cast<std::uint64_t>(seed) + 1);
+    rng.fill(m, cv::RNG::UNIFORM, cv::Scalar::all(-0.5), cv::Scalar::all(1.7));
+    return m;
+}
+
+// dst (col, row) -> src (col, row): scale s about src point (cx, cy) placed at dst (px, py),
+// turned by `angle`.
+cv::Matx23d about(double s, double angle, double cx, double cy, double px, double py) {
+    const double c = std::cos(angle) / s, n = std::sin(angle) / s;
+    return {c, -n, cx - c * px + n * py, n, c, cy - n * px - c * py};
+}
+
+struct Case {
+    std::string name;
+    cv::Size src, dst;
+    cv::Matx23d map;
+};
+
+// Every sample bit for bit what OpenCV's bilinear warp with a clear border gives: inside, at
+// and beyond the edges, with and without rotation, for sizes that share out unevenly.
+TEST(AffineWarpTest, MatchesOpenCVsBilinearWarpBitForBit) {
+    const double third = 1.0 / 3;
+    const std::vector<Case> cases = {
+        {"identity", {37, 29}, {37, 29}, {1, 0, 0, 0, 1, 0}},
+        {"fractional move", {61, 45}, {64, 47}, {1, 0, -2.37, 0, 1, 1.61}},
+        {"move by halves", {33, 21}, {40, 30}, {1, 0, -3.5, 0, 1, 0.5 + 1.0 / 64}},
+        {"move by a third", {540, 97}, {756, 97}, {1, 0, -108 + third, 0, 1, third}},
+        {"scale up about the centre", {101, 67}, {131, 89}, about(1.3, 0, 50, 33, 65, 44)},
+        {"scale up far", {45, 80}, {181, 321}, about(2.5, 0, 22.5, 40, 90.5, 160.5)},
+        {"scale down", {211, 157}, {77, 59}, about(0.37, 0, 105, 78, 38, 29)},
+        {"mirrored", {50, 40}, {50, 40}, {-1, 0, 49.25, 0, -1, 39.75}},
+        {"rotation", {83, 61}, {97, 79}, about(1, 0.5235987755982988, 41, 30, 48, 39)},
+        {"rotation and scale", {120, 90}, {150, 130}, about(1.44, -1.1, 60, 45, 75, 65)},
+        {"shear", {64, 48}, {70, 52}, {1, 0.35, -4, 0.1, 1, 2}},
+        {"wholly outside", {20, 20}, {16, 16}, {1, 0, 500, 0, 1, -300}},
+        {"one pixel", {1, 1}, {5, 4}, {0.5, 0, -0.5, 0, 0.5, -0.75}},
+        {"one row", {9, 1}, {12, 3}, {0.8, 0, 0.1, 0, 1, -1.2}},
+        {"one column turned", {1, 7}, {6, 9}, about(1, 0.3, 0, 3, 3, 4)},
+        {"wide and large", {640, 360}, {700, 400}, about(1.1, 0.05, 320, 180, 350, 200)},
+    };
+    int seed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat src = noise(c.src.width, c.src.height, seed++);
+        // A view into a larger picture, as the renderer's tiles are.
+        cv::Mat parent = noise(c.src.width + 6, c.src.height + 4, seed++);
+        src.copyTo(parent(cv::Rect(3, 2, c.src.width, c.src.height)));
+        const cv::Mat view = parent(cv::Rect(3, 2, c.src.width, c.src.height));
+        cv::Mat expected(c.dst, CV_32FC4);
+        cv::warpAffine(view, expected, cv::Mat(c.map), c.dst,
+                       cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                       cv::Scalar::all(0));
+        cv::Mat actual(c.dst, CV_32FC4, cv::Scalar::all(42));
+        warpAffineLinear(view, actual, c.map);
+        ASSERT_EQ(actual.size(), c.dst);
+        int differing = 0;
+        for (int row = 0; row < c.dst.height; ++row) {
+            differing += std::memcmp(expected.ptr(row), actual.ptr(row), expected.cols * 16) != 0;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+}  // namespace
+}  // namespace pelmora
