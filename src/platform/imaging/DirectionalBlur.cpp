@@ -42,11 +42,13 @@ public:
         return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
-        out.pixels.setTo(cv::Scalar::all(0));
         const Tile& src = in[0];
+        // The boxes write every pixel they reach and clear only the rest: no clear of the
+        // whole tile before a pass that overwrites it.
+        if (!src.rect.isEmpty() && box_ == Box::horizontal) return computeHorizontalBox(out, src);
+        if (!src.rect.isEmpty() && box_ == Box::vertical) return computeVerticalBox(out, src);
+        out.pixels.setTo(cv::Scalar::all(0));
         if (src.rect.isEmpty()) return;
-        if (box_ == Box::horizontal) return computeHorizontalBox(out, src);
-        if (box_ == Box::vertical) return computeVerticalBox(out, src);
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
@@ -101,9 +103,12 @@ private:
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
-                if (y < src.rect.y || y >= src.rect.maxY()) continue;
-                const float* s = src.row(y);
                 float* o = out.pixels.ptr<float>(row);
+                if (y < src.rect.y || y >= src.rect.maxY()) {
+                    std::fill(o, o + 4 * out.pixels.cols, 0.0f);
+                    continue;
+                }
+                const float* s = src.row(y);
                 auto in = [&](std::int64_t x) {
                     return x >= src.rect.x && x < src.rect.maxX() ? s + 4 * (x - src.rect.x)
                                                                   : nullptr;
@@ -135,7 +140,15 @@ private:
         // The columns both tiles have.
         const std::int64_t x0 = std::max(out.rect.x, src.rect.x);
         const std::int64_t x1 = std::min(out.rect.maxX(), src.rect.maxX());
-        if (x0 >= x1) return;
+        if (x0 >= x1) {
+            out.pixels.setTo(cv::Scalar::all(0));
+            return;
+        }
+        // Columns the source does not have stay clear; the others are all written below.
+        const int left = int(x0 - out.rect.x), right = int(out.rect.maxX() - x1);
+        if (left > 0) out.pixels.colRange(0, left).setTo(cv::Scalar::all(0));
+        if (right > 0)
+            out.pixels.colRange(out.pixels.cols - right, out.pixels.cols).setTo(cv::Scalar::all(0));
         // Column blocks run side by side, each sliding down every row: splitting the rows
         // instead would sum each stripe's first window again.
         constexpr std::int64_t kBlock = 64;
