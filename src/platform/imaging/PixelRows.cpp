@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace pelmora {
 namespace {
@@ -277,9 +280,82 @@ void colorMatrixRow(float* p, std::size_t count, const float (&columns)[4][4],
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_MATRIX_AVX 1
+namespace {
+
+// One pair of pixels, `k` holding each one's 1 / alpha (0 where alpha is not above 0).
+__attribute__((target("avx"), always_inline)) inline void colorMatrixPair(__m256 p, __m256 k,
+                                                                          float* o,
+                                                                          const __m256 (&c)[4],
+                                                                          __m256 b) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
+    const __m256 v =
+        _mm256_or_ps(_mm256_and_ps(alphaLane, p), _mm256_andnot_ps(alphaLane, _mm256_mul_ps(p, k)));
+    __m256 sum =
+        _mm256_add_ps(_mm256_mul_ps(c[0], _mm256_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                      _mm256_mul_ps(c[1], _mm256_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(c[2], _mm256_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(c[3], _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+    sum = _mm256_add_ps(sum, b);
+    const __m256 a = _mm256_min_ps(
+        _mm256_max_ps(_mm256_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+    _mm256_storeu_ps(o, _mm256_or_ps(_mm256_and_ps(alphaLane, a),
+                                     _mm256_andnot_ps(alphaLane, _mm256_mul_ps(sum, a))));
+}
+
+// colorMatrixPremultipliedRow's pixels two to a register, eight sharing one division; the
+// row's very operations lane by lane. AVX alone, without FMA: no multiply and add may fuse.
+__attribute__((target("avx"))) std::size_t colorMatrixPremultipliedAvx(const float* in, float* out,
+                                                                       std::size_t count,
+                                                                       const float (&columns)[4][4],
+                                                                       const float (&bias)[4]) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 c[4];
+    for (int j = 0; j < 4; ++j) {
+        c[j] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns[j]));
+    }
+    const __m256 b = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(bias));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8, in += 32, out += 32) {
+        // Pixels (0, 1), (2, 3), (4, 5), (6, 7) in p01 ... p67.
+        const __m256 p01 = _mm256_loadu_ps(in), p23 = _mm256_loadu_ps(in + 8);
+        const __m256 p45 = _mm256_loadu_ps(in + 16), p67 = _mm256_loadu_ps(in + 24);
+        // Alphas of pixels 0, 2, 1, 3 | 4, 6, 5, 7 in the low and high lanes.
+        const __m256 lo = _mm256_unpackhi_ps(p01, p23);  // b0 b2 a0 a2 | b1 b3 a1 a3
+        const __m256 hi = _mm256_unpackhi_ps(p45, p67);  // b4 b6 a4 a6 | b5 b7 a5 a7
+        const __m256 alphas = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 3, 2));
+        // a0 a2 a4 a6 | a1 a3 a5 a7
+        const __m256 ks =
+            _mm256_and_ps(_mm256_cmp_ps(alphas, zero, _CMP_GT_OQ), _mm256_div_ps(one, alphas));
+        // A pair's two reciprocals sit at the same place of the two halves.
+        colorMatrixPair(p01, _mm256_shuffle_ps(ks, ks, _MM_SHUFFLE(0, 0, 0, 0)), out, c, b);
+        colorMatrixPair(p23, _mm256_shuffle_ps(ks, ks, _MM_SHUFFLE(1, 1, 1, 1)), out + 8, c, b);
+        colorMatrixPair(p45, _mm256_shuffle_ps(ks, ks, _MM_SHUFFLE(2, 2, 2, 2)), out + 16, c, b);
+        colorMatrixPair(p67, _mm256_shuffle_ps(ks, ks, _MM_SHUFFLE(3, 3, 3, 3)), out + 24, c, b);
+    }
+    return i;
+}
+
+bool hasAvx() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+}  // namespace
+#endif
+
 void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
                                  const float (&columns)[4][4], const float (&bias)[4]) {
     std::size_t i = 0;
+#if defined(PELMORA_MATRIX_AVX)
+    if (hasAvx()) {
+        i = colorMatrixPremultipliedAvx(in, out, count, columns, bias);
+        in += 4 * i;
+        out += 4 * i;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);

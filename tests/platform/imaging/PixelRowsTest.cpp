@@ -177,8 +177,8 @@ TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
 }
 
 TEST(PixelRows, ColorMatrixOfPremultipliedPixelsIsTheThreeStepsInOnePass) {
-    // Groups of four pixels share a division: every kind of alpha at every place in a group,
-    // and a tail.
+    // Groups of eight and of four pixels share a division: every kind of alpha at every place
+    // in a group, and a tail.
     const float alphas[] = {1, 0.3f, 0, -0.5f, 1.7f, 0.6f, 1, 0, 0.25f, 1, -1, 0.9f, 0.05f};
     const std::size_t n = std::size(alphas);
     std::vector<float> row;
