@@ -244,6 +244,21 @@ inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelR
     out[3] = ea + s[3] * keep;
 }
 
+// pieceTexel of a texel in the box of a piece whose box lies in the picture: `s` its picture
+// pixel, `eb` its edge highlight, `mask` its mask byte; the very operations, no checks.
+inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_t mask,
+                             float* out) {
+    constexpr float unit = 1.f / 255;
+    const float e[4] = {eb[0] * unit, eb[1] * unit, eb[2] * unit, eb[3] * unit};
+    const float w = mask * unit;
+    const float a = std::clamp(s[3], 0.f, 1.f);
+    const float ea = e[3] * a, keep = w * (1 - ea);
+    out[0] = e[0] * a + s[0] * keep;
+    out[1] = e[1] * a + s[1] * keep;
+    out[2] = e[2] * a + s[2] * keep;
+    out[3] = ea + s[3] * keep;
+}
+
 // How far outside its outline a moved piece can show: the mask's antialiased edge and the
 // bilinear footprint, at the largest size a piece reaches.
 constexpr double kOutlineSlack = 3;
@@ -314,11 +329,23 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                     const std::uint8_t* m0 = p.maskRow(r0) + c0;
                     const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
                     if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
+                    // All four texels in the box, and the box in the picture.
+                    const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
+                    const std::int64_t sourceCol = p.box.x + c0 - frame.x;
+                    const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
+                    const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
+                    const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
+                    const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
+                    pieceTexelInside(s0, e0, m0[0], t00);
+                    pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
+                    pieceTexelInside(s1, e1, m1[0], t10);
+                    pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
+                } else {
+                    pieceTexel(p, source, frame, c0, r0, t00);
+                    pieceTexel(p, source, frame, c0 + 1, r0, t01);
+                    pieceTexel(p, source, frame, c0, r0 + 1, t10);
+                    pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
                 }
-                pieceTexel(p, source, frame, c0, r0, t00);
-                pieceTexel(p, source, frame, c0 + 1, r0, t01);
-                pieceTexel(p, source, frame, c0, r0 + 1, t10);
-                pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
                 float s[4];
                 for (int k = 0; k < 4; ++k) {
                     const float top = t00[k] + (t01[k] - t00[k]) * fu;
