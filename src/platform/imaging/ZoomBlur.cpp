@@ -157,8 +157,8 @@ __attribute__((target("avx2,fma"))) void passRowAvx2(const cv::Mat& f, int r, in
     const auto step = std::int32_t(f.step1());
     const __m256i vstep = _mm256_set1_epi32(step);
     const float* base = f.ptr<float>(0);
-    const __m128 half = _mm_set1_ps(0.5f);
-    alignas(32) float tx[8], ty[8];
+    const __m256 half2 = _mm256_set1_ps(0.5f);
+    alignas(32) float ty[8];
     alignas(32) std::int32_t offset[8];
     for (; c + 8 <= end; c += 8) {
         const __m256 cols = _mm256_add_ps(_mm256_set1_ps(float(c)), ramp);
@@ -184,22 +184,32 @@ __attribute__((target("avx2,fma"))) void passRowAvx2(const cv::Mat& f, int r, in
             }
             continue;
         }
-        _mm256_store_ps(tx, _mm256_sub_ps(x, fx));
+        const __m256 txs = _mm256_sub_ps(x, fx);
         _mm256_store_ps(ty, _mm256_sub_ps(y, fy));
         _mm256_store_si256(
             reinterpret_cast<__m256i*>(offset),
             _mm256_add_epi32(_mm256_mullo_epi32(yi, vstep), _mm256_slli_epi32(xi, 2)));
-        for (int i = 0; i < 8; ++i) {
+        // Two streaks at a time: each one's rows interpolated in a register of its own, then
+        // their left and right taps side by side for the second interpolation and the mean.
+        // The fused multiply-adds are spelled out: these are the operations the per-pixel
+        // form compiled to.
+        for (int i = 0; i < 8; i += 2) {
             const float* p = base + offset[i];
-            const __m256 top = _mm256_loadu_ps(p);            // (x0, y0), (x0 + 1, y0)
-            const __m256 bottom = _mm256_loadu_ps(p + step);  // the same one row down
-            const __m256 v = _mm256_add_ps(
-                top, _mm256_mul_ps(_mm256_sub_ps(bottom, top), _mm256_set1_ps(ty[i])));
-            const __m128 left = _mm256_castps256_ps128(v), right = _mm256_extractf128_ps(v, 1);
-            const __m128 value =
-                _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), _mm_set1_ps(tx[i])));
-            _mm_storeu_ps(o + 4 * (c + i - begin),
-                          _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(self + 4 * (c + i)), value), half));
+            const float* q = base + offset[i + 1];
+            const __m256 topP = _mm256_loadu_ps(p);  // (x0, y0), (x0 + 1, y0)
+            const __m256 topQ = _mm256_loadu_ps(q);
+            const __m256 vp = _mm256_fmadd_ps(_mm256_sub_ps(_mm256_loadu_ps(p + step), topP),
+                                              _mm256_set1_ps(ty[i]), topP);
+            const __m256 vq = _mm256_fmadd_ps(_mm256_sub_ps(_mm256_loadu_ps(q + step), topQ),
+                                              _mm256_set1_ps(ty[i + 1]), topQ);
+            const __m256 left = _mm256_permute2f128_ps(vp, vq, 0x20);
+            const __m256 right = _mm256_permute2f128_ps(vp, vq, 0x31);
+            const __m256 t = _mm256_permutevar8x32_ps(
+                txs, _mm256_setr_epi32(i, i, i, i, i + 1, i + 1, i + 1, i + 1));
+            const __m256 value = _mm256_fmadd_ps(_mm256_sub_ps(right, left), t, left);
+            _mm256_storeu_ps(
+                o + 4 * (c + i - begin),
+                _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(self + 4 * (c + i)), value), half2));
         }
     }
     if (c < end) passRow(f, r, c, end, dy, firstDx, amount, fraction, o + 4 * (c - begin));
@@ -283,8 +293,8 @@ public:
             for (int next = pass + 1; next <= passes_; ++next) {
                 later += int(std::ceil(amount_ * std::ldexp(1.0, -next))) + 1;
             }
-            const int margin = std::min(int(reach_),
-                                        std::max(int(std::ceil(amount_ * fraction)) + 2, later));
+            const int margin =
+                std::min(int(reach_), std::max(int(std::ceil(amount_ * fraction)) + 2, later));
             const int inset = int(reach_) - margin;
             const cv::Mat& f = *from;
             cv::Mat& t = *to;
