@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELMORA_EXTREME_AVX 1
+#endif
 
 #include "platform/imaging/PixelRows.h"
 
@@ -252,8 +256,7 @@ inline void extremePixel(__m128 s, __m128 d, __m128 ks, __m128 kb, float* out) {
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, _mm_sub_ps(one, ab)), _mm_mul_ps(d, oneMinusAs)),
                    _mm_mul_ps(_mm_mul_ps(as, ab), mixed));
     const __m128 alpha = _mm_add_ps(as, _mm_mul_ps(ab, oneMinusAs));
-    _mm_storeu_ps(out,
-                  _mm_or_ps(_mm_and_ps(alphaLane, alpha), _mm_andnot_ps(alphaLane, colour)));
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(alphaLane, alpha), _mm_andnot_ps(alphaLane, colour)));
 }
 
 // Lighten and darken with one pixel per vector register, the same operations in the same
@@ -277,12 +280,70 @@ void extremeRow(const float* source, const float* backdrop, float* out, std::siz
     }
     if (i < count) {
         const __m128 s = _mm_loadu_ps(source), d = _mm_loadu_ps(backdrop);
-        const __m128 alphas = _mm_shuffle_ps(_mm_unpackhi_ps(s, d), _mm_unpackhi_ps(s, d),
-                                             _MM_SHUFFLE(3, 2, 3, 2));
+        const __m128 alphas =
+            _mm_shuffle_ps(_mm_unpackhi_ps(s, d), _mm_unpackhi_ps(s, d), _MM_SHUFFLE(3, 2, 3, 2));
         const __m128 k = _mm_and_ps(_mm_cmpgt_ps(alphas, zero), _mm_div_ps(one, alphas));
         extremePixel<Lighten>(s, d, _mm_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
                               _mm_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
     }
+}
+#endif
+
+#if defined(PELMORA_EXTREME_AVX)
+// extremePixel for two pixels, one in each half of an AVX register. AVX alone, without FMA:
+// no multiply and add may fuse.
+template <bool Lighten>
+__attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, __m256 d, __m256 ks,
+                                                                      __m256 kb, float* out) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
+    const __m256 as = _mm256_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256 ab = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m256 cs = _mm256_mul_ps(s, ks), cb = _mm256_mul_ps(d, kb);
+    const __m256 mixed = Lighten ? _mm256_max_ps(cs, cb) : _mm256_min_ps(cs, cb);
+    const __m256 oneMinusAs = _mm256_sub_ps(one, as);
+    const __m256 colour = _mm256_add_ps(
+        _mm256_add_ps(_mm256_mul_ps(s, _mm256_sub_ps(one, ab)), _mm256_mul_ps(d, oneMinusAs)),
+        _mm256_mul_ps(_mm256_mul_ps(as, ab), mixed));
+    const __m256 alpha = _mm256_add_ps(as, _mm256_mul_ps(ab, oneMinusAs));
+    _mm256_storeu_ps(
+        out, _mm256_or_ps(_mm256_and_ps(alphaLane, alpha), _mm256_andnot_ps(alphaLane, colour)));
+}
+
+// extremeRow four pixels at a time, two to a register, one division for their eight alphas;
+// returns how many pixels it did.
+template <bool Lighten>
+__attribute__((target("avx"))) std::size_t extremeRowAvx(const float* source, const float* backdrop,
+                                                         float* out, std::size_t count) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, source += 16, backdrop += 16, out += 16) {
+        const __m256 s01 = _mm256_loadu_ps(source), d01 = _mm256_loadu_ps(backdrop);
+        const __m256 s23 = _mm256_loadu_ps(source + 8), d23 = _mm256_loadu_ps(backdrop + 8);
+        // (as0, ab0, as2, ab2 | as1, ab1, as3, ab3), each 1 / alpha where alpha > 0, else 0.
+        const __m256 alphas = _mm256_shuffle_ps(
+            _mm256_unpackhi_ps(s01, d01), _mm256_unpackhi_ps(s23, d23), _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 k =
+            _mm256_and_ps(_mm256_cmp_ps(alphas, zero, _CMP_GT_OQ), _mm256_div_ps(one, alphas));
+        extremePair<Lighten>(s01, d01, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
+                             _mm256_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
+        extremePair<Lighten>(s23, d23, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 2, 2)),
+                             _mm256_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 3)), out + 8);
+    }
+    return i;
+}
+
+bool hasAvx() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// The AVX loop where the processor has it, the SSE one for the rest of the row.
+template <bool Lighten>
+void extremeRowFast(const float* source, const float* backdrop, float* out, std::size_t count) {
+    std::size_t done = 0;
+    if (hasAvx()) done = extremeRowAvx<Lighten>(source, backdrop, out, count);
+    extremeRow<Lighten>(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
 }
 #endif
 
@@ -315,7 +376,12 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
             return separableRowOf<BlendOp::screen>(source, backdrop, out, count);
         case BlendOp::overlay:
             return separableRowOf<BlendOp::overlay>(source, backdrop, out, count);
-#if defined(__SSE2__)
+#if defined(PELMORA_EXTREME_AVX)
+        case BlendOp::darken:
+            return extremeRowFast<false>(source, backdrop, out, count);
+        case BlendOp::lighten:
+            return extremeRowFast<true>(source, backdrop, out, count);
+#elif defined(__SSE2__)
         case BlendOp::darken:
             return extremeRow<false>(source, backdrop, out, count);
         case BlendOp::lighten:
