@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -15,6 +16,10 @@
 #include <QPainterPath>
 #include <QPen>
 #include <opencv2/core.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/Curve.h"
 #include "motion/Noise.h"
@@ -244,6 +249,7 @@ inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelR
     out[3] = ea + s[3] * keep;
 }
 
+#if !defined(__SSE2__)
 // pieceTexel of a texel in the box of a piece whose box lies in the picture: `s` its picture
 // pixel, `eb` its edge highlight, `mask` its mask byte; the very operations, no checks.
 inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_t mask,
@@ -258,6 +264,25 @@ inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_
     out[2] = e[2] * a + s[2] * keep;
     out[3] = ea + s[3] * keep;
 }
+#endif
+
+#if defined(__SSE2__)
+// pieceTexelInside with the four channels in one register, the same operations lane by lane.
+inline __m128 pieceTexelVector(const float* s, const std::uint8_t* eb, std::uint8_t mask) {
+    constexpr float unit = 1.f / 255;
+    int bytes = 0;
+    std::memcpy(&bytes, eb, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    const __m128 e = _mm_mul_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(unit));
+    const float w = mask * unit;
+    const float a = std::clamp(s[3], 0.f, 1.f);
+    const float ea = eb[3] * unit * a, keep = w * (1 - ea);
+    return _mm_add_ps(_mm_mul_ps(e, _mm_set1_ps(a)),
+                      _mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(keep)));
+}
+#endif
 
 // How far outside its outline a moved piece can show: the mask's antialiased edge and the
 // bilinear footprint, at the largest size a piece reaches.
@@ -336,10 +361,27 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                     const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
                     const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
                     const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
+#if defined(__SSE2__)
+                    const __m128 v00 = pieceTexelVector(s0, e0, m0[0]);
+                    const __m128 v01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
+                    const __m128 v10 = pieceTexelVector(s1, e1, m1[0]);
+                    const __m128 v11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
+                    const __m128 vu = _mm_set1_ps(fu);
+                    const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
+                    const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
+                    const __m128 sv = _mm_mul_ps(
+                        _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
+                        _mm_set1_ps(opacity));
+                    const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.f),
+                                                   _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
+                    _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
+                    continue;
+#else
                     pieceTexelInside(s0, e0, m0[0], t00);
                     pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
                     pieceTexelInside(s1, e1, m1[0], t10);
                     pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
+#endif
                 } else {
                     pieceTexel(p, source, frame, c0, r0, t00);
                     pieceTexel(p, source, frame, c0 + 1, r0, t01);
