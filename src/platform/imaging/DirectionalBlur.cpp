@@ -6,8 +6,66 @@
 
 #include "platform/imaging/ImageNode.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELMORA_BOX_AVX 1
+#endif
+
 namespace pelmora {
 namespace {
+
+// The vertical box's three steps over a block's running sums: a row in, a row out, the means
+// written. Adding -p is subtracting p, so these are the plain loops' very operations.
+void addFloats(double* sum, const float* p, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) sum[k] += p[k];
+}
+void subtractFloats(double* sum, const float* p, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) sum[k] -= p[k];
+}
+void storeMeans(const double* sum, double w, float* o, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) o[k] = float(sum[k] * w);
+}
+
+#if defined(PELMORA_BOX_AVX)
+// The same four doubles at a time (count a multiple of 4). AVX alone, without FMA.
+__attribute__((target("avx"))) void addFloatsAvx(double* sum, const float* p, std::size_t count) {
+    for (std::size_t k = 0; k < count; k += 4) {
+        _mm256_storeu_pd(
+            sum + k, _mm256_add_pd(_mm256_loadu_pd(sum + k), _mm256_cvtps_pd(_mm_loadu_ps(p + k))));
+    }
+}
+__attribute__((target("avx"))) void subtractFloatsAvx(double* sum, const float* p,
+                                                      std::size_t count) {
+    for (std::size_t k = 0; k < count; k += 4) {
+        _mm256_storeu_pd(
+            sum + k, _mm256_sub_pd(_mm256_loadu_pd(sum + k), _mm256_cvtps_pd(_mm_loadu_ps(p + k))));
+    }
+}
+__attribute__((target("avx"))) void storeMeansAvx(const double* sum, double w, float* o,
+                                                  std::size_t count) {
+    const __m256d vw = _mm256_set1_pd(w);
+    for (std::size_t k = 0; k < count; k += 4) {
+        _mm_storeu_ps(o + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(sum + k), vw)));
+    }
+}
+#endif
+
+struct BoxSteps {
+    void (*add)(double*, const float*, std::size_t) = addFloats;
+    void (*subtract)(double*, const float*, std::size_t) = subtractFloats;
+    void (*store)(const double*, double, float*, std::size_t) = storeMeans;
+};
+
+const BoxSteps& boxSteps() {
+    static const BoxSteps steps = [] {
+        BoxSteps s;
+#if defined(PELMORA_BOX_AVX)
+        if (__builtin_cpu_supports("avx")) s = {addFloatsAvx, subtractFloatsAvx, storeMeansAvx};
+#endif
+        return s;
+    }();
+    return steps;
+}
 
 // One sample of the line: a whole-pixel shift and the bilinear fractions, the same for every
 // pixel, so each sample is four weighted row additions.
@@ -155,24 +213,25 @@ private:
         const std::int64_t blocks = (x1 - x0 + kBlock - 1) / kBlock;
         const std::int64_t top = out.rect.maxY() - 1;
         const int rows = out.pixels.rows;
+        const BoxSteps& steps = boxSteps();
         cv::parallel_for_(cv::Range(0, int(blocks)), [&](const cv::Range& range) {
             double sum[4 * kBlock];
             for (int block = range.start; block < range.end; ++block) {
                 const std::int64_t b0 = x0 + block * kBlock;
                 const std::size_t count = std::size_t(4 * (std::min(b0 + kBlock, x1) - b0));
                 std::fill(sum, sum + count, 0.0);
-                auto add = [&](std::int64_t y, double sign) {
-                    if (y < src.rect.y || y >= src.rect.maxY()) return;
-                    const float* p = src.row(y) + 4 * (b0 - src.rect.x);
-                    for (std::size_t k = 0; k < count; ++k) sum[k] += sign * p[k];
+                auto in = [&](std::int64_t y) -> const float* {
+                    if (y < src.rect.y || y >= src.rect.maxY()) return nullptr;
+                    return src.row(y) + 4 * (b0 - src.rect.x);
                 };
-                for (std::int64_t y = top - r; y <= top + r; ++y) add(y, 1);
+                for (std::int64_t y = top - r; y <= top + r; ++y) {
+                    if (const float* p = in(y)) steps.add(sum, p, count);
+                }
                 for (int row = 0; row < rows; ++row) {
                     const std::int64_t y = top - row;
-                    float* o = out.pixels.ptr<float>(row) + 4 * (b0 - out.rect.x);
-                    for (std::size_t k = 0; k < count; ++k) o[k] = float(sum[k] * w);
-                    add(y - r - 1, 1);
-                    add(y + r, -1);
+                    steps.store(sum, w, out.pixels.ptr<float>(row) + 4 * (b0 - out.rect.x), count);
+                    if (const float* p = in(y - r - 1)) steps.add(sum, p, count);
+                    if (const float* p = in(y + r)) steps.subtract(sum, p, count);
                 }
             }
         });
