@@ -167,8 +167,20 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     maxX_ = std::max(maxX_, int(std::ceil(std::max(x0, x1))));
     const double w = clip_.width();
     float* acc = acc_->data();
+    // Rows lie a stride apart, too far for the hardware to see the walk coming: ask for the
+    // cells the edge reaches a few rows on while this row is added.
+    constexpr int kAhead = 4;
+    const double aheadX = kAhead * dxdy;
     for (int y = yStart; y < yEnd; ++y) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
+#if defined(__SSE2__)
+        if (y + kAhead < yEnd) {
+            const double ax = std::clamp(x + aheadX, 0.0, w);
+            _mm_prefetch(reinterpret_cast<const char*>(line + kAhead * std::size_t(stride_) +
+                                                       std::size_t(ax)),
+                         _MM_HINT_T0);
+        }
+#endif
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         // Rounding can carry the running x a hair past the clip's sides: keep it on them.
         double xnext = x + dxdy * dy;

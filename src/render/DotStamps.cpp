@@ -39,7 +39,9 @@ const DotStamps::Patch& DotStamps::patch(int step) {
     // Painters pass over coverage up to 0.001: only stretches beyond it are handed to them
     // (gaps of a few such pixels kept, for fewer calls).
     patch.ink.clear();
+    patch.rowStart.clear();
     for (int y = 0; y < side_; ++y) {
+        patch.rowStart.push_back(int(patch.ink.size()));
         const float* row = cells.data() + std::size_t(y) * std::size_t(side_);
         for (int x = 0; x < side_;) {
             if (row[x] <= 0.001f) {
@@ -55,6 +57,7 @@ const DotStamps::Patch& DotStamps::patch(int step) {
             x = last + 1;
         }
     }
+    patch.rowStart.push_back(int(patch.ink.size()));
     made_[std::size_t(step)] = true;
     return patch;
 }
