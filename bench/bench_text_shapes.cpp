@@ -161,3 +161,4 @@ BENCHMARK(BM_ClearFrameBitmap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmora
+#include "/tmp/ss_hash.inc"

@@ -280,7 +280,47 @@ QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
 
 void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
     QRgb* out = line(y);
-    for (int x = x0; x < x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    if (blend_ == Blend::over) {
+        // Four pixels at a time without branches: over()'s steps for each (on a clear pixel
+        // its destination term adds 0), then the solid colour where it covers whole and the
+        // pixel kept where there is no coverage.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 colour = _mm_setr_ps(b_, g_, r_, a_), alpha = _mm_set1_ps(a_),
+                     one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255),
+                     none = _mm_set1_ps(0.001f), whole = _mm_set1_ps(0.999f);
+        const __m128i solid = _mm_set1_epi32(int(solid_));
+        const __m128i opaque = _mm_set1_epi32(opaque_ ? -1 : 0);
+        for (; x + 4 <= x1; x += 4) {
+            const __m128 c = _mm_loadu_ps(coverage + (x - x0));
+            const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
+            if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
+            const __m128 keep = _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+            const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+            const __m128i channels[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                         _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+            alignas(16) float cs[4], ks[4];
+            _mm_store_ps(cs, c);
+            _mm_store_ps(ks, keep);
+            __m128i words[4];
+            for (int i = 0; i < 4; ++i) {
+                const __m128 v =
+                    _mm_add_ps(_mm_mul_ps(colour, _mm_set1_ps(cs[i])),
+                               _mm_mul_ps(_mm_cvtepi32_ps(channels[i]), _mm_set1_ps(ks[i])));
+                words[i] = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, half), top));
+            }
+            __m128i result = _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]),
+                                              _mm_packs_epi32(words[2], words[3]));
+            const __m128i full = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmpge_ps(c, whole)));
+            result = _mm_or_si128(_mm_and_si128(full, solid), _mm_andnot_si128(full, result));
+            result = _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, result));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+        }
+    }
+#endif
+    for (; x < x1; ++x) {
         const float c = coverage[x - x0];
         if (c <= 0.001f) continue;
         out[x] = opaque_ && c >= 0.999f ? solid_ : over(c, out[x]);
