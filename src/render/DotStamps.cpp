@@ -37,7 +37,9 @@ const DotStamps::Patch& DotStamps::patch(int step) {
     addCopy_(raster, QPointF(margin_ + double(step) / kSteps, margin_ + fractionY_));
     raster.sweep(capture);
     // Painters pass over coverage up to 0.001: only stretches beyond it are handed to them
-    // (gaps of a few such pixels kept, for fewer calls).
+    // (gaps of up to kGap such pixels kept: painters skip clear groups of four faster than
+    // they take up short stretches).
+    constexpr int kGap = 32;
     patch.ink.clear();
     patch.rowStart.clear();
     for (int y = 0; y < side_; ++y) {
@@ -49,7 +51,7 @@ const DotStamps::Patch& DotStamps::patch(int step) {
                 continue;
             }
             int end = x + 1, last = x;
-            while (end < side_ && end - last <= 4) {
+            while (end < side_ && end - last <= kGap) {
                 if (row[end] > 0.001f) last = end;
                 ++end;
             }
