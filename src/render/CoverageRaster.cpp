@@ -25,6 +25,18 @@ std::vector<std::uint64_t>& markBuffer() {
     return buffer;
 }
 
+// floor and ceil of a value within int's range by truncation: without SSE4.1's rounding
+// instruction these are far cheaper than std::floor and std::ceil, and give the same.
+int floorInt(double v) {
+    const int t = int(v);
+    return t - (double(t) > v);
+}
+
+int ceilInt(double v) {
+    const int t = int(v);
+    return t + (double(t) < v);
+}
+
 // Paints nothing: clearing only.
 struct Discard {
     void span(int, int, int, const float*) {}
@@ -158,13 +170,13 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     }
     const double dxdy = (x1 - x0) / (y1 - y0);
     double x = x0;
-    const int yStart = std::max(int(std::floor(y0)), 0);
-    const int yEnd = std::min(int(std::ceil(y1)), clip_.height());
+    const int yStart = std::max(floorInt(y0), 0);
+    const int yEnd = std::min(ceilInt(y1), clip_.height());
     if (yStart >= yEnd) return;
     minY_ = std::min(minY_, yStart);
     maxY_ = std::max(maxY_, yEnd - 1);
-    minX_ = std::min(minX_, int(std::floor(std::min(x0, x1))));
-    maxX_ = std::max(maxX_, int(std::ceil(std::max(x0, x1))));
+    minX_ = std::min(minX_, floorInt(std::min(x0, x1)));
+    maxX_ = std::max(maxX_, ceilInt(std::max(x0, x1)));
     const double w = clip_.width();
     float* acc = acc_->data();
     // Rows lie a stride apart, too far for the hardware to see the walk coming: ask for the
@@ -188,10 +200,10 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
         xnext = xnext < w ? xnext : w;
         const float d = float(dy) * dir;
         const double xa = std::min(x, xnext), xb = std::max(x, xnext);
-        const double xaFloor = std::floor(xa);
-        const int xai = int(xaFloor);
-        const double xbCeil = std::ceil(xb);
-        const int xbi = int(xbCeil);
+        const int xai = floorInt(xa);
+        const double xaFloor = xai;
+        const int xbi = ceilInt(xb);
+        const double xbCeil = xbi;
         if (Tracked) mark(y, xai, std::max(xbi, xai + 1));
         if (xbi <= xai + 1) {
             const float xmf = float(0.5 * (x + xnext) - xaFloor);
