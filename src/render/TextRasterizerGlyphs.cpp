@@ -129,11 +129,15 @@ void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<Glyp
     if (!masked) {
         QRect box;
         thread_local std::vector<const FlatOutline*> shapes;
+        thread_local std::vector<QTransform> transforms;
         shapes.clear();
+        transforms.clear();
         for (const GlyphSample& s : samples) {
             shapes.push_back(isDrawn(s) ? shapeOf(s) : nullptr);
+            transforms.emplace_back();
             if (!shapes.back() || shapes.back()->points.empty()) continue;
-            box |= (sampleTransform(g, s, u) * base).mapRect(shapes.back()->bounds).toAlignedRect();
+            transforms.back() = sampleTransform(g, s, u) * base;
+            box |= transforms.back().mapRect(shapes.back()->bounds).toAlignedRect();
         }
         box = box.adjusted(-1, -1, 2, 2).intersected(target->rect());
         if (box.isEmpty()) return;
@@ -142,8 +146,7 @@ void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<Glyp
             if (!shapes[i] || shapes[i]->points.empty()) continue;
             const GlyphSample& s = samples[i];
             raster.setWeight(float(std::min(s.pose.alpha, 1.0) * share));
-            addPolygons(raster, placeSample(sampleTransform(g, s, u) * base, *shapes[i]),
-                        *shapes[i]);
+            addPolygons(raster, placeSample(transforms[i], *shapes[i]), *shapes[i]);
         }
         raster.fillSolid(*target, rgba, 1, CoverageRaster::Blend::plus);
         return;
