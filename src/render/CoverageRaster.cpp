@@ -74,6 +74,25 @@ void CoverageRaster::addPath(const QPainterPath& path, const QTransform& transfo
 void CoverageRaster::addPolygon(const QPointF* points, std::size_t count) {
     if (count < 2) return;
     const double ox = clip_.left(), oy = clip_.top();
+    // A polygon within the clip (a glyph in its own box) needs no cutting: each edge goes
+    // straight to the walk that addEdge would hand it on to unchanged.
+    const double w = clip_.width(), h = clip_.height();
+    bool inside = true;
+    for (std::size_t i = 0; i < count && inside; ++i) {
+        const double x = points[i].x() - ox, y = points[i].y() - oy;
+        inside = x >= 0 && x <= w && y >= 0 && y <= h;
+    }
+    if (inside) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const QPointF& a = points[i];
+            const QPointF& b = points[i + 1 < count ? i + 1 : 0];
+            if (tracked_)
+                accumulate<true>(a.x() - ox, a.y() - oy, b.x() - ox, b.y() - oy);
+            else
+                accumulate<false>(a.x() - ox, a.y() - oy, b.x() - ox, b.y() - oy);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF& a = points[i];
         const QPointF& b = points[(i + 1) % count];
@@ -294,10 +313,11 @@ void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* covera
     QRgb* out = line(y);
     int x = x0;
 #if defined(__SSE2__)
-    if (blend_ == Blend::over) {
+    {
         // Four pixels at a time without branches: over()'s steps for each (on a clear pixel
-        // its destination term adds 0), then the solid colour where it covers whole and the
-        // pixel kept where there is no coverage.
+        // its destination term adds 0; added, the destination is kept whole, × 1), then the
+        // solid colour where it covers whole and the pixel kept where there is no coverage.
+        const bool plus = blend_ == Blend::plus;
         const __m128i zero = _mm_setzero_si128();
         const __m128 colour = _mm_setr_ps(b_, g_, r_, a_), alpha = _mm_set1_ps(a_),
                      one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255),
@@ -308,7 +328,8 @@ void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* covera
             const __m128 c = _mm_loadu_ps(coverage + (x - x0));
             const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
             if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
-            const __m128 keep = _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
+            const __m128 keep =
+                plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
             const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
             const __m128i channels[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
