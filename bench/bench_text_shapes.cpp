@@ -161,4 +161,3 @@ BENCHMARK(BM_ClearFrameBitmap)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pelmora
-#include "/tmp/ss_hash.inc"
