@@ -339,11 +339,29 @@ std::vector<GlyphSample> TextRasterizer::makeGlyphSamples(
         const std::size_t poses = taken.size();
         const int n = poses == 1 ? 16 : poses >= 9 ? 3 : int(24 / poses);
         samples.reserve(poses * std::size_t(n));
+        // Every glyph of a text takes the same angles: their cosines and sines are kept.
+        struct Turn {
+            double cos, sin;
+        };
+        thread_local std::vector<Turn> turns;
+        thread_local std::size_t turnPoses = 0;
+        thread_local int turnCount = 0;
+        if (turnPoses != poses || turnCount != n) {
+            turns.clear();
+            for (std::size_t j = 0; j < poses; ++j) {
+                for (int c = 0; c < n; ++c) {
+                    const double angle = double(j) * 0.7 + c * 2.39996;
+                    turns.push_back({std::cos(angle), std::sin(angle)});
+                }
+            }
+            turnPoses = poses;
+            turnCount = n;
+        }
         for (std::size_t j = 0; j < poses; ++j) {
             for (int c = 0; c < n; ++c) {
-                const double angle = double(j) * 0.7 + c * 2.39996;
                 const double r = radius * std::sqrt((c + 0.5) / n);
-                samples.push_back({*taken[j], r * std::cos(angle), r * std::sin(angle)});
+                const Turn& turn = turns[j * std::size_t(n) + std::size_t(c)];
+                samples.push_back({*taken[j], r * turn.cos, r * turn.sin});
             }
         }
     } else {
