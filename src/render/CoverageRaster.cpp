@@ -328,12 +328,12 @@ void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* covera
             const __m128 c = _mm_loadu_ps(coverage + (x - x0));
             const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
             if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
-            const __m128 keep =
-                plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
+            const __m128 keep = plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
             const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
             const __m128i channels[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                                         _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+                                         _mm_unpacklo_epi16(hi, zero),
+                                         _mm_unpackhi_epi16(hi, zero)};
             alignas(16) float cs[4], ks[4];
             _mm_store_ps(cs, c);
             _mm_store_ps(ks, keep);

@@ -98,7 +98,9 @@ public:
         }
     }
     // Whether every colour is opaque.
-    bool opaque() const { return opaque_; }
+    bool opaque() const {
+        return opaque_;
+    }
 
 private:
     QRgb lookup(double t) const {

@@ -12,8 +12,8 @@ namespace {
 // Gradient colours taken for a stretch of a row (two pixels at a time) are those of each
 // pixel by itself, at odd starts and lengths, inside the fill's rectangle and past its ends.
 TEST(FillRows, StretchesMatchTheirPixelsOneByOne) {
-    const std::vector<GradientStop> stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0.5, 1, 0.6}, 0.7},
-                               {RGBA{0, 0, 1, 1}, 1}};
+    const std::vector<GradientStop> stops = {
+        {RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0.5, 1, 0.6}, 0.7}, {RGBA{0, 0, 1, 1}, 1}};
     const QRectF rect(13.5, 7.25, 301, 187);
     const Fill fills[] = {Fill::linear(stops, 0),   Fill::linear(stops, 45),
                           Fill::linear(stops, 90),  Fill::linear(stops, 110),
