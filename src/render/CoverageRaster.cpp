@@ -25,6 +25,18 @@ std::vector<std::uint64_t>& markBuffer() {
     return buffer;
 }
 
+// floor and ceil of a value within int's range by truncation: without SSE4.1's rounding
+// instruction these are far cheaper than std::floor and std::ceil, and give the same.
+int floorInt(double v) {
+    const int t = int(v);
+    return t - (double(t) > v);
+}
+
+int ceilInt(double v) {
+    const int t = int(v);
+    return t + (double(t) < v);
+}
+
 // Paints nothing: clearing only.
 struct Discard {
     void span(int, int, int, const float*) {}
@@ -62,6 +74,25 @@ void CoverageRaster::addPath(const QPainterPath& path, const QTransform& transfo
 void CoverageRaster::addPolygon(const QPointF* points, std::size_t count) {
     if (count < 2) return;
     const double ox = clip_.left(), oy = clip_.top();
+    // A polygon within the clip (a glyph in its own box) needs no cutting: each edge goes
+    // straight to the walk that addEdge would hand it on to unchanged.
+    const double w = clip_.width(), h = clip_.height();
+    bool inside = true;
+    for (std::size_t i = 0; i < count && inside; ++i) {
+        const double x = points[i].x() - ox, y = points[i].y() - oy;
+        inside = x >= 0 && x <= w && y >= 0 && y <= h;
+    }
+    if (inside) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const QPointF& a = points[i];
+            const QPointF& b = points[i + 1 < count ? i + 1 : 0];
+            if (tracked_)
+                accumulate<true>(a.x() - ox, a.y() - oy, b.x() - ox, b.y() - oy);
+            else
+                accumulate<false>(a.x() - ox, a.y() - oy, b.x() - ox, b.y() - oy);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const QPointF& a = points[i];
         const QPointF& b = points[(i + 1) % count];
@@ -158,17 +189,29 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     }
     const double dxdy = (x1 - x0) / (y1 - y0);
     double x = x0;
-    const int yStart = std::max(int(std::floor(y0)), 0);
-    const int yEnd = std::min(int(std::ceil(y1)), clip_.height());
+    const int yStart = std::max(floorInt(y0), 0);
+    const int yEnd = std::min(ceilInt(y1), clip_.height());
     if (yStart >= yEnd) return;
     minY_ = std::min(minY_, yStart);
     maxY_ = std::max(maxY_, yEnd - 1);
-    minX_ = std::min(minX_, int(std::floor(std::min(x0, x1))));
-    maxX_ = std::max(maxX_, int(std::ceil(std::max(x0, x1))));
+    minX_ = std::min(minX_, floorInt(std::min(x0, x1)));
+    maxX_ = std::max(maxX_, ceilInt(std::max(x0, x1)));
     const double w = clip_.width();
     float* acc = acc_->data();
+    // Rows lie a stride apart, too far for the hardware to see the walk coming: ask for the
+    // cells the edge reaches a few rows on while this row is added.
+    constexpr int kAhead = 4;
+    const double aheadX = kAhead * dxdy;
     for (int y = yStart; y < yEnd; ++y) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
+#if defined(__SSE2__)
+        if (y + kAhead < yEnd) {
+            const double ax = std::clamp(x + aheadX, 0.0, w);
+            _mm_prefetch(reinterpret_cast<const char*>(line + kAhead * std::size_t(stride_) +
+                                                       std::size_t(ax)),
+                         _MM_HINT_T0);
+        }
+#endif
         const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         // Rounding can carry the running x a hair past the clip's sides: keep it on them.
         double xnext = x + dxdy * dy;
@@ -176,10 +219,10 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
         xnext = xnext < w ? xnext : w;
         const float d = float(dy) * dir;
         const double xa = std::min(x, xnext), xb = std::max(x, xnext);
-        const double xaFloor = std::floor(xa);
-        const int xai = int(xaFloor);
-        const double xbCeil = std::ceil(xb);
-        const int xbi = int(xbCeil);
+        const int xai = floorInt(xa);
+        const double xaFloor = xai;
+        const int xbi = ceilInt(xb);
+        const double xbCeil = xbi;
         if (Tracked) mark(y, xai, std::max(xbi, xai + 1));
         if (xbi <= xai + 1) {
             const float xmf = float(0.5 * (x + xnext) - xaFloor);
@@ -268,7 +311,49 @@ QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
 
 void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
     QRgb* out = line(y);
-    for (int x = x0; x < x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    {
+        // Four pixels at a time without branches: over()'s steps for each (on a clear pixel
+        // its destination term adds 0; added, the destination is kept whole, × 1), then the
+        // solid colour where it covers whole and the pixel kept where there is no coverage.
+        const bool plus = blend_ == Blend::plus;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 colour = _mm_setr_ps(b_, g_, r_, a_), alpha = _mm_set1_ps(a_),
+                     one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255),
+                     none = _mm_set1_ps(0.001f), whole = _mm_set1_ps(0.999f);
+        const __m128i solid = _mm_set1_epi32(int(solid_));
+        const __m128i opaque = _mm_set1_epi32(opaque_ ? -1 : 0);
+        for (; x + 4 <= x1; x += 4) {
+            const __m128 c = _mm_loadu_ps(coverage + (x - x0));
+            const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
+            if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
+            const __m128 keep = plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+            const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+            const __m128i channels[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                                         _mm_unpacklo_epi16(hi, zero),
+                                         _mm_unpackhi_epi16(hi, zero)};
+            alignas(16) float cs[4], ks[4];
+            _mm_store_ps(cs, c);
+            _mm_store_ps(ks, keep);
+            __m128i words[4];
+            for (int i = 0; i < 4; ++i) {
+                const __m128 v =
+                    _mm_add_ps(_mm_mul_ps(colour, _mm_set1_ps(cs[i])),
+                               _mm_mul_ps(_mm_cvtepi32_ps(channels[i]), _mm_set1_ps(ks[i])));
+                words[i] = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, half), top));
+            }
+            __m128i result = _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]),
+                                              _mm_packs_epi32(words[2], words[3]));
+            const __m128i full = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmpge_ps(c, whole)));
+            result = _mm_or_si128(_mm_and_si128(full, solid), _mm_andnot_si128(full, result));
+            result = _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, result));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+        }
+    }
+#endif
+    for (; x < x1; ++x) {
         const float c = coverage[x - x0];
         if (c <= 0.001f) continue;
         out[x] = opaque_ && c >= 0.999f ? solid_ : over(c, out[x]);

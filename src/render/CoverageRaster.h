@@ -180,15 +180,25 @@ struct CoverageRaster::RowsPaint {
         : bits(target.bits()), stride(target.bytesPerLine()), rows(rows) {}
     QRgb* line(int y) const { return reinterpret_cast<QRgb*>(bits + y * stride); }
     void span(int y, int x0, int x1, const float* coverage) {
-        // Edges leave most of a block clear: colours only where there is coverage.
+        // Edges leave much of a block clear: colours only from the first to the last pixel
+        // with coverage.
+        int first = x0, last = x1;
+        while (first < last && !(coverage[first - x0] > 0.001f)) ++first;
+        while (last > first && !(coverage[last - 1 - x0] > 0.001f)) --last;
         QRgb* out = line(y);
-        for (int x = x0; x < x1; ++x) {
-            const float c = coverage[x - x0];
-            if (c > 0.001f) put(out[x], rows.at(x, y), c);
+        for (int x = first; x < last; x += kBlock) {
+            const int end = std::min(x + kBlock, last);
+            rows.pixels(y, x, end, colors);
+            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], coverage[x + i - x0]);
         }
     }
     void run(int y, int x0, int x1, float c) {
         QRgb* out = line(y);
+        if (c >= 0.999f && rows.opaque()) {
+            // Every pixel takes its colour whole.
+            rows.pixels(y, x0, x1, out + x0);
+            return;
+        }
         for (int x = x0; x < x1; x += kBlock) {
             const int end = std::min(x + kBlock, x1);
             rows.pixels(y, x, end, colors);

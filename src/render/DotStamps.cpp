@@ -37,9 +37,13 @@ const DotStamps::Patch& DotStamps::patch(int step) {
     addCopy_(raster, QPointF(margin_ + double(step) / kSteps, margin_ + fractionY_));
     raster.sweep(capture);
     // Painters pass over coverage up to 0.001: only stretches beyond it are handed to them
-    // (gaps of a few such pixels kept, for fewer calls).
+    // (gaps of up to kGap such pixels kept: painters skip clear groups of four faster than
+    // they take up short stretches).
+    constexpr int kGap = 32;
     patch.ink.clear();
+    patch.rowStart.clear();
     for (int y = 0; y < side_; ++y) {
+        patch.rowStart.push_back(int(patch.ink.size()));
         const float* row = cells.data() + std::size_t(y) * std::size_t(side_);
         for (int x = 0; x < side_;) {
             if (row[x] <= 0.001f) {
@@ -47,7 +51,7 @@ const DotStamps::Patch& DotStamps::patch(int step) {
                 continue;
             }
             int end = x + 1, last = x;
-            while (end < side_ && end - last <= 4) {
+            while (end < side_ && end - last <= kGap) {
                 if (row[end] > 0.001f) last = end;
                 ++end;
             }
@@ -55,6 +59,7 @@ const DotStamps::Patch& DotStamps::patch(int step) {
             x = last + 1;
         }
     }
+    patch.rowStart.push_back(int(patch.ink.size()));
     made_[std::size_t(step)] = true;
     return patch;
 }

@@ -39,7 +39,8 @@ private:
             int y, x0, x1;
         };
         std::vector<float> coverage;  // side × side
-        std::vector<Run> ink;         // the stretches of rows with coverage
+        std::vector<Run> ink;         // the stretches of rows with coverage, row by row
+        std::vector<int> rowStart;    // row y's stretches: ink[rowStart[y]] to ink[rowStart[y + 1]]
     };
     const Patch& patch(int step);
 
@@ -50,6 +51,11 @@ private:
     double fractionY_ = 0;
     std::array<Patch, kSteps> patches_;
     std::array<bool, kSteps> made_{};
+    struct Place {
+        int left;  // the patch's left column
+        const Patch* patch;
+    };
+    std::vector<Place> places_;  // a row's copies
 };
 
 template <class Paint>
@@ -57,6 +63,9 @@ void DotStamps::stampRow(double first, double spacing, int count, const QRect& c
     if (!addCopy_ || !std::isfinite(first) || !std::isfinite(spacing)) return;
     const int y0 = std::max(top_, clip.top()), y1 = std::min(top_ + side_, clip.bottom() + 1);
     if (y0 >= y1) return;
+    // The copies' places first, then the target row by row across all of them: no pixel
+    // takes two copies, so the order is free, and a row's pixels are visited left to right.
+    places_.clear();
     for (int j = 0; j < count; ++j) {
         const double x = first + j * spacing;
         double whole = std::floor(x);
@@ -67,16 +76,19 @@ void DotStamps::stampRow(double first, double spacing, int count, const QRect& c
         }
         const int left = int(whole) - margin_;
         if (left + side_ <= clip.left() || left > clip.right()) continue;
-        const Patch& p = patch(step);
-        for (const Patch::Run& run : p.ink) {
-            const int py = top_ + run.y;
-            if (py < y0 || py >= y1) continue;
-            const int x0 = std::max(left + run.x0, clip.left());
-            const int x1 = std::min(left + run.x1, clip.right() + 1);
-            if (x0 < x1)
-                paint.span(py, x0, x1,
-                           p.coverage.data() + std::size_t(run.y) * std::size_t(side_) +
-                               std::size_t(x0 - left));
+        places_.push_back({left, &patch(step)});
+    }
+    for (int py = y0; py < y1; ++py) {
+        const int y = py - top_;
+        for (const Place& place : places_) {
+            const Patch& p = *place.patch;
+            const float* cells = p.coverage.data() + std::size_t(y) * std::size_t(side_);
+            for (int r = p.rowStart[std::size_t(y)]; r < p.rowStart[std::size_t(y) + 1]; ++r) {
+                const Patch::Run& run = p.ink[std::size_t(r)];
+                const int x0 = std::max(place.left + run.x0, clip.left());
+                const int x1 = std::min(place.left + run.x1, clip.right() + 1);
+                if (x0 < x1) paint.span(py, x0, x1, cells + std::size_t(x0 - place.left));
+            }
         }
     }
 }

@@ -40,6 +40,7 @@ FillRows::FillRows(const Fill& fill, const QRectF& rect) {
     if (const auto* color = std::get_if<Fill::Color>(&fill.value)) {
         const RGBA& c = color->color;
         solid_ = premultiplied({float(c.r), float(c.g), float(c.b), float(c.a)});
+        opaque_ = qAlpha(solid_) == 255;
         return;
     }
     const auto* linear = std::get_if<Fill::Linear>(&fill.value);
@@ -49,6 +50,7 @@ FillRows::FillRows(const Fill& fill, const QRectF& rect) {
     table_.resize(kTableSize);
     for (int i = 0; i < kTableSize; ++i)
         table_[std::size_t(i)] = premultiplied(gradient->colorAt(double(i) / (kTableSize - 1)));
+    opaque_ = std::all_of(table_.begin(), table_.end(), [](QRgb c) { return qAlpha(c) == 255; });
     const QPointF c = rect.center();
     const double w = rect.width(), h = rect.height();
     if (linear) {

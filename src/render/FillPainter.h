@@ -14,6 +14,10 @@
 #include <QPainter>
 #include <QRectF>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/Fill.h"
 #include "model/RGBA.h"
 
@@ -54,7 +58,29 @@ public:
             const double last = double(table_.size() - 1);
             const int top = int(table_.size()) - 1;
             const QRgb* table = table_.data();
-            for (int x = x0; x < x1; ++x) {
+            int x = x0;
+#if defined(__SSE2__)
+            // Two pixels at a time with the same double steps; max and min keep t as the
+            // comparisons below do (a number not above -1 becomes -1).
+            const __m128d sx = _mm_set1_pd(sx_), dx = _mm_set1_pd(dx_), tyv = _mm_set1_pd(ty),
+                          half = _mm_set1_pd(0.5), lo = _mm_set1_pd(-1), hi = _mm_set1_pd(2),
+                          scale = _mm_set1_pd(last);
+            alignas(16) int index[4];
+            for (; x + 2 <= x1; x += 2) {
+                const __m128d px = _mm_cvtepi32_pd(_mm_setr_epi32(x, x + 1, 0, 0));
+                __m128d t = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_add_pd(px, half), sx), dx), tyv);
+                t = _mm_min_pd(_mm_max_pd(t, lo), hi);
+                _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, scale), half)));
+                for (int k = 0; k < 2; ++k) {
+                    int i = index[k];
+                    i = i < 0 ? 0 : i;
+                    i = i > top ? top : i;
+                    out[x + k - x0] = table[i];
+                }
+            }
+#endif
+            for (; x < x1; ++x) {
                 double t = (x + 0.5 - sx_) * dx_ + ty;
                 t = t > -1 ? t : -1;
                 t = t < 2 ? t : 2;
@@ -71,6 +97,10 @@ public:
             }
         }
     }
+    // Whether every colour is opaque.
+    bool opaque() const {
+        return opaque_;
+    }
 
 private:
     QRgb lookup(double t) const {
@@ -84,6 +114,7 @@ private:
     std::vector<QRgb> table_;
     double sx_ = 0, sy_ = 0, dx_ = 0, dy_ = 0;  // linear: start and axis / length²
     double cx_ = 0, cy_ = 0, radius_ = 1;       // radial
+    bool opaque_ = false;
 };
 
 // The bitmap (premultiplied ARGB32) clipped to a grey mask of its size and painted with the

@@ -129,11 +129,15 @@ void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<Glyp
     if (!masked) {
         QRect box;
         thread_local std::vector<const FlatOutline*> shapes;
+        thread_local std::vector<QTransform> transforms;
         shapes.clear();
+        transforms.clear();
         for (const GlyphSample& s : samples) {
             shapes.push_back(isDrawn(s) ? shapeOf(s) : nullptr);
+            transforms.emplace_back();
             if (!shapes.back() || shapes.back()->points.empty()) continue;
-            box |= (sampleTransform(g, s, u) * base).mapRect(shapes.back()->bounds).toAlignedRect();
+            transforms.back() = sampleTransform(g, s, u) * base;
+            box |= transforms.back().mapRect(shapes.back()->bounds).toAlignedRect();
         }
         box = box.adjusted(-1, -1, 2, 2).intersected(target->rect());
         if (box.isEmpty()) return;
@@ -142,8 +146,7 @@ void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<Glyp
             if (!shapes[i] || shapes[i]->points.empty()) continue;
             const GlyphSample& s = samples[i];
             raster.setWeight(float(std::min(s.pose.alpha, 1.0) * share));
-            addPolygons(raster, placeSample(sampleTransform(g, s, u) * base, *shapes[i]),
-                        *shapes[i]);
+            addPolygons(raster, placeSample(transforms[i], *shapes[i]), *shapes[i]);
         }
         raster.fillSolid(*target, rgba, 1, CoverageRaster::Blend::plus);
         return;
@@ -336,11 +339,29 @@ std::vector<GlyphSample> TextRasterizer::makeGlyphSamples(
         const std::size_t poses = taken.size();
         const int n = poses == 1 ? 16 : poses >= 9 ? 3 : int(24 / poses);
         samples.reserve(poses * std::size_t(n));
+        // Every glyph of a text takes the same angles: their cosines and sines are kept.
+        struct Turn {
+            double cos, sin;
+        };
+        thread_local std::vector<Turn> turns;
+        thread_local std::size_t turnPoses = 0;
+        thread_local int turnCount = 0;
+        if (turnPoses != poses || turnCount != n) {
+            turns.clear();
+            for (std::size_t j = 0; j < poses; ++j) {
+                for (int c = 0; c < n; ++c) {
+                    const double angle = double(j) * 0.7 + c * 2.39996;
+                    turns.push_back({std::cos(angle), std::sin(angle)});
+                }
+            }
+            turnPoses = poses;
+            turnCount = n;
+        }
         for (std::size_t j = 0; j < poses; ++j) {
             for (int c = 0; c < n; ++c) {
-                const double angle = double(j) * 0.7 + c * 2.39996;
                 const double r = radius * std::sqrt((c + 0.5) / n);
-                samples.push_back({*taken[j], r * std::cos(angle), r * std::sin(angle)});
+                const Turn& turn = turns[j * std::size_t(n) + std::size_t(c)];
+                samples.push_back({*taken[j], r * turn.cos, r * turn.sin});
             }
         }
     } else {
