@@ -178,17 +178,41 @@ private:
             if (!step.node->isColorStage() || step.inputs.size() != 1) continue;
             std::vector<const ImageNode*> chain{step.node};
             int input = step.inputs[0];
+            // Where the chain is longer than its last stage, it also passes over crops that keep
+            // every pixel of their input.
+            int start = input;
             while (consumers[std::size_t(input)] == 1) {
                 const Step& before = built[std::size_t(input)];
+                if (keepsEveryPixel(before)) {
+                    input = before.inputs[0];
+                    continue;
+                }
                 if (!before.node->isColorStage() || before.inputs.size() != 1) break;
                 chain.push_back(before.node);
                 input = before.inputs[0];
+                start = input;
             }
             if (chain.size() == 1) continue;
+            input = start;
             std::reverse(chain.begin(), chain.end());
             steps_[i].colorChain = std::move(chain);
             steps_[i].inputs[0] = input;
         }
+    }
+
+    // A step whose pixels are its one input's pixels everywhere: the same pixel bounds, and
+    // over them its input's own pixels under the same coordinates.
+    static bool keepsEveryPixel(const Step& step) {
+        const ImageNode& node = *step.node;
+        if (step.inputs.size() != 1 || node.inputs.size() != 1 || !node.bounds) return false;
+        const std::optional<PixelRect>& inner = node.inputs[0]->bounds;
+        if (!inner || !(*inner == *node.bounds) || node.bounds->isEmpty()) return false;
+        const PixelRect corner{node.bounds->x, node.bounds->y, 1, 1};
+        for (const PixelRect& probe : {*node.bounds, corner}) {
+            if (node.aliasRect(probe) != std::optional<PixelRect>(probe)) return false;
+            if (!(node.inputRect(0, probe) == probe)) return false;
+        }
+        return true;
     }
 
     int visit(const ImageNode& node) {
