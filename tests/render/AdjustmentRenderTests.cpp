@@ -39,10 +39,8 @@ TEST(EvaluateCurveTest, Properties) {
     EXPECT_DOUBLE_EQ(five[2].y, 0.5);
 }
 
-TEST(AdjustmentsApplyTest, NeutralIsTheVeryInputAndEveryResultKeepsTheExtent) {
-    const Image picture = testPicture(16, 12);
-    const Image out = apply(Adjustments::makeDefault(), picture, 1);
-    EXPECT_EQ(out.node(), picture.node());
+// Every slider set, with a mixer and grading.
+Adjustments everySlider() {
     Adjustments all;
     all.exposure = 0.3;
     all.brightness = 0.1;
@@ -67,6 +65,14 @@ TEST(AdjustmentsApplyTest, NeutralIsTheVeryInputAndEveryResultKeepsTheExtent) {
     all.mixer->bands[0] = {0.2, 0.1, 0};
     all.grading = ColorGrading{};
     all.grading->midtones.saturation = 0.3;
+    return all;
+}
+
+TEST(AdjustmentsApplyTest, NeutralIsTheVeryInputAndEveryResultKeepsTheExtent) {
+    const Image picture = testPicture(16, 12);
+    const Image out = apply(Adjustments::makeDefault(), picture, 1);
+    EXPECT_EQ(out.node(), picture.node());
+    const Adjustments all = everySlider();
     const Image adjusted = apply(all, picture, 2);
     EXPECT_EQ(adjusted.extent(), picture.extent());
     const cv::Mat px = pixelsOf(adjusted);
@@ -209,7 +215,8 @@ TEST(GrainTest, OnePassGivesWhatTheSeparateStepsGive) {
     for (const std::optional<double> t : {std::optional<double>(), std::optional<double>(2.5)}) {
         const float alpha = float(0.35 * 0.8);
         Image grain = Image::generated(
-            ImageRect::infinite(), [alpha](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+            ImageRect::infinite(),
+            [alpha](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
                 for (std::size_t i = 0; i < n; ++i, o += 4) {
                     const auto px = static_cast<std::uint64_t>(x + std::int64_t(i));
                     const auto index = static_cast<std::int64_t>(
@@ -230,6 +237,34 @@ TEST(GrainTest, OnePassGivesWhatTheSeparateStepsGive) {
         const cv::Mat expected = pixelsOf(steps), got = pixelsOf(applyGrain(image, 0.8, 1, t));
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_EQ(std::memcmp(got.data, expected.data, got.total() * got.elemSize()), 0);
+    }
+}
+
+// A large render runs the chain's point steps through in pieces of rows; it must give the bits
+// that narrow strips (each step over the whole strip) give, on odd sizes, over a picture with a
+// clear corner, for a region inside the picture, one offset against the pieces, and one beyond it.
+TEST(AdjustmentsApplyTest, LargeRendersGiveTheBitsOfNarrowStrips) {
+    const Image picture = testPicture(1037, 613, 0.4f);
+    const Image adjusted = apply(everySlider(), picture, 1);
+    const PixelRect regions[] = {{0, 0, 1037, 613}, {3, 7, 1031, 599}, {-9, -5, 1053, 631}};
+    for (const PixelRect& region : regions) {
+        SCOPED_TRACE(::testing::Message() << region.x << "," << region.y);
+        ASSERT_GT(region.area(), kParallelBandPixels);
+        cv::Mat whole;
+        ASSERT_TRUE(renderPixels(adjusted, region, whole));
+        constexpr std::int64_t kStrip = 41;
+        for (std::int64_t top = region.maxY(); top > region.y; top -= kStrip) {
+            const std::int64_t bottom = std::max(region.y, top - kStrip);
+            cv::Mat strip;
+            ASSERT_TRUE(
+                renderPixels(adjusted, {region.x, bottom, region.width, top - bottom}, strip));
+            const int first = int(region.maxY() - top);
+            const cv::Mat rows = whole.rowRange(first, first + strip.rows);
+            for (int r = 0; r < strip.rows; ++r) {
+                ASSERT_EQ(std::memcmp(rows.ptr(r), strip.ptr(r), strip.cols * strip.elemSize()), 0)
+                    << "row " << first + r;
+            }
+        }
     }
 }
 

@@ -178,17 +178,41 @@ private:
             if (!step.node->isColorStage() || step.inputs.size() != 1) continue;
             std::vector<const ImageNode*> chain{step.node};
             int input = step.inputs[0];
+            // Where the chain is longer than its last stage, it also passes over crops that keep
+            // every pixel of their input.
+            int start = input;
             while (consumers[std::size_t(input)] == 1) {
                 const Step& before = built[std::size_t(input)];
+                if (keepsEveryPixel(before)) {
+                    input = before.inputs[0];
+                    continue;
+                }
                 if (!before.node->isColorStage() || before.inputs.size() != 1) break;
                 chain.push_back(before.node);
                 input = before.inputs[0];
+                start = input;
             }
             if (chain.size() == 1) continue;
+            input = start;
             std::reverse(chain.begin(), chain.end());
             steps_[i].colorChain = std::move(chain);
             steps_[i].inputs[0] = input;
         }
+    }
+
+    // A step whose pixels are its one input's pixels everywhere: the same pixel bounds, and
+    // over them its input's own pixels under the same coordinates.
+    static bool keepsEveryPixel(const Step& step) {
+        const ImageNode& node = *step.node;
+        if (step.inputs.size() != 1 || node.inputs.size() != 1 || !node.bounds) return false;
+        const std::optional<PixelRect>& inner = node.inputs[0]->bounds;
+        if (!inner || !(*inner == *node.bounds) || node.bounds->isEmpty()) return false;
+        const PixelRect corner{node.bounds->x, node.bounds->y, 1, 1};
+        for (const PixelRect& probe : {*node.bounds, corner}) {
+            if (node.aliasRect(probe) != std::optional<PixelRect>(probe)) return false;
+            if (!(node.inputRect(0, probe) == probe)) return false;
+        }
+        return true;
     }
 
     int visit(const ImageNode& node) {
@@ -287,6 +311,138 @@ void computeColorChain(const std::vector<const ImageNode*>& chain, const Tile& o
     });
 }
 
+// A run of point steps: steps that each read only the one before, pixel for pixel, over the
+// same region. Their rows go through the whole run in pieces that stay in the processor's
+// cache, so only the first step's inputs and the last step's pixels pass through memory.
+struct PointRun {
+    int last = -1;          // the step that delivers the run's pixels
+    std::int64_t rows = 0;  // rows of one piece
+};
+
+// How many rows one piece of a point run holds: a few hundred KiB of pixels per buffer.
+constexpr std::int64_t kPointPiecePixels = std::int64_t{1} << 14;
+
+// The pieces of `active`, top first.
+PixelRect pieceAt(const PixelRect& active, std::int64_t rows, std::int64_t index) {
+    const std::int64_t top = active.maxY() - index * rows;
+    const std::int64_t bottom = std::max(active.y, top - rows);
+    return PixelRect{active.x, bottom, active.width, top - bottom};
+}
+
+// The point run that starts at step `first`, if one of at least two computing steps does. Each
+// piece of every step must ask of its input exactly that piece (of the first step: no more than
+// its inputs hold), so that each step receives what a whole render gives it.
+std::optional<PointRun> pointRunFrom(const Plan& plan, const std::vector<StepState>& states,
+                                     int first, int targetStep) {
+    const std::vector<Step>& steps = plan.steps();
+    const StepState& head = states[first];
+    const PixelRect active = head.active;
+    // Bands small enough to run side by side stay in the cache already.
+    if (active.area() <= kParallelBandPixels || !(head.need == active)) return std::nullopt;
+    const std::int64_t rows =
+        std::max<std::int64_t>(1, kPointPiecePixels / std::max<std::int64_t>(1, active.width));
+    const std::int64_t pieces = (active.height + rows - 1) / rows;
+    if (pieces < 2) return std::nullopt;
+    auto eachPiece = [&](auto&& ok) {
+        for (std::int64_t p = 0; p < pieces; ++p)
+            if (!ok(pieceAt(active, rows, p))) return false;
+        return true;
+    };
+    const Step& headStep = steps[first];
+    if (first == targetStep) return std::nullopt;
+    const bool headFits = eachPiece([&](const PixelRect& piece) {
+        for (std::size_t k = 0; k < headStep.inputs.size(); ++k) {
+            const PixelRect r = headStep.node->inputRect(k, piece);
+            if (r.isEmpty()) continue;
+            if (!states[headStep.inputs[k]].buffer.tile.rect.contains(r)) return false;
+        }
+        return true;
+    });
+    if (!headFits) return std::nullopt;
+
+    int computing = 1, last = first, cur = first;
+    const int count = static_cast<int>(steps.size());
+    while (cur != targetStep && states[cur].uses == 1) {
+        int next = cur + 1;
+        while (next < count && states[next].need.isEmpty()) ++next;
+        if (next >= count) break;
+        const Step& step = steps[next];
+        const StepState& state = states[next];
+        if (step.inputs.size() != 1 || step.inputs[0] != cur) break;
+        if (!(state.need == active) || !(state.active == active)) break;
+        if (step.node->inPlaceInput() || step.node->heldPixels(active)) break;
+        const bool alias = step.node->aliasRect(active).has_value();
+        const bool fits = eachPiece([&](const PixelRect& piece) {
+            if (alias) return step.node->aliasRect(piece) == std::optional<PixelRect>(piece);
+            return step.node->inputRect(0, piece) == piece;
+        });
+        if (!fits) break;
+        cur = next;
+        if (!alias) {
+            ++computing;
+            last = cur;
+        }
+    }
+    if (computing < 2) return std::nullopt;
+    return PointRun{last, rows};
+}
+
+// Computes a point run from `first` to run.last into `out` (run.last's active region).
+void computePointRun(const Plan& plan, const std::vector<StepState>& states, int first,
+                     const PointRun& run, const Tile& out) {
+    const std::vector<Step>& steps = plan.steps();
+    const PixelRect active = out.rect;
+    const std::int64_t pieces = (active.height + run.rows - 1) / run.rows;
+    cv::parallel_for_(
+        cv::Range(0, static_cast<int>(pieces)),
+        [&](const cv::Range& range) {
+            // Two pieces of scratch, written in turn; the last step writes into `out`.
+            Buffer scratch[2] = {makeBuffer({active.x, active.y, active.width, run.rows}),
+                                 makeBuffer({active.x, active.y, active.width, run.rows})};
+            std::vector<Tile> inputs;
+            inputs.reserve(steps[first].inputs.size());
+            for (int p = range.start; p < range.end; ++p) {
+                const PixelRect piece = pieceAt(active, run.rows, p);
+                Tile before;
+                int turn = 0;
+                for (int i = first; i <= run.last; ++i) {
+                    if (i > first && states[i].need.isEmpty()) continue;
+                    const Step& step = steps[i];
+                    const ImageNode& node = *step.node;
+                    if (i > first && node.aliasRect(piece)) continue;
+                    Tile tile;
+                    if (i == run.last) {
+                        tile = viewOf(out, piece);
+                    } else {
+                        tile.rect = piece;
+                        tile.pixels =
+                            cv::Mat(static_cast<int>(piece.height), static_cast<int>(piece.width),
+                                    CV_32FC4, scratch[turn].block->storage.data);
+                        turn = 1 - turn;
+                    }
+                    inputs.clear();
+                    if (i == first) {
+                        for (std::size_t k = 0; k < step.inputs.size(); ++k) {
+                            const PixelRect r = node.inputRect(k, piece);
+                            inputs.push_back(r.isEmpty()
+                                                 ? Tile{r, cv::Mat()}
+                                                 : viewOf(states[step.inputs[k]].buffer.tile, r));
+                        }
+                    } else {
+                        inputs.push_back(before);
+                    }
+                    if (!step.colorChain.empty()) {
+                        computeColorChain(step.colorChain, tile, inputs[0]);
+                    } else {
+                        node.compute(tile, inputs);
+                    }
+                    before = tile;
+                }
+            }
+        },
+        double(pieces));
+}
+
 // Computes the root's pixels over `band` and hands them to `deliver`.
 // When `target` gives memory for the band, the root writes its pixels there directly.
 using BandTarget = std::function<cv::Mat(const PixelRect& band)>;
@@ -347,6 +503,22 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                                      : viewOf(states[steps[i].inputs[j]].buffer.tile, r));
             }
             node.computeInPlace(viewOf(state.buffer.tile, state.active), inputs);
+        } else if (const std::optional<PointRun> run = pointRunFrom(plan, states, i, targetStep)) {
+            StepState& lastState = states[run->last];
+            if (run->last == targetStep && target) {
+                lastState.buffer = Buffer{nullptr, Tile{lastState.need, target(band)}};
+            } else {
+                lastState.buffer = makeBuffer(lastState.need);
+            }
+            computePointRun(plan, states, i, *run, lastState.buffer.tile);
+            // The run's own inputs are let go below; its inner steps never held a buffer.
+            for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
+                if (node.inputRect(k, state.active).isEmpty()) continue;
+                StepState& input = states[steps[i].inputs[k]];
+                if (--input.uses == 0) input.buffer = Buffer{};
+            }
+            i = run->last;
+            continue;
         } else {
             if (i == targetStep && target) {
                 state.buffer = Buffer{nullptr, Tile{state.need, target(band)}};

@@ -4,6 +4,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -11,6 +12,45 @@
 
 namespace pelmora {
 namespace {
+
+#if defined(__SSE2__)
+// Two pixels per register with the one-pixel loops' very operations in each half; the pixels
+// left over are the caller's. Both return how many pixels they did.
+__attribute__((target("avx2"))) std::size_t premultiplyAvx2(float* p, std::size_t count) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, p += 8) {
+        const __m256 v = _mm256_loadu_ps(p);
+        const __m256 a = _mm256_min_ps(
+            _mm256_max_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        const __m256 colour = _mm256_mul_ps(v, a);
+        _mm256_storeu_ps(
+            p, _mm256_or_ps(_mm256_and_ps(alphaLane, a), _mm256_andnot_ps(alphaLane, colour)));
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) std::size_t repremultiplyAvx2(float* p, std::size_t count) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, p += 8) {
+        const __m256 v = _mm256_loadu_ps(p);
+        const __m256 a = _mm256_min_ps(
+            _mm256_max_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        const __m256 k = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, a));
+        const __m256 colour = _mm256_mul_ps(_mm256_mul_ps(v, a), k);
+        _mm256_storeu_ps(
+            p, _mm256_or_ps(_mm256_and_ps(alphaLane, a), _mm256_andnot_ps(alphaLane, colour)));
+    }
+    return i;
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 inline std::uint8_t toByte(float v) {
     return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
@@ -206,6 +246,10 @@ void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
 void premultiplyRow(float* p, std::size_t count) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2) {
+        i = premultiplyAvx2(p, count);
+        p += 4 * i;
+    }
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
@@ -230,6 +274,10 @@ void premultiplyRow(float* p, std::size_t count) {
 void repremultiplyRow(float* p, std::size_t count) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2) {
+        i = repremultiplyAvx2(p, count);
+        p += 4 * i;
+    }
     // A pixel per register; an opaque pixel's c 1 / 1 is c, so it needs no branch.
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);

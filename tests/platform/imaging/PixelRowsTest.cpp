@@ -168,6 +168,15 @@ TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
         const float k = a > 0 ? 1.0f / a : 0.0f;
         for (int c = 0; c < 3; ++c) EXPECT_EQ(straight[4 * p + c], row[4 * p + c] * k) << p;
     }
+    // Premultiplying clamps alpha to 0...1 first (a NaN alpha counts as 0), pixel by pixel,
+    // in pairs and in the odd one at the end alike.
+    std::vector<float> premultiplied = row;
+    premultiplyRow(premultiplied.data(), n);
+    for (std::size_t p = 0; p < n; ++p) {
+        const float a = row[4 * p + 3] > 0 ? std::min(row[4 * p + 3], 1.0f) : 0.0f;
+        EXPECT_EQ(premultiplied[4 * p + 3], a) << p;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(premultiplied[4 * p + c], row[4 * p + c] * a) << p;
+    }
     // One pass equals premultiplying and unpremultiplying, bit for bit.
     std::vector<float> twoPasses = row, onePass = row;
     premultiplyRow(twoPasses.data(), n);
