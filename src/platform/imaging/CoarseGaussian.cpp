@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -245,6 +246,22 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
 #endif
         }
     });
+}
+
+void stripedGaussianBlur(const cv::Mat& src, cv::Mat dst, int size, double sigma, int border) {
+    const int rows = src.rows;
+    const int stripes = std::clamp(rows / std::max(size, 32), 1, cv::getNumThreads());
+    cv::parallel_for_(
+        cv::Range(0, stripes),
+        [&](const cv::Range& range) {
+            for (int k = range.start; k < range.end; ++k) {
+                const int begin = rows * k / stripes, end = rows * (k + 1) / stripes;
+                cv::Mat part = dst.rowRange(begin, end);
+                cv::GaussianBlur(src.rowRange(begin, end), part, cv::Size(size, size), sigma,
+                                 sigma, border);
+            }
+        },
+        stripes);
 }
 
 }  // namespace pelmora

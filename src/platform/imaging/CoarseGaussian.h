@@ -12,9 +12,16 @@
 
 #include <cstdint>
 
+#include <opencv2/core.hpp>
+
 #include "platform/imaging/ImageNode.h"
 
 namespace pelmora {
+
+// The direct size x size Gaussian of `src` into `dst` (a header: same rows, its pixels written), a
+// stripe of rows per thread: OpenCV runs one filter on one thread. `src` carries the rows and
+// columns the filter reads beyond `dst`'s, or `border` (an OpenCV border type) stands for them.
+void stripedGaussianBlur(const cv::Mat& src, cv::Mat dst, int size, double sigma, int border);
 
 class CoarseGaussian {
 public:

@@ -40,20 +40,7 @@ public:
                                             int(src.rect.maxY() - out.rect.maxY()),
                                             out.pixels.cols, out.pixels.rows));
         const int size = static_cast<int>(2 * reach_ + 1);
-        // OpenCV runs one filter on one thread: a stripe of rows per thread.
-        const int rows = view.rows;
-        const int stripes = std::clamp(rows / std::max(size, 32), 1, cv::getNumThreads());
-        cv::parallel_for_(
-            cv::Range(0, stripes),
-            [&](const cv::Range& range) {
-                for (int k = range.start; k < range.end; ++k) {
-                    const int begin = rows * k / stripes, end = rows * (k + 1) / stripes;
-                    cv::Mat dst = out.pixels.rowRange(begin, end);
-                    cv::GaussianBlur(view.rowRange(begin, end), dst, cv::Size(size, size), sigma_,
-                                     sigma_, cv::BORDER_REPLICATE);
-                }
-            },
-            stripes);
+        stripedGaussianBlur(view, out.pixels, size, sigma_, cv::BORDER_REPLICATE);
     }
 
 private:

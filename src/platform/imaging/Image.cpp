@@ -788,21 +788,7 @@ public:
         cv::Mat storage;
         const cv::Mat src = paddedInput(in[0], out.rect, reach_, storage);
         const int size = static_cast<int>(2 * reach_ + 1);
-        // OpenCV runs one filter on one thread: a stripe of rows per thread, each reading its
-        // margin rows from the padded parent.
-        const int rows = src.rows;
-        const int stripes = std::clamp(rows / std::max(size, 32), 1, cv::getNumThreads());
-        cv::parallel_for_(
-            cv::Range(0, stripes),
-            [&](const cv::Range& range) {
-                for (int k = range.start; k < range.end; ++k) {
-                    const int begin = rows * k / stripes, end = rows * (k + 1) / stripes;
-                    cv::Mat dst = out.pixels.rowRange(begin, end);
-                    cv::GaussianBlur(src.rowRange(begin, end), dst, cv::Size(size, size), sigma_,
-                                     sigma_, cv::BORDER_CONSTANT);
-                }
-            },
-            stripes);
+        stripedGaussianBlur(src, out.pixels, size, sigma_, cv::BORDER_CONSTANT);
     }
 
 private:
