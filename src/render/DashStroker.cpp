@@ -9,6 +9,9 @@ namespace {
 
 // How far Qt's dasher lets a flattened curve stray (its flatness measure, not pixels).
 constexpr double kDashFlatness = 0.5;
+// A subpath longer than this many repeats of its pattern is drawn whole: a stroke width near
+// zero would otherwise make millions of dashes (and steps too small to move along a long path).
+constexpr double kRepetitionLimit = 10000;
 
 // Appends the cubic's points after its start, halving it until each piece passes the flatness
 // test of Qt's dasher (at most nine halvings deep).
@@ -125,6 +128,14 @@ void DashStroker::dashPolyline(const std::vector<QPointF>& line) {
     double sum = 0;
     for (const double length : pattern_) sum += length;
     const std::size_t n = pattern_.size();
+    double total = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        total += std::hypot(line[i + 1].x() - line[i].x(), line[i + 1].y() - line[i].y());
+    if (!(total <= sum * kRepetitionLimit)) {
+        points_.insert(points_.end(), line.begin(), line.end());
+        ends_.push_back(points_.size());
+        return;
+    }
     // Where the subpath starts in the pattern.
     double into = offset_ - std::floor(offset_ / sum) * sum;
     std::size_t k = 0;

@@ -142,5 +142,28 @@ TEST(DashStroker, SplitsByArcLengthRestartingOnEverySubpath) {
     EXPECT_EQ(p[ends[3] - 1], QPointF(0, 30));
 }
 
+TEST(DashStroker, APatternFarFinerThanItsPathDrawsThePathWhole) {
+    // A stroke width near zero: 1e-7 on, 1e-7 off along 2000 pixels would be 1e10 dashes.
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(1000, 0);
+    path.lineTo(1000, 1000);
+    path.moveTo(0, 5);
+    path.lineTo(30, 5);
+    DashStroker fine({1e-7, 1e-7}, 0);
+    fine.split(path);
+    ASSERT_EQ(fine.ends().size(), 2u);
+    EXPECT_EQ(fine.ends()[0], 3u);
+    EXPECT_EQ(fine.points()[2], QPointF(1000, 1000));
+    EXPECT_EQ(fine.points().back(), QPointF(30, 5));
+    // At the limit the pattern still dashes: 1000 pixels are 1000 repeats of 0.5 on, 0.5 off.
+    DashStroker coarse({0.5, 0.5}, 0);
+    QPainterPath line;
+    line.moveTo(0, 0);
+    line.lineTo(1000, 0);
+    coarse.split(line);
+    EXPECT_EQ(coarse.ends().size(), 1000u);
+}
+
 }  // namespace
 }  // namespace pelmora
