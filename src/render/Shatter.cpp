@@ -228,28 +228,6 @@ struct Flight {
     bool inFrame = false;             // the piece's box lies inside the picture's pixels
 };
 
-// The piece's premultiplied value at texel (col, row) of its box (row 0 at the top): the
-// picture through the mask, under the edge highlight kept where the picture is.
-inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int col,
-                       int row, float* out) {
-    out[0] = out[1] = out[2] = out[3] = 0;
-    if (col < 0 || row < 0 || col >= p.box.width || row >= p.box.height) return;
-    const std::int64_t x = p.box.x + col, y = p.box.maxY() - 1 - row;
-    if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
-    const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
-    constexpr float unit = 1.f / 255;
-    const std::uint8_t* eb = p.edgeRow(row) + 4 * col;
-    const float e[4] = {eb[0] * unit, eb[1] * unit, eb[2] * unit, eb[3] * unit};
-    const float w = p.maskRow(row)[col] * unit;
-    const float a = std::clamp(s[3], 0.f, 1.f);
-    const float ea = e[3] * a, keep = w * (1 - ea);
-    out[0] = e[0] * a + s[0] * keep;
-    out[1] = e[1] * a + s[1] * keep;
-    out[2] = e[2] * a + s[2] * keep;
-    out[3] = ea + s[3] * keep;
-}
-
-#if !defined(__SSE2__)
 // pieceTexel of a texel in the box of a piece whose box lies in the picture: `s` its picture
 // pixel, `eb` its edge highlight, `mask` its mask byte; the very operations, no checks.
 inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_t mask,
@@ -264,7 +242,18 @@ inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_
     out[2] = e[2] * a + s[2] * keep;
     out[3] = ea + s[3] * keep;
 }
-#endif
+
+// The piece's premultiplied value at texel (col, row) of its box (row 0 at the top): the
+// picture through the mask, under the edge highlight kept where the picture is.
+inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int col,
+                       int row, float* out) {
+    out[0] = out[1] = out[2] = out[3] = 0;
+    if (col < 0 || row < 0 || col >= p.box.width || row >= p.box.height) return;
+    const std::int64_t x = p.box.x + col, y = p.box.maxY() - 1 - row;
+    if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
+    const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
+    pieceTexelInside(s, p.edgeRow(row) + 4 * col, p.maskRow(row)[col], out);
+}
 
 #if defined(__SSE2__)
 // pieceTexelInside with the four channels in one register, the same operations lane by lane.
