@@ -146,7 +146,8 @@ public:
     // service refused (which signs out) or when it could not be reached (session kept).
     void refreshSession(QObject* context = nullptr, std::function<void(bool)> done = {});
     // Reads the credits into `credits` and clears `lastError`, or sets `lastError` to the
-    // failure's text. Nothing when signed out.
+    // failure's text. Nothing when signed out. One read at a time: a call made while one runs
+    // starts when it ends, so an older answer never lands after a newer one.
     void refreshWallet(QObject* context = nullptr, std::function<void()> done = {});
 
     // The multipart body of an upload, byte for byte.
@@ -176,6 +177,7 @@ private:
     void takeSession(const CloudSession& session);
 
     // Runs `work` from the event loop, never inside the caller.
+    void startNextWalletRead();
     void later(std::function<void()> work);
     void sendJson(const std::shared_ptr<JsonFlow>& flow);
     void sendUpload(const std::shared_ptr<UploadFlow>& flow);
@@ -199,6 +201,8 @@ private:
     std::optional<bool> cloudIsOpen_;
 
     std::vector<std::function<void(RefreshOutcome)>> refreshWaiters_;
+    bool walletReading_ = false;
+    std::vector<std::function<void()>> walletQueue_;  // reads asked for while one runs
 
     // The cloud addresses of the paths asked for, under one setting and environment.
     struct AddressMemo {

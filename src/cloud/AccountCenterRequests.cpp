@@ -131,8 +131,8 @@ CloudCall AccountCenter::request(std::string path, std::string method,
 }
 
 CloudCall AccountCenter::requestEncoded(std::string path, std::string method, std::string body,
-                                        std::optional<std::string> idempotencyKey,
-                                        QObject* context, JsonCompletion done) {
+                                        std::optional<std::string> idempotencyKey, QObject* context,
+                                        JsonCompletion done) {
     auto flow = std::make_shared<JsonFlow>(std::move(path), std::move(method),
                                            std::move(idempotencyKey), context, std::move(done));
     if (!accessToken_) {
@@ -341,14 +341,27 @@ void AccountCenter::refreshWallet(QObject* context, std::function<void()> done) 
     auto finish = [guard, hasContext = context != nullptr, done = std::move(done)] {
         if (done && (!hasContext || guard)) done();
     };
-    if (!isSignedIn_) {
-        later(finish);
+    if (walletReading_) {
+        walletQueue_.push_back(
+            [this, guard, hasContext = context != nullptr, done = std::move(finish)]() mutable {
+                if (hasContext && !guard) return startNextWalletRead();
+                refreshWallet(nullptr, std::move(done));
+            });
         return;
     }
+    if (!isSignedIn_) {
+        later(finish);
+        startNextWalletRead();
+        return;
+    }
+    walletReading_ = true;
     request("api/v1/video/wallet", "GET", std::nullopt, std::nullopt, this,
             [this, finish](Outcome<Json> result) {
+                walletReading_ = false;
                 if (!result.ok()) {
                     setLastError(result.errorMessage());
+                    // The next read starts before `finish`, which may end this account.
+                    startNextWalletRead();
                     return finish();
                 }
                 const Json& answer = result.get();
@@ -363,8 +376,16 @@ void AccountCenter::refreshWallet(QObject* context, std::function<void()> done) 
                 }
                 setCredits(credits);
                 setLastError(std::nullopt);
+                startNextWalletRead();
                 finish();
             });
+}
+
+void AccountCenter::startNextWalletRead() {
+    if (walletReading_ || walletQueue_.empty()) return;
+    std::function<void()> start = std::move(walletQueue_.front());
+    walletQueue_.erase(walletQueue_.begin());
+    start();
 }
 
 }  // namespace pelmora

@@ -212,6 +212,25 @@ TEST_F(CloudTest, SignInKeepsTheSessionAcrossRestarts) {
     EXPECT_EQ(next.lastError(), std::nullopt);
 }
 
+TEST_F(CloudTest, CreditReadsAskedTogetherRunOneAfterAnotherInTheOrderAsked) {
+    auto& cloud = serve();
+    start();
+    ASSERT_TRUE(signIn(sessionToken(accessToken("a1", "ann@example.com"), "r1")));
+    settle();
+    const std::size_t before = cloud.walletAuthorizations().size();
+    cloud.setWalletDelay(40);
+    cloud.setCredits(7);
+    std::vector<int> finished;
+    for (int k = 0; k < 3; ++k)
+        account->refreshWallet(nullptr, [&finished, k] { finished.push_back(k); });
+    ASSERT_TRUE(testing::runEventsUntil([&] { return finished.size() == 3; }));
+    EXPECT_EQ(finished, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(cloud.walletAuthorizations().size(), before + 3);
+    EXPECT_EQ(cloud.mostWalletReadsAtOnce(), 1);
+    EXPECT_EQ(account->credits(), 7);
+    EXPECT_EQ(account->lastError(), std::nullopt);
+}
+
 TEST_F(CloudTest, SignInSucceedsEvenWhenTheCreditsCannotBeRead) {
     auto& cloud = serve();
     cloud.setWalletAnswer(CloudTestServer::Answer{500, R"({"error":"wallet down"})"});

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/Base64.h"
@@ -70,6 +72,16 @@ public:
         // request is a few milliseconds late, which a loaded machine often is.
         s.set_keep_alive_max_count(1);
         s.Get("/api/v1/video/wallet", [this](const httplib::Request& req, httplib::Response& res) {
+            const int answering = ++walletsAnswering_;
+            for (int most = mostWalletsAtOnce_;
+                 answering > most && !mostWalletsAtOnce_.compare_exchange_weak(most, answering);) {
+            }
+            struct Leave {
+                std::atomic<int>& count;
+                ~Leave() { --count; }
+            } leave{walletsAnswering_};
+            if (const int delay = walletDelayMs_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             std::lock_guard lock(mutex_);
             walletAuthorizations_.push_back(req.get_header_value("Authorization"));
             if (walletAnswer_) return reply(res, *walletAnswer_);
@@ -149,6 +161,8 @@ public:
     void setCredits(nlohmann::json credits) {
         locked([&] { credits_ = std::move(credits); });
     }
+    // Each wallet answer waits this long first, so reads asked for together would overlap.
+    void setWalletDelay(int milliseconds) { walletDelayMs_ = milliseconds; }
     void setWalletAnswer(std::optional<Answer> a) {
         locked([&] { walletAnswer_ = std::move(a); });
     }
@@ -189,6 +203,8 @@ public:
     bool refreshHadAuthorization() {
         return locked([&] { return refreshHadAuthorization_; });
     }
+    // The most wallet reads the server was answering at one time.
+    int mostWalletReadsAtOnce() const { return mostWalletsAtOnce_; }
     std::vector<std::string> walletAuthorizations() {
         return locked([&] { return walletAuthorizations_; });
     }
@@ -224,6 +240,7 @@ private:
     std::vector<std::string> refreshBodies_;
     bool refreshHadAuthorization_ = false;
     std::vector<std::string> walletAuthorizations_;
+    std::atomic<int> walletDelayMs_{0}, walletsAnswering_{0}, mostWalletsAtOnce_{0};
     std::vector<Upload> uploads_;
     std::vector<Received> requests_;
     int probes_ = 0;
