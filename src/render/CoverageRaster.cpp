@@ -261,7 +261,11 @@ int byte(float v) {
 
 CoverageRaster::SolidPaint::SolidPaint(QImage& target, const float rgba[4], double opacity,
                                        Blend blend)
-    : bits_(target.bits()), stride_(target.bytesPerLine()), blend_(blend) {
+    : SolidPaint(target.bits(), target.bytesPerLine(), rgba, opacity, blend) {}
+
+CoverageRaster::SolidPaint::SolidPaint(uchar* bits, qsizetype stride, const float rgba[4],
+                                       double opacity, Blend blend)
+    : bits_(bits), stride_(stride), blend_(blend) {
     const float k = float(std::clamp(opacity, 0.0, 1.0));
     r_ = rgba[0] * 255 * k;
     g_ = rgba[1] * 255 * k;

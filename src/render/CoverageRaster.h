@@ -154,6 +154,8 @@ void CoverageRaster::sweep(Paint& paint) {
 
 struct CoverageRaster::SolidPaint {
     SolidPaint(QImage& target, const float rgba[4], double opacity, Blend blend);
+    // Onto pixels already detached (several painters on several threads at once).
+    SolidPaint(uchar* bits, qsizetype stride, const float rgba[4], double opacity, Blend blend);
     void span(int y, int x0, int x1, const float* coverage);
     void run(int y, int x0, int x1, float c);
 

@@ -5,15 +5,20 @@
 // rotation and shear are turned down when it is drawn (`sampleTransform`).
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QTextBoundaryFinder>
 #include <QTransform>
+#include <opencv2/core/utility.hpp>
 
 #include "render/CoverageRaster.h"
+#include "render/CoverageRecord.h"
 #include "render/FillPainter.h"
 #include "render/TextGlyphs.h"
 #include "render/TextRasterizer.h"
@@ -63,14 +68,17 @@ quint32 sampleGlyph(const PlacedGlyph& g, const GlyphPose& pose) {
 enum class Paint { fill, stroke };
 
 // The shape a glyph is painted with: its outline, or the outline of its stroke (the pen in the
-// outline's layout units, so that it scales with the glyph like the fill).
-FlatOutline glyphShape(const PlacedGlyph& g, quint32 glyph, Paint paint, double lineWidth) {
-    if (paint == Paint::fill) return glyphFlatOutline(*g.font, glyph);
+// outline's layout units, so that it scales with the glyph like the fill). A stroke's shape is
+// made into `made`; a fill's is the cached outline.
+const FlatOutline* glyphShape(const PlacedGlyph& g, quint32 glyph, Paint paint, double lineWidth,
+                              std::deque<FlatOutline>& made) {
+    if (paint == Paint::fill) return &glyphFlatOutline(*g.font, glyph);
     QPainterPathStroker stroker;
     stroker.setWidth(lineWidth / g.fontScale);
     stroker.setJoinStyle(Qt::RoundJoin);
     stroker.setCapStyle(Qt::FlatCap);
-    return flattenOutline(stroker.createStroke(glyphOutline(*g.font, glyph)));
+    made.push_back(flattenOutline(stroker.createStroke(glyphOutline(*g.font, glyph))));
+    return &made.back();
 }
 
 // A sample's shape in pixels, in the thread's point buffer.
@@ -100,72 +108,173 @@ bool isDrawn(const GlyphSample& s) {
            std::isfinite(s.dy);
 }
 
-// Draws the samples of one glyph at alpha / (number of samples), added into the painter's
-// bitmap (plus-lighter): all samples accumulate in one coverage pass, weighted by their
-// opacities, so where copies coincide their alphas add up.
-void drawSamples(QPainter& painter, const PlacedGlyph& g, const std::vector<GlyphSample>& samples,
-                 double u, Paint paint, const QColor& color, double lineWidth) {
+// A glyph to draw: its samples in its colour.
+struct GlyphDraw {
+    const PlacedGlyph* glyph;
+    const std::vector<GlyphSample>* samples;
+    QColor color;
+};
+
+// Sweeps the coverage of one glyph's samples (shapes[i] for sample i, null when it is not
+// drawn) into `out`, each at alpha / (number of samples): all samples accumulate in one
+// coverage pass, weighted by their opacities, so where copies coincide their alphas add up.
+// Samples clipped to their line go one pass each.
+void sweepSamples(const PlacedGlyph& g, const std::vector<GlyphSample>& samples,
+                  const FlatOutline* const* shapes, double u, const QTransform& base,
+                  const QRect& bitmap, CoverageRecord& out) {
+    out.clear();
     if (samples.empty()) return;
-    auto* target = dynamic_cast<QImage*>(painter.device());
-    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) return;
-    const QTransform base = painter.transform();
     const double share = 1.0 / double(samples.size());
-    const float rgba[4] = {float(color.redF() * color.alphaF()),
-                           float(color.greenF() * color.alphaF()),
-                           float(color.blueF() * color.alphaF()), float(color.alphaF())};
-    std::optional<FlatOutline> own;
-    std::deque<FlatOutline> substitutes;
-    const auto shapeOf = [&](const GlyphSample& s) -> const FlatOutline* {
-        const quint32 glyph = sampleGlyph(g, s.pose);
-        if (glyph != g.glyph) {
-            substitutes.push_back(glyphShape(g, glyph, paint, lineWidth));
-            return &substitutes.back();
-        }
-        if (!own) own = glyphShape(g, glyph, paint, lineWidth);
-        return &*own;
-    };
     const bool masked = std::any_of(samples.begin(), samples.end(),
                                     [](const GlyphSample& s) { return s.pose.lineMask; });
     if (!masked) {
         QRect box;
-        thread_local std::vector<const FlatOutline*> shapes;
         thread_local std::vector<QTransform> transforms;
-        shapes.clear();
         transforms.clear();
-        for (const GlyphSample& s : samples) {
-            shapes.push_back(isDrawn(s) ? shapeOf(s) : nullptr);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
             transforms.emplace_back();
-            if (!shapes.back() || shapes.back()->points.empty()) continue;
-            transforms.back() = sampleTransform(g, s, u) * base;
-            box |= transforms.back().mapRect(shapes.back()->bounds).toAlignedRect();
+            if (!shapes[i] || shapes[i]->points.empty()) continue;
+            transforms.back() = sampleTransform(g, samples[i], u) * base;
+            box |= transforms.back().mapRect(shapes[i]->bounds).toAlignedRect();
         }
-        box = box.adjusted(-1, -1, 2, 2).intersected(target->rect());
+        box = box.adjusted(-1, -1, 2, 2).intersected(bitmap);
         if (box.isEmpty()) return;
         CoverageRaster raster(box);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             if (!shapes[i] || shapes[i]->points.empty()) continue;
-            const GlyphSample& s = samples[i];
-            raster.setWeight(float(std::min(s.pose.alpha, 1.0) * share));
+            raster.setWeight(float(std::min(samples[i].pose.alpha, 1.0) * share));
             addPolygons(raster, placeSample(transforms[i], *shapes[i]), *shapes[i]);
         }
-        raster.fillSolid(*target, rgba, 1, CoverageRaster::Blend::plus);
+        out.beginPass(1);
+        raster.sweep(out);
         return;
     }
     // Clipped to the line: each sample by itself.
-    for (const GlyphSample& s : samples) {
-        if (!isDrawn(s)) continue;
-        const FlatOutline& shape = *shapeOf(s);
-        if (shape.points.empty()) continue;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!shapes[i] || shapes[i]->points.empty()) continue;
+        const GlyphSample& s = samples[i];
         const QTransform t = sampleTransform(g, s, u) * base;
-        QRect box = t.mapRect(shape.bounds).toAlignedRect().adjusted(-1, -1, 2, 2);
-        box = box.intersected(target->rect());
+        QRect box = t.mapRect(shapes[i]->bounds).toAlignedRect().adjusted(-1, -1, 2, 2);
+        box = box.intersected(bitmap);
         if (s.pose.lineMask) box = box.intersected(base.mapRect(g.lineRect).toRect());
         if (box.isEmpty()) continue;
         CoverageRaster raster(box);
-        addPolygons(raster, placeSample(t, shape), shape);
-        raster.fillSolid(*target, rgba, std::min(s.pose.alpha, 1.0) * share,
-                         CoverageRaster::Blend::plus);
+        addPolygons(raster, placeSample(t, *shapes[i]), *shapes[i]);
+        out.beginPass(std::min(s.pose.alpha, 1.0) * share);
+        raster.sweep(out);
     }
+}
+
+// Runs fn(i) for i in 0...count - 1 on OpenCV's threads, `count` pieces of work in any order.
+template <class Fn>
+void forEachInParallel(int count, const Fn& fn) {
+    if (count <= 1 || cv::getNumThreads() <= 1) {
+        for (int i = 0; i < count; ++i) fn(i);
+        return;
+    }
+    // One pointer captured, so the std::function the pool takes needs no storage of its own.
+    const Fn* f = &fn;
+    cv::parallel_for_(
+        cv::Range(0, count),
+        [f](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i) (*f)(i);
+        },
+        count);
+}
+
+// Draws glyphs' samples added into the painter's bitmap (plus-lighter), glyph after glyph:
+// select(i) for i in 0...count - 1 answers a GlyphDraw, or none to leave glyph i out. The
+// glyphs are swept on several threads; their coverage is then painted in bands of rows, each
+// band taking the glyphs in order, so every pixel takes the same steps as when one glyph is
+// painted after another.
+template <class Select>
+void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, double u, Paint paint,
+                double lineWidth) {
+    auto* target = dynamic_cast<QImage*>(painter.device());
+    if (!target || target->format() != QImage::Format_ARGB32_Premultiplied) return;
+    const QTransform base = painter.transform();
+    const QRect bitmap = target->rect();
+
+    // Kept per thread across drawings; a drawing that runs while another waits on this thread
+    // takes its own.
+    struct Scratch {
+        std::vector<GlyphDraw> draws;
+        std::vector<const FlatOutline*> shapes;  // every sample's shape, glyph after glyph
+        std::vector<std::size_t> firstShape;     // each glyph's first in `shapes`
+        std::vector<std::array<float, 4>> colours;
+        std::vector<CoverageRecord> records;
+        bool busy = false;
+    };
+    thread_local Scratch reused;
+    Scratch nested;
+    Scratch& scratch = reused.busy ? nested : reused;
+    scratch.busy = true;
+    struct Release {
+        Scratch& s;
+        ~Release() { s.busy = false; }
+    } release{scratch};
+
+    std::vector<GlyphDraw>& draws = scratch.draws;
+    draws.clear();
+    for (std::size_t i = 0; i < count; ++i)
+        if (const std::optional<GlyphDraw> d = select(i)) draws.push_back(*d);
+    if (draws.empty()) return;
+
+    // The shapes first, on this thread: the outline caches are this thread's.
+    std::deque<FlatOutline> made;
+    scratch.shapes.clear();
+    scratch.firstShape.clear();
+    scratch.colours.clear();
+    for (const GlyphDraw& d : draws) {
+        const PlacedGlyph& g = *d.glyph;
+        scratch.firstShape.push_back(scratch.shapes.size());
+        const QColor& c = d.color;
+        scratch.colours.push_back({float(c.redF() * c.alphaF()), float(c.greenF() * c.alphaF()),
+                                   float(c.blueF() * c.alphaF()), float(c.alphaF())});
+        const FlatOutline* own = nullptr;
+        for (const GlyphSample& s : *d.samples) {
+            const FlatOutline* shape = nullptr;
+            if (isDrawn(s)) {
+                const quint32 glyph = sampleGlyph(g, s.pose);
+                if (glyph != g.glyph) {
+                    shape = glyphShape(g, glyph, paint, lineWidth, made);
+                } else {
+                    if (!own) own = glyphShape(g, glyph, paint, lineWidth, made);
+                    shape = own;
+                }
+            }
+            scratch.shapes.push_back(shape);
+        }
+    }
+    if (scratch.records.size() < draws.size()) scratch.records.resize(draws.size());
+
+    forEachInParallel(int(draws.size()), [&](int i) {
+        const GlyphDraw& d = draws[std::size_t(i)];
+        sweepSamples(*d.glyph, *d.samples, scratch.shapes.data() + scratch.firstShape[std::size_t(i)],
+                     u, base, bitmap, scratch.records[std::size_t(i)]);
+    });
+
+    int top = INT_MAX, bottom = INT_MIN;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        top = std::min(top, scratch.records[i].top());
+        bottom = std::max(bottom, scratch.records[i].bottom());
+    }
+    if (bottom <= top) return;
+    uchar* bits = target->bits();
+    const qsizetype stride = target->bytesPerLine();
+    // Bands of at least 16 rows, a few per thread so that uneven ones even out.
+    const int bands = std::clamp((bottom - top) / 16, 1, 4 * cv::getNumThreads());
+    forEachInParallel(bands, [&](int b) {
+        const int from = top + int(std::int64_t(bottom - top) * b / bands);
+        const int to = top + int(std::int64_t(bottom - top) * (b + 1) / bands);
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const float* rgba = scratch.colours[i].data();
+            scratch.records[i].replay(from, to, [&](double opacity) {
+                return CoverageRaster::SolidPaint(bits, stride, rgba, opacity,
+                                                  CoverageRaster::Blend::plus);
+            });
+        }
+    });
 }
 
 // Clear frame-sized scratch bitmaps kept per thread, so a warm drawing allocates no layers.
@@ -373,26 +482,35 @@ std::vector<GlyphSample> TextRasterizer::makeGlyphSamples(
 void TextRasterizer::fillPosedGlyph(QPainter& painter, const PlacedGlyph& glyph,
                                     const std::vector<GlyphSample>& samples, const QColor& color,
                                     double u) {
-    drawSamples(painter, glyph, samples, u, Paint::fill, color, 0);
+    drawGlyphs(
+        painter, 1, [&](std::size_t) { return std::optional(GlyphDraw{&glyph, &samples, color}); },
+        u, Paint::fill, 0);
 }
 
 void TextRasterizer::fillPosedGlyphsWhite(QPainter& painter, const GlyphPlacement& placement,
                                           const std::vector<std::vector<GlyphSample>>& samples,
                                           double u) {
-    for (std::size_t i = 0; i < placement.glyphs.size() && i < samples.size(); ++i)
-        drawSamples(painter, placement.glyphs[i], samples[i], u, Paint::fill, Qt::white, 0);
+    drawGlyphs(
+        painter, std::min(placement.glyphs.size(), samples.size()),
+        [&](std::size_t i) {
+            return std::optional(GlyphDraw{&placement.glyphs[i], &samples[i], Qt::white});
+        },
+        u, Paint::fill, 0);
 }
 
 void TextRasterizer::fillPosedGlyphs(QPainter& painter, const GlyphPlacement& placement,
                                      const std::vector<std::vector<GlyphSample>>& samples,
                                      double u) {
-    for (std::size_t i = 0; i < placement.glyphs.size() && i < samples.size(); ++i) {
-        if (samples[i].empty()) continue;
-        const std::optional<RGBA>& own = samples[i].front().pose.color;
-        const QColor color = own ? toQColor(*own) : placement.glyphs[i].color;
-        if (color.alpha() == 0) continue;
-        drawSamples(painter, placement.glyphs[i], samples[i], u, Paint::fill, color, 0);
-    }
+    drawGlyphs(
+        painter, std::min(placement.glyphs.size(), samples.size()),
+        [&](std::size_t i) -> std::optional<GlyphDraw> {
+            if (samples[i].empty()) return std::nullopt;
+            const std::optional<RGBA>& own = samples[i].front().pose.color;
+            const QColor color = own ? toQColor(*own) : placement.glyphs[i].color;
+            if (color.alpha() == 0) return std::nullopt;
+            return GlyphDraw{&placement.glyphs[i], &samples[i], color};
+        },
+        u, Paint::fill, 0);
 }
 
 void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text,
@@ -453,9 +571,12 @@ void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text
         if (QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight)) {
             PlusLayer layer(*scratch, scale);
             const QColor color = toQColor(*style.strokeColor);
-            for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
-                drawSamples(layer.painter, placement.glyphs[i], samples[i], u, Paint::stroke, color,
-                            2 * u * style.strokeWidth);
+            drawGlyphs(
+                layer.painter, placement.glyphs.size(),
+                [&](std::size_t i) {
+                    return std::optional(GlyphDraw{&placement.glyphs[i], &samples[i], color});
+                },
+                u, Paint::stroke, 2 * u * style.strokeWidth);
             compositeOver(painter, layer.finish());
             drawnBelow = true;
         }
@@ -485,11 +606,14 @@ void TextRasterizer::drawPosedGlyphs(QPainter& painter, const TextFrameBox& text
         QImage* scratch = scratchLayer(0, pixelWidth, pixelHeight);
         if (!scratch) continue;
         PlusLayer layer(*scratch, scale);
-        for (std::size_t i = 0; i < placement.glyphs.size(); ++i) {
-            const PlacedGlyph& g = placement.glyphs[i];
-            if (g.unit >= word.range.location && g.unit < word.range.end())
-                fillPosedGlyph(layer.painter, g, samples[i], Qt::white, u);
-        }
+        drawGlyphs(
+            layer.painter, placement.glyphs.size(),
+            [&](std::size_t i) -> std::optional<GlyphDraw> {
+                const PlacedGlyph& g = placement.glyphs[i];
+                if (g.unit < word.range.location || g.unit >= word.range.end()) return std::nullopt;
+                return GlyphDraw{&g, &samples[i], Qt::white};
+            },
+            u, Paint::fill, 0);
         paintFillThroughMask(painter, layer.finish(), *word.fill, *rect, scale);
     }
 }
