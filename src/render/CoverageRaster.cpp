@@ -205,7 +205,8 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     for (int y = yStart; y < yEnd; ++y) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
 #if defined(__SSE2__)
-        if (y + kAhead < yEnd) {
+        // A narrow clip's rows lie close together and stay in the cache.
+        if (Tracked && y + kAhead < yEnd) {
             const double ax = std::clamp(x + aheadX, 0.0, w);
             _mm_prefetch(reinterpret_cast<const char*>(line + kAhead * std::size_t(stride_) +
                                                        std::size_t(ax)),
