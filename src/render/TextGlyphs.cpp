@@ -48,6 +48,7 @@ namespace {
 struct FlatCache {
     std::unordered_map<FontKey, FlatOutlines, FontKeyHash> fonts;
     std::size_t count = 0;
+    int pins = 0;
 };
 FlatCache& flatCache() {
     thread_local FlatCache cache;
@@ -57,10 +58,18 @@ FlatCache& flatCache() {
 
 void trimGlyphCaches() {
     FlatCache& cache = flatCache();
-    if (cache.count > 8192) {
+    if (cache.count > 8192 && cache.pins == 0) {
         cache.fonts.clear();
         cache.count = 0;
     }
+}
+
+GlyphCachePin::GlyphCachePin() {
+    ++flatCache().pins;
+}
+
+GlyphCachePin::~GlyphCachePin() {
+    --flatCache().pins;
 }
 
 const FlatOutline& glyphFlatOutline(const QRawFont& font, quint32 glyph) {

@@ -29,6 +29,15 @@ FlatOutline flattenOutline(const QPainterPath& path);
 // trimGlyphCaches, which a drawing calls before it starts.
 const FlatOutline& glyphFlatOutline(const QRawFont& font, quint32 glyph);
 void trimGlyphCaches();
+// While one lives, trimGlyphCaches on this thread keeps the outlines: a drawing hands them to
+// other threads, and this thread may run other work (another drawing) while it waits for them.
+class GlyphCachePin {
+public:
+    GlyphCachePin();
+    ~GlyphCachePin();
+    GlyphCachePin(const GlyphCachePin&) = delete;
+    GlyphCachePin& operator=(const GlyphCachePin&) = delete;
+};
 
 // Adds the outlines of a line's glyphs for the UTF-16 range (the whole line when length < 0),
 // placed in points.

@@ -221,6 +221,7 @@ void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, doub
     if (draws.empty()) return;
 
     // The shapes first, on this thread: the outline caches are this thread's.
+    const GlyphCachePin pin;
     std::deque<FlatOutline> made;
     scratch.shapes.clear();
     scratch.firstShape.clear();

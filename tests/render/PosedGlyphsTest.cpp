@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
+#include <QPainter>
+#include <opencv2/core/utility.hpp>
+
+#include "render/FillPainter.h"
+#include "render/TextLayout.h"
 #include "render/TextRasterizer.h"
 
 namespace pelmora {
@@ -242,6 +248,99 @@ TEST(PosedGlyphs, RotationTurnsCounterClockwise) {
         }
     EXPECT_GT(right, left);
     EXPECT_GT(bottom, top);
+}
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// Glyphs drawn together (swept on several threads, then painted in bands of rows) give the
+// bitmap that drawing them one after another gives, pixel for pixel: where their blur discs
+// overlap, clipped to their lines, partly outside the bitmap, replaced, not finite, and large
+// enough to be swept in blocks.
+TEST(PosedGlyphs, GlyphsDrawnTogetherMatchOneByOne) {
+    struct Case {
+        const char* text;
+        double size;
+        GlyphPose (*pose)(const GlyphSlot&, int instant);
+    };
+    const Case cases[] = {
+        {"Wavy glyphs overlap\nand spill out at the side", 40,
+         [](const GlyphSlot& s, int j) {
+             GlyphPose p;
+             p.offset = {0.05 * j - 0.3 * (s.index % 2), 0.1 * (s.index % 5)};
+             p.rotation = 0.02 * j + 0.4 * (s.index % 3);
+             p.blur = 0.3;  // discs wider than a glyph's advance
+             p.alpha = 0.7 + 0.1 * (s.index % 4);
+             if (s.index % 4 == 1) p.color = RGBA{1, 0.5, 0, 0.8};
+             return p;
+         }},
+        {"Masked lines\nof moving type", 36,
+         [](const GlyphSlot& s, int j) {
+             GlyphPose p;
+             p.offset.dy = -0.4 * j;
+             p.lineMask = s.index % 2 == 0;
+             p.blur = 0.05;
+             if (s.index % 3 == 0) p.substitute = "W";
+             if (s.index % 7 == 2) p.scale = std::numeric_limits<double>::quiet_NaN();
+             return p;
+         }},
+        {"Big Wy", 190,
+         [](const GlyphSlot& s, int j) {
+             GlyphPose p;
+             p.offset.dx = 0.03 * j - 0.2;
+             p.rotation = 0.05 * j * (s.index % 2 ? 1 : -1);
+             p.skew = 0.3;
+             p.blur = 0.02;
+             return p;
+         }},
+    };
+    const int threads = cv::getNumThreads();
+    for (const Case& c : cases) {
+        TextStyle style = plainStyle(c.size);
+        style.fill = Fill::color(RGBA{0.2, 0.6, 1, 1});
+        const AttributedText attributed = makeAttributedString(TextContent{c.text, style});
+        const TextFrame frame(attributed, QSizeF(560, 2000));
+        const TextFrameBox text{frame, QRectF(-30, 6, 560, 2000), attributed.foreground, {}};
+        const double u = c.size;
+        const GlyphPlacement placement = TextRasterizer::placeGlyphs(text, attributed.text, u);
+        ASSERT_GE(placement.glyphs.size(), 5u);
+        std::vector<std::vector<GlyphPose>> table(5);
+        for (int j = 0; j < 5; ++j)
+            for (const PlacedGlyph& g : placement.glyphs) table[std::size_t(j)].push_back(c.pose(g.slot, j));
+        std::vector<std::vector<GlyphSample>> samples;
+        for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
+            samples.push_back(TextRasterizer::makeGlyphSamples(i, table[0], table, u));
+
+        QImage oneByOne(500, 260, QImage::Format_ARGB32_Premultiplied);
+        oneByOne.fill(Qt::transparent);
+        {
+            QPainter painter(&oneByOne);
+            for (std::size_t i = 0; i < placement.glyphs.size(); ++i) {
+                const std::optional<RGBA>& own = samples[i].front().pose.color;
+                TextRasterizer::fillPosedGlyph(painter, placement.glyphs[i], samples[i],
+                                               own ? toQColor(*own) : placement.glyphs[i].color, u);
+            }
+        }
+        long ink = 0;
+        for (int y = 0; y < oneByOne.height(); ++y)
+            for (int x = 0; x < oneByOne.width(); ++x) ink += qAlpha(oneByOne.pixel(x, y));
+        EXPECT_GT(ink, 255 * 1000) << c.text;
+        // Odd and even counts of threads cut the rows into different bands.
+        for (const int n : {1, 3, 8}) {
+            cv::setNumThreads(n);
+            QImage together(oneByOne.size(), QImage::Format_ARGB32_Premultiplied);
+            together.fill(Qt::transparent);
+            {
+                QPainter painter(&together);
+                TextRasterizer::fillPosedGlyphs(painter, placement, samples, u);
+            }
+            EXPECT_EQ(together, oneByOne) << c.text << " on " << n << " threads";
+        }
+        cv::setNumThreads(threads);
+    }
 }
 
 }  // namespace
