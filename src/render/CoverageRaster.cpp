@@ -202,7 +202,8 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     // cells the edge reaches a few rows on while this row is added.
     constexpr int kAhead = 4;
     const double aheadX = kAhead * dxdy;
-    for (int y = yStart; y < yEnd; ++y) {
+    // One row the edge crosses from x by dy.
+    const auto row = [&](int y, double dy) __attribute__((always_inline)) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
 #if defined(__SSE2__)
         // A narrow clip's rows lie close together and stay in the cache.
@@ -213,7 +214,6 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
                          _MM_HINT_T0);
         }
 #endif
-        const double dy = std::min(double(y + 1), y1) - std::max(double(y), y0);
         // Rounding can carry the running x a hair past the clip's sides: keep it on them.
         double xnext = x + dxdy * dy;
         xnext = xnext > 0 ? xnext : 0;
@@ -249,7 +249,17 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
             line[xbi] += d * am;
         }
         x = xnext;
+    };
+    const auto part = [&](int y) { return std::min(double(y + 1), y1) - std::max(double(y), y0); };
+    // Rows the edge crosses whole take dy = 1 (what `part` gives them), so the first row and
+    // the last are the only ones to work it out.
+    int y = yStart;
+    if (y < yEnd && double(y) < y0) {
+        row(y, part(y));
+        ++y;
     }
+    for (const int whole = std::min(yEnd, floorInt(y1)); y < whole; ++y) row(y, 1.0);
+    for (; y < yEnd; ++y) row(y, part(y));
 }
 
 namespace {
