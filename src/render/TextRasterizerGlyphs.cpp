@@ -165,10 +165,11 @@ void sweepSamples(const PlacedGlyph& g, const std::vector<GlyphSample>& samples,
     }
 }
 
-// Runs fn(i) for i in 0...count - 1 on OpenCV's threads, `count` pieces of work in any order.
+// Runs fn(i) for i in 0...count - 1, on OpenCV's threads when `parallel`: `count` pieces of
+// work in any order.
 template <class Fn>
-void forEachInParallel(int count, const Fn& fn) {
-    if (count <= 1 || cv::getNumThreads() <= 1) {
+void forEach(int count, bool parallel, const Fn& fn) {
+    if (!parallel || count <= 1 || cv::getNumThreads() <= 1) {
         for (int i = 0; i < count; ++i) fn(i);
         return;
     }
@@ -249,7 +250,9 @@ void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, doub
     }
     if (scratch.records.size() < draws.size()) scratch.records.resize(draws.size());
 
-    forEachInParallel(int(draws.size()), [&](int i) {
+    // A few samples cost less than waking the threads.
+    const bool parallel = scratch.shapes.size() >= 16;
+    forEach(int(draws.size()), parallel, [&](int i) {
         const GlyphDraw& d = draws[std::size_t(i)];
         sweepSamples(*d.glyph, *d.samples, scratch.shapes.data() + scratch.firstShape[std::size_t(i)],
                      u, base, bitmap, scratch.records[std::size_t(i)]);
@@ -264,8 +267,8 @@ void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, doub
     uchar* bits = target->bits();
     const qsizetype stride = target->bytesPerLine();
     // Bands of at least 16 rows, a few per thread so that uneven ones even out.
-    const int bands = std::clamp((bottom - top) / 16, 1, 4 * cv::getNumThreads());
-    forEachInParallel(bands, [&](int b) {
+    const int bands = parallel ? std::clamp((bottom - top) / 16, 1, 4 * cv::getNumThreads()) : 1;
+    forEach(bands, parallel, [&](int b) {
         const int from = top + int(std::int64_t(bottom - top) * b / bands);
         const int to = top + int(std::int64_t(bottom - top) * (b + 1) / bands);
         for (std::size_t i = 0; i < draws.size(); ++i) {
