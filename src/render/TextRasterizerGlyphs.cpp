@@ -204,11 +204,12 @@ void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, doub
         std::vector<std::size_t> firstShape;     // each glyph's first in `shapes`
         std::vector<std::array<float, 4>> colours;
         std::vector<CoverageRecord> records;
+        std::deque<FlatOutline> made;  // the shapes made for this drawing (strokes, substitutes)
         bool busy = false;
     };
     thread_local Scratch reused;
-    Scratch nested;
-    Scratch& scratch = reused.busy ? nested : reused;
+    std::optional<Scratch> nested;
+    Scratch& scratch = reused.busy ? nested.emplace() : reused;
     scratch.busy = true;
     struct Release {
         Scratch& s;
@@ -223,7 +224,8 @@ void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, doub
 
     // The shapes first, on this thread: the outline caches are this thread's.
     const GlyphCachePin pin;
-    std::deque<FlatOutline> made;
+    std::deque<FlatOutline>& made = scratch.made;
+    made.clear();
     scratch.shapes.clear();
     scratch.firstShape.clear();
     scratch.colours.clear();
