@@ -256,8 +256,9 @@ void drawGlyphs(QPainter& painter, std::size_t count, const Select& select, doub
     const bool parallel = scratch.shapes.size() >= 16;
     forEach(int(draws.size()), parallel, [&](int i) {
         const GlyphDraw& d = draws[std::size_t(i)];
-        sweepSamples(*d.glyph, *d.samples, scratch.shapes.data() + scratch.firstShape[std::size_t(i)],
-                     u, base, bitmap, scratch.records[std::size_t(i)]);
+        sweepSamples(*d.glyph, *d.samples,
+                     scratch.shapes.data() + scratch.firstShape[std::size_t(i)], u, base, bitmap,
+                     scratch.records[std::size_t(i)]);
     });
 
     int top = INT_MAX, bottom = INT_MIN;
@@ -489,7 +490,10 @@ void TextRasterizer::fillPosedGlyph(QPainter& painter, const PlacedGlyph& glyph,
                                     const std::vector<GlyphSample>& samples, const QColor& color,
                                     double u) {
     drawGlyphs(
-        painter, 1, [&](std::size_t) { return std::optional(GlyphDraw{&glyph, &samples, color}); },
+        painter, 1,
+        [&](std::size_t) {
+            return std::optional(GlyphDraw{&glyph, &samples, color});
+        },
         u, Paint::fill, 0);
 }
 

@@ -309,7 +309,8 @@ TEST(PosedGlyphs, GlyphsDrawnTogetherMatchOneByOne) {
         ASSERT_GE(placement.glyphs.size(), 5u);
         std::vector<std::vector<GlyphPose>> table(5);
         for (int j = 0; j < 5; ++j)
-            for (const PlacedGlyph& g : placement.glyphs) table[std::size_t(j)].push_back(c.pose(g.slot, j));
+            for (const PlacedGlyph& g : placement.glyphs)
+                table[std::size_t(j)].push_back(c.pose(g.slot, j));
         std::vector<std::vector<GlyphSample>> samples;
         for (std::size_t i = 0; i < placement.glyphs.size(); ++i)
             samples.push_back(TextRasterizer::makeGlyphSamples(i, table[0], table, u));
