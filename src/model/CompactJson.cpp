@@ -70,102 +70,108 @@ void writeUnicodeEscape(char* w, unsigned char c) {
     w[5] = hex[c & 15];
 }
 
+// Writes the text at `p` to `w`, a block of 16 bytes or one character, and moves both on;
+// false at invalid UTF-8. Plain bytes are stored 16 at a time whether or not a special one
+// is among them (it is then overwritten), so an escape costs a few stores. At most 16 * 6
+// + 32 bytes are stored at `w`.
+inline bool stepNarrow(const char*& p, const char* end, char*& w) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+        // A signed compare catches control characters and every byte of 0x80 or above.
+        const __m128i hit =
+            _mm_or_si128(_mm_cmplt_epi8(v, space),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask == 0) {
+            p += 16;
+            w += 16;
+            return true;
+        }
+        if (end - p >= 32 && _mm_movemask_epi8(v) == 0) {
+            // Plain ASCII with escapes: every one of the block is written in turn, each
+            // plain stretch before it by one 16-byte store (read within the text: 16
+            // more bytes follow the block).
+            int from = 0;
+            for (int bits = mask; bits != 0; bits &= bits - 1) {
+                const int at = __builtin_ctz(bits);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+                w += at - from;
+                const auto c = static_cast<unsigned char>(p[at]);
+                if (const char second = kShortEscape[c]) {
+                    w[0] = '\\';
+                    w[1] = second;
+                    w += 2;
+                } else {
+                    writeUnicodeEscape(w, c);
+                    w += 6;
+                }
+                from = at + 1;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+            w += 16 - from;
+            p += 16;
+            return true;
+        }
+        const int plain = __builtin_ctz(mask);
+        p += plain;
+        w += plain;
+    } else
+#endif
+        if (!needsCare(static_cast<unsigned char>(*p))) {
+        *w++ = *p++;
+        return true;
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    // The usual escapes (quotes, line breaks) take one predictable path.
+    if (const char second = kShortEscape[c]) {
+        w[0] = '\\';
+        w[1] = second;
+        w += 2;
+        ++p;
+        return true;
+    }
+    if (c >= 0x80) {
+        const int n = utf8Length(p, end);
+        if (n == 0) return false;
+        for (int i = 0; i < n; ++i) w[i] = p[i];
+        w += n;
+        p += n;
+    } else {
+        writeUnicodeEscape(w, c);
+        w += 6;
+        ++p;
+    }
+    return true;
+}
+
+// Room past the fill mark of a writing buffer for one narrow step.
+constexpr std::ptrdiff_t kNarrowStepRoom = 16 * 6 + 32;
+
 // Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
-// small buffer: plain bytes are stored 16 at a time whether or not a special one is among
-// them (it is then overwritten), and the buffer reaches `out` in large pieces, so an escape
-// costs a few stores instead of two appends.
+// small buffer that reaches `out` in large pieces, so an escape costs no append of its own.
 bool appendString(std::string& out, const std::string& s) {
     constexpr std::ptrdiff_t kFill = 4096;
-    // Past the fill mark there is always room for one more step: a block of 16 bytes that
-    // are all six-byte escapes, and a 16-byte store past its last one.
-    alignas(16) char buffer[kFill + 16 * 6 + 32];
+    alignas(16) char buffer[kFill + kNarrowStepRoom];
     const std::size_t start = out.size();
     char* w = buffer;
     *w++ = '"';
     const char* p = s.data();
     const char* const end = p + s.size();
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-#endif
     while (p < end) {
         if (w - buffer >= kFill) {
             out.append(buffer, w);
             w = buffer;
         }
-#if defined(__SSE2__)
-        if (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-            // A signed compare catches control characters and every byte of 0x80 or above.
-            const __m128i hit =
-                _mm_or_si128(_mm_cmplt_epi8(v, space),
-                             _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-            const int mask = _mm_movemask_epi8(hit);
-            if (mask == 0) {
-                p += 16;
-                w += 16;
-                continue;
-            }
-            if (end - p >= 32 && _mm_movemask_epi8(v) == 0) {
-                // Plain ASCII with escapes: every one of the block is written in turn, each
-                // plain stretch before it by one 16-byte store (read within the text: 16
-                // more bytes follow the block).
-                int from = 0;
-                for (int bits = mask; bits != 0; bits &= bits - 1) {
-                    const int at = __builtin_ctz(bits);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-                    w += at - from;
-                    const auto c = static_cast<unsigned char>(p[at]);
-                    if (const char second = kShortEscape[c]) {
-                        w[0] = '\\';
-                        w[1] = second;
-                        w += 2;
-                    } else {
-                        writeUnicodeEscape(w, c);
-                        w += 6;
-                    }
-                    from = at + 1;
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-                w += 16 - from;
-                p += 16;
-                continue;
-            }
-            const int plain = __builtin_ctz(mask);
-            p += plain;
-            w += plain;
-        } else
-#endif
-            if (!needsCare(static_cast<unsigned char>(*p))) {
-            *w++ = *p++;
-            continue;
-        }
-        const auto c = static_cast<unsigned char>(*p);
-        // The usual escapes (quotes, line breaks) take one predictable path.
-        if (const char second = kShortEscape[c]) {
-            w[0] = '\\';
-            w[1] = second;
-            w += 2;
-            ++p;
-            continue;
-        }
-        if (c >= 0x80) {
-            const int n = utf8Length(p, end);
-            if (n == 0) {
-                out.resize(start);
-                return false;
-            }
-            for (int i = 0; i < n; ++i) w[i] = p[i];
-            w += n;
-            p += n;
-        } else {
-            writeUnicodeEscape(w, c);
-            w += 6;
-            ++p;
+        if (!stepNarrow(p, end, w)) {
+            out.resize(start);
+            return false;
         }
     }
     *w++ = '"';
@@ -183,10 +189,14 @@ bool appendString(std::string& out, const std::string& s) {
 // by a byte expansion whose mask is worked out from the block's escape bits, so text dense
 // with escapes takes no branch per escape. A byte of 0x80 or above or another control byte
 // ends the step and is handled on its own.
+// How far past a multi-byte character the text is taken in narrow steps.
+constexpr std::ptrdiff_t kNarrowStretch = 256;
+
 PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
     constexpr std::ptrdiff_t kFill = 4096;
-    // Past the fill mark there is room for one step: two 64-byte stores and a six-byte escape.
-    char buffer[kFill + 128 + 8];
+    // Past the fill mark there is room for one step: two 64-byte stores, and a six-byte escape
+    // or a narrow step.
+    char buffer[kFill + 128 + kNarrowStepRoom];
     const std::size_t start = out.size();
     char* w = buffer;
     *w++ = '"';
@@ -250,14 +260,25 @@ PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
         if (!hard) continue;
         const auto c = static_cast<unsigned char>(*p);
         if (c >= 0x80) {
-            const int n = utf8Length(p, end);
-            if (n == 0) {
-                out.resize(start);
-                return false;
+            // Text in most scripts mixes multi-byte characters with plain bytes: a stretch
+            // after one is taken in narrow steps, each cheaper to start than a wide one.
+            const char* const stretch = p + std::min<std::ptrdiff_t>(end - p, kNarrowStretch);
+            while (p < stretch) {
+                if (w - buffer >= kFill) {
+                    out.append(buffer, w);
+                    w = buffer;
+                }
+                const int n = static_cast<unsigned char>(*p) >= 0x80 ? utf8Length(p, end) : -1;
+                if (n > 0) {
+                    // Characters in a row (text in most scripts) skip the block's test.
+                    for (int i = 0; i < n; ++i) w[i] = p[i];
+                    w += n;
+                    p += n;
+                } else if (n == 0 || !stepNarrow(p, end, w)) {
+                    out.resize(start);
+                    return false;
+                }
             }
-            for (int i = 0; i < n; ++i) w[i] = p[i];
-            w += n;
-            p += n;
         } else {
             writeUnicodeEscape(w, c);
             w += 6;

@@ -57,11 +57,12 @@ TEST(CompactJson, WritesEveryByteWhereverItFalls) {
             }
         }
     }
-    // Dense runs of mixed bytes, cut at every length: a cut through a multi-byte character
-    // fails as `dump()` does.
+    // Dense runs of mixed bytes, then plain ones, cut at every length: a cut through a
+    // multi-byte character fails as `dump()` does.
     std::string mixed;
     for (std::size_t i = 0; mixed.size() < 300; ++i)
         mixed += pieces[i * 7 % pieces.size()] + (i % 3 ? "" : "x");
+    mixed += std::string(200, 'p') + "\xc3\xa9" + std::string(300, 'q') + "\"\n";
     for (std::size_t n = 0; n <= mixed.size(); ++n) {
         const Json value = mixed.substr(0, n);
         std::string expected;
@@ -85,6 +86,8 @@ TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
         std::string(63, '"') + "\xff" + std::string(64, 'b'),
         std::string(64, '\n') + "\xe2\x28\xa1" + std::string(64, 'b'),
         std::string(65, 'a') + "\xc3\xa9\xf0\x9f\x8e",
+        "\xc3\xa9" + std::string(100, 'a') + "\xff" + std::string(40, 'b'),
+        "\xe2\x82\xac" + std::string(300, '"') + "\xed\xa0\x80" + std::string(40, 'b'),
     };
     for (const std::string& text : invalid) {
         EXPECT_THROW(compactJson(Json(text)), Json::type_error);
