@@ -184,14 +184,14 @@ bool appendString(std::string& out, const std::string& s) {
 #define PELMORA_WIDE \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
 
+// How far past a multi-byte character the wide writer goes on in narrow steps.
+constexpr std::ptrdiff_t kNarrowStretch = 256;
+
 // What `appendString` does, 64 bytes a step where the processor can widen a block in one
 // instruction: each quote, backslash and short-escaped control byte gets its backslash slot
 // by a byte expansion whose mask is worked out from the block's escape bits, so text dense
-// with escapes takes no branch per escape. A byte of 0x80 or above or another control byte
-// ends the step and is handled on its own.
-// How far past a multi-byte character the text is taken in narrow steps.
-constexpr std::ptrdiff_t kNarrowStretch = 256;
-
+// with escapes takes no branch per escape. Another control byte ends the step and is escaped
+// on its own; a byte of 0x80 or above ends it too and starts a stretch of narrow steps.
 PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
     constexpr std::ptrdiff_t kFill = 4096;
     // Past the fill mark there is room for one step: two 64-byte stores, and a six-byte escape
