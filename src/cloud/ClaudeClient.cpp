@@ -1,6 +1,9 @@
 #include "cloud/ClaudeClient.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include <QObject>
 #include <QTimer>
@@ -80,9 +83,18 @@ std::string ClaudeClient::encodePreparedBody(const Json& body, std::string_view 
 }
 
 std::string ClaudeClient::providerBase() {
-    // The cloud's address rule is the one wanted here: https, or http to this machine.
-    return AccountCenter::chooseCloudBaseURL(Endpoints::fromEnvironment().anthropic,
-                                             Endpoints::builtInAnthropic);
+    // Worked out again only when the environment's address changes: parsing it would otherwise
+    // be a good part of a request's own time.
+    const char* variable = std::getenv(Endpoints::anthropicVariable);
+    const std::string_view environment = variable ? variable : "";
+    thread_local std::optional<std::pair<std::string, std::string>> memo;
+    if (!memo || memo->first != environment) {
+        // The cloud's address rule is the one wanted here: https, or http to this machine.
+        memo.emplace(environment,
+                     AccountCenter::chooseCloudBaseURL(Endpoints::fromEnvironment().anthropic,
+                                                       Endpoints::builtInAnthropic));
+    }
+    return memo->second;
 }
 
 HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key,

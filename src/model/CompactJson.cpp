@@ -1,12 +1,13 @@
 #include "model/CompactJson.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iterator>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace pelmora {
@@ -69,98 +70,215 @@ void writeUnicodeEscape(char* w, unsigned char c) {
     w[5] = hex[c & 15];
 }
 
+// Writes the text at `p` to `w`, a block of 16 bytes or one character, and moves both on;
+// false at invalid UTF-8. Plain bytes are stored 16 at a time whether or not a special one
+// is among them (it is then overwritten), so an escape costs a few stores. At most 16 * 6
+// + 32 bytes are stored at `w`.
+inline bool stepNarrow(const char*& p, const char* end, char*& w) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+        // A signed compare catches control characters and every byte of 0x80 or above.
+        const __m128i hit =
+            _mm_or_si128(_mm_cmplt_epi8(v, space),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask == 0) {
+            p += 16;
+            w += 16;
+            return true;
+        }
+        if (end - p >= 32 && _mm_movemask_epi8(v) == 0) {
+            // Plain ASCII with escapes: every one of the block is written in turn, each
+            // plain stretch before it by one 16-byte store (read within the text: 16
+            // more bytes follow the block).
+            int from = 0;
+            for (int bits = mask; bits != 0; bits &= bits - 1) {
+                const int at = __builtin_ctz(bits);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+                w += at - from;
+                const auto c = static_cast<unsigned char>(p[at]);
+                if (const char second = kShortEscape[c]) {
+                    w[0] = '\\';
+                    w[1] = second;
+                    w += 2;
+                } else {
+                    writeUnicodeEscape(w, c);
+                    w += 6;
+                }
+                from = at + 1;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
+            w += 16 - from;
+            p += 16;
+            return true;
+        }
+        const int plain = __builtin_ctz(mask);
+        p += plain;
+        w += plain;
+    } else
+#endif
+        if (!needsCare(static_cast<unsigned char>(*p))) {
+        *w++ = *p++;
+        return true;
+    }
+    const auto c = static_cast<unsigned char>(*p);
+    // The usual escapes (quotes, line breaks) take one predictable path.
+    if (const char second = kShortEscape[c]) {
+        w[0] = '\\';
+        w[1] = second;
+        w += 2;
+        ++p;
+        return true;
+    }
+    if (c >= 0x80) {
+        const int n = utf8Length(p, end);
+        if (n == 0) return false;
+        for (int i = 0; i < n; ++i) w[i] = p[i];
+        w += n;
+        p += n;
+    } else {
+        writeUnicodeEscape(w, c);
+        w += 6;
+        ++p;
+    }
+    return true;
+}
+
+// Room past the fill mark of a writing buffer for one narrow step.
+constexpr std::ptrdiff_t kNarrowStepRoom = 16 * 6 + 32;
+
 // Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
-// small buffer: plain bytes are stored 16 at a time whether or not a special one is among
-// them (it is then overwritten), and the buffer reaches `out` in large pieces, so an escape
-// costs a few stores instead of two appends.
+// small buffer that reaches `out` in large pieces, so an escape costs no append of its own.
 bool appendString(std::string& out, const std::string& s) {
     constexpr std::ptrdiff_t kFill = 4096;
-    // Past the fill mark there is always room for one more step: a block of 16 bytes that
-    // are all six-byte escapes, and a 16-byte store past its last one.
-    alignas(16) char buffer[kFill + 16 * 6 + 32];
+    alignas(16) char buffer[kFill + kNarrowStepRoom];
     const std::size_t start = out.size();
     char* w = buffer;
     *w++ = '"';
     const char* p = s.data();
     const char* const end = p + s.size();
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-#endif
     while (p < end) {
         if (w - buffer >= kFill) {
             out.append(buffer, w);
             w = buffer;
         }
-#if defined(__SSE2__)
-        if (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-            // A signed compare catches control characters and every byte of 0x80 or above.
-            const __m128i hit = _mm_or_si128(
-                _mm_cmplt_epi8(v, space),
-                _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)));
-            const int mask = _mm_movemask_epi8(hit);
-            if (mask == 0) {
-                p += 16;
-                w += 16;
-                continue;
-            }
-            if (end - p >= 32 && _mm_movemask_epi8(v) == 0) {
-                // Plain ASCII with escapes: every one of the block is written in turn, each
-                // plain stretch before it by one 16-byte store (read within the text: 16
-                // more bytes follow the block).
-                int from = 0;
-                for (int bits = mask; bits != 0; bits &= bits - 1) {
-                    const int at = __builtin_ctz(bits);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-                    w += at - from;
-                    const auto c = static_cast<unsigned char>(p[at]);
-                    if (const char second = kShortEscape[c]) {
-                        w[0] = '\\';
-                        w[1] = second;
-                        w += 2;
-                    } else {
-                        writeUnicodeEscape(w, c);
-                        w += 6;
-                    }
-                    from = at + 1;
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from)));
-                w += 16 - from;
-                p += 16;
-                continue;
-            }
-            const int plain = __builtin_ctz(mask);
-            p += plain;
-            w += plain;
-        } else
-#endif
-            if (!needsCare(static_cast<unsigned char>(*p))) {
-            *w++ = *p++;
-            continue;
+        if (!stepNarrow(p, end, w)) {
+            out.resize(start);
+            return false;
         }
+    }
+    *w++ = '"';
+    out.append(buffer, w);
+    return true;
+}
+
+#if defined(__x86_64__)
+#define PELMORA_WIDE_ESCAPES 1
+#define PELMORA_WIDE \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+// How far past a multi-byte character the wide writer goes on in narrow steps.
+constexpr std::ptrdiff_t kNarrowStretch = 256;
+
+// What `appendString` does, 64 bytes a step where the processor can widen a block in one
+// instruction: each quote, backslash and short-escaped control byte gets its backslash slot
+// by a byte expansion whose mask is worked out from the block's escape bits, so text dense
+// with escapes takes no branch per escape. Another control byte ends the step and is escaped
+// on its own; a byte of 0x80 or above ends it too and starts a stretch of narrow steps.
+PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
+    constexpr std::ptrdiff_t kFill = 4096;
+    // Past the fill mark there is room for one step: two 64-byte stores, and a six-byte escape
+    // or a narrow step.
+    char buffer[kFill + 128 + kNarrowStepRoom];
+    const std::size_t start = out.size();
+    char* w = buffer;
+    *w++ = '"';
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    // By the low seven bits of a byte: its escape letter, 1 for a control byte written as
+    // \u00XX, 0 for a plain byte. The letters are all even.
+    // clang-format off
+    alignas(64) static constexpr char kLetters[128] = {
+        1, 1, 1, 1, 1, 1, 1, 1, 'b', 't', 'n', 1, 'f', 'r', 1, 1,
+        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+        0, 0, '"', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\\', 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    };
+    // clang-format on
+    const __m512i lettersLow = _mm512_load_si512(kLetters);
+    const __m512i lettersHigh = _mm512_load_si512(kLetters + 64);
+    const __m512i letterBits = _mm512_set1_epi8(static_cast<char>(0xFE));
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i backslashes = _mm512_set1_epi8('\\');
+    constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
+    constexpr std::uint64_t kEven = 0x5555555555555555ull;
+    while (p < end) {
+        if (w - buffer >= kFill) {
+            out.append(buffer, w);
+            w = buffer;
+        }
+        const std::ptrdiff_t left = end - p;
+        const __mmask64 live =
+            left >= 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, static_cast<unsigned>(left));
+        // Bytes past the end are neither read nor faulted on.
+        const __m512i v = _mm512_maskz_loadu_epi8(live, p);
+        const __m512i letter = _mm512_permutex2var_epi8(lettersLow, v, lettersHigh);
+        std::uint64_t escaped = _mm512_mask_test_epi8_mask(live, letter, letterBits);
+        const std::uint64_t hard =
+            _mm512_movepi8_mask(v) | _mm512_mask_test_epi8_mask(live, letter, one);
+        unsigned taken = left >= 64 ? 64u : static_cast<unsigned>(left);
+        if (hard) {
+            taken = static_cast<unsigned>(__builtin_ctzll(hard));
+            escaped = _bzhi_u64(escaped, taken);
+        }
+        const __m512i text = _mm512_mask_mov_epi8(v, escaped, letter);
+        // Two slots per byte, a backslash's (kept for escaped bytes) and the byte's own; the
+        // kept ones, packed, say where the bytes land among the backslashes. Each half of the
+        // block is widened from the low end of a register; a half past the step's bytes
+        // writes nothing that stays.
+        const auto low = static_cast<std::uint32_t>(escaped);
+        const auto high = static_cast<std::uint32_t>(escaped >> 32);
+        const __mmask64 placedLow = _pext_u64(kOdd, _pdep_u64(low, kEven) | kOdd);
+        const __mmask64 placedHigh = _pext_u64(kOdd, _pdep_u64(high, kEven) | kOdd);
+        _mm512_storeu_si512(w, _mm512_mask_expand_epi8(backslashes, placedLow, text));
+        w += std::min(taken, 32u) + static_cast<unsigned>(_mm_popcnt_u32(low));
+        const __m512i upper = _mm512_maskz_shuffle_i64x2(0xFF, text, text, 0xEE);
+        _mm512_storeu_si512(w, _mm512_mask_expand_epi8(backslashes, placedHigh, upper));
+        w += (taken > 32 ? taken - 32 : 0u) + static_cast<unsigned>(_mm_popcnt_u32(high));
+        p += taken;
+        if (!hard) continue;
         const auto c = static_cast<unsigned char>(*p);
-        // The usual escapes (quotes, line breaks) take one predictable path.
-        if (const char second = kShortEscape[c]) {
-            w[0] = '\\';
-            w[1] = second;
-            w += 2;
-            ++p;
-            continue;
-        }
         if (c >= 0x80) {
-            const int n = utf8Length(p, end);
-            if (n == 0) {
-                out.resize(start);
-                return false;
+            // Text in most scripts mixes multi-byte characters with plain bytes: a stretch
+            // after one is taken in narrow steps, each cheaper to start than a wide one.
+            const char* const stretch = p + std::min<std::ptrdiff_t>(end - p, kNarrowStretch);
+            while (p < stretch) {
+                if (w - buffer >= kFill) {
+                    out.append(buffer, w);
+                    w = buffer;
+                }
+                const int n = static_cast<unsigned char>(*p) >= 0x80 ? utf8Length(p, end) : -1;
+                if (n > 0) {
+                    // Characters in a row (text in most scripts) skip the block's test.
+                    for (int i = 0; i < n; ++i) w[i] = p[i];
+                    w += n;
+                    p += n;
+                } else if (n == 0 || !stepNarrow(p, end, w)) {
+                    out.resize(start);
+                    return false;
+                }
             }
-            for (int i = 0; i < n; ++i) w[i] = p[i];
-            w += n;
-            p += n;
         } else {
             writeUnicodeEscape(w, c);
             w += 6;
@@ -172,13 +290,28 @@ bool appendString(std::string& out, const std::string& s) {
     return true;
 }
 
+#endif
+
+// Returns false at invalid UTF-8, leaving `out` as it was.
+bool appendText(std::string& out, const std::string& s) {
+#if defined(PELMORA_WIDE_ESCAPES)
+    static const bool wide =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt");
+    if (wide) return appendStringWide(out, s);
+#endif
+    return appendString(out, s);
+}
+
 void append(std::string& out, Writer& writer, const Json& value);
 
 void appendMember(std::string& out, Writer& writer, bool& first, const std::string& key,
                   const Json& member) {
     if (!first) out += ',';
     first = false;
-    if (!appendString(out, key)) writer.dump(Json(key), false, false, 0);
+    if (!appendText(out, key)) writer.dump(Json(key), false, false, 0);
     out += ':';
     append(out, writer, member);
 }
@@ -206,7 +339,7 @@ void append(std::string& out, Writer& writer, const Json& value) {
         }
         case Json::value_t::string:
             // The library's own writer reports invalid text exactly as `dump()` does.
-            if (!appendString(out, value.get_ref<const std::string&>()))
+            if (!appendText(out, value.get_ref<const std::string&>()))
                 writer.dump(value, false, false, 0);
             return;
         default:
@@ -237,6 +370,12 @@ std::size_t estimatedLength(const Json& value) {
     }
 }
 
+// A quarter more than the text without escapes: conversations escape a few percent of their
+// bytes, and growing past the reserve would copy the whole text once more.
+std::size_t reservedLength(const Json& value) {
+    return estimatedLength(value) * 5 / 4 + 64;
+}
+
 }  // namespace
 
 void appendCompactJson(std::string& out, const Json& value) {
@@ -246,16 +385,14 @@ void appendCompactJson(std::string& out, const Json& value) {
 
 std::string compactJson(const Json& value) {
     std::string text;
-    text.reserve(estimatedLength(value) + 64);
+    text.reserve(reservedLength(value));
     appendCompactJson(text, value);
     return text;
 }
 
 std::string compactJsonWith(const Json& object, std::span<const JsonMember> members) {
     if (!object.is_object()) throw std::invalid_argument("A JSON object is expected.");
-    // A quarter more than the text without escapes: conversations escape a few percent of
-    // their bytes, and growing past the reserve would copy the whole text once more.
-    std::size_t length = estimatedLength(object) * 5 / 4 + 64;
+    std::size_t length = reservedLength(object);
     for (const auto& [key, member] : members) length += key.size() + 4 + estimatedLength(*member);
     std::string out;
     out.reserve(length);

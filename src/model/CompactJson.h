@@ -1,7 +1,7 @@
 #pragma once
 // Compact JSON text of large values, byte for byte what `Json::dump()` writes, made fast
-// for the long strings of agent conversations: runs of plain text are found 16 bytes at a
-// time and copied whole instead of being decoded character by character.
+// for the long strings of agent conversations: text is escaped 16 bytes at a time, or 64
+// where the processor can expand bytes, instead of being decoded character by character.
 
 #include <span>
 #include <string>

@@ -43,6 +43,39 @@ TEST(CompactJson, WritesWhatDumpWrites) {
     for (const Json& value : cases) EXPECT_EQ(compactJson(value), value.dump()) << value.dump();
 }
 
+// Text is escaped in blocks of up to 64 bytes: every kind of byte at every place in a block
+// and at every distance from the end of the text.
+TEST(CompactJson, WritesEveryByteWhereverItFalls) {
+    std::vector<std::string> pieces = {
+        "\"", "\\", "/", "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8e\xac", "\xef\xbf\xbf"};
+    for (int c = 0; c < 0x20; ++c) pieces.emplace_back(1, static_cast<char>(c));
+    for (const std::string& piece : pieces) {
+        for (std::size_t before = 0; before <= 130; ++before) {
+            for (std::size_t after : {0, 1, 31, 32, 33, 63, 64, 65}) {
+                const std::string text = std::string(before, 'a') + piece + std::string(after, 'b');
+                ASSERT_EQ(compactJson(Json(text)), Json(text).dump()) << Json(text).dump();
+            }
+        }
+    }
+    // Dense runs of mixed bytes, then plain ones, cut at every length: a cut through a
+    // multi-byte character fails as `dump()` does.
+    std::string mixed;
+    for (std::size_t i = 0; mixed.size() < 300; ++i)
+        mixed += pieces[i * 7 % pieces.size()] + (i % 3 ? "" : "x");
+    mixed += std::string(200, 'p') + "\xc3\xa9" + std::string(300, 'q') + "\"\n";
+    for (std::size_t n = 0; n <= mixed.size(); ++n) {
+        const Json value = mixed.substr(0, n);
+        std::string expected;
+        try {
+            expected = value.dump();
+        } catch (const Json::type_error&) {
+            EXPECT_THROW(compactJson(value), Json::type_error) << n;
+            continue;
+        }
+        EXPECT_EQ(compactJson(value), expected) << n;
+    }
+}
+
 TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
     const std::string invalid[] = {
         "\xff",
@@ -50,6 +83,11 @@ TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
         "\xed\xa0\x80",                     // a surrogate
         "\xf4\x90\x80\x80",                 // past U+10FFFF
         std::string(40, 'a') + "\xe2\x82",  // cut short at the end
+        std::string(63, '"') + "\xff" + std::string(64, 'b'),
+        std::string(64, '\n') + "\xe2\x28\xa1" + std::string(64, 'b'),
+        std::string(65, 'a') + "\xc3\xa9\xf0\x9f\x8e",
+        "\xc3\xa9" + std::string(100, 'a') + "\xff" + std::string(40, 'b'),
+        "\xe2\x82\xac" + std::string(300, '"') + "\xed\xa0\x80" + std::string(40, 'b'),
     };
     for (const std::string& text : invalid) {
         EXPECT_THROW(compactJson(Json(text)), Json::type_error);
