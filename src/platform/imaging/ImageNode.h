@@ -75,6 +75,15 @@ public:
     virtual void applyColorStage(float* /*rgba*/, std::size_t /*count*/, std::int64_t /*x*/,
                                  std::int64_t /*y*/) const {}
 
+    // A point operation on premultiplied pixels (at most 16 inputs, each asked for exactly the
+    // active region, each output pixel made from the same pixel of every input) says so here
+    // and writes the row at height y from column x in computeRow, exactly as compute writes
+    // it; `inputs[i]` points at input i's pixels of that row, and none of them is `out`. The
+    // renderer runs colour stages over such rows while they are still in the cache.
+    virtual bool isPointOperation() const { return false; }
+    virtual void computeRow(const float* const* /*inputs*/, float* /*out*/, std::size_t /*count*/,
+                            std::int64_t /*x*/, std::int64_t /*y*/) const {}
+
     // When the node's pixels over `rect` are exactly 8-bit premultiplied rows held in memory (a
     // bitmap, or a crop or whole-pixel move of one), the first byte of the row at height y that
     // starts at column rect.x, with `bgra` set to the bytes' order; null otherwise. The pointer

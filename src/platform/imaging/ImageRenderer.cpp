@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -148,12 +149,35 @@ void clearOutside(const Tile& tile, const PixelRect& keep) {
 
 // --- Plan ------------------------------------------------------------------------------------
 
+// The most inputs of a point operation that heads a chain.
+constexpr std::size_t kMaxHeadInputs = 16;
+
 struct Step {
     const ImageNode* node = nullptr;
     std::vector<int> inputs;  // step indices
-    // Colour stages run in one pass, `node` last, when the earlier ones feed only the next.
-    std::vector<const ImageNode*> colorChain;
+    // Stages run in one pass over each row, `node` last, when the earlier ones feed only the
+    // next: colour stages, and point operations of one input.
+    std::vector<const ImageNode*> chain;
+    // A point operation that feeds only the chain's first stage: the pass writes its row first
+    // and `inputs` are then its inputs.
+    const ImageNode* head = nullptr;
+
+    // The node that reads `inputs`.
+    const ImageNode& reader() const {
+        return head ? *head : chain.empty() ? *node : *chain.front();
+    }
 };
+
+// A point operation of one input whose pixels it keeps in their place: a stage of a chain as
+// a colour stage is, taking and giving premultiplied rows.
+bool isPointStage(const ImageNode& node) {
+    return node.isPointOperation() && node.inputs.size() == 1 &&
+           node.bounds == node.inputs[0]->bounds;
+}
+
+bool isChainStage(const ImageNode& node) {
+    return (node.isColorStage() && node.inputs.size() == 1) || isPointStage(node);
+}
 
 // The graph's nodes, each once, inputs before the nodes that use them.
 class Plan {
@@ -165,8 +189,9 @@ public:
     const std::vector<Step>& steps() const { return steps_; }
 
 private:
-    // A colour stage whose input is a colour stage that no one else reads takes that stage
-    // over: the input's step is then never asked for pixels, and no buffer passes between them.
+    // A stage whose input is a stage that no one else reads takes that stage over: the input's
+    // step is then never asked for pixels, and no buffer passes between them. A chain whose
+    // first input is a point operation read by no one else takes it as its head.
     void fuseColorStages() {
         std::vector<int> consumers(steps_.size(), 0);
         for (const Step& step : steps_)
@@ -175,8 +200,9 @@ private:
         const std::vector<Step> built = steps_;
         for (std::size_t i = 0; i < steps_.size(); ++i) {
             const Step& step = built[i];
-            if (!step.node->isColorStage() || step.inputs.size() != 1) continue;
+            if (step.inputs.size() != 1 || !isChainStage(*step.node)) continue;
             std::vector<const ImageNode*> chain{step.node};
+            const Step* head = nullptr;
             int input = step.inputs[0];
             // Where the chain is longer than its last stage, it also passes over crops that keep
             // every pixel of their input.
@@ -187,16 +213,28 @@ private:
                     input = before.inputs[0];
                     continue;
                 }
-                if (!before.node->isColorStage() || before.inputs.size() != 1) break;
-                chain.push_back(before.node);
-                input = before.inputs[0];
-                start = input;
+                if (before.inputs.size() == 1 && isChainStage(*before.node)) {
+                    chain.push_back(before.node);
+                    input = before.inputs[0];
+                    start = input;
+                    continue;
+                }
+                if (before.node->isPointOperation() && !before.inputs.empty() &&
+                    before.inputs.size() <= kMaxHeadInputs &&
+                    before.inputs.size() == before.node->inputs.size()) {
+                    head = &before;
+                }
+                break;
             }
-            if (chain.size() == 1) continue;
-            input = start;
+            if (chain.size() == 1 && !head) continue;
             std::reverse(chain.begin(), chain.end());
-            steps_[i].colorChain = std::move(chain);
-            steps_[i].inputs[0] = input;
+            steps_[i].chain = std::move(chain);
+            if (head) {
+                steps_[i].head = head->node;
+                steps_[i].inputs = head->inputs;
+            } else {
+                steps_[i].inputs[0] = start;
+            }
         }
     }
 
@@ -248,8 +286,9 @@ void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const Pixe
         const ImageNode& node = *steps[i].node;
         state.active = node.bounds ? state.need.intersected(*node.bounds) : state.need;
         if (state.active.isEmpty()) continue;
+        const ImageNode& reader = steps[i].reader();
         for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-            const PixelRect r = node.inputRect(k, state.active);
+            const PixelRect r = reader.inputRect(k, state.active);
             if (r.isEmpty()) continue;
             StepState& input = states[steps[i].inputs[k]];
             input.need = input.need.united(r);
@@ -276,7 +315,7 @@ std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, cons
 // the node must deliver.
 std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<StepState>& states,
                                         const StepState& state) {
-    if (state.active.isEmpty()) return std::nullopt;
+    if (state.active.isEmpty() || !step.chain.empty()) return std::nullopt;
     const std::optional<std::size_t> k = step.node->inPlaceInput();
     if (!k || *k >= step.inputs.size()) return std::nullopt;
     // The same step may feed this node through two inputs.
@@ -291,22 +330,50 @@ std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<Step
     return k;
 }
 
-// A chain of colour stages over `out` from the first stage's input, row by row: between two
-// stages the row is premultiplied (alpha clamped) and unpremultiplied again, as separate
-// nodes would do through their buffers.
-void computeColorChain(const std::vector<const ImageNode*>& chain, const Tile& out,
-                       const Tile& in) {
+// A step's chain over `out`, row by row, from the head's row or the first stage's input. Each
+// stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
+// (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
+// a point stage the row premultiplied.
+void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in) {
     forEachRowBand(out, [&](int begin, int end) {
         const auto n = static_cast<std::size_t>(out.pixels.cols);
+        // A point stage's input, as its output is the row itself.
+        thread_local std::vector<float> scratch;
+        std::array<const float*, kMaxHeadInputs> rows{};
         for (int row = begin; row < end; ++row) {
             const std::int64_t y = out.rect.maxY() - 1 - row;
             float* o = out.pixels.ptr<float>(row);
-            unpremultiplyRow(in.pixels.ptr<float>(row), o, n);
-            for (std::size_t k = 0; k < chain.size(); ++k) {
-                if (k > 0) repremultiplyRow(o, n);
-                chain[k]->applyColorStage(o, n, out.rect.x, y);
+            // The premultiplied row the next stage reads, until `straight` says `o` holds
+            // unpremultiplied colour instead.
+            const float* source = in[0].pixels.ptr<float>(row);
+            bool straight = false;
+            if (step.head) {
+                for (std::size_t k = 0; k < in.size(); ++k) rows[k] = in[k].pixels.ptr<float>(row);
+                step.head->computeRow(rows.data(), o, n, out.rect.x, y);
+                source = o;
             }
-            premultiplyRow(o, n);
+            for (const ImageNode* stage : step.chain) {
+                if (stage->isColorStage()) {
+                    if (straight) {
+                        repremultiplyRow(o, n);
+                    } else {
+                        unpremultiplyRow(source, o, n);
+                    }
+                    stage->applyColorStage(o, n, out.rect.x, y);
+                    straight = true;
+                } else {
+                    if (straight) premultiplyRow(o, n);
+                    if (straight || source == o) {
+                        scratch.resize(4 * n);
+                        std::copy(o, o + 4 * n, scratch.data());
+                        source = scratch.data();
+                    }
+                    stage->computeRow(&source, o, n, out.rect.x, y);
+                    straight = false;
+                }
+                source = o;
+            }
+            if (straight) premultiplyRow(o, n);
         }
     });
 }
@@ -382,14 +449,13 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                 std::vector<Tile> inputs;
                 inputs.reserve(steps[i].inputs.size());
                 for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-                    const PixelRect r = node.inputRect(k, state.active);
+                    const PixelRect r = steps[i].reader().inputRect(k, state.active);
                     inputs.push_back(r.isEmpty()
                                          ? Tile{r, cv::Mat()}
                                          : viewOf(states[steps[i].inputs[k]].buffer.tile, r));
                 }
-                if (!steps[i].colorChain.empty()) {
-                    computeColorChain(steps[i].colorChain, viewOf(state.buffer.tile, state.active),
-                                      inputs[0]);
+                if (!steps[i].chain.empty()) {
+                    computeChain(steps[i], viewOf(state.buffer.tile, state.active), inputs);
                 } else {
                     node.compute(viewOf(state.buffer.tile, state.active), inputs);
                 }
@@ -397,7 +463,7 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         }
         if (!state.active.isEmpty()) {
             for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-                if (node.inputRect(k, state.active).isEmpty()) continue;
+                if (steps[i].reader().inputRect(k, state.active).isEmpty()) continue;
                 StepState& input = states[steps[i].inputs[k]];
                 if (--input.uses == 0) input.buffer = Buffer{};
             }
