@@ -10,6 +10,10 @@
 #include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELMORA_GAIN_AVX2 1
+#endif
 
 namespace pelmora {
 namespace {
@@ -106,6 +110,10 @@ public:
     // Every pixel's r, g, b of a row.
     void applyRow(float* p, std::size_t n) const {
         std::size_t i = 0;
+#if defined(PELMORA_GAIN_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) i = applyAvx2(p, n);
+#endif
 #if defined(__SSE2__)
         // A pixel per register: positions and blends in lanes, the entries loaded one by one;
         // the very operations of operator(), with pixels past the table left to it.
@@ -146,6 +154,46 @@ public:
     }
 
 private:
+#if defined(PELMORA_GAIN_AVX2)
+    // applyRow's SSE loop two pixels per register, the entries gathered: the same operations
+    // lane by lane, without fused multiply-adds. Two pixels with a channel past the table go
+    // through operator(). Returns how many pixels it did.
+    __attribute__((target("avx2"))) std::size_t applyAvx2(float* p, std::size_t n) const {
+        const __m256 lower = _mm256_set1_ps(kLower), perUnit = _mm256_set1_ps(float(kStepsPerUnit));
+        const __m256 zero = _mm256_setzero_ps(), end = _mm256_set1_ps(float(kSteps));
+        // Each lane's table; alpha's lane reads the red one and is put back.
+        const __m256i base = _mm256_setr_epi32(0, kSteps + 1, 2 * (kSteps + 1), 0, 0,
+                                               kSteps + 1, 2 * (kSteps + 1), 0);
+        const __m256i next = _mm256_set1_epi32(1);
+        const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+        const float* t = entries_.data();
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            float* q = p + 4 * i;
+            const __m256 c = _mm256_loadu_ps(q);
+            const __m256 x = _mm256_mul_ps(_mm256_sub_ps(c, lower), perUnit);
+            const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ),
+                                                _mm256_cmp_ps(x, end, _CMP_LT_OQ));
+            if ((_mm256_movemask_ps(inside) & 0x77) != 0x77) {
+                for (float* r = q; r < q + 8; r += 4) {
+                    r[0] = (*this)(0, r[0]);
+                    r[1] = (*this)(1, r[1]);
+                    r[2] = (*this)(2, r[2]);
+                }
+                continue;
+            }
+            const __m256i index = _mm256_cvttps_epi32(_mm256_and_ps(x, inside));
+            const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(index));
+            const __m256i at = _mm256_add_epi32(index, base);
+            const __m256 a = _mm256_i32gather_ps(t, at, 4);
+            const __m256 b = _mm256_i32gather_ps(t, _mm256_add_epi32(at, next), 4);
+            const __m256 v = _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+            _mm256_storeu_ps(q, _mm256_blendv_ps(v, c, alphaLane));
+        }
+        return i;
+    }
+#endif
+
     std::array<float, 3> gains_;
     std::vector<float> entries_;  // kSteps + 1 per channel, red first
 };
