@@ -22,6 +22,13 @@ bool finite(double v) {
     return std::isfinite(v);
 }
 
+#if defined(PELMORA_GAIN_AVX2)
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 float luma(const float* p) {
     return kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
 }
@@ -111,8 +118,7 @@ public:
     void applyRow(float* p, std::size_t n) const {
         std::size_t i = 0;
 #if defined(PELMORA_GAIN_AVX2)
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) i = applyAvx2(p, n);
+        if (hasAvx2()) i = applyAvx2(p, n);
 #endif
 #if defined(__SSE2__)
         // A pixel per register: positions and blends in lanes, the entries loaded one by one;
@@ -254,6 +260,41 @@ std::size_t vibranceFour(float* p, std::size_t n, float amount) {
 }
 #endif
 
+#if defined(PELMORA_GAIN_AVX2)
+// colorCurves' SSE loop two pixels per register, the entries gathered: the same operations
+// lane by lane, without fused multiply-adds. Returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t curvesAvx2(const float* t, int entries, float lower,
+                                                       float scale, float* p, std::size_t n) {
+    const __m256 vlower = _mm256_set1_ps(lower), vscale = _mm256_set1_ps(scale);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    const int e = entries - 2;
+    // Alpha's lane reads entry 0 and nothing is loaded for it.
+    const __m256i last = _mm256_setr_epi32(e, e, e, 0, e, e, e, 0);
+    const __m256i channel = _mm256_setr_epi32(0, 1, 2, 0, 0, 1, 2, 0);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        float* q = p + 4 * i;
+        const __m256 c = _mm256_loadu_ps(q);
+        __m256 x = _mm256_mul_ps(_mm256_sub_ps(c, vlower), vscale);
+        x = _mm256_and_ps(x, _mm256_cmp_ps(x, zero, _CMP_GT_OQ));
+        __m256i index = _mm256_cvttps_epi32(x);
+        const __m256i below = _mm256_cmpgt_epi32(last, index);
+        index = _mm256_or_si256(_mm256_and_si256(below, index), _mm256_andnot_si256(below, last));
+        const __m256 f = _mm256_min_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(index)), one);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(index, three), channel);
+        const __m256 a = _mm256_mask_i32gather_ps(zero, t, at, _mm256_castsi256_ps(colourLanes), 4);
+        const __m256 b = _mm256_mask_i32gather_ps(zero, t, _mm256_add_epi32(at, three),
+                                                  _mm256_castsi256_ps(colourLanes), 4);
+        const __m256 v = _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+        _mm256_storeu_ps(q, _mm256_blendv_ps(v, c, alphaLane));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 float srgbToLinear(float c) {
@@ -334,6 +375,9 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
     return image.mappedColors([table, entries, lower, scale](float* p, std::size_t n) {
         const float* t = table->data();
         std::size_t done = 0;
+#if defined(PELMORA_GAIN_AVX2)
+        if (hasAvx2()) done = curvesAvx2(t, entries, lower, scale, p, n);
+#endif
 #if defined(__SSE2__)
         // A pixel per register with the operations below: positions and blends in lanes, the
         // entries loaded one by one.
