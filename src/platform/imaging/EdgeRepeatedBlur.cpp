@@ -43,6 +43,13 @@ public:
         stripedGaussianBlur(view, out.pixels, size, sigma_, cv::BORDER_REPLICATE);
     }
 
+    bool makesRows() const override { return coarse_.usable(); }
+    std::shared_ptr<const RowMaker> rowMaker(const PixelRect& active,
+                                             const std::vector<Tile>& in) const override {
+        if (!coarse_.usable()) return nullptr;
+        return coarse_.prepare(in[0], active, true);
+    }
+
 private:
     double sigma_;
     CoarseGaussian coarse_;

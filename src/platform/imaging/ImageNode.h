@@ -31,6 +31,15 @@ struct Tile {
     }
 };
 
+// The rows of a node's pixels over a region, made one at a time once the work over the whole
+// region is done (a blur's coarse grid).
+class RowMaker {
+public:
+    virtual ~RowMaker() = default;
+    // Writes row `row` (0 the top) of the region.
+    virtual void makeRow(int row, float* out) const = 0;
+};
+
 class ImageNode {
 public:
     virtual ~ImageNode() = default;
@@ -81,6 +90,15 @@ public:
     // it; `inputs[i]` points at input i's pixels of that row, and none of them is `out`. The
     // renderer runs colour stages over such rows while they are still in the cache.
     virtual bool isPointOperation() const { return false; }
+    // A node whose rows are cheap once some work over the whole active region is done says so
+    // here, and rowMaker does that work from the inputs compute would get, giving the rows
+    // compute would write; null when it cannot. The renderer then hands the rows to a point
+    // operation one at a time instead of keeping them all in a buffer.
+    virtual bool makesRows() const { return false; }
+    virtual std::shared_ptr<const RowMaker> rowMaker(const PixelRect& /*active*/,
+                                                     const std::vector<Tile>& /*inputs*/) const {
+        return nullptr;
+    }
     virtual void computeRow(const float* const* /*inputs*/, float* /*out*/, std::size_t /*count*/,
                             std::int64_t /*x*/, std::int64_t /*y*/) const {}
 

@@ -161,6 +161,8 @@ struct Step {
     // A point operation that feeds only the chain's first stage: the pass writes its row first
     // and `inputs` are then its inputs.
     const ImageNode* head = nullptr;
+    // The node makes its rows for a chain, its one consumer, which takes them one at a time.
+    bool feedsRows = false;
 
     // The node that reads `inputs`.
     const ImageNode& reader() const {
@@ -185,6 +187,7 @@ public:
     explicit Plan(const ImageNode& root) {
         visit(root);
         fuseColorStages();
+        markRowFeeds();
     }
     const std::vector<Step>& steps() const { return steps_; }
 
@@ -238,6 +241,29 @@ private:
         }
     }
 
+    // A node that makes its rows, read only by a chain (whose first node reads its inputs
+    // pixel for pixel), hands them over row by row instead of through a buffer.
+    void markRowFeeds() {
+        const int count = static_cast<int>(steps_.size());
+        std::vector<char> reached(steps_.size(), 0);
+        std::vector<int> consumers(steps_.size(), 0);
+        reached[std::size_t(count - 1)] = 1;
+        for (int i = count - 1; i >= 0; --i) {
+            if (!reached[std::size_t(i)]) continue;
+            for (int input : steps_[std::size_t(i)].inputs) {
+                reached[std::size_t(input)] = 1;
+                ++consumers[std::size_t(input)];
+            }
+        }
+        for (const Step& step : steps_) {
+            if (step.chain.empty() || !reached[std::size_t(&step - steps_.data())]) continue;
+            for (int input : step.inputs) {
+                Step& feed = steps_[std::size_t(input)];
+                feed.feedsRows = consumers[std::size_t(input)] == 1 && feed.node->makesRows();
+            }
+        }
+    }
+
     // A step whose pixels are its one input's pixels everywhere: the same pixel bounds, and
     // over them its input's own pixels under the same coordinates.
     static bool keepsEveryPixel(const Step& step) {
@@ -272,6 +298,8 @@ struct StepState {
     PixelRect active;
     int uses = 0;
     Buffer buffer;
+    // Instead of the buffer: the rows of `active`, made when asked.
+    std::shared_ptr<const RowMaker> rows;
 };
 
 // What each node must produce for the root's `band`: its consumers' needs, consumers first.
@@ -330,27 +358,56 @@ std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<Step
     return k;
 }
 
+// The regions of a step's inputs its node reads for its active region (those that come row by
+// row from a maker: without pixels).
+std::vector<Tile> inputsOf(const Step& step, const std::vector<StepState>& states,
+                           const StepState& state) {
+    std::vector<Tile> inputs;
+    inputs.reserve(step.inputs.size());
+    for (std::size_t k = 0; k < step.inputs.size(); ++k) {
+        const PixelRect r = step.reader().inputRect(k, state.active);
+        const StepState& input = states[step.inputs[k]];
+        inputs.push_back(r.isEmpty() || input.rows ? Tile{r, cv::Mat()}
+                                                   : viewOf(input.buffer.tile, r));
+    }
+    return inputs;
+}
+
 // A step's chain over `out`, row by row, from the head's row or the first stage's input. Each
 // stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
 // (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
 // a point stage the row premultiplied.
-void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in) {
+// Inputs without a buffer come row by row from their makers (`makers[k]`, else null).
+using RowMakers = std::array<const RowMaker*, kMaxHeadInputs>;
+
+void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
+                  const RowMakers& makers) {
     forEachRowBand(out, [&](int begin, int end) {
         const auto n = static_cast<std::size_t>(out.pixels.cols);
         // A point stage's input, as its output is the row itself.
         thread_local std::vector<float> scratch;
+        // The rows of inputs that come from makers.
+        thread_local std::array<std::vector<float>, kMaxHeadInputs> made;
         std::array<const float*, kMaxHeadInputs> rows{};
+        auto inputRow = [&](std::size_t k, int row) -> const float* {
+            if (!makers[k]) return in[k].pixels.ptr<float>(row);
+            made[k].resize(4 * n);
+            makers[k]->makeRow(row, made[k].data());
+            return made[k].data();
+        };
         for (int row = begin; row < end; ++row) {
             const std::int64_t y = out.rect.maxY() - 1 - row;
             float* o = out.pixels.ptr<float>(row);
             // The premultiplied row the next stage reads, until `straight` says `o` holds
             // unpremultiplied colour instead.
-            const float* source = in[0].pixels.ptr<float>(row);
+            const float* source = nullptr;
             bool straight = false;
             if (step.head) {
-                for (std::size_t k = 0; k < in.size(); ++k) rows[k] = in[k].pixels.ptr<float>(row);
+                for (std::size_t k = 0; k < in.size(); ++k) rows[k] = inputRow(k, row);
                 step.head->computeRow(rows.data(), o, n, out.rect.x, y);
                 source = o;
+            } else {
+                source = inputRow(0, row);
             }
             for (const ImageNode* stage : step.chain) {
                 if (stage->isColorStage()) {
@@ -438,6 +495,9 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                                      : viewOf(states[steps[i].inputs[j]].buffer.tile, r));
             }
             node.computeInPlace(viewOf(state.buffer.tile, state.active), inputs);
+        } else if (steps[i].feedsRows && !state.active.isEmpty() && state.need == state.active &&
+                   (state.rows = node.rowMaker(state.active, inputsOf(steps[i], states, state)))) {
+            // Its consumer takes the rows one at a time.
         } else {
             if (i == targetStep && target) {
                 state.buffer = Buffer{nullptr, Tile{state.need, target(band)}};
@@ -446,16 +506,13 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             }
             clearOutside(state.buffer.tile, state.active);
             if (!state.active.isEmpty()) {
-                std::vector<Tile> inputs;
-                inputs.reserve(steps[i].inputs.size());
-                for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-                    const PixelRect r = steps[i].reader().inputRect(k, state.active);
-                    inputs.push_back(r.isEmpty()
-                                         ? Tile{r, cv::Mat()}
-                                         : viewOf(states[steps[i].inputs[k]].buffer.tile, r));
-                }
+                const std::vector<Tile> inputs = inputsOf(steps[i], states, state);
                 if (!steps[i].chain.empty()) {
-                    computeChain(steps[i], viewOf(state.buffer.tile, state.active), inputs);
+                    RowMakers makers{};
+                    for (std::size_t k = 0; k < steps[i].inputs.size() && k < makers.size(); ++k)
+                        makers[k] = states[steps[i].inputs[k]].rows.get();
+                    computeChain(steps[i], viewOf(state.buffer.tile, state.active), inputs,
+                                 makers);
                 } else {
                     node.compute(viewOf(state.buffer.tile, state.active), inputs);
                 }
@@ -465,12 +522,18 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
                 if (steps[i].reader().inputRect(k, state.active).isEmpty()) continue;
                 StepState& input = states[steps[i].inputs[k]];
-                if (--input.uses == 0) input.buffer = Buffer{};
+                if (--input.uses == 0) {
+                    input.buffer = Buffer{};
+                    input.rows = nullptr;
+                }
             }
         }
     }
     deliver(states[count - 1].buffer.tile);
-    for (StepState& state : states) state.buffer = Buffer{};
+    for (StepState& state : states) {
+        state.buffer = Buffer{};
+        state.rows = nullptr;
+    }
 }
 
 // Renders `rect` band by band, top band first; false when memory runs out.
