@@ -164,7 +164,7 @@ private:
 void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) const {
     const std::shared_ptr<const Rows> rows = prepare(in, out.rect, repeatEdges);
     parallelFor(out.pixels.rows, double(out.pixels.cols),
-                [&](int row) { rows->makeRow(row, out.pixels.ptr<float>(row)); });
+                [&](int row) { rows->makeRow(row, row + 1, out.pixels.ptr<float>(row)); });
 }
 
 std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& in,
@@ -273,7 +273,8 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
     return made;
 }
 
-void CoarseGaussian::Rows::makeRow(int row, float* o) const {
+const float* CoarseGaussian::Rows::makeRow(int row, int, float* const out) const {
+    float* o = out;
     const std::int64_t h = step_;
     const int width = int(rect_.width);
     const std::size_t stride = stride_;
@@ -297,6 +298,7 @@ void CoarseGaussian::Rows::makeRow(int row, float* o) const {
         for (int k = 0; k < 4; ++k) o[k] = a[k] + fx * (a[4 + k] - a[k]);
 #endif
     }
+    return out;
 }
 
 void stripedGaussianBlur(const cv::Mat& src, cv::Mat dst, int size, double sigma, int border) {

@@ -57,8 +57,8 @@ private:
 
 class CoarseGaussian::Rows final : public RowMaker {
 public:
-    // Row `row` (0 the top) of the output region, exactly as apply writes it.
-    void makeRow(int row, float* out) const override;
+    // Row `row` (0 the top) of the output region into `out`, exactly as apply writes it.
+    const float* makeRow(int row, int end, float* out) const override;
 
 private:
     friend class CoarseGaussian;

@@ -36,8 +36,10 @@ struct Tile {
 class RowMaker {
 public:
     virtual ~RowMaker() = default;
-    // Writes row `row` (0 the top) of the region.
-    virtual void makeRow(int row, float* out) const = 0;
+    // Row `row` (0 the top) of the region: in `scratch` (room for the row) or in the maker's
+    // own memory, valid until the thread asks this maker for another row. The caller asks for
+    // the rows up to `end` next, in order: makers that work in pieces make no more than that.
+    virtual const float* makeRow(int row, int end, float* scratch) const = 0;
 };
 
 class ImageNode {
@@ -124,7 +126,8 @@ protected:
     void setExtent(const ImageRect& e);
 };
 
-// Runs fn(firstRow, endRow) over the rows of a tile on the thread pool.
-void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn);
+// Runs fn(firstRow, endRow) over the rows of a tile on the thread pool, in runs of at least
+// `minRows` rows where the tile has them.
+void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows = 1);
 
 }  // namespace pelmora

@@ -158,8 +158,8 @@ struct Step {
     // Stages run in one pass over each row, `node` last, when the earlier ones feed only the
     // next: colour stages, and point operations of one input.
     std::vector<const ImageNode*> chain;
-    // A point operation that feeds only the chain's first stage: the pass writes its row first
-    // and `inputs` are then its inputs.
+    // A point operation that feeds only the chain's first stage (or, without stages, `node`
+    // itself): the pass writes its row first and `inputs` are then its inputs.
     const ImageNode* head = nullptr;
     // The node makes its rows for a chain, its one consumer, which takes them one at a time.
     bool feedsRows = false;
@@ -222,11 +222,7 @@ private:
                     start = input;
                     continue;
                 }
-                if (before.node->isPointOperation() && !before.inputs.empty() &&
-                    before.inputs.size() <= kMaxHeadInputs &&
-                    before.inputs.size() == before.node->inputs.size()) {
-                    head = &before;
-                }
+                if (isHead(before)) head = &before;
                 break;
             }
             if (chain.size() == 1 && !head) continue;
@@ -241,8 +237,9 @@ private:
         }
     }
 
-    // A node that makes its rows, read only by a chain (whose first node reads its inputs
-    // pixel for pixel), hands them over row by row instead of through a buffer.
+    // A node that makes its rows, read only by a chain or a point operation (which read their
+    // inputs pixel for pixel), hands them over row by row instead of through a buffer; the
+    // point operation then runs as the head of a chain without stages.
     void markRowFeeds() {
         const int count = static_cast<int>(steps_.size());
         std::vector<char> reached(steps_.size(), 0);
@@ -255,13 +252,23 @@ private:
                 ++consumers[std::size_t(input)];
             }
         }
-        for (const Step& step : steps_) {
-            if (step.chain.empty() || !reached[std::size_t(&step - steps_.data())]) continue;
+        for (Step& step : steps_) {
+            if (!reached[std::size_t(&step - steps_.data())]) continue;
+            const bool pointHead = step.chain.empty() && isHead(step);
+            if (step.chain.empty() && !pointHead) continue;
             for (int input : step.inputs) {
                 Step& feed = steps_[std::size_t(input)];
                 feed.feedsRows = consumers[std::size_t(input)] == 1 && feed.node->makesRows();
+                if (feed.feedsRows && pointHead) step.head = step.node;
             }
         }
+    }
+
+    // A point operation that can write its rows in a chain's pass.
+    static bool isHead(const Step& step) {
+        return step.node->isPointOperation() && !step.inputs.empty() &&
+               step.inputs.size() <= kMaxHeadInputs &&
+               step.inputs.size() == step.node->inputs.size();
     }
 
     // A step whose pixels are its one input's pixels everywhere: the same pixel bounds, and
@@ -343,7 +350,7 @@ std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, cons
 // the node must deliver.
 std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<StepState>& states,
                                         const StepState& state) {
-    if (state.active.isEmpty() || !step.chain.empty()) return std::nullopt;
+    if (state.active.isEmpty() || !step.chain.empty() || step.head) return std::nullopt;
     const std::optional<std::size_t> k = step.node->inPlaceInput();
     if (!k || *k >= step.inputs.size()) return std::nullopt;
     // The same step may feed this node through two inputs.
@@ -379,9 +386,12 @@ std::vector<Tile> inputsOf(const Step& step, const std::vector<StepState>& state
 // a point stage the row premultiplied.
 // Inputs without a buffer come row by row from their makers (`makers[k]`, else null).
 using RowMakers = std::array<const RowMaker*, kMaxHeadInputs>;
+// Runs of rows long enough that makers working in pieces make few of them.
+constexpr int kMadeRunRows = 64;
 
 void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
                   const RowMakers& makers) {
+    const bool fed = std::any_of(makers.begin(), makers.end(), [](auto* m) { return m; });
     forEachRowBand(out, [&](int begin, int end) {
         const auto n = static_cast<std::size_t>(out.pixels.cols);
         // A point stage's input, as its output is the row itself.
@@ -392,8 +402,7 @@ void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in
         auto inputRow = [&](std::size_t k, int row) -> const float* {
             if (!makers[k]) return in[k].pixels.ptr<float>(row);
             made[k].resize(4 * n);
-            makers[k]->makeRow(row, made[k].data());
-            return made[k].data();
+            return makers[k]->makeRow(row, end, made[k].data());
         };
         for (int row = begin; row < end; ++row) {
             const std::int64_t y = out.rect.maxY() - 1 - row;
@@ -432,7 +441,23 @@ void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in
             }
             if (straight) premultiplyRow(o, n);
         }
-    });
+    }, fed ? kMadeRunRows : 1);
+}
+
+// Step i is done with its inputs: each buffer (or maker) is let go after its last consumer.
+void releaseInputs(const std::vector<Step>& steps, std::vector<StepState>& states, int i) {
+    const StepState& state = states[i];
+    for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
+        if (steps[i].reader().inputRect(k, state.active).isEmpty()) continue;
+        const int j = steps[i].inputs[k];
+        StepState& input = states[j];
+        if (--input.uses > 0) continue;
+        input.buffer = Buffer{};
+        if (input.rows) {
+            input.rows = nullptr;
+            releaseInputs(steps, states, j);
+        }
+    }
 }
 
 // Computes the root's pixels over `band` and hands them to `deliver`.
@@ -507,7 +532,7 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             clearOutside(state.buffer.tile, state.active);
             if (!state.active.isEmpty()) {
                 const std::vector<Tile> inputs = inputsOf(steps[i], states, state);
-                if (!steps[i].chain.empty()) {
+                if (!steps[i].chain.empty() || steps[i].head) {
                     RowMakers makers{};
                     for (std::size_t k = 0; k < steps[i].inputs.size() && k < makers.size(); ++k)
                         makers[k] = states[steps[i].inputs[k]].rows.get();
@@ -518,16 +543,8 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                 }
             }
         }
-        if (!state.active.isEmpty()) {
-            for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-                if (steps[i].reader().inputRect(k, state.active).isEmpty()) continue;
-                StepState& input = states[steps[i].inputs[k]];
-                if (--input.uses == 0) {
-                    input.buffer = Buffer{};
-                    input.rows = nullptr;
-                }
-            }
-        }
+        // A maker may read its inputs until its own consumer is done.
+        if (!state.active.isEmpty() && !state.rows) releaseInputs(steps, states, i);
     }
     deliver(states[count - 1].buffer.tile);
     for (StepState& state : states) {
@@ -617,15 +634,16 @@ bool renderBands(const Image& image, const PixelRect& rect,
 
 }  // namespace
 
-void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn) {
+void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows) {
     const int rows = tile.pixels.rows;
     if (rows <= 0) return;
     const std::int64_t pixels = std::int64_t(rows) * tile.pixels.cols;
-    if (pixels < 16384) {
+    if (pixels < 16384 || rows <= minRows) {
         fn(0, rows);
         return;
     }
-    const double stripes = std::min<double>(rows, std::max<double>(1, double(pixels) / 16384));
+    const double stripes = std::min<double>(double(rows) / std::max(minRows, 1),
+                                            std::max<double>(1, double(pixels) / 16384));
     cv::parallel_for_(
         cv::Range(0, rows), [&](const cv::Range& range) { fn(range.start, range.end); }, stripes);
 }
