@@ -7,6 +7,10 @@
 #include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELMORA_DETAIL_AVX2 1
+#endif
 
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/EdgeRepeatedBlur.h"
@@ -103,6 +107,95 @@ std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::
 }
 #endif
 
+#if defined(PELMORA_DETAIL_AVX2)
+#define PELMORA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+PELMORA_AVX2 __m256 pick8(__m256 mask, __m256 a, __m256 b) {
+    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+PELMORA_AVX2 __m256 clamp01(__m256 v) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    return pick8(_mm256_cmp_ps(v, zero, _CMP_LT_OS), zero,
+                 pick8(_mm256_cmp_ps(one, v, _CMP_LT_OS), one, v));
+}
+
+PELMORA_AVX2 __m256 lumaOf(__m256 r, __m256 g, __m256 b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLumaR), r),
+                                       _mm256_mul_ps(_mm256_set1_ps(kLumaG), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(kLumaB), b));
+}
+
+// _MM_TRANSPOSE4_PS in each half: four registers of two pixels become r, g, b and alpha of
+// pixels 0, 2, 4, 6 (low half) and 1, 3, 5, 7 (high half); the same again turns them back.
+PELMORA_AVX2 void transposeHalves(__m256& a, __m256& b, __m256& c, __m256& d) {
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+    a = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    b = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    c = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+    d = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+}
+
+// highlightShadowFour eight pixels at a time, lane by lane the same operations (without fused
+// multiply-adds); returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a, const float* bl,
+                                                                 float* o, std::size_t n, float h,
+                                                                 float s) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    const __m256 ks = _mm256_set1_ps(0.6f * s), kh = _mm256_set1_ps(0.6f * h);
+    const __m256 from = _mm256_set1_ps(0.35f), span = _mm256_set1_ps(1.0f - 0.35f);
+    const __m256 two = _mm256_set1_ps(2), three = _mm256_set1_ps(3), tiny = _mm256_set1_ps(1e-4f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const float* p = a + 4 * i;
+        const float* q = bl + 4 * i;
+        __m256 r = _mm256_loadu_ps(p), g = _mm256_loadu_ps(p + 8), b = _mm256_loadu_ps(p + 16),
+               alpha = _mm256_loadu_ps(p + 24);
+        transposeHalves(r, g, b, alpha);
+        __m256 br = _mm256_loadu_ps(q), bg = _mm256_loadu_ps(q + 8), bb = _mm256_loadu_ps(q + 16),
+               ba = _mm256_loadu_ps(q + 24);
+        transposeHalves(br, bg, bb, ba);
+        const __m256 base = _mm256_and_ps(_mm256_cmp_ps(ba, zero, _CMP_GT_OS),
+                                          clamp01(_mm256_div_ps(lumaOf(br, bg, bb), ba)));
+        const __m256 inv = _mm256_div_ps(one, alpha);
+        __m256 cr = _mm256_mul_ps(r, inv), cg = _mm256_mul_ps(g, inv), cb = _mm256_mul_ps(b, inv);
+        const __m256 l = lumaOf(cr, cg, cb);
+        const __m256 rest = _mm256_sub_ps(one, base);
+        const __m256 ws = _mm256_mul_ps(rest, rest);
+        __m256 target = _mm256_add_ps(
+            l, _mm256_mul_ps(_mm256_mul_ps(ks, ws), s > 0 ? _mm256_sub_ps(one, l) : l));
+        const __m256 u = clamp01(_mm256_div_ps(_mm256_sub_ps(base, from), span));
+        const __m256 wh =
+            _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(three, _mm256_mul_ps(two, u)));
+        target = _mm256_sub_ps(target, _mm256_mul_ps(_mm256_mul_ps(kh, wh), target));
+        const __m256 bright = _mm256_cmp_ps(l, tiny, _CMP_GT_OS);
+        const __m256 gain = _mm256_div_ps(target, l), lift = _mm256_sub_ps(target, l);
+        cr = pick8(bright, _mm256_mul_ps(cr, gain), _mm256_add_ps(cr, lift));
+        cg = pick8(bright, _mm256_mul_ps(cg, gain), _mm256_add_ps(cg, lift));
+        cb = pick8(bright, _mm256_mul_ps(cb, gain), _mm256_add_ps(cb, lift));
+        const __m256 shown = _mm256_cmp_ps(alpha, zero, _CMP_GT_OS);
+        __m256 orr = _mm256_and_ps(shown, _mm256_mul_ps(cr, alpha));
+        __m256 og = _mm256_and_ps(shown, _mm256_mul_ps(cg, alpha));
+        __m256 ob = _mm256_and_ps(shown, _mm256_mul_ps(cb, alpha));
+        __m256 oa = alpha;
+        transposeHalves(orr, og, ob, oa);
+        float* out = o + 4 * i;
+        _mm256_storeu_ps(out, orr);
+        _mm256_storeu_ps(out + 8, og);
+        _mm256_storeu_ps(out + 16, ob);
+        _mm256_storeu_ps(out + 24, oa);
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#undef PELMORA_AVX2
+#endif
+
 }  // namespace
 
 Image unsharpMasked(const Image& image, double sigma, double intensity) {
@@ -169,8 +262,12 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
             const float* a = in[0];
             const float* bl = in[1];
             std::size_t i = 0;
+#if defined(PELMORA_DETAIL_AVX2)
+            if (hasAvx2()) i = highlightShadowEight(a, bl, o, n, h, s);
+#endif
 #if defined(__SSE2__)
-            i = 4 * highlightShadowFour(a, bl, o, n, h, s);
+            i += highlightShadowFour(a + 4 * i, bl + 4 * i, o + 4 * i, n - i, h, s);
+            i *= 4;
 #endif
             for (; i < 4 * n; i += 4) {
                 const float alpha = a[i + 3];
