@@ -7,14 +7,11 @@
 #include <xmmintrin.h>
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PELMORA_DETAIL_AVX2 1
-#endif
 
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
+#include "platform/imaging/VectorLanes.h"
 
 namespace pelmora {
 namespace {
@@ -107,34 +104,20 @@ std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::
 }
 #endif
 
-#if defined(PELMORA_DETAIL_AVX2)
+#if defined(PELMORA_VECTOR_LANES)
 #define PELMORA_AVX2 __attribute__((target("avx2"), always_inline)) inline
-
-PELMORA_AVX2 __m256 pick8(__m256 mask, __m256 a, __m256 b) {
-    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
-}
+using lanes::pick, lanes::transposeHalves;
 
 PELMORA_AVX2 __m256 clamp01(__m256 v) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
-    return pick8(_mm256_cmp_ps(v, zero, _CMP_LT_OS), zero,
-                 pick8(_mm256_cmp_ps(one, v, _CMP_LT_OS), one, v));
+    return pick(_mm256_cmp_ps(v, zero, _CMP_LT_OS), zero,
+                 pick(_mm256_cmp_ps(one, v, _CMP_LT_OS), one, v));
 }
 
 PELMORA_AVX2 __m256 lumaOf(__m256 r, __m256 g, __m256 b) {
     return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLumaR), r),
                                        _mm256_mul_ps(_mm256_set1_ps(kLumaG), g)),
                          _mm256_mul_ps(_mm256_set1_ps(kLumaB), b));
-}
-
-// _MM_TRANSPOSE4_PS in each half: four registers of two pixels become r, g, b and alpha of
-// pixels 0, 2, 4, 6 (low half) and 1, 3, 5, 7 (high half); the same again turns them back.
-PELMORA_AVX2 void transposeHalves(__m256& a, __m256& b, __m256& c, __m256& d) {
-    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
-    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
-    a = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
-    b = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
-    c = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
-    d = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
 }
 
 // highlightShadowFour eight pixels at a time, lane by lane the same operations (without fused
@@ -171,9 +154,9 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
         target = _mm256_sub_ps(target, _mm256_mul_ps(_mm256_mul_ps(kh, wh), target));
         const __m256 bright = _mm256_cmp_ps(l, tiny, _CMP_GT_OS);
         const __m256 gain = _mm256_div_ps(target, l), lift = _mm256_sub_ps(target, l);
-        cr = pick8(bright, _mm256_mul_ps(cr, gain), _mm256_add_ps(cr, lift));
-        cg = pick8(bright, _mm256_mul_ps(cg, gain), _mm256_add_ps(cg, lift));
-        cb = pick8(bright, _mm256_mul_ps(cb, gain), _mm256_add_ps(cb, lift));
+        cr = pick(bright, _mm256_mul_ps(cr, gain), _mm256_add_ps(cr, lift));
+        cg = pick(bright, _mm256_mul_ps(cg, gain), _mm256_add_ps(cg, lift));
+        cb = pick(bright, _mm256_mul_ps(cb, gain), _mm256_add_ps(cb, lift));
         const __m256 shown = _mm256_cmp_ps(alpha, zero, _CMP_GT_OS);
         __m256 orr = _mm256_and_ps(shown, _mm256_mul_ps(cr, alpha));
         __m256 og = _mm256_and_ps(shown, _mm256_mul_ps(cg, alpha));
@@ -189,10 +172,6 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
     return i;
 }
 
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #undef PELMORA_AVX2
 #endif
 
@@ -262,8 +241,8 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
             const float* a = in[0];
             const float* bl = in[1];
             std::size_t i = 0;
-#if defined(PELMORA_DETAIL_AVX2)
-            if (hasAvx2()) i = highlightShadowEight(a, bl, o, n, h, s);
+#if defined(PELMORA_VECTOR_LANES)
+            if (lanes::hasAvx2()) i = highlightShadowEight(a, bl, o, n, h, s);
 #endif
 #if defined(__SSE2__)
             i += highlightShadowFour(a + 4 * i, bl + 4 * i, o + 4 * i, n - i, h, s);
