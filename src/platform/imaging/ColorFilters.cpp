@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/imaging/VectorLanes.h"
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #include <emmintrin.h>
@@ -260,6 +262,75 @@ std::size_t vibranceFour(float* p, std::size_t n, float amount) {
 }
 #endif
 
+#if defined(PELMORA_VECTOR_LANES)
+__attribute__((target("avx2"), always_inline)) inline __m256 lumaEight(__m256 r, __m256 g,
+                                                                       __m256 b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLumaR), r),
+                                       _mm256_mul_ps(_mm256_set1_ps(kLumaG), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(kLumaB), b));
+}
+
+// vibranceFour eight pixels at a time, lane by lane the same operations (without fused
+// multiply-adds); returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t vibranceEight(float* p, std::size_t n, float amount) {
+    using lanes::pick;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), a = _mm256_set1_ps(amount);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        float* q = p + 4 * i;
+        __m256 r = _mm256_loadu_ps(q), g = _mm256_loadu_ps(q + 8), b = _mm256_loadu_ps(q + 16),
+               alpha = _mm256_loadu_ps(q + 24);
+        lanes::transposeHalves(r, g, b, alpha);
+        __m256 most = pick(_mm256_cmp_ps(r, g, _CMP_LT_OS), g, r);
+        most = pick(_mm256_cmp_ps(most, b, _CMP_LT_OS), b, most);
+        __m256 least = pick(_mm256_cmp_ps(g, r, _CMP_LT_OS), g, r);
+        least = pick(_mm256_cmp_ps(b, least, _CMP_LT_OS), b, least);
+        __m256 chroma = _mm256_sub_ps(most, least);
+        chroma = pick(_mm256_cmp_ps(chroma, zero, _CMP_LT_OS), zero,
+                      pick(_mm256_cmp_ps(one, chroma, _CMP_LT_OS), one, chroma));
+        __m256 s = _mm256_add_ps(one, _mm256_mul_ps(a, _mm256_sub_ps(one, chroma)));
+        s = pick(_mm256_cmp_ps(s, zero, _CMP_LT_OS), zero, s);
+        const __m256 y = lumaEight(r, g, b);
+        r = _mm256_add_ps(y, _mm256_mul_ps(s, _mm256_sub_ps(r, y)));
+        g = _mm256_add_ps(y, _mm256_mul_ps(s, _mm256_sub_ps(g, y)));
+        b = _mm256_add_ps(y, _mm256_mul_ps(s, _mm256_sub_ps(b, y)));
+        lanes::transposeHalves(r, g, b, alpha);
+        _mm256_storeu_ps(q, r);
+        _mm256_storeu_ps(q + 8, g);
+        _mm256_storeu_ps(q + 16, b);
+        _mm256_storeu_ps(q + 24, alpha);
+    }
+    return i;
+}
+
+// colorControls' pixels eight at a time, lane by lane the per-pixel operations: saturation
+// about the luma, then (c + brightness - 0.5) contrast + 0.5. Returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t controlsEight(float* p, std::size_t n, float bright,
+                                                          float contrast, float saturation) {
+    const __m256 vb = _mm256_set1_ps(bright), vc = _mm256_set1_ps(contrast);
+    const __m256 vs = _mm256_set1_ps(saturation), half = _mm256_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        float* q = p + 4 * i;
+        __m256 c[3], alpha;
+        c[0] = _mm256_loadu_ps(q), c[1] = _mm256_loadu_ps(q + 8), c[2] = _mm256_loadu_ps(q + 16);
+        alpha = _mm256_loadu_ps(q + 24);
+        lanes::transposeHalves(c[0], c[1], c[2], alpha);
+        const __m256 y = lumaEight(c[0], c[1], c[2]);
+        for (__m256& v : c) {
+            v = _mm256_add_ps(y, _mm256_mul_ps(vs, _mm256_sub_ps(v, y)));
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(v, vb), half), vc), half);
+        }
+        lanes::transposeHalves(c[0], c[1], c[2], alpha);
+        _mm256_storeu_ps(q, c[0]);
+        _mm256_storeu_ps(q + 8, c[1]);
+        _mm256_storeu_ps(q + 16, c[2]);
+        _mm256_storeu_ps(q + 24, alpha);
+    }
+    return i;
+}
+#endif
+
 #if defined(PELMORA_GAIN_AVX2)
 // colorCurves' SSE loop two pixels per register, the entries gathered: the same operations
 // lane by lane, without fused multiply-adds. Returns how many pixels it did.
@@ -318,9 +389,15 @@ Image exposureAdjusted(const Image& image, double ev) {
 Image colorControls(const Image& image, double brightness, double contrast, double saturation) {
     if (!finite(brightness) || !finite(contrast) || !finite(saturation)) return {};
     const float b = float(brightness), c = float(contrast), s = float(saturation);
-    return mapRGB(image, [=](float* p) {
-        saturate(p, s);
-        for (int k = 0; k < 3; ++k) p[k] = (p[k] + b - 0.5f) * c + 0.5f;
+    return image.mappedColors([=](float* p, std::size_t n) {
+        std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+        if (lanes::hasAvx2()) i = controlsEight(p, n, b, c, s);
+#endif
+        for (p += 4 * i; i < n; ++i, p += 4) {
+            saturate(p, s);
+            for (int k = 0; k < 3; ++k) p[k] = (p[k] + b - 0.5f) * c + 0.5f;
+        }
     });
 }
 
@@ -329,8 +406,11 @@ Image vibranceAdjusted(const Image& image, double amount) {
     const float a = float(amount);
     return image.mappedColors([a](float* p, std::size_t n) {
         std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+        if (lanes::hasAvx2()) i = vibranceEight(p, n, a);
+#endif
 #if defined(__SSE2__)
-        i = vibranceFour(p, n, a);
+        i += vibranceFour(p + 4 * i, n - i, a);
 #endif
         for (p += 4 * i; i < n; ++i, p += 4) {
             const float chroma = std::clamp(

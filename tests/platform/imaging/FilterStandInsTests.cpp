@@ -136,10 +136,10 @@ TEST(FilterStandInsTest, CurvesFollowTheirTableExactly) {
     }
 }
 
-// Vibrance runs four pixels at a time with a plain tail: a row against its pixels rendered one
-// at a time (the plain path), bit for bit, with ties, signed zeros, values beyond 0...1 and
-// not-a-numbers.
-TEST(FilterStandInsTest, VibranceRowGivesWhatEachPixelGivesAlone) {
+// Vibrance and colour controls run eight and four pixels at a time with a plain tail: a row
+// against its pixels rendered one at a time (the plain path), bit for bit, with ties, signed
+// zeros, values beyond 0...1 and not-a-numbers.
+TEST(FilterStandInsTest, VibranceAndControlsRowsGiveWhatEachPixelGivesAlone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float colours[][3] = {{0.5f, 0.5f, 0.5f}, {-0.0f, 0.0f, 0.2f}, {0.0f, -0.0f, -0.0f},
                                 {1.4f, -0.3f, 0.2f}, {nan, 0.3f, 0.1f},  {0.2f, nan, 0.9f},
@@ -150,13 +150,15 @@ TEST(FilterStandInsTest, VibranceRowGivesWhatEachPixelGivesAlone) {
         const float* c = colours[std::size_t(i) % std::size(colours)];
         m.at<cv::Vec4f>(0, i) = {c[0], c[1], c[2], 1};
     }
-    for (const double amount : {0.6, -2.0}) {
-        const Image out = vibranceAdjusted(Image::fromPixels(m), amount);
+    const Image in = Image::fromPixels(m);
+    const Image outs[] = {vibranceAdjusted(in, 0.6), vibranceAdjusted(in, -2.0),
+                          colorControls(in, 0.1, 1.12, 1.2), colorControls(in, -0.05, 0.7, 0.0)};
+    for (const Image& out : outs) {
         const cv::Mat row = pixels(out, {0, 0, m.cols, 1});
         for (int i = 0; i < m.cols; ++i) {
             const cv::Vec4f alone = at(out, i, 0);
             ASSERT_EQ(std::memcmp(&alone[0], &row.at<cv::Vec4f>(0, i)[0], sizeof(alone)), 0)
-                << "pixel " << i << " amount " << amount;
+                << "pixel " << i << " filter " << &out - outs;
         }
     }
 }
