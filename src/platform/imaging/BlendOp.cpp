@@ -272,8 +272,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256 softLightChannel(
 // softLightRows eight pixels at a time (without fused multiply-adds); returns how many pixels
 // it did.
 __attribute__((target("avx2"))) std::size_t softLightRowsEight(const float* source,
-                                                              const float* backdrop, float* out,
-                                                              std::size_t count) {
+                                                               const float* backdrop, float* out,
+                                                               std::size_t count) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -464,8 +464,8 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
             if (lanes::hasAvx2()) done = softLightRowsEight(source, backdrop, out, count);
 #endif
 #if defined(__SSE2__)
-            done += softLightRows(source + 4 * done, backdrop + 4 * done, out + 4 * done,
-                                  count - done);
+            done +=
+                softLightRows(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
 #endif
             return separableRowOf<BlendOp::softLight>(source + 4 * done, backdrop + 4 * done,
                                                       out + 4 * done, count - done);

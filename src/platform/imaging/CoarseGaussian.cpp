@@ -148,11 +148,12 @@ public:
             }
         }
         if (!rows) rows = std::make_unique<CoarseGaussian::Rows>();
-        return std::shared_ptr<CoarseGaussian::Rows>(rows.release(), [this](CoarseGaussian::Rows* r) {
-            std::unique_ptr<CoarseGaussian::Rows> back(r);
-            std::lock_guard lock(mutex_);
-            if (idle_.size() < kKept) idle_.push_back(std::move(back));
-        });
+        return std::shared_ptr<CoarseGaussian::Rows>(
+            rows.release(), [this](CoarseGaussian::Rows* r) {
+                std::unique_ptr<CoarseGaussian::Rows> back(r);
+                std::lock_guard lock(mutex_);
+                if (idle_.size() < kKept) idle_.push_back(std::move(back));
+            });
     }
 
 private:

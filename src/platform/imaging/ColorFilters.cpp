@@ -170,8 +170,8 @@ private:
         const __m256 lower = _mm256_set1_ps(kLower), perUnit = _mm256_set1_ps(float(kStepsPerUnit));
         const __m256 zero = _mm256_setzero_ps(), end = _mm256_set1_ps(float(kSteps));
         // Each lane's table; alpha's lane reads the red one and is put back.
-        const __m256i base = _mm256_setr_epi32(0, kSteps + 1, 2 * (kSteps + 1), 0, 0,
-                                               kSteps + 1, 2 * (kSteps + 1), 0);
+        const __m256i base = _mm256_setr_epi32(0, kSteps + 1, 2 * (kSteps + 1), 0, 0, kSteps + 1,
+                                               2 * (kSteps + 1), 0);
         const __m256i next = _mm256_set1_epi32(1);
         const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
         const float* t = entries_.data();

@@ -111,7 +111,7 @@ using lanes::pick, lanes::transposeHalves;
 PELMORA_AVX2 __m256 clamp01(__m256 v) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
     return pick(_mm256_cmp_ps(v, zero, _CMP_LT_OS), zero,
-                 pick(_mm256_cmp_ps(one, v, _CMP_LT_OS), one, v));
+                pick(_mm256_cmp_ps(one, v, _CMP_LT_OS), one, v));
 }
 
 PELMORA_AVX2 __m256 lumaOf(__m256 r, __m256 g, __m256 b) {

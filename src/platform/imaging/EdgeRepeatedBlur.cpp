@@ -40,8 +40,8 @@ public:
             const int rows = std::min({kPieceRows, view_.rows - row, std::max(end - row, 1)});
             piece->storage.create(kPieceRows, view_.cols, CV_32FC4);
             cv::Mat part = piece->storage.rowRange(0, rows);
-            cv::GaussianBlur(view_.rowRange(row, row + rows), part, cv::Size(size_, size_),
-                             sigma_, sigma_, cv::BORDER_REPLICATE);
+            cv::GaussianBlur(view_.rowRange(row, row + rows), part, cv::Size(size_, size_), sigma_,
+                             sigma_, cv::BORDER_REPLICATE);
             piece->id = id_;
             piece->first = row;
             piece->rows = rows;

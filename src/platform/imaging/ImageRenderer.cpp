@@ -387,61 +387,64 @@ std::vector<Tile> inputsOf(const Step& step, const std::vector<StepState>& state
 // Inputs without a buffer come row by row from their makers (`makers[k]`, else null).
 using RowMakers = std::array<const RowMaker*, kMaxHeadInputs>;
 // Runs of rows long enough that makers working in pieces make few of them.
-constexpr int kMadeRunRows = 64;
+constexpr int kMadeRunRows = 48;
 
 void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
                   const RowMakers& makers) {
     const bool fed = std::any_of(makers.begin(), makers.end(), [](auto* m) { return m; });
-    forEachRowBand(out, [&](int begin, int end) {
-        const auto n = static_cast<std::size_t>(out.pixels.cols);
-        // A point stage's input, as its output is the row itself.
-        thread_local std::vector<float> scratch;
-        // The rows of inputs that come from makers.
-        thread_local std::array<std::vector<float>, kMaxHeadInputs> made;
-        std::array<const float*, kMaxHeadInputs> rows{};
-        auto inputRow = [&](std::size_t k, int row) -> const float* {
-            if (!makers[k]) return in[k].pixels.ptr<float>(row);
-            made[k].resize(4 * n);
-            return makers[k]->makeRow(row, end, made[k].data());
-        };
-        for (int row = begin; row < end; ++row) {
-            const std::int64_t y = out.rect.maxY() - 1 - row;
-            float* o = out.pixels.ptr<float>(row);
-            // The premultiplied row the next stage reads, until `straight` says `o` holds
-            // unpremultiplied colour instead.
-            const float* source = nullptr;
-            bool straight = false;
-            if (step.head) {
-                for (std::size_t k = 0; k < in.size(); ++k) rows[k] = inputRow(k, row);
-                step.head->computeRow(rows.data(), o, n, out.rect.x, y);
-                source = o;
-            } else {
-                source = inputRow(0, row);
-            }
-            for (const ImageNode* stage : step.chain) {
-                if (stage->isColorStage()) {
-                    if (straight) {
-                        repremultiplyRow(o, n);
-                    } else {
-                        unpremultiplyRow(source, o, n);
-                    }
-                    stage->applyColorStage(o, n, out.rect.x, y);
-                    straight = true;
+    forEachRowBand(
+        out,
+        [&](int begin, int end) {
+            const auto n = static_cast<std::size_t>(out.pixels.cols);
+            // A point stage's input, as its output is the row itself.
+            thread_local std::vector<float> scratch;
+            // The rows of inputs that come from makers.
+            thread_local std::array<std::vector<float>, kMaxHeadInputs> made;
+            std::array<const float*, kMaxHeadInputs> rows{};
+            auto inputRow = [&](std::size_t k, int row) -> const float* {
+                if (!makers[k]) return in[k].pixels.ptr<float>(row);
+                made[k].resize(4 * n);
+                return makers[k]->makeRow(row, end, made[k].data());
+            };
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                float* o = out.pixels.ptr<float>(row);
+                // The premultiplied row the next stage reads, until `straight` says `o` holds
+                // unpremultiplied colour instead.
+                const float* source = nullptr;
+                bool straight = false;
+                if (step.head) {
+                    for (std::size_t k = 0; k < in.size(); ++k) rows[k] = inputRow(k, row);
+                    step.head->computeRow(rows.data(), o, n, out.rect.x, y);
+                    source = o;
                 } else {
-                    if (straight) premultiplyRow(o, n);
-                    if (straight || source == o) {
-                        scratch.resize(4 * n);
-                        std::copy(o, o + 4 * n, scratch.data());
-                        source = scratch.data();
-                    }
-                    stage->computeRow(&source, o, n, out.rect.x, y);
-                    straight = false;
+                    source = inputRow(0, row);
                 }
-                source = o;
+                for (const ImageNode* stage : step.chain) {
+                    if (stage->isColorStage()) {
+                        if (straight) {
+                            repremultiplyRow(o, n);
+                        } else {
+                            unpremultiplyRow(source, o, n);
+                        }
+                        stage->applyColorStage(o, n, out.rect.x, y);
+                        straight = true;
+                    } else {
+                        if (straight) premultiplyRow(o, n);
+                        if (straight || source == o) {
+                            scratch.resize(4 * n);
+                            std::copy(o, o + 4 * n, scratch.data());
+                            source = scratch.data();
+                        }
+                        stage->computeRow(&source, o, n, out.rect.x, y);
+                        straight = false;
+                    }
+                    source = o;
+                }
+                if (straight) premultiplyRow(o, n);
             }
-            if (straight) premultiplyRow(o, n);
-        }
-    }, fed ? kMadeRunRows : 1);
+        },
+        fed ? kMadeRunRows : 1);
 }
 
 // Step i is done with its inputs: each buffer (or maker) is let go after its last consumer.
@@ -536,8 +539,7 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                     RowMakers makers{};
                     for (std::size_t k = 0; k < steps[i].inputs.size() && k < makers.size(); ++k)
                         makers[k] = states[steps[i].inputs[k]].rows.get();
-                    computeChain(steps[i], viewOf(state.buffer.tile, state.active), inputs,
-                                 makers);
+                    computeChain(steps[i], viewOf(state.buffer.tile, state.active), inputs, makers);
                 } else {
                     node.compute(viewOf(state.buffer.tile, state.active), inputs);
                 }

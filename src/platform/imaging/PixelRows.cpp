@@ -17,8 +17,8 @@ namespace {
 // Whether the four pixels of two registers all have alpha exactly 1.
 __attribute__((target("avx2"), always_inline)) inline bool opaqueFour(__m256 v0, __m256 v1) {
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 a = _mm256_and_ps(_mm256_cmp_ps(v0, one, _CMP_EQ_OQ),
-                                   _mm256_cmp_ps(v1, one, _CMP_EQ_OQ));
+    const __m256 a =
+        _mm256_and_ps(_mm256_cmp_ps(v0, one, _CMP_EQ_OQ), _mm256_cmp_ps(v1, one, _CMP_EQ_OQ));
     return (_mm256_movemask_ps(a) & 0x88) == 0x88;
 }
 
