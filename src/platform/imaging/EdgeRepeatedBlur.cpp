@@ -23,13 +23,14 @@ public:
         : view_(view), size_(size), sigma_(sigma), id_(++lastId) {}
 
     const float* makeRow(int row, int end, float*) const override {
-        // A piece per maker a thread reads at once (a point operation may read a few).
+        // A piece per maker a thread reads at once (a point operation may read two); a maker
+        // new to the thread takes the older one.
         struct Piece {
             std::uint64_t id = 0;
             int first = 0, rows = 0;
             cv::Mat storage;  // kPieceRows rows, kept
         };
-        thread_local std::array<Piece, 4> pieces;
+        thread_local std::array<Piece, 2> pieces;
         thread_local std::size_t next = 0;
         Piece* piece = nullptr;
         for (Piece& p : pieces) {
@@ -50,7 +51,7 @@ public:
     }
 
 private:
-    static constexpr int kPieceRows = 80;
+    static constexpr int kPieceRows = 64;
     static inline std::atomic<std::uint64_t> lastId{0};
     cv::Mat view_;
     int size_;
