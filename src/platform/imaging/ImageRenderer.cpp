@@ -258,7 +258,8 @@ private:
             if (step.chain.empty() && !pointHead) continue;
             for (int input : step.inputs) {
                 Step& feed = steps_[std::size_t(input)];
-                feed.feedsRows = consumers[std::size_t(input)] == 1 && feed.node->makesRows();
+                feed.feedsRows = consumers[std::size_t(input)] == 1 && feed.chain.empty() &&
+                                 !feed.head && feed.node->makesRows();
                 if (feed.feedsRows && pointHead) step.head = step.node;
             }
         }
@@ -380,15 +381,15 @@ std::vector<Tile> inputsOf(const Step& step, const std::vector<StepState>& state
     return inputs;
 }
 
-// A step's chain over `out`, row by row, from the head's row or the first stage's input. Each
-// stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
-// (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
-// a point stage the row premultiplied.
 // Inputs without a buffer come row by row from their makers (`makers[k]`, else null).
 using RowMakers = std::array<const RowMaker*, kMaxHeadInputs>;
 // Runs of rows long enough that makers working in pieces make few of them.
 constexpr int kMadeRunRows = 48;
 
+// A step's chain over `out`, row by row, from the head's row or the first stage's input. Each
+// stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
+// (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
+// a point stage the row premultiplied.
 void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
                   const RowMakers& makers) {
     const bool fed = std::any_of(makers.begin(), makers.end(), [](auto* m) { return m; });
