@@ -156,6 +156,11 @@ public:
             });
     }
 
+    void clear() {
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+
 private:
     static constexpr std::size_t kKept = 8;
     std::mutex mutex_;
@@ -166,6 +171,10 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
     const std::shared_ptr<const Rows> rows = prepare(in, out.rect, repeatEdges);
     parallelFor(out.pixels.rows, double(out.pixels.cols),
                 [&](int row) { rows->makeRow(row, row + 1, out.pixels.ptr<float>(row)); });
+}
+
+void CoarseGaussian::releaseIdleGrids() {
+    RowsPool::shared().clear();
 }
 
 std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& in,

@@ -47,6 +47,8 @@ public:
     class Rows;
     std::shared_ptr<const Rows> prepare(const Tile& in, const PixelRect& out,
                                         bool repeatEdges = false) const;
+    // Lets go of the grids kept for reuse (the render caches' purge).
+    static void releaseIdleGrids();
 
 private:
     int step_ = 1;

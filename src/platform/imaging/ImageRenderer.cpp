@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/core/CachePurges.h"
+#include "platform/imaging/CoarseGaussian.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
@@ -36,8 +37,10 @@ public:
         // Outlives every render; under memory pressure the context's caches slot empties it.
         static BufferPool* pool = [] {
             auto* made = new BufferPool;
-            CachePurges::shared().fill(CacheSlot::contextCaches,
-                                       [made](PurgeLevel) { made->clear(); });
+            CachePurges::shared().fill(CacheSlot::contextCaches, [made](PurgeLevel) {
+                made->clear();
+                CoarseGaussian::releaseIdleGrids();
+            });
             return made;
         }();
         return *pool;
@@ -722,6 +725,7 @@ QImage renderImage(const Image& image, const PixelRect& rect) {
 
 void clearRenderCaches() {
     BufferPool::shared().clear();
+    CoarseGaussian::releaseIdleGrids();
 }
 
 std::size_t renderCacheBytes() {
