@@ -172,6 +172,45 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
     return i;
 }
 
+// The vignette's gains eight pixels at a time from column x of a row dy from the centre, with
+// the four-pixel loop's operations (distances in double, the rest in float) lane by lane;
+// returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t vignetteEight(float* p, std::size_t n, std::int64_t x,
+                                                          double dy, double cx, float r0, float r1,
+                                                          float k) {
+    const __m256d dy2 = _mm256_set1_pd(dy * dy), half = _mm256_set1_pd(0.5),
+                  centre = _mm256_set1_pd(cx), steps = _mm256_setr_pd(0, 1, 2, 3);
+    const __m256 lo = _mm256_set1_ps(r0), span = _mm256_set1_ps(r1 - r0);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), three = _mm256_set1_ps(3),
+                 two = _mm256_set1_ps(2), kk = _mm256_set1_ps(k);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8, p += 32) {
+        // Whole columns as doubles: exact, as double(x + i + j) is.
+        const __m256d first = _mm256_add_pd(_mm256_set1_pd(double(x + std::int64_t(i))), steps);
+        const __m256d later = _mm256_add_pd(first, _mm256_set1_pd(4));
+        const __m256d dx0 = _mm256_sub_pd(_mm256_add_pd(first, half), centre);
+        const __m256d dx1 = _mm256_sub_pd(_mm256_add_pd(later, half), centre);
+        const __m256 d = _mm256_set_m128(
+            _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx1, dx1), dy2))),
+            _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx0, dx0), dy2))));
+        const __m256 u =
+            _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(d, lo), span), zero), one);
+        const __m256 w =
+            _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(three, _mm256_mul_ps(two, u)));
+        const __m256 g = _mm256_sub_ps(one, _mm256_mul_ps(kk, w));
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m256i spread = _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair,
+                                                     2 * pair + 1, 2 * pair + 1, 2 * pair + 1,
+                                                     2 * pair + 1);
+            const __m256 q = _mm256_loadu_ps(p + 8 * pair);
+            const __m256 scaled = _mm256_mul_ps(q, _mm256_permutevar8x32_ps(g, spread));
+            // Alpha stays as it is.
+            _mm256_storeu_ps(p + 8 * pair, _mm256_blendv_ps(scaled, q, alphaLane));
+        }
+    }
+    return i;
+}
 #undef PELMORA_AVX2
 #endif
 
@@ -288,6 +327,12 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
     return mapColorsAt(image, [=](std::int64_t x, std::int64_t y, float* p, std::size_t n) {
         const double dy = double(y) + 0.5 - centre.y;
         std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+        if (r1 > r0 && lanes::hasAvx2()) {
+            i = vignetteEight(p, n, x, dy, centre.x, r0, r1, k);
+            p += 4 * i;
+        }
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time with the plain path's very operations: distances in double,
         // the smoothstep and the gain in float.

@@ -163,31 +163,34 @@ TEST(FilterStandInsTest, VibranceAndControlsRowsGiveWhatEachPixelGivesAlone) {
     }
 }
 
-// The vignette runs four pixels at a time with a plain tail: every pixel as the formula gives
-// it, on a width that leaves a tail, with a soft edge and a hard one.
+// The vignette runs eight and four pixels at a time with a plain tail: every pixel as the
+// formula gives it, over the whole picture and a part that starts off column 0 and leaves a
+// tail, with a soft edge and a hard one.
 TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
     const ImagePoint centre{11.3, 9.5};
-    for (const double falloff : {0.6, 0.0}) {
-        const double radius = 8;
-        const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff));
-        const cv::Mat in = pixels(picture());
-        const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
-        for (int row = 0; row < out.rows; ++row) {
-            for (int col = 0; col < out.cols; ++col) {
-                const double dx = double(col) + 0.5 - centre.x;
-                const double dy = double(out.rows - 1 - row) + 0.5 - centre.y;
-                const float d = float(std::sqrt(dx * dx + dy * dy));
-                float w;
-                if (r1 > r0) {
-                    const float u = std::clamp((d - r0) / (r1 - r0), 0.0f, 1.0f);
-                    w = u * u * (3 - 2 * u);
-                } else {
-                    w = d >= r0 ? 1.0f : 0.0f;
+    for (const PixelRect& part : {PixelRect{0, 0, 24, 20}, PixelRect{3, 0, 21, 20}}) {
+        for (const double falloff : {0.6, 0.0}) {
+            const double radius = 8;
+            const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff), part);
+            const cv::Mat in = pixels(picture(), part);
+            const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
+            for (int row = 0; row < out.rows; ++row) {
+                for (int col = 0; col < out.cols; ++col) {
+                    const double dx = double(col + part.x) + 0.5 - centre.x;
+                    const double dy = double(out.rows - 1 - row) + 0.5 - centre.y;
+                    const float d = float(std::sqrt(dx * dx + dy * dy));
+                    float w;
+                    if (r1 > r0) {
+                        const float u = std::clamp((d - r0) / (r1 - r0), 0.0f, 1.0f);
+                        w = u * u * (3 - 2 * u);
+                    } else {
+                        w = d >= r0 ? 1.0f : 0.0f;
+                    }
+                    const float g = 1 - 0.7f * w;
+                    const cv::Vec4f p = in.at<cv::Vec4f>(row, col), q = out.at<cv::Vec4f>(row, col);
+                    for (int k = 0; k < 3; ++k) ASSERT_EQ(q[k], p[k] * g) << col << ", " << row;
+                    ASSERT_EQ(q[3], p[3]);
                 }
-                const float g = 1 - 0.7f * w;
-                const cv::Vec4f p = in.at<cv::Vec4f>(row, col), q = out.at<cv::Vec4f>(row, col);
-                for (int k = 0; k < 3; ++k) ASSERT_EQ(q[k], p[k] * g) << col << ", " << row;
-                ASSERT_EQ(q[3], p[3]);
             }
         }
     }
