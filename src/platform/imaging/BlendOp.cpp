@@ -12,6 +12,7 @@
 #endif
 
 #include "platform/imaging/PixelRows.h"
+#include "platform/imaging/VectorLanes.h"
 
 namespace pelmora {
 namespace {
@@ -240,6 +241,71 @@ std::size_t softLightRows(const float* source, const float* backdrop, float* out
     return i;
 }
 
+#if defined(PELMORA_VECTOR_LANES)
+// softLightFour eight pixels at a time, lane by lane the same operations.
+__attribute__((target("avx2"), always_inline)) inline __m256 softLightEight(__m256 cb, __m256 cs) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), two = _mm256_set1_ps(2);
+    const __m256 low = _mm256_sub_ps(
+        cb, _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(one, _mm256_mul_ps(two, cs)), cb),
+                          _mm256_sub_ps(one, cb)));
+    const __m256 poly = _mm256_mul_ps(
+        _mm256_add_ps(
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(16), cb), _mm256_set1_ps(12)),
+                          cb),
+            _mm256_set1_ps(4)),
+        cb);
+    const __m256 root = _mm256_sqrt_ps(_mm256_max_ps(zero, cb));
+    const __m256 d = lanes::pick(_mm256_cmp_ps(cb, _mm256_set1_ps(0.25f), _CMP_LE_OS), poly, root);
+    const __m256 high = _mm256_add_ps(
+        cb, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(two, cs), one), _mm256_sub_ps(d, cb)));
+    return lanes::pick(_mm256_cmp_ps(cs, _mm256_set1_ps(0.5f), _CMP_LE_OS), low, high);
+}
+
+// One channel of softLightRowsEight's pixels.
+__attribute__((target("avx2"), always_inline)) inline __m256 softLightChannel(
+    __m256 sc, __m256 bc, __m256 ks, __m256 kb, __m256 keepS, __m256 keepB, __m256 both) {
+    const __m256 mixed = softLightEight(_mm256_mul_ps(bc, kb), _mm256_mul_ps(sc, ks));
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(sc, keepS), _mm256_mul_ps(bc, keepB)),
+                         _mm256_mul_ps(both, mixed));
+}
+
+// softLightRows eight pixels at a time (without fused multiply-adds); returns how many pixels
+// it did.
+__attribute__((target("avx2"))) std::size_t softLightRowsEight(const float* source,
+                                                               const float* backdrop, float* out,
+                                                               std::size_t count) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const float* s = source + 4 * i;
+        const float* b = backdrop + 4 * i;
+        __m256 sr = _mm256_loadu_ps(s), sg = _mm256_loadu_ps(s + 8), sb = _mm256_loadu_ps(s + 16),
+               sa = _mm256_loadu_ps(s + 24);
+        lanes::transposeHalves(sr, sg, sb, sa);
+        __m256 br = _mm256_loadu_ps(b), bg = _mm256_loadu_ps(b + 8), bb = _mm256_loadu_ps(b + 16),
+               ba = _mm256_loadu_ps(b + 24);
+        lanes::transposeHalves(br, bg, bb, ba);
+        const __m256 ks =
+            _mm256_and_ps(_mm256_cmp_ps(sa, zero, _CMP_GT_OS), _mm256_div_ps(one, sa));
+        const __m256 kb =
+            _mm256_and_ps(_mm256_cmp_ps(ba, zero, _CMP_GT_OS), _mm256_div_ps(one, ba));
+        const __m256 both = _mm256_mul_ps(sa, ba);
+        const __m256 keepS = _mm256_sub_ps(one, ba), keepB = _mm256_sub_ps(one, sa);
+        __m256 r = softLightChannel(sr, br, ks, kb, keepS, keepB, both);
+        __m256 g = softLightChannel(sg, bg, ks, kb, keepS, keepB, both);
+        __m256 bl = softLightChannel(sb, bb, ks, kb, keepS, keepB, both);
+        __m256 a = _mm256_add_ps(sa, _mm256_mul_ps(ba, keepB));
+        lanes::transposeHalves(r, g, bl, a);
+        float* o = out + 4 * i;
+        _mm256_storeu_ps(o, r);
+        _mm256_storeu_ps(o + 8, g);
+        _mm256_storeu_ps(o + 16, bl);
+        _mm256_storeu_ps(o + 24, a);
+    }
+    return i;
+}
+#endif
+
 // Lighten and darken with one pixel per vector register, the same operations in the same
 // order as separableRow: glitches and light leaks run these over whole frames.
 template <bool Lighten>
@@ -394,8 +460,12 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
 #endif
         case BlendOp::softLight: {
             std::size_t done = 0;
+#if defined(PELMORA_VECTOR_LANES)
+            if (lanes::hasAvx2()) done = softLightRowsEight(source, backdrop, out, count);
+#endif
 #if defined(__SSE2__)
-            done = softLightRows(source, backdrop, out, count);
+            done +=
+                softLightRows(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
 #endif
             return separableRowOf<BlendOp::softLight>(source + 4 * done, backdrop + 4 * done,
                                                       out + 4 * done, count - done);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -129,27 +131,78 @@ CoarseGaussian::CoarseGaussian(double sigma) {
     for (float& w : kernel_) w = float(w / sum);
 }
 
+// Grids of nodes let go by their last holder, kept for the next render.
+class RowsPool {
+public:
+    static RowsPool& shared() {
+        static RowsPool* pool = new RowsPool;
+        return *pool;
+    }
+    std::shared_ptr<CoarseGaussian::Rows> acquire() {
+        std::unique_ptr<CoarseGaussian::Rows> rows;
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                rows = std::move(idle_.back());
+                idle_.pop_back();
+            }
+        }
+        if (!rows) rows = std::make_unique<CoarseGaussian::Rows>();
+        return std::shared_ptr<CoarseGaussian::Rows>(
+            rows.release(), [this](CoarseGaussian::Rows* r) {
+                std::unique_ptr<CoarseGaussian::Rows> back(r);
+                std::lock_guard lock(mutex_);
+                if (idle_.size() < kKept) idle_.push_back(std::move(back));
+            });
+    }
+
+    void clear() {
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<CoarseGaussian::Rows>> idle_;
+};
+
 void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) const {
+    const std::shared_ptr<const Rows> rows = prepare(in, out.rect, repeatEdges);
+    parallelFor(out.pixels.rows, double(out.pixels.cols),
+                [&](int row) { rows->makeRow(row, row + 1, out.pixels.ptr<float>(row)); });
+}
+
+void CoarseGaussian::releaseIdleGrids() {
+    RowsPool::shared().clear();
+}
+
+std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& in,
+                                                                    const PixelRect& outRect,
+                                                                    bool repeatEdges) const {
+    std::shared_ptr<Rows> made = RowsPool::shared().acquire();
     const std::int64_t h = step_;
     const int R = radius_;
     // The nodes the output interpolates between, and the blocks their Gaussian reads.
-    const std::int64_t nx0 = nodeBefore(out.rect.x, h),
-                       nx1 = nodeBefore(out.rect.maxX() - 1, h) + 1;
-    const std::int64_t ny0 = nodeBefore(out.rect.y, h),
-                       ny1 = nodeBefore(out.rect.maxY() - 1, h) + 1;
+    const std::int64_t nx0 = nodeBefore(outRect.x, h),
+                       nx1 = nodeBefore(outRect.maxX() - 1, h) + 1;
+    const std::int64_t ny0 = nodeBefore(outRect.y, h),
+                       ny1 = nodeBefore(outRect.maxY() - 1, h) + 1;
     const std::int64_t bx0 = nx0 - R, by0 = ny0 - R;
     const int nw = int(nx1 - nx0 + 1), nh = int(ny1 - ny0 + 1);
     const int bw = nw + 2 * R, bh = nh + 2 * R;
 
-    thread_local std::vector<float> blocks, across, nodes, fractions;
-    thread_local std::vector<int> columns;
+    thread_local std::vector<float> blocks, across;
+    std::vector<float>& nodes = made->nodes_;
+    std::vector<float>& fractions = made->fractions_;
+    std::vector<int>& columns = made->columns_;
     // Every block row is written below, with zeros where no pixel falls.
     blocks.resize(std::size_t(bw) * std::size_t(bh) * 4);
     across.resize(std::size_t(nw) * std::size_t(bh) * 4);
     nodes.resize(std::size_t(nw) * std::size_t(nh) * 4);
 
     // The pixels that read as something: the tile, or with repeated edges the whole reach.
-    const PixelRect area = repeatEdges ? out.rect.grown(reach_) : in.rect;
+    const PixelRect area = repeatEdges ? outRect.grown(reach_) : in.rect;
     // Block means: each block row sums its pixel rows, then its runs of h columns.
     const std::int64_t px0 = std::max(bx0 * h, area.x);
     const std::int64_t px1 = std::min((bx0 + bw) * h, area.maxX());
@@ -214,38 +267,48 @@ void CoarseGaussian::apply(const Tile& in, const Tile& out, bool repeatEdges) co
                kernel, 2 * R + 1, stride, true);
     });
 
-    // Back to pixels: between two node rows, then between two node columns.
-    const int width = out.pixels.cols;
+    // Back to pixels (makeRow): between two node rows, then between two node columns.
+    const int width = int(outRect.width);
     columns.resize(std::size_t(width));
     fractions.resize(std::size_t(width));
     for (int x = 0; x < width; ++x) {
         float f = 0;
-        columns[std::size_t(x)] = int(nodeBefore(out.rect.x + x, h, &f) - nx0);
+        columns[std::size_t(x)] = int(nodeBefore(outRect.x + x, h, &f) - nx0);
         fractions[std::size_t(x)] = f;
     }
-    const int* const columnData = columns.data();
-    const float* const fractionData = fractions.data();
-    parallelFor(out.pixels.rows, double(width), [&](int row) {
-        float fy = 0;
-        const std::int64_t y = out.rect.maxY() - 1 - row;
-        const std::size_t r = std::size_t(nodeBefore(y, h, &fy) - ny0);
-        thread_local std::vector<float> line;
-        line.resize(stride);
-        const float* lo = nodeData + r * stride;
-        const float* hi = lo + stride;
-        mixed(line.data(), lo, hi, fy, stride);
-        float* o = out.pixels.ptr<float>(row);
-        for (int x = 0; x < width; ++x, o += 4) {
-            const float* a = line.data() + 4 * columnData[x];
-            const float fx = fractionData[x];
+    made->rect_ = outRect;
+    made->step_ = h;
+    made->ny0_ = ny0;
+    made->stride_ = stride;
+    return made;
+}
+
+const float* CoarseGaussian::Rows::makeRow(int row, int, float* const out) const {
+    float* o = out;
+    const std::int64_t h = step_;
+    const int width = int(rect_.width);
+    const std::size_t stride = stride_;
+    float fy = 0;
+    const std::int64_t y = rect_.maxY() - 1 - row;
+    const std::size_t r = std::size_t(nodeBefore(y, h, &fy) - ny0_);
+    thread_local std::vector<float> line;
+    line.resize(stride);
+    const float* lo = nodes_.data() + r * stride;
+    const float* hi = lo + stride;
+    mixed(line.data(), lo, hi, fy, stride);
+    const int* const columnData = columns_.data();
+    const float* const fractionData = fractions_.data();
+    for (int x = 0; x < width; ++x, o += 4) {
+        const float* a = line.data() + 4 * columnData[x];
+        const float fx = fractionData[x];
 #if defined(__SSE2__)
-            const __m128 left = _mm_loadu_ps(a), right = _mm_loadu_ps(a + 4);
-            _mm_storeu_ps(o, _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(fx), _mm_sub_ps(right, left))));
+        const __m128 left = _mm_loadu_ps(a), right = _mm_loadu_ps(a + 4);
+        _mm_storeu_ps(o, _mm_add_ps(left, _mm_mul_ps(_mm_set1_ps(fx), _mm_sub_ps(right, left))));
 #else
-            for (int k = 0; k < 4; ++k) o[k] = a[k] + fx * (a[4 + k] - a[k]);
+        for (int k = 0; k < 4; ++k) o[k] = a[k] + fx * (a[4 + k] - a[k]);
 #endif
-        }
-    });
+    }
+    return out;
 }
 
 void stripedGaussianBlur(const cv::Mat& src, cv::Mat dst, int size, double sigma, int border) {

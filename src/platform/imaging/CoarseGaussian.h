@@ -11,6 +11,8 @@
 // value for the same pixel.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -40,11 +42,33 @@ public:
     // once.
     void apply(const Tile& in, const Tile& out, bool repeatEdges = false) const;
 
+    // The filtered grid of nodes for `out` (as apply would use it), ready to make any of its
+    // rows. Its memory is pooled: kept and reused when the last holder lets it go.
+    class Rows;
+    std::shared_ptr<const Rows> prepare(const Tile& in, const PixelRect& out,
+                                        bool repeatEdges = false) const;
+    // Lets go of the grids kept for reuse (the render caches' purge).
+    static void releaseIdleGrids();
+
 private:
     int step_ = 1;
     int radius_ = 0;  // of the coarse kernel, in blocks
     std::int64_t reach_ = 0;
     std::vector<float> kernel_;  // 2 radius + 1 weights summing to 1
+};
+
+class CoarseGaussian::Rows final : public RowMaker {
+public:
+    // Row `row` (0 the top) of the output region into `out`, exactly as apply writes it.
+    const float* makeRow(int row, int end, float* out) const override;
+
+private:
+    friend class CoarseGaussian;
+    PixelRect rect_;
+    std::int64_t step_ = 1, ny0_ = 0;
+    std::size_t stride_ = 0;  // floats per node row
+    std::vector<float> nodes_, fractions_;
+    std::vector<int> columns_;
 };
 
 }  // namespace pelmora

@@ -6,9 +6,15 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/imaging/VectorLanes.h"
+
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELMORA_GAIN_AVX2 1
 #endif
 
 namespace pelmora {
@@ -17,6 +23,13 @@ namespace {
 bool finite(double v) {
     return std::isfinite(v);
 }
+
+#if defined(PELMORA_GAIN_AVX2)
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 float luma(const float* p) {
     return kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];
@@ -106,6 +119,9 @@ public:
     // Every pixel's r, g, b of a row.
     void applyRow(float* p, std::size_t n) const {
         std::size_t i = 0;
+#if defined(PELMORA_GAIN_AVX2)
+        if (hasAvx2()) i = applyAvx2(p, n);
+#endif
 #if defined(__SSE2__)
         // A pixel per register: positions and blends in lanes, the entries loaded one by one;
         // the very operations of operator(), with pixels past the table left to it.
@@ -146,6 +162,46 @@ public:
     }
 
 private:
+#if defined(PELMORA_GAIN_AVX2)
+    // applyRow's SSE loop two pixels per register, the entries gathered: the same operations
+    // lane by lane, without fused multiply-adds. Two pixels with a channel past the table go
+    // through operator(). Returns how many pixels it did.
+    __attribute__((target("avx2"))) std::size_t applyAvx2(float* p, std::size_t n) const {
+        const __m256 lower = _mm256_set1_ps(kLower), perUnit = _mm256_set1_ps(float(kStepsPerUnit));
+        const __m256 zero = _mm256_setzero_ps(), end = _mm256_set1_ps(float(kSteps));
+        // Each lane's table; alpha's lane reads the red one and is put back.
+        const __m256i base = _mm256_setr_epi32(0, kSteps + 1, 2 * (kSteps + 1), 0, 0, kSteps + 1,
+                                               2 * (kSteps + 1), 0);
+        const __m256i next = _mm256_set1_epi32(1);
+        const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+        const float* t = entries_.data();
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2) {
+            float* q = p + 4 * i;
+            const __m256 c = _mm256_loadu_ps(q);
+            const __m256 x = _mm256_mul_ps(_mm256_sub_ps(c, lower), perUnit);
+            const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ),
+                                                _mm256_cmp_ps(x, end, _CMP_LT_OQ));
+            if ((_mm256_movemask_ps(inside) & 0x77) != 0x77) {
+                for (float* r = q; r < q + 8; r += 4) {
+                    r[0] = (*this)(0, r[0]);
+                    r[1] = (*this)(1, r[1]);
+                    r[2] = (*this)(2, r[2]);
+                }
+                continue;
+            }
+            const __m256i index = _mm256_cvttps_epi32(_mm256_and_ps(x, inside));
+            const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(index));
+            const __m256i at = _mm256_add_epi32(index, base);
+            const __m256 a = _mm256_i32gather_ps(t, at, 4);
+            const __m256 b = _mm256_i32gather_ps(t, _mm256_add_epi32(at, next), 4);
+            const __m256 v = _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+            _mm256_storeu_ps(q, _mm256_blendv_ps(v, c, alphaLane));
+        }
+        return i;
+    }
+#endif
+
     std::array<float, 3> gains_;
     std::vector<float> entries_;  // kSteps + 1 per channel, red first
 };
@@ -206,6 +262,110 @@ std::size_t vibranceFour(float* p, std::size_t n, float amount) {
 }
 #endif
 
+#if defined(PELMORA_VECTOR_LANES)
+__attribute__((target("avx2"), always_inline)) inline __m256 lumaEight(__m256 r, __m256 g,
+                                                                       __m256 b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLumaR), r),
+                                       _mm256_mul_ps(_mm256_set1_ps(kLumaG), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(kLumaB), b));
+}
+
+// vibranceFour eight pixels at a time, lane by lane the same operations (without fused
+// multiply-adds); returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t vibranceEight(float* p, std::size_t n, float amount) {
+    using lanes::pick;
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), a = _mm256_set1_ps(amount);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        float* q = p + 4 * i;
+        __m256 r = _mm256_loadu_ps(q), g = _mm256_loadu_ps(q + 8), b = _mm256_loadu_ps(q + 16),
+               alpha = _mm256_loadu_ps(q + 24);
+        lanes::transposeHalves(r, g, b, alpha);
+        __m256 most = pick(_mm256_cmp_ps(r, g, _CMP_LT_OS), g, r);
+        most = pick(_mm256_cmp_ps(most, b, _CMP_LT_OS), b, most);
+        __m256 least = pick(_mm256_cmp_ps(g, r, _CMP_LT_OS), g, r);
+        least = pick(_mm256_cmp_ps(b, least, _CMP_LT_OS), b, least);
+        __m256 chroma = _mm256_sub_ps(most, least);
+        chroma = pick(_mm256_cmp_ps(chroma, zero, _CMP_LT_OS), zero,
+                      pick(_mm256_cmp_ps(one, chroma, _CMP_LT_OS), one, chroma));
+        __m256 s = _mm256_add_ps(one, _mm256_mul_ps(a, _mm256_sub_ps(one, chroma)));
+        s = pick(_mm256_cmp_ps(s, zero, _CMP_LT_OS), zero, s);
+        const __m256 y = lumaEight(r, g, b);
+        r = _mm256_add_ps(y, _mm256_mul_ps(s, _mm256_sub_ps(r, y)));
+        g = _mm256_add_ps(y, _mm256_mul_ps(s, _mm256_sub_ps(g, y)));
+        b = _mm256_add_ps(y, _mm256_mul_ps(s, _mm256_sub_ps(b, y)));
+        lanes::transposeHalves(r, g, b, alpha);
+        _mm256_storeu_ps(q, r);
+        _mm256_storeu_ps(q + 8, g);
+        _mm256_storeu_ps(q + 16, b);
+        _mm256_storeu_ps(q + 24, alpha);
+    }
+    return i;
+}
+
+// colorControls' pixels eight at a time, lane by lane the per-pixel operations: saturation
+// about the luma, then (c + brightness - 0.5) contrast + 0.5. Returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t controlsEight(float* p, std::size_t n, float bright,
+                                                          float contrast, float saturation) {
+    const __m256 vb = _mm256_set1_ps(bright), vc = _mm256_set1_ps(contrast);
+    const __m256 vs = _mm256_set1_ps(saturation), half = _mm256_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        float* q = p + 4 * i;
+        __m256 c[3], alpha;
+        c[0] = _mm256_loadu_ps(q), c[1] = _mm256_loadu_ps(q + 8), c[2] = _mm256_loadu_ps(q + 16);
+        alpha = _mm256_loadu_ps(q + 24);
+        lanes::transposeHalves(c[0], c[1], c[2], alpha);
+        const __m256 y = lumaEight(c[0], c[1], c[2]);
+        for (__m256& v : c) {
+            v = _mm256_add_ps(y, _mm256_mul_ps(vs, _mm256_sub_ps(v, y)));
+            v = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_add_ps(v, vb), half), vc), half);
+        }
+        lanes::transposeHalves(c[0], c[1], c[2], alpha);
+        _mm256_storeu_ps(q, c[0]);
+        _mm256_storeu_ps(q + 8, c[1]);
+        _mm256_storeu_ps(q + 16, c[2]);
+        _mm256_storeu_ps(q + 24, alpha);
+    }
+    return i;
+}
+#endif
+
+#if defined(PELMORA_GAIN_AVX2)
+// colorCurves' SSE loop two pixels per register, the entries gathered: the same operations
+// lane by lane, without fused multiply-adds. Returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t curvesAvx2(const float* t, int entries, float lower,
+                                                       float scale, float* p, std::size_t n) {
+    const __m256 vlower = _mm256_set1_ps(lower), vscale = _mm256_set1_ps(scale);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    const int e = entries - 2;
+    // Alpha's lane reads entry 0 and nothing is loaded for it.
+    const __m256i last = _mm256_setr_epi32(e, e, e, 0, e, e, e, 0);
+    const __m256i channel = _mm256_setr_epi32(0, 1, 2, 0, 0, 1, 2, 0);
+    const __m256i three = _mm256_set1_epi32(3);
+    const __m256i colourLanes = _mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        float* q = p + 4 * i;
+        const __m256 c = _mm256_loadu_ps(q);
+        __m256 x = _mm256_mul_ps(_mm256_sub_ps(c, vlower), vscale);
+        x = _mm256_and_ps(x, _mm256_cmp_ps(x, zero, _CMP_GT_OQ));
+        __m256i index = _mm256_cvttps_epi32(x);
+        const __m256i below = _mm256_cmpgt_epi32(last, index);
+        index = _mm256_or_si256(_mm256_and_si256(below, index), _mm256_andnot_si256(below, last));
+        const __m256 f = _mm256_min_ps(_mm256_sub_ps(x, _mm256_cvtepi32_ps(index)), one);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(index, three), channel);
+        const __m256 a = _mm256_mask_i32gather_ps(zero, t, at, _mm256_castsi256_ps(colourLanes), 4);
+        const __m256 b = _mm256_mask_i32gather_ps(zero, t, _mm256_add_epi32(at, three),
+                                                  _mm256_castsi256_ps(colourLanes), 4);
+        const __m256 v = _mm256_add_ps(a, _mm256_mul_ps(f, _mm256_sub_ps(b, a)));
+        _mm256_storeu_ps(q, _mm256_blendv_ps(v, c, alphaLane));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 float srgbToLinear(float c) {
@@ -229,9 +389,15 @@ Image exposureAdjusted(const Image& image, double ev) {
 Image colorControls(const Image& image, double brightness, double contrast, double saturation) {
     if (!finite(brightness) || !finite(contrast) || !finite(saturation)) return {};
     const float b = float(brightness), c = float(contrast), s = float(saturation);
-    return mapRGB(image, [=](float* p) {
-        saturate(p, s);
-        for (int k = 0; k < 3; ++k) p[k] = (p[k] + b - 0.5f) * c + 0.5f;
+    return image.mappedColors([=](float* p, std::size_t n) {
+        std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+        if (lanes::hasAvx2()) i = controlsEight(p, n, b, c, s);
+#endif
+        for (p += 4 * i; i < n; ++i, p += 4) {
+            saturate(p, s);
+            for (int k = 0; k < 3; ++k) p[k] = (p[k] + b - 0.5f) * c + 0.5f;
+        }
     });
 }
 
@@ -240,8 +406,11 @@ Image vibranceAdjusted(const Image& image, double amount) {
     const float a = float(amount);
     return image.mappedColors([a](float* p, std::size_t n) {
         std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+        if (lanes::hasAvx2()) i = vibranceEight(p, n, a);
+#endif
 #if defined(__SSE2__)
-        i = vibranceFour(p, n, a);
+        i += vibranceFour(p + 4 * i, n - i, a);
 #endif
         for (p += 4 * i; i < n; ++i, p += 4) {
             const float chroma = std::clamp(
@@ -286,6 +455,9 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
     return image.mappedColors([table, entries, lower, scale](float* p, std::size_t n) {
         const float* t = table->data();
         std::size_t done = 0;
+#if defined(PELMORA_GAIN_AVX2)
+        if (hasAvx2()) done = curvesAvx2(t, entries, lower, scale, p, n);
+#endif
 #if defined(__SSE2__)
         // A pixel per register with the operations below: positions and blends in lanes, the
         // entries loaded one by one.

@@ -11,6 +11,7 @@
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
+#include "platform/imaging/VectorLanes.h"
 
 namespace pelmora {
 namespace {
@@ -103,6 +104,116 @@ std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::
 }
 #endif
 
+#if defined(PELMORA_VECTOR_LANES)
+#define PELMORA_AVX2 __attribute__((target("avx2"), always_inline)) inline
+using lanes::pick, lanes::transposeHalves;
+
+PELMORA_AVX2 __m256 clamp01(__m256 v) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    return pick(_mm256_cmp_ps(v, zero, _CMP_LT_OS), zero,
+                pick(_mm256_cmp_ps(one, v, _CMP_LT_OS), one, v));
+}
+
+PELMORA_AVX2 __m256 lumaOf(__m256 r, __m256 g, __m256 b) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(kLumaR), r),
+                                       _mm256_mul_ps(_mm256_set1_ps(kLumaG), g)),
+                         _mm256_mul_ps(_mm256_set1_ps(kLumaB), b));
+}
+
+// highlightShadowFour eight pixels at a time, lane by lane the same operations (without fused
+// multiply-adds); returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a, const float* bl,
+                                                                 float* o, std::size_t n, float h,
+                                                                 float s) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    const __m256 ks = _mm256_set1_ps(0.6f * s), kh = _mm256_set1_ps(0.6f * h);
+    const __m256 from = _mm256_set1_ps(0.35f), span = _mm256_set1_ps(1.0f - 0.35f);
+    const __m256 two = _mm256_set1_ps(2), three = _mm256_set1_ps(3), tiny = _mm256_set1_ps(1e-4f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const float* p = a + 4 * i;
+        const float* q = bl + 4 * i;
+        __m256 r = _mm256_loadu_ps(p), g = _mm256_loadu_ps(p + 8), b = _mm256_loadu_ps(p + 16),
+               alpha = _mm256_loadu_ps(p + 24);
+        transposeHalves(r, g, b, alpha);
+        __m256 br = _mm256_loadu_ps(q), bg = _mm256_loadu_ps(q + 8), bb = _mm256_loadu_ps(q + 16),
+               ba = _mm256_loadu_ps(q + 24);
+        transposeHalves(br, bg, bb, ba);
+        const __m256 base = _mm256_and_ps(_mm256_cmp_ps(ba, zero, _CMP_GT_OS),
+                                          clamp01(_mm256_div_ps(lumaOf(br, bg, bb), ba)));
+        const __m256 inv = _mm256_div_ps(one, alpha);
+        __m256 cr = _mm256_mul_ps(r, inv), cg = _mm256_mul_ps(g, inv), cb = _mm256_mul_ps(b, inv);
+        const __m256 l = lumaOf(cr, cg, cb);
+        const __m256 rest = _mm256_sub_ps(one, base);
+        const __m256 ws = _mm256_mul_ps(rest, rest);
+        __m256 target = _mm256_add_ps(
+            l, _mm256_mul_ps(_mm256_mul_ps(ks, ws), s > 0 ? _mm256_sub_ps(one, l) : l));
+        const __m256 u = clamp01(_mm256_div_ps(_mm256_sub_ps(base, from), span));
+        const __m256 wh =
+            _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(three, _mm256_mul_ps(two, u)));
+        target = _mm256_sub_ps(target, _mm256_mul_ps(_mm256_mul_ps(kh, wh), target));
+        const __m256 bright = _mm256_cmp_ps(l, tiny, _CMP_GT_OS);
+        const __m256 gain = _mm256_div_ps(target, l), lift = _mm256_sub_ps(target, l);
+        cr = pick(bright, _mm256_mul_ps(cr, gain), _mm256_add_ps(cr, lift));
+        cg = pick(bright, _mm256_mul_ps(cg, gain), _mm256_add_ps(cg, lift));
+        cb = pick(bright, _mm256_mul_ps(cb, gain), _mm256_add_ps(cb, lift));
+        const __m256 shown = _mm256_cmp_ps(alpha, zero, _CMP_GT_OS);
+        __m256 orr = _mm256_and_ps(shown, _mm256_mul_ps(cr, alpha));
+        __m256 og = _mm256_and_ps(shown, _mm256_mul_ps(cg, alpha));
+        __m256 ob = _mm256_and_ps(shown, _mm256_mul_ps(cb, alpha));
+        __m256 oa = alpha;
+        transposeHalves(orr, og, ob, oa);
+        float* out = o + 4 * i;
+        _mm256_storeu_ps(out, orr);
+        _mm256_storeu_ps(out + 8, og);
+        _mm256_storeu_ps(out + 16, ob);
+        _mm256_storeu_ps(out + 24, oa);
+    }
+    return i;
+}
+
+// The vignette's gains eight pixels at a time from column x of a row dy from the centre, with
+// the four-pixel loop's operations (distances in double, the rest in float) lane by lane;
+// returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t vignetteEight(float* p, std::size_t n, std::int64_t x,
+                                                          double dy, double cx, float r0, float r1,
+                                                          float k) {
+    const __m256d dy2 = _mm256_set1_pd(dy * dy), half = _mm256_set1_pd(0.5),
+                  centre = _mm256_set1_pd(cx), steps = _mm256_setr_pd(0, 1, 2, 3);
+    const __m256 lo = _mm256_set1_ps(r0), span = _mm256_set1_ps(r1 - r0);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), three = _mm256_set1_ps(3),
+                 two = _mm256_set1_ps(2), kk = _mm256_set1_ps(k);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8, p += 32) {
+        // Whole columns as doubles: exact, as double(x + i + j) is.
+        const __m256d first = _mm256_add_pd(_mm256_set1_pd(double(x + std::int64_t(i))), steps);
+        const __m256d later = _mm256_add_pd(first, _mm256_set1_pd(4));
+        const __m256d dx0 = _mm256_sub_pd(_mm256_add_pd(first, half), centre);
+        const __m256d dx1 = _mm256_sub_pd(_mm256_add_pd(later, half), centre);
+        const __m256 d = _mm256_set_m128(
+            _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx1, dx1), dy2))),
+            _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx0, dx0), dy2))));
+        const __m256 u =
+            _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(_mm256_sub_ps(d, lo), span), zero), one);
+        const __m256 w =
+            _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(three, _mm256_mul_ps(two, u)));
+        const __m256 g = _mm256_sub_ps(one, _mm256_mul_ps(kk, w));
+        for (int pair = 0; pair < 4; ++pair) {
+            const __m256i spread = _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair,
+                                                     2 * pair + 1, 2 * pair + 1, 2 * pair + 1,
+                                                     2 * pair + 1);
+            const __m256 q = _mm256_loadu_ps(p + 8 * pair);
+            const __m256 scaled = _mm256_mul_ps(q, _mm256_permutevar8x32_ps(g, spread));
+            // Alpha stays as it is.
+            _mm256_storeu_ps(p + 8 * pair, _mm256_blendv_ps(scaled, q, alphaLane));
+        }
+    }
+    return i;
+}
+#undef PELMORA_AVX2
+#endif
+
 }  // namespace
 
 Image unsharpMasked(const Image& image, double sigma, double intensity) {
@@ -169,8 +280,12 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
             const float* a = in[0];
             const float* bl = in[1];
             std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+            if (lanes::hasAvx2()) i = highlightShadowEight(a, bl, o, n, h, s);
+#endif
 #if defined(__SSE2__)
-            i = 4 * highlightShadowFour(a, bl, o, n, h, s);
+            i += highlightShadowFour(a + 4 * i, bl + 4 * i, o + 4 * i, n - i, h, s);
+            i *= 4;
 #endif
             for (; i < 4 * n; i += 4) {
                 const float alpha = a[i + 3];
@@ -212,6 +327,12 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
     return mapColorsAt(image, [=](std::int64_t x, std::int64_t y, float* p, std::size_t n) {
         const double dy = double(y) + 0.5 - centre.y;
         std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+        if (r1 > r0 && lanes::hasAvx2()) {
+            i = vignetteEight(p, n, x, dy, centre.x, r0, r1, k);
+            p += 4 * i;
+        }
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time with the plain path's very operations: distances in double,
         // the smoothstep and the gain in float.

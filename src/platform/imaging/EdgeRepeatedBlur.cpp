@@ -1,6 +1,8 @@
 #include "platform/imaging/EdgeRepeatedBlur.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 
 #include <opencv2/core.hpp>
@@ -11,6 +13,51 @@
 
 namespace pelmora {
 namespace {
+
+// The direct filter's rows for a consumer that takes them one at a time: computed a few dozen
+// at a time into this thread's memory (still in the cache when read), each piece with the
+// rows it reads beyond itself, as the striped filter computes its stripes.
+class DirectRows final : public RowMaker {
+public:
+    DirectRows(const cv::Mat& view, int size, double sigma)
+        : view_(view), size_(size), sigma_(sigma), id_(++lastId) {}
+
+    const float* makeRow(int row, int end, float*) const override {
+        // A piece per maker a thread reads at once (a point operation may read two); a maker
+        // new to the thread takes the older one.
+        struct Piece {
+            std::uint64_t id = 0;
+            int first = 0, rows = 0;
+            cv::Mat storage;  // kPieceRows rows, kept
+        };
+        thread_local std::array<Piece, 2> pieces;
+        thread_local std::size_t next = 0;
+        Piece* piece = nullptr;
+        for (Piece& p : pieces) {
+            if (p.id == id_) piece = &p;
+        }
+        if (!piece || row < piece->first || row >= piece->first + piece->rows) {
+            if (!piece) piece = &pieces[next++ % pieces.size()];
+            const int rows = std::min({kPieceRows, view_.rows - row, std::max(end - row, 1)});
+            piece->storage.create(kPieceRows, view_.cols, CV_32FC4);
+            cv::Mat part = piece->storage.rowRange(0, rows);
+            cv::GaussianBlur(view_.rowRange(row, row + rows), part, cv::Size(size_, size_), sigma_,
+                             sigma_, cv::BORDER_REPLICATE);
+            piece->id = id_;
+            piece->first = row;
+            piece->rows = rows;
+        }
+        return piece->storage.ptr<float>(row - piece->first);
+    }
+
+private:
+    static constexpr int kPieceRows = 64;
+    static inline std::atomic<std::uint64_t> lastId{0};
+    cv::Mat view_;
+    int size_;
+    double sigma_;
+    std::uint64_t id_;
+};
 
 class EdgeRepeatedBlurNode final : public ImageNode {
 public:
@@ -31,19 +78,29 @@ public:
             coarse_.apply(src, out, true);
             return;
         }
-        // A header over exactly the tile, so that OpenCV finds no pixels beyond it and repeats
-        // its edge rows and columns there, where the picture ends; elsewhere the tile holds
-        // the whole neighbourhood.
-        const cv::Mat whole(src.pixels.rows, src.pixels.cols, CV_32FC4, src.pixels.data,
-                            src.pixels.step);
-        const cv::Mat view = whole(cv::Rect(int(out.rect.x - src.rect.x),
-                                            int(src.rect.maxY() - out.rect.maxY()),
-                                            out.pixels.cols, out.pixels.rows));
-        const int size = static_cast<int>(2 * reach_ + 1);
-        stripedGaussianBlur(view, out.pixels, size, sigma_, cv::BORDER_REPLICATE);
+        stripedGaussianBlur(viewOver(src, out.rect), out.pixels, size(), sigma_,
+                            cv::BORDER_REPLICATE);
+    }
+
+    bool makesRows() const override { return true; }
+    std::shared_ptr<const RowMaker> rowMaker(const PixelRect& active,
+                                             const std::vector<Tile>& in) const override {
+        if (coarse_.usable()) return coarse_.prepare(in[0], active, true);
+        return std::make_shared<DirectRows>(viewOver(in[0], active), size(), sigma_);
     }
 
 private:
+    // The input over `rect` as a header over exactly the tile, so that OpenCV finds no pixels
+    // beyond it and repeats its edge rows and columns there, where the picture ends; elsewhere
+    // the tile holds the whole neighbourhood.
+    static cv::Mat viewOver(const Tile& src, const PixelRect& rect) {
+        const cv::Mat whole(src.pixels.rows, src.pixels.cols, CV_32FC4, src.pixels.data,
+                            src.pixels.step);
+        return whole(cv::Rect(int(rect.x - src.rect.x), int(src.rect.maxY() - rect.maxY()),
+                              int(rect.width), int(rect.height)));
+    }
+    int size() const { return static_cast<int>(2 * reach_ + 1); }
+
     double sigma_;
     CoarseGaussian coarse_;
     std::int64_t reach_ = 0;

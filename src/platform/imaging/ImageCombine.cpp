@@ -43,6 +43,12 @@ public:
         });
     }
 
+    bool isPointOperation() const override { return true; }
+    void computeRow(const float* const* in, float* out, std::size_t n, std::int64_t x,
+                    std::int64_t y) const override {
+        fn_(in, out, n, x, y);
+    }
+
 private:
     CombineFunction fn_;
 };

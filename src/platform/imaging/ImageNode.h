@@ -31,6 +31,17 @@ struct Tile {
     }
 };
 
+// The rows of a node's pixels over a region, made one at a time once the work over the whole
+// region is done (a blur's coarse grid).
+class RowMaker {
+public:
+    virtual ~RowMaker() = default;
+    // Row `row` (0 the top) of the region: in `scratch` (room for the row) or in the maker's
+    // own memory, valid until the thread asks this maker for another row. The caller asks for
+    // the rows up to `end` next, in order: makers that work in pieces make no more than that.
+    virtual const float* makeRow(int row, int end, float* scratch) const = 0;
+};
+
 class ImageNode {
 public:
     virtual ~ImageNode() = default;
@@ -75,6 +86,24 @@ public:
     virtual void applyColorStage(float* /*rgba*/, std::size_t /*count*/, std::int64_t /*x*/,
                                  std::int64_t /*y*/) const {}
 
+    // A point operation on premultiplied pixels (at most 16 inputs, each asked for exactly the
+    // active region, each output pixel made from the same pixel of every input) says so here
+    // and writes the row at height y from column x in computeRow, exactly as compute writes
+    // it; `inputs[i]` points at input i's pixels of that row, and none of them is `out`. The
+    // renderer runs colour stages over such rows while they are still in the cache.
+    virtual bool isPointOperation() const { return false; }
+    // A node whose rows are cheap once some work over the whole active region is done says so
+    // here, and rowMaker does that work from the inputs compute would get, giving the rows
+    // compute would write; null when it cannot. The renderer then hands the rows to a point
+    // operation one at a time instead of keeping them all in a buffer.
+    virtual bool makesRows() const { return false; }
+    virtual std::shared_ptr<const RowMaker> rowMaker(const PixelRect& /*active*/,
+                                                     const std::vector<Tile>& /*inputs*/) const {
+        return nullptr;
+    }
+    virtual void computeRow(const float* const* /*inputs*/, float* /*out*/, std::size_t /*count*/,
+                            std::int64_t /*x*/, std::int64_t /*y*/) const {}
+
     // When the node's pixels over `rect` are exactly 8-bit premultiplied rows held in memory (a
     // bitmap, or a crop or whole-pixel move of one), the first byte of the row at height y that
     // starts at column rect.x, with `bgra` set to the bytes' order; null otherwise. The pointer
@@ -97,7 +126,8 @@ protected:
     void setExtent(const ImageRect& e);
 };
 
-// Runs fn(firstRow, endRow) over the rows of a tile on the thread pool.
-void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn);
+// Runs fn(firstRow, endRow) over the rows of a tile on the thread pool, in runs of at least
+// `minRows` rows where the tile has them.
+void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows = 1);
 
 }  // namespace pelmora

@@ -1,6 +1,7 @@
 #include "platform/imaging/ImageRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -10,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/core/CachePurges.h"
+#include "platform/imaging/CoarseGaussian.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
@@ -35,8 +37,10 @@ public:
         // Outlives every render; under memory pressure the context's caches slot empties it.
         static BufferPool* pool = [] {
             auto* made = new BufferPool;
-            CachePurges::shared().fill(CacheSlot::contextCaches,
-                                       [made](PurgeLevel) { made->clear(); });
+            CachePurges::shared().fill(CacheSlot::contextCaches, [made](PurgeLevel) {
+                made->clear();
+                CoarseGaussian::releaseIdleGrids();
+            });
             return made;
         }();
         return *pool;
@@ -148,12 +152,37 @@ void clearOutside(const Tile& tile, const PixelRect& keep) {
 
 // --- Plan ------------------------------------------------------------------------------------
 
+// The most inputs of a point operation that heads a chain.
+constexpr std::size_t kMaxHeadInputs = 16;
+
 struct Step {
     const ImageNode* node = nullptr;
     std::vector<int> inputs;  // step indices
-    // Colour stages run in one pass, `node` last, when the earlier ones feed only the next.
-    std::vector<const ImageNode*> colorChain;
+    // Stages run in one pass over each row, `node` last, when the earlier ones feed only the
+    // next: colour stages, and point operations of one input.
+    std::vector<const ImageNode*> chain;
+    // A point operation that feeds only the chain's first stage (or, without stages, `node`
+    // itself): the pass writes its row first and `inputs` are then its inputs.
+    const ImageNode* head = nullptr;
+    // The node makes its rows for a chain, its one consumer, which takes them one at a time.
+    bool feedsRows = false;
+
+    // The node that reads `inputs`.
+    const ImageNode& reader() const {
+        return head ? *head : chain.empty() ? *node : *chain.front();
+    }
 };
+
+// A point operation of one input whose pixels it keeps in their place: a stage of a chain as
+// a colour stage is, taking and giving premultiplied rows.
+bool isPointStage(const ImageNode& node) {
+    return node.isPointOperation() && node.inputs.size() == 1 &&
+           node.bounds == node.inputs[0]->bounds;
+}
+
+bool isChainStage(const ImageNode& node) {
+    return (node.isColorStage() && node.inputs.size() == 1) || isPointStage(node);
+}
 
 // The graph's nodes, each once, inputs before the nodes that use them.
 class Plan {
@@ -161,12 +190,14 @@ public:
     explicit Plan(const ImageNode& root) {
         visit(root);
         fuseColorStages();
+        markRowFeeds();
     }
     const std::vector<Step>& steps() const { return steps_; }
 
 private:
-    // A colour stage whose input is a colour stage that no one else reads takes that stage
-    // over: the input's step is then never asked for pixels, and no buffer passes between them.
+    // A stage whose input is a stage that no one else reads takes that stage over: the input's
+    // step is then never asked for pixels, and no buffer passes between them. A chain whose
+    // first input is a point operation read by no one else takes it as its head.
     void fuseColorStages() {
         std::vector<int> consumers(steps_.size(), 0);
         for (const Step& step : steps_)
@@ -175,8 +206,9 @@ private:
         const std::vector<Step> built = steps_;
         for (std::size_t i = 0; i < steps_.size(); ++i) {
             const Step& step = built[i];
-            if (!step.node->isColorStage() || step.inputs.size() != 1) continue;
+            if (step.inputs.size() != 1 || !isChainStage(*step.node)) continue;
             std::vector<const ImageNode*> chain{step.node};
+            const Step* head = nullptr;
             int input = step.inputs[0];
             // Where the chain is longer than its last stage, it also passes over crops that keep
             // every pixel of their input.
@@ -187,17 +219,60 @@ private:
                     input = before.inputs[0];
                     continue;
                 }
-                if (!before.node->isColorStage() || before.inputs.size() != 1) break;
-                chain.push_back(before.node);
-                input = before.inputs[0];
-                start = input;
+                if (before.inputs.size() == 1 && isChainStage(*before.node)) {
+                    chain.push_back(before.node);
+                    input = before.inputs[0];
+                    start = input;
+                    continue;
+                }
+                if (isHead(before)) head = &before;
+                break;
             }
-            if (chain.size() == 1) continue;
-            input = start;
+            if (chain.size() == 1 && !head) continue;
             std::reverse(chain.begin(), chain.end());
-            steps_[i].colorChain = std::move(chain);
-            steps_[i].inputs[0] = input;
+            steps_[i].chain = std::move(chain);
+            if (head) {
+                steps_[i].head = head->node;
+                steps_[i].inputs = head->inputs;
+            } else {
+                steps_[i].inputs[0] = start;
+            }
         }
+    }
+
+    // A node that makes its rows, read only by a chain or a point operation (which read their
+    // inputs pixel for pixel), hands them over row by row instead of through a buffer; the
+    // point operation then runs as the head of a chain without stages.
+    void markRowFeeds() {
+        const int count = static_cast<int>(steps_.size());
+        std::vector<char> reached(steps_.size(), 0);
+        std::vector<int> consumers(steps_.size(), 0);
+        reached[std::size_t(count - 1)] = 1;
+        for (int i = count - 1; i >= 0; --i) {
+            if (!reached[std::size_t(i)]) continue;
+            for (int input : steps_[std::size_t(i)].inputs) {
+                reached[std::size_t(input)] = 1;
+                ++consumers[std::size_t(input)];
+            }
+        }
+        for (Step& step : steps_) {
+            if (!reached[std::size_t(&step - steps_.data())]) continue;
+            const bool pointHead = step.chain.empty() && isHead(step);
+            if (step.chain.empty() && !pointHead) continue;
+            for (int input : step.inputs) {
+                Step& feed = steps_[std::size_t(input)];
+                feed.feedsRows = consumers[std::size_t(input)] == 1 && feed.chain.empty() &&
+                                 !feed.head && feed.node->makesRows();
+                if (feed.feedsRows && pointHead) step.head = step.node;
+            }
+        }
+    }
+
+    // A point operation that can write its rows in a chain's pass.
+    static bool isHead(const Step& step) {
+        return step.node->isPointOperation() && !step.inputs.empty() &&
+               step.inputs.size() <= kMaxHeadInputs &&
+               step.inputs.size() == step.node->inputs.size();
     }
 
     // A step whose pixels are its one input's pixels everywhere: the same pixel bounds, and
@@ -234,6 +309,8 @@ struct StepState {
     PixelRect active;
     int uses = 0;
     Buffer buffer;
+    // Instead of the buffer: the rows of `active`, made when asked.
+    std::shared_ptr<const RowMaker> rows;
 };
 
 // What each node must produce for the root's `band`: its consumers' needs, consumers first.
@@ -248,8 +325,9 @@ void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const Pixe
         const ImageNode& node = *steps[i].node;
         state.active = node.bounds ? state.need.intersected(*node.bounds) : state.need;
         if (state.active.isEmpty()) continue;
+        const ImageNode& reader = steps[i].reader();
         for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-            const PixelRect r = node.inputRect(k, state.active);
+            const PixelRect r = reader.inputRect(k, state.active);
             if (r.isEmpty()) continue;
             StepState& input = states[steps[i].inputs[k]];
             input.need = input.need.united(r);
@@ -276,7 +354,7 @@ std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, cons
 // the node must deliver.
 std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<StepState>& states,
                                         const StepState& state) {
-    if (state.active.isEmpty()) return std::nullopt;
+    if (state.active.isEmpty() || !step.chain.empty() || step.head) return std::nullopt;
     const std::optional<std::size_t> k = step.node->inPlaceInput();
     if (!k || *k >= step.inputs.size()) return std::nullopt;
     // The same step may feed this node through two inputs.
@@ -291,24 +369,102 @@ std::optional<std::size_t> inPlaceInput(const Step& step, const std::vector<Step
     return k;
 }
 
-// A chain of colour stages over `out` from the first stage's input, row by row: between two
-// stages the row is premultiplied (alpha clamped) and unpremultiplied again, as separate
-// nodes would do through their buffers.
-void computeColorChain(const std::vector<const ImageNode*>& chain, const Tile& out,
-                       const Tile& in) {
-    forEachRowBand(out, [&](int begin, int end) {
-        const auto n = static_cast<std::size_t>(out.pixels.cols);
-        for (int row = begin; row < end; ++row) {
-            const std::int64_t y = out.rect.maxY() - 1 - row;
-            float* o = out.pixels.ptr<float>(row);
-            unpremultiplyRow(in.pixels.ptr<float>(row), o, n);
-            for (std::size_t k = 0; k < chain.size(); ++k) {
-                if (k > 0) repremultiplyRow(o, n);
-                chain[k]->applyColorStage(o, n, out.rect.x, y);
+// The regions of a step's inputs its node reads for its active region (those that come row by
+// row from a maker: without pixels).
+std::vector<Tile> inputsOf(const Step& step, const std::vector<StepState>& states,
+                           const StepState& state) {
+    std::vector<Tile> inputs;
+    inputs.reserve(step.inputs.size());
+    for (std::size_t k = 0; k < step.inputs.size(); ++k) {
+        const PixelRect r = step.reader().inputRect(k, state.active);
+        const StepState& input = states[step.inputs[k]];
+        inputs.push_back(r.isEmpty() || input.rows ? Tile{r, cv::Mat()}
+                                                   : viewOf(input.buffer.tile, r));
+    }
+    return inputs;
+}
+
+// Inputs without a buffer come row by row from their makers (`makers[k]`, else null).
+using RowMakers = std::array<const RowMaker*, kMaxHeadInputs>;
+// Runs of rows long enough that makers working in pieces make few of them.
+constexpr int kMadeRunRows = 48;
+
+// A step's chain over `out`, row by row, from the head's row or the first stage's input. Each
+// stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
+// (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
+// a point stage the row premultiplied.
+void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
+                  const RowMakers& makers) {
+    const bool fed = std::any_of(makers.begin(), makers.end(), [](auto* m) { return m; });
+    forEachRowBand(
+        out,
+        [&](int begin, int end) {
+            const auto n = static_cast<std::size_t>(out.pixels.cols);
+            // A point stage's input, as its output is the row itself.
+            thread_local std::vector<float> scratch;
+            // The rows of inputs that come from makers.
+            thread_local std::array<std::vector<float>, kMaxHeadInputs> made;
+            std::array<const float*, kMaxHeadInputs> rows{};
+            auto inputRow = [&](std::size_t k, int row) -> const float* {
+                if (!makers[k]) return in[k].pixels.ptr<float>(row);
+                made[k].resize(4 * n);
+                return makers[k]->makeRow(row, end, made[k].data());
+            };
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                float* o = out.pixels.ptr<float>(row);
+                // The premultiplied row the next stage reads, until `straight` says `o` holds
+                // unpremultiplied colour instead.
+                const float* source = nullptr;
+                bool straight = false;
+                if (step.head) {
+                    for (std::size_t k = 0; k < in.size(); ++k) rows[k] = inputRow(k, row);
+                    step.head->computeRow(rows.data(), o, n, out.rect.x, y);
+                    source = o;
+                } else {
+                    source = inputRow(0, row);
+                }
+                for (const ImageNode* stage : step.chain) {
+                    if (stage->isColorStage()) {
+                        if (straight) {
+                            repremultiplyRow(o, n);
+                        } else {
+                            unpremultiplyRow(source, o, n);
+                        }
+                        stage->applyColorStage(o, n, out.rect.x, y);
+                        straight = true;
+                    } else {
+                        if (straight) premultiplyRow(o, n);
+                        if (straight || source == o) {
+                            scratch.resize(4 * n);
+                            std::copy(o, o + 4 * n, scratch.data());
+                            source = scratch.data();
+                        }
+                        stage->computeRow(&source, o, n, out.rect.x, y);
+                        straight = false;
+                    }
+                    source = o;
+                }
+                if (straight) premultiplyRow(o, n);
             }
-            premultiplyRow(o, n);
+        },
+        fed ? kMadeRunRows : 1);
+}
+
+// Step i is done with its inputs: each buffer (or maker) is let go after its last consumer.
+void releaseInputs(const std::vector<Step>& steps, std::vector<StepState>& states, int i) {
+    const StepState& state = states[i];
+    for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
+        if (steps[i].reader().inputRect(k, state.active).isEmpty()) continue;
+        const int j = steps[i].inputs[k];
+        StepState& input = states[j];
+        if (--input.uses > 0) continue;
+        input.buffer = Buffer{};
+        if (input.rows) {
+            input.rows = nullptr;
+            releaseInputs(steps, states, j);
         }
-    });
+    }
 }
 
 // Computes the root's pixels over `band` and hands them to `deliver`.
@@ -371,6 +527,9 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                                      : viewOf(states[steps[i].inputs[j]].buffer.tile, r));
             }
             node.computeInPlace(viewOf(state.buffer.tile, state.active), inputs);
+        } else if (steps[i].feedsRows && !state.active.isEmpty() && state.need == state.active &&
+                   (state.rows = node.rowMaker(state.active, inputsOf(steps[i], states, state)))) {
+            // Its consumer takes the rows one at a time.
         } else {
             if (i == targetStep && target) {
                 state.buffer = Buffer{nullptr, Tile{state.need, target(band)}};
@@ -379,32 +538,25 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             }
             clearOutside(state.buffer.tile, state.active);
             if (!state.active.isEmpty()) {
-                std::vector<Tile> inputs;
-                inputs.reserve(steps[i].inputs.size());
-                for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-                    const PixelRect r = node.inputRect(k, state.active);
-                    inputs.push_back(r.isEmpty()
-                                         ? Tile{r, cv::Mat()}
-                                         : viewOf(states[steps[i].inputs[k]].buffer.tile, r));
-                }
-                if (!steps[i].colorChain.empty()) {
-                    computeColorChain(steps[i].colorChain, viewOf(state.buffer.tile, state.active),
-                                      inputs[0]);
+                const std::vector<Tile> inputs = inputsOf(steps[i], states, state);
+                if (!steps[i].chain.empty() || steps[i].head) {
+                    RowMakers makers{};
+                    for (std::size_t k = 0; k < steps[i].inputs.size() && k < makers.size(); ++k)
+                        makers[k] = states[steps[i].inputs[k]].rows.get();
+                    computeChain(steps[i], viewOf(state.buffer.tile, state.active), inputs, makers);
                 } else {
                     node.compute(viewOf(state.buffer.tile, state.active), inputs);
                 }
             }
         }
-        if (!state.active.isEmpty()) {
-            for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-                if (node.inputRect(k, state.active).isEmpty()) continue;
-                StepState& input = states[steps[i].inputs[k]];
-                if (--input.uses == 0) input.buffer = Buffer{};
-            }
-        }
+        // A maker may read its inputs until its own consumer is done.
+        if (!state.active.isEmpty() && !state.rows) releaseInputs(steps, states, i);
     }
     deliver(states[count - 1].buffer.tile);
-    for (StepState& state : states) state.buffer = Buffer{};
+    for (StepState& state : states) {
+        state.buffer = Buffer{};
+        state.rows = nullptr;
+    }
 }
 
 // Renders `rect` band by band, top band first; false when memory runs out.
@@ -488,15 +640,16 @@ bool renderBands(const Image& image, const PixelRect& rect,
 
 }  // namespace
 
-void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn) {
+void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows) {
     const int rows = tile.pixels.rows;
     if (rows <= 0) return;
     const std::int64_t pixels = std::int64_t(rows) * tile.pixels.cols;
-    if (pixels < 16384) {
+    if (pixels < 16384 || rows <= minRows) {
         fn(0, rows);
         return;
     }
-    const double stripes = std::min<double>(rows, std::max<double>(1, double(pixels) / 16384));
+    const double stripes = std::min<double>(double(rows) / std::max(minRows, 1),
+                                            std::max<double>(1, double(pixels) / 16384));
     cv::parallel_for_(
         cv::Range(0, rows), [&](const cv::Range& range) { fn(range.start, range.end); }, stripes);
 }
@@ -572,6 +725,7 @@ QImage renderImage(const Image& image, const PixelRect& rect) {
 
 void clearRenderCaches() {
     BufferPool::shared().clear();
+    CoarseGaussian::releaseIdleGrids();
 }
 
 std::size_t renderCacheBytes() {

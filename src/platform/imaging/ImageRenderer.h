@@ -44,7 +44,7 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
 // (no memory, or a side beyond what a QImage holds).
 QImage renderImage(const Image& image, const PixelRect& rect);
 
-// Drops the pooled working buffers (the memory watch calls this under pressure).
+// Drops the pooled working buffers and blur grids (the memory watch calls this under pressure).
 void clearRenderCaches();
 // Bytes the pool holds now, in use or idle.
 std::size_t renderCacheBytes();

@@ -14,13 +14,33 @@ namespace pelmora {
 namespace {
 
 #if defined(__SSE2__)
+// Whether the four pixels of two registers all have alpha exactly 1.
+__attribute__((target("avx2"), always_inline)) inline bool opaqueFour(__m256 v0, __m256 v1) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 a =
+        _mm256_and_ps(_mm256_cmp_ps(v0, one, _CMP_EQ_OQ), _mm256_cmp_ps(v1, one, _CMP_EQ_OQ));
+    return (_mm256_movemask_ps(a) & 0x88) == 0x88;
+}
+
 // Two pixels per register with the one-pixel loops' very operations in each half; the pixels
-// left over are the caller's. Both return how many pixels they did.
+// left over are the caller's. Both return how many pixels they did. Four opaque pixels in a
+// row (most of a video frame) stay as they are: alpha 1 gives c 1 = c and c 1 / 1 = c.
 __attribute__((target("avx2"))) std::size_t premultiplyAvx2(float* p, std::size_t count) {
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
     std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, p += 16) {
+        if (opaqueFour(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8))) continue;
+        for (int h = 0; h < 16; h += 8) {
+            const __m256 v = _mm256_loadu_ps(p + h);
+            const __m256 a = _mm256_min_ps(
+                _mm256_max_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+            const __m256 colour = _mm256_mul_ps(v, a);
+            _mm256_storeu_ps(p + h, _mm256_or_ps(_mm256_and_ps(alphaLane, a),
+                                                 _mm256_andnot_ps(alphaLane, colour)));
+        }
+    }
     for (; i + 2 <= count; i += 2, p += 8) {
         const __m256 v = _mm256_loadu_ps(p);
         const __m256 a = _mm256_min_ps(
@@ -37,6 +57,19 @@ __attribute__((target("avx2"))) std::size_t repremultiplyAvx2(float* p, std::siz
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
     std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, p += 16) {
+        if (opaqueFour(_mm256_loadu_ps(p), _mm256_loadu_ps(p + 8))) continue;
+        for (int h = 0; h < 16; h += 8) {
+            const __m256 v = _mm256_loadu_ps(p + h);
+            const __m256 a = _mm256_min_ps(
+                _mm256_max_ps(_mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+            const __m256 k =
+                _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, a));
+            const __m256 colour = _mm256_mul_ps(_mm256_mul_ps(v, a), k);
+            _mm256_storeu_ps(p + h, _mm256_or_ps(_mm256_and_ps(alphaLane, a),
+                                                 _mm256_andnot_ps(alphaLane, colour)));
+        }
+    }
     for (; i + 2 <= count; i += 2, p += 8) {
         const __m256 v = _mm256_loadu_ps(p);
         const __m256 a = _mm256_min_ps(
@@ -45,6 +78,35 @@ __attribute__((target("avx2"))) std::size_t repremultiplyAvx2(float* p, std::siz
         const __m256 colour = _mm256_mul_ps(_mm256_mul_ps(v, a), k);
         _mm256_storeu_ps(
             p, _mm256_or_ps(_mm256_and_ps(alphaLane, a), _mm256_andnot_ps(alphaLane, colour)));
+    }
+    return i;
+}
+
+// unpremultiplyRow's pixels two per register, eight at a time, with its very operations;
+// returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t unpremultiplyAvx2(const float* in, float* out,
+                                                              std::size_t count) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 alphaLane = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8, in += 32, out += 32) {
+        __m256 v[4];
+        for (int h = 0; h < 4; ++h) v[h] = _mm256_loadu_ps(in + 8 * h);
+        if (opaqueFour(v[0], v[1]) && opaqueFour(v[2], v[3])) {
+            if (out != in)
+                for (int h = 0; h < 4; ++h) _mm256_storeu_ps(out + 8 * h, v[h]);
+            continue;
+        }
+        for (int h = 0; h < 4; ++h) {
+            const __m256 a = _mm256_shuffle_ps(v[h], v[h], _MM_SHUFFLE(3, 3, 3, 3));
+            // Where alpha is not above 0 (or not a number) the factor is 0.
+            const __m256 k =
+                _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GT_OQ), _mm256_div_ps(one, a));
+            const __m256 colour = _mm256_mul_ps(v[h], k);
+            _mm256_storeu_ps(out + 8 * h, _mm256_or_ps(_mm256_and_ps(alphaLane, v[h]),
+                                                       _mm256_andnot_ps(alphaLane, colour)));
+        }
     }
     return i;
 }
@@ -204,6 +266,11 @@ void sourceOverRow(const float* source, const float* backdrop, float* out, std::
 void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2) {
+        i = unpremultiplyAvx2(in, out, pixels);
+        in += 4 * i;
+        out += 4 * i;
+    }
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 alphaLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));

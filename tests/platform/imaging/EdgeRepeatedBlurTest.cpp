@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/ImageCombine.h"
 #include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
@@ -80,6 +81,50 @@ TEST(EdgeRepeatedBlurTest, StripsGiveTheWholeRendersBits) {
             const cv::Mat strip = render(blurred, {x, 0, width, 45});
             EXPECT_TRUE(sameBits(strip, whole.colRange(x, x + width).clone()))
                 << "strip " << x << " width " << width;
+        }
+    }
+}
+
+// A blur read only by a pass of point and colour steps hands it its rows one at a time (the
+// coarse one from its grid, the direct one in pieces) instead of through a buffer: the steps
+// must get the blur's very pixels, in one band and in several, over the whole picture, part of
+// it and beyond it, also when one point step reads two blurs so.
+TEST(EdgeRepeatedBlurTest, StepsReadingItRowByRowGetItsPixels) {
+    struct Case {
+        int width, height;
+        double sigma;
+    };
+    const Case cases[] = {{61, 45, 10}, {23, 17, 24},     {301, 1811, 12}, {23, 30000, 24},
+                          {37, 29, 1.5}, {301, 1811, 2.2}, {23, 30000, 3}};
+    // A point step over the picture and its blur, then colour steps; and colour steps alone.
+    auto detail = [](const Image& in, const Image& blurred) {
+        return combineImages({in, blurred}, in.extent(),
+                             [](const float* const* p, float* o, std::size_t n, std::int64_t,
+                                std::int64_t) {
+                                 for (std::size_t k = 0; k < 4 * n; ++k)
+                                     o[k] = p[0][k] + 0.8f * (p[0][k] - p[1][k]);
+                             });
+    };
+    auto tone = [](const Image& in) { return colorInverted(colorControls(in, 0.05, 1.2, 0.9)); };
+    for (const Case& c : cases) {
+        const Image in = picture(c.width, c.height);
+        const Image blurred = edgeRepeatedBlur(in, c.sigma);
+        const PixelRect whole{0, 0, c.width, c.height};
+        const PixelRect inner{c.width / 3, c.height / 4, c.width / 3, c.height / 2};
+        const PixelRect beyond{-4, -3, c.width + 9, c.height + 5};
+        const Image other = edgeRepeatedBlur(in, c.sigma < 10 ? 14 : 2);
+        const Image otherHeld = Image::fromPixels(render(other, whole));
+        for (const PixelRect& rect : {whole, inner, beyond}) {
+            // Each step over the pixels the blur rendered into a buffer.
+            const Image held = Image::fromPixels(render(blurred, whole));
+            EXPECT_TRUE(sameBits(render(tone(detail(other, blurred)), rect),
+                                 render(tone(detail(otherHeld, held)), rect)))
+                << c.width << " x " << c.height << ", rect " << rect.x << " " << rect.y;
+            EXPECT_TRUE(sameBits(render(tone(detail(in, blurred)), rect),
+                                 render(tone(detail(in, held)), rect)))
+                << c.width << " x " << c.height << ", rect " << rect.x << " " << rect.y;
+            EXPECT_TRUE(sameBits(render(tone(blurred), rect), render(tone(held), rect)))
+                << c.width << " x " << c.height << ", rect " << rect.x << " " << rect.y;
         }
     }
 }

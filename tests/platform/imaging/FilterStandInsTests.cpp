@@ -136,10 +136,10 @@ TEST(FilterStandInsTest, CurvesFollowTheirTableExactly) {
     }
 }
 
-// Vibrance runs four pixels at a time with a plain tail: a row against its pixels rendered one
-// at a time (the plain path), bit for bit, with ties, signed zeros, values beyond 0...1 and
-// not-a-numbers.
-TEST(FilterStandInsTest, VibranceRowGivesWhatEachPixelGivesAlone) {
+// Vibrance and colour controls run eight and four pixels at a time with a plain tail: a row
+// against its pixels rendered one at a time (the plain path), bit for bit, with ties, signed
+// zeros, values beyond 0...1 and not-a-numbers.
+TEST(FilterStandInsTest, VibranceAndControlsRowsGiveWhatEachPixelGivesAlone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float colours[][3] = {{0.5f, 0.5f, 0.5f}, {-0.0f, 0.0f, 0.2f}, {0.0f, -0.0f, -0.0f},
                                 {1.4f, -0.3f, 0.2f}, {nan, 0.3f, 0.1f},  {0.2f, nan, 0.9f},
@@ -150,42 +150,47 @@ TEST(FilterStandInsTest, VibranceRowGivesWhatEachPixelGivesAlone) {
         const float* c = colours[std::size_t(i) % std::size(colours)];
         m.at<cv::Vec4f>(0, i) = {c[0], c[1], c[2], 1};
     }
-    for (const double amount : {0.6, -2.0}) {
-        const Image out = vibranceAdjusted(Image::fromPixels(m), amount);
+    const Image in = Image::fromPixels(m);
+    const Image outs[] = {vibranceAdjusted(in, 0.6), vibranceAdjusted(in, -2.0),
+                          colorControls(in, 0.1, 1.12, 1.2), colorControls(in, -0.05, 0.7, 0.0)};
+    for (const Image& out : outs) {
         const cv::Mat row = pixels(out, {0, 0, m.cols, 1});
         for (int i = 0; i < m.cols; ++i) {
             const cv::Vec4f alone = at(out, i, 0);
             ASSERT_EQ(std::memcmp(&alone[0], &row.at<cv::Vec4f>(0, i)[0], sizeof(alone)), 0)
-                << "pixel " << i << " amount " << amount;
+                << "pixel " << i << " filter " << &out - outs;
         }
     }
 }
 
-// The vignette runs four pixels at a time with a plain tail: every pixel as the formula gives
-// it, on a width that leaves a tail, with a soft edge and a hard one.
+// The vignette runs eight and four pixels at a time with a plain tail: every pixel as the
+// formula gives it, over the whole picture and a part that starts off column 0 and leaves a
+// tail, with a soft edge and a hard one.
 TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
     const ImagePoint centre{11.3, 9.5};
-    for (const double falloff : {0.6, 0.0}) {
-        const double radius = 8;
-        const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff));
-        const cv::Mat in = pixels(picture());
-        const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
-        for (int row = 0; row < out.rows; ++row) {
-            for (int col = 0; col < out.cols; ++col) {
-                const double dx = double(col) + 0.5 - centre.x;
-                const double dy = double(out.rows - 1 - row) + 0.5 - centre.y;
-                const float d = float(std::sqrt(dx * dx + dy * dy));
-                float w;
-                if (r1 > r0) {
-                    const float u = std::clamp((d - r0) / (r1 - r0), 0.0f, 1.0f);
-                    w = u * u * (3 - 2 * u);
-                } else {
-                    w = d >= r0 ? 1.0f : 0.0f;
+    for (const PixelRect& part : {PixelRect{0, 0, 24, 20}, PixelRect{3, 0, 21, 20}}) {
+        for (const double falloff : {0.6, 0.0}) {
+            const double radius = 8;
+            const cv::Mat out = pixels(vignetted(picture(), centre, radius, 0.7, falloff), part);
+            const cv::Mat in = pixels(picture(), part);
+            const float r0 = float(radius * (1 - falloff)), r1 = float(radius * (1 + falloff));
+            for (int row = 0; row < out.rows; ++row) {
+                for (int col = 0; col < out.cols; ++col) {
+                    const double dx = double(col + part.x) + 0.5 - centre.x;
+                    const double dy = double(out.rows - 1 - row) + 0.5 - centre.y;
+                    const float d = float(std::sqrt(dx * dx + dy * dy));
+                    float w;
+                    if (r1 > r0) {
+                        const float u = std::clamp((d - r0) / (r1 - r0), 0.0f, 1.0f);
+                        w = u * u * (3 - 2 * u);
+                    } else {
+                        w = d >= r0 ? 1.0f : 0.0f;
+                    }
+                    const float g = 1 - 0.7f * w;
+                    const cv::Vec4f p = in.at<cv::Vec4f>(row, col), q = out.at<cv::Vec4f>(row, col);
+                    for (int k = 0; k < 3; ++k) ASSERT_EQ(q[k], p[k] * g) << col << ", " << row;
+                    ASSERT_EQ(q[3], p[3]);
                 }
-                const float g = 1 - 0.7f * w;
-                const cv::Vec4f p = in.at<cv::Vec4f>(row, col), q = out.at<cv::Vec4f>(row, col);
-                for (int k = 0; k < 3; ++k) ASSERT_EQ(q[k], p[k] * g) << col << ", " << row;
-                ASSERT_EQ(q[3], p[3]);
             }
         }
     }

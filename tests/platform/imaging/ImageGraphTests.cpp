@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,7 +12,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/BlendOp.h"
+#include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/Image.h"
+#include "platform/imaging/ImageCombine.h"
 #include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
@@ -270,6 +274,82 @@ TEST(ImageGraphTest, ChainedColourStepsGiveWhatTheyGiveOneByOne) {
         oneByOne = render(step(Image::fromPixels(oneByOne.clone())), all);
     }
     EXPECT_EQ(cv::norm(render(chained, all), oneByOne, cv::NORM_INF), 0);
+}
+
+TEST(ImageGraphTest, PointStepsAmongColourStepsGiveWhatTheyGiveOneByOne) {
+    // The renderer runs a point step of two inputs, then colour steps and one-input point
+    // steps, as one pass over each row. Rows opaque throughout (whose premultiplying is
+    // skipped), opaque but for one pixel, translucent, clear, with colours that are not a
+    // number or beyond the tables; an odd width leaves pixels beyond whole runs of eight.
+    const PixelRect all{0, 0, 37, 6};
+    const Image source = Image::generated(all.toImageRect(), [](std::int64_t x, std::int64_t y,
+                                                                std::size_t n, float* o) {
+        for (std::size_t i = 0; i < n; ++i, o += 4) {
+            const std::int64_t c = x + std::int64_t(i);
+            const float v = float(c % 11) / 10;
+            float a = 1;
+            if (y == 1) a = c % 3 == 0 ? 0.0f : (c % 3 == 1 ? 0.5f : 1.0f);
+            if (y == 3) a = 0.02f + 0.01f * float(c % 9);
+            if (y == 4 && c == 16) a = 0.999f;
+            o[0] = a * v, o[1] = a * (1 - v), o[2] = a * 0.25f, o[3] = a;
+            if (y == 2 && c == 5) o[1] = std::numeric_limits<float>::quiet_NaN();
+            if (y == 2 && c == 9) o[0] = -0.3f;
+            if (y == 2 && c == 20) o[2] = 3.0f;
+            if (y == 5) o[0] = o[1] = o[2] = float(c) / 36;  // opaque, linear-light gains
+        }
+    });
+    const Image second = Image::generated(all.toImageRect(), [](std::int64_t x, std::int64_t,
+                                                                std::size_t n, float* o) {
+        for (std::size_t i = 0; i < n; ++i, o += 4) {
+            const float v = float((x + std::int64_t(i)) % 5) / 4;
+            o[0] = v, o[1] = 0.5f * v, o[2] = 0.1f, o[3] = 1;
+        }
+    });
+    auto table = std::make_shared<std::vector<float>>();
+    for (int e = 0; e < 17; ++e) table->insert(table->end(), {e / 16.0f, 1 - e / 32.0f, 0.3f});
+    // One input: colour scaled and shifted, alpha lowered (below 0 where it was small).
+    auto pointStep = [](const Image& i) {
+        return combineImages(
+            {i}, i.extent(),
+            [](const float* const* in, float* o, std::size_t n, std::int64_t x, std::int64_t) {
+                for (std::size_t k = 0; k < 4 * n; k += 4) {
+                    for (int c = 0; c < 3; ++c) o[k + c] = in[0][k + c] * 1.1f - 0.05f;
+                    o[k + 3] = in[0][k + 3] - (x % 2 == 0 ? 0.1f : 0.0f);
+                }
+            });
+    };
+    const std::vector<std::function<Image(const Image&)>> steps = {
+        // Two inputs, alpha pushed above 1.
+        [&](const Image& i) {
+            return combineImages(
+                {i, second}, i.extent(),
+                [](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
+                    for (std::size_t k = 0; k < 4 * n; k += 4) {
+                        for (int c = 0; c < 3; ++c)
+                            o[k + c] = in[0][k + c] * 0.7f + in[1][k + c] * 0.5f;
+                        o[k + 3] = in[0][k + 3] * 1.2f;
+                    }
+                });
+        },
+        [](const Image& i) { return exposureAdjusted(i, 0.4); },
+        [&](const Image& i) { return colorCurves(i, table, 17, -0.25f, 1.5f); },
+        pointStep,
+        [](const Image& i) { return temperatureAndTint(i, 6500, 0, 7100, 6); },
+        [](const Image& i) { return colorControls(i, 0.02, 1.1, 1.2); },
+        pointStep,
+    };
+    Image chained = source;
+    cv::Mat oneByOne = render(source, all);
+    for (const auto& step : steps) {
+        chained = step(chained);
+        oneByOne = render(step(Image::fromPixels(oneByOne.clone())), all);
+    }
+    const cv::Mat got = render(chained, all);
+    ASSERT_EQ(got.size(), oneByOne.size());
+    for (int r = 0; r < got.rows; ++r) {
+        EXPECT_EQ(std::memcmp(got.ptr(r), oneByOne.ptr(r), got.cols * got.elemSize()), 0)
+            << "row " << r;
+    }
 }
 
 TEST(ImageGraphTest, ASharedNodeIsComputedOncePerRender) {

@@ -152,9 +152,10 @@ TEST(PixelRows, StraightAndPremultipliedColourConvertWithAlphaRules) {
 
 TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    // Runs of opaque pixels (taken four at a time) broken by every kind of alpha.
-    const float alphas[] = {1, 1, 1, 1, 1, 0.3f, 1,     1,    1,   1, 1,
-                            1, 0, 1, 1, 1, 1,    -0.5f, 1.7f, nan, 1};
+    // Runs of opaque pixels (taken four and eight at a time) broken by every kind of alpha.
+    const float alphas[] = {1, 1, 1, 1, 1, 1, 1, 1,     1,    1,   1, 1, 1, 0.3f, 1, 1, 1, 1,
+                            1, 1, 1, 1, 1, 1, 1, 1,     1,    1,   1, 1, 1, 1,    1, 1, 1, 1,
+                            1, 1, 1, 1, 0, 1, 1, 1, 1, -0.5f, 1.7f, nan, 1, 1,   1};
     const std::size_t n = std::size(alphas);
     std::vector<float> row;
     for (std::size_t p = 0; p < n; ++p) {
