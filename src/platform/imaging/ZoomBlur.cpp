@@ -219,6 +219,105 @@ bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
 }
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// passRowAvx2 sixteen streaks at a time, four pixels to a register: the same operations on
+// every lane in the same order, so the values are identical. A group with a tap outside the
+// buffer goes through passRowAvx2 as its two groups of eight, as does the rest of the row.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void passRowAvx512(const cv::Mat& f, int r,
+                                                                        int begin, int end,
+                                                                        float dy, float firstDx,
+                                                                        float amount,
+                                                                        float fraction, float* o) {
+    const float* self = f.ptr<float>(r);
+    int c = begin;
+    const __m512 lim = _mm512_set1_ps(amount), vf = _mm512_set1_ps(fraction);
+    const __m512 vdy = _mm512_set1_ps(dy);
+    const __m512 dySquared = _mm512_mul_ps(vdy, vdy);
+    // Each half's lanes count from its own first column, as passRowAvx2's groups do.
+    const __m512 ramp = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i lastCol = _mm512_set1_epi32(f.cols - 2), lastRow = _mm512_set1_epi32(f.rows - 2);
+    const __m512i zeroIndex = _mm512_setzero_si512();
+    const auto step = std::int32_t(f.step1());
+    const __m512i vstep = _mm512_set1_epi32(step);
+    const float* base = f.ptr<float>(0);
+    const __m512 half = _mm512_set1_ps(0.5f), rowY = _mm512_set1_ps(float(r));
+    const __m512i left =
+        _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    const __m512i right =
+        _mm512_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    alignas(64) std::int32_t offset[16];
+    for (; c + 16 <= end; c += 16) {
+        const __m512 cols = _mm512_add_ps(
+            _mm512_insertf32x8(_mm512_set1_ps(float(c)), _mm256_set1_ps(float(c + 8)), 1), ramp);
+        const __m512 dx =
+            _mm512_sub_ps(_mm512_insertf32x8(_mm512_set1_ps(firstDx - float(c)),
+                                             _mm256_set1_ps(firstDx - float(c + 8)), 1),
+                          ramp);
+        const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(dx, dx, dySquared));
+        const __m512 k = _mm512_maskz_mul_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ),
+                                             _mm512_div_ps(_mm512_min_ps(lim, d), d), vf);
+        const __m512 x = _mm512_fmadd_ps(dx, k, cols);
+        const __m512 y = _mm512_fnmadd_ps(vdy, k, rowY);
+        const __m512 fx = _mm512_roundscale_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 fy = _mm512_roundscale_ps(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512i xi = _mm512_cvttps_epi32(fx), yi = _mm512_cvttps_epi32(fy);
+        const __mmask16 outside =
+            _mm512_cmpgt_epi32_mask(xi, lastCol) | _mm512_cmpgt_epi32_mask(yi, lastRow) |
+            _mm512_cmpgt_epi32_mask(zeroIndex, xi) | _mm512_cmpgt_epi32_mask(zeroIndex, yi);
+        if (outside != 0) {
+            passRowAvx2(f, r, c, c + 16, dy, firstDx, amount, fraction, o + 4 * (c - begin));
+            continue;
+        }
+        const __m512 txs = _mm512_sub_ps(x, fx), tys = _mm512_sub_ps(y, fy);
+        _mm512_store_si512(
+            offset, _mm512_add_epi32(_mm512_mullo_epi32(yi, vstep), _mm512_slli_epi32(xi, 2)));
+        for (int i = 0; i < 16; i += 4) {
+            // Pixels i and i + 1 in one register, i + 2 and i + 3 in another: each pixel's two
+            // taps of its top row beside each other, its bottom row likewise.
+            const float* p0 = base + offset[i];
+            const float* p1 = base + offset[i + 1];
+            const float* p2 = base + offset[i + 2];
+            const float* p3 = base + offset[i + 3];
+            const __m512 top01 = _mm512_insertf32x8(_mm512_zextps256_ps512(_mm256_loadu_ps(p0)),
+                                                    _mm256_loadu_ps(p1), 1);
+            const __m512 top23 = _mm512_insertf32x8(_mm512_zextps256_ps512(_mm256_loadu_ps(p2)),
+                                                    _mm256_loadu_ps(p3), 1);
+            const __m512 bottom01 = _mm512_insertf32x8(
+                _mm512_zextps256_ps512(_mm256_loadu_ps(p0 + step)), _mm256_loadu_ps(p1 + step), 1);
+            const __m512 bottom23 = _mm512_insertf32x8(
+                _mm512_zextps256_ps512(_mm256_loadu_ps(p2 + step)), _mm256_loadu_ps(p3 + step), 1);
+            const __m512i pair01 = _mm512_setr_epi32(i, i, i, i, i, i, i, i, i + 1, i + 1, i + 1,
+                                                     i + 1, i + 1, i + 1, i + 1, i + 1);
+            const __m512i pair23 = _mm512_add_epi32(pair01, _mm512_set1_epi32(2));
+            const __m512 v01 = _mm512_fmadd_ps(_mm512_sub_ps(bottom01, top01),
+                                               _mm512_permutexvar_ps(pair01, tys), top01);
+            const __m512 v23 = _mm512_fmadd_ps(_mm512_sub_ps(bottom23, top23),
+                                               _mm512_permutexvar_ps(pair23, tys), top23);
+            const __m512 l = _mm512_permutex2var_ps(v01, left, v23);
+            const __m512 rr = _mm512_permutex2var_ps(v01, right, v23);
+            const __m512 t = _mm512_permutexvar_ps(
+                _mm512_setr_epi32(i, i, i, i, i + 1, i + 1, i + 1, i + 1, i + 2, i + 2, i + 2,
+                                  i + 2, i + 3, i + 3, i + 3, i + 3),
+                txs);
+            const __m512 value = _mm512_fmadd_ps(_mm512_sub_ps(rr, l), t, l);
+            _mm512_storeu_ps(
+                o + 4 * (c + i - begin),
+                _mm512_mul_ps(_mm512_add_ps(_mm512_loadu_ps(self + 4 * (c + i)), value), half));
+        }
+    }
+    if (c < end) passRowAvx2(f, r, c, end, dy, firstDx, amount, fraction, o + 4 * (c - begin));
+}
+#pragma GCC diagnostic pop
+
+bool hasAvx512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && hasAvx2();
+    return has;
+}
 #endif
 
 class ZoomBlurNode final : public ImageNode {
@@ -281,6 +380,7 @@ public:
         const float amount = float(amount_);
 #if defined(PELMORA_ZOOM_AVX2)
         const bool avx2 = hasAvx2();
+        const bool avx512 = hasAvx512();
 #endif
         const cv::Mat* from = whole.empty() ? &a : &whole;
         cv::Mat* to = whole.empty() ? &b : &a;
@@ -309,6 +409,10 @@ public:
                     float* o =
                         last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * first;
 #if defined(PELMORA_ZOOM_AVX2)
+                    if (avx512) {
+                        passRowAvx512(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                        continue;
+                    }
                     if (avx2) {
                         passRowAvx2(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
                         continue;
