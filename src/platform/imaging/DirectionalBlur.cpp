@@ -48,6 +48,41 @@ __attribute__((target("avx"))) void storeMeansAvx(const double* sum, double w, f
         _mm_storeu_ps(o + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(sum + k), vw)));
     }
 }
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Eight doubles at a time where the processor has AVX-512; a last group of four goes the AVX
+// way. The same operations on every lane.
+__attribute__((target("avx512f"))) void addFloatsAvx512(double* sum, const float* p,
+                                                        std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm512_storeu_pd(sum + k, _mm512_add_pd(_mm512_loadu_pd(sum + k),
+                                                _mm512_cvtps_pd(_mm256_loadu_ps(p + k))));
+    }
+    if (k < count) addFloatsAvx(sum + k, p + k, count - k);
+}
+__attribute__((target("avx512f"))) void subtractFloatsAvx512(double* sum, const float* p,
+                                                             std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm512_storeu_pd(sum + k, _mm512_sub_pd(_mm512_loadu_pd(sum + k),
+                                                _mm512_cvtps_pd(_mm256_loadu_ps(p + k))));
+    }
+    if (k < count) subtractFloatsAvx(sum + k, p + k, count - k);
+}
+__attribute__((target("avx512f"))) void storeMeansAvx512(const double* sum, double w, float* o,
+                                                         std::size_t count) {
+    const __m512d vw = _mm512_set1_pd(w);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm256_storeu_ps(o + k, _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_loadu_pd(sum + k), vw)));
+    }
+    if (k < count) storeMeansAvx(sum + k, w, o + k, count - k);
+}
+#pragma GCC diagnostic pop
 #endif
 
 struct BoxSteps {
@@ -61,6 +96,8 @@ const BoxSteps& boxSteps() {
         BoxSteps s;
 #if defined(PELMORA_BOX_AVX)
         if (__builtin_cpu_supports("avx")) s = {addFloatsAvx, subtractFloatsAvx, storeMeansAvx};
+        if (__builtin_cpu_supports("avx512f"))
+            s = {addFloatsAvx512, subtractFloatsAvx512, storeMeansAvx512};
 #endif
         return s;
     }();
