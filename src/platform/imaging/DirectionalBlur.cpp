@@ -115,7 +115,9 @@ struct LineTap {
 class DirectionalBlurNode final : public ImageNode {
 public:
     DirectionalBlurNode(std::shared_ptr<const ImageNode> input,
-                        const std::vector<ImagePoint>& offsets, const ImageRect& extent) {
+                        const std::vector<ImagePoint>& offsets, const ImageRect& extent,
+                        bool repeatEdges = false)
+        : repeatEdges_(repeatEdges) {
         double reachX = 0, reachY = 0;
         for (const ImagePoint& o : offsets) {
             const double fx = std::floor(o.x), fy = std::floor(o.y);
@@ -128,8 +130,10 @@ public:
         reachY_ = std::int64_t(std::ceil(reachY)) + 1;
         findBox(offsets);
         setExtent(extent);
+        if (repeatEdges_) bounds = input->bounds;
         inputs.push_back(std::move(input));
     }
+    bool slidesBox() const { return box_ != Box::none; }
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
         // Only along the line: a horizontal streak needs no rows above or below.
         const PixelRect grown{a.x - reachX_, a.y - reachY_, a.width + 2 * reachX_,
@@ -204,16 +208,17 @@ private:
                     continue;
                 }
                 const float* s = src.row(y);
-                auto in = [&](std::int64_t x) {
+                auto in = [&](std::int64_t x) -> const float* {
+                    if (repeatEdges_) x = std::clamp(x, src.rect.x, src.rect.maxX() - 1);
                     return x >= src.rect.x && x < src.rect.maxX() ? s + 4 * (x - src.rect.x)
                                                                   : nullptr;
                 };
                 double sum[4] = {0, 0, 0, 0};
                 const std::int64_t x0 = out.rect.x;
-                for (std::int64_t x = std::max(x0 - r, src.rect.x);
-                     x <= std::min(x0 + r, src.rect.maxX() - 1); ++x) {
-                    const float* p = in(x);
-                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                for (std::int64_t x = x0 - r; x <= x0 + r; ++x) {
+                    if (const float* p = in(x)) {
+                        for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                    }
                 }
                 for (std::int64_t x = x0; x < out.rect.maxX(); ++x) {
                     float* d = o + 4 * (x - x0);
@@ -258,6 +263,7 @@ private:
                 const std::size_t count = std::size_t(4 * (std::min(b0 + kBlock, x1) - b0));
                 std::fill(sum, sum + count, 0.0);
                 auto in = [&](std::int64_t y) -> const float* {
+                    if (repeatEdges_) y = std::clamp(y, src.rect.y, src.rect.maxY() - 1);
                     if (y < src.rect.y || y >= src.rect.maxY()) return nullptr;
                     return src.row(y) + 4 * (b0 - src.rect.x);
                 };
@@ -291,7 +297,21 @@ private:
     std::int64_t reachX_ = 1, reachY_ = 1;
     Box box_ = Box::none;
     std::int64_t half_ = 0;
+    // The input's edge pixels repeat beyond it, read in place; only the input's pixels are made.
+    bool repeatEdges_ = false;
 };
+
+// The samples along the line: N evenly spaced offsets from -radius to radius times v.
+std::vector<ImagePoint> lineOffsets(double radius, double angle) {
+    const double vx = std::cos(angle), vy = std::sin(angle);
+    const int n = std::min(int(std::ceil(2 * radius)) + 1, kDirectionalBlurMaxSamples);
+    std::vector<ImagePoint> offsets;
+    for (int k = 0; k < n; ++k) {
+        const double t = -radius + 2 * radius * k / (n - 1);
+        offsets.push_back({vx * t, vy * t});
+    }
+    return offsets;
+}
 
 }  // namespace
 
@@ -301,12 +321,7 @@ Image directionalBlurred(const Image& image, double radius, double angle) {
     if (radius <= 0) return image;
     if (radius > 100000) return {};
     const double vx = std::cos(angle), vy = std::sin(angle);
-    const int n = std::min(int(std::ceil(2 * radius)) + 1, kDirectionalBlurMaxSamples);
-    std::vector<ImagePoint> offsets;
-    for (int k = 0; k < n; ++k) {
-        const double t = -radius + 2 * radius * k / (n - 1);
-        offsets.push_back({vx * t, vy * t});
-    }
+    const std::vector<ImagePoint> offsets = lineOffsets(radius, angle);
     ImageRect extent = image.extent();
     if (extent.isFinite()) {
         const double gx = radius * std::abs(vx), gy = radius * std::abs(vy);
@@ -316,6 +331,18 @@ Image directionalBlurred(const Image& image, double radius, double angle) {
     auto node = std::make_shared<DirectionalBlurNode>(image.node(), offsets, extent);
     if (node->extent.isEmpty() || (node->extent.isFinite() && !node->bounds)) return {};
     return Image(std::move(node));
+}
+
+Image edgeRepeatedDirectionalBlur(const Image& image, double radius, double angle) {
+    const auto& node = image.node();
+    if (node && node->bounds && !node->bounds->isEmpty() && std::isfinite(radius) && radius > 0 &&
+        radius <= 100000 && std::isfinite(angle)) {
+        // Over the input's pixels, with no rows or columns beyond them to fill in.
+        auto blur = std::make_shared<DirectionalBlurNode>(node, lineOffsets(radius, angle),
+                                                          node->extent, true);
+        if (blur->slidesBox()) return Image(std::move(blur));
+    }
+    return directionalBlurred(image.clampedToExtent(), radius, angle);
 }
 
 Image averagedMoves(const Image& image, const std::vector<ImagePoint>& offsets) {
