@@ -401,24 +401,30 @@ public:
             // The last pass computes only the output, straight into it.
             const bool last = pass == passes_;
             const int first = last ? int(reach_) : inset;
-            const int rowEnd = last ? int(reach_ + out.rect.height) : a.rows - inset;
-            const int colEnd = last ? int(reach_ + out.rect.width) : a.cols - inset;
-            cv::parallel_for_(cv::Range(first, rowEnd), [&](const cv::Range& range) {
+            int rowFirst = first;
+            int rowEnd = last ? int(reach_ + out.rect.height) : a.rows - inset;
+            int colFirst = first;
+            int colEnd = last ? int(reach_ + out.rect.width) : a.cols - inset;
+            if (!last) {
+                trimToChains(pass, int(out.rect.width), int(out.rect.height), ox, oy, rowFirst,
+                             rowEnd, colFirst, colEnd);
+            }
+            cv::parallel_for_(cv::Range(rowFirst, rowEnd), [&](const cv::Range& range) {
                 for (int r = range.start; r < range.end; ++r) {
                     const float dy = float(centre_.y - (oy - r - 0.5));
                     float* o =
-                        last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * first;
+                        last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * colFirst;
 #if defined(PELMORA_ZOOM_AVX2)
                     if (avx512) {
-                        passRowAvx512(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                        passRowAvx512(f, r, colFirst, colEnd, dy, firstDx, amount, fraction, o);
                         continue;
                     }
                     if (avx2) {
-                        passRowAvx2(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                        passRowAvx2(f, r, colFirst, colEnd, dy, firstDx, amount, fraction, o);
                         continue;
                     }
 #endif
-                    passRow(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                    passRow(f, r, colFirst, colEnd, dy, firstDx, amount, fraction, o);
                 }
             });
             from = to;
@@ -427,6 +433,29 @@ public:
     }
 
 private:
+    // Every streak points at the centre, so where the centre lies within the output's columns
+    // (rows), each pass feeds the next only the output's columns (rows) and a tap or so beside
+    // them per later pass: the rest of an earlier pass's margin is never read. Rows are cut
+    // freely; columns only by whole groups of eight from the pass's first column, and not into
+    // its last partial group, so every computed pixel is computed as before.
+    void trimToChains(int pass, int width, int height, double ox, double oy, int& rowFirst,
+                      int& rowEnd, int& colFirst, int& colEnd) const {
+        const int slack = passes_ - pass + 2;
+        const int lo = int(reach_) - slack;
+        const double col = centre_.x - ox - 0.5, row = oy - centre_.y - 0.5;
+        if (row >= double(reach_) && row <= double(reach_ + height - 1)) {
+            rowFirst = std::max(rowFirst, lo);
+            rowEnd = std::min(rowEnd, int(reach_) + height + slack);
+        }
+        if (col >= double(reach_) && col <= double(reach_ + width - 1)) {
+            const int groupsEnd = colFirst + (colEnd - colFirst) / 8 * 8;
+            const int first = colFirst + std::max(0, lo - colFirst) / 8 * 8;
+            const int need = int(reach_) + width + slack;
+            if (need <= groupsEnd) colEnd = first + (need - first + 7) / 8 * 8;
+            colFirst = first;
+        }
+    }
+
     ImagePoint centre_;
     double amount_;
     int passes_;
