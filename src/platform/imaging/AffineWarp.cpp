@@ -210,7 +210,8 @@ void movedRunSse(const float* s, std::size_t step, const float (*w)[4], std::siz
 // The same with two pixels per register. AVX without FMA: no multiply and add is fused, so
 // every sum rounds as OpenCV's does.
 __attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step,
-                                                const float (*w)[4], std::size_t floats, float* d) {
+                                                const float (*w)[4], std::size_t floats,
+                                                float* d) {
     const __m256 w0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[0]));
     const __m256 w1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[1]));
     const __m256 w2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[2]));
