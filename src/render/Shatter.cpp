@@ -342,8 +342,12 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                 const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
                 const float fu = float(u - c0), fv = float(v - r0);
                 float t00[4], t01[4], t10[4], t11[4];
-                if (f.inFrame && c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width &&
-                    r0 + 1 < p.box.height) {
+                // A piece reaching past the picture still has most of its texel squares in it;
+                // there pieceTexel is pieceTexelInside, so they go the fast way too.
+                const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+                if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+                    (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                                   texelY - 1 >= frame.y && texelY < frame.maxY()))) {
                     // Inside the box: outside the outline (all four masks clear) shows nothing,
                     // as the edge is clipped to the same outline.
                     const std::uint8_t* m0 = p.maskRow(r0) + c0;
