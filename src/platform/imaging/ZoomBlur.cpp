@@ -1,6 +1,7 @@
 #include "platform/imaging/ZoomBlur.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <vector>
@@ -227,11 +228,11 @@ bool hasAvx2() {
 // passRowAvx2 sixteen streaks at a time, four pixels to a register: the same operations on
 // every lane in the same order, so the values are identical. A group with a tap outside the
 // buffer goes through passRowAvx2 as its two groups of eight, as does the rest of the row.
-__attribute__((target("avx512f,avx512dq,avx2,fma"))) void passRowAvx512(const cv::Mat& f, int r,
-                                                                        int begin, int end,
-                                                                        float dy, float firstDx,
-                                                                        float amount,
-                                                                        float fraction, float* o) {
+// `ratios`, when given, holds each column's min(amount, d) / d (0 where d is 0) as fillRatios
+// computed it for this row, so the pass need not take the square root and quotient again.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void passRowAvx512(
+    const cv::Mat& f, int r, int begin, int end, float dy, float firstDx, float amount,
+    float fraction, const float* ratios, float* o) {
     const float* self = f.ptr<float>(r);
     int c = begin;
     const __m512 lim = _mm512_set1_ps(amount), vf = _mm512_set1_ps(fraction);
@@ -257,9 +258,14 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void passRowAvx512(const cv
             _mm512_sub_ps(_mm512_insertf32x8(_mm512_set1_ps(firstDx - float(c)),
                                              _mm256_set1_ps(firstDx - float(c + 8)), 1),
                           ramp);
-        const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(dx, dx, dySquared));
-        const __m512 k = _mm512_maskz_mul_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ),
-                                             _mm512_div_ps(_mm512_min_ps(lim, d), d), vf);
+        __m512 k;
+        if (ratios) {
+            k = _mm512_mul_ps(_mm512_loadu_ps(ratios + c), vf);
+        } else {
+            const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(dx, dx, dySquared));
+            k = _mm512_maskz_mul_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ),
+                                    _mm512_div_ps(_mm512_min_ps(lim, d), d), vf);
+        }
         const __m512 x = _mm512_fmadd_ps(dx, k, cols);
         const __m512 y = _mm512_fnmadd_ps(vdy, k, rowY);
         const __m512 fx = _mm512_roundscale_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -311,6 +317,24 @@ __attribute__((target("avx512f,avx512dq,avx2,fma"))) void passRowAvx512(const cv
     }
     if (c < end) passRowAvx2(f, r, c, end, dy, firstDx, amount, fraction, o + 4 * (c - begin));
 }
+
+// A row's ratios min(amount, d) / d (0 where d is 0) over columns [begin, end) and up to 15
+// beyond, as passRowAvx512 computes them. With the distances along the row exact (see
+// exactDistances), a column's ratio is the same whichever group of a pass it falls in.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void fillRatios(int begin, int end, float dy,
+                                                                     float firstDx, float amount,
+                                                                     float* ratios) {
+    const __m512 lim = _mm512_set1_ps(amount), vdy = _mm512_set1_ps(dy);
+    const __m512 dySquared = _mm512_mul_ps(vdy, vdy);
+    const __m512 ramp = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int c = begin; c < end; c += 16) {
+        const __m512 dx = _mm512_sub_ps(_mm512_set1_ps(firstDx - float(c)), ramp);
+        const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(dx, dx, dySquared));
+        _mm512_storeu_ps(ratios + c,
+                         _mm512_maskz_div_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ),
+                                             _mm512_min_ps(lim, d), d));
+    }
+}
 #pragma GCC diagnostic pop
 
 bool hasAvx512() {
@@ -319,6 +343,15 @@ bool hasAvx512() {
     return has;
 }
 #endif
+
+// Whether every distance along a row, firstDx - c for the buffer's columns c, is exact in
+// float however a pass groups its columns: firstDx a multiple of 1/256 and every value below
+// 2^15 in size (the centre on a whole, half or other coarse fraction of a pixel, as a frame's
+// centre is).
+bool exactDistances(float firstDx, int columns) {
+    return std::abs(firstDx) + float(columns) + 16 < 32768.0f &&
+           std::ldexp(firstDx, 8) == std::round(std::ldexp(firstDx, 8));
+}
 
 class ZoomBlurNode final : public ImageNode {
 public:
@@ -345,12 +378,13 @@ public:
         // through references, not by their thread-local names. While this thread waits for a
         // pass, the pool may hand it another band's zoom blur: that nested one takes buffers of
         // its own instead of resizing the ones the waiting pass works in.
-        thread_local cv::Mat bufferA, bufferB;
+        thread_local cv::Mat bufferA, bufferB, bufferRatios;
         thread_local bool busy = false;
-        cv::Mat nestedA, nestedB;
+        cv::Mat nestedA, nestedB, nestedRatios;
         const bool nested = busy;
         cv::Mat& a = nested ? nestedA : bufferA;
         cv::Mat& b = nested ? nestedB : bufferB;
+        cv::Mat& ratios = nested ? nestedRatios : bufferRatios;
         busy = true;
         struct Release {
             bool nested;
@@ -384,6 +418,10 @@ public:
 #endif
         const cv::Mat* from = whole.empty() ? &a : &whole;
         cv::Mat* to = whole.empty() ? &b : &a;
+        struct Span {
+            int first, rowFirst, rowEnd, colFirst, colEnd;
+        };
+        std::array<Span, kMaxPasses + 1> spans{};
         for (int pass = 1; pass <= passes_; ++pass) {
             const float fraction = std::ldexp(1.0f, -pass);
             // Later passes reach less far, so each pass computes only what the next ones read:
@@ -396,8 +434,6 @@ public:
             const int margin =
                 std::min(int(reach_), std::max(int(std::ceil(amount_ * fraction)) + 2, later));
             const int inset = int(reach_) - margin;
-            const cv::Mat& f = *from;
-            cv::Mat& t = *to;
             // The last pass computes only the output, straight into it.
             const bool last = pass == passes_;
             const int first = last ? int(reach_) : inset;
@@ -409,14 +445,47 @@ public:
                 trimToChains(pass, int(out.rect.width), int(out.rect.height), ox, oy, rowFirst,
                              rowEnd, colFirst, colEnd);
             }
-            cv::parallel_for_(cv::Range(rowFirst, rowEnd), [&](const cv::Range& range) {
+            spans[std::size_t(pass)] = {first, rowFirst, rowEnd, colFirst, colEnd};
+        }
+#if defined(PELMORA_ZOOM_AVX2)
+        // Every pass weighs a pixel's streak by the same ratio: with exact distances along the
+        // rows, it is worked out once for the rows and columns any pass computes.
+        const bool reuseRatios = avx512 && passes_ > 1 && exactDistances(firstDx, a.cols);
+        if (reuseRatios) {
+            const cv::Size size(a.cols + 16, a.rows);
+            if (ratios.size() != size) ratios.create(size, CV_32F);
+            Span all = spans[1];
+            for (int pass = 2; pass <= passes_; ++pass) {
+                const Span& s = spans[std::size_t(pass)];
+                all.rowFirst = std::min(all.rowFirst, s.rowFirst);
+                all.rowEnd = std::max(all.rowEnd, s.rowEnd);
+                all.colFirst = std::min(all.colFirst, s.colFirst);
+                all.colEnd = std::max(all.colEnd, s.colEnd);
+            }
+            cv::parallel_for_(cv::Range(all.rowFirst, all.rowEnd), [&](const cv::Range& range) {
+                for (int r = range.start; r < range.end; ++r) {
+                    fillRatios(all.colFirst, all.colEnd, float(centre_.y - (oy - r - 0.5)), firstDx,
+                               amount, ratios.ptr<float>(r));
+                }
+            });
+        }
+#endif
+        for (int pass = 1; pass <= passes_; ++pass) {
+            const float fraction = std::ldexp(1.0f, -pass);
+            const Span& span = spans[std::size_t(pass)];
+            const int first = span.first, colFirst = span.colFirst, colEnd = span.colEnd;
+            const bool last = pass == passes_;
+            const cv::Mat& f = *from;
+            cv::Mat& t = *to;
+            cv::parallel_for_(cv::Range(span.rowFirst, span.rowEnd), [&](const cv::Range& range) {
                 for (int r = range.start; r < range.end; ++r) {
                     const float dy = float(centre_.y - (oy - r - 0.5));
                     float* o =
                         last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * colFirst;
 #if defined(PELMORA_ZOOM_AVX2)
                     if (avx512) {
-                        passRowAvx512(f, r, colFirst, colEnd, dy, firstDx, amount, fraction, o);
+                        passRowAvx512(f, r, colFirst, colEnd, dy, firstDx, amount, fraction,
+                                      reuseRatios ? ratios.ptr<float>(r) : nullptr, o);
                         continue;
                     }
                     if (avx2) {
