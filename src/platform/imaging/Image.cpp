@@ -49,6 +49,7 @@ bool finiteColor(const Color4& c) {
 class ConstantNode final : public ImageNode {
 public:
     explicit ConstantNode(const Pixel4& color) : color_(color) { setExtent(ImageRect::infinite()); }
+    const Pixel4& color() const { return color_; }
     void compute(const Tile& out, const std::vector<Tile>&) const override {
         out.pixels.setTo(cv::Scalar(color_[0], color_[1], color_[2], color_[3]));
     }
@@ -639,6 +640,44 @@ private:
     float k_;
 };
 
+// The dissolve towards one colour over whole pixels (a crop of a constant), clear elsewhere:
+// the same a + (b - a) k with b that colour or 0, without a buffer of the colour to read.
+class DissolveToColorNode final : public ImageNode {
+public:
+    DissolveToColorNode(NodePtr a, const Pixel4& color, const PixelRect& area,
+                        const ImageRect& extent, float k)
+        : color_(color), area_(area), k_(k) {
+        setExtent(extent);
+        inputs.push_back(std::move(a));
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const float k = k_;
+        const std::int64_t x0 = std::clamp(area_.x - out.rect.x, std::int64_t{0}, out.rect.width);
+        const std::int64_t x1 = std::clamp(area_.maxX() - out.rect.x, x0, out.rect.width);
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                const float* x = in[0].pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                const bool inside = y >= area_.y && y < area_.maxY();
+                const std::size_t first = inside ? std::size_t(4 * x0) : 0;
+                const std::size_t last = inside ? std::size_t(4 * x1) : 0;
+                const std::size_t count = 4 * std::size_t(out.pixels.cols);
+                for (std::size_t i = 0; i < first; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+                for (std::size_t i = first; i < last; i += 4) {
+                    for (int c = 0; c < 4; ++c) o[i + c] = x[i + c] + (color_[c] - x[i + c]) * k;
+                }
+                for (std::size_t i = last; i < count; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+            }
+        });
+    }
+
+private:
+    Pixel4 color_;
+    PixelRect area_;
+    float k_;
+};
+
 // Inputs: image, background, mask; or image and mask alone over a clear background.
 class MaskBlendNode final : public ImageNode {
 public:
@@ -1121,6 +1160,14 @@ Image Image::dissolved(const Image& target, double t) const {
     const Image b = target.node_ ? target : Image::constant({});
     if (!node_ && !target.node_) return {};
     const ImageRect e = extent().united(target.extent());
+    // Towards a crop of one colour, the colour is not made into a buffer first.
+    if (const auto* crop = dynamic_cast<const CropNode*>(b.node_.get()); crop && node_) {
+        const auto* color = dynamic_cast<const ConstantNode*>(crop->inputs[0].get());
+        if (color && crop->bounds) {
+            return wrap(std::make_shared<DissolveToColorNode>(a.node_, color->color(),
+                                                              *crop->bounds, e, k));
+        }
+    }
     return wrap(std::make_shared<DissolveNode>(a.node_, b.node_, e, k));
 }
 
