@@ -363,6 +363,35 @@ TEST(ImageGraphTest, ACropUsedOverMoreThanItHoldsIsClearAroundIt) {
     }
 }
 
+// A dissolve towards a crop of one colour takes the colour where the crop has whole pixels and
+// clear elsewhere, as towards any other picture, on either side of the crop's edges.
+TEST(ImageGraphTest, DissolvingTowardsAColourGivesThePixelFormula) {
+    const Image picture = Image::generated(
+        ImageRect::make(3, 2, 30, 20), [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+            for (std::size_t i = 0; i < n; ++i, o += 4) {
+                const float v = float((x + std::int64_t(i)) * 5 + y * 3) / 250;
+                o[0] = v, o[1] = 0.5f * v, o[2] = 1 - v, o[3] = 0.75f;
+            }
+        });
+    const cv::Vec4f color(0.1f, 0.2f, 0.3f, 0.5f);
+    const Image tint =
+        Image::constant({0.2f, 0.4f, 0.6f, 0.5f}).cropped(ImageRect::make(10.4, 5, 31, 9.5));
+    const PixelRect all{0, 0, 45, 26};
+    const cv::Mat got = render(picture.dissolved(tint, 0.3), all);
+    const cv::Mat plain = render(picture, all);
+    const float k = 0.3f;
+    for (std::int64_t y = 0; y < 26; ++y) {
+        for (std::int64_t x = 0; x < 45; ++x) {
+            // Pixels whose centres lie within the crop.
+            const bool inTint = x >= 10 && x < 41 && y >= 5 && y < 14;
+            const cv::Vec4f a = at(plain, all, x, y), b = inTint ? color : cv::Vec4f(0, 0, 0, 0);
+            cv::Vec4f want;
+            for (int c = 0; c < 4; ++c) want[c] = a[c] + (b[c] - a[c]) * k;
+            ASSERT_EQ(at(got, all, x, y), want) << x << "," << y;
+        }
+    }
+}
+
 TEST(ImageGraphTest, OutsideItsExtentAnImageIsClear) {
     const Image box = Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(2, 2, 2, 2));
     const PixelRect rect{0, 0, 6, 6};
