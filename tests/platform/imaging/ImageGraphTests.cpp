@@ -363,9 +363,10 @@ TEST(ImageGraphTest, ACropUsedOverMoreThanItHoldsIsClearAroundIt) {
     }
 }
 
-// A dissolve towards a crop of one colour takes the colour where the crop has whole pixels and
-// clear elsewhere, as towards any other picture, on either side of the crop's edges.
-TEST(ImageGraphTest, DissolvingTowardsAColourGivesThePixelFormula) {
+// A dissolve towards a crop of one colour, and a layer drawn over one, take the colour where the
+// crop has whole pixels and clear elsewhere, as with any other picture, on either side of the
+// crop's and the layer's edges.
+TEST(ImageGraphTest, DissolvingTowardsOrDrawingOverAColourGivesThePixelFormula) {
     const Image picture = Image::generated(
         ImageRect::make(3, 2, 30, 20), [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
             for (std::size_t i = 0; i < n; ++i, o += 4) {
@@ -377,7 +378,8 @@ TEST(ImageGraphTest, DissolvingTowardsAColourGivesThePixelFormula) {
     const Image tint =
         Image::constant({0.2f, 0.4f, 0.6f, 0.5f}).cropped(ImageRect::make(10.4, 5, 31, 9.5));
     const PixelRect all{0, 0, 45, 26};
-    const cv::Mat got = render(picture.dissolved(tint, 0.3), all);
+    const cv::Mat mixed = render(picture.dissolved(tint, 0.3), all);
+    const cv::Mat over = render(picture.over(tint), all);
     const cv::Mat plain = render(picture, all);
     const float k = 0.3f;
     for (std::int64_t y = 0; y < 26; ++y) {
@@ -387,7 +389,9 @@ TEST(ImageGraphTest, DissolvingTowardsAColourGivesThePixelFormula) {
             const cv::Vec4f a = at(plain, all, x, y), b = inTint ? color : cv::Vec4f(0, 0, 0, 0);
             cv::Vec4f want;
             for (int c = 0; c < 4; ++c) want[c] = a[c] + (b[c] - a[c]) * k;
-            ASSERT_EQ(at(got, all, x, y), want) << x << "," << y;
+            ASSERT_EQ(at(mixed, all, x, y), want) << x << "," << y;
+            for (int c = 0; c < 4; ++c) want[c] = a[c] + b[c] * (1 - a[3]);
+            ASSERT_EQ(at(over, all, x, y), want) << x << "," << y;
         }
     }
 }
