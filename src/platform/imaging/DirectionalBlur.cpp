@@ -208,27 +208,37 @@ private:
                     continue;
                 }
                 const float* s = src.row(y);
-                auto in = [&](std::int64_t x) -> const float* {
-                    if (repeatEdges_) x = std::clamp(x, src.rect.x, src.rect.maxX() - 1);
-                    return x >= src.rect.x && x < src.rect.maxX() ? s + 4 * (x - src.rect.x)
-                                                                  : nullptr;
-                };
+                const std::int64_t first = src.rect.x, last = src.rect.maxX() - 1;
+                auto at = [&](std::int64_t x) { return s + 4 * (x - first); };
                 double sum[4] = {0, 0, 0, 0};
+                auto add = [&](const float* p) {
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                };
+                auto subtract = [&](const float* p) {
+                    for (int c = 0; c < 4; ++c) sum[c] -= p[c];
+                };
                 const std::int64_t x0 = out.rect.x;
-                for (std::int64_t x = x0 - r; x <= x0 + r; ++x) {
-                    if (const float* p = in(x)) {
-                        for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                if (repeatEdges_) {
+                    // The edge pixels stand in for those beyond. The output lies within the
+                    // input, so no pixel enters the window left of it or leaves it right of it.
+                    for (std::int64_t x = x0 - r; x <= x0 + r; ++x)
+                        add(at(std::clamp(x, first, last)));
+                    for (std::int64_t x = x0; x < out.rect.maxX(); ++x) {
+                        float* d = o + 4 * (x - x0);
+                        for (int c = 0; c < 4; ++c) d[c] = float(sum[c] * w);
+                        add(at(std::min(x + r + 1, last)));
+                        subtract(at(std::max(x - r, first)));
                     }
+                    continue;
+                }
+                for (std::int64_t x = std::max(x0 - r, first); x <= std::min(x0 + r, last); ++x) {
+                    add(at(x));
                 }
                 for (std::int64_t x = x0; x < out.rect.maxX(); ++x) {
                     float* d = o + 4 * (x - x0);
                     for (int c = 0; c < 4; ++c) d[c] = float(sum[c] * w);
-                    if (const float* p = in(x + r + 1)) {
-                        for (int c = 0; c < 4; ++c) sum[c] += p[c];
-                    }
-                    if (const float* p = in(x - r)) {
-                        for (int c = 0; c < 4; ++c) sum[c] -= p[c];
-                    }
+                    if (x + r + 1 >= first && x + r + 1 <= last) add(at(x + r + 1));
+                    if (x - r >= first && x - r <= last) subtract(at(x - r));
                 }
             }
         });
