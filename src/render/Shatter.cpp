@@ -325,6 +325,12 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
             const Affine& m = f.inverse;
             const ShardPlanes& p = *f.planes;
             float* o = out + 4 * (first - x);
+#if defined(__SSE2__)
+            // Neighbouring pixels mostly sample the same texels or the next ones along: the
+            // last four texels computed are kept with their place in the box.
+            int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
+            __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
+#endif
             for (std::int64_t i = first; i < last; ++i, o += 4) {
                 double ix = 0, iy = 0;
                 m.apply(double(i) + 0.5, yc, ix, iy);
@@ -336,8 +342,12 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                 const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
                 const float fu = float(u - c0), fv = float(v - r0);
                 float t00[4], t01[4], t10[4], t11[4];
-                if (f.inFrame && c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width &&
-                    r0 + 1 < p.box.height) {
+                // A piece reaching past the picture still has most of its texel squares in it;
+                // there pieceTexel is pieceTexelInside, so they go the fast way too.
+                const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+                if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+                    (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                                   texelY - 1 >= frame.y && texelY < frame.maxY()))) {
                     // Inside the box: outside the outline (all four masks clear) shows nothing,
                     // as the edge is clipped to the same outline.
                     const std::uint8_t* m0 = p.maskRow(r0) + c0;
@@ -351,10 +361,20 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
                     const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
                     const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
 #if defined(__SSE2__)
-                    const __m128 v00 = pieceTexelVector(s0, e0, m0[0]);
-                    const __m128 v01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
-                    const __m128 v10 = pieceTexelVector(s1, e1, m1[0]);
-                    const __m128 v11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
+                    if (r0 == keptRow && c0 == keptCol + 1) {
+                        k00 = k01;
+                        k10 = k11;
+                    } else if (r0 != keptRow || c0 != keptCol) {
+                        k00 = pieceTexelVector(s0, e0, m0[0]);
+                        k10 = pieceTexelVector(s1, e1, m1[0]);
+                    }
+                    if (r0 != keptRow || c0 != keptCol) {
+                        k01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
+                        k11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
+                    }
+                    keptCol = c0;
+                    keptRow = r0;
+                    const __m128 v00 = k00, v01 = k01, v10 = k10, v11 = k11;
                     const __m128 vu = _mm_set1_ps(fu);
                     const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
                     const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));

@@ -26,7 +26,7 @@ Image directionalBlur(const Image& image, double radius, double angle, const Ima
     if (!(radius > 1)) return image.cropped(area);
     // A whole-pixel radius (at most half a pixel off) lets the blur run as a sliding box.
     const double whole = std::round(std::min(radius, kTransitionMaxBlurRadius));
-    return directionalBlurred(image.clampedToExtent(), whole, angle).cropped(area);
+    return edgeRepeatedDirectionalBlur(image, whole, angle).cropped(area);
 }
 
 Image zoomBlurImage(const Image& image, double amount, ImagePoint centre, const ImageRect& rect) {

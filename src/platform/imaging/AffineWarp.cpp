@@ -110,9 +110,71 @@ void insideRun(const float* s, std::size_t step, const Tap* columns, const float
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Two pixels whose taps all lie inside, each pixel's two columns of a row in one register:
+// insidePixel's very products and sums. AVX without FMA, so no product is fused into a sum.
+__attribute__((target("avx"))) inline void insidePair(const float* s0, const float* s1,
+                                                      std::size_t step, const float (*w0)[4],
+                                                      const float (*w1)[4], float* d) {
+    const __m256 p0 = _mm256_mul_ps(_mm256_loadu_ps(s0), _mm256_loadu_ps(w0[0]));
+    const __m256 q0 = _mm256_mul_ps(_mm256_loadu_ps(s0 + step), _mm256_loadu_ps(w0[2]));
+    const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(s1), _mm256_loadu_ps(w1[0]));
+    const __m256 q1 = _mm256_mul_ps(_mm256_loadu_ps(s1 + step), _mm256_loadu_ps(w1[2]));
+    const __m256 a = _mm256_permute2f128_ps(p0, p1, 0x20), b = _mm256_permute2f128_ps(p0, p1, 0x31);
+    const __m256 c = _mm256_permute2f128_ps(q0, q1, 0x20), e = _mm256_permute2f128_ps(q0, q1, 0x31);
+    _mm256_storeu_ps(d, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), e));
+}
+
+__attribute__((target("avx"))) void insideRunAvx(const float* s, std::size_t step,
+                                                 const Tap* columns, const float (*spread)[4][4],
+                                                 int first, int end, float* d) {
+    int x = first;
+    for (; x + 2 <= end; x += 2) {
+        insidePair(s + 4 * columns[x].sx, s + 4 * columns[x + 1].sx, step,
+                   spread[columns[x].fraction & (kInterSize - 1)],
+                   spread[columns[x + 1].fraction & (kInterSize - 1)], d + 4 * x);
+    }
+    if (x < end) insideRun(s, step, columns, spread, x, end, d);
+}
+
+__attribute__((target("avx"))) void tappedRowAvx(const cv::Mat& src, const Tap* taps, int count,
+                                                 const WeightTable& table, float* d) {
+    const float* base = src.ptr<float>(0);
+    const std::size_t step = src.step1();
+    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
+    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
+    auto inside = [&](const Tap& t) { return unsigned(t.sx) < width1 && unsigned(t.sy) < height1; };
+    auto at = [&](const Tap& t) { return base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx); };
+    int x = 0;
+    while (x < count) {
+        const Tap t = taps[x];
+        if (x + 1 < count && inside(t) && inside(taps[x + 1])) {
+            const Tap u = taps[x + 1];
+            insidePair(at(t), at(u), step, table.spread[t.fraction], table.spread[u.fraction],
+                       d + 4 * x);
+            x += 2;
+            continue;
+        }
+        if (inside(t)) {
+            insidePixel(at(t), step, table.spread[t.fraction], d + 4 * x);
+        } else {
+            edgePixel(src, t.sx, t.sy, table.w[t.fraction], d + 4 * x);
+        }
+        ++x;
+    }
+}
+
+bool hasAvx() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+#endif
+
 // A row of `count` pixels from their taps, anywhere in or around the source.
-void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable& table,
-               float* d) {
+void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable& table, float* d) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx()) return tappedRowAvx(src, taps, count, table, d);
+#endif
     const float* base = src.ptr<float>(0);
     const std::size_t step = src.step1();
     const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
@@ -280,7 +342,15 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
                              table.spread[fy + (columns[first].fraction & (kInterSize - 1))],
                              end - first, d + 4 * first);
                 } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+                    if (hasAvx()) {
+                        insideRunAvx(s, step, columns, table.spread + fy, first, end, d);
+                    } else {
+                        insideRun(s, step, columns, table.spread + fy, first, end, d);
+                    }
+#else
                     insideRun(s, step, columns, table.spread + fy, first, end, d);
+#endif
                 }
                 for (int x = end; x < dst.cols; ++x) {
                     edgePixel(src, columns[x].sx, row.sy,

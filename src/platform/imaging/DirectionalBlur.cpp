@@ -48,6 +48,41 @@ __attribute__((target("avx"))) void storeMeansAvx(const double* sum, double w, f
         _mm_storeu_ps(o + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(sum + k), vw)));
     }
 }
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Eight doubles at a time where the processor has AVX-512; a last group of four goes the AVX
+// way. The same operations on every lane.
+__attribute__((target("avx512f"))) void addFloatsAvx512(double* sum, const float* p,
+                                                        std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm512_storeu_pd(sum + k, _mm512_add_pd(_mm512_loadu_pd(sum + k),
+                                                _mm512_cvtps_pd(_mm256_loadu_ps(p + k))));
+    }
+    if (k < count) addFloatsAvx(sum + k, p + k, count - k);
+}
+__attribute__((target("avx512f"))) void subtractFloatsAvx512(double* sum, const float* p,
+                                                             std::size_t count) {
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm512_storeu_pd(sum + k, _mm512_sub_pd(_mm512_loadu_pd(sum + k),
+                                                _mm512_cvtps_pd(_mm256_loadu_ps(p + k))));
+    }
+    if (k < count) subtractFloatsAvx(sum + k, p + k, count - k);
+}
+__attribute__((target("avx512f"))) void storeMeansAvx512(const double* sum, double w, float* o,
+                                                         std::size_t count) {
+    const __m512d vw = _mm512_set1_pd(w);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        _mm256_storeu_ps(o + k, _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_loadu_pd(sum + k), vw)));
+    }
+    if (k < count) storeMeansAvx(sum + k, w, o + k, count - k);
+}
+#pragma GCC diagnostic pop
 #endif
 
 struct BoxSteps {
@@ -61,6 +96,8 @@ const BoxSteps& boxSteps() {
         BoxSteps s;
 #if defined(PELMORA_BOX_AVX)
         if (__builtin_cpu_supports("avx")) s = {addFloatsAvx, subtractFloatsAvx, storeMeansAvx};
+        if (__builtin_cpu_supports("avx512f"))
+            s = {addFloatsAvx512, subtractFloatsAvx512, storeMeansAvx512};
 #endif
         return s;
     }();
@@ -78,7 +115,9 @@ struct LineTap {
 class DirectionalBlurNode final : public ImageNode {
 public:
     DirectionalBlurNode(std::shared_ptr<const ImageNode> input,
-                        const std::vector<ImagePoint>& offsets, const ImageRect& extent) {
+                        const std::vector<ImagePoint>& offsets, const ImageRect& extent,
+                        bool repeatEdges = false)
+        : repeatEdges_(repeatEdges) {
         double reachX = 0, reachY = 0;
         for (const ImagePoint& o : offsets) {
             const double fx = std::floor(o.x), fy = std::floor(o.y);
@@ -91,8 +130,10 @@ public:
         reachY_ = std::int64_t(std::ceil(reachY)) + 1;
         findBox(offsets);
         setExtent(extent);
+        if (repeatEdges_) bounds = input->bounds;
         inputs.push_back(std::move(input));
     }
+    bool slidesBox() const { return box_ != Box::none; }
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
         // Only along the line: a horizontal streak needs no rows above or below.
         const PixelRect grown{a.x - reachX_, a.y - reachY_, a.width + 2 * reachX_,
@@ -167,26 +208,37 @@ private:
                     continue;
                 }
                 const float* s = src.row(y);
-                auto in = [&](std::int64_t x) {
-                    return x >= src.rect.x && x < src.rect.maxX() ? s + 4 * (x - src.rect.x)
-                                                                  : nullptr;
-                };
+                const std::int64_t first = src.rect.x, last = src.rect.maxX() - 1;
+                auto at = [&](std::int64_t x) { return s + 4 * (x - first); };
                 double sum[4] = {0, 0, 0, 0};
-                const std::int64_t x0 = out.rect.x;
-                for (std::int64_t x = std::max(x0 - r, src.rect.x);
-                     x <= std::min(x0 + r, src.rect.maxX() - 1); ++x) {
-                    const float* p = in(x);
+                auto add = [&](const float* p) {
                     for (int c = 0; c < 4; ++c) sum[c] += p[c];
+                };
+                auto subtract = [&](const float* p) {
+                    for (int c = 0; c < 4; ++c) sum[c] -= p[c];
+                };
+                const std::int64_t x0 = out.rect.x;
+                if (repeatEdges_) {
+                    // The edge pixels stand in for those beyond. The output lies within the
+                    // input, so no pixel enters the window left of it or leaves it right of it.
+                    for (std::int64_t x = x0 - r; x <= x0 + r; ++x)
+                        add(at(std::clamp(x, first, last)));
+                    for (std::int64_t x = x0; x < out.rect.maxX(); ++x) {
+                        float* d = o + 4 * (x - x0);
+                        for (int c = 0; c < 4; ++c) d[c] = float(sum[c] * w);
+                        add(at(std::min(x + r + 1, last)));
+                        subtract(at(std::max(x - r, first)));
+                    }
+                    continue;
+                }
+                for (std::int64_t x = std::max(x0 - r, first); x <= std::min(x0 + r, last); ++x) {
+                    add(at(x));
                 }
                 for (std::int64_t x = x0; x < out.rect.maxX(); ++x) {
                     float* d = o + 4 * (x - x0);
                     for (int c = 0; c < 4; ++c) d[c] = float(sum[c] * w);
-                    if (const float* p = in(x + r + 1)) {
-                        for (int c = 0; c < 4; ++c) sum[c] += p[c];
-                    }
-                    if (const float* p = in(x - r)) {
-                        for (int c = 0; c < 4; ++c) sum[c] -= p[c];
-                    }
+                    if (x + r + 1 >= first && x + r + 1 <= last) add(at(x + r + 1));
+                    if (x - r >= first && x - r <= last) subtract(at(x - r));
                 }
             }
         });
@@ -221,6 +273,7 @@ private:
                 const std::size_t count = std::size_t(4 * (std::min(b0 + kBlock, x1) - b0));
                 std::fill(sum, sum + count, 0.0);
                 auto in = [&](std::int64_t y) -> const float* {
+                    if (repeatEdges_) y = std::clamp(y, src.rect.y, src.rect.maxY() - 1);
                     if (y < src.rect.y || y >= src.rect.maxY()) return nullptr;
                     return src.row(y) + 4 * (b0 - src.rect.x);
                 };
@@ -254,7 +307,21 @@ private:
     std::int64_t reachX_ = 1, reachY_ = 1;
     Box box_ = Box::none;
     std::int64_t half_ = 0;
+    // The input's edge pixels repeat beyond it, read in place; only the input's pixels are made.
+    bool repeatEdges_ = false;
 };
+
+// The samples along the line: N evenly spaced offsets from -radius to radius times v.
+std::vector<ImagePoint> lineOffsets(double radius, double angle) {
+    const double vx = std::cos(angle), vy = std::sin(angle);
+    const int n = std::min(int(std::ceil(2 * radius)) + 1, kDirectionalBlurMaxSamples);
+    std::vector<ImagePoint> offsets;
+    for (int k = 0; k < n; ++k) {
+        const double t = -radius + 2 * radius * k / (n - 1);
+        offsets.push_back({vx * t, vy * t});
+    }
+    return offsets;
+}
 
 }  // namespace
 
@@ -264,12 +331,7 @@ Image directionalBlurred(const Image& image, double radius, double angle) {
     if (radius <= 0) return image;
     if (radius > 100000) return {};
     const double vx = std::cos(angle), vy = std::sin(angle);
-    const int n = std::min(int(std::ceil(2 * radius)) + 1, kDirectionalBlurMaxSamples);
-    std::vector<ImagePoint> offsets;
-    for (int k = 0; k < n; ++k) {
-        const double t = -radius + 2 * radius * k / (n - 1);
-        offsets.push_back({vx * t, vy * t});
-    }
+    const std::vector<ImagePoint> offsets = lineOffsets(radius, angle);
     ImageRect extent = image.extent();
     if (extent.isFinite()) {
         const double gx = radius * std::abs(vx), gy = radius * std::abs(vy);
@@ -279,6 +341,18 @@ Image directionalBlurred(const Image& image, double radius, double angle) {
     auto node = std::make_shared<DirectionalBlurNode>(image.node(), offsets, extent);
     if (node->extent.isEmpty() || (node->extent.isFinite() && !node->bounds)) return {};
     return Image(std::move(node));
+}
+
+Image edgeRepeatedDirectionalBlur(const Image& image, double radius, double angle) {
+    const auto& node = image.node();
+    if (node && node->bounds && !node->bounds->isEmpty() && std::isfinite(radius) && radius > 0 &&
+        radius <= 100000 && std::isfinite(angle)) {
+        // Over the input's pixels, with no rows or columns beyond them to fill in.
+        auto blur = std::make_shared<DirectionalBlurNode>(node, lineOffsets(radius, angle),
+                                                          node->extent, true);
+        if (blur->slidesBox()) return Image(std::move(blur));
+    }
+    return directionalBlurred(image.clampedToExtent(), radius, angle);
 }
 
 Image averagedMoves(const Image& image, const std::vector<ImagePoint>& offsets) {

@@ -17,6 +17,12 @@ constexpr int kDirectionalBlurMaxSamples = 513;
 
 Image directionalBlurred(const Image& image, double radius, double angle);
 
+// Over the picture's pixels (its bounds), what directionalBlurred(image.clampedToExtent(),
+// radius, angle) gives there, without the copy of the picture with its repeated margin: a blur
+// along a whole-pixel line reads the picture's own pixels and repeats its edge ones as it
+// reads. Pixels beyond the picture are clear, so crop the result within its extent.
+Image edgeRepeatedDirectionalBlur(const Image& image, double radius, double angle);
+
 // The mean of copies of the picture moved by each offset (bilinear between pixels): the
 // motion blur of a picture that only slides. The extent is the union of the moved extents.
 // No offsets, or one that is not finite, gives the empty image.

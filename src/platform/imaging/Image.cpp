@@ -49,6 +49,7 @@ bool finiteColor(const Color4& c) {
 class ConstantNode final : public ImageNode {
 public:
     explicit ConstantNode(const Pixel4& color) : color_(color) { setExtent(ImageRect::infinite()); }
+    const Pixel4& color() const { return color_; }
     void compute(const Tile& out, const std::vector<Tile>&) const override {
         out.pixels.setTo(cv::Scalar(color_[0], color_[1], color_[2], color_[3]));
     }
@@ -639,6 +640,117 @@ private:
     float k_;
 };
 
+// A layer drawn over one colour on whole pixels (a crop of a constant), clear elsewhere: what
+// the layer over that crop gives, s + d (1 - alpha s) as sourceOverRow weighs it, without a
+// buffer filled with the colour underneath.
+class OverColorNode final : public ImageNode {
+public:
+    OverColorNode(NodePtr layer, const Pixel4& color, const PixelRect& area,
+                  const ImageRect& extent)
+        : color_(color), area_(area) {
+        setExtent(extent);
+        inputs.push_back(std::move(layer));
+    }
+    PixelRect inputRect(std::size_t, const PixelRect& active) const override {
+        return inputs[0]->bounds ? active.intersected(*inputs[0]->bounds) : active;
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const Tile& s = in[0];
+        const auto n = out.rect.width;
+        const std::int64_t c0 = std::clamp(area_.x - out.rect.x, std::int64_t{0}, n);
+        const std::int64_t c1 = std::clamp(area_.maxX() - out.rect.x, c0, n);
+        const std::int64_t left = s.rect.isEmpty() ? 0 : s.rect.x - out.rect.x;
+        const std::int64_t right = s.rect.isEmpty() ? 0 : left + s.rect.width;
+        const float clear[4] = {0, 0, 0, 0};
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                const bool colored = y >= area_.y && y < area_.maxY();
+                const bool layered = !s.rect.isEmpty() && y >= s.rect.y && y < s.rect.maxY();
+                const float* layer = layered ? s.row(y) - 4 * left : nullptr;
+                float* o = out.pixels.ptr<float>(row);
+                // Columns [from, to) over one backdrop value, drawn under the layer or not.
+                auto run = [&](std::int64_t from, std::int64_t to, const float* d, bool under) {
+                    for (std::int64_t i = from; i < to; ++i) {
+                        if (under) {
+                            overPixel(layer + 4 * i, d, o + 4 * i);
+                        } else {
+                            std::memcpy(o + 4 * i, d, 16);
+                        }
+                    }
+                };
+                const std::int64_t cuts[] = {0, left, right, c0, c1, n};
+                std::int64_t sorted[6];
+                std::copy(std::begin(cuts), std::end(cuts), sorted);
+                std::sort(std::begin(sorted), std::end(sorted));
+                for (int k = 0; k + 1 < 6; ++k) {
+                    const std::int64_t from = std::clamp(sorted[k], std::int64_t{0}, n);
+                    const std::int64_t to = std::clamp(sorted[k + 1], from, n);
+                    if (from == to) continue;
+                    const bool inColor = colored && from >= c0 && from < c1;
+                    run(from, to, inColor ? color_.data() : clear,
+                        layered && from >= left && from < right);
+                }
+            }
+        });
+    }
+
+private:
+    // sourceOverRow's operations for one pixel.
+    static void overPixel(const float* source, const float* backdrop, float* out) {
+#if defined(__SSE2__)
+        const __m128 s = _mm_loadu_ps(source);
+        const __m128 k =
+            _mm_sub_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(out, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(backdrop), k)));
+#else
+        const float k = 1 - source[3];
+        for (int c = 0; c < 4; ++c) out[c] = source[c] + backdrop[c] * k;
+#endif
+    }
+
+    Pixel4 color_;
+    PixelRect area_;
+};
+
+// The dissolve towards one colour over whole pixels (a crop of a constant), clear elsewhere:
+// the same a + (b - a) k with b that colour or 0, without a buffer of the colour to read.
+class DissolveToColorNode final : public ImageNode {
+public:
+    DissolveToColorNode(NodePtr a, const Pixel4& color, const PixelRect& area,
+                        const ImageRect& extent, float k)
+        : color_(color), area_(area), k_(k) {
+        setExtent(extent);
+        inputs.push_back(std::move(a));
+    }
+    void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        const float k = k_;
+        const std::int64_t x0 = std::clamp(area_.x - out.rect.x, std::int64_t{0}, out.rect.width);
+        const std::int64_t x1 = std::clamp(area_.maxX() - out.rect.x, x0, out.rect.width);
+        forEachRowBand(out, [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                const std::int64_t y = out.rect.maxY() - 1 - row;
+                const float* x = in[0].pixels.ptr<float>(row);
+                float* o = out.pixels.ptr<float>(row);
+                const bool inside = y >= area_.y && y < area_.maxY();
+                const std::size_t first = inside ? std::size_t(4 * x0) : 0;
+                const std::size_t last = inside ? std::size_t(4 * x1) : 0;
+                const std::size_t count = 4 * std::size_t(out.pixels.cols);
+                for (std::size_t i = 0; i < first; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+                for (std::size_t i = first; i < last; i += 4) {
+                    for (int c = 0; c < 4; ++c) o[i + c] = x[i + c] + (color_[c] - x[i + c]) * k;
+                }
+                for (std::size_t i = last; i < count; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+            }
+        });
+    }
+
+private:
+    Pixel4 color_;
+    PixelRect area_;
+    float k_;
+};
+
 // Inputs: image, background, mask; or image and mask alone over a clear background.
 class MaskBlendNode final : public ImageNode {
 public:
@@ -1096,6 +1208,14 @@ Image Image::composited(Composite op, const Image& backdrop) const {
                                   op == Composite::addition);
         return shown ? (keepSource ? *this : backdrop) : Image();
     }
+    // Over a crop of one colour, the colour is not made into a buffer first.
+    if (const auto* crop = dynamic_cast<const CropNode*>(backdrop.node_.get());
+        crop && op == Composite::sourceOver) {
+        const auto* color = dynamic_cast<const ConstantNode*>(crop->inputs[0].get());
+        if (color && crop->bounds) {
+            return wrap(std::make_shared<OverColorNode>(node_, color->color(), *crop->bounds, e));
+        }
+    }
     return wrap(std::make_shared<PairNode>(
         node_, backdrop.node_, e,
         [op](const float* a, const float* b, float* o, std::size_t n) {
@@ -1121,6 +1241,14 @@ Image Image::dissolved(const Image& target, double t) const {
     const Image b = target.node_ ? target : Image::constant({});
     if (!node_ && !target.node_) return {};
     const ImageRect e = extent().united(target.extent());
+    // Towards a crop of one colour, the colour is not made into a buffer first.
+    if (const auto* crop = dynamic_cast<const CropNode*>(b.node_.get()); crop && node_) {
+        const auto* color = dynamic_cast<const ConstantNode*>(crop->inputs[0].get());
+        if (color && crop->bounds) {
+            return wrap(std::make_shared<DissolveToColorNode>(a.node_, color->color(),
+                                                              *crop->bounds, e, k));
+        }
+    }
     return wrap(std::make_shared<DissolveNode>(a.node_, b.node_, e, k));
 }
 

@@ -311,6 +311,10 @@ struct StepState {
     Buffer buffer;
     // Instead of the buffer: the rows of `active`, made when asked.
     std::shared_ptr<const RowMaker> rows;
+    // The crop step whose buffer this step computes into, or -1; and for that crop, that its
+    // pixels are already there.
+    int into = -1;
+    bool filled = false;
 };
 
 // What each node must produce for the root's `band`: its consumers' needs, consumers first.
@@ -491,6 +495,29 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         targetStep = step.inputs[0];
     }
 
+    // A crop whose consumers need more than it holds clears around its input's pixels: an input
+    // that serves only it, over exactly those pixels, computes straight into the crop's buffer
+    // instead of into one of its own that the crop would copy.
+    for (int i = 0; i < count; ++i) {
+        const Step& step = steps[i];
+        const StepState& state = states[i];
+        if (i == targetStep || step.inputs.size() != 1 || !step.chain.empty() || step.head ||
+            state.active.isEmpty() || state.need == state.active ||
+            step.node->aliasRect(state.active) != std::optional<PixelRect>(state.active)) {
+            continue;
+        }
+        const int k = step.inputs[0];
+        StepState& input = states[k];
+        const ImageNode& source = *steps[k].node;
+        if (k == targetStep || steps[k].feedsRows || input.uses != 1 ||
+            !(input.need == state.active) || !(input.active == state.active) ||
+            source.inPlaceInput() || source.aliasRect(input.active) ||
+            source.heldPixels(input.active)) {
+            continue;
+        }
+        input.into = i;
+    }
+
     // Inputs first, each buffer let go after its last consumer.
     for (int i = 0; i < count; ++i) {
         StepState& state = states[i];
@@ -527,12 +554,21 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                                      : viewOf(states[steps[i].inputs[j]].buffer.tile, r));
             }
             node.computeInPlace(viewOf(state.buffer.tile, state.active), inputs);
+        } else if (state.filled) {
+            // Its input computed its pixels into its buffer, cleared around them.
         } else if (steps[i].feedsRows && !state.active.isEmpty() && state.need == state.active &&
                    (state.rows = node.rowMaker(state.active, inputsOf(steps[i], states, state)))) {
             // Its consumer takes the rows one at a time.
         } else {
             if (i == targetStep && target) {
                 state.buffer = Buffer{nullptr, Tile{state.need, target(band)}};
+            } else if (state.into >= 0) {
+                StepState& crop = states[state.into];
+                crop.buffer = makeBuffer(crop.need);
+                clearOutside(crop.buffer.tile, crop.active);
+                crop.filled = true;
+                state.buffer.block = crop.buffer.block;
+                state.buffer.tile = viewOf(crop.buffer.tile, state.need);
             } else {
                 state.buffer = makeBuffer(state.need);
             }

@@ -1,6 +1,7 @@
 #include "platform/imaging/ZoomBlur.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <vector>
@@ -219,7 +220,138 @@ bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
 }
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// passRowAvx2 sixteen streaks at a time, four pixels to a register: the same operations on
+// every lane in the same order, so the values are identical. A group with a tap outside the
+// buffer goes through passRowAvx2 as its two groups of eight, as does the rest of the row.
+// `ratios`, when given, holds each column's min(amount, d) / d (0 where d is 0) as fillRatios
+// computed it for this row, so the pass need not take the square root and quotient again.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void passRowAvx512(
+    const cv::Mat& f, int r, int begin, int end, float dy, float firstDx, float amount,
+    float fraction, const float* ratios, float* o) {
+    const float* self = f.ptr<float>(r);
+    int c = begin;
+    const __m512 lim = _mm512_set1_ps(amount), vf = _mm512_set1_ps(fraction);
+    const __m512 vdy = _mm512_set1_ps(dy);
+    const __m512 dySquared = _mm512_mul_ps(vdy, vdy);
+    // Each half's lanes count from its own first column, as passRowAvx2's groups do.
+    const __m512 ramp = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i lastCol = _mm512_set1_epi32(f.cols - 2), lastRow = _mm512_set1_epi32(f.rows - 2);
+    const __m512i zeroIndex = _mm512_setzero_si512();
+    const auto step = std::int32_t(f.step1());
+    const __m512i vstep = _mm512_set1_epi32(step);
+    const float* base = f.ptr<float>(0);
+    const __m512 half = _mm512_set1_ps(0.5f), rowY = _mm512_set1_ps(float(r));
+    const __m512i left =
+        _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    const __m512i right =
+        _mm512_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    alignas(64) std::int32_t offset[16];
+    for (; c + 16 <= end; c += 16) {
+        const __m512 cols = _mm512_add_ps(
+            _mm512_insertf32x8(_mm512_set1_ps(float(c)), _mm256_set1_ps(float(c + 8)), 1), ramp);
+        const __m512 dx =
+            _mm512_sub_ps(_mm512_insertf32x8(_mm512_set1_ps(firstDx - float(c)),
+                                             _mm256_set1_ps(firstDx - float(c + 8)), 1),
+                          ramp);
+        __m512 k;
+        if (ratios) {
+            k = _mm512_mul_ps(_mm512_loadu_ps(ratios + c), vf);
+        } else {
+            const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(dx, dx, dySquared));
+            k = _mm512_maskz_mul_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ),
+                                    _mm512_div_ps(_mm512_min_ps(lim, d), d), vf);
+        }
+        const __m512 x = _mm512_fmadd_ps(dx, k, cols);
+        const __m512 y = _mm512_fnmadd_ps(vdy, k, rowY);
+        const __m512 fx = _mm512_roundscale_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512 fy = _mm512_roundscale_ps(y, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512i xi = _mm512_cvttps_epi32(fx), yi = _mm512_cvttps_epi32(fy);
+        const __mmask16 outside =
+            _mm512_cmpgt_epi32_mask(xi, lastCol) | _mm512_cmpgt_epi32_mask(yi, lastRow) |
+            _mm512_cmpgt_epi32_mask(zeroIndex, xi) | _mm512_cmpgt_epi32_mask(zeroIndex, yi);
+        if (outside != 0) {
+            passRowAvx2(f, r, c, c + 16, dy, firstDx, amount, fraction, o + 4 * (c - begin));
+            continue;
+        }
+        const __m512 txs = _mm512_sub_ps(x, fx), tys = _mm512_sub_ps(y, fy);
+        _mm512_store_si512(
+            offset, _mm512_add_epi32(_mm512_mullo_epi32(yi, vstep), _mm512_slli_epi32(xi, 2)));
+        for (int i = 0; i < 16; i += 4) {
+            // Pixels i and i + 1 in one register, i + 2 and i + 3 in another: each pixel's two
+            // taps of its top row beside each other, its bottom row likewise.
+            const float* p0 = base + offset[i];
+            const float* p1 = base + offset[i + 1];
+            const float* p2 = base + offset[i + 2];
+            const float* p3 = base + offset[i + 3];
+            const __m512 top01 = _mm512_insertf32x8(_mm512_zextps256_ps512(_mm256_loadu_ps(p0)),
+                                                    _mm256_loadu_ps(p1), 1);
+            const __m512 top23 = _mm512_insertf32x8(_mm512_zextps256_ps512(_mm256_loadu_ps(p2)),
+                                                    _mm256_loadu_ps(p3), 1);
+            const __m512 bottom01 = _mm512_insertf32x8(
+                _mm512_zextps256_ps512(_mm256_loadu_ps(p0 + step)), _mm256_loadu_ps(p1 + step), 1);
+            const __m512 bottom23 = _mm512_insertf32x8(
+                _mm512_zextps256_ps512(_mm256_loadu_ps(p2 + step)), _mm256_loadu_ps(p3 + step), 1);
+            const __m512i pair01 = _mm512_setr_epi32(i, i, i, i, i, i, i, i, i + 1, i + 1, i + 1,
+                                                     i + 1, i + 1, i + 1, i + 1, i + 1);
+            const __m512i pair23 = _mm512_add_epi32(pair01, _mm512_set1_epi32(2));
+            const __m512 v01 = _mm512_fmadd_ps(_mm512_sub_ps(bottom01, top01),
+                                               _mm512_permutexvar_ps(pair01, tys), top01);
+            const __m512 v23 = _mm512_fmadd_ps(_mm512_sub_ps(bottom23, top23),
+                                               _mm512_permutexvar_ps(pair23, tys), top23);
+            const __m512 l = _mm512_permutex2var_ps(v01, left, v23);
+            const __m512 rr = _mm512_permutex2var_ps(v01, right, v23);
+            const __m512 t = _mm512_permutexvar_ps(
+                _mm512_setr_epi32(i, i, i, i, i + 1, i + 1, i + 1, i + 1, i + 2, i + 2, i + 2,
+                                  i + 2, i + 3, i + 3, i + 3, i + 3),
+                txs);
+            const __m512 value = _mm512_fmadd_ps(_mm512_sub_ps(rr, l), t, l);
+            _mm512_storeu_ps(
+                o + 4 * (c + i - begin),
+                _mm512_mul_ps(_mm512_add_ps(_mm512_loadu_ps(self + 4 * (c + i)), value), half));
+        }
+    }
+    if (c < end) passRowAvx2(f, r, c, end, dy, firstDx, amount, fraction, o + 4 * (c - begin));
+}
+
+// A row's ratios min(amount, d) / d (0 where d is 0) over columns [begin, end) and up to 15
+// beyond, as passRowAvx512 computes them. With the distances along the row exact (see
+// exactDistances), a column's ratio is the same whichever group of a pass it falls in.
+__attribute__((target("avx512f,avx512dq,avx2,fma"))) void fillRatios(int begin, int end, float dy,
+                                                                     float firstDx, float amount,
+                                                                     float* ratios) {
+    const __m512 lim = _mm512_set1_ps(amount), vdy = _mm512_set1_ps(dy);
+    const __m512 dySquared = _mm512_mul_ps(vdy, vdy);
+    const __m512 ramp = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int c = begin; c < end; c += 16) {
+        const __m512 dx = _mm512_sub_ps(_mm512_set1_ps(firstDx - float(c)), ramp);
+        const __m512 d = _mm512_sqrt_ps(_mm512_fmadd_ps(dx, dx, dySquared));
+        _mm512_storeu_ps(ratios + c,
+                         _mm512_maskz_div_ps(_mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_GT_OQ),
+                                             _mm512_min_ps(lim, d), d));
+    }
+}
+#pragma GCC diagnostic pop
+
+bool hasAvx512() {
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && hasAvx2();
+    return has;
+}
 #endif
+
+// Whether every distance along a row, firstDx - c for the buffer's columns c, is exact in
+// float however a pass groups its columns: firstDx a multiple of 1/256 and every value below
+// 2^15 in size (the centre on a whole, half or other coarse fraction of a pixel, as a frame's
+// centre is).
+bool exactDistances(float firstDx, int columns) {
+    return std::abs(firstDx) + float(columns) + 16 < 32768.0f &&
+           std::ldexp(firstDx, 8) == std::round(std::ldexp(firstDx, 8));
+}
 
 class ZoomBlurNode final : public ImageNode {
 public:
@@ -246,12 +378,13 @@ public:
         // through references, not by their thread-local names. While this thread waits for a
         // pass, the pool may hand it another band's zoom blur: that nested one takes buffers of
         // its own instead of resizing the ones the waiting pass works in.
-        thread_local cv::Mat bufferA, bufferB;
+        thread_local cv::Mat bufferA, bufferB, bufferRatios;
         thread_local bool busy = false;
-        cv::Mat nestedA, nestedB;
+        cv::Mat nestedA, nestedB, nestedRatios;
         const bool nested = busy;
         cv::Mat& a = nested ? nestedA : bufferA;
         cv::Mat& b = nested ? nestedB : bufferB;
+        cv::Mat& ratios = nested ? nestedRatios : bufferRatios;
         busy = true;
         struct Release {
             bool nested;
@@ -281,9 +414,14 @@ public:
         const float amount = float(amount_);
 #if defined(PELMORA_ZOOM_AVX2)
         const bool avx2 = hasAvx2();
+        const bool avx512 = hasAvx512();
 #endif
         const cv::Mat* from = whole.empty() ? &a : &whole;
         cv::Mat* to = whole.empty() ? &b : &a;
+        struct Span {
+            int first, rowFirst, rowEnd, colFirst, colEnd;
+        };
+        std::array<Span, kMaxPasses + 1> spans{};
         for (int pass = 1; pass <= passes_; ++pass) {
             const float fraction = std::ldexp(1.0f, -pass);
             // Later passes reach less far, so each pass computes only what the next ones read:
@@ -296,25 +434,66 @@ public:
             const int margin =
                 std::min(int(reach_), std::max(int(std::ceil(amount_ * fraction)) + 2, later));
             const int inset = int(reach_) - margin;
-            const cv::Mat& f = *from;
-            cv::Mat& t = *to;
             // The last pass computes only the output, straight into it.
             const bool last = pass == passes_;
             const int first = last ? int(reach_) : inset;
-            const int rowEnd = last ? int(reach_ + out.rect.height) : a.rows - inset;
-            const int colEnd = last ? int(reach_ + out.rect.width) : a.cols - inset;
-            cv::parallel_for_(cv::Range(first, rowEnd), [&](const cv::Range& range) {
+            int rowFirst = first;
+            int rowEnd = last ? int(reach_ + out.rect.height) : a.rows - inset;
+            int colFirst = first;
+            int colEnd = last ? int(reach_ + out.rect.width) : a.cols - inset;
+            if (!last) {
+                trimToChains(pass, int(out.rect.width), int(out.rect.height), ox, oy, rowFirst,
+                             rowEnd, colFirst, colEnd);
+            }
+            spans[std::size_t(pass)] = {first, rowFirst, rowEnd, colFirst, colEnd};
+        }
+#if defined(PELMORA_ZOOM_AVX2)
+        // Every pass weighs a pixel's streak by the same ratio: with exact distances along the
+        // rows, it is worked out once for the rows and columns any pass computes.
+        const bool reuseRatios = avx512 && passes_ > 1 && exactDistances(firstDx, a.cols);
+        if (reuseRatios) {
+            const cv::Size size(a.cols + 16, a.rows);
+            if (ratios.size() != size) ratios.create(size, CV_32F);
+            Span all = spans[1];
+            for (int pass = 2; pass <= passes_; ++pass) {
+                const Span& s = spans[std::size_t(pass)];
+                all.rowFirst = std::min(all.rowFirst, s.rowFirst);
+                all.rowEnd = std::max(all.rowEnd, s.rowEnd);
+                all.colFirst = std::min(all.colFirst, s.colFirst);
+                all.colEnd = std::max(all.colEnd, s.colEnd);
+            }
+            cv::parallel_for_(cv::Range(all.rowFirst, all.rowEnd), [&](const cv::Range& range) {
+                for (int r = range.start; r < range.end; ++r) {
+                    fillRatios(all.colFirst, all.colEnd, float(centre_.y - (oy - r - 0.5)), firstDx,
+                               amount, ratios.ptr<float>(r));
+                }
+            });
+        }
+#endif
+        for (int pass = 1; pass <= passes_; ++pass) {
+            const float fraction = std::ldexp(1.0f, -pass);
+            const Span& span = spans[std::size_t(pass)];
+            const int first = span.first, colFirst = span.colFirst, colEnd = span.colEnd;
+            const bool last = pass == passes_;
+            const cv::Mat& f = *from;
+            cv::Mat& t = *to;
+            cv::parallel_for_(cv::Range(span.rowFirst, span.rowEnd), [&](const cv::Range& range) {
                 for (int r = range.start; r < range.end; ++r) {
                     const float dy = float(centre_.y - (oy - r - 0.5));
                     float* o =
-                        last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * first;
+                        last ? out.pixels.ptr<float>(r - first) : t.ptr<float>(r) + 4 * colFirst;
 #if defined(PELMORA_ZOOM_AVX2)
+                    if (avx512) {
+                        passRowAvx512(f, r, colFirst, colEnd, dy, firstDx, amount, fraction,
+                                      reuseRatios ? ratios.ptr<float>(r) : nullptr, o);
+                        continue;
+                    }
                     if (avx2) {
-                        passRowAvx2(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                        passRowAvx2(f, r, colFirst, colEnd, dy, firstDx, amount, fraction, o);
                         continue;
                     }
 #endif
-                    passRow(f, r, first, colEnd, dy, firstDx, amount, fraction, o);
+                    passRow(f, r, colFirst, colEnd, dy, firstDx, amount, fraction, o);
                 }
             });
             from = to;
@@ -323,6 +502,29 @@ public:
     }
 
 private:
+    // Every streak points at the centre, so where the centre lies within the output's columns
+    // (rows), each pass feeds the next only the output's columns (rows) and a tap or so beside
+    // them per later pass: the rest of an earlier pass's margin is never read. Rows are cut
+    // freely; columns only by whole groups of eight from the pass's first column, and not into
+    // its last partial group, so every computed pixel is computed as before.
+    void trimToChains(int pass, int width, int height, double ox, double oy, int& rowFirst,
+                      int& rowEnd, int& colFirst, int& colEnd) const {
+        const int slack = passes_ - pass + 2;
+        const int lo = int(reach_) - slack;
+        const double col = centre_.x - ox - 0.5, row = oy - centre_.y - 0.5;
+        if (row >= double(reach_) && row <= double(reach_ + height - 1)) {
+            rowFirst = std::max(rowFirst, lo);
+            rowEnd = std::min(rowEnd, int(reach_) + height + slack);
+        }
+        if (col >= double(reach_) && col <= double(reach_ + width - 1)) {
+            const int groupsEnd = colFirst + (colEnd - colFirst) / 8 * 8;
+            const int first = colFirst + std::max(0, lo - colFirst) / 8 * 8;
+            const int need = int(reach_) + width + slack;
+            if (need <= groupsEnd) colEnd = first + (need - first + 7) / 8 * 8;
+            colFirst = first;
+        }
+    }
+
     ImagePoint centre_;
     double amount_;
     int passes_;

@@ -150,8 +150,10 @@ TEST(ZoomBlurTest, AveragesAlongTheStreakTowardsTheCentre) {
 }
 
 // A band far from the centre: its streaks leave the band's neighbourhood at the top, and with a
-// fractional length the first pass reaches past its own margin. What a render gives must not
-// depend on what an earlier render of the same size left in the working buffers.
+// fractional length the first pass reaches past its own margin. A centre within the band's
+// columns or rows, or within both, lets the earlier passes skip what no streak reaches. What a
+// render gives must not depend on what an earlier render of the same size left in the working
+// buffers.
 TEST(ZoomBlurTest, ABandFarFromTheCentreGivesTheSameEveryTime) {
     auto noise = [](int seed) {
         cv::Mat m(64, 40, CV_32FC4);
@@ -161,7 +163,8 @@ TEST(ZoomBlurTest, ABandFarFromTheCentreGivesTheSameEveryTime) {
     };
     const cv::Mat first = noise(1), second = noise(2);
     const PixelRect rect{4, 10, 30, 20};
-    for (const ImagePoint centre : {ImagePoint{18, 300}, ImagePoint{-200, 20}}) {
+    for (const ImagePoint centre : {ImagePoint{18, 300}, ImagePoint{-200, 20},
+                                    ImagePoint{17.3, 19.6}, ImagePoint{33.5, 10}}) {
         SCOPED_TRACE(centre.x);
         auto render = [&](const cv::Mat& m) {
             cv::Mat out;

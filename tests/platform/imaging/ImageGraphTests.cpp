@@ -416,6 +416,66 @@ TEST(ImageGraphTest, LayersOverABackdropMatchThePixelFormula) {
     }
 }
 
+// A crop used over more than it holds is clear around its input's pixels, also when its input
+// computes straight into the crop's buffer, and whatever earlier renders left in the pool.
+TEST(ImageGraphTest, ACropUsedOverMoreThanItHoldsIsClearAroundIt) {
+    const Image source = Image::generated(
+        ImageRect::make(0, 0, 40, 30), [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+            for (std::size_t i = 0; i < n; ++i, o += 4) {
+                const float v = float((x + std::int64_t(i)) * 3 + y * 7) / 200;
+                o[0] = v, o[1] = 1 - v, o[2] = 0.5f, o[3] = 1;
+            }
+        });
+    const Image blurred = source.gaussianBlurred(1.5);
+    const ImageRect inner = ImageRect::make(5, 4, 21, 13);
+    const Image black = Image::constant({0, 0, 0, 1}).cropped(ImageRect::make(0, 0, 40, 30));
+    const PixelRect all{0, 0, 40, 30};
+    render(Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(0, 0, 40, 30)), all);
+    const cv::Mat got = render(blurred.cropped(inner).dissolved(black, 0.25), all);
+    const cv::Mat plain = render(blurred, all);
+    for (std::int64_t y = 0; y < 30; ++y) {
+        for (std::int64_t x = 0; x < 40; ++x) {
+            const bool inside = x >= 5 && x < 26 && y >= 4 && y < 17;
+            const cv::Vec4f a = inside ? at(plain, all, x, y) : cv::Vec4f(0, 0, 0, 0);
+            const cv::Vec4f want = a + (cv::Vec4f(0, 0, 0, 1) - a) * 0.25f;
+            ASSERT_LE(cv::norm(at(got, all, x, y) - want), 1e-6) << x << "," << y;
+        }
+    }
+}
+
+// A dissolve towards a crop of one colour, and a layer drawn over one, take the colour where the
+// crop has whole pixels and clear elsewhere, as with any other picture, on either side of the
+// crop's and the layer's edges.
+TEST(ImageGraphTest, DissolvingTowardsOrDrawingOverAColourGivesThePixelFormula) {
+    const Image picture = Image::generated(
+        ImageRect::make(3, 2, 30, 20), [](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+            for (std::size_t i = 0; i < n; ++i, o += 4) {
+                const float v = float((x + std::int64_t(i)) * 5 + y * 3) / 250;
+                o[0] = v, o[1] = 0.5f * v, o[2] = 1 - v, o[3] = 0.75f;
+            }
+        });
+    const cv::Vec4f color(0.1f, 0.2f, 0.3f, 0.5f);
+    const Image tint =
+        Image::constant({0.2f, 0.4f, 0.6f, 0.5f}).cropped(ImageRect::make(10.4, 5, 31, 9.5));
+    const PixelRect all{0, 0, 45, 26};
+    const cv::Mat mixed = render(picture.dissolved(tint, 0.3), all);
+    const cv::Mat over = render(picture.over(tint), all);
+    const cv::Mat plain = render(picture, all);
+    const float k = 0.3f;
+    for (std::int64_t y = 0; y < 26; ++y) {
+        for (std::int64_t x = 0; x < 45; ++x) {
+            // Pixels whose centres lie within the crop.
+            const bool inTint = x >= 10 && x < 41 && y >= 5 && y < 14;
+            const cv::Vec4f a = at(plain, all, x, y), b = inTint ? color : cv::Vec4f(0, 0, 0, 0);
+            cv::Vec4f want;
+            for (int c = 0; c < 4; ++c) want[c] = a[c] + (b[c] - a[c]) * k;
+            ASSERT_EQ(at(mixed, all, x, y), want) << x << "," << y;
+            for (int c = 0; c < 4; ++c) want[c] = a[c] + b[c] * (1 - a[3]);
+            ASSERT_EQ(at(over, all, x, y), want) << x << "," << y;
+        }
+    }
+}
+
 TEST(ImageGraphTest, OutsideItsExtentAnImageIsClear) {
     const Image box = Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(2, 2, 2, 2));
     const PixelRect rect{0, 0, 6, 6};
