@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PELMORA_SPAN_AVX2 1
+#endif
 
 namespace pelmora {
 namespace {
@@ -42,6 +46,53 @@ struct Discard {
     void span(int, int, int, const float*) {}
     void run(int, int, int, float) {}
 };
+
+#ifdef PELMORA_SPAN_AVX2
+// SolidPaint::span's four-pixel step with two pixels per register: each lane takes the very
+// multiplications, additions, clamp and truncation of the 128-bit step (no fused
+// multiply-add), so the bytes are the same. Returns where it stopped.
+__attribute__((target("avx2"))) int solidSpanAvx2(QRgb* out, const float* coverage, int x0, int x,
+                                                  int x1, const float bgra[4], bool plus,
+                                                  QRgb solidPixel, bool opaquePaint) {
+    const __m128 alpha = _mm_set1_ps(bgra[3]), one = _mm_set1_ps(1), top = _mm_set1_ps(255),
+                 none = _mm_set1_ps(0.001f), whole = _mm_set1_ps(0.999f);
+    const __m256 colour =
+        _mm256_setr_ps(bgra[0], bgra[1], bgra[2], bgra[3], bgra[0], bgra[1], bgra[2], bgra[3]);
+    const __m256 half8 = _mm256_set1_ps(0.5f), top8 = _mm256_set1_ps(255);
+    const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i second = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    const __m128i solid = _mm_set1_epi32(int(solidPixel));
+    const __m128i opaque = _mm_set1_epi32(opaquePaint ? -1 : 0);
+    for (; x + 4 <= x1; x += 4) {
+        const __m128 c = _mm_loadu_ps(coverage + (x - x0));
+        const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
+        if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
+        const __m128 keep = plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        const __m256 c8 = _mm256_castps128_ps256(c), k8 = _mm256_castps128_ps256(keep);
+        const __m256 lowPixels = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(d));
+        const __m256 highPixels = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(d, 8)));
+        const __m256 v01 =
+            _mm256_add_ps(_mm256_mul_ps(colour, _mm256_permutevar8x32_ps(c8, first)),
+                          _mm256_mul_ps(lowPixels, _mm256_permutevar8x32_ps(k8, first)));
+        const __m256 v23 =
+            _mm256_add_ps(_mm256_mul_ps(colour, _mm256_permutevar8x32_ps(c8, second)),
+                          _mm256_mul_ps(highPixels, _mm256_permutevar8x32_ps(k8, second)));
+        const __m256i w01 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_add_ps(v01, half8), top8));
+        const __m256i w23 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_add_ps(v23, half8), top8));
+        // Lanes hold pixels 0 and 2, then 1 and 3: packed, then put back in order.
+        const __m256i words = _mm256_packs_epi32(w01, w23);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        __m128i result = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, order));
+        const __m128i full = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmpge_ps(c, whole)));
+        result = _mm_or_si128(_mm_and_si128(full, solid), _mm_andnot_si128(full, result));
+        result = _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, result));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
+    }
+    return x;
+}
+#endif
 
 }  // namespace
 
@@ -327,6 +378,13 @@ QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
 void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
     QRgb* out = line(y);
     int x = x0;
+#ifdef PELMORA_SPAN_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        const float bgra[4] = {b_, g_, r_, a_};
+        x = solidSpanAvx2(out, coverage, x0, x, x1, bgra, blend_ == Blend::plus, solid_, opaque_);
+    }
+#endif
 #if defined(__SSE2__)
     {
         // Four pixels at a time without branches: over()'s steps for each (on a clear pixel
