@@ -6,9 +6,9 @@
 namespace pelmora {
 
 double hashNoiseBits(std::uint64_t a, std::uint64_t b) {
-    std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full);
+    std::uint64_t h = (a * kNoiseA) ^ (b * kNoiseB);
     h ^= h >> 31;
-    h *= 0x94D049BB133111EBull;
+    h *= kNoiseMix;
     const std::uint64_t r = (h >> 11) ^ (h >> 40);
     return static_cast<double>(r) * 0x1.0p-53;
 }

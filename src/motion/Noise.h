@@ -7,6 +7,12 @@
 
 namespace pelmora {
 
+// The multipliers of hashNoiseBits: h = a x kNoiseA ^ b x kNoiseB, h ^= h >> 31, h x= kNoiseMix,
+// then the top bits folded into 53 and scaled into [0, 1). Vector kernels repeat this mixing.
+inline constexpr std::uint64_t kNoiseA = 0x9E3779B97F4A7C15ull;
+inline constexpr std::uint64_t kNoiseB = 0xC2B2AE3D27D4EB4Full;
+inline constexpr std::uint64_t kNoiseMix = 0x94D049BB133111EBull;
+
 // A number in [0, 1) from two 64-bit integers. Negative inputs are read by bit pattern, so
 // every index and seed has its own value.
 double hashNoise(std::int64_t a, std::int64_t b);

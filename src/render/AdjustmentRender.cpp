@@ -10,6 +10,7 @@
 #include "platform/imaging/DetailFilters.h"
 #include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
+#include "platform/imaging/VectorLanes.h"
 #include "render/ColorCubes.h"
 #include "render/ImageOps.h"
 
@@ -30,10 +31,68 @@ double round2(double v) {  // half away from zero
     return std::round(v);
 }
 
+#if defined(PELMORA_VECTOR_LANES)
+// a x c modulo 2^64 in each 64-bit lane, from 32-bit products.
+__attribute__((target("avx2"), always_inline)) inline __m256i timesConstant(__m256i a,
+                                                                             std::uint64_t c) {
+    const __m256i lo = _mm256_set1_epi64x(std::int64_t(c & 0xFFFFFFFFull));
+    const __m256i hi = _mm256_set1_epi64x(std::int64_t(c >> 32));
+    const __m256i cross =
+        _mm256_add_epi64(_mm256_mul_epu32(a, hi), _mm256_mul_epu32(_mm256_srli_epi64(a, 32), lo));
+    return _mm256_add_epi64(_mm256_mul_epu32(a, lo), _mm256_slli_epi64(cross, 32));
+}
+
+// grainRow four pixels at a time: hashNoiseBits's integer mixing in 64-bit lanes and its
+// 53-bit result turned into a double exactly (two halves, each exact, summed below 2^53);
+// returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64_t y,
+                                                       std::size_t n, float alpha, float* out) {
+    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
+    const __m256i row = _mm256_set1_epi64x(std::int64_t(static_cast<std::uint64_t>(y) << 32));
+    const __m256i stream =
+        _mm256_set1_epi64x(std::int64_t(std::uint64_t(kGrainStream * 4 + 1) * kNoiseB));
+    const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000ll);  // 2^52
+    const __m256i exp84 = _mm256_set1_epi64x(0x4530000000000000ll);  // 2^84
+    const __m256d two52 = _mm256_set1_pd(0x1.0p52), two84 = _mm256_set1_pd(0x1.0p84);
+    const __m256d unit = _mm256_set1_pd(0x1.0p-53);
+    const __m128 a = _mm_set1_ps(alpha);
+    __m256i px = _mm256_add_epi64(_mm256_set1_epi64x(x), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256i four = _mm256_set1_epi64x(4);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4, out += 16, px = _mm256_add_epi64(px, four)) {
+        const __m256i index = _mm256_xor_si256(
+            row, _mm256_xor_si256(_mm256_and_si256(px, low32), _mm256_srli_epi64(px, 32)));
+        __m256i h = _mm256_xor_si256(timesConstant(index, kNoiseA), stream);
+        h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 31));
+        h = timesConstant(h, kNoiseMix);
+        const __m256i r = _mm256_xor_si256(_mm256_srli_epi64(h, 11), _mm256_srli_epi64(h, 40));
+        const __m256d lowPart =
+            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(r, low32), exp52)),
+                          two52);
+        const __m256d highPart = _mm256_sub_pd(
+            _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(r, 32), exp84)), two84);
+        const __m128 v =
+            _mm_mul_ps(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(highPart, lowPart), unit)), a);
+        _mm_storeu_ps(out, _mm_blend_ps(_mm_shuffle_ps(v, v, 0x00), a, 8));
+        _mm_storeu_ps(out + 4, _mm_blend_ps(_mm_shuffle_ps(v, v, 0x55), a, 8));
+        _mm_storeu_ps(out + 8, _mm_blend_ps(_mm_shuffle_ps(v, v, 0xAA), a, 8));
+        _mm_storeu_ps(out + 12, _mm_blend_ps(_mm_shuffle_ps(v, v, 0xFF), a, 8));
+    }
+    return i;
+}
+#endif
+
 // The grain's pixels of the row at height y from column x: the noise grey at `alpha`,
 // premultiplied.
 void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* out) {
-    for (std::size_t i = 0; i < n; ++i, out += 4) {
+    std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+    if (lanes::hasAvx2()) {
+        i = grainFour(x, y, n, alpha, out);
+        out += 4 * i;
+    }
+#endif
+    for (; i < n; ++i, out += 4) {
         const std::uint64_t px = static_cast<std::uint64_t>(x + std::int64_t(i));
         const auto index = static_cast<std::int64_t>((static_cast<std::uint64_t>(y) << 32) ^
                                                      (px & 0xFFFFFFFFull) ^ (px >> 32));
