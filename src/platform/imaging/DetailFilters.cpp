@@ -172,6 +172,50 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
     return i;
 }
 
+// unsharpMasked's rows two pixels per register with the same operations, alpha taken back from
+// the input; returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t unsharpTwo(const float* a, const float* b, float* o,
+                                                        std::size_t n, float k) {
+    const __m256 vk = _mm256_set1_ps(k);
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m256 va = _mm256_loadu_ps(a + 4 * i);
+        const __m256 vo =
+            _mm256_add_ps(va, _mm256_mul_ps(vk, _mm256_sub_ps(va, _mm256_loadu_ps(b + 4 * i))));
+        _mm256_storeu_ps(o + 4 * i, _mm256_blend_ps(vo, va, 0x88));
+    }
+    return i;
+}
+
+// sharpenedLuminance's rows eight pixels at a time, lane by lane the same operations (without
+// fused multiply-adds); returns how many pixels it did.
+__attribute__((target("avx2"))) std::size_t lumaSharpenEight(const float* a, const float* b,
+                                                              float* o, std::size_t n, float k) {
+    const __m256 vk = _mm256_set1_ps(k);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const float* p = a + 4 * i;
+        const float* q = b + 4 * i;
+        __m256 r = _mm256_loadu_ps(p), g = _mm256_loadu_ps(p + 8), bl = _mm256_loadu_ps(p + 16),
+               alpha = _mm256_loadu_ps(p + 24);
+        transposeHalves(r, g, bl, alpha);
+        __m256 sr = _mm256_loadu_ps(q), sg = _mm256_loadu_ps(q + 8), sb = _mm256_loadu_ps(q + 16),
+               sa = _mm256_loadu_ps(q + 24);
+        transposeHalves(sr, sg, sb, sa);
+        const __m256 d = _mm256_mul_ps(vk, _mm256_sub_ps(lumaOf(r, g, bl), lumaOf(sr, sg, sb)));
+        r = _mm256_add_ps(r, d);
+        g = _mm256_add_ps(g, d);
+        bl = _mm256_add_ps(bl, d);
+        transposeHalves(r, g, bl, alpha);
+        float* out = o + 4 * i;
+        _mm256_storeu_ps(out, r);
+        _mm256_storeu_ps(out + 8, g);
+        _mm256_storeu_ps(out + 16, bl);
+        _mm256_storeu_ps(out + 24, alpha);
+    }
+    return i;
+}
+
 // The vignette's gains eight pixels at a time from column x of a row dy from the centre, with
 // the four-pixel loop's operations (distances in double, the rest in float) lane by lane;
 // returns how many pixels it did.
@@ -226,6 +270,9 @@ Image unsharpMasked(const Image& image, double sigma, double intensity) {
             const float* a = in[0];
             const float* b = in[1];
             std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+            if (lanes::hasAvx2()) i = 4 * unsharpTwo(a, b, o, n, k);
+#endif
 #if defined(__SSE2__)
             // A pixel per register, alpha taken back from the input.
             const __m128 vk = _mm_set1_ps(k);
@@ -254,7 +301,11 @@ Image sharpenedLuminance(const Image& image, double sharpness, double sigma) {
         [k](const float* const* in, float* o, std::size_t n, std::int64_t, std::int64_t) {
             const float* a = in[0];
             const float* b = in[1];
-            for (std::size_t i = 0; i < 4 * n; i += 4) {
+            std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+            if (lanes::hasAvx2()) i = 4 * lumaSharpenEight(a, b, o, n, k);
+#endif
+            for (; i < 4 * n; i += 4) {
                 // Premultiplied lumas: the detail carries the pixel's alpha.
                 const float d = k * (lumaOf(a + i) - lumaOf(b + i));
 #if defined(__SSE2__)

@@ -78,10 +78,8 @@ TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
                 0.5f, 0.02f);
 }
 
-// Highlights and shadows run four pixels at a time with a plain tail: the whole picture
-// against its columns rendered one at a time (the plain path), bit for bit, over clear,
-// partly clear and black pixels, for shadows lifted and lowered.
-TEST(FilterStandInsTest, HighlightsAndShadowsRowGivesWhatEachPixelGivesAlone) {
+// 23 x 20 with clear, partly clear and black pixels.
+Image partlyClearPicture() {
     cv::Mat m(20, 23, CV_32FC4);
     for (int r = 0; r < m.rows; ++r) {
         for (int c = 0; c < m.cols; ++c) {
@@ -90,20 +88,32 @@ TEST(FilterStandInsTest, HighlightsAndShadowsRowGivesWhatEachPixelGivesAlone) {
             m.at<cv::Vec4f>(r, c) = {a * v, a * float(r) / 19 * v, a * 0.8f, a};
         }
     }
-    const Image in = Image::fromPixels(m);
-    for (const double shadows : {0.7, -0.5}) {
-        const Image out = highlightShadowAdjusted(in, 0.4, shadows, 2);
-        const cv::Mat whole = pixels(out, {0, 0, 23, 20});
-        for (int c = 0; c < 23; ++c) {
-            const cv::Mat column = pixels(out, {c, 0, 1, 20});
-            for (int r = 0; r < 20; ++r) {
-                for (int k = 0; k < 4; ++k) {
-                    ASSERT_EQ(column.at<cv::Vec4f>(r, 0)[k], whole.at<cv::Vec4f>(r, c)[k])
-                        << c << ", " << r << " shadows " << shadows;
-                }
+    return Image::fromPixels(m);
+}
+
+// The whole 23 x 20 picture against its columns rendered one at a time (the plain path), bit
+// for bit.
+void expectColumnsGiveTheWhole(const Image& out, const char* what) {
+    const cv::Mat whole = pixels(out, {0, 0, 23, 20});
+    for (int c = 0; c < 23; ++c) {
+        const cv::Mat column = pixels(out, {c, 0, 1, 20});
+        for (int r = 0; r < 20; ++r) {
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(column.at<cv::Vec4f>(r, 0)[k], whole.at<cv::Vec4f>(r, c)[k])
+                    << what << ": " << c << ", " << r;
             }
         }
     }
+}
+
+// Highlights and shadows, the unsharp mask and the luminance sharpening run several pixels at a
+// time with a plain tail: each as its plain path gives it, for shadows lifted and lowered.
+TEST(FilterStandInsTest, DetailRowsGiveWhatEachPixelGivesAlone) {
+    const Image in = partlyClearPicture();
+    expectColumnsGiveTheWhole(highlightShadowAdjusted(in, 0.4, 0.7, 2), "shadows lifted");
+    expectColumnsGiveTheWhole(highlightShadowAdjusted(in, 0.4, -0.5, 2), "shadows lowered");
+    expectColumnsGiveTheWhole(unsharpMasked(in, 2, 0.7), "unsharp mask");
+    expectColumnsGiveTheWhole(sharpenedLuminance(in, 1.2, 1.5), "luminance sharpening");
 }
 
 // Curves run a pixel per vector register: every channel as the table's formula gives it, bit
