@@ -47,7 +47,8 @@ cv::Vec4f at(const Image& image, std::int64_t x, std::int64_t y) {
 }
 
 // Gains in linear light go through one table per channel: against the formulas over the
-// table's range, past its ends and at the transfer curve's joints, for several gains.
+// table's range, past its ends and at the transfer curve's joints, for several gains, and a
+// whole row against its pixels alone.
 TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
     cv::Mat m(1, 4001, CV_32FC4);
     for (int i = 0; i < m.cols; ++i) {
@@ -65,6 +66,13 @@ TEST(FilterStandInsTest, LinearLightGainsFollowTheFormulas) {
                 const float exact = linearToSRGB(srgbToLinear(c) * gain);
                 ASSERT_NEAR(out.at<cv::Vec4f>(0, i)[k], exact, 1e-5f * std::max(1.0f, std::abs(exact)))
                     << "ev " << ev << ", colour " << c;
+            }
+        }
+        // Rows run several pixels at a time: each pixel alone (the plain path) gives the bits.
+        for (int i = 0; i < m.cols; i += 7) {
+            const cv::Vec4f alone = at(exposureAdjusted(in, ev), i, 0);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(alone[k], out.at<cv::Vec4f>(0, i)[k]) << "ev " << ev << ", pixel " << i;
             }
         }
     }
