@@ -230,9 +230,16 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
             const std::size_t n = std::size_t(qx1 - qx0) * 4;
             line.resize(n);
             float* sum = line.data();
+            // The first two rows summed as they are read (what a copy and an add would give).
             const float* first = rowAt(y0);
-            std::copy(first, first + n, sum);
-            for (std::int64_t y = y0 + 1; y < y1; ++y) {
+            std::int64_t y = y0 + 1;
+            if (y < y1) {
+                const float* second = rowAt(y++);
+                for (std::size_t i = 0; i < n; ++i) sum[i] = first[i] + second[i];
+            } else {
+                std::copy(first, first + n, sum);
+            }
+            for (; y < y1; ++y) {
                 const float* s = rowAt(y);
                 for (std::size_t i = 0; i < n; ++i) sum[i] += s[i];
             }
