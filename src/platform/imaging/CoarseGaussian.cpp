@@ -80,6 +80,24 @@ __attribute__((target("avx2"))) std::size_t tapSumAvx2(float* dst, const float* 
                                                        const float* weights, int taps,
                                                        std::size_t length, bool fromZero) {
     std::size_t x = 0;
+    // Four runs of eight side by side: each sum's adds wait on the one before, so independent
+    // sums fill the time between them.
+    for (; x + 32 <= length; x += 32) {
+        const float* s = src + x;
+        __m256 acc[4];
+        for (int k = 0; k < 4; ++k) {
+            acc[k] = _mm256_mul_ps(_mm256_set1_ps(weights[0]), _mm256_loadu_ps(s + 8 * k));
+            if (fromZero) acc[k] = _mm256_add_ps(_mm256_setzero_ps(), acc[k]);
+        }
+        for (int t = 1; t < taps; ++t) {
+            s += tapStride;
+            const __m256 w = _mm256_set1_ps(weights[t]);
+            for (int k = 0; k < 4; ++k) {
+                acc[k] = _mm256_add_ps(acc[k], _mm256_mul_ps(w, _mm256_loadu_ps(s + 8 * k)));
+            }
+        }
+        for (int k = 0; k < 4; ++k) _mm256_storeu_ps(dst + x + 8 * k, acc[k]);
+    }
     for (; x + 8 <= length; x += 8) {
         const float* s = src + x;
         __m256 acc = _mm256_mul_ps(_mm256_set1_ps(weights[0]), _mm256_loadu_ps(s));

@@ -70,7 +70,7 @@ TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
     }
 }
 
-// The coarse filter sums its taps eight values at a time with a plain tail, so a narrow strip
+// The coarse filter sums its taps 32 and 8 values at a time with a plain tail, so a narrow strip
 // and the whole picture split their rows differently: each strip must still give the whole
 // render's bits.
 TEST(EdgeRepeatedBlurTest, StripsGiveTheWholeRendersBits) {
