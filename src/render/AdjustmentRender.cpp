@@ -43,10 +43,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i timesConstant(__m2
 }
 
 // grainRow four pixels at a time: hashNoiseBits's integer mixing in 64-bit lanes and its
-// 53-bit result turned into a double exactly (two halves, each exact, summed below 2^53);
-// returns how many pixels it did.
+// 53-bit result turned into a double exactly (two halves, each exact, summed below 2^53); with
+// `inside`, each pixel then kept inside that row's alpha (g x alpha + inside x 0). Returns how
+// many pixels it did.
 __attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64_t y,
-                                                       std::size_t n, float alpha, float* out) {
+                                                       std::size_t n, float alpha, float* out,
+                                                       const float* inside) {
     const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
     const __m256i row = _mm256_set1_epi64x(std::int64_t(static_cast<std::uint64_t>(y) << 32));
     const __m256i stream =
@@ -73,10 +75,18 @@ __attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64
             _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(r, 32), exp84)), two84);
         const __m128 v =
             _mm_mul_ps(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(highPart, lowPart), unit)), a);
-        _mm_storeu_ps(out, _mm_blend_ps(_mm_shuffle_ps(v, v, 0x00), a, 8));
-        _mm_storeu_ps(out + 4, _mm_blend_ps(_mm_shuffle_ps(v, v, 0x55), a, 8));
-        _mm_storeu_ps(out + 8, _mm_blend_ps(_mm_shuffle_ps(v, v, 0xAA), a, 8));
-        _mm_storeu_ps(out + 12, _mm_blend_ps(_mm_shuffle_ps(v, v, 0xFF), a, 8));
+        __m128 g[4] = {_mm_blend_ps(_mm_shuffle_ps(v, v, 0x00), a, 8),
+                       _mm_blend_ps(_mm_shuffle_ps(v, v, 0x55), a, 8),
+                       _mm_blend_ps(_mm_shuffle_ps(v, v, 0xAA), a, 8),
+                       _mm_blend_ps(_mm_shuffle_ps(v, v, 0xFF), a, 8)};
+        if (inside) {
+            for (int k = 0; k < 4; ++k) {
+                const __m128 b = _mm_loadu_ps(inside + 4 * (i + k));
+                g[k] = _mm_add_ps(_mm_mul_ps(g[k], _mm_shuffle_ps(b, b, 0xFF)),
+                                  _mm_mul_ps(b, _mm_setzero_ps()));
+            }
+        }
+        for (int k = 0; k < 4; ++k) _mm_storeu_ps(out + 4 * k, g[k]);
     }
     return i;
 }
@@ -88,7 +98,7 @@ void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float*
     std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
     if (lanes::hasAvx2()) {
-        i = grainFour(x, y, n, alpha, out);
+        i = grainFour(x, y, n, alpha, out, nullptr);
         out += 4 * i;
     }
 #endif
@@ -99,6 +109,20 @@ void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float*
         const float v = static_cast<float>(hashToUnit(index, kGrainStream * 4 + 1));
         out[0] = out[1] = out[2] = v * alpha;
         out[3] = alpha;
+    }
+}
+
+// grainRow's pixels kept inside the alpha of `inside` (source in: grain times that alpha).
+void grainInsideRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha,
+                    const float* inside, float* out) {
+    std::size_t i = 0;
+#if defined(PELMORA_VECTOR_LANES)
+    if (lanes::hasAvx2()) i = grainFour(x, y, n, alpha, out, inside);
+#endif
+    grainRow(x + std::int64_t(i), y, n - i, alpha, out + 4 * i);
+    for (i *= 4; i < 4 * n; i += 4) {
+        const float ab = inside[i + 3];
+        for (int c = 0; c < 4; ++c) out[i + c] = out[i + c] * ab + inside[i + c] * 0.0f;
     }
 }
 
@@ -264,12 +288,8 @@ Image applyGrain(const Image& image, double amount, double s, std::optional<doub
                 thread_local std::vector<float> row;
                 row.resize(4 * n);
                 float* g = row.data();
-                grainRow(x - dx, y - dy, n, alpha, g);
                 const float* b = in[0];
-                for (std::size_t i = 0; i < 4 * n; i += 4) {  // source in: grain times alpha
-                    const float ab = b[i + 3];
-                    for (int c = 0; c < 4; ++c) g[i + c] = g[i + c] * ab + b[i + c] * 0.0f;
-                }
+                grainInsideRow(x - dx, y - dy, n, alpha, b, g);
                 blendRow(BlendOp::softLight, g, b, o, n);
             });
     }
