@@ -61,6 +61,20 @@ bool hasAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
 }
+
+// Output pixels between the nodes of `line`, two per register; returns how many it did.
+__attribute__((target("avx2"))) int spreadAvx2(float* o, const float* line, const int* columns,
+                                               const float* fractions, int width) {
+    int x = 0;
+    for (; x + 2 <= width; x += 2, o += 8) {
+        const float* a0 = line + 4 * columns[x];
+        const float* a1 = line + 4 * columns[x + 1];
+        const __m256 left = _mm256_loadu2_m128(a1, a0), right = _mm256_loadu2_m128(a1 + 4, a0 + 4);
+        const __m256 f = _mm256_set_m128(_mm_set1_ps(fractions[x + 1]), _mm_set1_ps(fractions[x]));
+        _mm256_storeu_ps(o, _mm256_add_ps(left, _mm256_mul_ps(f, _mm256_sub_ps(right, left))));
+    }
+    return x;
+}
 #endif
 
 // dst = a + t (b - a).
@@ -323,7 +337,14 @@ const float* CoarseGaussian::Rows::makeRow(int row, int, float* const out) const
     mixed(line.data(), lo, hi, fy, stride);
     const int* const columnData = columns_.data();
     const float* const fractionData = fractions_.data();
-    for (int x = 0; x < width; ++x, o += 4) {
+    int x = 0;
+#ifdef PELMORA_COARSE_AVX2
+    if (hasAvx2()) {
+        x = spreadAvx2(o, line.data(), columnData, fractionData, width);
+        o += 4 * x;
+    }
+#endif
+    for (; x < width; ++x, o += 4) {
         const float* a = line.data() + 4 * columnData[x];
         const float fx = fractionData[x];
 #if defined(__SSE2__)
