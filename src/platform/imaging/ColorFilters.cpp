@@ -29,6 +29,10 @@ bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
 }
+bool hasAvx512() {
+    static const bool has = hasAvx2() && __builtin_cpu_supports("avx512f");
+    return has;
+}
 #endif
 
 float luma(const float* p) {
@@ -86,6 +90,16 @@ public:
                 t[i] = gainedExactly(kLower + float(i) / kStepsPerUnit, gains[std::size_t(k)]);
             }
         }
+#if defined(PELMORA_GAIN_AVX2)
+        if (hasAvx512()) {
+            pairs_.resize(3 * std::size_t(2 * kSteps));
+            for (int k = 0; k < 3; ++k) {
+                const float* t = entries_.data() + std::size_t(k) * (kSteps + 1);
+                float* pair = pairs_.data() + std::size_t(k) * (2 * kSteps);
+                for (int i = 0; i < kSteps; ++i) pair[2 * i] = t[i], pair[2 * i + 1] = t[i + 1];
+            }
+        }
+#endif
     }
 
     static std::shared_ptr<const GainTable> forGains(const std::array<float, 3>& gains) {
@@ -120,7 +134,8 @@ public:
     void applyRow(float* p, std::size_t n) const {
         std::size_t i = 0;
 #if defined(PELMORA_GAIN_AVX2)
-        if (hasAvx2()) i = applyAvx2(p, n);
+        if (!pairs_.empty()) i = applyAvx512(p, n);
+        if (hasAvx2()) i += applyAvx2(p + 4 * i, n - i);
 #endif
 #if defined(__SSE2__)
         // A pixel per register: positions and blends in lanes, the entries loaded one by one;
@@ -202,8 +217,60 @@ private:
     }
 #endif
 
+#if defined(PELMORA_GAIN_AVX2)
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+    // applyAvx2 four pixels per register, each lane's two entries read as one pair: the same
+    // operations lane by lane (products and sums apart, as in operator()). Four pixels with a
+    // channel past the table go through operator(). Returns how many pixels it did.
+    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t applyAvx512(
+        float* p, std::size_t n) const {
+        const __m512 lower = _mm512_set1_ps(kLower), perUnit = _mm512_set1_ps(float(kStepsPerUnit));
+        const __m512 zero = _mm512_setzero_ps(), end = _mm512_set1_ps(float(kSteps));
+        // Each lane's table of pairs; alpha's lane reads the red one and is put back.
+        const __m512i base = _mm512_broadcast_i32x4(_mm_setr_epi32(0, kSteps, 2 * kSteps, 0));
+        // The first and the second entry of each lane's pair.
+        const __m512i firsts =
+            _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i seconds = _mm512_add_epi32(firsts, _mm512_set1_epi32(1));
+        const double* t = reinterpret_cast<const double*>(pairs_.data());
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            float* q = p + 4 * i;
+            const __m512 c = _mm512_loadu_ps(q);
+            const __m512 x = _mm512_mul_ps(_mm512_sub_ps(c, lower), perUnit);
+            const __mmask16 inside = _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) &
+                                     _mm512_cmp_ps_mask(x, end, _CMP_LT_OQ);
+            if ((inside & 0x7777) != 0x7777) {
+                for (float* r = q; r < q + 16; r += 4) {
+                    r[0] = (*this)(0, r[0]);
+                    r[1] = (*this)(1, r[1]);
+                    r[2] = (*this)(2, r[2]);
+                }
+                continue;
+            }
+            const __m512i index = _mm512_cvttps_epi32(_mm512_maskz_mov_ps(inside, x));
+            const __m512 f = _mm512_sub_ps(x, _mm512_cvtepi32_ps(index));
+            const __m512i at = _mm512_add_epi32(index, base);
+            const __m512 low = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(at), t, 8));
+            const __m512 high = _mm512_castpd_ps(
+                _mm512_i32gather_pd(_mm512_extracti64x4_epi64(at, 1), t, 8));
+            const __m512 a = _mm512_permutex2var_ps(low, firsts, high);
+            const __m512 b = _mm512_permutex2var_ps(low, seconds, high);
+            const __m512 v = _mm512_add_ps(a, _mm512_mul_ps(f, _mm512_sub_ps(b, a)));
+            _mm512_storeu_ps(q, _mm512_mask_blend_ps(0x8888, v, c));
+        }
+        return i;
+    }
+#pragma GCC diagnostic pop
+#endif
+
     std::array<float, 3> gains_;
     std::vector<float> entries_;  // kSteps + 1 per channel, red first
+    // Where the processor has AVX-512: each entry beside the next, kSteps pairs per channel.
+    std::vector<float> pairs_;
 };
 
 // Colour through linear light: each channel to linear, times its gain, back to sRGB, by one
