@@ -431,6 +431,48 @@ __attribute__((target("avx2"))) std::size_t curvesAvx2(const float* t, int entri
     }
     return i;
 }
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// curvesAvx2 four pixels per register, each lane's two entries gathered as one pair from
+// `pairs` (entries - 1 pairs per channel, red first): the same operations lane by lane,
+// products and sums apart. Returns how many pixels it did.
+__attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t curvesAvx512(
+    const float* pairs, int entries, float lower, float scale, float* p, std::size_t n) {
+    const __m512 vlower = _mm512_set1_ps(lower), vscale = _mm512_set1_ps(scale);
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
+    const int e = entries - 2;
+    // Alpha's lane reads red's first pair and is put back.
+    const __m512i last = _mm512_broadcast_i32x4(_mm_setr_epi32(e, e, e, 0));
+    const __m512i base = _mm512_broadcast_i32x4(_mm_setr_epi32(0, e + 1, 2 * (e + 1), 0));
+    const __m512i firsts =
+        _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i seconds = _mm512_add_epi32(firsts, _mm512_set1_epi32(1));
+    const double* t = reinterpret_cast<const double*>(pairs);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        float* q = p + 4 * i;
+        const __m512 c = _mm512_loadu_ps(q);
+        __m512 x = _mm512_mul_ps(_mm512_sub_ps(c, vlower), vscale);
+        x = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(x, zero, _CMP_GT_OQ), x);
+        __m512i index = _mm512_cvttps_epi32(x);
+        index = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(last, index), last, index);
+        const __m512 f = _mm512_min_ps(_mm512_sub_ps(x, _mm512_cvtepi32_ps(index)), one);
+        const __m512i at = _mm512_add_epi32(index, base);
+        const __m512 low =
+            _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(at), t, 8));
+        const __m512 high =
+            _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(at, 1), t, 8));
+        const __m512 a = _mm512_permutex2var_ps(low, firsts, high);
+        const __m512 b = _mm512_permutex2var_ps(low, seconds, high);
+        const __m512 v = _mm512_add_ps(a, _mm512_mul_ps(f, _mm512_sub_ps(b, a)));
+        _mm512_storeu_ps(q, _mm512_mask_blend_ps(0x8888, v, c));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
@@ -519,11 +561,26 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
         return {};
     }
     const float scale = float(entries - 1) / (upper - lower);
-    return image.mappedColors([table, entries, lower, scale](float* p, std::size_t n) {
+    // Where the processor has AVX-512: each channel's entries beside the next, as pairs.
+    std::shared_ptr<std::vector<float>> pairs;
+#if defined(PELMORA_GAIN_AVX2)
+    if (hasAvx512()) {
+        pairs = std::make_shared<std::vector<float>>(std::size_t(6) * std::size_t(entries - 1));
+        float* pair = pairs->data();
+        for (int k = 0; k < 3; ++k) {
+            for (int i = 0; i + 1 < entries; ++i, pair += 2) {
+                pair[0] = (*table)[std::size_t(3 * i + k)];
+                pair[1] = (*table)[std::size_t(3 * (i + 1) + k)];
+            }
+        }
+    }
+#endif
+    return image.mappedColors([table, pairs, entries, lower, scale](float* p, std::size_t n) {
         const float* t = table->data();
         std::size_t done = 0;
 #if defined(PELMORA_GAIN_AVX2)
-        if (hasAvx2()) done = curvesAvx2(t, entries, lower, scale, p, n);
+        if (pairs) done = curvesAvx512(pairs->data(), entries, lower, scale, p, n);
+        if (hasAvx2()) done += curvesAvx2(t, entries, lower, scale, p + 4 * done, n - done);
 #endif
 #if defined(__SSE2__)
         // A pixel per register with the operations below: positions and blends in lanes, the
