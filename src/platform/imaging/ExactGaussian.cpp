@@ -162,8 +162,15 @@ bool ExactGaussian::filterRows(const cv::Mat& view, int first, int count, cv::Ma
         const int inFirst = std::clamp(x0 - r, left, right), inEnd = std::clamp(x0 + stripWidth + r, left, right);
         // Strips away from the matrix's edges read the source rows in place.
         const bool inside = x0 - r >= left && x0 + stripWidth + r <= right;
+        const bool more = x0 + kStripPixels < width;
         for (int j = 0; j < passedRows; ++j) {
             const float* src = sourceRow(std::clamp(first - r + j, top, bottom - 1));
+            // The next strip's pixels of this row, asked for now: each strip reads short runs
+            // of many rows, which the processor does not foresee.
+            if (more) {
+                const char* next = reinterpret_cast<const char*>(src + 4 * (x0 + kStripPixels + r));
+                for (int b = 0; b < kStripPixels * 16; b += 64) _mm_prefetch(next + b, _MM_HINT_T0);
+            }
             if (inside) {
                 rowPass(src + 4 * (x0 - r), passed.data() + std::size_t(j) * std::size_t(floats),
                         floats, eights - 4 * x0, kernel_.data(), size_);
