@@ -75,6 +75,42 @@ __attribute__((target("avx2"))) int spreadAvx2(float* o, const float* line, cons
     }
     return x;
 }
+
+bool hasAvx512() {
+    static const bool avx512 = hasAvx2() && __builtin_cpu_supports("avx512f");
+    return avx512;
+}
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// spreadAvx2 four pixels per register, each pixel's two nodes read as one run of eight floats:
+// the same blend, products and sums apart.
+// The eight floats at a in the low half and at b in the high half.
+__attribute__((target("avx512f,avx2"))) inline __m512 pair(const float* a, const float* b) {
+    return _mm512_castpd_ps(_mm512_insertf64x4(
+        _mm512_castpd256_pd512(_mm256_loadu_pd(reinterpret_cast<const double*>(a))),
+        _mm256_loadu_pd(reinterpret_cast<const double*>(b)), 1));
+}
+
+__attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) int spreadAvx512(
+    float* o, const float* line, const int* columns, const float* fractions, int width) {
+    const __m512i quarters =
+        _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    int x = 0;
+    for (; x + 4 <= width; x += 4, o += 16) {
+        const __m512 z01 = pair(line + 4 * columns[x], line + 4 * columns[x + 1]);
+        const __m512 z23 = pair(line + 4 * columns[x + 2], line + 4 * columns[x + 3]);
+        const __m512 left = _mm512_shuffle_f32x4(z01, z23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m512 right = _mm512_shuffle_f32x4(z01, z23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m512 f =
+            _mm512_permutexvar_ps(quarters, _mm512_castps128_ps512(_mm_loadu_ps(fractions + x)));
+        _mm512_storeu_ps(o, _mm512_add_ps(left, _mm512_mul_ps(f, _mm512_sub_ps(right, left))));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
 #endif
 
 // dst = a + t (b - a).
@@ -126,11 +162,61 @@ __attribute__((target("avx2"))) std::size_t tapSumAvx2(float* dst, const float* 
 }
 #endif
 
+#ifdef PELMORA_COARSE_AVX2
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// tapSumAvx2's runs sixteen floats to a register: the same terms in the same order, products
+// and sums apart.
+__attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t tapSumAvx512(
+    float* dst, const float* src, std::size_t tapStride, const float* weights, int taps,
+    std::size_t length, bool fromZero) {
+    std::size_t x = 0;
+    for (; x + 64 <= length; x += 64) {
+        const float* s = src + x;
+        const __m512 w0 = _mm512_set1_ps(weights[0]);
+        __m512 a0 = _mm512_mul_ps(w0, _mm512_loadu_ps(s)), a1 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 16));
+        __m512 a2 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 32)), a3 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 48));
+        if (fromZero) {
+            const __m512 zero = _mm512_setzero_ps();
+            a0 = _mm512_add_ps(zero, a0), a1 = _mm512_add_ps(zero, a1);
+            a2 = _mm512_add_ps(zero, a2), a3 = _mm512_add_ps(zero, a3);
+        }
+        for (int t = 1; t < taps; ++t) {
+            s += tapStride;
+            const __m512 w = _mm512_set1_ps(weights[t]);
+            a0 = _mm512_add_ps(a0, _mm512_mul_ps(w, _mm512_loadu_ps(s)));
+            a1 = _mm512_add_ps(a1, _mm512_mul_ps(w, _mm512_loadu_ps(s + 16)));
+            a2 = _mm512_add_ps(a2, _mm512_mul_ps(w, _mm512_loadu_ps(s + 32)));
+            a3 = _mm512_add_ps(a3, _mm512_mul_ps(w, _mm512_loadu_ps(s + 48)));
+        }
+        _mm512_storeu_ps(dst + x, a0);
+        _mm512_storeu_ps(dst + x + 16, a1);
+        _mm512_storeu_ps(dst + x + 32, a2);
+        _mm512_storeu_ps(dst + x + 48, a3);
+    }
+    for (; x + 16 <= length; x += 16) {
+        const float* s = src + x;
+        __m512 acc = _mm512_mul_ps(_mm512_set1_ps(weights[0]), _mm512_loadu_ps(s));
+        if (fromZero) acc = _mm512_add_ps(_mm512_setzero_ps(), acc);
+        for (int t = 1; t < taps; ++t) {
+            s += tapStride;
+            acc = _mm512_add_ps(acc, _mm512_mul_ps(_mm512_set1_ps(weights[t]), _mm512_loadu_ps(s)));
+        }
+        _mm512_storeu_ps(dst + x, acc);
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+#endif
+
 void tapSum(float* dst, const float* src, std::size_t tapStride, const float* weights, int taps,
             std::size_t length, bool fromZero) {
     std::size_t x = 0;
 #ifdef PELMORA_COARSE_AVX2
-    if (hasAvx2()) x = tapSumAvx2(dst, src, tapStride, weights, taps, length, fromZero);
+    if (hasAvx512()) x = tapSumAvx512(dst, src, tapStride, weights, taps, length, fromZero);
+    if (hasAvx2()) x += tapSumAvx2(dst + x, src + x, tapStride, weights, taps, length - x, fromZero);
 #endif
     for (; x < length; ++x) {
         float acc = weights[0] * src[x];
@@ -339,9 +425,14 @@ const float* CoarseGaussian::Rows::makeRow(int row, int, float* const out) const
     const float* const fractionData = fractions_.data();
     int x = 0;
 #ifdef PELMORA_COARSE_AVX2
-    if (hasAvx2()) {
-        x = spreadAvx2(o, line.data(), columnData, fractionData, width);
+    if (hasAvx512()) {
+        x = spreadAvx512(o, line.data(), columnData, fractionData, width);
         o += 4 * x;
+    }
+    if (hasAvx2()) {
+        const int done = spreadAvx2(o, line.data(), columnData + x, fractionData + x, width - x);
+        x += done;
+        o += 4 * done;
     }
 #endif
     for (; x < width; ++x, o += 4) {
