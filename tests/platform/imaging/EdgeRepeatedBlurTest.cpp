@@ -70,9 +70,9 @@ TEST(EdgeRepeatedBlurTest, GivesTheBlurOfTheCopyWithRepeatedEdges) {
     }
 }
 
-// The coarse filter sums its taps 32 and 8 values at a time with a plain tail, so a narrow strip
-// and the whole picture split their rows differently: each strip must still give the whole
-// render's bits.
+// The coarse filter sums its taps and spreads its nodes many values at a time (sixteen or eight
+// to a register) with a plain tail, so a narrow strip and the whole picture split their rows
+// differently: each strip must still give the whole render's bits.
 TEST(EdgeRepeatedBlurTest, StripsGiveTheWholeRendersBits) {
     const Image blurred = edgeRepeatedBlur(picture(61, 45), 12);
     const cv::Mat whole = render(blurred, {0, 0, 61, 45});
