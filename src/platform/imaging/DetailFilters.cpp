@@ -172,6 +172,98 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
     return i;
 }
 
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Products and sums stay apart (no fused multiply-adds), as in the plain path.
+#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
+#define PELMORA_AVX512_INLINE                                                                   \
+    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
+
+// transposeHalves in each 128-bit quarter: four registers of four pixels each become r, g, b
+// and alpha of sixteen pixels; the same again turns them back.
+PELMORA_AVX512_INLINE void transposeQuarters(__m512& a, __m512& b, __m512& c, __m512& d) {
+    const __m512 t0 = _mm512_unpacklo_ps(a, b), t1 = _mm512_unpacklo_ps(c, d);
+    const __m512 t2 = _mm512_unpackhi_ps(a, b), t3 = _mm512_unpackhi_ps(c, d);
+    a = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t1)));
+    b = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t1)));
+    c = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
+    d = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
+}
+
+// std::clamp(v, 0, 1), not a number kept as it is.
+PELMORA_AVX512_INLINE __m512 clamp01(__m512 v) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
+    const __m512 below = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(one, v, _CMP_LT_OS), v, one);
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, zero, _CMP_LT_OS), below, zero);
+}
+
+PELMORA_AVX512_INLINE __m512 lumaOf(__m512 r, __m512 g, __m512 b) {
+    return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(kLumaR), r),
+                                       _mm512_mul_ps(_mm512_set1_ps(kLumaG), g)),
+                         _mm512_mul_ps(_mm512_set1_ps(kLumaB), b));
+}
+
+// highlightShadowEight sixteen pixels at a time, lane by lane the same operations; returns how
+// many pixels it did.
+PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* bl, float* o,
+                                                  std::size_t n, float h, float s) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
+    const __m512 ks = _mm512_set1_ps(0.6f * s), kh = _mm512_set1_ps(0.6f * h);
+    const __m512 from = _mm512_set1_ps(0.35f), span = _mm512_set1_ps(1.0f - 0.35f);
+    const __m512 two = _mm512_set1_ps(2), three = _mm512_set1_ps(3), tiny = _mm512_set1_ps(1e-4f);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const float* p = a + 4 * i;
+        const float* q = bl + 4 * i;
+        __m512 r = _mm512_loadu_ps(p), g = _mm512_loadu_ps(p + 16), b = _mm512_loadu_ps(p + 32),
+               alpha = _mm512_loadu_ps(p + 48);
+        transposeQuarters(r, g, b, alpha);
+        __m512 br = _mm512_loadu_ps(q), bg = _mm512_loadu_ps(q + 16), bb = _mm512_loadu_ps(q + 32),
+               ba = _mm512_loadu_ps(q + 48);
+        transposeQuarters(br, bg, bb, ba);
+        const __m512 base = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
+                                                clamp01(_mm512_div_ps(lumaOf(br, bg, bb), ba)));
+        const __m512 inv = _mm512_div_ps(one, alpha);
+        __m512 cr = _mm512_mul_ps(r, inv), cg = _mm512_mul_ps(g, inv), cb = _mm512_mul_ps(b, inv);
+        const __m512 l = lumaOf(cr, cg, cb);
+        const __m512 rest = _mm512_sub_ps(one, base);
+        const __m512 ws = _mm512_mul_ps(rest, rest);
+        __m512 target = _mm512_add_ps(
+            l, _mm512_mul_ps(_mm512_mul_ps(ks, ws), s > 0 ? _mm512_sub_ps(one, l) : l));
+        const __m512 u = clamp01(_mm512_div_ps(_mm512_sub_ps(base, from), span));
+        const __m512 wh =
+            _mm512_mul_ps(_mm512_mul_ps(u, u), _mm512_sub_ps(three, _mm512_mul_ps(two, u)));
+        target = _mm512_sub_ps(target, _mm512_mul_ps(_mm512_mul_ps(kh, wh), target));
+        const __mmask16 bright = _mm512_cmp_ps_mask(l, tiny, _CMP_GT_OS);
+        const __m512 gain = _mm512_div_ps(target, l), lift = _mm512_sub_ps(target, l);
+        cr = _mm512_mask_blend_ps(bright, _mm512_add_ps(cr, lift), _mm512_mul_ps(cr, gain));
+        cg = _mm512_mask_blend_ps(bright, _mm512_add_ps(cg, lift), _mm512_mul_ps(cg, gain));
+        cb = _mm512_mask_blend_ps(bright, _mm512_add_ps(cb, lift), _mm512_mul_ps(cb, gain));
+        const __mmask16 shown = _mm512_cmp_ps_mask(alpha, zero, _CMP_GT_OS);
+        __m512 orr = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cr, alpha));
+        __m512 og = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cg, alpha));
+        __m512 ob = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cb, alpha));
+        __m512 oa = alpha;
+        transposeQuarters(orr, og, ob, oa);
+        float* out = o + 4 * i;
+        _mm512_storeu_ps(out, orr);
+        _mm512_storeu_ps(out + 16, og);
+        _mm512_storeu_ps(out + 32, ob);
+        _mm512_storeu_ps(out + 48, oa);
+    }
+    return i;
+}
+#undef PELMORA_AVX512_INLINE
+#undef PELMORA_AVX512
+#pragma GCC diagnostic pop
+
+bool hasAvx512() {
+    static const bool has = lanes::hasAvx2() && __builtin_cpu_supports("avx512f");
+    return has;
+}
+
 // unsharpMasked's rows two pixels per register with the same operations, alpha taken back from
 // the input; returns how many pixels it did.
 __attribute__((target("avx2"))) std::size_t unsharpTwo(const float* a, const float* b, float* o,
@@ -332,7 +424,9 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
             const float* bl = in[1];
             std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-            if (lanes::hasAvx2()) i = highlightShadowEight(a, bl, o, n, h, s);
+            if (hasAvx512()) i = highlightShadowSixteen(a, bl, o, n, h, s);
+            if (lanes::hasAvx2())
+                i += highlightShadowEight(a + 4 * i, bl + 4 * i, o + 4 * i, n - i, h, s);
 #endif
 #if defined(__SSE2__)
             i += highlightShadowFour(a + 4 * i, bl + 4 * i, o + 4 * i, n - i, h, s);
