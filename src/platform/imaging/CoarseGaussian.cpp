@@ -113,6 +113,49 @@ __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) int spreadA
 #pragma GCC diagnostic pop
 #endif
 
+#ifdef PELMORA_COARSE_AVX2
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// sum[i] = a[i] + b[i], or sum[i] += b[i] without a, sixteen floats to a register; returns how
+// many it did.
+__attribute__((target("avx512f,avx2"))) std::size_t addRowsAvx512(float* sum, const float* a,
+                                                                 const float* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512 first = _mm512_loadu_ps(a ? a + i : sum + i);
+        _mm512_storeu_ps(sum + i, _mm512_add_ps(first, _mm512_loadu_ps(b + i)));
+    }
+    return i;
+}
+
+// The means of `count` blocks of h pixels in a row from `p`, four blocks to a register: each
+// block's pixels added in order from 0, then times `norm`, as the plain loop does. Returns how
+// many blocks it did.
+__attribute__((target("avx512f,avx2"))) int blockMeansAvx512(const float* p, float* dst,
+                                                             int count, std::int64_t h,
+                                                             float norm) {
+    const std::size_t step = std::size_t(4 * h);
+    const __m512 scale = _mm512_set1_ps(norm);
+    int b = 0;
+    for (; b + 4 <= count; b += 4, p += 4 * step, dst += 16) {
+        __m512 acc = _mm512_setzero_ps();
+        for (std::int64_t m = 0; m < h; ++m) {
+            const float* q = p + 4 * m;
+            __m512 z = _mm512_castps128_ps512(_mm_loadu_ps(q));
+            z = _mm512_insertf32x4(z, _mm_loadu_ps(q + step), 1);
+            z = _mm512_insertf32x4(z, _mm_loadu_ps(q + 2 * step), 2);
+            z = _mm512_insertf32x4(z, _mm_loadu_ps(q + 3 * step), 3);
+            acc = _mm512_add_ps(acc, z);
+        }
+        _mm512_storeu_ps(dst, _mm512_mul_ps(acc, scale));
+    }
+    return b;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // dst = a + t (b - a).
 void mixed(float* __restrict dst, const float* __restrict a, const float* __restrict b, float t,
            std::size_t n) {
@@ -351,18 +394,32 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
             // The first two rows summed as they are read (what a copy and an add would give).
             const float* first = rowAt(y0);
             std::int64_t y = y0 + 1;
+            const bool wide = hasAvx512();
             if (y < y1) {
                 const float* second = rowAt(y++);
-                for (std::size_t i = 0; i < n; ++i) sum[i] = first[i] + second[i];
+                std::size_t i = wide ? addRowsAvx512(sum, first, second, n) : 0;
+                for (; i < n; ++i) sum[i] = first[i] + second[i];
             } else {
                 std::copy(first, first + n, sum);
             }
             for (; y < y1; ++y) {
                 const float* s = rowAt(y);
-                for (std::size_t i = 0; i < n; ++i) sum[i] += s[i];
+                std::size_t i = wide ? addRowsAvx512(sum, nullptr, s, n) : 0;
+                for (; i < n; ++i) sum[i] += s[i];
             }
             float* dst = blockData + std::size_t(j) * std::size_t(bw) * 4;
-            for (int b = 0; b < bw; ++b) {
+            // Blocks whose pixels all lie in the tile and in the area, four at a time.
+            const std::int64_t inFirst = std::max(px0, qx0), inEnd = std::min(px1, qx1);
+            for (int b = 0; b < bw;) {
+                const std::int64_t start = (bx0 + b) * h;
+                if (wide && start >= inFirst && start + 4 * h <= inEnd) {
+                    const int run = int(std::min<std::int64_t>(bw - b, (inEnd - start) / h));
+                    const int done = blockMeansAvx512(sum + (start - qx0) * 4, dst + 4 * b, run, h, norm);
+                    if (done > 0) {
+                        b += done;
+                        continue;
+                    }
+                }
                 const std::int64_t c0 = std::max((bx0 + b) * h, px0);
                 const std::int64_t c1 = std::min((bx0 + b) * h + h, px1);
                 float acc[4] = {0, 0, 0, 0};
@@ -371,6 +428,7 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
                     for (int k = 0; k < 4; ++k) acc[k] += p[k];
                 }
                 for (int k = 0; k < 4; ++k) dst[4 * b + k] = acc[k] * norm;
+                ++b;
             }
         });
     }
