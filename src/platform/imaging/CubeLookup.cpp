@@ -140,51 +140,74 @@ PELMORA_CUBE_AVX512 inline __m512 halves16(const float* a, const float* b) {
                                                1));
 }
 
-// Four pixels per register, one per 128-bit quarter: each pixel's cell from its own lanes, the
-// two entries along red read together, then the plain path's blends, so every number matches
-// it. Returns how many pixels it did.
+// Four pixels in a register (one per 128-bit quarter) with their cells' fractions and the
+// offsets of their cells' first entries.
+struct CubeCells {
+    __m512 pixels, fractions;
+    __m128i offsets;
+};
+
+// Each pixel's cell from its own lanes, as cellOf finds it.
+PELMORA_CUBE_AVX512 __attribute__((always_inline)) inline CubeCells cellsOf(const float* p, int d) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
+    CubeCells g;
+    g.pixels = _mm512_loadu_ps(p);
+    const __m512 v = g.pixels;
+    // v > 0 ? (v < 1 ? v : 1) : 0, false for NaN as in the plain path.
+    const __m512 below = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, one, _CMP_LT_OQ), one, v);
+    const __m512 clamped = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, zero, _CMP_GT_OQ), below);
+    const __m512 c = _mm512_mul_ps(clamped, _mm512_set1_ps(float(d - 1)));
+    const __m512i cell = _mm512_min_epi32(_mm512_cvttps_epi32(c), _mm512_set1_epi32(d - 2));
+    g.fractions = _mm512_sub_ps(c, _mm512_cvtepi32_ps(cell));
+    // Each channel's share of the entry's offset in floats (alpha has none), summed over the
+    // pixel's four lanes.
+    const __m512i weight = _mm512_broadcast_i32x4(_mm_setr_epi32(4, 4 * d, 4 * d * d, 0));
+    __m512i at = _mm512_mullo_epi32(cell, weight);
+    at = _mm512_add_epi32(at, _mm512_shuffle_epi32(at, _MM_PERM_BADC));
+    at = _mm512_add_epi32(at, _mm512_shuffle_epi32(at, _MM_PERM_CDAB));
+    const __m512i firstLanes = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    g.offsets = _mm512_castsi512_si128(_mm512_permutexvar_epi32(firstLanes, at));
+    return g;
+}
+
+// The entries at offset o and o + 4 (the next along red) of four pixels, blended along red.
+PELMORA_CUBE_AVX512 __attribute__((always_inline)) inline __m512 alongRed(
+    const float* const (&e)[4], std::size_t o, __m512 fr) {
+    const __m512 z01 = halves16(e[0] + o, e[1] + o), z23 = halves16(e[2] + o, e[3] + o);
+    return mix16(_mm512_shuffle_f32x4(z01, z23, _MM_SHUFFLE(2, 0, 2, 0)),
+                 _mm512_shuffle_f32x4(z01, z23, _MM_SHUFFLE(3, 1, 3, 1)), fr);
+}
+
+// The four pixels' colours looked up, through the plain path's blends, into `out`.
+PELMORA_CUBE_AVX512 __attribute__((always_inline)) inline void lookUpCells(
+    const CubeCells& g, const float* data, std::size_t dg, std::size_t db, float* out) {
+    alignas(16) int index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), g.offsets);
+    const float* const e[4] = {data + index[0], data + index[1], data + index[2], data + index[3]};
+    const __m512 fr = _mm512_permute_ps(g.fractions, 0x00);
+    const __m512 fg = _mm512_permute_ps(g.fractions, 0x55);
+    const __m512 fb = _mm512_permute_ps(g.fractions, 0xAA);
+    const __m512 c00 = alongRed(e, 0, fr), c10 = alongRed(e, dg, fr);
+    const __m512 c01 = alongRed(e, db, fr), c11 = alongRed(e, db + dg, fr);
+    const __m512 c = mix16(mix16(c00, c10, fg), mix16(c01, c11, fg), fb);
+    _mm512_storeu_ps(out, _mm512_mask_blend_ps(0x8888, c, g.pixels));
+}
+
+// Four pixels per register, the two entries along red read together, every number as the
+// plain path gives it; the cells of four registers are found before any of their entries is
+// read, so the reads of one wait on no arithmetic of the next. Returns how many pixels it did.
 PELMORA_CUBE_AVX512 std::size_t lookUpAvx512(const float* data, int d, float* p, std::size_t n) {
     const std::size_t dg = 4 * std::size_t(d), db = dg * std::size_t(d);
-    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
-    const __m512 top = _mm512_set1_ps(float(d - 1));
-    const __m512i last = _mm512_set1_epi32(d - 2);
-    // Each channel's share of the entry's offset in floats; alpha has none.
-    const __m512i weight = _mm512_broadcast_i32x4(_mm_setr_epi32(4, 4 * d, 4 * d * d, 0));
-    const __m512i firstLanes = _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4, p += 16) {
-        const __m512 v = _mm512_loadu_ps(p);
-        // v > 0 ? (v < 1 ? v : 1) : 0, false for NaN as in the plain path.
-        const __m512 below = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(v, one, _CMP_LT_OQ), one, v);
-        const __m512 clamped = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, zero, _CMP_GT_OQ), below);
-        const __m512 c = _mm512_mul_ps(clamped, top);
-        const __m512i cell = _mm512_min_epi32(_mm512_cvttps_epi32(c), last);
-        const __m512 frac = _mm512_sub_ps(c, _mm512_cvtepi32_ps(cell));
-        // Each pixel's offset summed over its four lanes.
-        __m512i at = _mm512_mullo_epi32(cell, weight);
-        at = _mm512_add_epi32(at, _mm512_shuffle_epi32(at, _MM_PERM_BADC));
-        at = _mm512_add_epi32(at, _mm512_shuffle_epi32(at, _MM_PERM_CDAB));
-        alignas(16) int index[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                        _mm512_castsi512_si128(_mm512_permutexvar_epi32(firstLanes, at)));
-        const float* e0 = data + index[0];
-        const float* e1 = data + index[1];
-        const float* e2 = data + index[2];
-        const float* e3 = data + index[3];
-        const __m512 fr = _mm512_permute_ps(frac, 0x00);
-        const __m512 fg = _mm512_permute_ps(frac, 0x55);
-        const __m512 fb = _mm512_permute_ps(frac, 0xAA);
-        // The entries at offset o and o + 4 (the next along red) of the four pixels.
-        auto alongRed = [&](std::size_t o) {
-            const __m512 z01 = halves16(e0 + o, e1 + o), z23 = halves16(e2 + o, e3 + o);
-            return mix16(_mm512_shuffle_f32x4(z01, z23, _MM_SHUFFLE(2, 0, 2, 0)),
-                         _mm512_shuffle_f32x4(z01, z23, _MM_SHUFFLE(3, 1, 3, 1)), fr);
-        };
-        const __m512 c00 = alongRed(0), c10 = alongRed(dg);
-        const __m512 c01 = alongRed(db), c11 = alongRed(db + dg);
-        const __m512 out = mix16(mix16(c00, c10, fg), mix16(c01, c11, fg), fb);
-        _mm512_storeu_ps(p, _mm512_mask_blend_ps(0x8888, out, v));
+    for (; i + 16 <= n; i += 16, p += 64) {
+        const CubeCells a = cellsOf(p, d), b = cellsOf(p + 16, d);
+        const CubeCells c = cellsOf(p + 32, d), e = cellsOf(p + 48, d);
+        lookUpCells(a, data, dg, db, p);
+        lookUpCells(b, data, dg, db, p + 16);
+        lookUpCells(c, data, dg, db, p + 32);
+        lookUpCells(e, data, dg, db, p + 48);
     }
+    for (; i + 4 <= n; i += 4, p += 16) lookUpCells(cellsOf(p, d), data, dg, db, p);
     return i;
 }
 #undef PELMORA_CUBE_AVX512
