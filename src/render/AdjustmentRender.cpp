@@ -90,6 +90,70 @@ __attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64
     }
     return i;
 }
+
+bool hasAvx512() {
+    static const bool has = lanes::hasAvx2() && __builtin_cpu_supports("avx512f") &&
+                            __builtin_cpu_supports("avx512dq");
+    return has;
+}
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// grainFour eight pixels at a time: the same integer mixing with 64-bit products of the
+// processor's own, the same exact conversion to double, the same float products (apart from
+// their sums). Returns how many pixels it did.
+__attribute__((target("avx512f,avx512dq,avx2"), optimize("fp-contract=off"))) std::size_t
+grainEight(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* out,
+           const float* inside) {
+    const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFFll);
+    const __m512i row = _mm512_set1_epi64(std::int64_t(static_cast<std::uint64_t>(y) << 32));
+    const __m512i stream =
+        _mm512_set1_epi64(std::int64_t(std::uint64_t(kGrainStream * 4 + 1) * kNoiseB));
+    const __m512i a = _mm512_set1_epi64(std::int64_t(kNoiseA));
+    const __m512i mix = _mm512_set1_epi64(std::int64_t(kNoiseMix));
+    const __m512i exp52 = _mm512_set1_epi64(0x4330000000000000ll);  // 2^52
+    const __m512i exp84 = _mm512_set1_epi64(0x4530000000000000ll);  // 2^84
+    const __m512d two52 = _mm512_set1_pd(0x1.0p52), two84 = _mm512_set1_pd(0x1.0p84);
+    const __m512d unit = _mm512_set1_pd(0x1.0p-53);
+    const __m256 grey = _mm256_set1_ps(alpha);
+    const __m512 alphas = _mm512_set1_ps(alpha), zero = _mm512_setzero_ps();
+    // Pixel k of the eight in lanes 4k...4k+2 (the low four) and 4(k-4)... (the high four).
+    const __m512i lowFour = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m512i highFour = _mm512_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    __m512i px = _mm512_add_epi64(_mm512_set1_epi64(x), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m512i eight = _mm512_set1_epi64(8);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8, out += 32, px = _mm512_add_epi64(px, eight)) {
+        const __m512i index = _mm512_xor_si512(
+            row, _mm512_xor_si512(_mm512_and_si512(px, low32), _mm512_srli_epi64(px, 32)));
+        __m512i h = _mm512_xor_si512(_mm512_mullo_epi64(index, a), stream);
+        h = _mm512_xor_si512(h, _mm512_srli_epi64(h, 31));
+        h = _mm512_mullo_epi64(h, mix);
+        const __m512i r = _mm512_xor_si512(_mm512_srli_epi64(h, 11), _mm512_srli_epi64(h, 40));
+        const __m512d lowPart = _mm512_sub_pd(
+            _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(r, low32), exp52)), two52);
+        const __m512d highPart =
+            _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(r, 32), exp84)), two84);
+        const __m256 v = _mm256_mul_ps(
+            _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_add_pd(highPart, lowPart), unit)), grey);
+        const __m512 wide = _mm512_castps256_ps512(v);
+        __m512 g[2] = {_mm512_mask_blend_ps(0x8888, _mm512_permutexvar_ps(lowFour, wide), alphas),
+                       _mm512_mask_blend_ps(0x8888, _mm512_permutexvar_ps(highFour, wide), alphas)};
+        if (inside) {
+            for (int k = 0; k < 2; ++k) {
+                const __m512 b = _mm512_loadu_ps(inside + 4 * i + 16 * k);
+                g[k] = _mm512_add_ps(_mm512_mul_ps(g[k], _mm512_permute_ps(b, 0xFF)),
+                                     _mm512_mul_ps(b, zero));
+            }
+        }
+        _mm512_storeu_ps(out, g[0]);
+        _mm512_storeu_ps(out + 16, g[1]);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
 #endif
 
 // The grain's pixels of the row at height y from column x: the noise grey at `alpha`,
@@ -97,10 +161,9 @@ __attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64
 void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* out) {
     std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-    if (lanes::hasAvx2()) {
-        i = grainFour(x, y, n, alpha, out, nullptr);
-        out += 4 * i;
-    }
+    if (hasAvx512()) i = grainEight(x, y, n, alpha, out, nullptr);
+    if (lanes::hasAvx2()) i += grainFour(x + std::int64_t(i), y, n - i, alpha, out + 4 * i, nullptr);
+    out += 4 * i;
 #endif
     for (; i < n; ++i, out += 4) {
         const std::uint64_t px = static_cast<std::uint64_t>(x + std::int64_t(i));
@@ -117,7 +180,10 @@ void grainInsideRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha,
                     const float* inside, float* out) {
     std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-    if (lanes::hasAvx2()) i = grainFour(x, y, n, alpha, out, inside);
+    if (hasAvx512()) i = grainEight(x, y, n, alpha, out, inside);
+    if (lanes::hasAvx2()) {
+        i += grainFour(x + std::int64_t(i), y, n - i, alpha, out + 4 * i, inside + 4 * i);
+    }
 #endif
     grainRow(x + std::int64_t(i), y, n - i, alpha, out + 4 * i);
     for (i *= 4; i < 4 * n; i += 4) {
