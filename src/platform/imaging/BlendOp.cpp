@@ -304,6 +304,80 @@ __attribute__((target("avx2"))) std::size_t softLightRowsEight(const float* sour
     }
     return i;
 }
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
+#define PELMORA_AVX512_INLINE \
+    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
+
+// softLightEight sixteen pixels at a time, lane by lane the same operations.
+PELMORA_AVX512_INLINE __m512 softLightSixteen(__m512 cb, __m512 cs) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1), two = _mm512_set1_ps(2);
+    const __m512 low = _mm512_sub_ps(
+        cb, _mm512_mul_ps(_mm512_mul_ps(_mm512_sub_ps(one, _mm512_mul_ps(two, cs)), cb),
+                          _mm512_sub_ps(one, cb)));
+    const __m512 poly = _mm512_mul_ps(
+        _mm512_add_ps(
+            _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(16), cb), _mm512_set1_ps(12)),
+                          cb),
+            _mm512_set1_ps(4)),
+        cb);
+    const __m512 root = _mm512_sqrt_ps(_mm512_max_ps(zero, cb));
+    const __m512 d = _mm512_mask_blend_ps(
+        _mm512_cmp_ps_mask(cb, _mm512_set1_ps(0.25f), _CMP_LE_OS), root, poly);
+    const __m512 high = _mm512_add_ps(
+        cb, _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(two, cs), one), _mm512_sub_ps(d, cb)));
+    return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(cs, _mm512_set1_ps(0.5f), _CMP_LE_OS), high,
+                                low);
+}
+
+// One channel of softLightRowsSixteen's pixels.
+PELMORA_AVX512_INLINE __m512 softLightChannel16(__m512 sc, __m512 bc, __m512 ks, __m512 kb,
+                                                __m512 keepS, __m512 keepB, __m512 both) {
+    const __m512 mixed = softLightSixteen(_mm512_mul_ps(bc, kb), _mm512_mul_ps(sc, ks));
+    return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(sc, keepS), _mm512_mul_ps(bc, keepB)),
+                         _mm512_mul_ps(both, mixed));
+}
+
+// softLightRowsEight sixteen pixels at a time; returns how many pixels it did.
+PELMORA_AVX512 std::size_t softLightRowsSixteen(const float* source, const float* backdrop,
+                                                float* out, std::size_t count) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const float* s = source + 4 * i;
+        const float* b = backdrop + 4 * i;
+        __m512 sr = _mm512_loadu_ps(s), sg = _mm512_loadu_ps(s + 16), sb = _mm512_loadu_ps(s + 32),
+               sa = _mm512_loadu_ps(s + 48);
+        lanes::transposeQuarters(sr, sg, sb, sa);
+        __m512 br = _mm512_loadu_ps(b), bg = _mm512_loadu_ps(b + 16), bb = _mm512_loadu_ps(b + 32),
+               ba = _mm512_loadu_ps(b + 48);
+        lanes::transposeQuarters(br, bg, bb, ba);
+        const __m512 ks = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(sa, zero, _CMP_GT_OS),
+                                              _mm512_div_ps(one, sa));
+        const __m512 kb = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
+                                              _mm512_div_ps(one, ba));
+        const __m512 both = _mm512_mul_ps(sa, ba);
+        const __m512 keepS = _mm512_sub_ps(one, ba), keepB = _mm512_sub_ps(one, sa);
+        __m512 r = softLightChannel16(sr, br, ks, kb, keepS, keepB, both);
+        __m512 g = softLightChannel16(sg, bg, ks, kb, keepS, keepB, both);
+        __m512 bl = softLightChannel16(sb, bb, ks, kb, keepS, keepB, both);
+        __m512 a = _mm512_add_ps(sa, _mm512_mul_ps(ba, keepB));
+        lanes::transposeQuarters(r, g, bl, a);
+        float* o = out + 4 * i;
+        _mm512_storeu_ps(o, r);
+        _mm512_storeu_ps(o + 16, g);
+        _mm512_storeu_ps(o + 32, bl);
+        _mm512_storeu_ps(o + 48, a);
+    }
+    return i;
+}
+#undef PELMORA_AVX512_INLINE
+#undef PELMORA_AVX512
+#pragma GCC diagnostic pop
 #endif
 
 // Lighten and darken with one pixel per vector register, the same operations in the same
@@ -461,7 +535,11 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
         case BlendOp::softLight: {
             std::size_t done = 0;
 #if defined(PELMORA_VECTOR_LANES)
-            if (lanes::hasAvx2()) done = softLightRowsEight(source, backdrop, out, count);
+            if (lanes::hasAvx512()) done = softLightRowsSixteen(source, backdrop, out, count);
+            if (lanes::hasAvx2()) {
+                done += softLightRowsEight(source + 4 * done, backdrop + 4 * done, out + 4 * done,
+                                           count - done);
+            }
 #endif
 #if defined(__SSE2__)
             done +=

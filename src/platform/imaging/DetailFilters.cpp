@@ -181,17 +181,6 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
 #define PELMORA_AVX512_INLINE                                                                   \
     __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 
-// transposeHalves in each 128-bit quarter: four registers of four pixels each become r, g, b
-// and alpha of sixteen pixels; the same again turns them back.
-PELMORA_AVX512_INLINE void transposeQuarters(__m512& a, __m512& b, __m512& c, __m512& d) {
-    const __m512 t0 = _mm512_unpacklo_ps(a, b), t1 = _mm512_unpacklo_ps(c, d);
-    const __m512 t2 = _mm512_unpackhi_ps(a, b), t3 = _mm512_unpackhi_ps(c, d);
-    a = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t1)));
-    b = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t1)));
-    c = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
-    d = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
-}
-
 // std::clamp(v, 0, 1), not a number kept as it is.
 PELMORA_AVX512_INLINE __m512 clamp01(__m512 v) {
     const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1);
@@ -219,10 +208,10 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
         const float* q = bl + 4 * i;
         __m512 r = _mm512_loadu_ps(p), g = _mm512_loadu_ps(p + 16), b = _mm512_loadu_ps(p + 32),
                alpha = _mm512_loadu_ps(p + 48);
-        transposeQuarters(r, g, b, alpha);
+        lanes::transposeQuarters(r, g, b, alpha);
         __m512 br = _mm512_loadu_ps(q), bg = _mm512_loadu_ps(q + 16), bb = _mm512_loadu_ps(q + 32),
                ba = _mm512_loadu_ps(q + 48);
-        transposeQuarters(br, bg, bb, ba);
+        lanes::transposeQuarters(br, bg, bb, ba);
         const __m512 base = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
                                                 clamp01(_mm512_div_ps(lumaOf(br, bg, bb), ba)));
         const __m512 inv = _mm512_div_ps(one, alpha);
@@ -246,7 +235,7 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
         __m512 og = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cg, alpha));
         __m512 ob = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cb, alpha));
         __m512 oa = alpha;
-        transposeQuarters(orr, og, ob, oa);
+        lanes::transposeQuarters(orr, og, ob, oa);
         float* out = o + 4 * i;
         _mm512_storeu_ps(out, orr);
         _mm512_storeu_ps(out + 16, og);
@@ -259,10 +248,6 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
 #undef PELMORA_AVX512
 #pragma GCC diagnostic pop
 
-bool hasAvx512() {
-    static const bool has = lanes::hasAvx2() && __builtin_cpu_supports("avx512f");
-    return has;
-}
 
 // unsharpMasked's rows two pixels per register with the same operations, alpha taken back from
 // the input; returns how many pixels it did.
@@ -424,7 +409,7 @@ Image highlightShadowAdjusted(const Image& image, double highlightAmount, double
             const float* bl = in[1];
             std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-            if (hasAvx512()) i = highlightShadowSixteen(a, bl, o, n, h, s);
+            if (lanes::hasAvx512()) i = highlightShadowSixteen(a, bl, o, n, h, s);
             if (lanes::hasAvx2())
                 i += highlightShadowEight(a + 4 * i, bl + 4 * i, o + 4 * i, n - i, h, s);
 #endif

@@ -1,6 +1,7 @@
 #pragma once
-// AVX2 helpers of the imaging kernels that run eight pixels at a time with channels in lanes.
-// Callers check the processor (__builtin_cpu_supports("avx2")) before reaching them.
+// AVX2 helpers of the imaging kernels that run eight pixels at a time with channels in lanes,
+// and AVX-512 ones for sixteen. Callers check the processor (hasAvx2, hasAvx512) before
+// reaching them.
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -29,8 +30,32 @@ PELMORA_LANES_INLINE void transposeHalves(__m256& a, __m256& b, __m256& c, __m25
 
 #undef PELMORA_LANES_INLINE
 
+// The same four pixels to each 128-bit quarter of an AVX-512 register, sixteen at a time.
+#define PELMORA_LANES512_INLINE                                                                 \
+    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
+
+// transposeHalves in each 128-bit quarter: four registers of four pixels each become r, g, b
+// and alpha of sixteen pixels; the same again turns them back.
+PELMORA_LANES512_INLINE void transposeQuarters(__m512& a, __m512& b, __m512& c, __m512& d) {
+    const __m512 t0 = _mm512_unpacklo_ps(a, b), t1 = _mm512_unpacklo_ps(c, d);
+    const __m512 t2 = _mm512_unpackhi_ps(a, b), t3 = _mm512_unpackhi_ps(c, d);
+    a = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t1)));
+    b = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t0), _mm512_castps_pd(t1)));
+    c = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
+    d = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
+}
+
+#undef PELMORA_LANES512_INLINE
+
 inline bool hasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// AVX-512 kernels also check this (their own functions carry the target and keep products and
+// sums apart, as the plain paths do).
+inline bool hasAvx512() {
+    static const bool has = hasAvx2() && __builtin_cpu_supports("avx512f");
     return has;
 }
 
