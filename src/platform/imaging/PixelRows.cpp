@@ -112,6 +112,50 @@ __attribute__((target("avx2"))) std::size_t unpremultiplyAvx2(const float* in, f
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
+const bool hasAvx512 = hasAvx2 && __builtin_cpu_supports("avx512f");
+
+// Whether the sixteen pixels from p all have alpha exactly 1.
+__attribute__((target("avx512f,avx2"), always_inline)) inline bool opaqueSixteen(const float* p) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    constexpr __mmask16 alphas = 0x8888;
+    const __mmask16 m = _mm512_mask_cmp_ps_mask(alphas, _mm512_loadu_ps(p), one, _CMP_EQ_OQ) &
+                        _mm512_mask_cmp_ps_mask(alphas, _mm512_loadu_ps(p + 16), one, _CMP_EQ_OQ) &
+                        _mm512_mask_cmp_ps_mask(alphas, _mm512_loadu_ps(p + 32), one, _CMP_EQ_OQ) &
+                        _mm512_mask_cmp_ps_mask(alphas, _mm512_loadu_ps(p + 48), one, _CMP_EQ_OQ);
+    return m == alphas;
+}
+
+// Runs of sixteen pixels: opaque ones stay as they are (copied when out is not in), the others
+// go through the AVX2 forms. Each returns how many pixels it did.
+__attribute__((target("avx512f,avx2"))) std::size_t unpremultiplyAvx512(const float* in, float* out,
+                                                                       std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, in += 64, out += 64) {
+        if (!opaqueSixteen(in)) {
+            unpremultiplyAvx2(in, out, 16);
+        } else if (out != in) {
+            for (int h = 0; h < 64; h += 16) _mm512_storeu_ps(out + h, _mm512_loadu_ps(in + h));
+        }
+    }
+    return i;
+}
+
+__attribute__((target("avx512f,avx2"))) std::size_t premultiplyAvx512(float* p, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, p += 64) {
+        if (!opaqueSixteen(p)) premultiplyAvx2(p, 16);
+    }
+    return i;
+}
+
+__attribute__((target("avx512f,avx2"))) std::size_t repremultiplyAvx512(float* p,
+                                                                       std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, p += 64) {
+        if (!opaqueSixteen(p)) repremultiplyAvx2(p, 16);
+    }
+    return i;
+}
 #endif
 
 inline std::uint8_t toByte(float v) {
@@ -266,10 +310,16 @@ void sourceOverRow(const float* source, const float* backdrop, float* out, std::
 void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if (hasAvx2) {
-        i = unpremultiplyAvx2(in, out, pixels);
+    if (hasAvx512) {
+        i = unpremultiplyAvx512(in, out, pixels);
         in += 4 * i;
         out += 4 * i;
+    }
+    if (hasAvx2) {
+        const std::size_t done = unpremultiplyAvx2(in, out, pixels - i);
+        i += done;
+        in += 4 * done;
+        out += 4 * done;
     }
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
@@ -313,9 +363,14 @@ void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
 void premultiplyRow(float* p, std::size_t count) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if (hasAvx2) {
-        i = premultiplyAvx2(p, count);
+    if (hasAvx512) {
+        i = premultiplyAvx512(p, count);
         p += 4 * i;
+    }
+    if (hasAvx2) {
+        const std::size_t done = premultiplyAvx2(p, count - i);
+        i += done;
+        p += 4 * done;
     }
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
@@ -341,9 +396,14 @@ void premultiplyRow(float* p, std::size_t count) {
 void repremultiplyRow(float* p, std::size_t count) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    if (hasAvx2) {
-        i = repremultiplyAvx2(p, count);
+    if (hasAvx512) {
+        i = repremultiplyAvx512(p, count);
         p += 4 * i;
+    }
+    if (hasAvx2) {
+        const std::size_t done = repremultiplyAvx2(p, count - i);
+        i += done;
+        p += 4 * done;
     }
     // A pixel per register; an opaque pixel's c 1 / 1 is c, so it needs no branch.
     const __m128 zero = _mm_setzero_ps();
