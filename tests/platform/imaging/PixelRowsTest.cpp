@@ -152,7 +152,8 @@ TEST(PixelRows, StraightAndPremultipliedColourConvertWithAlphaRules) {
 
 TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    // Runs of opaque pixels (taken four and eight at a time) broken by every kind of alpha.
+    // Runs of opaque pixels (taken four, eight and sixteen at a time) broken by every kind of
+    // alpha.
     const float alphas[] = {1, 1, 1, 1, 1, 1, 1, 1,     1,    1,   1, 1, 1, 0.3f, 1, 1, 1, 1,
                             1, 1, 1, 1, 1, 1, 1, 1,     1,    1,   1, 1, 1, 1,    1, 1, 1, 1,
                             1, 1, 1, 1, 0, 1, 1, 1, 1, -0.5f, 1.7f, nan, 1, 1,   1};
