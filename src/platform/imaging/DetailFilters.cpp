@@ -244,6 +244,43 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
     }
     return i;
 }
+// vignetteEight sixteen pixels at a time (distances in double, eight to a register); returns
+// how many pixels it did.
+PELMORA_AVX512 std::size_t vignetteSixteen(float* p, std::size_t n, std::int64_t x, double dy,
+                                           double cx, float r0, float r1, float k) {
+    const __m512d dy2 = _mm512_set1_pd(dy * dy), half = _mm512_set1_pd(0.5),
+                  centre = _mm512_set1_pd(cx), steps = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512 lo = _mm512_set1_ps(r0), span = _mm512_set1_ps(r1 - r0);
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1), three = _mm512_set1_ps(3),
+                 two = _mm512_set1_ps(2), kk = _mm512_set1_ps(k);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16, p += 64) {
+        // Whole columns as doubles: exact, as double(x + i + j) is.
+        const __m512d first = _mm512_add_pd(_mm512_set1_pd(double(x + std::int64_t(i))), steps);
+        const __m512d later = _mm512_add_pd(first, _mm512_set1_pd(8));
+        const __m512d dx0 = _mm512_sub_pd(_mm512_add_pd(first, half), centre);
+        const __m512d dx1 = _mm512_sub_pd(_mm512_add_pd(later, half), centre);
+        const __m256 d0 = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx0, dx0), dy2)));
+        const __m256 d1 = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx1, dx1), dy2)));
+        const __m512 d = _mm512_castpd_ps(_mm512_insertf64x4(
+            _mm512_castpd256_pd512(_mm256_castps_pd(d0)), _mm256_castps_pd(d1), 1));
+        const __m512 u =
+            _mm512_min_ps(_mm512_max_ps(_mm512_div_ps(_mm512_sub_ps(d, lo), span), zero), one);
+        const __m512 w =
+            _mm512_mul_ps(_mm512_mul_ps(u, u), _mm512_sub_ps(three, _mm512_mul_ps(two, u)));
+        const __m512 g = _mm512_sub_ps(one, _mm512_mul_ps(kk, w));
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const int j = 4 * quarter;
+            const __m512i spread = _mm512_setr_epi32(j, j, j, j, j + 1, j + 1, j + 1, j + 1, j + 2,
+                                                     j + 2, j + 2, j + 2, j + 3, j + 3, j + 3, j + 3);
+            const __m512 q = _mm512_loadu_ps(p + 16 * quarter);
+            const __m512 scaled = _mm512_mul_ps(q, _mm512_permutexvar_ps(spread, g));
+            // Alpha stays as it is.
+            _mm512_storeu_ps(p + 16 * quarter, _mm512_mask_blend_ps(0x8888, scaled, q));
+        }
+    }
+    return i;
+}
 #undef PELMORA_AVX512_INLINE
 #undef PELMORA_AVX512
 #pragma GCC diagnostic pop
@@ -458,9 +495,15 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
         const double dy = double(y) + 0.5 - centre.y;
         std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-        if (r1 > r0 && lanes::hasAvx2()) {
-            i = vignetteEight(p, n, x, dy, centre.x, r0, r1, k);
+        if (r1 > r0 && lanes::hasAvx512()) {
+            i = vignetteSixteen(p, n, x, dy, centre.x, r0, r1, k);
             p += 4 * i;
+        }
+        if (r1 > r0 && lanes::hasAvx2()) {
+            const std::size_t done =
+                vignetteEight(p, n - i, x + std::int64_t(i), dy, centre.x, r0, r1, k);
+            i += done;
+            p += 4 * done;
         }
 #endif
 #if defined(__SSE2__)
