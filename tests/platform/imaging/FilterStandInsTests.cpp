@@ -181,9 +181,9 @@ TEST(FilterStandInsTest, VibranceAndControlsRowsGiveWhatEachPixelGivesAlone) {
     }
 }
 
-// The vignette runs eight and four pixels at a time with a plain tail: every pixel as the
-// formula gives it, over the whole picture and a part that starts off column 0 and leaves a
-// tail, with a soft edge and a hard one.
+// The vignette runs sixteen, eight and four pixels at a time with a plain tail: every pixel as
+// the formula gives it, over the whole picture and a part that starts off column 0 and leaves
+// a tail, with a soft edge and a hard one.
 TEST(FilterStandInsTest, VignetteMatchesItsFormulaOnEveryPixel) {
     const ImagePoint centre{11.3, 9.5};
     for (const PixelRect& part : {PixelRect{0, 0, 24, 20}, PixelRect{3, 0, 21, 20}}) {
