@@ -430,10 +430,47 @@ void repremultiplyRow(float* p, std::size_t count) {
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// colorMatrixRow's one-pixel loop four pixels per register (one per 128-bit quarter), the same
+// products and sums in the same order, none fused; returns how many pixels it did.
+__attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t
+colorMatrixAvx512(float* p, std::size_t count, const float (&columns)[4][4],
+                  const float (&bias)[4]) {
+    const __m512 c0 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[0]));
+    const __m512 c1 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[1]));
+    const __m512 c2 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[2]));
+    const __m512 c3 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[3]));
+    const __m512 b = _mm512_broadcast_f32x4(_mm_loadu_ps(bias));
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4, p += 16) {
+        const __m512 v = _mm512_loadu_ps(p);
+        __m512 sum = _mm512_add_ps(_mm512_mul_ps(c0, _mm512_permute_ps(v, 0x00)),
+                                   _mm512_mul_ps(c1, _mm512_permute_ps(v, 0x55)));
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(c2, _mm512_permute_ps(v, 0xAA)));
+        sum = _mm512_add_ps(sum, _mm512_mul_ps(c3, _mm512_permute_ps(v, 0xFF)));
+        _mm512_storeu_ps(p, _mm512_add_ps(sum, b));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+#endif
+
 void colorMatrixRow(float* p, std::size_t count, const float (&columns)[4][4],
                     const float (&bias)[4]) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512) {
+        i = colorMatrixAvx512(p, count, columns, bias);
+        p += 4 * i;
+    }
     const __m128 c0 = _mm_loadu_ps(columns[0]), c1 = _mm_loadu_ps(columns[1]);
     const __m128 c2 = _mm_loadu_ps(columns[2]), c3 = _mm_loadu_ps(columns[3]);
     const __m128 b = _mm_loadu_ps(bias);
