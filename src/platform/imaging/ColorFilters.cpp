@@ -398,6 +398,87 @@ __attribute__((target("avx2"))) std::size_t controlsEight(float* p, std::size_t 
 }
 #endif
 
+#if defined(PELMORA_VECTOR_LANES)
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
+#define PELMORA_AVX512_INLINE \
+    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
+
+PELMORA_AVX512_INLINE __m512 lumaSixteen(__m512 r, __m512 g, __m512 b) {
+    return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(kLumaR), r),
+                                       _mm512_mul_ps(_mm512_set1_ps(kLumaG), g)),
+                         _mm512_mul_ps(_mm512_set1_ps(kLumaB), b));
+}
+
+// mask ? a : b
+PELMORA_AVX512_INLINE __m512 pick(__mmask16 mask, __m512 a, __m512 b) {
+    return _mm512_mask_blend_ps(mask, b, a);
+}
+
+// vibranceEight sixteen pixels at a time; returns how many pixels it did.
+PELMORA_AVX512 std::size_t vibranceSixteen(float* p, std::size_t n, float amount) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1), a = _mm512_set1_ps(amount);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        float* q = p + 4 * i;
+        __m512 r = _mm512_loadu_ps(q), g = _mm512_loadu_ps(q + 16), b = _mm512_loadu_ps(q + 32),
+               alpha = _mm512_loadu_ps(q + 48);
+        lanes::transposeQuarters(r, g, b, alpha);
+        __m512 most = pick(_mm512_cmp_ps_mask(r, g, _CMP_LT_OS), g, r);
+        most = pick(_mm512_cmp_ps_mask(most, b, _CMP_LT_OS), b, most);
+        __m512 least = pick(_mm512_cmp_ps_mask(g, r, _CMP_LT_OS), g, r);
+        least = pick(_mm512_cmp_ps_mask(b, least, _CMP_LT_OS), b, least);
+        __m512 chroma = _mm512_sub_ps(most, least);
+        chroma = pick(_mm512_cmp_ps_mask(chroma, zero, _CMP_LT_OS), zero,
+                      pick(_mm512_cmp_ps_mask(one, chroma, _CMP_LT_OS), one, chroma));
+        __m512 s = _mm512_add_ps(one, _mm512_mul_ps(a, _mm512_sub_ps(one, chroma)));
+        s = pick(_mm512_cmp_ps_mask(s, zero, _CMP_LT_OS), zero, s);
+        const __m512 y = lumaSixteen(r, g, b);
+        r = _mm512_add_ps(y, _mm512_mul_ps(s, _mm512_sub_ps(r, y)));
+        g = _mm512_add_ps(y, _mm512_mul_ps(s, _mm512_sub_ps(g, y)));
+        b = _mm512_add_ps(y, _mm512_mul_ps(s, _mm512_sub_ps(b, y)));
+        lanes::transposeQuarters(r, g, b, alpha);
+        _mm512_storeu_ps(q, r);
+        _mm512_storeu_ps(q + 16, g);
+        _mm512_storeu_ps(q + 32, b);
+        _mm512_storeu_ps(q + 48, alpha);
+    }
+    return i;
+}
+
+// controlsEight sixteen pixels at a time; returns how many pixels it did.
+PELMORA_AVX512 std::size_t controlsSixteen(float* p, std::size_t n, float bright, float contrast,
+                                           float saturation) {
+    const __m512 vb = _mm512_set1_ps(bright), vc = _mm512_set1_ps(contrast);
+    const __m512 vs = _mm512_set1_ps(saturation), half = _mm512_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        float* q = p + 4 * i;
+        __m512 c[3], alpha;
+        c[0] = _mm512_loadu_ps(q), c[1] = _mm512_loadu_ps(q + 16), c[2] = _mm512_loadu_ps(q + 32);
+        alpha = _mm512_loadu_ps(q + 48);
+        lanes::transposeQuarters(c[0], c[1], c[2], alpha);
+        const __m512 y = lumaSixteen(c[0], c[1], c[2]);
+        for (__m512& v : c) {
+            v = _mm512_add_ps(y, _mm512_mul_ps(vs, _mm512_sub_ps(v, y)));
+            v = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_add_ps(v, vb), half), vc), half);
+        }
+        lanes::transposeQuarters(c[0], c[1], c[2], alpha);
+        _mm512_storeu_ps(q, c[0]);
+        _mm512_storeu_ps(q + 16, c[1]);
+        _mm512_storeu_ps(q + 32, c[2]);
+        _mm512_storeu_ps(q + 48, alpha);
+    }
+    return i;
+}
+#undef PELMORA_AVX512_INLINE
+#undef PELMORA_AVX512
+#pragma GCC diagnostic pop
+#endif
+
 #if defined(PELMORA_GAIN_AVX2)
 // colorCurves' SSE loop two pixels per register, the entries gathered: the same operations
 // lane by lane, without fused multiply-adds. Returns how many pixels it did.
@@ -501,7 +582,8 @@ Image colorControls(const Image& image, double brightness, double contrast, doub
     return image.mappedColors([=](float* p, std::size_t n) {
         std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-        if (lanes::hasAvx2()) i = controlsEight(p, n, b, c, s);
+        if (lanes::hasAvx512()) i = controlsSixteen(p, n, b, c, s);
+        if (lanes::hasAvx2()) i += controlsEight(p + 4 * i, n - i, b, c, s);
 #endif
         for (p += 4 * i; i < n; ++i, p += 4) {
             saturate(p, s);
@@ -516,7 +598,8 @@ Image vibranceAdjusted(const Image& image, double amount) {
     return image.mappedColors([a](float* p, std::size_t n) {
         std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
-        if (lanes::hasAvx2()) i = vibranceEight(p, n, a);
+        if (lanes::hasAvx512()) i = vibranceSixteen(p, n, a);
+        if (lanes::hasAvx2()) i += vibranceEight(p + 4 * i, n - i, a);
 #endif
 #if defined(__SSE2__)
         i += vibranceFour(p + 4 * i, n - i, a);
