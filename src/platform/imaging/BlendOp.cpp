@@ -358,8 +358,11 @@ PELMORA_AVX512 std::size_t softLightRowsSixteen(const float* source, const float
         lanes::transposeQuarters(br, bg, bb, ba);
         const __m512 ks = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(sa, zero, _CMP_GT_OS),
                                               _mm512_div_ps(one, sa));
-        const __m512 kb = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
-                                              _mm512_div_ps(one, ba));
+        // 1 / 1 is 1: an opaque backdrop (most of a frame) skips the division.
+        const bool opaque = _mm512_cmp_ps_mask(ba, one, _CMP_EQ_OQ) == 0xFFFF;
+        const __m512 kb = opaque ? one
+                                 : _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
+                                                       _mm512_div_ps(one, ba));
         const __m512 both = _mm512_mul_ps(sa, ba);
         const __m512 keepS = _mm512_sub_ps(one, ba), keepB = _mm512_sub_ps(one, sa);
         __m512 r = softLightChannel16(sr, br, ks, kb, keepS, keepB, both);

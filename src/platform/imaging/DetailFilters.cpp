@@ -214,7 +214,9 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
         lanes::transposeQuarters(br, bg, bb, ba);
         const __m512 base = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
                                                 clamp01(_mm512_div_ps(lumaOf(br, bg, bb), ba)));
-        const __m512 inv = _mm512_div_ps(one, alpha);
+        // 1 / 1 is 1: opaque pixels (most of a frame) skip the division.
+        const bool opaque = _mm512_cmp_ps_mask(alpha, one, _CMP_EQ_OQ) == 0xFFFF;
+        const __m512 inv = opaque ? one : _mm512_div_ps(one, alpha);
         __m512 cr = _mm512_mul_ps(r, inv), cg = _mm512_mul_ps(g, inv), cb = _mm512_mul_ps(b, inv);
         const __m512 l = lumaOf(cr, cg, cb);
         const __m512 rest = _mm512_sub_ps(one, base);

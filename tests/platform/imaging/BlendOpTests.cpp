@@ -161,7 +161,8 @@ TEST(BlendOpTest, DivisionByZeroAndValuesAboveOneAreDefined) {
 }
 
 // Soft light has a vector row of its own: bit for bit what the pixel function gives, over
-// both branches of the formula, clear and partial alphas, and colours below 0 and above 1.
+// both branches of the formula, clear, partial and opaque alphas (a run of opaque backdrops
+// skips a division), and colours below 0 and above 1.
 TEST(BlendOpTest, SoftLightRowGivesThePixelFunctionsBits) {
     std::vector<float> sources, backdrops;
     std::uint32_t state = 12345;
@@ -170,7 +171,9 @@ TEST(BlendOpTest, SoftLightRowGivesThePixelFunctionsBits) {
         return lo + (hi - lo) * float(state >> 8) / float(1u << 24);
     };
     for (int i = 0; i < 4001; ++i) {
-        const float as = i % 11 == 0 ? 0.0f : next(0, 1), ab = i % 13 == 0 ? 0.0f : next(0, 1.2f);
+        const bool opaqueRun = i >= 2000 && i < 2100;
+        const float as = i % 11 == 0 ? 0.0f : next(0, 1);
+        const float ab = opaqueRun ? 1.0f : i % 13 == 0 ? 0.0f : next(0, 1.2f);
         for (int k = 0; k < 3; ++k) {
             sources.push_back(as * next(-0.2f, 1.3f));
             backdrops.push_back(ab * next(-0.2f, 1.3f));
