@@ -92,8 +92,8 @@ __attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64
 }
 
 bool hasAvx512() {
-    static const bool has = lanes::hasAvx2() && __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512dq");
+    static const bool has =
+        lanes::hasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
     return has;
 }
 
@@ -134,8 +134,8 @@ grainEight(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* ou
         const __m512i r = _mm512_xor_si512(_mm512_srli_epi64(h, 11), _mm512_srli_epi64(h, 40));
         const __m512d lowPart = _mm512_sub_pd(
             _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(r, low32), exp52)), two52);
-        const __m512d highPart =
-            _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(r, 32), exp84)), two84);
+        const __m512d highPart = _mm512_sub_pd(
+            _mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(r, 32), exp84)), two84);
         const __m256 v = _mm256_mul_ps(
             _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_add_pd(highPart, lowPart), unit)), grey);
         const __m512 wide = _mm512_castps256_ps512(v);
@@ -162,7 +162,8 @@ void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float*
     std::size_t i = 0;
 #if defined(PELMORA_VECTOR_LANES)
     if (hasAvx512()) i = grainEight(x, y, n, alpha, out, nullptr);
-    if (lanes::hasAvx2()) i += grainFour(x + std::int64_t(i), y, n - i, alpha, out + 4 * i, nullptr);
+    if (lanes::hasAvx2())
+        i += grainFour(x + std::int64_t(i), y, n - i, alpha, out + 4 * i, nullptr);
     out += 4 * i;
 #endif
     for (; i < n; ++i, out += 4) {

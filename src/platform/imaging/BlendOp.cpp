@@ -326,8 +326,8 @@ PELMORA_AVX512_INLINE __m512 softLightSixteen(__m512 cb, __m512 cs) {
             _mm512_set1_ps(4)),
         cb);
     const __m512 root = _mm512_sqrt_ps(_mm512_max_ps(zero, cb));
-    const __m512 d = _mm512_mask_blend_ps(
-        _mm512_cmp_ps_mask(cb, _mm512_set1_ps(0.25f), _CMP_LE_OS), root, poly);
+    const __m512 d =
+        _mm512_mask_blend_ps(_mm512_cmp_ps_mask(cb, _mm512_set1_ps(0.25f), _CMP_LE_OS), root, poly);
     const __m512 high = _mm512_add_ps(
         cb, _mm512_mul_ps(_mm512_sub_ps(_mm512_mul_ps(two, cs), one), _mm512_sub_ps(d, cb)));
     return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(cs, _mm512_set1_ps(0.5f), _CMP_LE_OS), high,
@@ -356,8 +356,8 @@ PELMORA_AVX512 std::size_t softLightRowsSixteen(const float* source, const float
         __m512 br = _mm512_loadu_ps(b), bg = _mm512_loadu_ps(b + 16), bb = _mm512_loadu_ps(b + 32),
                ba = _mm512_loadu_ps(b + 48);
         lanes::transposeQuarters(br, bg, bb, ba);
-        const __m512 ks = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(sa, zero, _CMP_GT_OS),
-                                              _mm512_div_ps(one, sa));
+        const __m512 ks =
+            _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(sa, zero, _CMP_GT_OS), _mm512_div_ps(one, sa));
         // 1 / 1 is 1: an opaque backdrop (most of a frame) skips the division.
         const bool opaque = _mm512_cmp_ps_mask(ba, one, _CMP_EQ_OQ) == 0xFFFF;
         const __m512 kb = opaque ? one

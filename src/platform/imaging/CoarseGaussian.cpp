@@ -96,8 +96,7 @@ __attribute__((target("avx512f,avx2"))) inline __m512 pair(const float* a, const
 
 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) int spreadAvx512(
     float* o, const float* line, const int* columns, const float* fractions, int width) {
-    const __m512i quarters =
-        _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    const __m512i quarters = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
     int x = 0;
     for (; x + 4 <= width; x += 4, o += 16) {
         const __m512 z01 = pair(line + 4 * columns[x], line + 4 * columns[x + 1]);
@@ -121,7 +120,7 @@ __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) int spreadA
 // sum[i] = a[i] + b[i], or sum[i] += b[i] without a, sixteen floats to a register; returns how
 // many it did.
 __attribute__((target("avx512f,avx2"))) std::size_t addRowsAvx512(float* sum, const float* a,
-                                                                 const float* b, std::size_t n) {
+                                                                  const float* b, std::size_t n) {
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512 first = _mm512_loadu_ps(a ? a + i : sum + i);
@@ -133,9 +132,8 @@ __attribute__((target("avx512f,avx2"))) std::size_t addRowsAvx512(float* sum, co
 // The means of `count` blocks of h pixels in a row from `p`, four blocks to a register: each
 // block's pixels added in order from 0, then times `norm`, as the plain loop does. Returns how
 // many blocks it did.
-__attribute__((target("avx512f,avx2"))) int blockMeansAvx512(const float* p, float* dst,
-                                                             int count, std::int64_t h,
-                                                             float norm) {
+__attribute__((target("avx512f,avx2"))) int blockMeansAvx512(const float* p, float* dst, int count,
+                                                             std::int64_t h, float norm) {
     const std::size_t step = std::size_t(4 * h);
     const __m512 scale = _mm512_set1_ps(norm);
     int b = 0;
@@ -219,8 +217,10 @@ __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t
     for (; x + 64 <= length; x += 64) {
         const float* s = src + x;
         const __m512 w0 = _mm512_set1_ps(weights[0]);
-        __m512 a0 = _mm512_mul_ps(w0, _mm512_loadu_ps(s)), a1 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 16));
-        __m512 a2 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 32)), a3 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 48));
+        __m512 a0 = _mm512_mul_ps(w0, _mm512_loadu_ps(s)),
+               a1 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 16));
+        __m512 a2 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 32)),
+               a3 = _mm512_mul_ps(w0, _mm512_loadu_ps(s + 48));
         if (fromZero) {
             const __m512 zero = _mm512_setzero_ps();
             a0 = _mm512_add_ps(zero, a0), a1 = _mm512_add_ps(zero, a1);
@@ -259,7 +259,8 @@ void tapSum(float* dst, const float* src, std::size_t tapStride, const float* we
     std::size_t x = 0;
 #ifdef PELMORA_COARSE_AVX2
     if (hasAvx512()) x = tapSumAvx512(dst, src, tapStride, weights, taps, length, fromZero);
-    if (hasAvx2()) x += tapSumAvx2(dst + x, src + x, tapStride, weights, taps, length - x, fromZero);
+    if (hasAvx2())
+        x += tapSumAvx2(dst + x, src + x, tapStride, weights, taps, length - x, fromZero);
 #endif
     for (; x < length; ++x) {
         float acc = weights[0] * src[x];
@@ -414,7 +415,8 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
                 const std::int64_t start = (bx0 + b) * h;
                 if (wide && start >= inFirst && start + 4 * h <= inEnd) {
                     const int run = int(std::min<std::int64_t>(bw - b, (inEnd - start) / h));
-                    const int done = blockMeansAvx512(sum + (start - qx0) * 4, dst + 4 * b, run, h, norm);
+                    const int done =
+                        blockMeansAvx512(sum + (start - qx0) * 4, dst + 4 * b, run, h, norm);
                     if (done > 0) {
                         b += done;
                         continue;

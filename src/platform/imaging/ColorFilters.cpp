@@ -241,8 +241,8 @@ private:
             float* q = p + 4 * i;
             const __m512 c = _mm512_loadu_ps(q);
             const __m512 x = _mm512_mul_ps(_mm512_sub_ps(c, lower), perUnit);
-            const __mmask16 inside = _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) &
-                                     _mm512_cmp_ps_mask(x, end, _CMP_LT_OQ);
+            const __mmask16 inside =
+                _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(x, end, _CMP_LT_OQ);
             if ((inside & 0x7777) != 0x7777) {
                 for (float* r = q; r < q + 16; r += 4) {
                     r[0] = (*this)(0, r[0]);
@@ -254,9 +254,10 @@ private:
             const __m512i index = _mm512_cvttps_epi32(_mm512_maskz_mov_ps(inside, x));
             const __m512 f = _mm512_sub_ps(x, _mm512_cvtepi32_ps(index));
             const __m512i at = _mm512_add_epi32(index, base);
-            const __m512 low = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(at), t, 8));
-            const __m512 high = _mm512_castpd_ps(
-                _mm512_i32gather_pd(_mm512_extracti64x4_epi64(at, 1), t, 8));
+            const __m512 low =
+                _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(at), t, 8));
+            const __m512 high =
+                _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(at, 1), t, 8));
             const __m512 a = _mm512_permutex2var_ps(low, firsts, high);
             const __m512 b = _mm512_permutex2var_ps(low, seconds, high);
             const __m512 v = _mm512_add_ps(a, _mm512_mul_ps(f, _mm512_sub_ps(b, a)));
@@ -542,8 +543,7 @@ __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t
         index = _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(last, index), last, index);
         const __m512 f = _mm512_min_ps(_mm512_sub_ps(x, _mm512_cvtepi32_ps(index)), one);
         const __m512i at = _mm512_add_epi32(index, base);
-        const __m512 low =
-            _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(at), t, 8));
+        const __m512 low = _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_castsi512_si256(at), t, 8));
         const __m512 high =
             _mm512_castpd_ps(_mm512_i32gather_pd(_mm512_extracti64x4_epi64(at, 1), t, 8));
         const __m512 a = _mm512_permutex2var_ps(low, firsts, high);

@@ -61,10 +61,9 @@ __attribute__((target("avx2"))) std::size_t lookUpAvx2(const float* data, int d,
     const __m256 alphaLane = _mm256_castsi256_ps(_mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1));
     std::size_t i = 0;
     // Each pair's fraction spread over its half: lanes j and j + 1 of the eight.
-    const __m256i pairLanes[4] = {_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1),
-                                  _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
-                                  _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5),
-                                  _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
+    const __m256i pairLanes[4] = {
+        _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3),
+        _mm256_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5), _mm256_setr_epi32(6, 6, 6, 6, 7, 7, 7, 7)};
     for (; i + 8 <= n; i += 8, p += 32) {
         // r, g and b of the eight pixels in lanes: two 4 x 4 transposes (gathers are slow on
         // some processors).
@@ -134,10 +133,9 @@ PELMORA_CUBE_AVX512 inline __m512 mix16(__m512 a, __m512 b, __m512 t) {
 
 // The eight floats at a in the low half and at b in the high half.
 PELMORA_CUBE_AVX512 inline __m512 halves16(const float* a, const float* b) {
-    return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(
-                                                   reinterpret_cast<const double*>(a))),
-                                               _mm256_loadu_pd(reinterpret_cast<const double*>(b)),
-                                               1));
+    return _mm512_castpd_ps(_mm512_insertf64x4(
+        _mm512_castpd256_pd512(_mm256_loadu_pd(reinterpret_cast<const double*>(a))),
+        _mm256_loadu_pd(reinterpret_cast<const double*>(b)), 1));
 }
 
 // Four pixels in a register (one per 128-bit quarter) with their cells' fractions and the

@@ -178,7 +178,7 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
 #pragma GCC diagnostic ignored "-Wuninitialized"
 // Products and sums stay apart (no fused multiply-adds), as in the plain path.
 #define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
-#define PELMORA_AVX512_INLINE                                                                   \
+#define PELMORA_AVX512_INLINE \
     __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 
 // std::clamp(v, 0, 1), not a number kept as it is.
@@ -262,8 +262,10 @@ PELMORA_AVX512 std::size_t vignetteSixteen(float* p, std::size_t n, std::int64_t
         const __m512d later = _mm512_add_pd(first, _mm512_set1_pd(8));
         const __m512d dx0 = _mm512_sub_pd(_mm512_add_pd(first, half), centre);
         const __m512d dx1 = _mm512_sub_pd(_mm512_add_pd(later, half), centre);
-        const __m256 d0 = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx0, dx0), dy2)));
-        const __m256 d1 = _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx1, dx1), dy2)));
+        const __m256 d0 =
+            _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx0, dx0), dy2)));
+        const __m256 d1 =
+            _mm512_cvtpd_ps(_mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(dx1, dx1), dy2)));
         const __m512 d = _mm512_castpd_ps(_mm512_insertf64x4(
             _mm512_castpd256_pd512(_mm256_castps_pd(d0)), _mm256_castps_pd(d1), 1));
         const __m512 u =
@@ -273,8 +275,9 @@ PELMORA_AVX512 std::size_t vignetteSixteen(float* p, std::size_t n, std::int64_t
         const __m512 g = _mm512_sub_ps(one, _mm512_mul_ps(kk, w));
         for (int quarter = 0; quarter < 4; ++quarter) {
             const int j = 4 * quarter;
-            const __m512i spread = _mm512_setr_epi32(j, j, j, j, j + 1, j + 1, j + 1, j + 1, j + 2,
-                                                     j + 2, j + 2, j + 2, j + 3, j + 3, j + 3, j + 3);
+            const __m512i spread =
+                _mm512_setr_epi32(j, j, j, j, j + 1, j + 1, j + 1, j + 1, j + 2, j + 2, j + 2,
+                                  j + 2, j + 3, j + 3, j + 3, j + 3);
             const __m512 q = _mm512_loadu_ps(p + 16 * quarter);
             const __m512 scaled = _mm512_mul_ps(q, _mm512_permutexvar_ps(spread, g));
             // Alpha stays as it is.
@@ -286,7 +289,6 @@ PELMORA_AVX512 std::size_t vignetteSixteen(float* p, std::size_t n, std::int64_t
 #undef PELMORA_AVX512_INLINE
 #undef PELMORA_AVX512
 #pragma GCC diagnostic pop
-
 
 // unsharpMasked's rows two pixels per register with the same operations, alpha taken back from
 // the input; returns how many pixels it did.

@@ -19,8 +19,8 @@ namespace {
 #define PELMORA_FMA512 __attribute__((target("avx512f,avx2,fma")))
 
 bool processorFits() {
-    static const bool fits = __builtin_cpu_supports("avx512f") &&
-                             __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    static const bool fits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") &&
+                             __builtin_cpu_supports("fma");
     return fits;
 }
 
@@ -28,8 +28,8 @@ bool processorFits() {
 // k[t] padded[j + 4 t], in tap order by fused multiply-adds from +0, as OpenCV's eight-float
 // loop sums them; floats from `plainFrom` on (the last four of an odd width, beyond its
 // eights) start from their first product instead, as its plain tail does.
-PELMORA_FMA512 void rowPass(const float* padded, float* out, int n, int plainFrom,
-                            const float* k, int taps) {
+PELMORA_FMA512 void rowPass(const float* padded, float* out, int n, int plainFrom, const float* k,
+                            int taps) {
     const int vectorEnd = std::clamp(plainFrom, 0, n);
     int j = 0;
     // Four sums side by side, each in its own register.
@@ -67,8 +67,7 @@ PELMORA_FMA512 void rowPass(const float* padded, float* out, int n, int plainFro
 // One output row from the row passes of the rows around it (rows[r] its own, rows[r - t] and
 // rows[r + t] the rows t above and below): the centre times its weight from +0, then each
 // mirrored pair added and multiplied in by a fused multiply-add, nearest pair first.
-PELMORA_FMA512 void columnPass(const float* const* rows, float* out, int n, const float* k,
-                               int r) {
+PELMORA_FMA512 void columnPass(const float* const* rows, float* out, int n, const float* k, int r) {
     int j = 0;
     const __m512 centre = _mm512_set1_ps(k[r]), zero = _mm512_setzero_ps();
     for (; j + 64 <= n; j += 64) {
@@ -81,7 +80,8 @@ PELMORA_FMA512 void columnPass(const float* const* rows, float* out, int n, cons
             const __m512 w = _mm512_set1_ps(k[r + t]);
             const float* below = rows[r + t] + j;
             const float* above = rows[r - t] + j;
-            s0 = _mm512_fmadd_ps(_mm512_add_ps(_mm512_loadu_ps(below), _mm512_loadu_ps(above)), w, s0);
+            s0 = _mm512_fmadd_ps(_mm512_add_ps(_mm512_loadu_ps(below), _mm512_loadu_ps(above)), w,
+                                 s0);
             s1 = _mm512_fmadd_ps(
                 _mm512_add_ps(_mm512_loadu_ps(below + 16), _mm512_loadu_ps(above + 16)), w, s1);
             s2 = _mm512_fmadd_ps(
@@ -143,7 +143,8 @@ bool ExactGaussian::filterRows(const cv::Mat& view, int first, int count, cv::Ma
     const int left = -offset.x, right = whole.width - offset.x;
     const int top = -offset.y, bottom = whole.height - offset.y;
     auto sourceRow = [&](int y) {
-        return reinterpret_cast<const float*>(view.data + std::ptrdiff_t(y) * std::ptrdiff_t(view.step));
+        return reinterpret_cast<const float*>(view.data +
+                                              std::ptrdiff_t(y) * std::ptrdiff_t(view.step));
     };
 
     // Strips of columns: a strip's row passes stay in the cache while its column passes read
@@ -159,7 +160,8 @@ bool ExactGaussian::filterRows(const cv::Mat& view, int first, int count, cv::Ma
     for (int x0 = 0; x0 < width; x0 += kStripPixels) {
         const int stripWidth = std::min(kStripPixels, width - x0), floats = 4 * stripWidth;
         // Columns x0 - r ... x0 + stripWidth + r - 1, those beyond the matrix repeating its edge.
-        const int inFirst = std::clamp(x0 - r, left, right), inEnd = std::clamp(x0 + stripWidth + r, left, right);
+        const int inFirst = std::clamp(x0 - r, left, right),
+                  inEnd = std::clamp(x0 + stripWidth + r, left, right);
         // Strips away from the matrix's edges read the source rows in place.
         const bool inside = x0 - r >= left && x0 + stripWidth + r <= right;
         const bool more = x0 + kStripPixels < width;

@@ -128,7 +128,7 @@ __attribute__((target("avx512f,avx2"), always_inline)) inline bool opaqueSixteen
 // Runs of sixteen pixels: opaque ones stay as they are (copied when out is not in), the others
 // go through the AVX2 forms. Each returns how many pixels it did.
 __attribute__((target("avx512f,avx2"))) std::size_t unpremultiplyAvx512(const float* in, float* out,
-                                                                       std::size_t count) {
+                                                                        std::size_t count) {
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16, in += 64, out += 64) {
         if (!opaqueSixteen(in)) {
@@ -149,7 +149,7 @@ __attribute__((target("avx512f,avx2"))) std::size_t premultiplyAvx512(float* p, 
 }
 
 __attribute__((target("avx512f,avx2"))) std::size_t repremultiplyAvx512(float* p,
-                                                                       std::size_t count) {
+                                                                        std::size_t count) {
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16, p += 64) {
         if (!opaqueSixteen(p)) repremultiplyAvx2(p, 16);
@@ -439,9 +439,8 @@ namespace {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 // colorMatrixRow's one-pixel loop four pixels per register (one per 128-bit quarter), the same
 // products and sums in the same order, none fused; returns how many pixels it did.
-__attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t
-colorMatrixAvx512(float* p, std::size_t count, const float (&columns)[4][4],
-                  const float (&bias)[4]) {
+__attribute__((target("avx512f,avx2"), optimize("fp-contract=off"))) std::size_t colorMatrixAvx512(
+    float* p, std::size_t count, const float (&columns)[4][4], const float (&bias)[4]) {
     const __m512 c0 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[0]));
     const __m512 c1 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[1]));
     const __m512 c2 = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[2]));

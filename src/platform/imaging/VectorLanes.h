@@ -31,7 +31,7 @@ PELMORA_LANES_INLINE void transposeHalves(__m256& a, __m256& b, __m256& c, __m25
 #undef PELMORA_LANES_INLINE
 
 // The same four pixels to each 128-bit quarter of an AVX-512 register, sixteen at a time.
-#define PELMORA_LANES512_INLINE                                                                 \
+#define PELMORA_LANES512_INLINE \
     __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 
 // transposeHalves in each 128-bit quarter: four registers of four pixels each become r, g, b

@@ -25,16 +25,20 @@ TEST(ExactGaussianTest, GivesOpenCVsBits) {
                 cv::Mat whole(height + 9, width + 11, CV_32FC4);
                 rng.fill(whole, cv::RNG::UNIFORM, -0.5, 1.5);
                 for (int k = 0; k < 30; ++k)
-                    whole.at<float>(rng.uniform(0, whole.rows), rng.uniform(0, 4 * whole.cols)) = -0.0f;
+                    whole.at<float>(rng.uniform(0, whole.rows), rng.uniform(0, 4 * whole.cols)) =
+                        -0.0f;
                 // The whole matrix, inside it, and at its corners.
-                const cv::Rect views[] = {{0, 0, width + 11, height + 9}, {3, 4, width, height},
-                                          {0, 0, width, height}, {11, 9, width, height}};
+                const cv::Rect views[] = {{0, 0, width + 11, height + 9},
+                                          {3, 4, width, height},
+                                          {0, 0, width, height},
+                                          {11, 9, width, height}};
                 for (const cv::Rect& v : views) {
                     const cv::Mat view = whole(v);
                     struct Run {
                         int first, count;
                     };
-                    const Run runs[] = {{0, view.rows}, {view.rows / 2, view.rows - view.rows / 2},
+                    const Run runs[] = {{0, view.rows},
+                                        {view.rows / 2, view.rows - view.rows / 2},
                                         {view.rows - 1, 1}};
                     for (const Run& run : runs) {
                         cv::Mat expected, actual;
