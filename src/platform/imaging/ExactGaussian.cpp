@@ -19,8 +19,12 @@ namespace {
 #define PELMORA_FMA512 __attribute__((target("avx512f,avx2,fma")))
 
 bool processorFits() {
+    // OpenCV's own view of the processor too: its features can be switched off from the
+    // environment, and then it runs another path.
     static const bool fits = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") &&
-                             __builtin_cpu_supports("fma");
+                             __builtin_cpu_supports("fma") &&
+                             cv::checkHardwareSupport(CV_CPU_AVX2) &&
+                             cv::checkHardwareSupport(CV_CPU_FMA3);
     return fits;
 }
 
