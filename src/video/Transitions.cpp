@@ -168,9 +168,15 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
             const double mix = kM.evaluate((p - 0.3) / 0.4);
             if (z > 0.5) {
                 // The zoom blur is linear and the same for both pictures: blurring their mix
-                // once is blurring each and mixing, for half the work.
+                // once is blurring each and mixing, for half the work. Where both pictures
+                // cover all the blur reads, clamping them first changes nothing, and without
+                // the clamps the mix takes each picture's rows straight from its warp.
+                const ImageRect read = r.insetBy(z + 8);
+                const bool covered = scaledA.extent().intersected(read) == read &&
+                                     scaledB.extent().intersected(read) == read;
                 const Image mixed =
-                    mixImages(scaledA.clampedToExtent(), scaledB.clampedToExtent(), mix);
+                    covered ? mixImages(scaledA, scaledB, mix)
+                            : mixImages(scaledA.clampedToExtent(), scaledB.clampedToExtent(), mix);
                 return zoomBlurImage(mixed, z, centre, r).cropped(r);
             }
             return mixImages(scaledA.cropped(r), scaledB.cropped(r), mix).cropped(r);

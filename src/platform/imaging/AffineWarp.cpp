@@ -88,10 +88,7 @@ inline void edgePixel(const cv::Mat& src, int sx, int sy, const float* w, float*
     }
 }
 
-// A sample position: the top-left tap and the sub-pixel index into the weight table.
-struct Tap {
-    int sx, sy, fraction;
-};
+using Tap = WarpTap;
 
 inline Tap tapAt(int x, int y) {
     const int fx = x >> (kAbBits - kInterBits), fy = y >> (kAbBits - kInterBits);
@@ -253,21 +250,128 @@ void forRows(const cv::Mat& dst, const Fn& fn) {
 
 }  // namespace
 
+void AffineWarpRows::reset(const cv::Mat& src, int cols, const cv::Matx23d& m) {
+    CV_Assert(src.type() == CV_32FC4);
+    src_ = src;
+    cols_ = cols;
+    constexpr double scale = 1 << kAbBits;
+    // Each column's offsets along the row, and each row's start, as OpenCV computes them.
+    deltas_.resize(2 * std::size_t(cols));
+    int* adelta = deltas_.data();
+    int* bdelta = adelta + cols;
+    for (int x = 0; x < cols; ++x) {
+        adelta[x] = roundToInt(m(0, 0) * x * scale);
+        bdelta[x] = roundToInt(m(1, 0) * x * scale);
+    }
+    for (int k = 0; k < 2; ++k) {
+        rowScale_[k] = m(k, 1);
+        rowOffset_[k] = m(k, 2);
+    }
+    axisAligned_ = m(0, 1) == 0 && m(1, 0) == 0;
+    first_ = end_ = 0;
+    moved_ = false;
+    if (!axisAligned_) return;
+    // No rotation or shear: every column samples the same source column on every row.
+    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
+    columns_.resize(std::size_t(cols));
+    Tap* columns = columns_.data();
+    const int x0 = rowStart(0, 0);
+    for (int x = 0; x < cols; ++x) columns[x] = tapAt(wrappingAdd(x0, adelta[x]), 0);
+    // The run of columns whose taps lie inside (columns move monotonically along the row).
+    int first = 0, end = 0;
+    for (int x = 0; x < cols; ++x) {
+        if (unsigned(columns[x].sx) < width1) {
+            if (end <= first) first = x;
+            end = x + 1;
+        }
+    }
+    for (int x = first; x < end; ++x) {
+        if (!(unsigned(columns[x].sx) < width1)) {
+            first = end = 0;  // not one run: let every column go the careful way
+            break;
+        }
+    }
+    // A move: the run reads consecutive source columns at one fraction.
+    bool moved = end > first;
+    for (int x = first; x < end && moved; ++x) {
+        moved = columns[x].sx == columns[first].sx + (x - first) &&
+                columns[x].fraction == columns[first].fraction;
+    }
+    first_ = first;
+    end_ = end;
+    moved_ = moved;
+}
+
+int AffineWarpRows::rowStart(int y, int k) const {
+    constexpr double scale = 1 << kAbBits;
+    return roundToInt((rowScale_[k] * y + rowOffset_[k]) * scale) + kRoundDelta;
+}
+
+void AffineWarpRows::row(int y, float* d) const {
+    const cv::Mat& src = src_;
+    const WeightTable& table = weights();
+    if (!axisAligned_) {
+        // The row's taps first, in a loop the compiler runs on vectors, then its pixels.
+        // Nothing here waits on the pool, so this thread's table serves this row alone.
+        thread_local std::vector<Tap> rowTaps;
+        rowTaps.resize(std::size_t(cols_));
+        Tap* taps = rowTaps.data();
+        const int* adelta = deltas_.data();
+        const int* bdelta = adelta + cols_;
+        const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
+        for (int x = 0; x < cols_; ++x) {
+            taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
+        }
+        tappedRow(src, taps, cols_, table, d);
+        return;
+    }
+    const Tap* columns = columns_.data();
+    const std::size_t step = src.step1();
+    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
+    const int first = first_, end = end_;
+    const Tap row = tapAt(0, rowStart(y, 1));
+    const int fy = row.fraction & ~(kInterSize - 1);
+    if (!(unsigned(row.sy) < height1)) {
+        for (int x = 0; x < cols_; ++x) {
+            edgePixel(src, columns[x].sx, row.sy,
+                      table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+        }
+        return;
+    }
+    const float* s = src.ptr<float>(row.sy);
+    for (int x = 0; x < first; ++x) {
+        edgePixel(src, columns[x].sx, row.sy,
+                  table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+    }
+    if (moved_) {
+        movedRun(s + 4 * columns[first].sx, step,
+                 table.spread[fy + (columns[first].fraction & (kInterSize - 1))], end - first,
+                 d + 4 * first);
+    } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx()) {
+            insideRunAvx(s, step, columns, table.spread + fy, first, end, d);
+        } else {
+            insideRun(s, step, columns, table.spread + fy, first, end, d);
+        }
+#else
+        insideRun(s, step, columns, table.spread + fy, first, end, d);
+#endif
+    }
+    for (int x = end; x < cols_; ++x) {
+        edgePixel(src, columns[x].sx, row.sy,
+                  table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+    }
+}
+
 void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
     CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
     if (dst.empty()) return;
-    const WeightTable& table = weights();
-    const std::size_t step = src.step1();
-    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
-    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
-    constexpr double scale = 1 << kAbBits;
-
-    // The column tables are reused across calls. While this thread waits for the rows below,
-    // the pool may hand it another band whose warp runs on this same thread: that nested call
+    // The tables are reused across calls. While this thread waits for the rows below, the
+    // pool may hand it another band whose warp runs on this same thread: that nested call
     // takes tables of its own instead of changing the ones the waiting rows read.
     struct Scratch {
-        std::vector<int> deltas;
-        std::vector<Tap> columns;
+        AffineWarpRows rows;
         bool busy = false;
     };
     thread_local Scratch reused;
@@ -278,103 +382,10 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
         Scratch& scratch;
         ~Release() { scratch.busy = false; }
     } release{scratch};
-
-    // Each column's offsets along the row, and each row's start, as OpenCV computes them.
-    std::vector<int>& deltas = scratch.deltas;
-    deltas.resize(2 * std::size_t(dst.cols));
-    int* adelta = deltas.data();
-    int* bdelta = adelta + dst.cols;
-    for (int x = 0; x < dst.cols; ++x) {
-        adelta[x] = roundToInt(m(0, 0) * x * scale);
-        bdelta[x] = roundToInt(m(1, 0) * x * scale);
-    }
-    auto rowStart = [&](int y, int k) {
-        return roundToInt((m(k, 1) * y + m(k, 2)) * scale) + kRoundDelta;
-    };
-
-    if (m(0, 1) == 0 && m(1, 0) == 0) {
-        // No rotation or shear: every column samples the same source column on every row.
-        std::vector<Tap>& columnTaps = scratch.columns;
-        columnTaps.resize(std::size_t(dst.cols));
-        Tap* columns = columnTaps.data();
-        const int x0 = rowStart(0, 0);
-        for (int x = 0; x < dst.cols; ++x) columns[x] = tapAt(wrappingAdd(x0, adelta[x]), 0);
-        // The run of columns whose taps lie inside (columns move monotonically along the row).
-        int first = 0, end = 0;
-        for (int x = 0; x < dst.cols; ++x) {
-            if (unsigned(columns[x].sx) < width1) {
-                if (end <= first) first = x;
-                end = x + 1;
-            }
-        }
-        for (int x = first; x < end; ++x) {
-            if (!(unsigned(columns[x].sx) < width1)) {
-                first = end = 0;  // not one run: let every column go the careful way
-                break;
-            }
-        }
-        // A move: the run reads consecutive source columns at one fraction.
-        bool moved = end > first;
-        for (int x = first; x < end && moved; ++x) {
-            moved = columns[x].sx == columns[first].sx + (x - first) &&
-                    columns[x].fraction == columns[first].fraction;
-        }
-        forRows(dst, [&](int begin, int stop) {
-            for (int y = begin; y < stop; ++y) {
-                const Tap row = tapAt(0, rowStart(y, 1));
-                const int fy = row.fraction & ~(kInterSize - 1);
-                float* d = dst.ptr<float>(y);
-                if (!(unsigned(row.sy) < height1)) {
-                    for (int x = 0; x < dst.cols; ++x) {
-                        edgePixel(src, columns[x].sx, row.sy,
-                                  table.w[fy + (columns[x].fraction & (kInterSize - 1))],
-                                  d + 4 * x);
-                    }
-                    continue;
-                }
-                const float* s = src.ptr<float>(row.sy);
-                for (int x = 0; x < first; ++x) {
-                    edgePixel(src, columns[x].sx, row.sy,
-                              table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
-                }
-                if (moved) {
-                    movedRun(s + 4 * columns[first].sx, step,
-                             table.spread[fy + (columns[first].fraction & (kInterSize - 1))],
-                             end - first, d + 4 * first);
-                } else {
-#if defined(__x86_64__) && defined(__GNUC__)
-                    if (hasAvx()) {
-                        insideRunAvx(s, step, columns, table.spread + fy, first, end, d);
-                    } else {
-                        insideRun(s, step, columns, table.spread + fy, first, end, d);
-                    }
-#else
-                    insideRun(s, step, columns, table.spread + fy, first, end, d);
-#endif
-                }
-                for (int x = end; x < dst.cols; ++x) {
-                    edgePixel(src, columns[x].sx, row.sy,
-                              table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
-                }
-            }
-        });
-        return;
-    }
-
+    scratch.rows.reset(src, dst.cols, m);
+    const AffineWarpRows& rows = scratch.rows;
     forRows(dst, [&](int begin, int stop) {
-        // A row's taps first, in a loop the compiler runs on vectors, then its pixels. Nothing
-        // in a band of rows waits on the pool, so this thread's table serves it alone.
-        thread_local std::vector<Tap> rowTaps;
-        rowTaps.resize(std::size_t(dst.cols));
-        Tap* taps = rowTaps.data();
-        const int cols = dst.cols;
-        for (int y = begin; y < stop; ++y) {
-            const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
-            for (int x = 0; x < cols; ++x) {
-                taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
-            }
-            tappedRow(src, taps, cols, table, dst.ptr<float>(y));
-        }
+        for (int y = begin; y < stop; ++y) rows.row(y, dst.ptr<float>(y));
     });
 }
 

@@ -7,9 +7,38 @@
 // with cheaper paths where the map has no rotation or shear. Rows are shared out over the
 // thread pool.
 
+#include <array>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 namespace pelmora {
+
+// A sample position: the top-left tap and the sub-pixel index into the weight table.
+struct WarpTap {
+    int sx, sy, fraction;
+};
+
+// The same warp one row at a time, for a consumer that takes rows as it needs them: reset
+// works out what every row shares, then row(y) writes dst row y (`cols` pixels) exactly as
+// warpAffineLinear does. Rows may be asked for from several threads at once. `src` is kept
+// as a view: it must outlive the rows.
+class AffineWarpRows {
+public:
+    void reset(const cv::Mat& src, int cols, const cv::Matx23d& inverse);
+    void row(int y, float* d) const;
+
+private:
+    int rowStart(int y, int k) const;
+
+    cv::Mat src_;
+    int cols_ = 0;
+    std::array<double, 2> rowScale_{}, rowOffset_{};
+    std::vector<int> deltas_;
+    std::vector<WarpTap> columns_;
+    bool axisAligned_ = false, moved_ = false;
+    int first_ = 0, end_ = 0;
+};
 
 // `src` and `dst` are CV_32FC4 and must not overlap; `inverse` maps dst (col, row) to src
 // (col, row). `dst` keeps its size.

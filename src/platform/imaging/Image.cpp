@@ -192,6 +192,15 @@ cv::Matx23d tileMap(const Affine& inverse, const PixelRect& out, const PixelRect
             -m.b, m.d,  iy - (m.b * ax + m.d * ay + m.ty)};
 }
 
+class WarpRows final : public RowMaker {
+public:
+    const float* makeRow(int row, int, float* scratch) const override {
+        warp.row(row, scratch);
+        return scratch;
+    }
+    AffineWarpRows warp;
+};
+
 class TransformNode final : public ImageNode {
 public:
     TransformNode(NodePtr input, const Affine& transform, const Affine& inverse, int interpolation)
@@ -222,6 +231,16 @@ public:
         cv::warpAffine(in[0].pixels, dst, cv::Mat(map), dst.size(),
                        interpolation_ | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                        cv::Scalar::all(0));
+    }
+    // A bilinear warp's rows need nothing but the input: a point operation reading it (a mix
+    // of two moved pictures) takes them one at a time instead of through a buffer.
+    bool makesRows() const override { return interpolation_ == cv::INTER_LINEAR; }
+    std::shared_ptr<const RowMaker> rowMaker(const PixelRect& active,
+                                             const std::vector<Tile>& in) const override {
+        if (interpolation_ != cv::INTER_LINEAR || in[0].rect.isEmpty()) return nullptr;
+        auto rows = std::make_shared<WarpRows>();
+        rows->warp.reset(in[0].pixels, int(active.width), tileMap(inverse_, active, in[0].rect));
+        return rows;
     }
 
 private:
@@ -605,11 +624,14 @@ public:
                 const float* x = in[0].pixels.ptr<float>(row);
                 const float* y = in[1].pixels.ptr<float>(row);
                 float* o = out.pixels.ptr<float>(row);
-                for (std::size_t i = 0; i < 4 * std::size_t(out.pixels.cols); ++i) {
-                    o[i] = x[i] + (y[i] - x[i]) * k;
-                }
+                mixRow(x, y, o, std::size_t(out.pixels.cols), k);
             }
         });
+    }
+    bool isPointOperation() const override { return true; }
+    void computeRow(const float* const* in, float* out, std::size_t n, std::int64_t,
+                    std::int64_t) const override {
+        mixRow(in[0], in[1], out, n, k_);
     }
     bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
                     bool bgra) const override {
@@ -637,6 +659,10 @@ public:
     }
 
 private:
+    static void mixRow(const float* x, const float* y, float* o, std::size_t n, float k) {
+        for (std::size_t i = 0; i < 4 * n; ++i) o[i] = x[i] + (y[i] - x[i]) * k;
+    }
+
     float k_;
 };
 
@@ -724,28 +750,37 @@ public:
         inputs.push_back(std::move(a));
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
-        const float k = k_;
-        const std::int64_t x0 = std::clamp(area_.x - out.rect.x, std::int64_t{0}, out.rect.width);
-        const std::int64_t x1 = std::clamp(area_.maxX() - out.rect.x, x0, out.rect.width);
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
-                const std::int64_t y = out.rect.maxY() - 1 - row;
-                const float* x = in[0].pixels.ptr<float>(row);
-                float* o = out.pixels.ptr<float>(row);
-                const bool inside = y >= area_.y && y < area_.maxY();
-                const std::size_t first = inside ? std::size_t(4 * x0) : 0;
-                const std::size_t last = inside ? std::size_t(4 * x1) : 0;
-                const std::size_t count = 4 * std::size_t(out.pixels.cols);
-                for (std::size_t i = 0; i < first; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
-                for (std::size_t i = first; i < last; i += 4) {
-                    for (int c = 0; c < 4; ++c) o[i + c] = x[i + c] + (color_[c] - x[i + c]) * k;
-                }
-                for (std::size_t i = last; i < count; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+                mixRow(in[0].pixels.ptr<float>(row), out.pixels.ptr<float>(row),
+                       std::size_t(out.pixels.cols), out.rect.x, out.rect.maxY() - 1 - row);
             }
         });
     }
+    bool isPointOperation() const override { return true; }
+    void computeRow(const float* const* in, float* out, std::size_t n, std::int64_t x,
+                    std::int64_t y) const override {
+        mixRow(in[0], out, n, x, y);
+    }
 
 private:
+    // The row at height y from column `left`.
+    void mixRow(const float* x, float* o, std::size_t n, std::int64_t left, std::int64_t y) const {
+        const float k = k_;
+        const auto width = std::int64_t(n);
+        const std::int64_t x0 = std::clamp(area_.x - left, std::int64_t{0}, width);
+        const std::int64_t x1 = std::clamp(area_.maxX() - left, x0, width);
+        const bool inside = y >= area_.y && y < area_.maxY();
+        const std::size_t first = inside ? std::size_t(4 * x0) : 0;
+        const std::size_t last = inside ? std::size_t(4 * x1) : 0;
+        const std::size_t count = 4 * n;
+        for (std::size_t i = 0; i < first; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+        for (std::size_t i = first; i < last; i += 4) {
+            for (int c = 0; c < 4; ++c) o[i + c] = x[i + c] + (color_[c] - x[i + c]) * k;
+        }
+        for (std::size_t i = last; i < count; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+    }
+
     Pixel4 color_;
     PixelRect area_;
     float k_;
