@@ -112,6 +112,52 @@ __attribute__((target("avx2"))) std::size_t unpremultiplyAvx2(const float* in, f
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The conversions four pixels per register, each lane with the four-pixel SSE step's very
+// operations; both return how many pixels they did, the rest are the caller's.
+__attribute__((target("avx512f"))) std::size_t bytesToFloatsAvx512(const std::uint8_t* in,
+                                                                   float* out, std::size_t pixels,
+                                                                   bool swapRedBlue) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)), scale);
+        if (swapRedBlue) v = _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        _mm512_storeu_ps(out, v);
+    }
+    return i;
+}
+
+__attribute__((target("avx512f"))) std::size_t floatsToBytesAvx512(const float* in,
+                                                                   std::uint8_t* out,
+                                                                   std::size_t pixels,
+                                                                   bool swapRedBlue) {
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 scale = _mm512_set1_ps(255.0f);
+    const __m512 half = _mm512_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
+        __m512 v = _mm512_loadu_ps(in);
+        // max(v, 0) turns a NaN into 0 (the second operand wins).
+        const __m512 a = _mm512_min_ps(
+            _mm512_max_ps(_mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        v = _mm512_min_ps(_mm512_max_ps(v, zero), a);
+        if (swapRedBlue) v = _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        // Every value is now within 0...255, so narrowing needs no saturation.
+        const __m512i whole = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(v, scale), half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(whole));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+const bool hasAvx512 = __builtin_cpu_supports("avx512f");
 #endif
 
 inline std::uint8_t toByte(float v) {
@@ -123,6 +169,11 @@ inline std::uint8_t toByte(float v) {
 void bytesToFloats(const std::uint8_t* in, float* out, std::size_t pixels, bool swapRedBlue) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512) {
+        i = bytesToFloatsAvx512(in, out, pixels, swapRedBlue);
+        in += 4 * i;
+        out += 4 * i;
+    }
     const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
@@ -165,6 +216,11 @@ void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool 
         if (swapRedBlue) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
         return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
     };
+    if (hasAvx512) {
+        i = floatsToBytesAvx512(in, out, pixels, swapRedBlue);
+        in += 4 * i;
+        out += 4 * i;
+    }
     for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
         const __m128i low = _mm_packs_epi32(pixel(in), pixel(in + 4));
         const __m128i high = _mm_packs_epi32(pixel(in + 8), pixel(in + 12));
