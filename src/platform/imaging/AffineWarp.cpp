@@ -1,7 +1,11 @@
 #include "platform/imaging/AffineWarp.h"
 
+#include "platform/imaging/PixelRows.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <emmintrin.h>
@@ -253,6 +257,25 @@ void forRows(const cv::Mat& dst, const Fn& fn) {
 void AffineWarpRows::reset(const cv::Mat& src, int cols, const cv::Matx23d& m) {
     CV_Assert(src.type() == CV_32FC4);
     src_ = src;
+    fromBytes_ = false;
+    prepare(src.cols, cols, m);
+}
+
+bool AffineWarpRows::readsBytes(const cv::Matx23d& m) {
+    return m(0, 1) == 0 && m(1, 0) == 0;
+}
+
+void AffineWarpRows::reset(const ByteRows& src, int cols, const cv::Matx23d& m) {
+    CV_Assert(readsBytes(m));
+    static std::atomic<std::uint64_t> lastId{0};
+    src_ = cv::Mat();
+    bytes_ = src;
+    fromBytes_ = true;
+    id_ = ++lastId;
+    prepare(src.cols, cols, m);
+}
+
+void AffineWarpRows::prepare(int sourceCols, int cols, const cv::Matx23d& m) {
     cols_ = cols;
     constexpr double scale = 1 << kAbBits;
     // Each column's offsets along the row, and each row's start, as OpenCV computes them.
@@ -272,7 +295,7 @@ void AffineWarpRows::reset(const cv::Mat& src, int cols, const cv::Matx23d& m) {
     moved_ = false;
     if (!axisAligned_) return;
     // No rotation or shear: every column samples the same source column on every row.
-    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
+    const auto width1 = static_cast<unsigned>(std::max(sourceCols - 1, 0));
     columns_.resize(std::size_t(cols));
     Tap* columns = columns_.data();
     const int x0 = rowStart(0, 0);
@@ -308,7 +331,6 @@ int AffineWarpRows::rowStart(int y, int k) const {
 }
 
 void AffineWarpRows::row(int y, float* d) const {
-    const cv::Mat& src = src_;
     const WeightTable& table = weights();
     if (!axisAligned_) {
         // The row's taps first, in a loop the compiler runs on vectors, then its pixels.
@@ -322,25 +344,84 @@ void AffineWarpRows::row(int y, float* d) const {
         for (int x = 0; x < cols_; ++x) {
             taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
         }
-        tappedRow(src, taps, cols_, table, d);
+        tappedRow(src_, taps, cols_, table, d);
         return;
     }
+    const Tap row = tapAt(0, rowStart(y, 1));
+    const int fy = row.fraction & ~(kInterSize - 1);
+    if (!fromBytes_) {
+        axisRow(src_, row.sy, fy, d);
+        return;
+    }
+    // A row wholly above or below the source is clear, as every tap of it reads as 0.
+    if (row.sy >= bytes_.rows || row.sy + 1 < 0) {
+        std::fill(d, d + 4 * std::size_t(cols_), 0.0f);
+        return;
+    }
+    // The row's two source rows as floats, a row beyond the source as 0s: every tap then
+    // reads what it reads in the float source, and a tap outside weighs 0 as edgePixel's
+    // does, with the very sums.
+    axisRow(sourcePair(row.sy), 0, fy, d);
+}
+
+const cv::Mat& AffineWarpRows::sourcePair(int sy) const {
+    // Two kept pairs per thread, as a point operation may read two warps row by row; a warp
+    // new to the thread takes the older pair.
+    struct Pair {
+        std::uint64_t id = 0;
+        int sy = 0;
+        cv::Mat rows;
+    };
+    thread_local std::array<Pair, 2> pairs;
+    thread_local std::size_t next = 0;
+    Pair* pair = nullptr;
+    for (Pair& p : pairs) {
+        if (p.id == id_) pair = &p;
+    }
+    if (!pair) pair = &pairs[next++ % pairs.size()];
+    if (pair->id == id_ && pair->sy == sy) return pair->rows;
+    if (pair->rows.rows != 2 || pair->rows.cols != bytes_.cols) {
+        pair->rows.create(2, bytes_.cols, CV_32FC4);
+        pair->id = 0;
+    }
+    auto convert = [&](int source, int at) {
+        float* out = pair->rows.ptr<float>(at);
+        if (source < 0 || source >= bytes_.rows) {
+            std::fill(out, out + 4 * std::size_t(bytes_.cols), 0.0f);
+            return;
+        }
+        bytesToFloats(bytes_.top + std::ptrdiff_t(source) * bytes_.stride, out,
+                      std::size_t(bytes_.cols), bytes_.bgra);
+    };
+    // Going down one row, the lower row becomes the upper one.
+    if (pair->id == id_ && pair->sy + 1 == sy) {
+        std::memcpy(pair->rows.ptr<float>(0), pair->rows.ptr<float>(1),
+                    16 * std::size_t(bytes_.cols));
+    } else {
+        convert(sy, 0);
+    }
+    convert(sy + 1, 1);
+    pair->id = id_;
+    pair->sy = sy;
+    return pair->rows;
+}
+
+void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const {
+    const WeightTable& table = weights();
     const Tap* columns = columns_.data();
     const std::size_t step = src.step1();
     const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
     const int first = first_, end = end_;
-    const Tap row = tapAt(0, rowStart(y, 1));
-    const int fy = row.fraction & ~(kInterSize - 1);
-    if (!(unsigned(row.sy) < height1)) {
+    if (!(unsigned(sy) < height1)) {
         for (int x = 0; x < cols_; ++x) {
-            edgePixel(src, columns[x].sx, row.sy,
+            edgePixel(src, columns[x].sx, sy,
                       table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
         }
         return;
     }
-    const float* s = src.ptr<float>(row.sy);
+    const float* s = src.ptr<float>(sy);
     for (int x = 0; x < first; ++x) {
-        edgePixel(src, columns[x].sx, row.sy,
+        edgePixel(src, columns[x].sx, sy,
                   table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
     }
     if (moved_) {
@@ -359,17 +440,18 @@ void AffineWarpRows::row(int y, float* d) const {
 #endif
     }
     for (int x = end; x < cols_; ++x) {
-        edgePixel(src, columns[x].sx, row.sy,
+        edgePixel(src, columns[x].sx, sy,
                   table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
     }
 }
 
-void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
-    CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
-    if (dst.empty()) return;
-    // The tables are reused across calls. While this thread waits for the rows below, the
-    // pool may hand it another band whose warp runs on this same thread: that nested call
-    // takes tables of its own instead of changing the ones the waiting rows read.
+namespace {
+
+// Warps into dst with this thread's reused tables. While this thread waits for the rows below,
+// the pool may hand it another band whose warp runs on this same thread: that nested call
+// takes tables of its own instead of changing the ones the waiting rows read.
+template <class Source>
+void warpRows(const Source& src, cv::Mat& dst, const cv::Matx23d& m) {
     struct Scratch {
         AffineWarpRows rows;
         bool busy = false;
@@ -387,6 +469,18 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
     forRows(dst, [&](int begin, int stop) {
         for (int y = begin; y < stop; ++y) rows.row(y, dst.ptr<float>(y));
     });
+}
+
+}  // namespace
+
+void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& m) {
+    CV_Assert(dst.type() == CV_32FC4);
+    if (!dst.empty()) warpRows(src, dst, m);
+}
+
+void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
+    CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
+    if (!dst.empty()) warpRows(src, dst, m);
 }
 
 }  // namespace pelmora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -210,20 +212,26 @@ public:
         margin_ = interpolation == cv::INTER_LINEAR ? 2 : 5;
         inputs.push_back(std::move(input));
     }
+    // A bilinear warp without rotation or shear of a bitmap reads its bytes in place: the
+    // bitmap is never asked for float pixels (an empty region at the corner says so).
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        const ImageRect back = inverse_.mapRect(a.toImageRect());
-        std::optional<PixelRect> r = coveringPixels(back);
-        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
-        PixelRect grown = r->grown(margin_);
-        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+        const PixelRect r = sourceRect(a);
+        if (byteSource(r)) return {r.x, r.y, 0, 0};
+        return r;
     }
+    PixelRect readRect(std::size_t, const PixelRect& a) const override { return sourceRect(a); }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        cv::Mat dst = out.pixels;
         if (in[0].rect.isEmpty()) {
+            const PixelRect r = sourceRect(out.rect);
+            if (const std::optional<ByteRows> bytes = byteSource(r)) {
+                warpAffineLinear(*bytes, dst, tileMap(inverse_, out.rect, r));
+                return;
+            }
             out.pixels.setTo(cv::Scalar::all(0));
             return;
         }
         const cv::Matx23d map = tileMap(inverse_, out.rect, in[0].rect);
-        cv::Mat dst = out.pixels;
         if (interpolation_ == cv::INTER_LINEAR) {
             warpAffineLinear(in[0].pixels, dst, map);
             return;
@@ -237,13 +245,49 @@ public:
     bool makesRows() const override { return interpolation_ == cv::INTER_LINEAR; }
     std::shared_ptr<const RowMaker> rowMaker(const PixelRect& active,
                                              const std::vector<Tile>& in) const override {
-        if (interpolation_ != cv::INTER_LINEAR || in[0].rect.isEmpty()) return nullptr;
+        if (interpolation_ != cv::INTER_LINEAR) return nullptr;
         auto rows = std::make_shared<WarpRows>();
+        if (in[0].rect.isEmpty()) {
+            const PixelRect r = sourceRect(active);
+            const std::optional<ByteRows> bytes = byteSource(r);
+            if (!bytes) return nullptr;
+            rows->warp.reset(*bytes, int(active.width), tileMap(inverse_, active, r));
+            return rows;
+        }
         rows->warp.reset(in[0].pixels, int(active.width), tileMap(inverse_, active, in[0].rect));
         return rows;
     }
 
 private:
+    // The input pixels the warp reads for `a`.
+    PixelRect sourceRect(const PixelRect& a) const {
+        const ImageRect back = inverse_.mapRect(a.toImageRect());
+        std::optional<PixelRect> r = coveringPixels(back);
+        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
+        PixelRect grown = r->grown(margin_);
+        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+    }
+    // The input's bytes over `r` when the warp can read them: rows of one stride.
+    std::optional<ByteRows> byteSource(const PixelRect& r) const {
+        if (interpolation_ != cv::INTER_LINEAR || !(inverse_.b == 0 && inverse_.c == 0) ||
+            r.isEmpty() || r.width > std::numeric_limits<int>::max() ||
+            r.height > std::numeric_limits<int>::max()) {
+            return std::nullopt;
+        }
+        bool bgra = false, same = false;
+        const std::uint8_t* top = inputs[0]->byteRow(r, r.maxY() - 1, bgra);
+        const std::uint8_t* bottom = inputs[0]->byteRow(r, r.y, same);
+        if (!top || !bottom || same != bgra) return std::nullopt;
+        std::ptrdiff_t stride = 0;
+        if (r.height > 1) {
+            const std::uint8_t* next = inputs[0]->byteRow(r, r.maxY() - 2, same);
+            if (!next || same != bgra) return std::nullopt;
+            stride = next - top;
+            if (bottom != top + stride * std::ptrdiff_t(r.height - 1)) return std::nullopt;
+        }
+        return ByteRows{top, stride, int(r.width), int(r.height), bgra};
+    }
+
     Affine inverse_;
     int interpolation_;
     std::int64_t margin_ = 2;

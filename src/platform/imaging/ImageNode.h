@@ -55,6 +55,12 @@ public:
     virtual PixelRect inputRect(std::size_t /*input*/, const PixelRect& active) const {
         return active;
     }
+    // The pixels of input i the node reads for `active`, as pixels or in place: a node that
+    // reads an input's bytes where they lie (inputRect empty) names them here, so that the
+    // rows bands share are measured as for pixels.
+    virtual PixelRect readRect(std::size_t input, const PixelRect& active) const {
+        return inputRect(input, active);
+    }
     // When the node's pixels over `active` are exactly input 0's pixels over the returned
     // region (a crop, a whole-pixel move), the renderer shares them instead of copying.
     virtual std::optional<PixelRect> aliasRect(const PixelRect& /*active*/) const {

@@ -318,7 +318,9 @@ struct StepState {
 };
 
 // What each node must produce for the root's `band`: its consumers' needs, consumers first.
-void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const PixelRect& band) {
+// With `reaching`, what each node reads whether in pixels or in place (see readRect).
+void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
+                    bool reaching = false) {
     const std::vector<Step>& steps = plan.steps();
     const int count = static_cast<int>(steps.size());
     for (StepState& state : states) state = StepState{};
@@ -331,7 +333,8 @@ void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const Pixe
         if (state.active.isEmpty()) continue;
         const ImageNode& reader = steps[i].reader();
         for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-            const PixelRect r = reader.inputRect(k, state.active);
+            const PixelRect r =
+                reaching ? reader.readRect(k, state.active) : reader.inputRect(k, state.active);
             if (r.isEmpty()) continue;
             StepState& input = states[steps[i].inputs[k]];
             input.need = input.need.united(r);
@@ -343,7 +346,7 @@ void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const Pixe
 // How many rows above or below a band any node needs: the overlap that bands recompute.
 std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, const PixelRect& rect) {
     const PixelRect probe{rect.x, rect.y + rect.height / 2, rect.width, 1};
-    propagateNeeds(plan, states, probe);
+    propagateNeeds(plan, states, probe, true);
     // Measured by height, as nodes under a transform count rows in their own space.
     std::int64_t reach = 0;
     for (const StepState& state : states) {
