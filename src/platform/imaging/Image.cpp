@@ -704,7 +704,7 @@ public:
 
 private:
     static void mixRow(const float* x, const float* y, float* o, std::size_t n, float k) {
-        for (std::size_t i = 0; i < 4 * n; ++i) o[i] = x[i] + (y[i] - x[i]) * k;
+        mixFloats(x, y, o, 4 * n, k);
     }
 
     float k_;
@@ -741,13 +741,11 @@ public:
                 float* o = out.pixels.ptr<float>(row);
                 // Columns [from, to) over one backdrop value, drawn under the layer or not.
                 auto run = [&](std::int64_t from, std::int64_t to, const float* d, bool under) {
-                    for (std::int64_t i = from; i < to; ++i) {
-                        if (under) {
-                            overPixel(layer + 4 * i, d, o + 4 * i);
-                        } else {
-                            std::memcpy(o + 4 * i, d, 16);
-                        }
+                    if (under) {
+                        sourceOverColor(layer + 4 * from, d, o + 4 * from, std::size_t(to - from));
+                        return;
                     }
+                    for (std::int64_t i = from; i < to; ++i) std::memcpy(o + 4 * i, d, 16);
                 };
                 const std::int64_t cuts[] = {0, left, right, c0, c1, n};
                 std::int64_t sorted[6];
@@ -766,19 +764,6 @@ public:
     }
 
 private:
-    // sourceOverRow's operations for one pixel.
-    static void overPixel(const float* source, const float* backdrop, float* out) {
-#if defined(__SSE2__)
-        const __m128 s = _mm_loadu_ps(source);
-        const __m128 k =
-            _mm_sub_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
-        _mm_storeu_ps(out, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(backdrop), k)));
-#else
-        const float k = 1 - source[3];
-        for (int c = 0; c < 4; ++c) out[c] = source[c] + backdrop[c] * k;
-#endif
-    }
-
     Pixel4 color_;
     PixelRect area_;
 };
@@ -818,11 +803,10 @@ private:
         const std::size_t first = inside ? std::size_t(4 * x0) : 0;
         const std::size_t last = inside ? std::size_t(4 * x1) : 0;
         const std::size_t count = 4 * n;
-        for (std::size_t i = 0; i < first; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
-        for (std::size_t i = first; i < last; i += 4) {
-            for (int c = 0; c < 4; ++c) o[i + c] = x[i + c] + (color_[c] - x[i + c]) * k;
-        }
-        for (std::size_t i = last; i < count; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+        const float clear[4] = {0, 0, 0, 0};
+        mixFloatsTowards(x, clear, o, first, k);
+        mixFloatsTowards(x + first, color_.data(), o + first, last - first, k);
+        mixFloatsTowards(x + last, clear, o + last, count - last, k);
     }
 
     Pixel4 color_;

@@ -113,6 +113,11 @@ __attribute__((target("avx2"))) std::size_t unpremultiplyAvx2(const float* in, f
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 
+// With AVX-512 the compiler may fuse a product and a sum written apart into one multiply-add,
+// which rounds once: the functions below spell products and sums with their rounding given,
+// which it leaves as they are, so each rounds as the plain step's does.
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
 // GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -150,8 +155,43 @@ __attribute__((target("avx512f"))) std::size_t floatsToBytesAvx512(const float* 
         v = _mm512_min_ps(_mm512_max_ps(v, zero), a);
         if (swapRedBlue) v = _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
         // Every value is now within 0...255, so narrowing needs no saturation.
-        const __m512i whole = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(v, scale), half));
+        const __m512i whole = _mm512_cvttps_epi32(
+            _mm512_add_round_ps(_mm512_mul_round_ps(v, scale, kNearest), half, kNearest));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(whole));
+    }
+    return i;
+}
+// a + (b - a) k sixteen floats at a time: the subtraction, product and sum rounded one by one.
+__attribute__((target("avx512f"))) std::size_t mixFloatsAvx512(const float* a, const float* b,
+                                                               bool repeated, float* out,
+                                                               std::size_t floats, float k) {
+    const __m512 vk = _mm512_set1_ps(k);
+    const __m512 pixel = _mm512_broadcast_f32x4(_mm_loadu_ps(b));
+    std::size_t i = 0;
+    for (; i + 16 <= floats; i += 16) {
+        const __m512 x = _mm512_loadu_ps(a + i);
+        const __m512 y = repeated ? pixel : _mm512_loadu_ps(b + i);
+        _mm512_storeu_ps(out + i, _mm512_add_round_ps(
+                                      x, _mm512_mul_round_ps(_mm512_sub_ps(y, x), vk, kNearest),
+                                      kNearest));
+    }
+    return i;
+}
+// source + backdrop (1 - source alpha) four pixels at a time, the backdrop a row or one
+// repeated pixel: sourceOverRow's operations lane by lane.
+__attribute__((target("avx512f"))) std::size_t sourceOverAvx512(const float* source,
+                                                                const float* backdrop,
+                                                                bool repeated, float* out,
+                                                                std::size_t pixels) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 pixel = _mm512_broadcast_f32x4(_mm_loadu_ps(backdrop));
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        const __m512 s = _mm512_loadu_ps(source + 4 * i);
+        const __m512 d = repeated ? pixel : _mm512_loadu_ps(backdrop + 4 * i);
+        const __m512 k = _mm512_sub_ps(one, _mm512_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm512_storeu_ps(out + 4 * i, _mm512_add_round_ps(s, _mm512_mul_round_ps(d, k, kNearest),
+                                                          kNearest));
     }
     return i;
 }
@@ -239,6 +279,22 @@ void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool 
     }
 }
 
+void mixFloats(const float* a, const float* b, float* out, std::size_t floats, float k) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (hasAvx512 && floats >= 16) i = mixFloatsAvx512(a, b, false, out, floats, k);
+#endif
+    for (; i < floats; ++i) out[i] = a[i] + (b[i] - a[i]) * k;
+}
+
+void mixFloatsTowards(const float* a, const float* b, float* out, std::size_t floats, float k) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (hasAvx512 && floats >= 16) i = mixFloatsAvx512(a, b, true, out, floats, k);
+#endif
+    for (; i < floats; ++i) out[i] = a[i] + (b[i % 4] - a[i]) * k;
+}
+
 void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool swapB,
                  std::uint8_t* out, std::size_t pixels, float k) {
     // a + (b - a) k rounded half up, in 16-bit lanes: k in steps of 2^-15, the product in steps
@@ -300,23 +356,44 @@ void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool 
     }
 }
 
-void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels) {
+namespace {
+
+void sourceOver(const float* source, const float* backdrop, bool repeated, float* out,
+                std::size_t pixels) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512) {
+        i = sourceOverAvx512(source, backdrop, repeated, out, pixels);
+        source += 4 * i;
+        out += 4 * i;
+        if (!repeated) backdrop += 4 * i;
+    }
     const __m128 one = _mm_set1_ps(1.0f);
-    for (; i < pixels; ++i, source += 4, backdrop += 4, out += 4) {
+    for (; i < pixels; ++i, source += 4, out += 4) {
         const __m128 s = _mm_loadu_ps(source);
         const __m128 k = _mm_sub_ps(one, _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
         _mm_storeu_ps(out, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(backdrop), k)));
+        if (!repeated) backdrop += 4;
     }
 #endif
-    for (; i < pixels; ++i, source += 4, backdrop += 4, out += 4) {
+    for (; i < pixels; ++i, source += 4, out += 4) {
         const float k = 1 - source[3];
         out[0] = source[0] + backdrop[0] * k;
         out[1] = source[1] + backdrop[1] * k;
         out[2] = source[2] + backdrop[2] * k;
         out[3] = source[3] + backdrop[3] * k;
+        if (!repeated) backdrop += 4;
     }
+}
+
+}  // namespace
+
+void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels) {
+    sourceOver(source, backdrop, false, out, pixels);
+}
+
+void sourceOverColor(const float* source, const float* color, float* out, std::size_t pixels) {
+    sourceOver(source, color, true, out, pixels);
 }
 
 void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
