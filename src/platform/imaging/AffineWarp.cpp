@@ -100,6 +100,26 @@ inline Tap tapAt(int x, int y) {
             (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1))};
 }
 
+// A row's taps from its start and the columns' offsets, in a loop the compiler runs on
+// vectors (integer steps: the same taps however wide).
+inline void rowTaps(int x0, int y0, const int* adelta, const int* bdelta, int cols, Tap* taps) {
+    for (int x = 0; x < cols; ++x) {
+        taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void rowTapsAvx512(int x0, int y0, const int* adelta,
+                                                      const int* bdelta, int cols, Tap* taps) {
+    rowTaps(x0, y0, adelta, bdelta, cols, taps);
+}
+
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+#endif
+
 // Columns [first, end) of a row whose taps all lie inside, every column's tap from `columns`
 // (its fraction's column part) and the row's weights from `spread`. The arguments are kept in
 // registers: a vector store may alias anything in memory.
@@ -335,15 +355,21 @@ void AffineWarpRows::row(int y, float* d) const {
     if (!axisAligned_) {
         // The row's taps first, in a loop the compiler runs on vectors, then its pixels.
         // Nothing here waits on the pool, so this thread's table serves this row alone.
-        thread_local std::vector<Tap> rowTaps;
-        rowTaps.resize(std::size_t(cols_));
-        Tap* taps = rowTaps.data();
+        thread_local std::vector<Tap> kept;
+        kept.resize(std::size_t(cols_));
+        Tap* taps = kept.data();
         const int* adelta = deltas_.data();
         const int* bdelta = adelta + cols_;
         const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
-        for (int x = 0; x < cols_; ++x) {
-            taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx512()) {
+            rowTapsAvx512(x0, y0, adelta, bdelta, cols_, taps);
+        } else {
+            rowTaps(x0, y0, adelta, bdelta, cols_, taps);
         }
+#else
+        rowTaps(x0, y0, adelta, bdelta, cols_, taps);
+#endif
         tappedRow(src_, taps, cols_, table, d);
         return;
     }
