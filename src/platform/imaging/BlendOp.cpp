@@ -358,7 +358,8 @@ void extremeRow(const float* source, const float* backdrop, float* out, std::siz
 #if defined(PELMORA_EXTREME_AVX)
 // extremePixel for two pixels, one in each half of an AVX register. AVX alone, without FMA:
 // no multiply and add may fuse.
-template <bool Lighten>
+// Screen, B = cb + cs - cb cs, has the same shape and runs through the same pair.
+template <BlendOp Op>
 __attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, __m256 d, __m256 ks,
                                                                       __m256 kb, float* out) {
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -366,7 +367,12 @@ __attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, 
     const __m256 as = _mm256_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
     const __m256 ab = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
     const __m256 cs = _mm256_mul_ps(s, ks), cb = _mm256_mul_ps(d, kb);
-    const __m256 mixed = Lighten ? _mm256_max_ps(cs, cb) : _mm256_min_ps(cs, cb);
+    __m256 mixed;
+    if constexpr (Op == BlendOp::screen) {
+        mixed = _mm256_sub_ps(_mm256_add_ps(cb, cs), _mm256_mul_ps(cb, cs));
+    } else {
+        mixed = Op == BlendOp::lighten ? _mm256_max_ps(cs, cb) : _mm256_min_ps(cs, cb);
+    }
     const __m256 oneMinusAs = _mm256_sub_ps(one, as);
     const __m256 colour = _mm256_add_ps(
         _mm256_add_ps(_mm256_mul_ps(s, _mm256_sub_ps(one, ab)), _mm256_mul_ps(d, oneMinusAs)),
@@ -378,7 +384,7 @@ __attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, 
 
 // extremeRow four pixels at a time, two to a register, one division for their eight alphas;
 // returns how many pixels it did.
-template <bool Lighten>
+template <BlendOp Op>
 __attribute__((target("avx"))) std::size_t extremeRowAvx(const float* source, const float* backdrop,
                                                          float* out, std::size_t count) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
@@ -391,10 +397,10 @@ __attribute__((target("avx"))) std::size_t extremeRowAvx(const float* source, co
             _mm256_unpackhi_ps(s01, d01), _mm256_unpackhi_ps(s23, d23), _MM_SHUFFLE(3, 2, 3, 2));
         const __m256 k =
             _mm256_and_ps(_mm256_cmp_ps(alphas, zero, _CMP_GT_OQ), _mm256_div_ps(one, alphas));
-        extremePair<Lighten>(s01, d01, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
-                             _mm256_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
-        extremePair<Lighten>(s23, d23, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 2, 2)),
-                             _mm256_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 3)), out + 8);
+        extremePair<Op>(s01, d01, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
+                        _mm256_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
+        extremePair<Op>(s23, d23, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 2, 2)),
+                        _mm256_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 3)), out + 8);
     }
     return i;
 }
@@ -408,7 +414,10 @@ bool hasAvx() {
 template <bool Lighten>
 void extremeRowFast(const float* source, const float* backdrop, float* out, std::size_t count) {
     std::size_t done = 0;
-    if (hasAvx()) done = extremeRowAvx<Lighten>(source, backdrop, out, count);
+    if (hasAvx()) {
+        done = extremeRowAvx<Lighten ? BlendOp::lighten : BlendOp::darken>(source, backdrop, out,
+                                                                          count);
+    }
     extremeRow<Lighten>(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
 }
 #endif
@@ -438,8 +447,14 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
                 out[3] = as + ab * (1 - as);
             }
             return;
-        case BlendOp::screen:
-            return separableRowOf<BlendOp::screen>(source, backdrop, out, count);
+        case BlendOp::screen: {
+            std::size_t done = 0;
+#if defined(PELMORA_EXTREME_AVX)
+            if (hasAvx()) done = extremeRowAvx<BlendOp::screen>(source, backdrop, out, count);
+#endif
+            return separableRowOf<BlendOp::screen>(source + 4 * done, backdrop + 4 * done,
+                                                   out + 4 * done, count - done);
+        }
         case BlendOp::overlay:
             return separableRowOf<BlendOp::overlay>(source, backdrop, out, count);
 #if defined(PELMORA_EXTREME_AVX)
