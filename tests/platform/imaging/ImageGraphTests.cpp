@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -518,6 +519,35 @@ TEST(ImageGraphTest, GeneratorsAndMasks) {
     }
     const cv::Mat halfway = render(white.dissolved(black, 0.25), {0, 0, 1, 1});
     EXPECT_NEAR(halfway.at<cv::Vec4f>(0, 0)[0], 0.75, 1e-6);
+}
+
+// A radial gradient's pixels are its formula's, worked out however many at a time: inside,
+// across and beyond the ramp, with a hard edge where both radii are one, on rows whose length
+// leaves a few pixels over.
+TEST(ImageGraphTest, RadialGradientGivesItsFormulaInEveryPixel) {
+    struct Case {
+        ImagePoint centre;
+        double r0, r1;
+    };
+    const Color4 c0{1, 0.62f, 0.28f, 0.95f}, c1{0.2f, 0.25f, 0.1f, 0.3f};
+    const float a[4] = {c0.r * c0.a, c0.g * c0.a, c0.b * c0.a, c0.a};
+    const float b[4] = {c1.r * c1.a, c1.g * c1.a, c1.b * c1.a, c1.a};
+    const PixelRect rect{-7, -3, 39, 23};
+    for (const Case& c : {Case{{2.3, 7.1}, 3, 11.5}, Case{{-1, 4.5}, 6, 6}, Case{{30, -2}, 0, 0},
+                          Case{{11.7, 9.2}, 14, 2}}) {
+        const cv::Mat got = render(Image::radialGradient(c.centre, c.r0, c.r1, c0, c1), rect);
+        for (std::int64_t y = rect.y; y < rect.maxY(); ++y) {
+            for (std::int64_t x = rect.x; x < rect.maxX(); ++x) {
+                const double px = double(x) + 0.5 - c.centre.x, py = double(y) + 0.5 - c.centre.y;
+                const double d = std::sqrt(px * px + py * py);
+                double t = c.r1 != c.r0 ? (d - c.r0) / (c.r1 - c.r0) : (d < c.r0 ? 0 : 1);
+                t = std::clamp(t, 0.0, 1.0);
+                cv::Vec4f want;
+                for (int k = 0; k < 4; ++k) want[k] = a[k] + (b[k] - a[k]) * float(t);
+                ASSERT_EQ(at(got, rect, x, y), want) << c.r0 << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(ImageGraphTest, ColourCubeLooksUpTrilinearly) {
