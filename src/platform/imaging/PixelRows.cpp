@@ -591,6 +591,72 @@ bool hasAvx() {
     return has;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// colorMatrixPair for four pixels, one in each quarter of a register, each product and sum
+// with its rounding given so that none fuses.
+__attribute__((target("avx512f"), always_inline)) inline void colorMatrixQuad(
+    __m512 p, __m512 k, float* o, const __m512 (&c)[4], __m512 b) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    constexpr __mmask16 alphaLanes = 0x8888;
+    const __m512 v = _mm512_mask_blend_ps(alphaLanes, _mm512_mul_round_ps(p, k, kNearest), p);
+    const __m512 t0 =
+        _mm512_mul_round_ps(c[0], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)), kNearest);
+    const __m512 t1 =
+        _mm512_mul_round_ps(c[1], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), kNearest);
+    const __m512 t2 =
+        _mm512_mul_round_ps(c[2], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), kNearest);
+    const __m512 t3 =
+        _mm512_mul_round_ps(c[3], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), kNearest);
+    __m512 sum = _mm512_add_round_ps(t0, t1, kNearest);
+    sum = _mm512_add_round_ps(sum, t2, kNearest);
+    sum = _mm512_add_round_ps(sum, t3, kNearest);
+    sum = _mm512_add_round_ps(sum, b, kNearest);
+    const __m512 a = _mm512_min_ps(
+        _mm512_max_ps(_mm512_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+    _mm512_storeu_ps(o, _mm512_mask_blend_ps(alphaLanes, _mm512_mul_round_ps(sum, a, kNearest), a));
+}
+
+// colorMatrixPremultipliedRow's pixels four to a register, sixteen sharing one division.
+__attribute__((target("avx512f"))) std::size_t colorMatrixPremultipliedAvx512(
+    const float* in, float* out, std::size_t count, const float (&columns)[4][4],
+    const float (&bias)[4]) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    __m512 c[4];
+    for (int j = 0; j < 4; ++j) c[j] = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[j]));
+    const __m512 b = _mm512_broadcast_f32x4(_mm_loadu_ps(bias));
+    // The alphas (lane 3 of each pixel) of two registers side by side, then of all four.
+    const __m512i pickAlphas =
+        _mm512_setr_epi32(3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i joinHalves =
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, in += 64, out += 64) {
+        const __m512 p[4] = {_mm512_loadu_ps(in), _mm512_loadu_ps(in + 16),
+                             _mm512_loadu_ps(in + 32), _mm512_loadu_ps(in + 48)};
+        const __m512 alphas = _mm512_permutex2var_ps(
+            _mm512_permutex2var_ps(p[0], pickAlphas, p[1]), joinHalves,
+            _mm512_permutex2var_ps(p[2], pickAlphas, p[3]));
+        const __m512 ks = _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one,
+                                              alphas);
+        for (int q = 0; q < 4; ++q) {
+            // Each pixel's reciprocal over its four lanes.
+            const __m512i spread = _mm512_setr_epi32(
+                4 * q, 4 * q, 4 * q, 4 * q, 4 * q + 1, 4 * q + 1, 4 * q + 1, 4 * q + 1, 4 * q + 2,
+                4 * q + 2, 4 * q + 2, 4 * q + 2, 4 * q + 3, 4 * q + 3, 4 * q + 3, 4 * q + 3);
+            colorMatrixQuad(p[q], _mm512_permutexvar_ps(spread, ks), out + 16 * q, c, b);
+        }
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+bool hasAvx512f() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
 }  // namespace
 #endif
 
@@ -598,10 +664,16 @@ void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
                                  const float (&columns)[4][4], const float (&bias)[4]) {
     std::size_t i = 0;
 #if defined(PELMORA_MATRIX_AVX)
-    if (hasAvx()) {
-        i = colorMatrixPremultipliedAvx(in, out, count, columns, bias);
+    if (hasAvx512f()) {
+        i = colorMatrixPremultipliedAvx512(in, out, count, columns, bias);
         in += 4 * i;
         out += 4 * i;
+    }
+    if (hasAvx()) {
+        const std::size_t done = colorMatrixPremultipliedAvx(in, out, count - i, columns, bias);
+        i += done;
+        in += 4 * done;
+        out += 4 * done;
     }
 #endif
 #if defined(__SSE2__)
