@@ -495,6 +495,7 @@ public:
         if (box_.contains(active)) return active;
         return std::nullopt;
     }
+    const PixelRect* repeatedEdges() const override { return &box_; }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         const Tile& src = in[0];
         forEachRowBand(out, [&](int begin, int end) {

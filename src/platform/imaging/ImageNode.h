@@ -110,6 +110,10 @@ public:
     virtual void computeRow(const float* const* /*inputs*/, float* /*out*/, std::size_t /*count*/,
                             std::int64_t /*x*/, std::int64_t /*y*/) const {}
 
+    // A node whose pixels are its input's with the edge pixels repeated beyond them (a clamp)
+    // names the input's pixels it repeats; null otherwise.
+    virtual const PixelRect* repeatedEdges() const { return nullptr; }
+
     // When the node's pixels over `rect` are exactly 8-bit premultiplied rows held in memory (a
     // bitmap, or a crop or whole-pixel move of one), the first byte of the row at height y that
     // starts at column rect.x, with `bgra` set to the bytes' order; null otherwise. The pointer
