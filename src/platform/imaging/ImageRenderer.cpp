@@ -474,6 +474,16 @@ void releaseInputs(const std::vector<Step>& steps, std::vector<StepState>& state
     }
 }
 
+// Whether a step, used once, shares its one input's pixels over exactly `rect` (its need and
+// active region), under the same coordinates.
+bool keepsAll(const Step& step, const StepState& state, const PixelRect& rect) {
+    if (step.inputs.size() != 1 || !step.chain.empty() || step.head || state.uses != 1 ||
+        !(state.need == rect) || !(state.active == rect)) {
+        return false;
+    }
+    return step.node->aliasRect(rect) == std::optional<PixelRect>(rect);
+}
+
 // Computes the root's pixels over `band` and hands them to `deliver`.
 // When `target` gives memory for the band, the root writes its pixels there directly.
 using BandTarget = std::function<cv::Mat(const PixelRect& band)>;
@@ -498,22 +508,28 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         targetStep = step.inputs[0];
     }
 
-    // A crop whose consumers need more than it holds clears around its input's pixels: an input
-    // that serves only it, over exactly those pixels, computes straight into the crop's buffer
-    // instead of into one of its own that the crop would copy.
+    // A crop (or a whole-pixel move) whose consumers need more than it holds clears around its
+    // input's pixels: an input that serves only it, over exactly those pixels, computes
+    // straight into the crop's buffer instead of into one of its own that the crop would copy.
     for (int i = 0; i < count; ++i) {
         const Step& step = steps[i];
         const StepState& state = states[i];
         if (i == targetStep || step.inputs.size() != 1 || !step.chain.empty() || step.head ||
-            state.active.isEmpty() || state.need == state.active ||
-            step.node->aliasRect(state.active) != std::optional<PixelRect>(state.active)) {
+            state.active.isEmpty() || state.need == state.active) {
             continue;
         }
-        const int k = step.inputs[0];
+        const std::optional<PixelRect> alias = step.node->aliasRect(state.active);
+        if (!alias || alias->width != state.active.width ||
+            alias->height != state.active.height) {
+            continue;
+        }
+        // Through crops that share all their input's pixels (a bitmap cropped to itself).
+        int k = step.inputs[0];
+        while (keepsAll(steps[k], states[k], *alias) && k != targetStep) k = steps[k].inputs[0];
         StepState& input = states[k];
         const ImageNode& source = *steps[k].node;
         if (k == targetStep || steps[k].feedsRows || input.uses != 1 ||
-            !(input.need == state.active) || !(input.active == state.active) ||
+            !(input.need == *alias) || !(input.active == *alias) ||
             source.inPlaceInput() || source.aliasRect(input.active) ||
             source.heldPixels(input.active)) {
             continue;
@@ -570,8 +586,10 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                 crop.buffer = makeBuffer(crop.need);
                 clearOutside(crop.buffer.tile, crop.active);
                 crop.filled = true;
+                // The crop's pixels under the input's own coordinates.
                 state.buffer.block = crop.buffer.block;
-                state.buffer.tile = viewOf(crop.buffer.tile, state.need);
+                state.buffer.tile = viewOf(crop.buffer.tile, crop.active);
+                state.buffer.tile.rect = state.need;
             } else {
                 state.buffer = makeBuffer(state.need);
             }

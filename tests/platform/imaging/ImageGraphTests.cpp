@@ -444,6 +444,32 @@ TEST(ImageGraphTest, ACropUsedOverMoreThanItHoldsIsClearAroundIt) {
     }
 }
 
+// A whole-pixel move used over more than it holds takes its input's pixels into its buffer,
+// through a crop of the picture to itself too, clear around them whatever the pool held.
+TEST(ImageGraphTest, AMoveUsedOverMoreThanItHoldsIsClearAroundIt) {
+    QImage bitmap(23, 17, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) bitmap.setPixel(x, y, qRgba(x * 11, y * 15, 200, 255));
+    const Image picture = Image::fromBitmap(bitmap);
+    const PixelRect all{0, 0, 40, 30};
+    const cv::Mat plain = render(picture, {0, 0, 23, 17});
+    const Image black = Image::constant({0, 0, 0, 1}).cropped(ImageRect::make(0, 0, 40, 30));
+    for (const Image& source : {picture, picture.cropped(ImageRect::make(0, 0, 23, 17))}) {
+        render(Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(0, 0, 40, 30)), all);
+        const Image moved = source.transformed(Affine::translation(9, 6));
+        const cv::Mat got = render(moved.dissolved(black, 0.25), all);
+        for (std::int64_t y = 0; y < 30; ++y) {
+            for (std::int64_t x = 0; x < 40; ++x) {
+                const bool inside = x >= 9 && x < 32 && y >= 6 && y < 23;
+                const cv::Vec4f a =
+                    inside ? at(plain, {0, 0, 23, 17}, x - 9, y - 6) : cv::Vec4f(0, 0, 0, 0);
+                const cv::Vec4f want = a + (cv::Vec4f(0, 0, 0, 1) - a) * 0.25f;
+                ASSERT_EQ(at(got, all, x, y), want) << x << "," << y;
+            }
+        }
+    }
+}
+
 // A dissolve towards a crop of one colour, and a layer drawn over one, take the colour where the
 // crop has whole pixels and clear elsewhere, as with any other picture, on either side of the
 // crop's and the layer's edges.
