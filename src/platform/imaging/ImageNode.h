@@ -139,5 +139,7 @@ protected:
 // Runs fn(firstRow, endRow) over the rows of a tile on the thread pool, in runs of at least
 // `minRows` rows where the tile has them.
 void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows = 1);
+// The same over `rows` rows of `cols` pixels.
+void forEachRowRun(int rows, int cols, const std::function<void(int, int)>& fn, int minRows = 1);
 
 }  // namespace pelmora

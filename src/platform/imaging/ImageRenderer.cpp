@@ -315,6 +315,8 @@ struct StepState {
     // pixels are already there.
     int into = -1;
     bool filled = false;
+    // A crop between the root and the step whose rows go to a sink.
+    bool sunkThrough = false;
 };
 
 // What each node must produce for the root's `band`: its consumers' needs, consumers first.
@@ -400,15 +402,28 @@ constexpr int kMadeRunRows = 48;
 // stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
 // (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
 // a point stage the row premultiplied.
+// Takes finished rows of a render: row `first + row` of the rendered rectangle (0 its top).
+struct RowSink {
+    const std::function<void(int row, const float* pixels)>* take = nullptr;
+    int first = 0;
+    void operator()(int row, const float* pixels) const { (*take)(first + row, pixels); }
+};
+
+// With a sink, `out` has no pixels: each row is made in this thread's memory and handed to the
+// sink, row 0 the region's top.
+
 void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
-                  const RowMakers& makers) {
+                  const RowMakers& makers, const RowSink* sink = nullptr) {
     const bool fed = std::any_of(makers.begin(), makers.end(), [](auto* m) { return m; });
-    forEachRowBand(
-        out,
+    forEachRowRun(
+        static_cast<int>(out.rect.height), static_cast<int>(out.rect.width),
         [&](int begin, int end) {
-            const auto n = static_cast<std::size_t>(out.pixels.cols);
+            const auto n = static_cast<std::size_t>(out.rect.width);
             // A point stage's input, as its output is the row itself.
             thread_local std::vector<float> scratch;
+            // The row a sink takes.
+            thread_local std::vector<float> sunk;
+            if (sink) sunk.resize(4 * n);
             // The rows of inputs that come from makers.
             thread_local std::array<std::vector<float>, kMaxHeadInputs> made;
             std::array<const float*, kMaxHeadInputs> rows{};
@@ -419,7 +434,7 @@ void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in
             };
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
-                float* o = out.pixels.ptr<float>(row);
+                float* o = sink ? sunk.data() : out.pixels.ptr<float>(row);
                 // The premultiplied row the next stage reads, until `straight` says `o` holds
                 // unpremultiplied colour instead.
                 const float* source = nullptr;
@@ -453,6 +468,7 @@ void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in
                     source = o;
                 }
                 if (straight) premultiplyRow(o, n);
+                if (sink) (*sink)(row, o);
             }
         },
         fed ? kMadeRunRows : 1);
@@ -488,11 +504,44 @@ bool keepsAll(const Step& step, const StepState& state, const PixelRect& rect) {
 // When `target` gives memory for the band, the root writes its pixels there directly.
 using BandTarget = std::function<cv::Mat(const PixelRect& band)>;
 
+// A step that may run as a chain's head: a point operation reading exactly its inputs.
+bool runsAsHead(const Step& step) {
+    return !step.chain.empty() || step.head ||
+           (step.node->isPointOperation() && !step.inputs.empty() &&
+            step.inputs.size() <= kMaxHeadInputs && step.inputs.size() == step.node->inputs.size());
+}
+
+// The step whose rows a sink can take as they are made: the root, or the step a crop at the
+// root shares its pixels from, when it covers exactly the band and runs row by row; -1 when
+// none does. The crops in between are marked.
+int sinkStep(const Plan& plan, std::vector<StepState>& states, const PixelRect& band) {
+    const std::vector<Step>& steps = plan.steps();
+    int i = static_cast<int>(steps.size()) - 1;
+    while (true) {
+        const Step& step = steps[i];
+        const StepState& state = states[i];
+        if (!(state.need == band) || !(state.active == band)) break;
+        if (runsAsHead(step)) return i;
+        if (step.inputs.size() != 1) break;
+        const std::optional<PixelRect> alias = step.node->aliasRect(state.active);
+        if (!alias || !(*alias == state.active) || states[step.inputs[0]].uses != 1) break;
+        states[i].sunkThrough = true;
+        i = step.inputs[0];
+    }
+    for (StepState& state : states) state.sunkThrough = false;
+    return -1;
+}
+
 void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
-                const std::function<void(const Tile&)>& deliver, const BandTarget& target) {
+                const std::function<void(const Tile&)>& deliver, const BandTarget& target,
+                const RowSink& sink = {}) {
     const std::vector<Step>& steps = plan.steps();
     const int count = static_cast<int>(steps.size());
     propagateNeeds(plan, states, band);
+
+    // With a sink, the rows of the step that makes the band's pixels row by row go straight to
+    // it, never into a buffer.
+    const int sunk = sink.take ? sinkStep(plan, states, band) : -1;
 
     // The step that writes into the target: the root, or the step a crop at the root shares
     // its pixels from when that step serves nothing else and covers exactly the band.
@@ -541,7 +590,19 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
     for (int i = 0; i < count; ++i) {
         StepState& state = states[i];
         if (state.need.isEmpty()) continue;
+        if (state.sunkThrough) continue;
         const ImageNode& node = *steps[i].node;
+        if (i == sunk) {
+            RowMakers makers{};
+            for (std::size_t k = 0; k < steps[i].inputs.size() && k < makers.size(); ++k)
+                makers[k] = states[steps[i].inputs[k]].rows.get();
+            Step headed = steps[i];
+            if (!headed.head && headed.chain.empty()) headed.head = headed.node;
+            computeChain(headed, Tile{state.active, cv::Mat()}, inputsOf(steps[i], states, state),
+                         makers, &sink);
+            releaseInputs(steps, states, i);
+            continue;
+        }
         const std::optional<PixelRect> alias =
             state.active.isEmpty() || !(state.need == state.active) ? std::nullopt
                                                                     : node.aliasRect(state.active);
@@ -609,7 +670,7 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         // A maker may read its inputs until its own consumer is done.
         if (!state.active.isEmpty() && !state.rows) releaseInputs(steps, states, i);
     }
-    deliver(states[count - 1].buffer.tile);
+    if (sunk < 0) deliver(states[count - 1].buffer.tile);
     for (StepState& state : states) {
         state.buffer = Buffer{};
         state.rows = nullptr;
@@ -617,9 +678,12 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
 }
 
 // Renders `rect` band by band, top band first; false when memory runs out.
+// With `sink`, a band whose last step runs row by row hands its rows there instead of to
+// `deliver`.
 bool renderBands(const Image& image, const PixelRect& rect,
                  const std::function<void(const Tile&, int firstRow)>& deliver,
-                 const BandTarget& target = nullptr) {
+                 const BandTarget& target = nullptr,
+                 const std::function<void(int row, const float* pixels)>* sink = nullptr) {
     if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
         rect.height > std::numeric_limits<int>::max()) {
         return false;
@@ -669,7 +733,7 @@ bool renderBands(const Image& image, const PixelRect& rect,
                             [&](const Tile& tile) {
                                 deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
                             },
-                            target);
+                            target, RowSink{sink, static_cast<int>(rect.maxY() - band.maxY())});
                     }
                 } catch (...) {
                     failed = true;
@@ -684,7 +748,7 @@ bool renderBands(const Image& image, const PixelRect& rect,
                     [&](const Tile& tile) {
                         deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
                     },
-                    target);
+                    target, RowSink{sink, static_cast<int>(rect.maxY() - band.maxY())});
             }
         }
         return true;
@@ -698,9 +762,12 @@ bool renderBands(const Image& image, const PixelRect& rect,
 }  // namespace
 
 void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows) {
-    const int rows = tile.pixels.rows;
+    forEachRowRun(tile.pixels.rows, tile.pixels.cols, fn, minRows);
+}
+
+void forEachRowRun(int rows, int cols, const std::function<void(int, int)>& fn, int minRows) {
     if (rows <= 0) return;
-    const std::int64_t pixels = std::int64_t(rows) * tile.pixels.cols;
+    const std::int64_t pixels = std::int64_t(rows) * cols;
     if (pixels < 16384 || rows <= minRows) {
         fn(0, rows);
         return;
@@ -749,15 +816,24 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
     } catch (const cv::Exception&) {
         return false;
     }
-    return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
-        forEachRowBand(tile, [&](int begin, int end) {
-            for (int row = begin; row < end; ++row) {
-                floatsToBytes(tile.pixels.ptr<float>(row),
-                              data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
-                              static_cast<std::size_t>(tile.pixels.cols), order == ByteOrder::bgra);
-            }
-        });
-    });
+    // Rows made one at a time go to bytes while still in the cache.
+    const std::function<void(int, const float*)> toBytes = [&](int row, const float* pixels) {
+        floatsToBytes(pixels, data + static_cast<std::size_t>(row) * bytesPerRow,
+                      static_cast<std::size_t>(rect.width), order == ByteOrder::bgra);
+    };
+    return renderBands(
+        image, rect,
+        [&](const Tile& tile, int firstRow) {
+            forEachRowBand(tile, [&](int begin, int end) {
+                for (int row = begin; row < end; ++row) {
+                    floatsToBytes(tile.pixels.ptr<float>(row),
+                                  data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
+                                  static_cast<std::size_t>(tile.pixels.cols),
+                                  order == ByteOrder::bgra);
+                }
+            });
+        },
+        nullptr, &toBytes);
 }
 
 QImage renderImage(const Image& image, const PixelRect& rect) {

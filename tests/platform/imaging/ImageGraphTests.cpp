@@ -17,6 +17,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageCombine.h"
 #include "platform/imaging/ImageRenderer.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -414,6 +415,41 @@ TEST(ImageGraphTest, LayersOverABackdropMatchThePixelFormula) {
             ASSERT_LE(cv::norm(at(c, all, x, y) - (inSmall ? over(s, s) : clear)), 1e-6)
                 << x << "," << y;
         }
+    }
+}
+
+// A render to bytes takes the rows of a last step that runs row by row as they are made: the
+// same bytes as rendering to floats and converting them, over several bands, through a crop at
+// the root, and where the picture does not cover the whole rectangle.
+TEST(ImageGraphTest, RowsMadeOneAtATimeGiveTheBytesOfTheirFloats) {
+    const std::int64_t width = 75, height = 3001;
+    auto pattern = [](int seed) {
+        return Image::generated(ImageRect::make(0, 0, 75, 3001),
+                                [seed](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                                    for (std::size_t i = 0; i < n; ++i, o += 4) {
+                                        const float v =
+                                            float((x + std::int64_t(i) * seed + y) % 23) / 22;
+                                        o[0] = v * 0.8f, o[1] = 0.8f - v * 0.5f, o[2] = 0.3f;
+                                        o[3] = 0.8f;
+                                    }
+                                });
+    };
+    const Image a = pattern(1), b = pattern(3);
+    const Image grey = Image::constant({0.5f, 0.5f, 0.5f, 1}).cropped(ImageRect::make(0, 0, 75, 3001));
+    ColorMatrix matrix;
+    matrix.r = {0.5f, 0.5f, 0, 0};
+    const PixelRect all{0, 0, width, height};
+    for (const Image& image :
+         {a.dissolved(b, 0.4), a.dissolved(grey, 0.3).cropped(ImageRect::make(0, 0, 75, 3001)),
+          a.colorMatrix(matrix), a.dissolved(b, 0.6).cropped(ImageRect::make(10, 20, 40, 2000))}) {
+        std::vector<std::uint8_t> got(std::size_t(width * height * 4)), want(got.size());
+        ASSERT_TRUE(renderBytes(image, all, got.data(), std::size_t(width) * 4, ByteOrder::rgba));
+        const cv::Mat floats = render(image, all);
+        for (int row = 0; row < floats.rows; ++row) {
+            floatsToBytes(floats.ptr<float>(row), want.data() + std::size_t(row) * width * 4,
+                          std::size_t(width), false);
+        }
+        ASSERT_EQ(got, want);
     }
 }
 
