@@ -250,9 +250,42 @@ __attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The same with four pixels per register. With AVX-512 the compiler may fuse a product and a
+// sum written apart, so each is spelled with its rounding given, which it leaves apart.
+__attribute__((target("avx512f"))) void movedRunAvx512(const float* s, std::size_t step,
+                                                      const float (*w)[4], std::size_t floats,
+                                                      float* d) {
+    constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    const __m512 w0 = _mm512_broadcast_f32x4(_mm_load_ps(w[0]));
+    const __m512 w1 = _mm512_broadcast_f32x4(_mm_load_ps(w[1]));
+    const __m512 w2 = _mm512_broadcast_f32x4(_mm_load_ps(w[2]));
+    const __m512 w3 = _mm512_broadcast_f32x4(_mm_load_ps(w[3]));
+    const float* t = s + step;
+    std::size_t k = 0;
+    for (; k + 16 <= floats; k += 16) {
+        const __m512 a = _mm512_mul_round_ps(_mm512_loadu_ps(s + k), w0, nearest);
+        const __m512 b = _mm512_mul_round_ps(_mm512_loadu_ps(s + k + 4), w1, nearest);
+        const __m512 c = _mm512_mul_round_ps(_mm512_loadu_ps(t + k), w2, nearest);
+        const __m512 e = _mm512_mul_round_ps(_mm512_loadu_ps(t + k + 4), w3, nearest);
+        _mm512_storeu_ps(d + k, _mm512_add_round_ps(
+                                    _mm512_add_round_ps(_mm512_add_round_ps(a, b, nearest), c,
+                                                        nearest),
+                                    e, nearest));
+    }
+    if (k < floats) movedRunAvx(s + k, step, w, floats - k, d + k);
+}
+#pragma GCC diagnostic pop
+#endif
+
 void movedRun(const float* s, std::size_t step, const float (*w)[4], int count, float* d) {
     const std::size_t floats = 4 * std::size_t(count);
 #if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512) return movedRunAvx512(s, step, w, floats, d);
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx) return movedRunAvx(s, step, w, floats, d);
 #endif
