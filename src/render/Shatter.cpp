@@ -286,8 +286,8 @@ struct BoxSamples {
 
 // The samples of pixels i ... i + 3 on the row at yc, the map's products and sums in the
 // per-pixel order: u = ((a x + c yc) + tx) - left - 0.5, v = (top - ((b x + d yc) + ty)) - 0.5.
-inline void boxSamples(const Affine& m, double cy, double dy, double left, double top,
-                       double width, double height, std::int64_t i, BoxSamples& out) {
+inline void boxSamples(const Affine& m, double cy, double dy, double left, double top, double width,
+                       double height, std::int64_t i, BoxSamples& out) {
     for (int k = 0; k < 4; ++k) {
         const double x = double(i + k) + 0.5;
         const double ix = m.a * x + cy + m.tx, iy = m.b * x + dy + m.ty;
@@ -321,10 +321,11 @@ __attribute__((target("avx2"))) void boxSamplesAvx2(const Affine& m, double cy, 
     const __m256d u = _mm256_sub_pd(_mm256_sub_pd(ix, _mm256_set1_pd(left)), half);
     const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(top), iy), half);
     const __m256d minusOne = _mm256_set1_pd(-1);
-    const __m256d outside = _mm256_or_pd(
-        _mm256_or_pd(_mm256_cmp_pd(u, minusOne, _CMP_LE_OQ), _mm256_cmp_pd(v, minusOne, _CMP_LE_OQ)),
-        _mm256_or_pd(_mm256_cmp_pd(u, _mm256_set1_pd(width), _CMP_GE_OQ),
-                     _mm256_cmp_pd(v, _mm256_set1_pd(height), _CMP_GE_OQ)));
+    const __m256d outside =
+        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(u, minusOne, _CMP_LE_OQ),
+                                  _mm256_cmp_pd(v, minusOne, _CMP_LE_OQ)),
+                     _mm256_or_pd(_mm256_cmp_pd(u, _mm256_set1_pd(width), _CMP_GE_OQ),
+                                  _mm256_cmp_pd(v, _mm256_set1_pd(height), _CMP_GE_OQ)));
     const int mask = _mm256_movemask_pd(outside);
     const __m256d c0 = _mm256_floor_pd(u), r0 = _mm256_floor_pd(v);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out.col), _mm256_cvttpd_epi32(c0));

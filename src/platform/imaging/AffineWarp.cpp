@@ -257,8 +257,8 @@ __attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step
 // The same with four pixels per register. With AVX-512 the compiler may fuse a product and a
 // sum written apart, so each is spelled with its rounding given, which it leaves apart.
 __attribute__((target("avx512f"))) void movedRunAvx512(const float* s, std::size_t step,
-                                                      const float (*w)[4], std::size_t floats,
-                                                      float* d) {
+                                                       const float (*w)[4], std::size_t floats,
+                                                       float* d) {
     constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
     const __m512 w0 = _mm512_broadcast_f32x4(_mm_load_ps(w[0]));
     const __m512 w1 = _mm512_broadcast_f32x4(_mm_load_ps(w[1]));
@@ -271,10 +271,10 @@ __attribute__((target("avx512f"))) void movedRunAvx512(const float* s, std::size
         const __m512 b = _mm512_mul_round_ps(_mm512_loadu_ps(s + k + 4), w1, nearest);
         const __m512 c = _mm512_mul_round_ps(_mm512_loadu_ps(t + k), w2, nearest);
         const __m512 e = _mm512_mul_round_ps(_mm512_loadu_ps(t + k + 4), w3, nearest);
-        _mm512_storeu_ps(d + k, _mm512_add_round_ps(
-                                    _mm512_add_round_ps(_mm512_add_round_ps(a, b, nearest), c,
-                                                        nearest),
-                                    e, nearest));
+        _mm512_storeu_ps(
+            d + k,
+            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_add_round_ps(a, b, nearest), c, nearest),
+                                e, nearest));
     }
     if (k < floats) movedRunAvx(s + k, step, w, floats - k, d + k);
 }
@@ -480,8 +480,8 @@ void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const
     }
     const float* s = src.ptr<float>(sy);
     for (int x = 0; x < first; ++x) {
-        edgePixel(src, columns[x].sx, sy,
-                  table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+        edgePixel(src, columns[x].sx, sy, table.w[fy + (columns[x].fraction & (kInterSize - 1))],
+                  d + 4 * x);
     }
     if (moved_) {
         movedRun(s + 4 * columns[first].sx, step,
@@ -499,8 +499,8 @@ void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const
 #endif
     }
     for (int x = end; x < cols_; ++x) {
-        edgePixel(src, columns[x].sx, sy,
-                  table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+        edgePixel(src, columns[x].sx, sy, table.w[fy + (columns[x].fraction & (kInterSize - 1))],
+                  d + 4 * x);
     }
 }
 

@@ -420,8 +420,8 @@ constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
 // extremePair for four pixels, one in each quarter of a register.
 template <BlendOp Op>
 __attribute__((target("avx512f"), always_inline)) inline void extremeQuad(__m512 s, __m512 d,
-                                                                         __m512 ks, __m512 kb,
-                                                                         float* out) {
+                                                                          __m512 ks, __m512 kb,
+                                                                          float* out) {
     const __m512 one = _mm512_set1_ps(1.0f);
     const __m512 as = _mm512_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
     const __m512 ab = _mm512_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
@@ -464,8 +464,8 @@ __attribute__((target("avx512f"))) std::size_t extremeRowAvx512(const float* sou
         const __m512 alphas =
             _mm512_permutex2var_ps(_mm512_permutex2var_ps(s0, pickAlphas, s1), joinHalves,
                                    _mm512_permutex2var_ps(d0, pickAlphas, d1));
-        const __m512 k = _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one,
-                                             alphas);
+        const __m512 k =
+            _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one, alphas);
         const __m512i four = _mm512_set1_epi32(4), eight = _mm512_set1_epi32(8);
         extremeQuad<Op>(s0, d0, _mm512_permutexvar_ps(spread, k),
                         _mm512_permutexvar_ps(_mm512_add_epi32(spread, eight), k), out);
@@ -489,8 +489,8 @@ std::size_t extremeRowWide(const float* source, const float* backdrop, float* ou
     std::size_t done = 0;
     if (hasAvx512()) done = extremeRowAvx512<Op>(source, backdrop, out, count);
     if (hasAvx()) {
-        done += extremeRowAvx<Op>(source + 4 * done, backdrop + 4 * done, out + 4 * done,
-                                  count - done);
+        done +=
+            extremeRowAvx<Op>(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
     }
     return done;
 }
@@ -498,9 +498,8 @@ std::size_t extremeRowWide(const float* source, const float* backdrop, float* ou
 // The AVX loop where the processor has it, the SSE one for the rest of the row.
 template <bool Lighten>
 void extremeRowFast(const float* source, const float* backdrop, float* out, std::size_t count) {
-    std::size_t done = 0;
-    done = extremeRowWide<Lighten ? BlendOp::lighten : BlendOp::darken>(source, backdrop, out,
-                                                                       count);
+    constexpr BlendOp op = Lighten ? BlendOp::lighten : BlendOp::darken;
+    const std::size_t done = extremeRowWide<op>(source, backdrop, out, count);
     extremeRow<Lighten>(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
 }
 #endif

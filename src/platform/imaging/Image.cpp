@@ -1076,10 +1076,10 @@ __attribute__((target("avx2"))) std::size_t radialRowAvx2(std::int64_t x, double
     alignas(16) float ts[4];
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4, o += 16) {
-        const __m256d column = _mm256_add_pd(
-            _mm256_cvtepi32_pd(_mm_setr_epi32(0, 1, 2, 3)), _mm256_set1_pd(double(x + std::int64_t(i))));
-        const __m256d px = _mm256_sub_pd(_mm256_add_pd(column, _mm256_set1_pd(0.5)),
-                                         _mm256_set1_pd(cx));
+        const __m256d column = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(0, 1, 2, 3)),
+                                             _mm256_set1_pd(double(x + std::int64_t(i))));
+        const __m256d px =
+            _mm256_sub_pd(_mm256_add_pd(column, _mm256_set1_pd(0.5)), _mm256_set1_pd(cx));
         const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(px, px), pySquared));
         __m256d t;
         if (r1 != r0) {

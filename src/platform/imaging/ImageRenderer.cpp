@@ -568,8 +568,7 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
             continue;
         }
         const std::optional<PixelRect> alias = step.node->aliasRect(state.active);
-        if (!alias || alias->width != state.active.width ||
-            alias->height != state.active.height) {
+        if (!alias || alias->width != state.active.width || alias->height != state.active.height) {
             continue;
         }
         // Through crops that share all their input's pixels (a bitmap cropped to itself).
@@ -577,9 +576,8 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         while (keepsAll(steps[k], states[k], *alias) && k != targetStep) k = steps[k].inputs[0];
         StepState& input = states[k];
         const ImageNode& source = *steps[k].node;
-        if (k == targetStep || steps[k].feedsRows || input.uses != 1 ||
-            !(input.need == *alias) || !(input.active == *alias) ||
-            source.inPlaceInput() || source.aliasRect(input.active) ||
+        if (k == targetStep || steps[k].feedsRows || input.uses != 1 || !(input.need == *alias) ||
+            !(input.active == *alias) || source.inPlaceInput() || source.aliasRect(input.active) ||
             source.heldPixels(input.active)) {
             continue;
         }

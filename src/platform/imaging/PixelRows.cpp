@@ -171,9 +171,9 @@ __attribute__((target("avx512f"))) std::size_t mixFloatsAvx512(const float* a, c
     for (; i + 16 <= floats; i += 16) {
         const __m512 x = _mm512_loadu_ps(a + i);
         const __m512 y = repeated ? pixel : _mm512_loadu_ps(b + i);
-        _mm512_storeu_ps(out + i, _mm512_add_round_ps(
-                                      x, _mm512_mul_round_ps(_mm512_sub_ps(y, x), vk, kNearest),
-                                      kNearest));
+        _mm512_storeu_ps(
+            out + i, _mm512_add_round_ps(x, _mm512_mul_round_ps(_mm512_sub_ps(y, x), vk, kNearest),
+                                         kNearest));
     }
     return i;
 }
@@ -190,8 +190,8 @@ __attribute__((target("avx512f"))) std::size_t sourceOverAvx512(const float* sou
         const __m512 s = _mm512_loadu_ps(source + 4 * i);
         const __m512 d = repeated ? pixel : _mm512_loadu_ps(backdrop + 4 * i);
         const __m512 k = _mm512_sub_ps(one, _mm512_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
-        _mm512_storeu_ps(out + 4 * i, _mm512_add_round_ps(s, _mm512_mul_round_ps(d, k, kNearest),
-                                                          kNearest));
+        _mm512_storeu_ps(out + 4 * i,
+                         _mm512_add_round_ps(s, _mm512_mul_round_ps(d, k, kNearest), kNearest));
     }
     return i;
 }
@@ -596,8 +596,10 @@ bool hasAvx() {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 // colorMatrixPair for four pixels, one in each quarter of a register, each product and sum
 // with its rounding given so that none fuses.
-__attribute__((target("avx512f"), always_inline)) inline void colorMatrixQuad(
-    __m512 p, __m512 k, float* o, const __m512 (&c)[4], __m512 b) {
+__attribute__((target("avx512f"), always_inline)) inline void colorMatrixQuad(__m512 p, __m512 k,
+                                                                              float* o,
+                                                                              const __m512 (&c)[4],
+                                                                              __m512 b) {
     const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
     constexpr __mmask16 alphaLanes = 0x8888;
     const __m512 v = _mm512_mask_blend_ps(alphaLanes, _mm512_mul_round_ps(p, k, kNearest), p);
@@ -635,11 +637,11 @@ __attribute__((target("avx512f"))) std::size_t colorMatrixPremultipliedAvx512(
     for (; i + 16 <= count; i += 16, in += 64, out += 64) {
         const __m512 p[4] = {_mm512_loadu_ps(in), _mm512_loadu_ps(in + 16),
                              _mm512_loadu_ps(in + 32), _mm512_loadu_ps(in + 48)};
-        const __m512 alphas = _mm512_permutex2var_ps(
-            _mm512_permutex2var_ps(p[0], pickAlphas, p[1]), joinHalves,
-            _mm512_permutex2var_ps(p[2], pickAlphas, p[3]));
-        const __m512 ks = _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one,
-                                              alphas);
+        const __m512 alphas =
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(p[0], pickAlphas, p[1]), joinHalves,
+                                   _mm512_permutex2var_ps(p[2], pickAlphas, p[3]));
+        const __m512 ks =
+            _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one, alphas);
         for (int q = 0; q < 4; ++q) {
             // Each pixel's reciprocal over its four lanes.
             const __m512i spread = _mm512_setr_epi32(

@@ -125,8 +125,8 @@ TEST(AffineWarpTest, ReadsBytesAsFromTheirFloats) {
                 bytesToFloats(bytes.ptr(row), floats.ptr<float>(row), std::size_t(bytes.cols),
                               bgra);
             }
-            const ByteRows source{bytes.ptr(0), std::ptrdiff_t(bytes.step), bytes.cols,
-                                  bytes.rows, bgra};
+            const ByteRows source{bytes.ptr(0), std::ptrdiff_t(bytes.step), bytes.cols, bytes.rows,
+                                  bgra};
             cv::Mat expected(c.dst, CV_32FC4), whole(c.dst, CV_32FC4, cv::Scalar::all(42));
             warpAffineLinear(floats, expected, c.map);
             warpAffineLinear(source, whole, c.map);

@@ -146,8 +146,7 @@ TEST(BlendOpTest, EveryModeFollowsItsFormulaOnAGridOfColoursAndAlphas) {
         blendRow(op, sources.data(), backdrops.data(), row.data(), row.size() / 4);
         // Lighten, darken and screen run their own vector loop with the pixel formula's very
         // steps.
-        const bool exact =
-            op == BlendOp::lighten || op == BlendOp::darken || op == BlendOp::screen;
+        const bool exact = op == BlendOp::lighten || op == BlendOp::darken || op == BlendOp::screen;
         for (std::size_t i = 0; i < row.size(); ++i)
             ASSERT_NEAR(row[i], wanted[i], exact ? 0 : 1e-6) << "mode " << m << " value " << i;
     }

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -435,7 +435,8 @@ TEST(ImageGraphTest, RowsMadeOneAtATimeGiveTheBytesOfTheirFloats) {
                                 });
     };
     const Image a = pattern(1), b = pattern(3);
-    const Image grey = Image::constant({0.5f, 0.5f, 0.5f, 1}).cropped(ImageRect::make(0, 0, 75, 3001));
+    const Image grey =
+        Image::constant({0.5f, 0.5f, 0.5f, 1}).cropped(ImageRect::make(0, 0, 75, 3001));
     ColorMatrix matrix;
     matrix.r = {0.5f, 0.5f, 0, 0};
     const PixelRect all{0, 0, width, height};
