@@ -20,6 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "model/Curve.h"
 #include "motion/Noise.h"
@@ -273,6 +276,71 @@ inline __m128 pieceTexelVector(const float* s, const std::uint8_t* eb, std::uint
 }
 #endif
 
+// Where four neighbouring pixels of a row sample a piece's box: texel column and row, the
+// fractions along them, and whether the sample misses the box.
+struct BoxSamples {
+    int col[4], row[4];
+    float fu[4], fv[4];
+    bool outside[4];
+};
+
+// The samples of pixels i ... i + 3 on the row at yc, the map's products and sums in the
+// per-pixel order: u = ((a x + c yc) + tx) - left - 0.5, v = (top - ((b x + d yc) + ty)) - 0.5.
+inline void boxSamples(const Affine& m, double cy, double dy, double left, double top, double width,
+                       double height, std::int64_t i, BoxSamples& out) {
+    for (int k = 0; k < 4; ++k) {
+        const double x = double(i + k) + 0.5;
+        const double ix = m.a * x + cy + m.tx, iy = m.b * x + dy + m.ty;
+        const double u = ix - left - 0.5, v = top - iy - 0.5;
+        out.outside[k] = u <= -1 || v <= -1 || u >= width || v >= height;
+        if (out.outside[k]) continue;
+        const double c0 = std::floor(u), r0 = std::floor(v);
+        out.col[k] = int(c0);
+        out.row[k] = int(r0);
+        out.fu[k] = float(u - c0);
+        out.fv[k] = float(v - r0);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same four pixels in one register. AVX2 without FMA: every product and sum rounds as the
+// per-pixel form's does.
+__attribute__((target("avx2"))) void boxSamplesAvx2(const Affine& m, double cy, double dy,
+                                                    double left, double top, double width,
+                                                    double height, std::int64_t i,
+                                                    BoxSamples& out) {
+    const double first = double(i) + 0.5;
+    const __m256d x = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0, 1, 2, 3));
+    const __m256d ix =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.a), x), _mm256_set1_pd(cy)),
+                      _mm256_set1_pd(m.tx));
+    const __m256d iy =
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.b), x), _mm256_set1_pd(dy)),
+                      _mm256_set1_pd(m.ty));
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d u = _mm256_sub_pd(_mm256_sub_pd(ix, _mm256_set1_pd(left)), half);
+    const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(top), iy), half);
+    const __m256d minusOne = _mm256_set1_pd(-1);
+    const __m256d outside =
+        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(u, minusOne, _CMP_LE_OQ),
+                                  _mm256_cmp_pd(v, minusOne, _CMP_LE_OQ)),
+                     _mm256_or_pd(_mm256_cmp_pd(u, _mm256_set1_pd(width), _CMP_GE_OQ),
+                                  _mm256_cmp_pd(v, _mm256_set1_pd(height), _CMP_GE_OQ)));
+    const int mask = _mm256_movemask_pd(outside);
+    const __m256d c0 = _mm256_floor_pd(u), r0 = _mm256_floor_pd(v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.col), _mm256_cvttpd_epi32(c0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row), _mm256_cvttpd_epi32(r0));
+    _mm_storeu_ps(out.fu, _mm256_cvtpd_ps(_mm256_sub_pd(u, c0)));
+    _mm_storeu_ps(out.fv, _mm256_cvtpd_ps(_mm256_sub_pd(v, r0)));
+    for (int k = 0; k < 4; ++k) out.outside[k] = (mask >> k) & 1;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // How far outside its outline a moved piece can show: the mask's antialiased edge and the
 // bilinear footprint, at the largest size a piece reaches.
 constexpr double kOutlineSlack = 3;
@@ -331,16 +399,28 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
             int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
             __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
 #endif
+            // Texel coordinates in the box, row 0 at the top, texel centres at whole values,
+            // worked out four pixels at a time.
+            const double cy = m.c * yc, dy = m.d * yc;
+            const double left = double(p.box.x), top = double(p.box.maxY());
+            const double width = double(p.box.width), height = double(p.box.height);
+            BoxSamples samples;
             for (std::int64_t i = first; i < last; ++i, o += 4) {
-                double ix = 0, iy = 0;
-                m.apply(double(i) + 0.5, yc, ix, iy);
-                // Texel coordinates in the box, row 0 at the top, texel centres at whole values.
-                const double u = ix - double(p.box.x) - 0.5;
-                const double v = double(p.box.maxY()) - iy - 0.5;
-                if (u <= -1 || v <= -1 || u >= double(p.box.width) || v >= double(p.box.height))
-                    continue;
-                const int c0 = int(std::floor(u)), r0 = int(std::floor(v));
-                const float fu = float(u - c0), fv = float(v - r0);
+                const auto lane = int((i - first) % 4);
+                if (lane == 0) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                    if (hasAvx2()) {
+                        boxSamplesAvx2(m, cy, dy, left, top, width, height, i, samples);
+                    } else {
+                        boxSamples(m, cy, dy, left, top, width, height, i, samples);
+                    }
+#else
+                    boxSamples(m, cy, dy, left, top, width, height, i, samples);
+#endif
+                }
+                if (samples.outside[lane]) continue;
+                const int c0 = samples.col[lane], r0 = samples.row[lane];
+                const float fu = samples.fu[lane], fv = samples.fv[lane];
                 float t00[4], t01[4], t10[4], t11[4];
                 // A piece reaching past the picture still has most of its texel squares in it;
                 // there pieceTexel is pieceTexelInside, so they go the fast way too.

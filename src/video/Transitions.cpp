@@ -92,6 +92,13 @@ double glitchRandom(std::uint64_t seed, std::uint64_t h) {
     return double(u) / 9007199254740992.0;  // 2^53
 }
 
+// pixelateImage without its crop to R.
+Image mosaic(const Image& image, double k, double cell, ImagePoint centre) {
+    const double q = pixelateCell(k, cell);
+    if (q == 0) return image;
+    return pixellate(image.clampedToExtent(), centre, q);
+}
+
 Image glitchTransition(const Image& a, const Image& b, double p, const ImageRect& r) {
     const double w = r.width, h = r.height;
     const double g = std::pow(std::sin(kPi * p), 0.6);
@@ -168,9 +175,15 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
             const double mix = kM.evaluate((p - 0.3) / 0.4);
             if (z > 0.5) {
                 // The zoom blur is linear and the same for both pictures: blurring their mix
-                // once is blurring each and mixing, for half the work.
+                // once is blurring each and mixing, for half the work. Where both pictures
+                // cover all the blur reads, clamping them first changes nothing, and without
+                // the clamps the mix takes each picture's rows straight from its warp.
+                const ImageRect read = r.insetBy(z + 8);
+                const bool covered = scaledA.extent().intersected(read) == read &&
+                                     scaledB.extent().intersected(read) == read;
                 const Image mixed =
-                    mixImages(scaledA.clampedToExtent(), scaledB.clampedToExtent(), mix);
+                    covered ? mixImages(scaledA, scaledB, mix)
+                            : mixImages(scaledA.clampedToExtent(), scaledB.clampedToExtent(), mix);
                 return zoomBlurImage(mixed, z, centre, r).cropped(r);
             }
             return mixImages(scaledA.cropped(r), scaledB.cropped(r), mix).cropped(r);
@@ -263,8 +276,10 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
         case TransitionKind::pixelate: {
             const double cell = w / 9;
             const double k = std::pow(sinp, 1.6);
-            const Image a2 = pixelateImage(a, k, cell, r, centre);
-            const Image b2 = pixelateImage(b, k, cell, r, centre);
+            // The mix is cropped to R: the mosaics need no crops of their own, and uncropped the
+            // mix takes their rows as it goes instead of from buffers.
+            const Image a2 = mosaic(a, k, cell, centre);
+            const Image b2 = mosaic(b, k, cell, centre);
             return mixImages(a2, b2, kM.evaluate((p - 0.42) / 0.16)).cropped(r);
         }
     }

@@ -1,7 +1,11 @@
 #include "platform/imaging/AffineWarp.h"
 
+#include "platform/imaging/PixelRows.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <emmintrin.h>
@@ -88,16 +92,33 @@ inline void edgePixel(const cv::Mat& src, int sx, int sy, const float* w, float*
     }
 }
 
-// A sample position: the top-left tap and the sub-pixel index into the weight table.
-struct Tap {
-    int sx, sy, fraction;
-};
+using Tap = WarpTap;
 
 inline Tap tapAt(int x, int y) {
     const int fx = x >> (kAbBits - kInterBits), fy = y >> (kAbBits - kInterBits);
     return {clampToShort(fx >> kInterBits), clampToShort(fy >> kInterBits),
             (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1))};
 }
+
+// A row's taps from its start and the columns' offsets, in a loop the compiler runs on
+// vectors (integer steps: the same taps however wide).
+inline void rowTaps(int x0, int y0, const int* adelta, const int* bdelta, int cols, Tap* taps) {
+    for (int x = 0; x < cols; ++x) {
+        taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void rowTapsAvx512(int x0, int y0, const int* adelta,
+                                                      const int* bdelta, int cols, Tap* taps) {
+    rowTaps(x0, y0, adelta, bdelta, cols, taps);
+}
+
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+#endif
 
 // Columns [first, end) of a row whose taps all lie inside, every column's tap from `columns`
 // (its fraction's column part) and the row's weights from `spread`. The arguments are kept in
@@ -229,9 +250,42 @@ __attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The same with four pixels per register. With AVX-512 the compiler may fuse a product and a
+// sum written apart, so each is spelled with its rounding given, which it leaves apart.
+__attribute__((target("avx512f"))) void movedRunAvx512(const float* s, std::size_t step,
+                                                       const float (*w)[4], std::size_t floats,
+                                                       float* d) {
+    constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    const __m512 w0 = _mm512_broadcast_f32x4(_mm_load_ps(w[0]));
+    const __m512 w1 = _mm512_broadcast_f32x4(_mm_load_ps(w[1]));
+    const __m512 w2 = _mm512_broadcast_f32x4(_mm_load_ps(w[2]));
+    const __m512 w3 = _mm512_broadcast_f32x4(_mm_load_ps(w[3]));
+    const float* t = s + step;
+    std::size_t k = 0;
+    for (; k + 16 <= floats; k += 16) {
+        const __m512 a = _mm512_mul_round_ps(_mm512_loadu_ps(s + k), w0, nearest);
+        const __m512 b = _mm512_mul_round_ps(_mm512_loadu_ps(s + k + 4), w1, nearest);
+        const __m512 c = _mm512_mul_round_ps(_mm512_loadu_ps(t + k), w2, nearest);
+        const __m512 e = _mm512_mul_round_ps(_mm512_loadu_ps(t + k + 4), w3, nearest);
+        _mm512_storeu_ps(
+            d + k,
+            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_add_round_ps(a, b, nearest), c, nearest),
+                                e, nearest));
+    }
+    if (k < floats) movedRunAvx(s + k, step, w, floats - k, d + k);
+}
+#pragma GCC diagnostic pop
+#endif
+
 void movedRun(const float* s, std::size_t step, const float (*w)[4], int count, float* d) {
     const std::size_t floats = 4 * std::size_t(count);
 #if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    if (avx512) return movedRunAvx512(s, step, w, floats, d);
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx) return movedRunAvx(s, step, w, floats, d);
 #endif
@@ -253,21 +307,212 @@ void forRows(const cv::Mat& dst, const Fn& fn) {
 
 }  // namespace
 
-void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
-    CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
-    if (dst.empty()) return;
-    const WeightTable& table = weights();
-    const std::size_t step = src.step1();
-    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
-    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
-    constexpr double scale = 1 << kAbBits;
+void AffineWarpRows::reset(const cv::Mat& src, int cols, const cv::Matx23d& m) {
+    CV_Assert(src.type() == CV_32FC4);
+    src_ = src;
+    fromBytes_ = false;
+    prepare(src.cols, cols, m);
+}
 
-    // The column tables are reused across calls. While this thread waits for the rows below,
-    // the pool may hand it another band whose warp runs on this same thread: that nested call
-    // takes tables of its own instead of changing the ones the waiting rows read.
+bool AffineWarpRows::readsBytes(const cv::Matx23d& m) {
+    return m(0, 1) == 0 && m(1, 0) == 0;
+}
+
+void AffineWarpRows::reset(const ByteRows& src, int cols, const cv::Matx23d& m) {
+    CV_Assert(readsBytes(m));
+    static std::atomic<std::uint64_t> lastId{0};
+    src_ = cv::Mat();
+    bytes_ = src;
+    fromBytes_ = true;
+    id_ = ++lastId;
+    prepare(src.cols, cols, m);
+}
+
+void AffineWarpRows::prepare(int sourceCols, int cols, const cv::Matx23d& m) {
+    cols_ = cols;
+    constexpr double scale = 1 << kAbBits;
+    // Each column's offsets along the row, and each row's start, as OpenCV computes them.
+    deltas_.resize(2 * std::size_t(cols));
+    int* adelta = deltas_.data();
+    int* bdelta = adelta + cols;
+    for (int x = 0; x < cols; ++x) {
+        adelta[x] = roundToInt(m(0, 0) * x * scale);
+        bdelta[x] = roundToInt(m(1, 0) * x * scale);
+    }
+    for (int k = 0; k < 2; ++k) {
+        rowScale_[k] = m(k, 1);
+        rowOffset_[k] = m(k, 2);
+    }
+    axisAligned_ = m(0, 1) == 0 && m(1, 0) == 0;
+    first_ = end_ = 0;
+    moved_ = false;
+    if (!axisAligned_) return;
+    // No rotation or shear: every column samples the same source column on every row.
+    const auto width1 = static_cast<unsigned>(std::max(sourceCols - 1, 0));
+    columns_.resize(std::size_t(cols));
+    Tap* columns = columns_.data();
+    const int x0 = rowStart(0, 0);
+    for (int x = 0; x < cols; ++x) columns[x] = tapAt(wrappingAdd(x0, adelta[x]), 0);
+    // The run of columns whose taps lie inside (columns move monotonically along the row).
+    int first = 0, end = 0;
+    for (int x = 0; x < cols; ++x) {
+        if (unsigned(columns[x].sx) < width1) {
+            if (end <= first) first = x;
+            end = x + 1;
+        }
+    }
+    for (int x = first; x < end; ++x) {
+        if (!(unsigned(columns[x].sx) < width1)) {
+            first = end = 0;  // not one run: let every column go the careful way
+            break;
+        }
+    }
+    // A move: the run reads consecutive source columns at one fraction.
+    bool moved = end > first;
+    for (int x = first; x < end && moved; ++x) {
+        moved = columns[x].sx == columns[first].sx + (x - first) &&
+                columns[x].fraction == columns[first].fraction;
+    }
+    first_ = first;
+    end_ = end;
+    moved_ = moved;
+}
+
+int AffineWarpRows::rowStart(int y, int k) const {
+    constexpr double scale = 1 << kAbBits;
+    return roundToInt((rowScale_[k] * y + rowOffset_[k]) * scale) + kRoundDelta;
+}
+
+void AffineWarpRows::row(int y, float* d) const {
+    const WeightTable& table = weights();
+    if (!axisAligned_) {
+        // The row's taps first, in a loop the compiler runs on vectors, then its pixels.
+        // Nothing here waits on the pool, so this thread's table serves this row alone.
+        thread_local std::vector<Tap> kept;
+        kept.resize(std::size_t(cols_));
+        Tap* taps = kept.data();
+        const int* adelta = deltas_.data();
+        const int* bdelta = adelta + cols_;
+        const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx512()) {
+            rowTapsAvx512(x0, y0, adelta, bdelta, cols_, taps);
+        } else {
+            rowTaps(x0, y0, adelta, bdelta, cols_, taps);
+        }
+#else
+        rowTaps(x0, y0, adelta, bdelta, cols_, taps);
+#endif
+        tappedRow(src_, taps, cols_, table, d);
+        return;
+    }
+    const Tap row = tapAt(0, rowStart(y, 1));
+    const int fy = row.fraction & ~(kInterSize - 1);
+    if (!fromBytes_) {
+        axisRow(src_, row.sy, fy, d);
+        return;
+    }
+    // A row wholly above or below the source is clear, as every tap of it reads as 0.
+    if (row.sy >= bytes_.rows || row.sy + 1 < 0) {
+        std::fill(d, d + 4 * std::size_t(cols_), 0.0f);
+        return;
+    }
+    // The row's two source rows as floats, a row beyond the source as 0s: every tap then
+    // reads what it reads in the float source, and a tap outside weighs 0 as edgePixel's
+    // does, with the very sums.
+    axisRow(sourcePair(row.sy), 0, fy, d);
+}
+
+const cv::Mat& AffineWarpRows::sourcePair(int sy) const {
+    // Two kept pairs per thread, as a point operation may read two warps row by row; a warp
+    // new to the thread takes the older pair.
+    struct Pair {
+        std::uint64_t id = 0;
+        int sy = 0;
+        cv::Mat rows;
+    };
+    thread_local std::array<Pair, 2> pairs;
+    thread_local std::size_t next = 0;
+    Pair* pair = nullptr;
+    for (Pair& p : pairs) {
+        if (p.id == id_) pair = &p;
+    }
+    if (!pair) pair = &pairs[next++ % pairs.size()];
+    if (pair->id == id_ && pair->sy == sy) return pair->rows;
+    if (pair->rows.rows != 2 || pair->rows.cols != bytes_.cols) {
+        pair->rows.create(2, bytes_.cols, CV_32FC4);
+        pair->id = 0;
+    }
+    auto convert = [&](int source, int at) {
+        float* out = pair->rows.ptr<float>(at);
+        if (source < 0 || source >= bytes_.rows) {
+            std::fill(out, out + 4 * std::size_t(bytes_.cols), 0.0f);
+            return;
+        }
+        bytesToFloats(bytes_.top + std::ptrdiff_t(source) * bytes_.stride, out,
+                      std::size_t(bytes_.cols), bytes_.bgra);
+    };
+    // Going down one row, the lower row becomes the upper one.
+    if (pair->id == id_ && pair->sy + 1 == sy) {
+        std::memcpy(pair->rows.ptr<float>(0), pair->rows.ptr<float>(1),
+                    16 * std::size_t(bytes_.cols));
+    } else {
+        convert(sy, 0);
+    }
+    convert(sy + 1, 1);
+    pair->id = id_;
+    pair->sy = sy;
+    return pair->rows;
+}
+
+void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const {
+    const WeightTable& table = weights();
+    const Tap* columns = columns_.data();
+    const std::size_t step = src.step1();
+    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
+    const int first = first_, end = end_;
+    if (!(unsigned(sy) < height1)) {
+        for (int x = 0; x < cols_; ++x) {
+            edgePixel(src, columns[x].sx, sy,
+                      table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
+        }
+        return;
+    }
+    const float* s = src.ptr<float>(sy);
+    for (int x = 0; x < first; ++x) {
+        edgePixel(src, columns[x].sx, sy, table.w[fy + (columns[x].fraction & (kInterSize - 1))],
+                  d + 4 * x);
+    }
+    if (moved_) {
+        movedRun(s + 4 * columns[first].sx, step,
+                 table.spread[fy + (columns[first].fraction & (kInterSize - 1))], end - first,
+                 d + 4 * first);
+    } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx()) {
+            insideRunAvx(s, step, columns, table.spread + fy, first, end, d);
+        } else {
+            insideRun(s, step, columns, table.spread + fy, first, end, d);
+        }
+#else
+        insideRun(s, step, columns, table.spread + fy, first, end, d);
+#endif
+    }
+    for (int x = end; x < cols_; ++x) {
+        edgePixel(src, columns[x].sx, sy, table.w[fy + (columns[x].fraction & (kInterSize - 1))],
+                  d + 4 * x);
+    }
+}
+
+namespace {
+
+// Warps into dst with this thread's reused tables. While this thread waits for the rows below,
+// the pool may hand it another band whose warp runs on this same thread: that nested call
+// takes tables of its own instead of changing the ones the waiting rows read.
+template <class Source>
+void warpRows(const Source& src, cv::Mat& dst, const cv::Matx23d& m) {
     struct Scratch {
-        std::vector<int> deltas;
-        std::vector<Tap> columns;
+        AffineWarpRows rows;
         bool busy = false;
     };
     thread_local Scratch reused;
@@ -278,104 +523,23 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
         Scratch& scratch;
         ~Release() { scratch.busy = false; }
     } release{scratch};
-
-    // Each column's offsets along the row, and each row's start, as OpenCV computes them.
-    std::vector<int>& deltas = scratch.deltas;
-    deltas.resize(2 * std::size_t(dst.cols));
-    int* adelta = deltas.data();
-    int* bdelta = adelta + dst.cols;
-    for (int x = 0; x < dst.cols; ++x) {
-        adelta[x] = roundToInt(m(0, 0) * x * scale);
-        bdelta[x] = roundToInt(m(1, 0) * x * scale);
-    }
-    auto rowStart = [&](int y, int k) {
-        return roundToInt((m(k, 1) * y + m(k, 2)) * scale) + kRoundDelta;
-    };
-
-    if (m(0, 1) == 0 && m(1, 0) == 0) {
-        // No rotation or shear: every column samples the same source column on every row.
-        std::vector<Tap>& columnTaps = scratch.columns;
-        columnTaps.resize(std::size_t(dst.cols));
-        Tap* columns = columnTaps.data();
-        const int x0 = rowStart(0, 0);
-        for (int x = 0; x < dst.cols; ++x) columns[x] = tapAt(wrappingAdd(x0, adelta[x]), 0);
-        // The run of columns whose taps lie inside (columns move monotonically along the row).
-        int first = 0, end = 0;
-        for (int x = 0; x < dst.cols; ++x) {
-            if (unsigned(columns[x].sx) < width1) {
-                if (end <= first) first = x;
-                end = x + 1;
-            }
-        }
-        for (int x = first; x < end; ++x) {
-            if (!(unsigned(columns[x].sx) < width1)) {
-                first = end = 0;  // not one run: let every column go the careful way
-                break;
-            }
-        }
-        // A move: the run reads consecutive source columns at one fraction.
-        bool moved = end > first;
-        for (int x = first; x < end && moved; ++x) {
-            moved = columns[x].sx == columns[first].sx + (x - first) &&
-                    columns[x].fraction == columns[first].fraction;
-        }
-        forRows(dst, [&](int begin, int stop) {
-            for (int y = begin; y < stop; ++y) {
-                const Tap row = tapAt(0, rowStart(y, 1));
-                const int fy = row.fraction & ~(kInterSize - 1);
-                float* d = dst.ptr<float>(y);
-                if (!(unsigned(row.sy) < height1)) {
-                    for (int x = 0; x < dst.cols; ++x) {
-                        edgePixel(src, columns[x].sx, row.sy,
-                                  table.w[fy + (columns[x].fraction & (kInterSize - 1))],
-                                  d + 4 * x);
-                    }
-                    continue;
-                }
-                const float* s = src.ptr<float>(row.sy);
-                for (int x = 0; x < first; ++x) {
-                    edgePixel(src, columns[x].sx, row.sy,
-                              table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
-                }
-                if (moved) {
-                    movedRun(s + 4 * columns[first].sx, step,
-                             table.spread[fy + (columns[first].fraction & (kInterSize - 1))],
-                             end - first, d + 4 * first);
-                } else {
-#if defined(__x86_64__) && defined(__GNUC__)
-                    if (hasAvx()) {
-                        insideRunAvx(s, step, columns, table.spread + fy, first, end, d);
-                    } else {
-                        insideRun(s, step, columns, table.spread + fy, first, end, d);
-                    }
-#else
-                    insideRun(s, step, columns, table.spread + fy, first, end, d);
-#endif
-                }
-                for (int x = end; x < dst.cols; ++x) {
-                    edgePixel(src, columns[x].sx, row.sy,
-                              table.w[fy + (columns[x].fraction & (kInterSize - 1))], d + 4 * x);
-                }
-            }
-        });
-        return;
-    }
-
+    scratch.rows.reset(src, dst.cols, m);
+    const AffineWarpRows& rows = scratch.rows;
     forRows(dst, [&](int begin, int stop) {
-        // A row's taps first, in a loop the compiler runs on vectors, then its pixels. Nothing
-        // in a band of rows waits on the pool, so this thread's table serves it alone.
-        thread_local std::vector<Tap> rowTaps;
-        rowTaps.resize(std::size_t(dst.cols));
-        Tap* taps = rowTaps.data();
-        const int cols = dst.cols;
-        for (int y = begin; y < stop; ++y) {
-            const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
-            for (int x = 0; x < cols; ++x) {
-                taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
-            }
-            tappedRow(src, taps, cols, table, dst.ptr<float>(y));
-        }
+        for (int y = begin; y < stop; ++y) rows.row(y, dst.ptr<float>(y));
     });
+}
+
+}  // namespace
+
+void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& m) {
+    CV_Assert(dst.type() == CV_32FC4);
+    if (!dst.empty()) warpRows(src, dst, m);
+}
+
+void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
+    CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
+    if (!dst.empty()) warpRows(src, dst, m);
 }
 
 }  // namespace pelmora

@@ -7,12 +7,65 @@
 // with cheaper paths where the map has no rotation or shear. Rows are shared out over the
 // thread pool.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include <opencv2/core.hpp>
 
 namespace pelmora {
 
+// A sample position: the top-left tap and the sub-pixel index into the weight table.
+struct WarpTap {
+    int sx, sy, fraction;
+};
+
+// 8-bit premultiplied rows (a bitmap's) read as float pixels, each value as bytesToFloats reads
+// it: `top` is row 0, each next row `stride` bytes on.
+struct ByteRows {
+    const std::uint8_t* top = nullptr;
+    std::ptrdiff_t stride = 0;
+    int cols = 0, rows = 0;
+    bool bgra = false;  // blue first: read as red, green, blue, alpha
+};
+
+// The same warp one row at a time, for a consumer that takes rows as it needs them: reset
+// works out what every row shares, then row(y) writes dst row y (`cols` pixels) exactly as
+// warpAffineLinear does. Rows may be asked for from several threads at once. `src` is kept
+// as a view: it must outlive the rows.
+class AffineWarpRows {
+public:
+    void reset(const cv::Mat& src, int cols, const cv::Matx23d& inverse);
+    // A map without rotation or shear may read 8-bit rows instead, converting each source row
+    // a row of the warp reads as it goes (the same values and sums, with no float copy of the
+    // source in memory): readsBytes says when.
+    static bool readsBytes(const cv::Matx23d& inverse);
+    void reset(const ByteRows& src, int cols, const cv::Matx23d& inverse);
+    void row(int y, float* d) const;
+
+private:
+    void prepare(int sourceCols, int cols, const cv::Matx23d& inverse);
+    int rowStart(int y, int k) const;
+    void axisRow(const cv::Mat& src, int sy, int fy, float* d) const;
+    const cv::Mat& sourcePair(int sy) const;
+
+    cv::Mat src_;
+    ByteRows bytes_;
+    bool fromBytes_ = false;
+    std::uint64_t id_ = 0;
+    int cols_ = 0;
+    std::array<double, 2> rowScale_{}, rowOffset_{};
+    std::vector<int> deltas_;
+    std::vector<WarpTap> columns_;
+    bool axisAligned_ = false, moved_ = false;
+    int first_ = 0, end_ = 0;
+};
+
 // `src` and `dst` are CV_32FC4 and must not overlap; `inverse` maps dst (col, row) to src
 // (col, row). `dst` keeps its size.
 void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inverse);
+// The same from 8-bit rows, for a map readsBytes accepts.
+void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& inverse);
 
 }  // namespace pelmora

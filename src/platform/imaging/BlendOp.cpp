@@ -435,7 +435,8 @@ void extremeRow(const float* source, const float* backdrop, float* out, std::siz
 #if defined(PELMORA_EXTREME_AVX)
 // extremePixel for two pixels, one in each half of an AVX register. AVX alone, without FMA:
 // no multiply and add may fuse.
-template <bool Lighten>
+// Screen, B = cb + cs - cb cs, has the same shape and runs through the same pair.
+template <BlendOp Op>
 __attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, __m256 d, __m256 ks,
                                                                       __m256 kb, float* out) {
     const __m256 one = _mm256_set1_ps(1.0f);
@@ -443,7 +444,12 @@ __attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, 
     const __m256 as = _mm256_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
     const __m256 ab = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
     const __m256 cs = _mm256_mul_ps(s, ks), cb = _mm256_mul_ps(d, kb);
-    const __m256 mixed = Lighten ? _mm256_max_ps(cs, cb) : _mm256_min_ps(cs, cb);
+    __m256 mixed;
+    if constexpr (Op == BlendOp::screen) {
+        mixed = _mm256_sub_ps(_mm256_add_ps(cb, cs), _mm256_mul_ps(cb, cs));
+    } else {
+        mixed = Op == BlendOp::lighten ? _mm256_max_ps(cs, cb) : _mm256_min_ps(cs, cb);
+    }
     const __m256 oneMinusAs = _mm256_sub_ps(one, as);
     const __m256 colour = _mm256_add_ps(
         _mm256_add_ps(_mm256_mul_ps(s, _mm256_sub_ps(one, ab)), _mm256_mul_ps(d, oneMinusAs)),
@@ -455,7 +461,7 @@ __attribute__((target("avx"), always_inline)) inline void extremePair(__m256 s, 
 
 // extremeRow four pixels at a time, two to a register, one division for their eight alphas;
 // returns how many pixels it did.
-template <bool Lighten>
+template <BlendOp Op>
 __attribute__((target("avx"))) std::size_t extremeRowAvx(const float* source, const float* backdrop,
                                                          float* out, std::size_t count) {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
@@ -468,10 +474,10 @@ __attribute__((target("avx"))) std::size_t extremeRowAvx(const float* source, co
             _mm256_unpackhi_ps(s01, d01), _mm256_unpackhi_ps(s23, d23), _MM_SHUFFLE(3, 2, 3, 2));
         const __m256 k =
             _mm256_and_ps(_mm256_cmp_ps(alphas, zero, _CMP_GT_OQ), _mm256_div_ps(one, alphas));
-        extremePair<Lighten>(s01, d01, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
-                             _mm256_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
-        extremePair<Lighten>(s23, d23, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 2, 2)),
-                             _mm256_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 3)), out + 8);
+        extremePair<Op>(s01, d01, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(0, 0, 0, 0)),
+                        _mm256_shuffle_ps(k, k, _MM_SHUFFLE(1, 1, 1, 1)), out);
+        extremePair<Op>(s23, d23, _mm256_shuffle_ps(k, k, _MM_SHUFFLE(2, 2, 2, 2)),
+                        _mm256_shuffle_ps(k, k, _MM_SHUFFLE(3, 3, 3, 3)), out + 8);
     }
     return i;
 }
@@ -481,11 +487,96 @@ bool hasAvx() {
     return has;
 }
 
+// With AVX-512 the compiler may fuse a product and a sum written apart into one multiply-add:
+// the quad spells its products and sums with their rounding given, which it leaves apart.
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// extremePair for four pixels, one in each quarter of a register.
+template <BlendOp Op>
+__attribute__((target("avx512f"), always_inline)) inline void extremeQuad(__m512 s, __m512 d,
+                                                                          __m512 ks, __m512 kb,
+                                                                          float* out) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 as = _mm512_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m512 ab = _mm512_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m512 cs = _mm512_mul_round_ps(s, ks, kNearest);
+    const __m512 cb = _mm512_mul_round_ps(d, kb, kNearest);
+    __m512 mixed;
+    if constexpr (Op == BlendOp::screen) {
+        mixed = _mm512_sub_round_ps(_mm512_add_round_ps(cb, cs, kNearest),
+                                    _mm512_mul_round_ps(cb, cs, kNearest), kNearest);
+    } else {
+        mixed = Op == BlendOp::lighten ? _mm512_max_ps(cs, cb) : _mm512_min_ps(cs, cb);
+    }
+    const __m512 oneMinusAs = _mm512_sub_ps(one, as);
+    const __m512 colour = _mm512_add_round_ps(
+        _mm512_add_round_ps(_mm512_mul_round_ps(s, _mm512_sub_ps(one, ab), kNearest),
+                            _mm512_mul_round_ps(d, oneMinusAs, kNearest), kNearest),
+        _mm512_mul_round_ps(_mm512_mul_round_ps(as, ab, kNearest), mixed, kNearest), kNearest);
+    const __m512 alpha =
+        _mm512_add_round_ps(as, _mm512_mul_round_ps(ab, oneMinusAs, kNearest), kNearest);
+    _mm512_storeu_ps(out, _mm512_mask_blend_ps(0x8888, colour, alpha));
+}
+
+// extremeRowAvx eight pixels at a time, four to a register, one division for their sixteen
+// alphas; returns how many pixels it did.
+template <BlendOp Op>
+__attribute__((target("avx512f"))) std::size_t extremeRowAvx512(const float* source,
+                                                                const float* backdrop, float* out,
+                                                                std::size_t count) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    // Alphas (lane 3 of each pixel) of two registers: source's in lanes 0-7, backdrop's 8-15.
+    const __m512i pickAlphas =
+        _mm512_setr_epi32(3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i joinHalves =
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const __m512i spread = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8, source += 32, backdrop += 32, out += 32) {
+        const __m512 s0 = _mm512_loadu_ps(source), s1 = _mm512_loadu_ps(source + 16);
+        const __m512 d0 = _mm512_loadu_ps(backdrop), d1 = _mm512_loadu_ps(backdrop + 16);
+        const __m512 alphas =
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(s0, pickAlphas, s1), joinHalves,
+                                   _mm512_permutex2var_ps(d0, pickAlphas, d1));
+        const __m512 k =
+            _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one, alphas);
+        const __m512i four = _mm512_set1_epi32(4), eight = _mm512_set1_epi32(8);
+        extremeQuad<Op>(s0, d0, _mm512_permutexvar_ps(spread, k),
+                        _mm512_permutexvar_ps(_mm512_add_epi32(spread, eight), k), out);
+        const __m512i next = _mm512_add_epi32(spread, four);
+        extremeQuad<Op>(s1, d1, _mm512_permutexvar_ps(next, k),
+                        _mm512_permutexvar_ps(_mm512_add_epi32(next, eight), k), out + 16);
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+bool hasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+// The widest loop the processor runs, then the narrower ones for the rest of the row.
+template <BlendOp Op>
+std::size_t extremeRowWide(const float* source, const float* backdrop, float* out,
+                           std::size_t count) {
+    std::size_t done = 0;
+    if (hasAvx512()) done = extremeRowAvx512<Op>(source, backdrop, out, count);
+    if (hasAvx()) {
+        done +=
+            extremeRowAvx<Op>(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
+    }
+    return done;
+}
+
 // The AVX loop where the processor has it, the SSE one for the rest of the row.
 template <bool Lighten>
 void extremeRowFast(const float* source, const float* backdrop, float* out, std::size_t count) {
-    std::size_t done = 0;
-    if (hasAvx()) done = extremeRowAvx<Lighten>(source, backdrop, out, count);
+    constexpr BlendOp op = Lighten ? BlendOp::lighten : BlendOp::darken;
+    const std::size_t done = extremeRowWide<op>(source, backdrop, out, count);
     extremeRow<Lighten>(source + 4 * done, backdrop + 4 * done, out + 4 * done, count - done);
 }
 #endif
@@ -515,8 +606,14 @@ void blendRow(BlendOp op, const float* source, const float* backdrop, float* out
                 out[3] = as + ab * (1 - as);
             }
             return;
-        case BlendOp::screen:
-            return separableRowOf<BlendOp::screen>(source, backdrop, out, count);
+        case BlendOp::screen: {
+            std::size_t done = 0;
+#if defined(PELMORA_EXTREME_AVX)
+            done = extremeRowWide<BlendOp::screen>(source, backdrop, out, count);
+#endif
+            return separableRowOf<BlendOp::screen>(source + 4 * done, backdrop + 4 * done,
+                                                   out + 4 * done, count - done);
+        }
         case BlendOp::overlay:
             return separableRowOf<BlendOp::overlay>(source, backdrop, out, count);
 #if defined(PELMORA_EXTREME_AVX)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -192,6 +194,15 @@ cv::Matx23d tileMap(const Affine& inverse, const PixelRect& out, const PixelRect
             -m.b, m.d,  iy - (m.b * ax + m.d * ay + m.ty)};
 }
 
+class WarpRows final : public RowMaker {
+public:
+    const float* makeRow(int row, int, float* scratch) const override {
+        warp.row(row, scratch);
+        return scratch;
+    }
+    AffineWarpRows warp;
+};
+
 class TransformNode final : public ImageNode {
 public:
     TransformNode(NodePtr input, const Affine& transform, const Affine& inverse, int interpolation)
@@ -201,20 +212,26 @@ public:
         margin_ = interpolation == cv::INTER_LINEAR ? 2 : 5;
         inputs.push_back(std::move(input));
     }
+    // A bilinear warp without rotation or shear of a bitmap reads its bytes in place: the
+    // bitmap is never asked for float pixels (an empty region at the corner says so).
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        const ImageRect back = inverse_.mapRect(a.toImageRect());
-        std::optional<PixelRect> r = coveringPixels(back);
-        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
-        PixelRect grown = r->grown(margin_);
-        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+        const PixelRect r = sourceRect(a);
+        if (byteSource(r)) return {r.x, r.y, 0, 0};
+        return r;
     }
+    PixelRect readRect(std::size_t, const PixelRect& a) const override { return sourceRect(a); }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
+        cv::Mat dst = out.pixels;
         if (in[0].rect.isEmpty()) {
+            const PixelRect r = sourceRect(out.rect);
+            if (const std::optional<ByteRows> bytes = byteSource(r)) {
+                warpAffineLinear(*bytes, dst, tileMap(inverse_, out.rect, r));
+                return;
+            }
             out.pixels.setTo(cv::Scalar::all(0));
             return;
         }
         const cv::Matx23d map = tileMap(inverse_, out.rect, in[0].rect);
-        cv::Mat dst = out.pixels;
         if (interpolation_ == cv::INTER_LINEAR) {
             warpAffineLinear(in[0].pixels, dst, map);
             return;
@@ -223,8 +240,54 @@ public:
                        interpolation_ | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                        cv::Scalar::all(0));
     }
+    // A bilinear warp's rows need nothing but the input: a point operation reading it (a mix
+    // of two moved pictures) takes them one at a time instead of through a buffer.
+    bool makesRows() const override { return interpolation_ == cv::INTER_LINEAR; }
+    std::shared_ptr<const RowMaker> rowMaker(const PixelRect& active,
+                                             const std::vector<Tile>& in) const override {
+        if (interpolation_ != cv::INTER_LINEAR) return nullptr;
+        auto rows = std::make_shared<WarpRows>();
+        if (in[0].rect.isEmpty()) {
+            const PixelRect r = sourceRect(active);
+            const std::optional<ByteRows> bytes = byteSource(r);
+            if (!bytes) return nullptr;
+            rows->warp.reset(*bytes, int(active.width), tileMap(inverse_, active, r));
+            return rows;
+        }
+        rows->warp.reset(in[0].pixels, int(active.width), tileMap(inverse_, active, in[0].rect));
+        return rows;
+    }
 
 private:
+    // The input pixels the warp reads for `a`.
+    PixelRect sourceRect(const PixelRect& a) const {
+        const ImageRect back = inverse_.mapRect(a.toImageRect());
+        std::optional<PixelRect> r = coveringPixels(back);
+        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
+        PixelRect grown = r->grown(margin_);
+        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+    }
+    // The input's bytes over `r` when the warp can read them: rows of one stride.
+    std::optional<ByteRows> byteSource(const PixelRect& r) const {
+        if (interpolation_ != cv::INTER_LINEAR || !(inverse_.b == 0 && inverse_.c == 0) ||
+            r.isEmpty() || r.width > std::numeric_limits<int>::max() ||
+            r.height > std::numeric_limits<int>::max()) {
+            return std::nullopt;
+        }
+        bool bgra = false, same = false;
+        const std::uint8_t* top = inputs[0]->byteRow(r, r.maxY() - 1, bgra);
+        const std::uint8_t* bottom = inputs[0]->byteRow(r, r.y, same);
+        if (!top || !bottom || same != bgra) return std::nullopt;
+        std::ptrdiff_t stride = 0;
+        if (r.height > 1) {
+            const std::uint8_t* next = inputs[0]->byteRow(r, r.maxY() - 2, same);
+            if (!next || same != bgra) return std::nullopt;
+            stride = next - top;
+            if (bottom != top + stride * std::ptrdiff_t(r.height - 1)) return std::nullopt;
+        }
+        return ByteRows{top, stride, int(r.width), int(r.height), bgra};
+    }
+
     Affine inverse_;
     int interpolation_;
     std::int64_t margin_ = 2;
@@ -432,6 +495,7 @@ public:
         if (box_.contains(active)) return active;
         return std::nullopt;
     }
+    const PixelRect* repeatedEdges() const override { return &box_; }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         const Tile& src = in[0];
         forEachRowBand(out, [&](int begin, int end) {
@@ -605,11 +669,14 @@ public:
                 const float* x = in[0].pixels.ptr<float>(row);
                 const float* y = in[1].pixels.ptr<float>(row);
                 float* o = out.pixels.ptr<float>(row);
-                for (std::size_t i = 0; i < 4 * std::size_t(out.pixels.cols); ++i) {
-                    o[i] = x[i] + (y[i] - x[i]) * k;
-                }
+                mixRow(x, y, o, std::size_t(out.pixels.cols), k);
             }
         });
+    }
+    bool isPointOperation() const override { return true; }
+    void computeRow(const float* const* in, float* out, std::size_t n, std::int64_t,
+                    std::int64_t) const override {
+        mixRow(in[0], in[1], out, n, k_);
     }
     bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
                     bool bgra) const override {
@@ -637,6 +704,10 @@ public:
     }
 
 private:
+    static void mixRow(const float* x, const float* y, float* o, std::size_t n, float k) {
+        mixFloats(x, y, o, 4 * n, k);
+    }
+
     float k_;
 };
 
@@ -671,13 +742,11 @@ public:
                 float* o = out.pixels.ptr<float>(row);
                 // Columns [from, to) over one backdrop value, drawn under the layer or not.
                 auto run = [&](std::int64_t from, std::int64_t to, const float* d, bool under) {
-                    for (std::int64_t i = from; i < to; ++i) {
-                        if (under) {
-                            overPixel(layer + 4 * i, d, o + 4 * i);
-                        } else {
-                            std::memcpy(o + 4 * i, d, 16);
-                        }
+                    if (under) {
+                        sourceOverColor(layer + 4 * from, d, o + 4 * from, std::size_t(to - from));
+                        return;
                     }
+                    for (std::int64_t i = from; i < to; ++i) std::memcpy(o + 4 * i, d, 16);
                 };
                 const std::int64_t cuts[] = {0, left, right, c0, c1, n};
                 std::int64_t sorted[6];
@@ -696,19 +765,6 @@ public:
     }
 
 private:
-    // sourceOverRow's operations for one pixel.
-    static void overPixel(const float* source, const float* backdrop, float* out) {
-#if defined(__SSE2__)
-        const __m128 s = _mm_loadu_ps(source);
-        const __m128 k =
-            _mm_sub_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
-        _mm_storeu_ps(out, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(backdrop), k)));
-#else
-        const float k = 1 - source[3];
-        for (int c = 0; c < 4; ++c) out[c] = source[c] + backdrop[c] * k;
-#endif
-    }
-
     Pixel4 color_;
     PixelRect area_;
 };
@@ -724,28 +780,36 @@ public:
         inputs.push_back(std::move(a));
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
-        const float k = k_;
-        const std::int64_t x0 = std::clamp(area_.x - out.rect.x, std::int64_t{0}, out.rect.width);
-        const std::int64_t x1 = std::clamp(area_.maxX() - out.rect.x, x0, out.rect.width);
         forEachRowBand(out, [&](int begin, int end) {
             for (int row = begin; row < end; ++row) {
-                const std::int64_t y = out.rect.maxY() - 1 - row;
-                const float* x = in[0].pixels.ptr<float>(row);
-                float* o = out.pixels.ptr<float>(row);
-                const bool inside = y >= area_.y && y < area_.maxY();
-                const std::size_t first = inside ? std::size_t(4 * x0) : 0;
-                const std::size_t last = inside ? std::size_t(4 * x1) : 0;
-                const std::size_t count = 4 * std::size_t(out.pixels.cols);
-                for (std::size_t i = 0; i < first; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
-                for (std::size_t i = first; i < last; i += 4) {
-                    for (int c = 0; c < 4; ++c) o[i + c] = x[i + c] + (color_[c] - x[i + c]) * k;
-                }
-                for (std::size_t i = last; i < count; ++i) o[i] = x[i] + (0.0f - x[i]) * k;
+                mixRow(in[0].pixels.ptr<float>(row), out.pixels.ptr<float>(row),
+                       std::size_t(out.pixels.cols), out.rect.x, out.rect.maxY() - 1 - row);
             }
         });
     }
+    bool isPointOperation() const override { return true; }
+    void computeRow(const float* const* in, float* out, std::size_t n, std::int64_t x,
+                    std::int64_t y) const override {
+        mixRow(in[0], out, n, x, y);
+    }
 
 private:
+    // The row at height y from column `left`.
+    void mixRow(const float* x, float* o, std::size_t n, std::int64_t left, std::int64_t y) const {
+        const float k = k_;
+        const auto width = std::int64_t(n);
+        const std::int64_t x0 = std::clamp(area_.x - left, std::int64_t{0}, width);
+        const std::int64_t x1 = std::clamp(area_.maxX() - left, x0, width);
+        const bool inside = y >= area_.y && y < area_.maxY();
+        const std::size_t first = inside ? std::size_t(4 * x0) : 0;
+        const std::size_t last = inside ? std::size_t(4 * x1) : 0;
+        const std::size_t count = 4 * n;
+        const float clear[4] = {0, 0, 0, 0};
+        mixFloatsTowards(x, clear, o, first, k);
+        mixFloatsTowards(x + first, color_.data(), o + first, last - first, k);
+        mixFloatsTowards(x + last, clear, o + last, count - last, k);
+    }
+
     Pixel4 color_;
     PixelRect area_;
     float k_;
@@ -996,6 +1060,50 @@ float lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PELMORA_GRADIENT_AVX2 1
+// The radial gradient's pixels four at a time, their distances in one register: AVX2 without
+// FMA, the per-pixel products, sums, root, quotient and clamp in the same order. Returns how
+// many pixels it did.
+__attribute__((target("avx2"))) std::size_t radialRowAvx2(std::int64_t x, double py, double cx,
+                                                          double r0, double r1, const Pixel4& a,
+                                                          const Pixel4& b, std::size_t n,
+                                                          float* o) {
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
+    const __m256d pySquared = _mm256_set1_pd(py * py);
+    const __m128 va = _mm_loadu_ps(a.data());
+    const __m128 span = _mm_sub_ps(_mm_loadu_ps(b.data()), va);
+    alignas(16) float ts[4];
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4, o += 16) {
+        const __m256d column = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(0, 1, 2, 3)),
+                                             _mm256_set1_pd(double(x + std::int64_t(i))));
+        const __m256d px =
+            _mm256_sub_pd(_mm256_add_pd(column, _mm256_set1_pd(0.5)), _mm256_set1_pd(cx));
+        const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(px, px), pySquared));
+        __m256d t;
+        if (r1 != r0) {
+            t = _mm256_div_pd(_mm256_sub_pd(d, _mm256_set1_pd(r0)), _mm256_set1_pd(r1 - r0));
+        } else {
+            t = _mm256_blendv_pd(one, zero, _mm256_cmp_pd(d, _mm256_set1_pd(r0), _CMP_LT_OQ));
+        }
+        // std::clamp(t, 0, 1): below 0 gives 0, above 1 gives 1, anything else (a NaN too) t.
+        t = _mm256_blendv_pd(t, zero, _mm256_cmp_pd(t, zero, _CMP_LT_OQ));
+        t = _mm256_blendv_pd(t, one, _mm256_cmp_pd(one, t, _CMP_LT_OQ));
+        _mm_store_ps(ts, _mm256_cvtpd_ps(t));
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_ps(o + 4 * k, _mm_add_ps(va, _mm_mul_ps(span, _mm_set1_ps(ts[k]))));
+        }
+    }
+    return i;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 }  // namespace
 
 // --- Image -----------------------------------------------------------------------------------
@@ -1068,7 +1176,14 @@ Image Image::radialGradient(ImagePoint centre, double r0, double r1, const Color
     return generated(ImageRect::infinite(),
                      [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
                          const double py = double(y) + 0.5 - centre.y;
-                         for (std::size_t i = 0; i < n; ++i, o += 4) {
+                         std::size_t i = 0;
+#if defined(PELMORA_GRADIENT_AVX2)
+                         if (hasAvx2()) {
+                             i = radialRowAvx2(x, py, centre.x, r0, r1, a, b, n, o);
+                             o += 4 * i;
+                         }
+#endif
+                         for (; i < n; ++i, o += 4) {
                              const double px = double(x + std::int64_t(i)) + 0.5 - centre.x;
                              const double d = std::sqrt(px * px + py * py);
                              double t = r1 != r0 ? (d - r0) / (r1 - r0) : (d < r0 ? 0 : 1);

@@ -55,6 +55,12 @@ public:
     virtual PixelRect inputRect(std::size_t /*input*/, const PixelRect& active) const {
         return active;
     }
+    // The pixels of input i the node reads for `active`, as pixels or in place: a node that
+    // reads an input's bytes where they lie (inputRect empty) names them here, so that the
+    // rows bands share are measured as for pixels.
+    virtual PixelRect readRect(std::size_t input, const PixelRect& active) const {
+        return inputRect(input, active);
+    }
     // When the node's pixels over `active` are exactly input 0's pixels over the returned
     // region (a crop, a whole-pixel move), the renderer shares them instead of copying.
     virtual std::optional<PixelRect> aliasRect(const PixelRect& /*active*/) const {
@@ -104,6 +110,10 @@ public:
     virtual void computeRow(const float* const* /*inputs*/, float* /*out*/, std::size_t /*count*/,
                             std::int64_t /*x*/, std::int64_t /*y*/) const {}
 
+    // A node whose pixels are its input's with the edge pixels repeated beyond them (a clamp)
+    // names the input's pixels it repeats; null otherwise.
+    virtual const PixelRect* repeatedEdges() const { return nullptr; }
+
     // When the node's pixels over `rect` are exactly 8-bit premultiplied rows held in memory (a
     // bitmap, or a crop or whole-pixel move of one), the first byte of the row at height y that
     // starts at column rect.x, with `bgra` set to the bytes' order; null otherwise. The pointer
@@ -129,5 +139,7 @@ protected:
 // Runs fn(firstRow, endRow) over the rows of a tile on the thread pool, in runs of at least
 // `minRows` rows where the tile has them.
 void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows = 1);
+// The same over `rows` rows of `cols` pixels.
+void forEachRowRun(int rows, int cols, const std::function<void(int, int)>& fn, int minRows = 1);
 
 }  // namespace pelmora

@@ -315,10 +315,14 @@ struct StepState {
     // pixels are already there.
     int into = -1;
     bool filled = false;
+    // A crop between the root and the step whose rows go to a sink.
+    bool sunkThrough = false;
 };
 
 // What each node must produce for the root's `band`: its consumers' needs, consumers first.
-void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const PixelRect& band) {
+// With `reaching`, what each node reads whether in pixels or in place (see readRect).
+void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
+                    bool reaching = false) {
     const std::vector<Step>& steps = plan.steps();
     const int count = static_cast<int>(steps.size());
     for (StepState& state : states) state = StepState{};
@@ -331,7 +335,8 @@ void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const Pixe
         if (state.active.isEmpty()) continue;
         const ImageNode& reader = steps[i].reader();
         for (std::size_t k = 0; k < steps[i].inputs.size(); ++k) {
-            const PixelRect r = reader.inputRect(k, state.active);
+            const PixelRect r =
+                reaching ? reader.readRect(k, state.active) : reader.inputRect(k, state.active);
             if (r.isEmpty()) continue;
             StepState& input = states[steps[i].inputs[k]];
             input.need = input.need.united(r);
@@ -343,7 +348,7 @@ void propagateNeeds(const Plan& plan, std::vector<StepState>& states, const Pixe
 // How many rows above or below a band any node needs: the overlap that bands recompute.
 std::int64_t measureReach(const Plan& plan, std::vector<StepState>& states, const PixelRect& rect) {
     const PixelRect probe{rect.x, rect.y + rect.height / 2, rect.width, 1};
-    propagateNeeds(plan, states, probe);
+    propagateNeeds(plan, states, probe, true);
     // Measured by height, as nodes under a transform count rows in their own space.
     std::int64_t reach = 0;
     for (const StepState& state : states) {
@@ -397,15 +402,28 @@ constexpr int kMadeRunRows = 48;
 // stage gets what its own node would get from a buffer: a colour stage the row unpremultiplied
 // (premultiplied with alpha clamped and unpremultiplied again after an earlier colour stage),
 // a point stage the row premultiplied.
+// Takes finished rows of a render: row `first + row` of the rendered rectangle (0 its top).
+struct RowSink {
+    const std::function<void(int row, const float* pixels)>* take = nullptr;
+    int first = 0;
+    void operator()(int row, const float* pixels) const { (*take)(first + row, pixels); }
+};
+
+// With a sink, `out` has no pixels: each row is made in this thread's memory and handed to the
+// sink, row 0 the region's top.
+
 void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in,
-                  const RowMakers& makers) {
+                  const RowMakers& makers, const RowSink* sink = nullptr) {
     const bool fed = std::any_of(makers.begin(), makers.end(), [](auto* m) { return m; });
-    forEachRowBand(
-        out,
+    forEachRowRun(
+        static_cast<int>(out.rect.height), static_cast<int>(out.rect.width),
         [&](int begin, int end) {
-            const auto n = static_cast<std::size_t>(out.pixels.cols);
+            const auto n = static_cast<std::size_t>(out.rect.width);
             // A point stage's input, as its output is the row itself.
             thread_local std::vector<float> scratch;
+            // The row a sink takes.
+            thread_local std::vector<float> sunk;
+            if (sink) sunk.resize(4 * n);
             // The rows of inputs that come from makers.
             thread_local std::array<std::vector<float>, kMaxHeadInputs> made;
             std::array<const float*, kMaxHeadInputs> rows{};
@@ -416,7 +434,7 @@ void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in
             };
             for (int row = begin; row < end; ++row) {
                 const std::int64_t y = out.rect.maxY() - 1 - row;
-                float* o = out.pixels.ptr<float>(row);
+                float* o = sink ? sunk.data() : out.pixels.ptr<float>(row);
                 // The premultiplied row the next stage reads, until `straight` says `o` holds
                 // unpremultiplied colour instead.
                 const float* source = nullptr;
@@ -450,6 +468,7 @@ void computeChain(const Step& step, const Tile& out, const std::vector<Tile>& in
                     source = o;
                 }
                 if (straight) premultiplyRow(o, n);
+                if (sink) (*sink)(row, o);
             }
         },
         fed ? kMadeRunRows : 1);
@@ -471,15 +490,58 @@ void releaseInputs(const std::vector<Step>& steps, std::vector<StepState>& state
     }
 }
 
+// Whether a step, used once, shares its one input's pixels over exactly `rect` (its need and
+// active region), under the same coordinates.
+bool keepsAll(const Step& step, const StepState& state, const PixelRect& rect) {
+    if (step.inputs.size() != 1 || !step.chain.empty() || step.head || state.uses != 1 ||
+        !(state.need == rect) || !(state.active == rect)) {
+        return false;
+    }
+    return step.node->aliasRect(rect) == std::optional<PixelRect>(rect);
+}
+
 // Computes the root's pixels over `band` and hands them to `deliver`.
 // When `target` gives memory for the band, the root writes its pixels there directly.
 using BandTarget = std::function<cv::Mat(const PixelRect& band)>;
 
+// A step that may run as a chain's head: a point operation reading exactly its inputs.
+bool runsAsHead(const Step& step) {
+    return !step.chain.empty() || step.head ||
+           (step.node->isPointOperation() && !step.inputs.empty() &&
+            step.inputs.size() <= kMaxHeadInputs && step.inputs.size() == step.node->inputs.size());
+}
+
+// The step whose rows a sink can take as they are made: the root, or the step a crop at the
+// root shares its pixels from, when it covers exactly the band and runs row by row; -1 when
+// none does. The crops in between are marked.
+int sinkStep(const Plan& plan, std::vector<StepState>& states, const PixelRect& band) {
+    const std::vector<Step>& steps = plan.steps();
+    int i = static_cast<int>(steps.size()) - 1;
+    while (true) {
+        const Step& step = steps[i];
+        const StepState& state = states[i];
+        if (!(state.need == band) || !(state.active == band)) break;
+        if (runsAsHead(step)) return i;
+        if (step.inputs.size() != 1) break;
+        const std::optional<PixelRect> alias = step.node->aliasRect(state.active);
+        if (!alias || !(*alias == state.active) || states[step.inputs[0]].uses != 1) break;
+        states[i].sunkThrough = true;
+        i = step.inputs[0];
+    }
+    for (StepState& state : states) state.sunkThrough = false;
+    return -1;
+}
+
 void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRect& band,
-                const std::function<void(const Tile&)>& deliver, const BandTarget& target) {
+                const std::function<void(const Tile&)>& deliver, const BandTarget& target,
+                const RowSink& sink = {}) {
     const std::vector<Step>& steps = plan.steps();
     const int count = static_cast<int>(steps.size());
     propagateNeeds(plan, states, band);
+
+    // With a sink, the rows of the step that makes the band's pixels row by row go straight to
+    // it, never into a buffer.
+    const int sunk = sink.take ? sinkStep(plan, states, band) : -1;
 
     // The step that writes into the target: the root, or the step a crop at the root shares
     // its pixels from when that step serves nothing else and covers exactly the band.
@@ -495,23 +557,27 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         targetStep = step.inputs[0];
     }
 
-    // A crop whose consumers need more than it holds clears around its input's pixels: an input
-    // that serves only it, over exactly those pixels, computes straight into the crop's buffer
-    // instead of into one of its own that the crop would copy.
+    // A crop (or a whole-pixel move) whose consumers need more than it holds clears around its
+    // input's pixels: an input that serves only it, over exactly those pixels, computes
+    // straight into the crop's buffer instead of into one of its own that the crop would copy.
     for (int i = 0; i < count; ++i) {
         const Step& step = steps[i];
         const StepState& state = states[i];
         if (i == targetStep || step.inputs.size() != 1 || !step.chain.empty() || step.head ||
-            state.active.isEmpty() || state.need == state.active ||
-            step.node->aliasRect(state.active) != std::optional<PixelRect>(state.active)) {
+            state.active.isEmpty() || state.need == state.active) {
             continue;
         }
-        const int k = step.inputs[0];
+        const std::optional<PixelRect> alias = step.node->aliasRect(state.active);
+        if (!alias || alias->width != state.active.width || alias->height != state.active.height) {
+            continue;
+        }
+        // Through crops that share all their input's pixels (a bitmap cropped to itself).
+        int k = step.inputs[0];
+        while (keepsAll(steps[k], states[k], *alias) && k != targetStep) k = steps[k].inputs[0];
         StepState& input = states[k];
         const ImageNode& source = *steps[k].node;
-        if (k == targetStep || steps[k].feedsRows || input.uses != 1 ||
-            !(input.need == state.active) || !(input.active == state.active) ||
-            source.inPlaceInput() || source.aliasRect(input.active) ||
+        if (k == targetStep || steps[k].feedsRows || input.uses != 1 || !(input.need == *alias) ||
+            !(input.active == *alias) || source.inPlaceInput() || source.aliasRect(input.active) ||
             source.heldPixels(input.active)) {
             continue;
         }
@@ -522,7 +588,19 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
     for (int i = 0; i < count; ++i) {
         StepState& state = states[i];
         if (state.need.isEmpty()) continue;
+        if (state.sunkThrough) continue;
         const ImageNode& node = *steps[i].node;
+        if (i == sunk) {
+            RowMakers makers{};
+            for (std::size_t k = 0; k < steps[i].inputs.size() && k < makers.size(); ++k)
+                makers[k] = states[steps[i].inputs[k]].rows.get();
+            Step headed = steps[i];
+            if (!headed.head && headed.chain.empty()) headed.head = headed.node;
+            computeChain(headed, Tile{state.active, cv::Mat()}, inputsOf(steps[i], states, state),
+                         makers, &sink);
+            releaseInputs(steps, states, i);
+            continue;
+        }
         const std::optional<PixelRect> alias =
             state.active.isEmpty() || !(state.need == state.active) ? std::nullopt
                                                                     : node.aliasRect(state.active);
@@ -567,8 +645,10 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
                 crop.buffer = makeBuffer(crop.need);
                 clearOutside(crop.buffer.tile, crop.active);
                 crop.filled = true;
+                // The crop's pixels under the input's own coordinates.
                 state.buffer.block = crop.buffer.block;
-                state.buffer.tile = viewOf(crop.buffer.tile, state.need);
+                state.buffer.tile = viewOf(crop.buffer.tile, crop.active);
+                state.buffer.tile.rect = state.need;
             } else {
                 state.buffer = makeBuffer(state.need);
             }
@@ -588,7 +668,7 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
         // A maker may read its inputs until its own consumer is done.
         if (!state.active.isEmpty() && !state.rows) releaseInputs(steps, states, i);
     }
-    deliver(states[count - 1].buffer.tile);
+    if (sunk < 0) deliver(states[count - 1].buffer.tile);
     for (StepState& state : states) {
         state.buffer = Buffer{};
         state.rows = nullptr;
@@ -596,9 +676,12 @@ void renderBand(const Plan& plan, std::vector<StepState>& states, const PixelRec
 }
 
 // Renders `rect` band by band, top band first; false when memory runs out.
+// With `sink`, a band whose last step runs row by row hands its rows there instead of to
+// `deliver`.
 bool renderBands(const Image& image, const PixelRect& rect,
                  const std::function<void(const Tile&, int firstRow)>& deliver,
-                 const BandTarget& target = nullptr) {
+                 const BandTarget& target = nullptr,
+                 const std::function<void(int row, const float* pixels)>* sink = nullptr) {
     if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
         rect.height > std::numeric_limits<int>::max()) {
         return false;
@@ -648,7 +731,7 @@ bool renderBands(const Image& image, const PixelRect& rect,
                             [&](const Tile& tile) {
                                 deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
                             },
-                            target);
+                            target, RowSink{sink, static_cast<int>(rect.maxY() - band.maxY())});
                     }
                 } catch (...) {
                     failed = true;
@@ -663,7 +746,7 @@ bool renderBands(const Image& image, const PixelRect& rect,
                     [&](const Tile& tile) {
                         deliver(tile, static_cast<int>(rect.maxY() - band.maxY()));
                     },
-                    target);
+                    target, RowSink{sink, static_cast<int>(rect.maxY() - band.maxY())});
             }
         }
         return true;
@@ -677,9 +760,12 @@ bool renderBands(const Image& image, const PixelRect& rect,
 }  // namespace
 
 void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows) {
-    const int rows = tile.pixels.rows;
+    forEachRowRun(tile.pixels.rows, tile.pixels.cols, fn, minRows);
+}
+
+void forEachRowRun(int rows, int cols, const std::function<void(int, int)>& fn, int minRows) {
     if (rows <= 0) return;
-    const std::int64_t pixels = std::int64_t(rows) * tile.pixels.cols;
+    const std::int64_t pixels = std::int64_t(rows) * cols;
     if (pixels < 16384 || rows <= minRows) {
         fn(0, rows);
         return;
@@ -728,15 +814,24 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
     } catch (const cv::Exception&) {
         return false;
     }
-    return renderBands(image, rect, [&](const Tile& tile, int firstRow) {
-        forEachRowBand(tile, [&](int begin, int end) {
-            for (int row = begin; row < end; ++row) {
-                floatsToBytes(tile.pixels.ptr<float>(row),
-                              data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
-                              static_cast<std::size_t>(tile.pixels.cols), order == ByteOrder::bgra);
-            }
-        });
-    });
+    // Rows made one at a time go to bytes while still in the cache.
+    const std::function<void(int, const float*)> toBytes = [&](int row, const float* pixels) {
+        floatsToBytes(pixels, data + static_cast<std::size_t>(row) * bytesPerRow,
+                      static_cast<std::size_t>(rect.width), order == ByteOrder::bgra);
+    };
+    return renderBands(
+        image, rect,
+        [&](const Tile& tile, int firstRow) {
+            forEachRowBand(tile, [&](int begin, int end) {
+                for (int row = begin; row < end; ++row) {
+                    floatsToBytes(tile.pixels.ptr<float>(row),
+                                  data + static_cast<std::size_t>(firstRow + row) * bytesPerRow,
+                                  static_cast<std::size_t>(tile.pixels.cols),
+                                  order == ByteOrder::bgra);
+                }
+            });
+        },
+        nullptr, &toBytes);
 }
 
 QImage renderImage(const Image& image, const PixelRect& rect) {

@@ -156,6 +156,90 @@ __attribute__((target("avx512f,avx2"))) std::size_t repremultiplyAvx512(float* p
     }
     return i;
 }
+
+// With AVX-512 the compiler may fuse a product and a sum written apart into one multiply-add,
+// which rounds once: the functions below spell products and sums with their rounding given,
+// which it leaves as they are, so each rounds as the plain step's does.
+constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+
+// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The conversions four pixels per register, each lane with the four-pixel SSE step's very
+// operations; both return how many pixels they did, the rest are the caller's.
+__attribute__((target("avx512f"))) std::size_t bytesToFloatsAvx512(const std::uint8_t* in,
+                                                                   float* out, std::size_t pixels,
+                                                                   bool swapRedBlue) {
+    const __m512 scale = _mm512_set1_ps(1.0f / 255.0f);
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        __m512 v = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)), scale);
+        if (swapRedBlue) v = _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        _mm512_storeu_ps(out, v);
+    }
+    return i;
+}
+
+__attribute__((target("avx512f"))) std::size_t floatsToBytesAvx512(const float* in,
+                                                                   std::uint8_t* out,
+                                                                   std::size_t pixels,
+                                                                   bool swapRedBlue) {
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 scale = _mm512_set1_ps(255.0f);
+    const __m512 half = _mm512_set1_ps(0.5f);
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
+        __m512 v = _mm512_loadu_ps(in);
+        // max(v, 0) turns a NaN into 0 (the second operand wins).
+        const __m512 a = _mm512_min_ps(
+            _mm512_max_ps(_mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+        v = _mm512_min_ps(_mm512_max_ps(v, zero), a);
+        if (swapRedBlue) v = _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+        // Every value is now within 0...255, so narrowing needs no saturation.
+        const __m512i whole = _mm512_cvttps_epi32(
+            _mm512_add_round_ps(_mm512_mul_round_ps(v, scale, kNearest), half, kNearest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm512_cvtepi32_epi8(whole));
+    }
+    return i;
+}
+// a + (b - a) k sixteen floats at a time: the subtraction, product and sum rounded one by one.
+__attribute__((target("avx512f"))) std::size_t mixFloatsAvx512(const float* a, const float* b,
+                                                               bool repeated, float* out,
+                                                               std::size_t floats, float k) {
+    const __m512 vk = _mm512_set1_ps(k);
+    const __m512 pixel = _mm512_broadcast_f32x4(_mm_loadu_ps(b));
+    std::size_t i = 0;
+    for (; i + 16 <= floats; i += 16) {
+        const __m512 x = _mm512_loadu_ps(a + i);
+        const __m512 y = repeated ? pixel : _mm512_loadu_ps(b + i);
+        _mm512_storeu_ps(
+            out + i, _mm512_add_round_ps(x, _mm512_mul_round_ps(_mm512_sub_ps(y, x), vk, kNearest),
+                                         kNearest));
+    }
+    return i;
+}
+// source + backdrop (1 - source alpha) four pixels at a time, the backdrop a row or one
+// repeated pixel: sourceOverRow's operations lane by lane.
+__attribute__((target("avx512f"))) std::size_t sourceOverAvx512(const float* source,
+                                                                const float* backdrop,
+                                                                bool repeated, float* out,
+                                                                std::size_t pixels) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 pixel = _mm512_broadcast_f32x4(_mm_loadu_ps(backdrop));
+    std::size_t i = 0;
+    for (; i + 4 <= pixels; i += 4) {
+        const __m512 s = _mm512_loadu_ps(source + 4 * i);
+        const __m512 d = repeated ? pixel : _mm512_loadu_ps(backdrop + 4 * i);
+        const __m512 k = _mm512_sub_ps(one, _mm512_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm512_storeu_ps(out + 4 * i,
+                         _mm512_add_round_ps(s, _mm512_mul_round_ps(d, k, kNearest), kNearest));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
 #endif
 
 inline std::uint8_t toByte(float v) {
@@ -167,6 +251,11 @@ inline std::uint8_t toByte(float v) {
 void bytesToFloats(const std::uint8_t* in, float* out, std::size_t pixels, bool swapRedBlue) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512) {
+        i = bytesToFloatsAvx512(in, out, pixels, swapRedBlue);
+        in += 4 * i;
+        out += 4 * i;
+    }
     const __m128 scale = _mm_set1_ps(1.0f / 255.0f);
     const __m128i zero = _mm_setzero_si128();
     for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
@@ -209,6 +298,11 @@ void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool 
         if (swapRedBlue) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
         return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
     };
+    if (hasAvx512) {
+        i = floatsToBytesAvx512(in, out, pixels, swapRedBlue);
+        in += 4 * i;
+        out += 4 * i;
+    }
     for (; i + 4 <= pixels; i += 4, in += 16, out += 16) {
         const __m128i low = _mm_packs_epi32(pixel(in), pixel(in + 4));
         const __m128i high = _mm_packs_epi32(pixel(in + 8), pixel(in + 12));
@@ -225,6 +319,22 @@ void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool 
         out[b] = toByte(channel(in[2]));
         out[3] = toByte(a);
     }
+}
+
+void mixFloats(const float* a, const float* b, float* out, std::size_t floats, float k) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (hasAvx512 && floats >= 16) i = mixFloatsAvx512(a, b, false, out, floats, k);
+#endif
+    for (; i < floats; ++i) out[i] = a[i] + (b[i] - a[i]) * k;
+}
+
+void mixFloatsTowards(const float* a, const float* b, float* out, std::size_t floats, float k) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    if (hasAvx512 && floats >= 16) i = mixFloatsAvx512(a, b, true, out, floats, k);
+#endif
+    for (; i < floats; ++i) out[i] = a[i] + (b[i % 4] - a[i]) * k;
 }
 
 void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool swapB,
@@ -288,23 +398,44 @@ void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool 
     }
 }
 
-void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels) {
+namespace {
+
+void sourceOver(const float* source, const float* backdrop, bool repeated, float* out,
+                std::size_t pixels) {
     std::size_t i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512) {
+        i = sourceOverAvx512(source, backdrop, repeated, out, pixels);
+        source += 4 * i;
+        out += 4 * i;
+        if (!repeated) backdrop += 4 * i;
+    }
     const __m128 one = _mm_set1_ps(1.0f);
-    for (; i < pixels; ++i, source += 4, backdrop += 4, out += 4) {
+    for (; i < pixels; ++i, source += 4, out += 4) {
         const __m128 s = _mm_loadu_ps(source);
         const __m128 k = _mm_sub_ps(one, _mm_shuffle_ps(s, s, _MM_SHUFFLE(3, 3, 3, 3)));
         _mm_storeu_ps(out, _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(backdrop), k)));
+        if (!repeated) backdrop += 4;
     }
 #endif
-    for (; i < pixels; ++i, source += 4, backdrop += 4, out += 4) {
+    for (; i < pixels; ++i, source += 4, out += 4) {
         const float k = 1 - source[3];
         out[0] = source[0] + backdrop[0] * k;
         out[1] = source[1] + backdrop[1] * k;
         out[2] = source[2] + backdrop[2] * k;
         out[3] = source[3] + backdrop[3] * k;
+        if (!repeated) backdrop += 4;
     }
+}
+
+}  // namespace
+
+void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels) {
+    sourceOver(source, backdrop, false, out, pixels);
+}
+
+void sourceOverColor(const float* source, const float* color, float* out, std::size_t pixels) {
+    sourceOver(source, color, true, out, pixels);
 }
 
 void unpremultiplyRow(const float* in, float* out, std::size_t pixels) {
@@ -554,6 +685,74 @@ bool hasAvx() {
     return has;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// colorMatrixPair for four pixels, one in each quarter of a register, each product and sum
+// with its rounding given so that none fuses.
+__attribute__((target("avx512f"), always_inline)) inline void colorMatrixQuad(__m512 p, __m512 k,
+                                                                              float* o,
+                                                                              const __m512 (&c)[4],
+                                                                              __m512 b) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    constexpr __mmask16 alphaLanes = 0x8888;
+    const __m512 v = _mm512_mask_blend_ps(alphaLanes, _mm512_mul_round_ps(p, k, kNearest), p);
+    const __m512 t0 =
+        _mm512_mul_round_ps(c[0], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)), kNearest);
+    const __m512 t1 =
+        _mm512_mul_round_ps(c[1], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)), kNearest);
+    const __m512 t2 =
+        _mm512_mul_round_ps(c[2], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)), kNearest);
+    const __m512 t3 =
+        _mm512_mul_round_ps(c[3], _mm512_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), kNearest);
+    __m512 sum = _mm512_add_round_ps(t0, t1, kNearest);
+    sum = _mm512_add_round_ps(sum, t2, kNearest);
+    sum = _mm512_add_round_ps(sum, t3, kNearest);
+    sum = _mm512_add_round_ps(sum, b, kNearest);
+    const __m512 a = _mm512_min_ps(
+        _mm512_max_ps(_mm512_shuffle_ps(sum, sum, _MM_SHUFFLE(3, 3, 3, 3)), zero), one);
+    _mm512_storeu_ps(o, _mm512_mask_blend_ps(alphaLanes, _mm512_mul_round_ps(sum, a, kNearest), a));
+}
+
+// colorMatrixPremultipliedRow's pixels four to a register, sixteen sharing one division.
+__attribute__((target("avx512f"))) std::size_t colorMatrixPremultipliedAvx512(
+    const float* in, float* out, std::size_t count, const float (&columns)[4][4],
+    const float (&bias)[4]) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    __m512 c[4];
+    for (int j = 0; j < 4; ++j) c[j] = _mm512_broadcast_f32x4(_mm_loadu_ps(columns[j]));
+    const __m512 b = _mm512_broadcast_f32x4(_mm_loadu_ps(bias));
+    // The alphas (lane 3 of each pixel) of two registers side by side, then of all four.
+    const __m512i pickAlphas =
+        _mm512_setr_epi32(3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i joinHalves =
+        _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, in += 64, out += 64) {
+        const __m512 p[4] = {_mm512_loadu_ps(in), _mm512_loadu_ps(in + 16),
+                             _mm512_loadu_ps(in + 32), _mm512_loadu_ps(in + 48)};
+        const __m512 alphas =
+            _mm512_permutex2var_ps(_mm512_permutex2var_ps(p[0], pickAlphas, p[1]), joinHalves,
+                                   _mm512_permutex2var_ps(p[2], pickAlphas, p[3]));
+        const __m512 ks =
+            _mm512_maskz_div_ps(_mm512_cmp_ps_mask(alphas, zero, _CMP_GT_OQ), one, alphas);
+        for (int q = 0; q < 4; ++q) {
+            // Each pixel's reciprocal over its four lanes.
+            const __m512i spread = _mm512_setr_epi32(
+                4 * q, 4 * q, 4 * q, 4 * q, 4 * q + 1, 4 * q + 1, 4 * q + 1, 4 * q + 1, 4 * q + 2,
+                4 * q + 2, 4 * q + 2, 4 * q + 2, 4 * q + 3, 4 * q + 3, 4 * q + 3, 4 * q + 3);
+            colorMatrixQuad(p[q], _mm512_permutexvar_ps(spread, ks), out + 16 * q, c, b);
+        }
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+
+bool hasAvx512f() {
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
 }  // namespace
 #endif
 
@@ -561,10 +760,16 @@ void colorMatrixPremultipliedRow(const float* in, float* out, std::size_t count,
                                  const float (&columns)[4][4], const float (&bias)[4]) {
     std::size_t i = 0;
 #if defined(PELMORA_MATRIX_AVX)
-    if (hasAvx()) {
-        i = colorMatrixPremultipliedAvx(in, out, count, columns, bias);
+    if (hasAvx512f()) {
+        i = colorMatrixPremultipliedAvx512(in, out, count, columns, bias);
         in += 4 * i;
         out += 4 * i;
+    }
+    if (hasAvx()) {
+        const std::size_t done = colorMatrixPremultipliedAvx(in, out, count - i, columns, bias);
+        i += done;
+        in += 4 * done;
+        out += 4 * done;
     }
 #endif
 #if defined(__SSE2__)

@@ -21,8 +21,16 @@ void floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels, bool 
 void mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool swapB,
                  std::uint8_t* out, std::size_t pixels, float k);
 
+// out = a + (b - a) k over `floats` floats, each value as that float expression gives it (no
+// fused multiply-add); `out` may be either input.
+void mixFloats(const float* a, const float* b, float* out, std::size_t floats, float k);
+// The same towards one pixel: b holds four floats, repeated along the row.
+void mixFloatsTowards(const float* a, const float* b, float* out, std::size_t floats, float k);
+
 // out = source + backdrop (1 - source alpha), premultiplied; `out` may be either input.
 void sourceOverRow(const float* source, const float* backdrop, float* out, std::size_t pixels);
+// The same over one colour: `color` holds four floats.
+void sourceOverColor(const float* source, const float* color, float* out, std::size_t pixels);
 
 // Premultiplied to straight colour in place: colour divided by alpha where alpha > 0, else 0;
 // alpha kept as it is. `in` and `out` may be the same row.

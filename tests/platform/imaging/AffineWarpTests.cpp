@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/AffineWarp.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -33,6 +35,31 @@ struct Case {
     cv::Size src, dst;
     cv::Matx23d map;
 };
+
+// Maps without rotation or shear, inside, at and beyond the edges, up and down, flipped.
+std::vector<Case> axisAlignedCases() {
+    const double third = 1.0 / 3;
+    return {
+        {"identity", {37, 29}, {37, 29}, {1, 0, 0, 0, 1, 0}},
+        {"fractional move", {61, 45}, {64, 47}, {1, 0, -2.37, 0, 1, 1.61}},
+        {"move by a third", {540, 97}, {756, 97}, {1, 0, -108 + third, 0, 1, third}},
+        {"scale up about the centre", {101, 67}, {131, 89}, about(1.3, 0, 50, 33, 65, 44)},
+        {"scale up far", {45, 80}, {181, 321}, about(2.5, 0, 22.5, 40, 90.5, 160.5)},
+        {"scale down", {211, 157}, {77, 59}, about(0.37, 0, 105, 78, 38, 29)},
+        {"mirrored", {50, 40}, {50, 40}, {-1, 0, 49.25, 0, -1, 39.75}},
+        {"wholly outside", {20, 20}, {16, 16}, {1, 0, 500, 0, 1, -300}},
+        {"one pixel", {1, 1}, {5, 4}, {0.5, 0, -0.5, 0, 0.5, -0.75}},
+        {"one row", {9, 1}, {12, 3}, {0.8, 0, 0.1, 0, 1, -1.2}},
+    };
+}
+
+int differingRows(const cv::Mat& a, const cv::Mat& b) {
+    int differing = 0;
+    for (int row = 0; row < a.rows; ++row) {
+        differing += std::memcmp(a.ptr(row), b.ptr(row), std::size_t(a.cols) * 16) != 0;
+    }
+    return differing;
+}
 
 // Every sample bit for bit what OpenCV's bilinear warp with a clear border gives: inside, at
 // and beyond the edges, with and without rotation, for sizes that share out unevenly.
@@ -76,6 +103,46 @@ TEST(AffineWarpTest, MatchesOpenCVsBilinearWarpBitForBit) {
             differing += std::memcmp(expected.ptr(row), actual.ptr(row), expected.cols * 16) != 0;
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A warp reading a bitmap's bytes in place gives what it gives from the bytes turned into
+// floats first, in either byte order, whole or row by row in any order (each row converting
+// the two source rows it reads).
+TEST(AffineWarpTest, ReadsBytesAsFromTheirFloats) {
+    int seed = 0;
+    for (const Case& c : axisAlignedCases()) {
+        for (bool bgra : {false, true}) {
+            SCOPED_TRACE(c.name + (bgra ? " bgra" : " rgba"));
+            ASSERT_TRUE(AffineWarpRows::readsBytes(c.map));
+            // The bytes as a view into a wider bitmap, whose rows lie a stride apart.
+            cv::Mat parent(c.src.height + 4, c.src.width + 6, CV_8UC4);
+            cv::RNG rng(static_cast<std::uint64_t>(++seed));
+            rng.fill(parent, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+            const cv::Mat bytes = parent(cv::Rect(3, 2, c.src.width, c.src.height));
+            cv::Mat floats(c.src, CV_32FC4);
+            for (int row = 0; row < bytes.rows; ++row) {
+                bytesToFloats(bytes.ptr(row), floats.ptr<float>(row), std::size_t(bytes.cols),
+                              bgra);
+            }
+            const ByteRows source{bytes.ptr(0), std::ptrdiff_t(bytes.step), bytes.cols, bytes.rows,
+                                  bgra};
+            cv::Mat expected(c.dst, CV_32FC4), whole(c.dst, CV_32FC4, cv::Scalar::all(42));
+            warpAffineLinear(floats, expected, c.map);
+            warpAffineLinear(source, whole, c.map);
+            EXPECT_EQ(differingRows(expected, whole), 0);
+            cv::Mat byRow(c.dst, CV_32FC4, cv::Scalar::all(42));
+            AffineWarpRows rows;
+            rows.reset(source, c.dst.width, c.map);
+            // Bottom half upwards, then the top half downwards, the middle row twice.
+            for (int y = c.dst.height - 1; y >= c.dst.height / 2; --y) {
+                rows.row(y, byRow.ptr<float>(y));
+            }
+            for (int y = 0; y <= c.dst.height / 2 && y < c.dst.height; ++y) {
+                rows.row(y, byRow.ptr<float>(y));
+            }
+            EXPECT_EQ(differingRows(expected, byRow), 0);
+        }
     }
 }
 

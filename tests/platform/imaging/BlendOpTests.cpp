@@ -144,8 +144,9 @@ TEST(BlendOpTest, EveryModeFollowsItsFormulaOnAGridOfColoursAndAlphas) {
                     }
         std::vector<float> row(wanted.size());
         blendRow(op, sources.data(), backdrops.data(), row.data(), row.size() / 4);
-        // Lighten and darken run their own vector loop with the pixel formula's very steps.
-        const bool exact = op == BlendOp::lighten || op == BlendOp::darken;
+        // Lighten, darken and screen run their own vector loop with the pixel formula's very
+        // steps.
+        const bool exact = op == BlendOp::lighten || op == BlendOp::darken || op == BlendOp::screen;
         for (std::size_t i = 0; i < row.size(); ++i)
             ASSERT_NEAR(row[i], wanted[i], exact ? 0 : 1e-6) << "mode " << m << " value " << i;
     }

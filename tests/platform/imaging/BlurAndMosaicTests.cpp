@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include <opencv2/core.hpp>
@@ -95,6 +97,46 @@ TEST(PixellateTest, EachCellIsTheMeanOfItsPixels) {
     EXPECT_TRUE(pixellate(source, {NAN, 3}, 4).isEmpty());
     EXPECT_TRUE(pixellate(source, {3, 3}, INFINITY).isEmpty());
     EXPECT_TRUE(pixellate(Image(), {3, 3}, 4).isEmpty());
+}
+
+// A mosaic of a clamped bitmap reads the bitmap's bytes in place: bit for bit what it gives
+// from the same pixels as floats, beyond the picture's edges too, whether rendered whole or
+// taken row by row by a mix.
+TEST(PixellateTest, AClampedBitmapGivesWhatItsFloatsGive) {
+    cv::Mat bytes(23, 37, CV_8UC4);
+    cv::RNG rng(7);
+    rng.fill(bytes, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(256));
+    for (int r = 0; r < bytes.rows; ++r) {
+        for (int c = 0; c < bytes.cols; ++c) {
+            cv::Vec4b& p = bytes.at<cv::Vec4b>(r, c);
+            for (int k = 0; k < 3; ++k) p[k] = std::min(p[k], p[3]);  // premultiplied
+        }
+    }
+    const QImage bitmap(bytes.data, bytes.cols, bytes.rows, int(bytes.step),
+                        QImage::Format_ARGB32_Premultiplied);
+    // The bitmap's floats, as a render of it gives them.
+    cv::Mat floats;
+    ASSERT_TRUE(renderPixels(Image::fromBitmap(bitmap), {0, 0, 37, 23}, floats));
+    const Image fromBytes = Image::fromBitmap(bitmap).clampedToExtent();
+    const Image fromFloats = Image::fromPixels(floats).clampedToExtent();
+    struct Case {
+        ImagePoint centre;
+        double scale;
+    };
+    const PixelRect rect{-20, -15, 81, 57};
+    for (const Case c : {Case{{5.5, 3.25}, 4}, Case{{-3, 40}, 7.3}, Case{{18, 11}, 64}}) {
+        SCOPED_TRACE(c.scale);
+        const Image a = pixellate(fromBytes, c.centre, c.scale);
+        const Image b = pixellate(fromFloats, c.centre, c.scale);
+        cv::Mat got, want, mixed;
+        ASSERT_TRUE(renderPixels(a, rect, got));
+        ASSERT_TRUE(renderPixels(b, rect, want));
+        ASSERT_TRUE(renderPixels(a.dissolved(b, 0.5), rect, mixed));
+        for (int row = 0; row < got.rows; ++row) {
+            ASSERT_EQ(std::memcmp(got.ptr(row), want.ptr(row), got.cols * 16), 0) << row;
+            ASSERT_EQ(std::memcmp(mixed.ptr(row), want.ptr(row), got.cols * 16), 0) << row;
+        }
+    }
 }
 
 TEST(ZoomBlurTest, AveragesAlongTheStreakTowardsTheCentre) {

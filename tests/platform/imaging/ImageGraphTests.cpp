@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageCombine.h"
 #include "platform/imaging/ImageRenderer.h"
+#include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
 namespace {
@@ -416,6 +418,42 @@ TEST(ImageGraphTest, LayersOverABackdropMatchThePixelFormula) {
     }
 }
 
+// A render to bytes takes the rows of a last step that runs row by row as they are made: the
+// same bytes as rendering to floats and converting them, over several bands, through a crop at
+// the root, and where the picture does not cover the whole rectangle.
+TEST(ImageGraphTest, RowsMadeOneAtATimeGiveTheBytesOfTheirFloats) {
+    const std::int64_t width = 75, height = 3001;
+    auto pattern = [](int seed) {
+        return Image::generated(ImageRect::make(0, 0, 75, 3001),
+                                [seed](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                                    for (std::size_t i = 0; i < n; ++i, o += 4) {
+                                        const float v =
+                                            float((x + std::int64_t(i) * seed + y) % 23) / 22;
+                                        o[0] = v * 0.8f, o[1] = 0.8f - v * 0.5f, o[2] = 0.3f;
+                                        o[3] = 0.8f;
+                                    }
+                                });
+    };
+    const Image a = pattern(1), b = pattern(3);
+    const Image grey =
+        Image::constant({0.5f, 0.5f, 0.5f, 1}).cropped(ImageRect::make(0, 0, 75, 3001));
+    ColorMatrix matrix;
+    matrix.r = {0.5f, 0.5f, 0, 0};
+    const PixelRect all{0, 0, width, height};
+    for (const Image& image :
+         {a.dissolved(b, 0.4), a.dissolved(grey, 0.3).cropped(ImageRect::make(0, 0, 75, 3001)),
+          a.colorMatrix(matrix), a.dissolved(b, 0.6).cropped(ImageRect::make(10, 20, 40, 2000))}) {
+        std::vector<std::uint8_t> got(std::size_t(width * height * 4)), want(got.size());
+        ASSERT_TRUE(renderBytes(image, all, got.data(), std::size_t(width) * 4, ByteOrder::rgba));
+        const cv::Mat floats = render(image, all);
+        for (int row = 0; row < floats.rows; ++row) {
+            floatsToBytes(floats.ptr<float>(row), want.data() + std::size_t(row) * width * 4,
+                          std::size_t(width), false);
+        }
+        ASSERT_EQ(got, want);
+    }
+}
+
 // A crop used over more than it holds is clear around its input's pixels, also when its input
 // computes straight into the crop's buffer, and whatever earlier renders left in the pool.
 TEST(ImageGraphTest, ACropUsedOverMoreThanItHoldsIsClearAroundIt) {
@@ -439,6 +477,32 @@ TEST(ImageGraphTest, ACropUsedOverMoreThanItHoldsIsClearAroundIt) {
             const cv::Vec4f a = inside ? at(plain, all, x, y) : cv::Vec4f(0, 0, 0, 0);
             const cv::Vec4f want = a + (cv::Vec4f(0, 0, 0, 1) - a) * 0.25f;
             ASSERT_LE(cv::norm(at(got, all, x, y) - want), 1e-6) << x << "," << y;
+        }
+    }
+}
+
+// A whole-pixel move used over more than it holds takes its input's pixels into its buffer,
+// through a crop of the picture to itself too, clear around them whatever the pool held.
+TEST(ImageGraphTest, AMoveUsedOverMoreThanItHoldsIsClearAroundIt) {
+    QImage bitmap(23, 17, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x) bitmap.setPixel(x, y, qRgba(x * 11, y * 15, 200, 255));
+    const Image picture = Image::fromBitmap(bitmap);
+    const PixelRect all{0, 0, 40, 30};
+    const cv::Mat plain = render(picture, {0, 0, 23, 17});
+    const Image black = Image::constant({0, 0, 0, 1}).cropped(ImageRect::make(0, 0, 40, 30));
+    for (const Image& source : {picture, picture.cropped(ImageRect::make(0, 0, 23, 17))}) {
+        render(Image::constant({1, 1, 1, 1}).cropped(ImageRect::make(0, 0, 40, 30)), all);
+        const Image moved = source.transformed(Affine::translation(9, 6));
+        const cv::Mat got = render(moved.dissolved(black, 0.25), all);
+        for (std::int64_t y = 0; y < 30; ++y) {
+            for (std::int64_t x = 0; x < 40; ++x) {
+                const bool inside = x >= 9 && x < 32 && y >= 6 && y < 23;
+                const cv::Vec4f a =
+                    inside ? at(plain, {0, 0, 23, 17}, x - 9, y - 6) : cv::Vec4f(0, 0, 0, 0);
+                const cv::Vec4f want = a + (cv::Vec4f(0, 0, 0, 1) - a) * 0.25f;
+                ASSERT_EQ(at(got, all, x, y), want) << x << "," << y;
+            }
         }
     }
 }
@@ -518,6 +582,35 @@ TEST(ImageGraphTest, GeneratorsAndMasks) {
     }
     const cv::Mat halfway = render(white.dissolved(black, 0.25), {0, 0, 1, 1});
     EXPECT_NEAR(halfway.at<cv::Vec4f>(0, 0)[0], 0.75, 1e-6);
+}
+
+// A radial gradient's pixels are its formula's, worked out however many at a time: inside,
+// across and beyond the ramp, with a hard edge where both radii are one, on rows whose length
+// leaves a few pixels over.
+TEST(ImageGraphTest, RadialGradientGivesItsFormulaInEveryPixel) {
+    struct Case {
+        ImagePoint centre;
+        double r0, r1;
+    };
+    const Color4 c0{1, 0.62f, 0.28f, 0.95f}, c1{0.2f, 0.25f, 0.1f, 0.3f};
+    const float a[4] = {c0.r * c0.a, c0.g * c0.a, c0.b * c0.a, c0.a};
+    const float b[4] = {c1.r * c1.a, c1.g * c1.a, c1.b * c1.a, c1.a};
+    const PixelRect rect{-7, -3, 39, 23};
+    for (const Case& c : {Case{{2.3, 7.1}, 3, 11.5}, Case{{-1, 4.5}, 6, 6}, Case{{30, -2}, 0, 0},
+                          Case{{11.7, 9.2}, 14, 2}}) {
+        const cv::Mat got = render(Image::radialGradient(c.centre, c.r0, c.r1, c0, c1), rect);
+        for (std::int64_t y = rect.y; y < rect.maxY(); ++y) {
+            for (std::int64_t x = rect.x; x < rect.maxX(); ++x) {
+                const double px = double(x) + 0.5 - c.centre.x, py = double(y) + 0.5 - c.centre.y;
+                const double d = std::sqrt(px * px + py * py);
+                double t = c.r1 != c.r0 ? (d - c.r0) / (c.r1 - c.r0) : (d < c.r0 ? 0 : 1);
+                t = std::clamp(t, 0.0, 1.0);
+                cv::Vec4f want;
+                for (int k = 0; k < 4; ++k) want[k] = a[k] + (b[k] - a[k]) * float(t);
+                ASSERT_EQ(at(got, rect, x, y), want) << c.r0 << " " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(ImageGraphTest, ColourCubeLooksUpTrilinearly) {

@@ -188,14 +188,14 @@ TEST(PixelRows, OpaqueRunsAndRepremultiplyingKeepTheTwoPassResults) {
 }
 
 TEST(PixelRows, ColorMatrixOfPremultipliedPixelsIsTheThreeStepsInOnePass) {
-    // Groups of eight and of four pixels share a division: every kind of alpha at every place
-    // in a group, and a tail.
+    // Groups of sixteen, eight and four pixels share a division: every kind of alpha at every
+    // place in a group, and a tail.
     const float alphas[] = {1, 0.3f, 0, -0.5f, 1.7f, 0.6f, 1, 0, 0.25f, 1, -1, 0.9f, 0.05f};
-    const std::size_t n = std::size(alphas);
+    const std::size_t n = 3 * std::size(alphas);
     std::vector<float> row;
     for (std::size_t p = 0; p < n; ++p) {
-        const float c = 0.1f + 0.07f * float(p);
-        row.insert(row.end(), {c * alphas[p], (1.3f - c) * alphas[p], -0.2f + c, alphas[p]});
+        const float c = 0.1f + 0.07f * float(p % 13), a = alphas[p % std::size(alphas)];
+        row.insert(row.end(), {c * a, (1.3f - c) * a, -0.2f + c, a});
     }
     const float columns[4][4] = {
         {0.9f, 0.1f, 0, 0}, {0.2f, 0.7f, 0.1f, 0}, {0, 0.3f, 1.2f, 0}, {0, 0, 0.05f, 0.8f}};
