@@ -14,12 +14,14 @@
 namespace pelmora {
 namespace {
 
-// A library asset of one of the playback media, copied into the library's media folder.
+// A library asset of one of the playback media, copied into the library's media folder under
+// a name of its own: the builder's fixtures keep files of the same names there.
 Asset libraryAsset(const std::string& name, AssetKind kind) {
     const std::filesystem::path folder = testing::BuilderMedia::folder();
-    std::filesystem::copy_file(testing::PlaybackMedia::get(name), folder / name,
+    const std::string file = "playback-" + name;
+    std::filesystem::copy_file(testing::PlaybackMedia::get(name), folder / file,
                                std::filesystem::copy_options::overwrite_existing);
-    Asset asset = Asset::make(kind, name, name);
+    Asset asset = Asset::make(kind, name, file);
     asset.hasAudio = kind == AssetKind::audio;
     return asset;
 }
