@@ -309,9 +309,6 @@ __attribute__((target("avx2"))) std::size_t softLightRowsEight(const float* sour
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
-#define PELMORA_AVX512_INLINE \
-    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 
 // softLightEight sixteen pixels at a time, lane by lane the same operations.
 PELMORA_AVX512_INLINE __m512 softLightSixteen(__m512 cb, __m512 cs) {
@@ -350,12 +347,10 @@ PELMORA_AVX512 std::size_t softLightRowsSixteen(const float* source, const float
     for (; i + 16 <= count; i += 16) {
         const float* s = source + 4 * i;
         const float* b = backdrop + 4 * i;
-        __m512 sr = _mm512_loadu_ps(s), sg = _mm512_loadu_ps(s + 16), sb = _mm512_loadu_ps(s + 32),
-               sa = _mm512_loadu_ps(s + 48);
-        lanes::transposeQuarters(sr, sg, sb, sa);
-        __m512 br = _mm512_loadu_ps(b), bg = _mm512_loadu_ps(b + 16), bb = _mm512_loadu_ps(b + 32),
-               ba = _mm512_loadu_ps(b + 48);
-        lanes::transposeQuarters(br, bg, bb, ba);
+        __m512 sr, sg, sb, sa;
+        lanes::loadSixteen(s, sr, sg, sb, sa);
+        __m512 br, bg, bb, ba;
+        lanes::loadSixteen(b, br, bg, bb, ba);
         const __m512 ks =
             _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(sa, zero, _CMP_GT_OS), _mm512_div_ps(one, sa));
         // 1 / 1 is 1: an opaque backdrop (most of a frame) skips the division.
@@ -369,17 +364,11 @@ PELMORA_AVX512 std::size_t softLightRowsSixteen(const float* source, const float
         __m512 g = softLightChannel16(sg, bg, ks, kb, keepS, keepB, both);
         __m512 bl = softLightChannel16(sb, bb, ks, kb, keepS, keepB, both);
         __m512 a = _mm512_add_ps(sa, _mm512_mul_ps(ba, keepB));
-        lanes::transposeQuarters(r, g, bl, a);
         float* o = out + 4 * i;
-        _mm512_storeu_ps(o, r);
-        _mm512_storeu_ps(o + 16, g);
-        _mm512_storeu_ps(o + 32, bl);
-        _mm512_storeu_ps(o + 48, a);
+        lanes::storeSixteen(o, r, g, bl, a);
     }
     return i;
 }
-#undef PELMORA_AVX512_INLINE
-#undef PELMORA_AVX512
 #pragma GCC diagnostic pop
 #endif
 

@@ -9,8 +9,8 @@
 #include "platform/imaging/VectorLanes.h"
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -279,9 +279,8 @@ private:
 Image scaledInLinearLight(const Image& image, const std::array<float, 3>& gains) {
     if (image.isEmpty()) return {};
     std::shared_ptr<const GainTable> table = GainTable::forGains(gains);
-    return image.mappedColors([table = std::move(table)](float* p, std::size_t n) {
-        table->applyRow(p, n);
-    });
+    return image.mappedColors(
+        [table = std::move(table)](float* p, std::size_t n) { table->applyRow(p, n); });
 }
 
 void saturate(float* p, float s) {
@@ -312,7 +311,8 @@ std::size_t vibranceFour(float* p, std::size_t n, float amount) {
         __m128 least = pick(_mm_cmplt_ps(g, r), g, r);
         least = pick(_mm_cmplt_ps(b, least), b, least);
         __m128 chroma = _mm_sub_ps(most, least);
-        chroma = pick(_mm_cmplt_ps(chroma, zero), zero, pick(_mm_cmplt_ps(one, chroma), one, chroma));
+        chroma =
+            pick(_mm_cmplt_ps(chroma, zero), zero, pick(_mm_cmplt_ps(one, chroma), one, chroma));
         __m128 s = _mm_add_ps(one, _mm_mul_ps(a, _mm_sub_ps(one, chroma)));
         s = pick(_mm_cmplt_ps(s, zero), zero, s);
         const __m128 y =
@@ -404,9 +404,6 @@ __attribute__((target("avx2"))) std::size_t controlsEight(float* p, std::size_t 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
-#define PELMORA_AVX512_INLINE \
-    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 
 PELMORA_AVX512_INLINE __m512 lumaSixteen(__m512 r, __m512 g, __m512 b) {
     return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(kLumaR), r),
@@ -425,9 +422,8 @@ PELMORA_AVX512 std::size_t vibranceSixteen(float* p, std::size_t n, float amount
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         float* q = p + 4 * i;
-        __m512 r = _mm512_loadu_ps(q), g = _mm512_loadu_ps(q + 16), b = _mm512_loadu_ps(q + 32),
-               alpha = _mm512_loadu_ps(q + 48);
-        lanes::transposeQuarters(r, g, b, alpha);
+        __m512 r, g, b, alpha;
+        lanes::loadSixteen(q, r, g, b, alpha);
         __m512 most = pick(_mm512_cmp_ps_mask(r, g, _CMP_LT_OS), g, r);
         most = pick(_mm512_cmp_ps_mask(most, b, _CMP_LT_OS), b, most);
         __m512 least = pick(_mm512_cmp_ps_mask(g, r, _CMP_LT_OS), g, r);
@@ -441,11 +437,7 @@ PELMORA_AVX512 std::size_t vibranceSixteen(float* p, std::size_t n, float amount
         r = _mm512_add_ps(y, _mm512_mul_ps(s, _mm512_sub_ps(r, y)));
         g = _mm512_add_ps(y, _mm512_mul_ps(s, _mm512_sub_ps(g, y)));
         b = _mm512_add_ps(y, _mm512_mul_ps(s, _mm512_sub_ps(b, y)));
-        lanes::transposeQuarters(r, g, b, alpha);
-        _mm512_storeu_ps(q, r);
-        _mm512_storeu_ps(q + 16, g);
-        _mm512_storeu_ps(q + 32, b);
-        _mm512_storeu_ps(q + 48, alpha);
+        lanes::storeSixteen(q, r, g, b, alpha);
     }
     return i;
 }
@@ -459,24 +451,16 @@ PELMORA_AVX512 std::size_t controlsSixteen(float* p, std::size_t n, float bright
     for (; i + 16 <= n; i += 16) {
         float* q = p + 4 * i;
         __m512 c[3], alpha;
-        c[0] = _mm512_loadu_ps(q), c[1] = _mm512_loadu_ps(q + 16), c[2] = _mm512_loadu_ps(q + 32);
-        alpha = _mm512_loadu_ps(q + 48);
-        lanes::transposeQuarters(c[0], c[1], c[2], alpha);
+        lanes::loadSixteen(q, c[0], c[1], c[2], alpha);
         const __m512 y = lumaSixteen(c[0], c[1], c[2]);
         for (__m512& v : c) {
             v = _mm512_add_ps(y, _mm512_mul_ps(vs, _mm512_sub_ps(v, y)));
             v = _mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(_mm512_add_ps(v, vb), half), vc), half);
         }
-        lanes::transposeQuarters(c[0], c[1], c[2], alpha);
-        _mm512_storeu_ps(q, c[0]);
-        _mm512_storeu_ps(q + 16, c[1]);
-        _mm512_storeu_ps(q + 32, c[2]);
-        _mm512_storeu_ps(q + 48, alpha);
+        lanes::storeSixteen(q, c[0], c[1], c[2], alpha);
     }
     return i;
 }
-#undef PELMORA_AVX512_INLINE
-#undef PELMORA_AVX512
 #pragma GCC diagnostic pop
 #endif
 
@@ -605,8 +589,8 @@ Image vibranceAdjusted(const Image& image, double amount) {
         i += vibranceFour(p + 4 * i, n - i, a);
 #endif
         for (p += 4 * i; i < n; ++i, p += 4) {
-            const float chroma = std::clamp(
-                std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
+            const float chroma =
+                std::clamp(std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}), 0.0f, 1.0f);
             saturate(p, std::max(1 + a * (1 - chroma), 0.0f));
         }
     });
@@ -683,8 +667,7 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
             _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
             const __m128 f = _mm_min_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(index)), one);
             const __m128 a = _mm_setr_ps(t[3 * at[0]], t[3 * at[1] + 1], t[3 * at[2] + 2], 0);
-            const __m128 b =
-                _mm_setr_ps(t[3 * at[0] + 3], t[3 * at[1] + 4], t[3 * at[2] + 5], 0);
+            const __m128 b = _mm_setr_ps(t[3 * at[0] + 3], t[3 * at[1] + 4], t[3 * at[2] + 5], 0);
             const float alpha = q[3];
             _mm_storeu_ps(q, _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a))));
             q[3] = alpha;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "platform/imaging/ColorFilters.h"
@@ -47,15 +47,16 @@ inline __m128 clamp01(__m128 v) {
 }
 
 inline __m128 lumaOf(__m128 r, __m128 g, __m128 b) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(kLumaR), r), _mm_mul_ps(_mm_set1_ps(kLumaG), g)),
-                      _mm_mul_ps(_mm_set1_ps(kLumaB), b));
+    return _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kLumaR), r), _mm_mul_ps(_mm_set1_ps(kLumaG), g)),
+        _mm_mul_ps(_mm_set1_ps(kLumaB), b));
 }
 
 // The highlights and shadows of highlightShadowAdjusted four pixels at a time, channels in
 // lanes, with the per-pixel path's very operations and both sides of each branch computed;
 // returns how many pixels it did.
-std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::size_t n,
-                                float h, float s) {
+std::size_t highlightShadowFour(const float* a, const float* bl, float* o, std::size_t n, float h,
+                                float s) {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1);
     const __m128 ks = _mm_set1_ps(0.6f * s), kh = _mm_set1_ps(0.6f * h);
     const __m128 from = _mm_set1_ps(0.35f), span = _mm_set1_ps(1.0f - 0.35f);
@@ -176,10 +177,6 @@ __attribute__((target("avx2"))) std::size_t highlightShadowEight(const float* a,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-// Products and sums stay apart (no fused multiply-adds), as in the plain path.
-#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
-#define PELMORA_AVX512_INLINE \
-    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 
 // std::clamp(v, 0, 1), not a number kept as it is.
 PELMORA_AVX512_INLINE __m512 clamp01(__m512 v) {
@@ -206,12 +203,10 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
     for (; i + 16 <= n; i += 16) {
         const float* p = a + 4 * i;
         const float* q = bl + 4 * i;
-        __m512 r = _mm512_loadu_ps(p), g = _mm512_loadu_ps(p + 16), b = _mm512_loadu_ps(p + 32),
-               alpha = _mm512_loadu_ps(p + 48);
-        lanes::transposeQuarters(r, g, b, alpha);
-        __m512 br = _mm512_loadu_ps(q), bg = _mm512_loadu_ps(q + 16), bb = _mm512_loadu_ps(q + 32),
-               ba = _mm512_loadu_ps(q + 48);
-        lanes::transposeQuarters(br, bg, bb, ba);
+        __m512 r, g, b, alpha;
+        lanes::loadSixteen(p, r, g, b, alpha);
+        __m512 br, bg, bb, ba;
+        lanes::loadSixteen(q, br, bg, bb, ba);
         const __m512 base = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(ba, zero, _CMP_GT_OS),
                                                 clamp01(_mm512_div_ps(lumaOf(br, bg, bb), ba)));
         // 1 / 1 is 1: opaque pixels (most of a frame) skip the division.
@@ -233,16 +228,10 @@ PELMORA_AVX512 std::size_t highlightShadowSixteen(const float* a, const float* b
         cg = _mm512_mask_blend_ps(bright, _mm512_add_ps(cg, lift), _mm512_mul_ps(cg, gain));
         cb = _mm512_mask_blend_ps(bright, _mm512_add_ps(cb, lift), _mm512_mul_ps(cb, gain));
         const __mmask16 shown = _mm512_cmp_ps_mask(alpha, zero, _CMP_GT_OS);
-        __m512 orr = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cr, alpha));
-        __m512 og = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cg, alpha));
-        __m512 ob = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cb, alpha));
-        __m512 oa = alpha;
-        lanes::transposeQuarters(orr, og, ob, oa);
-        float* out = o + 4 * i;
-        _mm512_storeu_ps(out, orr);
-        _mm512_storeu_ps(out + 16, og);
-        _mm512_storeu_ps(out + 32, ob);
-        _mm512_storeu_ps(out + 48, oa);
+        const __m512 orr = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cr, alpha));
+        const __m512 og = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cg, alpha));
+        const __m512 ob = _mm512_maskz_mov_ps(shown, _mm512_mul_ps(cb, alpha));
+        lanes::storeSixteen(o + 4 * i, orr, og, ob, alpha);
     }
     return i;
 }
@@ -286,14 +275,12 @@ PELMORA_AVX512 std::size_t vignetteSixteen(float* p, std::size_t n, std::int64_t
     }
     return i;
 }
-#undef PELMORA_AVX512_INLINE
-#undef PELMORA_AVX512
 #pragma GCC diagnostic pop
 
 // unsharpMasked's rows two pixels per register with the same operations, alpha taken back from
 // the input; returns how many pixels it did.
 __attribute__((target("avx2"))) std::size_t unsharpTwo(const float* a, const float* b, float* o,
-                                                        std::size_t n, float k) {
+                                                       std::size_t n, float k) {
     const __m256 vk = _mm256_set1_ps(k);
     std::size_t i = 0;
     for (; i + 2 <= n; i += 2) {
@@ -308,7 +295,7 @@ __attribute__((target("avx2"))) std::size_t unsharpTwo(const float* a, const flo
 // sharpenedLuminance's rows eight pixels at a time, lane by lane the same operations (without
 // fused multiply-adds); returns how many pixels it did.
 __attribute__((target("avx2"))) std::size_t lumaSharpenEight(const float* a, const float* b,
-                                                              float* o, std::size_t n, float k) {
+                                                             float* o, std::size_t n, float k) {
     const __m256 vk = _mm256_set1_ps(k);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -362,9 +349,9 @@ __attribute__((target("avx2"))) std::size_t vignetteEight(float* p, std::size_t 
             _mm256_mul_ps(_mm256_mul_ps(u, u), _mm256_sub_ps(three, _mm256_mul_ps(two, u)));
         const __m256 g = _mm256_sub_ps(one, _mm256_mul_ps(kk, w));
         for (int pair = 0; pair < 4; ++pair) {
-            const __m256i spread = _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair,
-                                                     2 * pair + 1, 2 * pair + 1, 2 * pair + 1,
-                                                     2 * pair + 1);
+            const __m256i spread =
+                _mm256_setr_epi32(2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1,
+                                  2 * pair + 1, 2 * pair + 1, 2 * pair + 1);
             const __m256 q = _mm256_loadu_ps(p + 8 * pair);
             const __m256 scaled = _mm256_mul_ps(q, _mm256_permutevar8x32_ps(g, spread));
             // Alpha stays as it is.
@@ -396,7 +383,8 @@ Image unsharpMasked(const Image& image, double sigma, double intensity) {
             const __m128 vk = _mm_set1_ps(k);
             for (; i < 4 * n; i += 4) {
                 const __m128 va = _mm_loadu_ps(a + i);
-                const __m128 vo = _mm_add_ps(va, _mm_mul_ps(vk, _mm_sub_ps(va, _mm_loadu_ps(b + i))));
+                const __m128 vo =
+                    _mm_add_ps(va, _mm_mul_ps(vk, _mm_sub_ps(va, _mm_loadu_ps(b + i))));
                 _mm_storeu_ps(o + i, vo);
                 o[i + 3] = a[i + 3];
             }
@@ -520,7 +508,8 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
                          two = _mm_set1_ps(2), kk = _mm_set1_ps(k);
             for (; i + 4 <= n; i += 4, p += 16) {
                 double dx[4];
-                for (int j = 0; j < 4; ++j) dx[j] = double(x + std::int64_t(i) + j) + 0.5 - centre.x;
+                for (int j = 0; j < 4; ++j)
+                    dx[j] = double(x + std::int64_t(i) + j) + 0.5 - centre.x;
                 const __m128d dx01 = _mm_loadu_pd(dx), dx23 = _mm_loadu_pd(dx + 2);
                 const __m128 d = _mm_movelh_ps(
                     _mm_cvtpd_ps(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx01, dx01), dy2))),
@@ -528,7 +517,8 @@ Image vignetted(const Image& image, ImagePoint centre, double radius, double int
                 // std::clamp(u, 0, 1), u = (d - r0) / (r1 - r0); d is never NaN here.
                 const __m128 u =
                     _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_sub_ps(d, lo), span), zero), one);
-                const __m128 w = _mm_mul_ps(_mm_mul_ps(u, u), _mm_sub_ps(three, _mm_mul_ps(two, u)));
+                const __m128 w =
+                    _mm_mul_ps(_mm_mul_ps(u, u), _mm_sub_ps(three, _mm_mul_ps(two, u)));
                 const __m128 g = _mm_sub_ps(one, _mm_mul_ps(kk, w));
                 alignas(16) float gains[4];
                 _mm_store_ps(gains, g);

@@ -45,6 +45,23 @@ PELMORA_LANES512_INLINE void transposeQuarters(__m512& a, __m512& b, __m512& c, 
     d = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(t2), _mm512_castps_pd(t3)));
 }
 
+// Sixteen RGBA pixels from p as r, g, b and alpha registers.
+PELMORA_LANES512_INLINE void loadSixteen(const float* p, __m512& r, __m512& g, __m512& b,
+                                         __m512& a) {
+    r = _mm512_loadu_ps(p), g = _mm512_loadu_ps(p + 16), b = _mm512_loadu_ps(p + 32),
+    a = _mm512_loadu_ps(p + 48);
+    transposeQuarters(r, g, b, a);
+}
+
+// The registers loadSixteen gives, back to sixteen RGBA pixels at p.
+PELMORA_LANES512_INLINE void storeSixteen(float* p, __m512 r, __m512 g, __m512 b, __m512 a) {
+    transposeQuarters(r, g, b, a);
+    _mm512_storeu_ps(p, r);
+    _mm512_storeu_ps(p + 16, g);
+    _mm512_storeu_ps(p + 32, b);
+    _mm512_storeu_ps(p + 48, a);
+}
+
 #undef PELMORA_LANES512_INLINE
 
 inline bool hasAvx2() {
@@ -60,4 +77,10 @@ inline bool hasAvx512() {
 }
 
 }  // namespace pelmora::lanes
+
+// The sixteen-lane kernels' own functions: products and sums stay apart (no fused
+// multiply-adds), so each rounds as the plain per-pixel code's does.
+#define PELMORA_AVX512 __attribute__((target("avx512f,avx2"), optimize("fp-contract=off")))
+#define PELMORA_AVX512_INLINE \
+    __attribute__((target("avx512f,avx2"), optimize("fp-contract=off"), always_inline)) inline
 #endif
