@@ -324,6 +324,8 @@ PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* e
         const std::ptrdiff_t left = end - p;
         const __mmask64 live =
             left >= 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, static_cast<unsigned>(left));
+        // Text is mostly counted from beyond the core's own caches: it is asked for ahead.
+        _mm_prefetch(p + 512, _MM_HINT_T0);
         const __m512i v = _mm512_maskz_loadu_epi8(live, p);
         const __m512i letter = _mm512_permutex2var_epi8(lettersLow, v, lettersHigh);
         const std::uint64_t multiByte = _mm512_movepi8_mask(v);

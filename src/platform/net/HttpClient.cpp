@@ -483,6 +483,8 @@ private:
     void release(Transfer& t) {
         if (t.easy) {
             curl_multi_remove_handle(multi_, t.easy);
+            // A pooled handle names no transfer.
+            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
             pool_.push_back(t.easy);
             t.easy = nullptr;
         }
