@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -337,6 +337,7 @@ public:
         active_.push_back(std::move(owned));
         if (curl_multi_add_handle(multi_, t.easy) != CURLM_OK) {
             // Ends like a cancellation, from the event loop.
+            if (t.request.bodySource) t.request.bodySource->detach();
             t.call->cancelled = true;
             QTimer::singleShot(0, this, [this] { sweepCancelled(); });
             return;
