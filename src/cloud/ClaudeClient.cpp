@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +46,7 @@ public:
 
     std::size_t size() const override { return text_.size(); }
     std::size_t read(char* out, std::size_t capacity) override {
+        if (broken_) std::rethrow_exception(broken_);
         const std::size_t n = std::min(capacity, text_.size() - at_);
         text_.writeTo(at_ + n);
         std::memcpy(out, text_.written().data() + at_, n);
@@ -52,7 +54,13 @@ public:
         return n;
     }
     void rewind() override { at_ = 0; }
-    void detach() override { text_.finish(); }
+    void detach() noexcept override {
+        try {
+            text_.finish();
+        } catch (...) {
+            broken_ = std::current_exception();
+        }
+    }
 
 private:
     static const Json& fallbackValue() {
@@ -64,6 +72,7 @@ private:
     const std::array<JsonMember, 2> members_;
     CompactJsonText text_;
     std::size_t at_ = 0;
+    std::exception_ptr broken_;
 };
 
 std::optional<std::string> errorMessage(const Json& reply) {

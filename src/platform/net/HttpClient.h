@@ -56,8 +56,9 @@ public:
     // Starts the body over: a redirect that keeps the method, or a retry on a fresh
     // connection, sends it again.
     virtual void rewind() = 0;
-    // From now on only the body's own memory may be read.
-    virtual void detach() = 0;
+    // From now on only the body's own memory may be read. A body that can't go on fails its
+    // next read instead of throwing here.
+    virtual void detach() noexcept = 0;
 };
 
 struct HttpRequest {

@@ -137,7 +137,7 @@ public:
         at_ = 0;
         ++rewinds;
     }
-    void detach() override { detached = true; }
+    void detach() noexcept override { detached = true; }
 
     bool detached = false;
     int rewinds = 0;
