@@ -1,8 +1,13 @@
 #include "cloud/ClaudeClient.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include <QObject>
@@ -26,6 +31,49 @@ void later(QObject* context, std::function<void()> work) {
     else
         QTimer::singleShot(0, std::move(work));
 }
+
+// A Messages body's text, written as it goes out: the request starts before the whole of a
+// long conversation is written, the writing overlapping the receiver's reading.
+class StreamedBody final : public HttpBodySource {
+public:
+    // Throws the encoding error of a body that isn't valid JSON text.
+    StreamedBody(const Json& body, std::string_view model, bool addsFallbacks)
+        : model_(std::string(model)),
+          members_{{{"fallbacks", &fallbackValue()}, {"model", &model_}}},
+          // In key order: "fallbacks" sorts before "model".
+          text_(body, addsFallbacks ? std::span<const JsonMember>(members_)
+                                    : std::span<const JsonMember>(members_).subspan(1)) {}
+
+    std::size_t size() const override { return text_.size(); }
+    std::size_t read(char* out, std::size_t capacity) override {
+        if (broken_) std::rethrow_exception(broken_);
+        const std::size_t n = std::min(capacity, text_.size() - at_);
+        text_.writeTo(at_ + n);
+        std::memcpy(out, text_.written().data() + at_, n);
+        at_ += n;
+        return n;
+    }
+    void rewind() override { at_ = 0; }
+    void detach() noexcept override {
+        try {
+            text_.finish();
+        } catch (...) {
+            broken_ = std::current_exception();
+        }
+    }
+
+private:
+    static const Json& fallbackValue() {
+        static const Json value = "default";
+        return value;
+    }
+
+    const Json model_;
+    const std::array<JsonMember, 2> members_;
+    CompactJsonText text_;
+    std::size_t at_ = 0;
+    std::exception_ptr broken_;
+};
 
 std::optional<std::string> errorMessage(const Json& reply) {
     const auto error = reply.find("error");
@@ -104,6 +152,13 @@ HttpRequest ClaudeClient::directRequest(const Json& body, const std::string& key
 
 HttpRequest ClaudeClient::directRequest(std::string encodedBody, bool fallbacks,
                                         const std::string& key, std::string_view base) {
+    HttpRequest r = bodilessDirectRequest(fallbacks, key, base);
+    r.body = std::move(encodedBody);
+    return r;
+}
+
+HttpRequest ClaudeClient::bodilessDirectRequest(bool fallbacks, const std::string& key,
+                                                std::string_view base) {
     std::string url(base);
     while (url.ends_with('/')) url.pop_back();
     url += messagesPath;
@@ -112,7 +167,6 @@ HttpRequest ClaudeClient::directRequest(std::string encodedBody, bool fallbacks,
                   .headers = {{"Content-Type", "application/json"},
                               {"x-api-key", key},
                               {std::string(versionHeader), std::string(version)}},
-                  .body = std::move(encodedBody),
                   .timeout = directTimeout,
                   .carriesSecret = true};
     if (fallbacks)
@@ -142,25 +196,29 @@ Json ClaudeClient::unwrapCloudAnswer(Json answer) {
 
 ClaudeCall ClaudeClient::send(const Json& body, const Configuration& configuration,
                               QObject* context, ReplyCompletion done) {
-    std::string encoded;
-    try {
-        encoded = encodePreparedBody(body, configuration.model);
-    } catch (...) {
-        // Signed out, the cloud path fails for that first (an object is still required).
-        const bool signedOut = !configuration.key && !account_.accessToken() && body.is_object();
-        if (!signedOut) {
-            later(context, [done = std::move(done), e = std::current_exception()] {
-                if (done) done(Outcome<Json>::failure(e));
-            });
-            return ClaudeCall();
-        }
-    }
+    const auto fail = [&](std::exception_ptr e) {
+        later(context, [done = std::move(done), e] {
+            if (done) done(Outcome<Json>::failure(e));
+        });
+        return ClaudeCall();
+    };
 
     if (configuration.key) {
+        // Written while it goes out; what the connection doesn't take at once is written
+        // before this returns.
+        std::shared_ptr<HttpBodySource> text;
+        try {
+            if (!body.is_object())
+                throw std::invalid_argument("A Messages body is a JSON object.");
+            text = std::make_shared<StreamedBody>(body, configuration.model,
+                                                  isFallbackModel(configuration.model));
+        } catch (...) {
+            return fail(std::current_exception());
+        }
         // The caller's "fallbacks", or the one the model adds.
         const bool fallbacks = body.contains("fallbacks") || isFallbackModel(configuration.model);
-        HttpRequest request =
-            directRequest(std::move(encoded), fallbacks, *configuration.key, providerBase());
+        HttpRequest request = bodilessDirectRequest(fallbacks, *configuration.key, providerBase());
+        request.bodySource = std::move(text);
         return ClaudeCall(
             http_.send(std::move(request), context, [done = std::move(done)](HttpResult r) {
                 if (!done) return;
@@ -169,6 +227,13 @@ ClaudeCall ClaudeClient::send(const Json& body, const Configuration& configurati
             }));
     }
 
+    std::string encoded;
+    try {
+        encoded = encodePreparedBody(body, configuration.model);
+    } catch (...) {
+        // Signed out, the cloud path fails for that first (an object is still required).
+        if (account_.accessToken() || !body.is_object()) return fail(std::current_exception());
+    }
     return ClaudeCall(account_.requestEncoded(std::string(cloudPath), "POST", std::move(encoded),
                                               Uuid::random().toString(), context,
                                               [done = std::move(done)](Outcome<Json> r) {

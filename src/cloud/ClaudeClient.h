@@ -90,7 +90,7 @@ public:
     // Sends a Messages body (its "model" replaced, "fallbacks" set for the fallback models)
     // and completes with the reply object, or an AIError with the text to show; transport
     // failures and a body that can't be encoded pass through unchanged.
-    // The caller's body is read, never copied: it is written out once, as sent.
+    // The caller's body is read before this returns: it may change or go right after.
     ClaudeCall send(const nlohmann::json& body, const Configuration& configuration,
                     QObject* context = nullptr, ReplyCompletion done = {});
 
@@ -124,6 +124,10 @@ public:
     static Outcome<nlohmann::json> readStructuredReply(const nlohmann::json& reply);
 
 private:
+    // The direct request without its body.
+    static HttpRequest bodilessDirectRequest(bool fallbacks, const std::string& key,
+                                             std::string_view base);
+
     AppSettings& settings_;
     AccountCenter& account_;
     HttpClient& http_;

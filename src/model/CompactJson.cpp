@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -153,30 +157,60 @@ inline bool stepNarrow(const char*& p, const char* end, char*& w) {
 
 // Room past the fill mark of a writing buffer for one narrow step.
 constexpr std::ptrdiff_t kNarrowStepRoom = 16 * 6 + 32;
+// Room past the fill mark for any step: two 64-byte stores, and a six-byte escape or a
+// narrow step.
+constexpr std::ptrdiff_t kEscapeRoom = 128 + kNarrowStepRoom;
 
-// Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
-// small buffer that reaches `out` in large pieces, so an escape costs no append of its own.
-bool appendString(std::string& out, const std::string& s) {
-    constexpr std::ptrdiff_t kFill = 4096;
-    alignas(16) char buffer[kFill + kNarrowStepRoom];
-    const std::size_t start = out.size();
-    char* w = buffer;
-    *w++ = '"';
-    const char* p = s.data();
-    const char* const end = p + s.size();
+// Escapes the text from `at` to `end` into `to`, moving both on, until the text ends or `to`
+// reaches `fill` (up to `kEscapeRoom` bytes are stored past it); false at invalid UTF-8.
+bool escapeNarrow(const char*& at, const char* end, char*& to, const char* fill) {
+    // Kept in registers: the stores could otherwise alias the caller's pointers.
+    const char* p = at;
+    char* w = to;
+    bool ok = true;
+    while (ok && p < end && w < fill) ok = stepNarrow(p, end, w);
+    at = p;
+    to = w;
+    return ok;
+}
+
+// The bytes the escapes of each ASCII byte add to the text.
+constexpr auto kEscapeAdds = [] {
+    std::array<unsigned char, 128> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = kShortEscape[c] ? 1 : 5;
+    table['"'] = 1;
+    table['\\'] = 1;
+    return table;
+}();
+
+// The bytes escaping adds to the text from `p` to `end`, or none at invalid UTF-8.
+std::optional<std::size_t> escapesNarrow(const char* p, const char* end) {
+    std::size_t added = 0;
     while (p < end) {
-        if (w - buffer >= kFill) {
-            out.append(buffer, w);
-            w = buffer;
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hit = _mm_or_si128(
+                _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+            if (_mm_movemask_epi8(hit) == 0) {
+                p += 16;
+                continue;
+            }
         }
-        if (!stepNarrow(p, end, w)) {
-            out.resize(start);
-            return false;
+#endif
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x80) {
+            added += kEscapeAdds[c];
+            ++p;
+        } else if (const int n = utf8Length(p, end)) {
+            p += n;
+        } else {
+            return std::nullopt;
         }
     }
-    *w++ = '"';
-    out.append(buffer, w);
-    return true;
+    return added;
 }
 
 #if defined(__x86_64__)
@@ -187,35 +221,35 @@ bool appendString(std::string& out, const std::string& s) {
 // How far past a multi-byte character the wide writer goes on in narrow steps.
 constexpr std::ptrdiff_t kNarrowStretch = 256;
 
-// What `appendString` does, 64 bytes a step where the processor can widen a block in one
+// By the low seven bits of a byte: its escape letter, 1 for a control byte written as
+// \u00XX, 0 for a plain byte. The letters are all even.
+// clang-format off
+alignas(64) constexpr char kLetters[128] = {
+    1, 1, 1, 1, 1, 1, 1, 1, 'b', 't', 'n', 1, 'f', 'r', 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    0, 0, '"', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\\', 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+// clang-format on
+
+// What `escapeNarrow` does, 64 bytes a step where the processor can widen a block in one
 // instruction: each quote, backslash and short-escaped control byte gets its backslash slot
 // by a byte expansion whose mask is worked out from the block's escape bits, so text dense
 // with escapes takes no branch per escape. Another control byte ends the step and is escaped
 // on its own; a byte of 0x80 or above ends it too and starts a stretch of narrow steps.
-PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
-    constexpr std::ptrdiff_t kFill = 4096;
-    // Past the fill mark there is room for one step: two 64-byte stores, and a six-byte escape
-    // or a narrow step.
-    char buffer[kFill + 128 + kNarrowStepRoom];
-    const std::size_t start = out.size();
-    char* w = buffer;
-    *w++ = '"';
-    const char* p = s.data();
-    const char* const end = p + s.size();
-    // By the low seven bits of a byte: its escape letter, 1 for a control byte written as
-    // \u00XX, 0 for a plain byte. The letters are all even.
-    // clang-format off
-    alignas(64) static constexpr char kLetters[128] = {
-        1, 1, 1, 1, 1, 1, 1, 1, 'b', 't', 'n', 1, 'f', 'r', 1, 1,
-        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-        0, 0, '"', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\\', 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+PELMORA_WIDE bool escapeWide(const char*& at, const char* end, char*& to, const char* fill) {
+    // Kept in registers: the stores below could otherwise alias the caller's pointers.
+    const char* p = at;
+    char* w = to;
+    const auto done = [&](bool ok) {
+        at = p;
+        to = w;
+        return ok;
     };
-    // clang-format on
     const __m512i lettersLow = _mm512_load_si512(kLetters);
     const __m512i lettersHigh = _mm512_load_si512(kLetters + 64);
     const __m512i letterBits = _mm512_set1_epi8(static_cast<char>(0xFE));
@@ -223,11 +257,7 @@ PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
     const __m512i backslashes = _mm512_set1_epi8('\\');
     constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAull;
     constexpr std::uint64_t kEven = 0x5555555555555555ull;
-    while (p < end) {
-        if (w - buffer >= kFill) {
-            out.append(buffer, w);
-            w = buffer;
-        }
+    while (p < end && w < fill) {
         const std::ptrdiff_t left = end - p;
         const __mmask64 live =
             left >= 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, static_cast<unsigned>(left));
@@ -263,11 +293,7 @@ PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
             // Text in most scripts mixes multi-byte characters with plain bytes: a stretch
             // after one is taken in narrow steps, each cheaper to start than a wide one.
             const char* const stretch = p + std::min<std::ptrdiff_t>(end - p, kNarrowStretch);
-            while (p < stretch) {
-                if (w - buffer >= kFill) {
-                    out.append(buffer, w);
-                    w = buffer;
-                }
+            while (p < stretch && w < fill) {
                 const int n = static_cast<unsigned char>(*p) >= 0x80 ? utf8Length(p, end) : -1;
                 if (n > 0) {
                     // Characters in a row (text in most scripts) skip the block's test.
@@ -275,8 +301,7 @@ PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
                     w += n;
                     p += n;
                 } else if (n == 0 || !stepNarrow(p, end, w)) {
-                    out.resize(start);
-                    return false;
+                    return done(false);
                 }
             }
         } else {
@@ -285,24 +310,112 @@ PELMORA_WIDE bool appendStringWide(std::string& out, const std::string& s) {
             ++p;
         }
     }
-    *w++ = '"';
-    out.append(buffer, w);
-    return true;
+    return done(true);
+}
+
+// What `escapesNarrow` counts, 64 bytes a step.
+PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* end) {
+    const __m512i lettersLow = _mm512_load_si512(kLetters);
+    const __m512i lettersHigh = _mm512_load_si512(kLetters + 64);
+    const __m512i letterBits = _mm512_set1_epi8(static_cast<char>(0xFE));
+    const __m512i one = _mm512_set1_epi8(1);
+    std::size_t added = 0;
+    while (p < end) {
+        const std::ptrdiff_t left = end - p;
+        const __mmask64 live =
+            left >= 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, static_cast<unsigned>(left));
+        // Text is mostly counted from beyond the core's own caches: it is asked for ahead.
+        _mm_prefetch(p + 512, _MM_HINT_T0);
+        const __m512i v = _mm512_maskz_loadu_epi8(live, p);
+        const __m512i letter = _mm512_permutex2var_epi8(lettersLow, v, lettersHigh);
+        const std::uint64_t multiByte = _mm512_movepi8_mask(v);
+        const std::uint64_t shortEscapes =
+            _mm512_mask_test_epi8_mask(live, letter, letterBits) & ~multiByte;
+        const std::uint64_t controls = _mm512_mask_test_epi8_mask(live, letter, one) & ~multiByte;
+        if (!multiByte && left >= 64) {
+            // Blocks without multi-byte characters, the usual ones, step on without waiting
+            // for their bits.
+            added += static_cast<std::size_t>(_mm_popcnt_u64(shortEscapes)) +
+                     5 * static_cast<std::size_t>(_mm_popcnt_u64(controls));
+            p += 64;
+            continue;
+        }
+        const unsigned taken = multiByte ? static_cast<unsigned>(__builtin_ctzll(multiByte))
+                                         : static_cast<unsigned>(left);
+        added += static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(shortEscapes, taken))) +
+                 5 * static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(controls, taken)));
+        p += taken;
+        if (!multiByte) continue;
+        const char* const stretch = p + std::min<std::ptrdiff_t>(end - p, kNarrowStretch);
+        while (p < stretch) {
+            const auto c = static_cast<unsigned char>(*p);
+            if (c < 0x80) {
+                added += kEscapeAdds[c];
+                ++p;
+            } else if (const int n = utf8Length(p, end)) {
+                p += n;
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    return added;
 }
 
 #endif
 
-// Returns false at invalid UTF-8, leaving `out` as it was.
-bool appendText(std::string& out, const std::string& s) {
+bool wideEscapes() {
 #if defined(PELMORA_WIDE_ESCAPES)
     static const bool wide =
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
         __builtin_cpu_supports("popcnt");
-    if (wide) return appendStringWide(out, s);
+    return wide;
+#else
+    return false;
 #endif
-    return appendString(out, s);
+}
+
+// Escapes as `escapeNarrow` does, in the widest steps the processor has.
+bool escape(const char*& p, const char* end, char*& w, const char* fill) {
+#if defined(PELMORA_WIDE_ESCAPES)
+    if (wideEscapes()) return escapeWide(p, end, w, fill);
+#endif
+    return escapeNarrow(p, end, w, fill);
+}
+
+// What `escapesNarrow` counts, in the widest steps the processor has.
+std::optional<std::size_t> escapes(std::string_view s) {
+    const char* const p = s.data();
+#if defined(PELMORA_WIDE_ESCAPES)
+    if (wideEscapes()) return escapesWide(p, p + s.size());
+#endif
+    return escapesNarrow(p, p + s.size());
+}
+
+// Returns false at invalid UTF-8, leaving `out` as it was. The text is written through a
+// small buffer that reaches `out` in large pieces, so an escape costs no append of its own.
+bool appendText(std::string& out, const std::string& s) {
+    constexpr std::ptrdiff_t kFill = 4096;
+    alignas(64) char buffer[kFill + kEscapeRoom];
+    const std::size_t start = out.size();
+    char* w = buffer;
+    *w++ = '"';
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    for (;;) {
+        if (!escape(p, end, w, buffer + kFill)) {
+            out.resize(start);
+            return false;
+        }
+        if (p == end) break;
+        out.append(buffer, w);
+        w = buffer;
+    }
+    *w++ = '"';
+    out.append(buffer, w);
+    return true;
 }
 
 void append(std::string& out, Writer& writer, const Json& value);
@@ -376,6 +489,40 @@ std::size_t reservedLength(const Json& value) {
     return estimatedLength(value) * 5 / 4 + 64;
 }
 
+// The length of the text of `s` written as a JSON string; throws what writing it throws.
+std::size_t stringLength(std::string_view s, Writer& writer) {
+    const auto added = escapes(s);
+    // The library's own writer reports invalid text exactly as `dump()` does.
+    if (!added) writer.dump(Json(std::string(s)), false, false, 0);
+    return s.size() + 2 + added.value_or(0);
+}
+
+// The exact length of the compact text of `value`; throws what writing it throws. Other
+// values than containers and strings are written to `scratch` through `writer`.
+std::size_t textLength(const Json& value, Writer& writer, std::string& scratch) {
+    switch (value.type()) {
+        case Json::value_t::object: {
+            const auto& members = value.get_ref<const Json::object_t&>();
+            std::size_t n = members.empty() ? 2 : 1 + members.size();
+            for (const auto& [key, member] : members)
+                n += stringLength(key, writer) + 1 + textLength(member, writer, scratch);
+            return n;
+        }
+        case Json::value_t::array: {
+            const auto& elements = value.get_ref<const Json::array_t&>();
+            std::size_t n = elements.empty() ? 2 : 1 + elements.size();
+            for (const Json& element : elements) n += textLength(element, writer, scratch);
+            return n;
+        }
+        case Json::value_t::string:
+            return stringLength(value.get_ref<const std::string&>(), writer);
+        default:
+            scratch.clear();
+            writer.dump(value, false, false, 0);
+            return scratch.size();
+    }
+}
+
 }  // namespace
 
 void appendCompactJson(std::string& out, const Json& value) {
@@ -412,6 +559,165 @@ std::string compactJsonWith(const Json& object, std::span<const JsonMember> memb
         appendMember(out, writer, first, std::string(set->first), *set->second);
     out += '}';
     return out;
+}
+
+// The walk through the object: the containers open around the writing place, and the piece
+// of text being written.
+struct CompactJsonText::State {
+    State() : writer(nlohmann::detail::output_adapter<char>(scalar), ' ') {}
+
+    struct Frame {
+        // The object's members, or the top object's with the members set on it.
+        const Json* container;
+        Json::object_t::const_iterator member;
+        Json::array_t::const_iterator element;
+        std::size_t top = 0;
+        bool first = true;
+        // The member's key is written, its value is next.
+        bool keyWritten = false;
+    };
+
+    // Writes at `w` until the text ends or `w` reaches `fill` (up to `kEscapeRoom` bytes are
+    // stored past it); returns where writing stopped.
+    char* produce(char* w, const char* fill) {
+        while (w < fill) {
+            if (escaping) {
+                // The text was checked when its length was worked out.
+                if (!escape(textAt, textEnd, w, fill))
+                    throw std::logic_error("A JSON text changed while it was written.");
+                if (textAt != textEnd) continue;
+                *w++ = '"';
+                escaping = false;
+            } else if (rawAt != rawEnd) {
+                const auto n = std::min<std::size_t>(rawEnd - rawAt, fill - w);
+                std::memcpy(w, rawAt, n);
+                w += n;
+                rawAt += n;
+            } else if (frames.empty()) {
+                break;
+            } else if (Frame& f = frames.back(); !f.container) {
+                if (f.keyWritten) {
+                    f.keyWritten = false;
+                    *w++ = ':';
+                    w = open(*topMembers[f.top++].second, w);
+                } else if (f.top == topMembers.size()) {
+                    *w++ = '}';
+                    frames.pop_back();
+                } else {
+                    if (!f.first) *w++ = ',';
+                    f.first = false;
+                    f.keyWritten = true;
+                    w = openText(topMembers[f.top].first, w);
+                }
+            } else if (f.container->is_object()) {
+                if (f.keyWritten) {
+                    f.keyWritten = false;
+                    *w++ = ':';
+                    w = open((f.member++)->second, w);
+                } else if (f.member == f.container->get_ref<const Json::object_t&>().end()) {
+                    *w++ = '}';
+                    frames.pop_back();
+                } else {
+                    if (!f.first) *w++ = ',';
+                    f.first = false;
+                    f.keyWritten = true;
+                    w = openText(f.member->first, w);
+                }
+            } else if (f.element == f.container->get_ref<const Json::array_t&>().end()) {
+                *w++ = ']';
+                frames.pop_back();
+            } else {
+                if (!f.first) *w++ = ',';
+                f.first = false;
+                w = open(*f.element++, w);
+            }
+        }
+        return w;
+    }
+
+    // Starts writing `v` at `w`; returns where writing goes on.
+    char* open(const Json& v, char* w) {
+        switch (v.type()) {
+            case Json::value_t::object:
+                *w++ = '{';
+                frames.push_back({&v, v.get_ref<const Json::object_t&>().begin(), {}});
+                return w;
+            case Json::value_t::array:
+                *w++ = '[';
+                frames.push_back({&v, {}, v.get_ref<const Json::array_t&>().begin()});
+                return w;
+            case Json::value_t::string:
+                return openText(v.get_ref<const std::string&>(), w);
+            default:
+                scalar.clear();
+                writer.dump(v, false, false, 0);
+                rawAt = scalar.data();
+                rawEnd = rawAt + scalar.size();
+                return w;
+        }
+    }
+
+    char* openText(std::string_view s, char* w) {
+        *w++ = '"';
+        textAt = s.data();
+        textEnd = textAt + s.size();
+        escaping = true;
+        return w;
+    }
+
+    // The top object's members in key order, the set ones in their places.
+    std::vector<std::pair<std::string_view, const Json*>> topMembers;
+    // The text of a value other than a container or a string being written.
+    std::string scalar;
+    Writer writer;
+    std::vector<Frame> frames;
+    bool escaping = false;
+    const char* textAt = nullptr;
+    const char* textEnd = nullptr;
+    const char* rawAt = nullptr;
+    const char* rawEnd = nullptr;
+    std::unique_ptr<char[]> text;
+    char* written = nullptr;
+};
+
+CompactJsonText::CompactJsonText(const Json& object, std::span<const JsonMember> members)
+    : state_(std::make_unique<State>()) {
+    if (!object.is_object()) throw std::invalid_argument("A JSON object is expected.");
+    State& s = *state_;
+    auto set = members.begin();
+    // Both in the object's key order: the set members take their places, replacing any
+    // member of the same key.
+    for (const auto& [key, member] : object.get_ref<const Json::object_t&>()) {
+        for (; set != members.end() && set->first <= key; ++set) s.topMembers.push_back(*set);
+        if (set != members.begin() && std::prev(set)->first == key) continue;
+        s.topMembers.emplace_back(key, &member);
+    }
+    for (; set != members.end(); ++set) s.topMembers.push_back(*set);
+
+    // Measured through the writer's own scratch text: nothing is being written yet.
+    size_ = s.topMembers.empty() ? 2 : 1 + s.topMembers.size();
+    for (const auto& [key, member] : s.topMembers)
+        size_ += stringLength(key, s.writer) + 1 + textLength(*member, s.writer, s.scalar);
+
+    s.text.reset(new char[size_ + kEscapeRoom]);
+    s.written = s.text.get();
+    *s.written++ = '{';
+    s.frames.reserve(8);
+    s.frames.push_back({nullptr, {}, {}});
+}
+
+CompactJsonText::~CompactJsonText() = default;
+
+std::string_view CompactJsonText::written() const {
+    return {state_->text.get(), static_cast<std::size_t>(state_->written - state_->text.get())};
+}
+
+void CompactJsonText::writeTo(std::size_t length) {
+    State& s = *state_;
+    const char* const fill = s.text.get() + std::min(length, size_);
+    s.written = s.produce(s.written, fill);
+    if (s.written > s.text.get() + size_ || (s.frames.empty() && written().size() != size_))
+        throw std::logic_error("A JSON text came out at another length than measured.");
 }
 
 }  // namespace pelmora

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,26 @@
 
 namespace pelmora {
 namespace {
+
+// The text of `object` with `members` set, written on demand `step` bytes at a time: its
+// length is known first, and each piece extends what came before.
+std::string writtenInSteps(const Json& object, std::span<const JsonMember> members,
+                           std::size_t step) {
+    CompactJsonText text(object, members);
+    std::string previous;
+    for (std::size_t wanted = step; previous.size() < text.size(); wanted += step) {
+        text.writeTo(wanted);
+        const std::string_view now = text.written();
+        EXPECT_GE(now.size(), std::min(wanted, text.size()));
+        EXPECT_LE(now.size(), text.size());
+        EXPECT_EQ(now.substr(0, previous.size()), previous);
+        if (now.size() == previous.size()) break;  // no progress: fails below
+        previous = now;
+    }
+    text.finish();
+    EXPECT_EQ(text.written().size(), text.size());
+    return std::string(text.written());
+}
 
 // Every value must come out exactly as the library's own compact writer puts it.
 TEST(CompactJson, WritesWhatDumpWrites) {
@@ -54,6 +77,8 @@ TEST(CompactJson, WritesEveryByteWhereverItFalls) {
             for (std::size_t after : {0, 1, 31, 32, 33, 63, 64, 65}) {
                 const std::string text = std::string(before, 'a') + piece + std::string(after, 'b');
                 ASSERT_EQ(compactJson(Json(text)), Json(text).dump()) << Json(text).dump();
+                const Json member = {{"k", text}};
+                ASSERT_EQ(writtenInSteps(member, {}, 61), member.dump());
             }
         }
     }
@@ -70,9 +95,12 @@ TEST(CompactJson, WritesEveryByteWhereverItFalls) {
             expected = value.dump();
         } catch (const Json::type_error&) {
             EXPECT_THROW(compactJson(value), Json::type_error) << n;
+            EXPECT_THROW(CompactJsonText(Json::object({{"k", value}}), {}), Json::type_error) << n;
             continue;
         }
         EXPECT_EQ(compactJson(value), expected) << n;
+        const Json member = {{"k", value}};
+        EXPECT_EQ(writtenInSteps(member, {}, 1000), "{\"k\":" + expected + "}");
     }
 }
 
@@ -93,6 +121,10 @@ TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
         EXPECT_THROW(compactJson(Json(text)), Json::type_error);
         EXPECT_THROW(compactJson(Json{{"key", {text}}}), Json::type_error);
         EXPECT_THROW(compactJson(Json{{text, 1}}), Json::type_error);
+        const Json inArray = {{"key", {text}}};
+        const Json asKey = {{text, 1}};
+        EXPECT_THROW(CompactJsonText(inArray, {}), Json::type_error);
+        EXPECT_THROW(CompactJsonText(asKey, {}), Json::type_error);
     }
 }
 
@@ -124,9 +156,51 @@ TEST(CompactJson, SetsMembersWhileWriting) {
     }
     const JsonMember invalid[] = {{"model", &model}};
     EXPECT_THROW(compactJsonWith(Json::array(), invalid), std::invalid_argument);
+    EXPECT_THROW(CompactJsonText(Json::array(), invalid), std::invalid_argument);
     const Json broken = "\xff";
     const JsonMember brokenMember[] = {{"model", &broken}};
     EXPECT_THROW(compactJsonWith(Json::object(), brokenMember), Json::type_error);
+    EXPECT_THROW(CompactJsonText(Json::object(), brokenMember), Json::type_error);
+    const JsonMember brokenKey[] = {{"\xff", &model}};
+    EXPECT_THROW(CompactJsonText(Json::object(), brokenKey), Json::type_error);
+}
+
+// Written on demand in pieces of any size, the text is the one written at once: members set
+// on the top object, long text with escapes and multi-byte characters across the pieces,
+// every kind of value.
+TEST(CompactJson, WritesTheSameTextOnDemand) {
+    const Json model = "m\"1";
+    const Json fallbacks = "default";
+    std::string line = "Clip 12 at 00:01:04, \"the trick\"\n\tcaf\xc3\xa9 \xe2\x82\xac \x01 ";
+    std::string longText;
+    while (longText.size() < 20'000) longText += line;
+    Json messages = Json::array();
+    for (int i = 0; i < 6; ++i)
+        messages.push_back({{"role", i % 2 ? "assistant" : "user"},
+                            {"content", Json::array({{{"type", "text"}, {"text", longText}}})}});
+    const Json objects[] = {
+        Json::object(),
+        Json{{"model", "old"}},
+        Json{{"max_tokens", 16000}, {"messages", messages}, {"system", "You edit."}},
+        Json{{"a", -1.5e300}, {"b", true}, {"c", nullptr}, {"d", Json::object()},
+             {"e", Json::array()}, {"f", {{{"g", {1, 2, {3}}}}}}, {longText, longText},
+             {"u", 18446744073709551615ull}},
+    };
+    const std::vector<std::vector<JsonMember>> memberSets = {
+        {},
+        {{"model", &model}},
+        {{"fallbacks", &fallbacks}, {"model", &model}},
+    };
+    for (const Json& object : objects) {
+        for (const auto& members : memberSets) {
+            const std::string expected = compactJsonWith(object, members);
+            EXPECT_EQ(CompactJsonText(object, members).size(), expected.size());
+            for (std::size_t step : {1, 7, 64, 4097, 65536}) {
+                if (step < 64 && expected.size() > 10'000) continue;
+                EXPECT_EQ(writtenInSteps(object, members, step), expected) << step;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
@@ -99,6 +100,8 @@ struct Transfer {
     HttpResponse response;
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
+    // The socket libcurl last asked to watch for this transfer.
+    curl_socket_t socket = CURL_SOCKET_BAD;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -123,6 +126,26 @@ size_t readHeader(char* data, size_t size, size_t count, void* user) {
                                        std::string(trimmed(line.substr(colon + 1)))});
     }
     return n;
+}
+
+size_t readBody(char* out, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    try {
+        return t->request.bodySource->read(out, size * count);
+    } catch (...) {
+        return CURL_READFUNC_ABORT;  // nothing may be thrown through libcurl
+    }
+}
+
+int rewindBody(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (offset != 0 || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+    try {
+        t->request.bodySource->rewind();
+    } catch (...) {
+        return CURL_SEEKFUNC_FAIL;
+    }
+    return CURL_SEEKFUNC_OK;
 }
 
 HttpTransportError transportError(CURLcode code, const Transfer& t) {
@@ -172,17 +195,26 @@ void configure(Transfer& t) {
 
     // GET and POST go through libcurl's own verbs, so a 303 turns a POST into a GET as
     // browsers do; other methods are named as given and keep their body.
-    bool sendsBody = r.body.has_value();
+    bool sendsBody = r.body || r.bodySource;
     if (r.method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         sendsBody = false;
-    } else if (r.method == "GET" && !r.body) {
+    } else if (r.method == "GET" && !sendsBody) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
         if (r.method == "POST") sendsBody = true;  // libcurl's POST always has a length
         if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
-    if (sendsBody) {
+    if (sendsBody && r.bodySource) {
+        // Read as it goes out, with its length known: no chunked coding.
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(r.bodySource->size()));
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(e, CURLOPT_READDATA, &t);
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, rewindBody);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, &t);
+    } else if (sendsBody) {
         // libcurl reads the bytes where they are: the request outlives its transfer.
         const std::size_t size = r.body ? r.body->size() : 0;
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
@@ -305,6 +337,7 @@ public:
         active_.push_back(std::move(owned));
         if (curl_multi_add_handle(multi_, t.easy) != CURLM_OK) {
             // Ends like a cancellation, from the event loop.
+            if (t.request.bodySource) t.request.bodySource->detach();
             t.call->cancelled = true;
             QTimer::singleShot(0, this, [this] { sweepCancelled(); });
             return;
@@ -313,6 +346,7 @@ public:
         // of the event loop); whatever ended meanwhile is delivered from the loop.
         int running = 0;
         curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+        if (t.request.bodySource) pushBody(t);
         afterCurl();
         drainDone();
         if (!done_.empty() && !deliveryPosted_) {
@@ -325,6 +359,23 @@ public:
                 },
                 Qt::QueuedConnection);
         }
+    }
+
+    // A body written while it is sent goes on out from here as long as the connection takes
+    // it at once (its writing then overlaps the receiver's reading), and is detached before
+    // `send` returns.
+    void pushBody(Transfer& t) {
+        const auto size = static_cast<curl_off_t>(t.request.bodySource->size());
+        curl_off_t sent = -1;
+        for (;;) {
+            curl_off_t now = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_SIZE_UPLOAD_T, &now);
+            if (now == sent || now >= size || t.socket == CURL_SOCKET_BAD) break;
+            sent = now;
+            int running = 0;
+            curl_multi_socket_action(multi_, t.socket, CURL_CSELECT_OUT, &running);
+        }
+        t.request.bodySource->detach();
     }
 
     // Ends the transfers whose calls were cancelled.
@@ -353,8 +404,11 @@ private:
         bool connection = false;
     };
 
-    static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) {
+    static int onSocket(CURL* easy, curl_socket_t socket, int what, void* user, void*) {
         static_cast<Driver*>(user)->watch(socket, what);
+        Transfer* t = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+        if (t) t->socket = what == CURL_POLL_REMOVE ? CURL_SOCKET_BAD : socket;
         return 0;
     }
 
@@ -430,6 +484,8 @@ private:
     void release(Transfer& t) {
         if (t.easy) {
             curl_multi_remove_handle(multi_, t.easy);
+            // A pooled handle names no transfer.
+            curl_easy_setopt(t.easy, CURLOPT_PRIVATE, nullptr);
             pool_.push_back(t.easy);
             t.easy = nullptr;
         }
@@ -637,6 +693,7 @@ HttpResult HttpClient::perform(HttpRequest request) {
     configure(t);
     const CURLcode code = curl_easy_perform(t.easy);
     afterCurl();
+    if (t.request.bodySource) t.request.bodySource->detach();
     HttpResult result = resultOf(code, t);
     curl_slist_free_all(t.headerList);
     curl_easy_cleanup(t.easy);

@@ -42,6 +42,25 @@ struct HttpHeader {
     bool operator==(const HttpHeader&) const = default;
 };
 
+// A request body written while it is sent, for bodies large enough that writing them out
+// first would hold the request back. Read on the thread that sends the request. Until `send`
+// returns, the body may read what it is made from (the caller's data): it is sent on from
+// inside `send` as long as the connection takes it at once, and then told to `detach`.
+class HttpBodySource {
+public:
+    virtual ~HttpBodySource() = default;
+    // The body's length in bytes.
+    virtual std::size_t size() const = 0;
+    // Writes the next bytes to `out`, as many as `capacity` holds; fewer only at the end.
+    virtual std::size_t read(char* out, std::size_t capacity) = 0;
+    // Starts the body over: a redirect that keeps the method, or a retry on a fresh
+    // connection, sends it again.
+    virtual void rewind() = 0;
+    // From now on only the body's own memory may be read. A body that can't go on fails its
+    // next read instead of throwing here.
+    virtual void detach() noexcept = 0;
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -50,6 +69,8 @@ struct HttpRequest {
     std::vector<HttpHeader> headers;
     // The body's bytes, sent as they are; none sends no body.
     std::optional<std::string> body;
+    // A body read while it is sent, in place of `body`.
+    std::shared_ptr<HttpBodySource> bodySource;
     std::chrono::milliseconds connectTimeout{10'000};
     // The whole transfer, redirects included.
     std::chrono::milliseconds timeout{60'000};

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdint>
+#include <stdexcept>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -110,6 +112,99 @@ TEST(HttpClient, SendsHeadersInOrderAndBodiesAsGiven) {
         EXPECT_EQ(names, c.expectedNames) << c.method;
         EXPECT_EQ(sent.body, c.body.value_or(""));
     }
+}
+
+// A body made of a counting pattern, written as it is read; it notes how it was used.
+class PatternBody : public HttpBodySource {
+public:
+    explicit PatternBody(std::size_t size, std::size_t failAt = SIZE_MAX)
+        : size_(size), failAt_(failAt) {}
+    static char at(std::size_t i) { return static_cast<char>('a' + i * 7 % 26); }
+    static std::string text(std::size_t size) {
+        std::string t(size, ' ');
+        for (std::size_t i = 0; i < size; ++i) t[i] = at(i);
+        return t;
+    }
+    std::size_t size() const override { return size_; }
+    std::size_t read(char* out, std::size_t capacity) override {
+        const std::size_t n = std::min(capacity, size_ - at_);
+        if (at_ + n > failAt_) throw std::runtime_error("the body broke");
+        for (std::size_t i = 0; i < n; ++i) out[i] = at(at_ + i);
+        at_ += n;
+        return n;
+    }
+    void rewind() override {
+        at_ = 0;
+        ++rewinds;
+    }
+    void detach() noexcept override { detached = true; }
+
+    bool detached = false;
+    int rewinds = 0;
+
+private:
+    std::size_t size_;
+    std::size_t failAt_;
+    std::size_t at_ = 0;
+};
+
+// A body read while it is sent arrives whole with its length, is sent again where a redirect
+// keeps the method, is detached before `send` returns, and fails the call when it breaks.
+TEST(HttpClient, SendsBodiesReadWhileTheyGoOut) {
+    HttpTestServer server;
+    const auto echo = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Content-Length") + " " + req.body, "text/plain");
+    };
+    server.server().Post("/echo", echo);
+    server.server().Put("/echo", echo);
+    server.server().Post("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/echo", 307);
+    });
+    server.start();
+    HttpClient client;
+
+    struct Case {
+        std::string method, path;
+        std::size_t size;
+        int rewinds;
+    };
+    const Case cases[] = {
+        {"POST", "/echo", 0, 0},
+        {"POST", "/echo", 1, 0},
+        {"POST", "/echo", 3 * 1024 * 1024 + 17, 0},
+        {"PUT", "/echo", 70'000, 0},
+        {"POST", "/moved", 200'000, 1},
+    };
+    for (const auto& c : cases) {
+        auto body = std::make_shared<PatternBody>(c.size);
+        std::optional<HttpResult> result;
+        client.send({.method = c.method, .url = server.url() + c.path, .bodySource = body},
+                    [&](HttpResult r) { result = std::move(r); });
+        EXPECT_TRUE(body->detached) << c.size;
+        ASSERT_TRUE(runEventsUntil([&] { return result.has_value(); }));
+        ASSERT_TRUE(result->ok()) << result->errorMessage();
+        EXPECT_EQ(result->get().status, 200);
+        EXPECT_TRUE(result->get().body == std::to_string(c.size) + " " + PatternBody::text(c.size))
+            << c.method << " " << c.path << " " << c.size;
+        EXPECT_EQ(body->rewinds, c.rewinds) << c.path;
+    }
+
+    // The blocking form reads it too.
+    auto blocking = std::make_shared<PatternBody>(100'000);
+    const HttpResult performed = client.perform(
+        {.method = "POST", .url = server.url() + "/echo", .bodySource = blocking});
+    ASSERT_TRUE(performed.ok()) << performed.errorMessage();
+    EXPECT_TRUE(performed.get().body == "100000 " + PatternBody::text(100'000));
+
+    auto broken = std::make_shared<PatternBody>(1'000'000, 300'000);
+    const HttpResult failed = sendAndWait(
+        client, {.method = "POST", .url = server.url() + "/echo", .bodySource = broken});
+    EXPECT_EQ(failureKind(failed), Kind::failed) << failed.errorMessage();
+    // The client goes on working.
+    const HttpResult after = sendAndWait(
+        client, {.method = "POST", .url = server.url() + "/echo", .body = std::string("x")});
+    ASSERT_TRUE(after.ok()) << after.errorMessage();
+    EXPECT_EQ(after.get().body, "1 x");
 }
 
 TEST(HttpClient, FollowsRedirectsAndReportsTheFinalAnswer) {
