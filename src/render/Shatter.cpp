@@ -369,6 +369,193 @@ bool spanOf(const std::vector<ImagePoint>& polygon, double y0, double y1, double
     return x0 <= x1;
 }
 
+// The four texels weighed at (fu, fv), faded by the opacity and laid over `o`.
+inline void composeTexels(const float* t00, const float* t01, const float* t10, const float* t11,
+                          float fu, float fv, float opacity, float* o) {
+    float s[4];
+    for (int k = 0; k < 4; ++k) {
+        const float top = t00[k] + (t01[k] - t00[k]) * fu;
+        const float bottom = t10[k] + (t11[k] - t10[k]) * fu;
+        s[k] = (top + (bottom - top) * fv) * opacity;
+    }
+    const float keep = 1 - s[3];
+    o[0] = s[0] + o[0] * keep;
+    o[1] = s[1] + o[1] * keep;
+    o[2] = s[2] + o[2] * keep;
+    o[3] = s[3] + o[3] * keep;
+}
+
+// A pixel whose texels reach past the piece's box or the picture: each texel checked.
+void pieceEdgePixel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int c0,
+                    int r0, float fu, float fv, float opacity, float* o) {
+    float t00[4], t01[4], t10[4], t11[4];
+    pieceTexel(p, source, frame, c0, r0, t00);
+    pieceTexel(p, source, frame, c0 + 1, r0, t01);
+    pieceTexel(p, source, frame, c0, r0 + 1, t10);
+    pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
+    composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
+}
+
+// One piece over the pixels [first, last) of the row at yc, `o` the first one's.
+void pieceRun(const Flight& f, const cv::Mat& source, const PixelRect& frame, float opacity,
+              double yc, std::int64_t first, std::int64_t last, float* o) {
+    const Affine& m = f.inverse;
+    const ShardPlanes& p = *f.planes;
+#if defined(__SSE2__)
+    // Neighbouring pixels mostly sample the same texels or the next ones along: the
+    // last four texels computed are kept with their place in the box.
+    int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
+    __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
+#endif
+    // Texel coordinates in the box, row 0 at the top, texel centres at whole values,
+    // worked out four pixels at a time.
+    const double cy = m.c * yc, dy = m.d * yc;
+    const double left = double(p.box.x), top = double(p.box.maxY());
+    const double width = double(p.box.width), height = double(p.box.height);
+    BoxSamples samples;
+    for (std::int64_t i = first; i < last; ++i, o += 4) {
+        const auto lane = int((i - first) % 4);
+        if (lane == 0) boxSamples(m, cy, dy, left, top, width, height, i, samples);
+        if (samples.outside[lane]) continue;
+        const int c0 = samples.col[lane], r0 = samples.row[lane];
+        const float fu = samples.fu[lane], fv = samples.fv[lane];
+        float t00[4], t01[4], t10[4], t11[4];
+        // A piece reaching past the picture still has most of its texel squares in it;
+        // there pieceTexel is pieceTexelInside, so they go the fast way too.
+        const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+        if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+            (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                           texelY - 1 >= frame.y && texelY < frame.maxY()))) {
+            // Inside the box: outside the outline (all four masks clear) shows nothing,
+            // as the edge is clipped to the same outline.
+            const std::uint8_t* m0 = p.maskRow(r0) + c0;
+            const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
+            if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
+            // All four texels in the box, and the box in the picture.
+            const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
+            const std::int64_t sourceCol = p.box.x + c0 - frame.x;
+            const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
+            const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
+            const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
+            const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
+#if defined(__SSE2__)
+            if (r0 == keptRow && c0 == keptCol + 1) {
+                k00 = k01;
+                k10 = k11;
+            } else if (r0 != keptRow || c0 != keptCol) {
+                k00 = pieceTexelVector(s0, e0, m0[0]);
+                k10 = pieceTexelVector(s1, e1, m1[0]);
+            }
+            if (r0 != keptRow || c0 != keptCol) {
+                k01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
+                k11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
+            }
+            keptCol = c0;
+            keptRow = r0;
+            const __m128 v00 = k00, v01 = k01, v10 = k10, v11 = k11;
+            const __m128 vu = _mm_set1_ps(fu);
+            const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
+            const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
+            const __m128 sv = _mm_mul_ps(
+                _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
+                _mm_set1_ps(opacity));
+            const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.f),
+                                           _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
+            continue;
+#else
+            pieceTexelInside(s0, e0, m0[0], t00);
+            pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
+            pieceTexelInside(s1, e1, m1[0], t10);
+            pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
+#endif
+        } else {
+            pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
+            continue;
+        }
+        composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// pieceTexelInside for the texel pairs (col, col + 1) of a row: the picture's eight floats, the
+// edge's eight bytes and the two masks in lanes, the same operations lane by lane.
+__attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(const float* s,
+                                                                           const std::uint8_t* eb,
+                                                                           __m256 w) {
+    const __m256 unit = _mm256_set1_ps(1.f / 255);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
+    const __m256 e = _mm256_mul_ps(
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eb)))),
+        unit);
+    const __m256 picture = _mm256_loadu_ps(s);
+    const __m256 alpha = _mm256_shuffle_ps(picture, picture, _MM_SHUFFLE(3, 3, 3, 3));
+    // std::clamp(alpha, 0, 1), NaN kept
+    __m256 a = _mm256_blendv_ps(alpha, zero, _mm256_cmp_ps(alpha, zero, _CMP_LT_OQ));
+    a = _mm256_blendv_ps(a, one, _mm256_cmp_ps(one, alpha, _CMP_LT_OQ));
+    const __m256 ea = _mm256_mul_ps(_mm256_shuffle_ps(e, e, _MM_SHUFFLE(3, 3, 3, 3)), a);
+    const __m256 keep = _mm256_mul_ps(w, _mm256_sub_ps(one, ea));
+    return _mm256_add_ps(_mm256_mul_ps(e, a), _mm256_mul_ps(picture, keep));
+}
+
+// pieceRun with AVX2: all four texels of a pixel worked out at once, in two registers, instead
+// of keeping the last ones (whose branches mispredict on rotated pieces).
+__attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const cv::Mat& source,
+                                                  const PixelRect& frame, float opacity,
+                                                  double yc, std::int64_t first,
+                                                  std::int64_t last, float* o) {
+    const Affine& m = f.inverse;
+    const ShardPlanes& p = *f.planes;
+    const double cy = m.c * yc, dy = m.d * yc;
+    const double left = double(p.box.x), top = double(p.box.maxY());
+    const double width = double(p.box.width), height = double(p.box.height);
+    const __m128 unit = _mm_set1_ps(1.f / 255);
+    const __m256i lowPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i highPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    BoxSamples samples;
+    for (std::int64_t i = first; i < last; ++i, o += 4) {
+        const auto lane = int((i - first) % 4);
+        if (lane == 0) boxSamplesAvx2(m, cy, dy, left, top, width, height, i, samples);
+        if (samples.outside[lane]) continue;
+        const int c0 = samples.col[lane], r0 = samples.row[lane];
+        const float fu = samples.fu[lane], fv = samples.fv[lane];
+        const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+        if (!(c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+              (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                             texelY - 1 >= frame.y && texelY < frame.maxY())))) {
+            pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
+            continue;
+        }
+        const std::uint8_t* m0 = p.maskRow(r0) + c0;
+        const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
+        if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
+        const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
+        const std::int64_t sourceCol = p.box.x + c0 - frame.x;
+        const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
+        const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
+        const __m128 masks = _mm_mul_ps(
+            _mm_cvtepi32_ps(_mm_setr_epi32(m0[0], m0[1], m1[0], m1[1])), unit);
+        const __m256 wide = _mm256_castps128_ps256(masks);
+        const __m256 upper = texelPairAvx2(s0, p.edgeRow(r0) + 4 * c0,
+                                           _mm256_permutevar8x32_ps(wide, lowPair));
+        const __m256 lower = texelPairAvx2(s1, p.edgeRow(r0 + 1) + 4 * c0,
+                                           _mm256_permutevar8x32_ps(wide, highPair));
+        // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
+        const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
+        const __m256 far = _mm256_permute2f128_ps(upper, lower, 0x31);
+        const __m256 along = _mm256_add_ps(
+            near, _mm256_mul_ps(_mm256_sub_ps(far, near), _mm256_set1_ps(fu)));
+        const __m128 t = _mm256_castps256_ps128(along), b = _mm256_extractf128_ps(along, 1);
+        const __m128 sv = _mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(b, t), _mm_set1_ps(fv))),
+                                     _mm_set1_ps(opacity));
+        const __m128 keep =
+            _mm_sub_ps(_mm_set1_ps(1.f), _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
+    }
+}
+#endif
+
 // The pieces, each over the ones before, as one lazy image: every row visits only the pieces
 // that reach it, and each of those only inside its moved outline.
 Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pattern> pattern,
@@ -390,105 +577,14 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
             const std::int64_t first = std::max({x, f.rows.x, std::int64_t(std::floor(sx0))});
             const std::int64_t last =
                 std::min({end, f.rows.maxX(), std::int64_t(std::ceil(sx1)) + 1});
-            const Affine& m = f.inverse;
-            const ShardPlanes& p = *f.planes;
             float* o = out + 4 * (first - x);
-#if defined(__SSE2__)
-            // Neighbouring pixels mostly sample the same texels or the next ones along: the
-            // last four texels computed are kept with their place in the box.
-            int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
-            __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
-#endif
-            // Texel coordinates in the box, row 0 at the top, texel centres at whole values,
-            // worked out four pixels at a time.
-            const double cy = m.c * yc, dy = m.d * yc;
-            const double left = double(p.box.x), top = double(p.box.maxY());
-            const double width = double(p.box.width), height = double(p.box.height);
-            BoxSamples samples;
-            for (std::int64_t i = first; i < last; ++i, o += 4) {
-                const auto lane = int((i - first) % 4);
-                if (lane == 0) {
 #if defined(__x86_64__) && defined(__GNUC__)
-                    if (hasAvx2()) {
-                        boxSamplesAvx2(m, cy, dy, left, top, width, height, i, samples);
-                    } else {
-                        boxSamples(m, cy, dy, left, top, width, height, i, samples);
-                    }
-#else
-                    boxSamples(m, cy, dy, left, top, width, height, i, samples);
-#endif
-                }
-                if (samples.outside[lane]) continue;
-                const int c0 = samples.col[lane], r0 = samples.row[lane];
-                const float fu = samples.fu[lane], fv = samples.fv[lane];
-                float t00[4], t01[4], t10[4], t11[4];
-                // A piece reaching past the picture still has most of its texel squares in it;
-                // there pieceTexel is pieceTexelInside, so they go the fast way too.
-                const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
-                if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
-                    (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
-                                   texelY - 1 >= frame.y && texelY < frame.maxY()))) {
-                    // Inside the box: outside the outline (all four masks clear) shows nothing,
-                    // as the edge is clipped to the same outline.
-                    const std::uint8_t* m0 = p.maskRow(r0) + c0;
-                    const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
-                    if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
-                    // All four texels in the box, and the box in the picture.
-                    const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
-                    const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-                    const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
-                    const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
-                    const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
-                    const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
-#if defined(__SSE2__)
-                    if (r0 == keptRow && c0 == keptCol + 1) {
-                        k00 = k01;
-                        k10 = k11;
-                    } else if (r0 != keptRow || c0 != keptCol) {
-                        k00 = pieceTexelVector(s0, e0, m0[0]);
-                        k10 = pieceTexelVector(s1, e1, m1[0]);
-                    }
-                    if (r0 != keptRow || c0 != keptCol) {
-                        k01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
-                        k11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
-                    }
-                    keptCol = c0;
-                    keptRow = r0;
-                    const __m128 v00 = k00, v01 = k01, v10 = k10, v11 = k11;
-                    const __m128 vu = _mm_set1_ps(fu);
-                    const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
-                    const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
-                    const __m128 sv = _mm_mul_ps(
-                        _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
-                        _mm_set1_ps(opacity));
-                    const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.f),
-                                                   _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
-                    _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
-                    continue;
-#else
-                    pieceTexelInside(s0, e0, m0[0], t00);
-                    pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
-                    pieceTexelInside(s1, e1, m1[0], t10);
-                    pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
-#endif
-                } else {
-                    pieceTexel(p, source, frame, c0, r0, t00);
-                    pieceTexel(p, source, frame, c0 + 1, r0, t01);
-                    pieceTexel(p, source, frame, c0, r0 + 1, t10);
-                    pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
-                }
-                float s[4];
-                for (int k = 0; k < 4; ++k) {
-                    const float top = t00[k] + (t01[k] - t00[k]) * fu;
-                    const float bottom = t10[k] + (t11[k] - t10[k]) * fu;
-                    s[k] = (top + (bottom - top) * fv) * opacity;
-                }
-                const float keep = 1 - s[3];
-                o[0] = s[0] + o[0] * keep;
-                o[1] = s[1] + o[1] * keep;
-                o[2] = s[2] + o[2] * keep;
-                o[3] = s[3] + o[3] * keep;
+            if (hasAvx2()) {
+                pieceRunAvx2(f, source, frame, opacity, yc, first, last, o);
+                continue;
             }
+#endif
+            pieceRun(f, source, frame, opacity, yc, first, last, o);
         }
     });
 }
