@@ -27,6 +27,8 @@
 #include "model/Curve.h"
 #include "motion/Noise.h"
 #include "platform/core/CachePurges.h"
+#include "platform/imaging/AffineWarp.h"
+#include "platform/imaging/ImageNode.h"
 #include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
@@ -222,6 +224,54 @@ private:
     std::deque<cv::Mat> blocks_;
 };
 
+// The picture's pixels over the frame that the pieces sample, top row first: float pixels, or
+// a bitmap's bytes read in place (as bytesToFloats reads them), when there is no float copy.
+struct PicturePixels {
+    cv::Mat floats;  // CV_32FC4, when `bytes` is empty
+    ByteRows bytes;
+    Image keeper;  // holds the bitmap the bytes lie in
+
+    bool fromBytes() const { return bytes.top != nullptr; }
+    const std::uint8_t* byteAt(int row, std::int64_t col) const {
+        return bytes.top + std::ptrdiff_t(row) * bytes.stride + 4 * col;
+    }
+    // Pixel (col, row) as floats.
+    void read(int row, std::int64_t col, float* out) const {
+        if (!fromBytes()) {
+            std::memcpy(out, floats.ptr<float>(row) + 4 * col, 4 * sizeof(float));
+            return;
+        }
+        const std::uint8_t* in = byteAt(row, col);
+        const int r = bytes.bgra ? 2 : 0, b = 2 - r;
+        out[0] = float(in[r]) * (1.0f / 255.0f);
+        out[1] = float(in[1]) * (1.0f / 255.0f);
+        out[2] = float(in[b]) * (1.0f / 255.0f);
+        out[3] = float(in[3]) * (1.0f / 255.0f);
+    }
+};
+
+// The picture's bytes over `frame` when it is a bitmap (or a crop or whole-pixel move of one)
+// covering it with rows of one stride.
+std::optional<ByteRows> bytesOver(const Image& picture, const PixelRect& frame) {
+    if (!picture.node() || frame.isEmpty() || frame.width > std::numeric_limits<int>::max() ||
+        frame.height > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    const ImageNode& node = *picture.node();
+    bool bgra = false, same = false;
+    const std::uint8_t* top = node.byteRow(frame, frame.maxY() - 1, bgra);
+    const std::uint8_t* bottom = node.byteRow(frame, frame.y, same);
+    if (!top || !bottom || same != bgra) return std::nullopt;
+    std::ptrdiff_t stride = 0;
+    if (frame.height > 1) {
+        const std::uint8_t* next = node.byteRow(frame, frame.maxY() - 2, same);
+        if (!next || same != bgra) return std::nullopt;
+        stride = next - top;
+        if (bottom != top + stride * std::ptrdiff_t(frame.height - 1)) return std::nullopt;
+    }
+    return ByteRows{top, stride, int(frame.width), int(frame.height), bgra};
+}
+
 // One flying piece: where its picture comes from and how it is placed this frame.
 struct Flight {
     const ShardPlanes* planes = nullptr;
@@ -248,13 +298,14 @@ inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_
 
 // The piece's premultiplied value at texel (col, row) of its box (row 0 at the top): the
 // picture through the mask, under the edge highlight kept where the picture is.
-inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int col,
-                       int row, float* out) {
+inline void pieceTexel(const ShardPlanes& p, const PicturePixels& source, const PixelRect& frame,
+                       int col, int row, float* out) {
     out[0] = out[1] = out[2] = out[3] = 0;
     if (col < 0 || row < 0 || col >= p.box.width || row >= p.box.height) return;
     const std::int64_t x = p.box.x + col, y = p.box.maxY() - 1 - row;
     if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
-    const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
+    float s[4];
+    source.read(int(frame.maxY() - 1 - y), x - frame.x, s);
     pieceTexelInside(s, p.edgeRow(row) + 4 * col, p.maskRow(row)[col], out);
 }
 
@@ -386,7 +437,7 @@ inline void composeTexels(const float* t00, const float* t01, const float* t10, 
 }
 
 // A pixel whose texels reach past the piece's box or the picture: each texel checked.
-void pieceEdgePixel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int c0,
+void pieceEdgePixel(const ShardPlanes& p, const PicturePixels& source, const PixelRect& frame, int c0,
                     int r0, float fu, float fv, float opacity, float* o) {
     float t00[4], t01[4], t10[4], t11[4];
     pieceTexel(p, source, frame, c0, r0, t00);
@@ -397,7 +448,8 @@ void pieceEdgePixel(const ShardPlanes& p, const cv::Mat& source, const PixelRect
 }
 
 // One piece over the pixels [first, last) of the row at yc, `o` the first one's.
-void pieceRun(const Flight& f, const cv::Mat& source, const PixelRect& frame, float opacity,
+// The picture comes as float pixels.
+void pieceRun(const Flight& f, const PicturePixels& source, const PixelRect& frame, float opacity,
               double yc, std::int64_t first, std::int64_t last, float* o) {
     const Affine& m = f.inverse;
     const ShardPlanes& p = *f.planes;
@@ -434,8 +486,8 @@ void pieceRun(const Flight& f, const cv::Mat& source, const PixelRect& frame, fl
             // All four texels in the box, and the box in the picture.
             const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
             const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-            const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
-            const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
+            const float* s0 = source.floats.ptr<float>(sourceRow) + 4 * sourceCol;
+            const float* s1 = source.floats.ptr<float>(sourceRow + 1) + 4 * sourceCol;
             const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
             const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
 #if defined(__SSE2__)
@@ -480,7 +532,7 @@ void pieceRun(const Flight& f, const cv::Mat& source, const PixelRect& frame, fl
 #if defined(__x86_64__) && defined(__GNUC__)
 // pieceTexelInside for the texel pairs (col, col + 1) of a row: the picture's eight floats, the
 // edge's eight bytes and the two masks in lanes, the same operations lane by lane.
-__attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(const float* s,
+__attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(__m256 picture,
                                                                            const std::uint8_t* eb,
                                                                            __m256 w) {
     const __m256 unit = _mm256_set1_ps(1.f / 255);
@@ -489,7 +541,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(const
         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eb)))),
         unit);
-    const __m256 picture = _mm256_loadu_ps(s);
     const __m256 alpha = _mm256_shuffle_ps(picture, picture, _MM_SHUFFLE(3, 3, 3, 3));
     // std::clamp(alpha, 0, 1), NaN kept
     __m256 a = _mm256_blendv_ps(alpha, zero, _mm256_cmp_ps(alpha, zero, _CMP_LT_OQ));
@@ -499,9 +550,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(const
     return _mm256_add_ps(_mm256_mul_ps(e, a), _mm256_mul_ps(picture, keep));
 }
 
+// Two neighbouring pixels of the picture as floats: its float pixels, or its bytes converted as
+// bytesToFloats converts them.
+template <bool kBytes>
+__attribute__((target("avx2"), always_inline)) inline __m256 picturePairAvx2(
+    const PicturePixels& source, int row, std::int64_t col) {
+    if constexpr (!kBytes) {
+        return _mm256_loadu_ps(source.floats.ptr<float>(row) + 4 * col);
+    } else {
+        const __m256 v = _mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.byteAt(row, col))))),
+            _mm256_set1_ps(1.0f / 255.0f));
+        return source.bytes.bgra ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2)) : v;
+    }
+}
+
 // pieceRun with AVX2: all four texels of a pixel worked out at once, in two registers, instead
 // of keeping the last ones (whose branches mispredict on rotated pieces).
-__attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const cv::Mat& source,
+template <bool kBytes>
+__attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const PicturePixels& source,
                                                   const PixelRect& frame, float opacity,
                                                   double yc, std::int64_t first,
                                                   std::int64_t last, float* o) {
@@ -532,14 +600,14 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const cv::Mat
         if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
         const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
         const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-        const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
-        const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
         const __m128 masks = _mm_mul_ps(
             _mm_cvtepi32_ps(_mm_setr_epi32(m0[0], m0[1], m1[0], m1[1])), unit);
         const __m256 wide = _mm256_castps128_ps256(masks);
-        const __m256 upper = texelPairAvx2(s0, p.edgeRow(r0) + 4 * c0,
+        const __m256 upper = texelPairAvx2(picturePairAvx2<kBytes>(source, sourceRow, sourceCol),
+                                           p.edgeRow(r0) + 4 * c0,
                                            _mm256_permutevar8x32_ps(wide, lowPair));
-        const __m256 lower = texelPairAvx2(s1, p.edgeRow(r0 + 1) + 4 * c0,
+        const __m256 lower = texelPairAvx2(picturePairAvx2<kBytes>(source, sourceRow + 1, sourceCol),
+                                           p.edgeRow(r0 + 1) + 4 * c0,
                                            _mm256_permutevar8x32_ps(wide, highPair));
         // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
         const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
@@ -559,7 +627,7 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const cv::Mat
 // The pieces, each over the ones before, as one lazy image: every row visits only the pieces
 // that reach it, and each of those only inside its moved outline.
 Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pattern> pattern,
-                  cv::Mat source, PixelRect frame, float opacity) {
+                  PicturePixels source, PixelRect frame, float opacity) {
     ImageRect extent = ImageRect::empty();
     for (const Flight& f : flights) extent = extent.united(f.rows.toImageRect());
     if (extent.isEmpty()) return {};
@@ -580,7 +648,11 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
             float* o = out + 4 * (first - x);
 #if defined(__x86_64__) && defined(__GNUC__)
             if (hasAvx2()) {
-                pieceRunAvx2(f, source, frame, opacity, yc, first, last, o);
+                if (source.fromBytes()) {
+                    pieceRunAvx2<true>(f, source, frame, opacity, yc, first, last, o);
+                } else {
+                    pieceRunAvx2<false>(f, source, frame, opacity, yc, first, last, o);
+                }
                 continue;
             }
 #endif
@@ -834,11 +906,23 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
     const double travel = kTravel.evaluate(p);
     const double opacity = 1 - kFade.evaluate((p - 0.7) / 0.3);
     if (opacity <= 0) return {};  // every piece has faded out
-    // The picture's pixels once; every piece samples them.
+    // The picture's pixels once; every piece samples them. A bitmap's bytes are read where
+    // they lie (by the AVX2 path, which converts them as it goes).
     const std::optional<PixelRect> frame = coveringPixels(rect);
     if (!frame || picture.isEmpty()) return {};
-    cv::Mat source = PiecePool::shared().acquire(int(frame->height), int(frame->width));
-    if (source.empty() || !renderPixels(picture, *frame, source)) return {};
+    PicturePixels source;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2()) {
+        if (const std::optional<ByteRows> bytes = bytesOver(picture, *frame)) {
+            source.bytes = *bytes;
+            source.keeper = picture;
+        }
+    }
+#endif
+    if (!source.fromBytes()) {
+        source.floats = PiecePool::shared().acquire(int(frame->height), int(frame->width));
+        if (source.floats.empty() || !renderPixels(picture, *frame, source.floats)) return {};
+    }
 
     std::vector<Flight> flights;
     flights.reserve(pattern->shards.size());
@@ -876,7 +960,7 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
         }
         flights.push_back(std::move(flight));
     }
-    return flyingImage(std::move(flights), pattern, source, *frame,
+    return flyingImage(std::move(flights), pattern, std::move(source), *frame,
                        opacity < 0.999 ? float(opacity) : 1.f);
 }
 
