@@ -533,14 +533,11 @@ void pieceRun(const Flight& f, const PicturePixels& source, const PixelRect& fra
 // pieceTexelInside for the texel pairs (col, col + 1) of a row: the picture's eight floats, the
 // edge's eight bytes and the two masks in lanes, the same operations lane by lane.
 __attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(__m256 picture,
-                                                                           const std::uint8_t* eb,
+                                                                           __m128i edgeBytes,
                                                                            __m256 w) {
     const __m256 unit = _mm256_set1_ps(1.f / 255);
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
-    const __m256 e = _mm256_mul_ps(
-        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(eb)))),
-        unit);
+    const __m256 e = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(edgeBytes)), unit);
     const __m256 alpha = _mm256_shuffle_ps(picture, picture, _MM_SHUFFLE(3, 3, 3, 3));
     // std::clamp(alpha, 0, 1), NaN kept
     __m256 a = _mm256_blendv_ps(alpha, zero, _mm256_cmp_ps(alpha, zero, _CMP_LT_OQ));
@@ -600,15 +597,22 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
         if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
         const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
         const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-        const __m128 masks = _mm_mul_ps(
-            _mm_cvtepi32_ps(_mm_setr_epi32(m0[0], m0[1], m1[0], m1[1])), unit);
-        const __m256 wide = _mm256_castps128_ps256(masks);
-        const __m256 upper = texelPairAvx2(picturePairAvx2<kBytes>(source, sourceRow, sourceCol),
-                                           p.edgeRow(r0) + 4 * c0,
-                                           _mm256_permutevar8x32_ps(wide, lowPair));
-        const __m256 lower = texelPairAvx2(picturePairAvx2<kBytes>(source, sourceRow + 1, sourceCol),
-                                           p.edgeRow(r0 + 1) + 4 * c0,
-                                           _mm256_permutevar8x32_ps(wide, highPair));
+        __m256 upper = picturePairAvx2<kBytes>(source, sourceRow, sourceCol);
+        __m256 lower = picturePairAvx2<kBytes>(source, sourceRow + 1, sourceCol);
+        std::uint64_t edge0 = 0, edge1 = 0;
+        std::memcpy(&edge0, p.edgeRow(r0) + 4 * c0, 8);
+        std::memcpy(&edge1, p.edgeRow(r0 + 1) + 4 * c0, 8);
+        // Wholly inside the outline and off its edge, a texel is the picture's pixel itself:
+        // 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
+        if (!kBytes || (edge0 | edge1) != 0 || (m0[0] & m0[1] & m1[0] & m1[1]) != 255) {
+            const __m128 masks =
+                _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(m0[0], m0[1], m1[0], m1[1])), unit);
+            const __m256 wide = _mm256_castps128_ps256(masks);
+            upper = texelPairAvx2(upper, _mm_cvtsi64_si128(std::int64_t(edge0)),
+                                  _mm256_permutevar8x32_ps(wide, lowPair));
+            lower = texelPairAvx2(lower, _mm_cvtsi64_si128(std::int64_t(edge1)),
+                                  _mm256_permutevar8x32_ps(wide, highPair));
+        }
         // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
         const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
         const __m256 far = _mm256_permute2f128_ps(upper, lower, 0x31);
