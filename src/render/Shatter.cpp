@@ -594,7 +594,11 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
         }
         const std::uint8_t* m0 = p.maskRow(r0) + c0;
         const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
-        if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
+        std::uint16_t mask0 = 0, mask1 = 0;
+        std::memcpy(&mask0, m0, 2);
+        std::memcpy(&mask1, m1, 2);
+        const std::uint32_t masks4 = mask0 | std::uint32_t(mask1) << 16;
+        if (masks4 == 0) continue;
         const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
         const std::int64_t sourceCol = p.box.x + c0 - frame.x;
         __m256 upper = picturePairAvx2<kBytes>(source, sourceRow, sourceCol);
@@ -604,9 +608,9 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
         std::memcpy(&edge1, p.edgeRow(r0 + 1) + 4 * c0, 8);
         // Wholly inside the outline and off its edge, a texel is the picture's pixel itself:
         // 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
-        if (!kBytes || (edge0 | edge1) != 0 || (m0[0] & m0[1] & m1[0] & m1[1]) != 255) {
-            const __m128 masks =
-                _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(m0[0], m0[1], m1[0], m1[1])), unit);
+        if (!kBytes || (edge0 | edge1) != 0 || masks4 != 0xffffffffu) {
+            const __m128 masks = _mm_mul_ps(
+                _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(masks4)))), unit);
             const __m256 wide = _mm256_castps128_ps256(masks);
             upper = texelPairAvx2(upper, _mm_cvtsi64_si128(std::int64_t(edge0)),
                                   _mm256_permutevar8x32_ps(wide, lowPair));
