@@ -27,8 +27,6 @@
 #include "model/Curve.h"
 #include "motion/Noise.h"
 #include "platform/core/CachePurges.h"
-#include "platform/imaging/AffineWarp.h"
-#include "platform/imaging/ImageNode.h"
 #include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
@@ -249,28 +247,6 @@ struct PicturePixels {
         out[3] = float(in[3]) * (1.0f / 255.0f);
     }
 };
-
-// The picture's bytes over `frame` when it is a bitmap (or a crop or whole-pixel move of one)
-// covering it with rows of one stride.
-std::optional<ByteRows> bytesOver(const Image& picture, const PixelRect& frame) {
-    if (!picture.node() || frame.isEmpty() || frame.width > std::numeric_limits<int>::max() ||
-        frame.height > std::numeric_limits<int>::max()) {
-        return std::nullopt;
-    }
-    const ImageNode& node = *picture.node();
-    bool bgra = false, same = false;
-    const std::uint8_t* top = node.byteRow(frame, frame.maxY() - 1, bgra);
-    const std::uint8_t* bottom = node.byteRow(frame, frame.y, same);
-    if (!top || !bottom || same != bgra) return std::nullopt;
-    std::ptrdiff_t stride = 0;
-    if (frame.height > 1) {
-        const std::uint8_t* next = node.byteRow(frame, frame.maxY() - 2, same);
-        if (!next || same != bgra) return std::nullopt;
-        stride = next - top;
-        if (bottom != top + stride * std::ptrdiff_t(frame.height - 1)) return std::nullopt;
-    }
-    return ByteRows{top, stride, int(frame.width), int(frame.height), bgra};
-}
 
 // One flying piece: where its picture comes from and how it is placed this frame.
 struct Flight {
@@ -921,7 +897,7 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
     PicturePixels source;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (hasAvx2()) {
-        if (const std::optional<ByteRows> bytes = bytesOver(picture, *frame)) {
+        if (const std::optional<ByteRows> bytes = bytesInPlace(picture, *frame)) {
             source.bytes = *bytes;
             source.keeper = picture;
         }
