@@ -413,8 +413,8 @@ inline void composeTexels(const float* t00, const float* t01, const float* t10, 
 }
 
 // A pixel whose texels reach past the piece's box or the picture: each texel checked.
-void pieceEdgePixel(const ShardPlanes& p, const PicturePixels& source, const PixelRect& frame, int c0,
-                    int r0, float fu, float fv, float opacity, float* o) {
+void pieceEdgePixel(const ShardPlanes& p, const PicturePixels& source, const PixelRect& frame,
+                    int c0, int r0, float fu, float fv, float opacity, float* o) {
     float t00[4], t01[4], t10[4], t11[4];
     pieceTexel(p, source, frame, c0, r0, t00);
     pieceTexel(p, source, frame, c0 + 1, r0, t01);
@@ -484,11 +484,11 @@ void pieceRun(const Flight& f, const PicturePixels& source, const PixelRect& fra
             const __m128 vu = _mm_set1_ps(fu);
             const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
             const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
-            const __m128 sv = _mm_mul_ps(
-                _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
-                _mm_set1_ps(opacity));
-            const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.f),
-                                           _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
+            const __m128 sv =
+                _mm_mul_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
+                           _mm_set1_ps(opacity));
+            const __m128 keep =
+                _mm_sub_ps(_mm_set1_ps(1.f), _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
             _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
             continue;
 #else
@@ -543,9 +543,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256 picturePairAvx2(
 // of keeping the last ones (whose branches mispredict on rotated pieces).
 template <bool kBytes>
 __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const PicturePixels& source,
-                                                  const PixelRect& frame, float opacity,
-                                                  double yc, std::int64_t first,
-                                                  std::int64_t last, float* o) {
+                                                  const PixelRect& frame, float opacity, double yc,
+                                                  std::int64_t first, std::int64_t last, float* o) {
     const Affine& m = f.inverse;
     const ShardPlanes& p = *f.planes;
     const double cy = m.c * yc, dy = m.d * yc;
@@ -596,8 +595,8 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
         // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
         const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
         const __m256 far = _mm256_permute2f128_ps(upper, lower, 0x31);
-        const __m256 along = _mm256_add_ps(
-            near, _mm256_mul_ps(_mm256_sub_ps(far, near), _mm256_set1_ps(fu)));
+        const __m256 along =
+            _mm256_add_ps(near, _mm256_mul_ps(_mm256_sub_ps(far, near), _mm256_set1_ps(fu)));
         const __m128 t = _mm256_castps256_ps128(along), b = _mm256_extractf128_ps(along, 1);
         const __m128 sv = _mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(b, t), _mm_set1_ps(fv))),
                                      _mm_set1_ps(opacity));

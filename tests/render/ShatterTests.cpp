@@ -289,7 +289,8 @@ TEST(ShatterTest, BitmapBytesMatchTheirFloatPixels) {
             for (int x = 0; x < bitmap.width(); ++x) {
                 const int alpha = (x * 7 + y * 3) % 4 == 0 ? 255 : (x * 5 + y * 11) % 256;
                 for (int k = 0; k < 3; ++k) {
-                    row[4 * x + k] = std::uint8_t(alpha * ((x * (k + 3) + y * (5 - k)) % 256) / 255);
+                    row[4 * x + k] =
+                        std::uint8_t(alpha * ((x * (k + 3) + y * (5 - k)) % 256) / 255);
                 }
                 row[4 * x + 3] = std::uint8_t(alpha);
             }
