@@ -524,19 +524,22 @@ __attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(__m25
 }
 
 // Two neighbouring pixels of the picture as floats: its float pixels, or its bytes converted as
-// bytesToFloats converts them.
+// bytesToFloats converts them, but with red and blue still in the bytes' order.
 template <bool kBytes>
 __attribute__((target("avx2"), always_inline)) inline __m256 picturePairAvx2(
     const PicturePixels& source, int row, std::int64_t col) {
     if constexpr (!kBytes) {
         return _mm256_loadu_ps(source.floats.ptr<float>(row) + 4 * col);
     } else {
-        const __m256 v = _mm256_mul_ps(
+        return _mm256_mul_ps(
             _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.byteAt(row, col))))),
             _mm256_set1_ps(1.0f / 255.0f));
-        return source.bytes.bgra ? _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2)) : v;
     }
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 swapRedBlue(__m256 v) {
+    return _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
 }
 
 // pieceRun with AVX2: all four texels of a pixel worked out at once, in two registers, instead
@@ -553,6 +556,7 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
     const __m128 unit = _mm_set1_ps(1.f / 255);
     const __m256i lowPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i highPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const bool swap = kBytes && source.bytes.bgra;
     BoxSamples samples;
     for (std::int64_t i = first; i < last; ++i, o += 4) {
         const auto lane = int((i - first) % 4);
@@ -583,7 +587,15 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
         std::memcpy(&edge1, p.edgeRow(r0 + 1) + 4 * c0, 8);
         // Wholly inside the outline and off its edge, a texel is the picture's pixel itself:
         // 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
+        // Elsewhere red and blue come in the bytes' order until the texels are weighed: moving
+        // lanes commutes with working lane by lane.
+        bool swapLater = swap;
         if (!kBytes || (edge0 | edge1) != 0 || masks4 != 0xffffffffu) {
+            if (swap) {
+                upper = swapRedBlue(upper);
+                lower = swapRedBlue(lower);
+                swapLater = false;
+            }
             const __m128 masks = _mm_mul_ps(
                 _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(masks4)))), unit);
             const __m256 wide = _mm256_castps128_ps256(masks);
@@ -595,8 +607,9 @@ __attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const Picture
         // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
         const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
         const __m256 far = _mm256_permute2f128_ps(upper, lower, 0x31);
-        const __m256 along =
+        __m256 along =
             _mm256_add_ps(near, _mm256_mul_ps(_mm256_sub_ps(far, near), _mm256_set1_ps(fu)));
+        if (swapLater) along = swapRedBlue(along);
         const __m128 t = _mm256_castps256_ps128(along), b = _mm256_extractf128_ps(along, 1);
         const __m128 sv = _mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(b, t), _mm_set1_ps(fv))),
                                      _mm_set1_ps(opacity));
