@@ -222,6 +222,32 @@ private:
     std::deque<cv::Mat> blocks_;
 };
 
+// The picture's pixels over the frame that the pieces sample, top row first: float pixels, or
+// a bitmap's bytes read in place (as bytesToFloats reads them), when there is no float copy.
+struct PicturePixels {
+    cv::Mat floats;  // CV_32FC4, when `bytes` is empty
+    ByteRows bytes;
+    Image keeper;  // holds the bitmap the bytes lie in
+
+    bool fromBytes() const { return bytes.top != nullptr; }
+    const std::uint8_t* byteAt(int row, std::int64_t col) const {
+        return bytes.top + std::ptrdiff_t(row) * bytes.stride + 4 * col;
+    }
+    // Pixel (col, row) as floats.
+    void read(int row, std::int64_t col, float* out) const {
+        if (!fromBytes()) {
+            std::memcpy(out, floats.ptr<float>(row) + 4 * col, 4 * sizeof(float));
+            return;
+        }
+        const std::uint8_t* in = byteAt(row, col);
+        const int r = bytes.bgra ? 2 : 0, b = 2 - r;
+        out[0] = float(in[r]) * (1.0f / 255.0f);
+        out[1] = float(in[1]) * (1.0f / 255.0f);
+        out[2] = float(in[b]) * (1.0f / 255.0f);
+        out[3] = float(in[3]) * (1.0f / 255.0f);
+    }
+};
+
 // One flying piece: where its picture comes from and how it is placed this frame.
 struct Flight {
     const ShardPlanes* planes = nullptr;
@@ -248,13 +274,14 @@ inline void pieceTexelInside(const float* s, const std::uint8_t* eb, std::uint8_
 
 // The piece's premultiplied value at texel (col, row) of its box (row 0 at the top): the
 // picture through the mask, under the edge highlight kept where the picture is.
-inline void pieceTexel(const ShardPlanes& p, const cv::Mat& source, const PixelRect& frame, int col,
-                       int row, float* out) {
+inline void pieceTexel(const ShardPlanes& p, const PicturePixels& source, const PixelRect& frame,
+                       int col, int row, float* out) {
     out[0] = out[1] = out[2] = out[3] = 0;
     if (col < 0 || row < 0 || col >= p.box.width || row >= p.box.height) return;
     const std::int64_t x = p.box.x + col, y = p.box.maxY() - 1 - row;
     if (x < frame.x || x >= frame.maxX() || y < frame.y || y >= frame.maxY()) return;
-    const float* s = source.ptr<float>(int(frame.maxY() - 1 - y)) + 4 * (x - frame.x);
+    float s[4];
+    source.read(int(frame.maxY() - 1 - y), x - frame.x, s);
     pieceTexelInside(s, p.edgeRow(row) + 4 * col, p.maskRow(row)[col], out);
 }
 
@@ -369,10 +396,234 @@ bool spanOf(const std::vector<ImagePoint>& polygon, double y0, double y1, double
     return x0 <= x1;
 }
 
+// The four texels weighed at (fu, fv), faded by the opacity and laid over `o`.
+inline void composeTexels(const float* t00, const float* t01, const float* t10, const float* t11,
+                          float fu, float fv, float opacity, float* o) {
+    float s[4];
+    for (int k = 0; k < 4; ++k) {
+        const float top = t00[k] + (t01[k] - t00[k]) * fu;
+        const float bottom = t10[k] + (t11[k] - t10[k]) * fu;
+        s[k] = (top + (bottom - top) * fv) * opacity;
+    }
+    const float keep = 1 - s[3];
+    o[0] = s[0] + o[0] * keep;
+    o[1] = s[1] + o[1] * keep;
+    o[2] = s[2] + o[2] * keep;
+    o[3] = s[3] + o[3] * keep;
+}
+
+// A pixel whose texels reach past the piece's box or the picture: each texel checked.
+void pieceEdgePixel(const ShardPlanes& p, const PicturePixels& source, const PixelRect& frame,
+                    int c0, int r0, float fu, float fv, float opacity, float* o) {
+    float t00[4], t01[4], t10[4], t11[4];
+    pieceTexel(p, source, frame, c0, r0, t00);
+    pieceTexel(p, source, frame, c0 + 1, r0, t01);
+    pieceTexel(p, source, frame, c0, r0 + 1, t10);
+    pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
+    composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
+}
+
+// One piece over the pixels [first, last) of the row at yc, `o` the first one's.
+// The picture comes as float pixels.
+void pieceRun(const Flight& f, const PicturePixels& source, const PixelRect& frame, float opacity,
+              double yc, std::int64_t first, std::int64_t last, float* o) {
+    const Affine& m = f.inverse;
+    const ShardPlanes& p = *f.planes;
+#if defined(__SSE2__)
+    // Neighbouring pixels mostly sample the same texels or the next ones along: the
+    // last four texels computed are kept with their place in the box.
+    int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
+    __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
+#endif
+    // Texel coordinates in the box, row 0 at the top, texel centres at whole values,
+    // worked out four pixels at a time.
+    const double cy = m.c * yc, dy = m.d * yc;
+    const double left = double(p.box.x), top = double(p.box.maxY());
+    const double width = double(p.box.width), height = double(p.box.height);
+    BoxSamples samples;
+    for (std::int64_t i = first; i < last; ++i, o += 4) {
+        const auto lane = int((i - first) % 4);
+        if (lane == 0) boxSamples(m, cy, dy, left, top, width, height, i, samples);
+        if (samples.outside[lane]) continue;
+        const int c0 = samples.col[lane], r0 = samples.row[lane];
+        const float fu = samples.fu[lane], fv = samples.fv[lane];
+        float t00[4], t01[4], t10[4], t11[4];
+        // A piece reaching past the picture still has most of its texel squares in it;
+        // there pieceTexel is pieceTexelInside, so they go the fast way too.
+        const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+        if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+            (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                           texelY - 1 >= frame.y && texelY < frame.maxY()))) {
+            // Inside the box: outside the outline (all four masks clear) shows nothing,
+            // as the edge is clipped to the same outline.
+            const std::uint8_t* m0 = p.maskRow(r0) + c0;
+            const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
+            if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
+            // All four texels in the box, and the box in the picture.
+            const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
+            const std::int64_t sourceCol = p.box.x + c0 - frame.x;
+            const float* s0 = source.floats.ptr<float>(sourceRow) + 4 * sourceCol;
+            const float* s1 = source.floats.ptr<float>(sourceRow + 1) + 4 * sourceCol;
+            const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
+            const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
+#if defined(__SSE2__)
+            if (r0 == keptRow && c0 == keptCol + 1) {
+                k00 = k01;
+                k10 = k11;
+            } else if (r0 != keptRow || c0 != keptCol) {
+                k00 = pieceTexelVector(s0, e0, m0[0]);
+                k10 = pieceTexelVector(s1, e1, m1[0]);
+            }
+            if (r0 != keptRow || c0 != keptCol) {
+                k01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
+                k11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
+            }
+            keptCol = c0;
+            keptRow = r0;
+            const __m128 v00 = k00, v01 = k01, v10 = k10, v11 = k11;
+            const __m128 vu = _mm_set1_ps(fu);
+            const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
+            const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
+            const __m128 sv =
+                _mm_mul_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
+                           _mm_set1_ps(opacity));
+            const __m128 keep =
+                _mm_sub_ps(_mm_set1_ps(1.f), _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
+            _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
+            continue;
+#else
+            pieceTexelInside(s0, e0, m0[0], t00);
+            pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
+            pieceTexelInside(s1, e1, m1[0], t10);
+            pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
+#endif
+        } else {
+            pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
+            continue;
+        }
+        composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// pieceTexelInside for the texel pairs (col, col + 1) of a row: the picture's eight floats, the
+// edge's eight bytes and the two masks in lanes, the same operations lane by lane.
+__attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(__m256 picture,
+                                                                           __m128i edgeBytes,
+                                                                           __m256 w) {
+    const __m256 unit = _mm256_set1_ps(1.f / 255);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
+    const __m256 e = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(edgeBytes)), unit);
+    const __m256 alpha = _mm256_shuffle_ps(picture, picture, _MM_SHUFFLE(3, 3, 3, 3));
+    // std::clamp(alpha, 0, 1), NaN kept
+    __m256 a = _mm256_blendv_ps(alpha, zero, _mm256_cmp_ps(alpha, zero, _CMP_LT_OQ));
+    a = _mm256_blendv_ps(a, one, _mm256_cmp_ps(one, alpha, _CMP_LT_OQ));
+    const __m256 ea = _mm256_mul_ps(_mm256_shuffle_ps(e, e, _MM_SHUFFLE(3, 3, 3, 3)), a);
+    const __m256 keep = _mm256_mul_ps(w, _mm256_sub_ps(one, ea));
+    return _mm256_add_ps(_mm256_mul_ps(e, a), _mm256_mul_ps(picture, keep));
+}
+
+// Two neighbouring pixels of the picture as floats: its float pixels, or its bytes converted as
+// bytesToFloats converts them, but with red and blue still in the bytes' order.
+template <bool kBytes>
+__attribute__((target("avx2"), always_inline)) inline __m256 picturePairAvx2(
+    const PicturePixels& source, int row, std::int64_t col) {
+    if constexpr (!kBytes) {
+        return _mm256_loadu_ps(source.floats.ptr<float>(row) + 4 * col);
+    } else {
+        return _mm256_mul_ps(
+            _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.byteAt(row, col))))),
+            _mm256_set1_ps(1.0f / 255.0f));
+    }
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 swapRedBlue(__m256 v) {
+    return _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+}
+
+// pieceRun with AVX2: all four texels of a pixel worked out at once, in two registers, instead
+// of keeping the last ones (whose branches mispredict on rotated pieces).
+template <bool kBytes>
+__attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const PicturePixels& source,
+                                                  const PixelRect& frame, float opacity, double yc,
+                                                  std::int64_t first, std::int64_t last, float* o) {
+    const Affine& m = f.inverse;
+    const ShardPlanes& p = *f.planes;
+    const double cy = m.c * yc, dy = m.d * yc;
+    const double left = double(p.box.x), top = double(p.box.maxY());
+    const double width = double(p.box.width), height = double(p.box.height);
+    const __m128 unit = _mm_set1_ps(1.f / 255);
+    const __m256i lowPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i highPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    const bool swap = kBytes && source.bytes.bgra;
+    BoxSamples samples;
+    for (std::int64_t i = first; i < last; ++i, o += 4) {
+        const auto lane = int((i - first) % 4);
+        if (lane == 0) boxSamplesAvx2(m, cy, dy, left, top, width, height, i, samples);
+        if (samples.outside[lane]) continue;
+        const int c0 = samples.col[lane], r0 = samples.row[lane];
+        const float fu = samples.fu[lane], fv = samples.fv[lane];
+        const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+        if (!(c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+              (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                             texelY - 1 >= frame.y && texelY < frame.maxY())))) {
+            pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
+            continue;
+        }
+        const std::uint8_t* m0 = p.maskRow(r0) + c0;
+        const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
+        std::uint16_t mask0 = 0, mask1 = 0;
+        std::memcpy(&mask0, m0, 2);
+        std::memcpy(&mask1, m1, 2);
+        const std::uint32_t masks4 = mask0 | std::uint32_t(mask1) << 16;
+        if (masks4 == 0) continue;
+        const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
+        const std::int64_t sourceCol = p.box.x + c0 - frame.x;
+        __m256 upper = picturePairAvx2<kBytes>(source, sourceRow, sourceCol);
+        __m256 lower = picturePairAvx2<kBytes>(source, sourceRow + 1, sourceCol);
+        std::uint64_t edge0 = 0, edge1 = 0;
+        std::memcpy(&edge0, p.edgeRow(r0) + 4 * c0, 8);
+        std::memcpy(&edge1, p.edgeRow(r0 + 1) + 4 * c0, 8);
+        // Wholly inside the outline and off its edge, a texel is the picture's pixel itself:
+        // 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
+        // Elsewhere red and blue come in the bytes' order until the texels are weighed: moving
+        // lanes commutes with working lane by lane.
+        bool swapLater = swap;
+        if (!kBytes || (edge0 | edge1) != 0 || masks4 != 0xffffffffu) {
+            if (swap) {
+                upper = swapRedBlue(upper);
+                lower = swapRedBlue(lower);
+                swapLater = false;
+            }
+            const __m128 masks = _mm_mul_ps(
+                _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(masks4)))), unit);
+            const __m256 wide = _mm256_castps128_ps256(masks);
+            upper = texelPairAvx2(upper, _mm_cvtsi64_si128(std::int64_t(edge0)),
+                                  _mm256_permutevar8x32_ps(wide, lowPair));
+            lower = texelPairAvx2(lower, _mm_cvtsi64_si128(std::int64_t(edge1)),
+                                  _mm256_permutevar8x32_ps(wide, highPair));
+        }
+        // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
+        const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
+        const __m256 far = _mm256_permute2f128_ps(upper, lower, 0x31);
+        __m256 along =
+            _mm256_add_ps(near, _mm256_mul_ps(_mm256_sub_ps(far, near), _mm256_set1_ps(fu)));
+        if (swapLater) along = swapRedBlue(along);
+        const __m128 t = _mm256_castps256_ps128(along), b = _mm256_extractf128_ps(along, 1);
+        const __m128 sv = _mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(b, t), _mm_set1_ps(fv))),
+                                     _mm_set1_ps(opacity));
+        const __m128 keep =
+            _mm_sub_ps(_mm_set1_ps(1.f), _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
+        _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
+    }
+}
+#endif
+
 // The pieces, each over the ones before, as one lazy image: every row visits only the pieces
 // that reach it, and each of those only inside its moved outline.
 Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pattern> pattern,
-                  cv::Mat source, PixelRect frame, float opacity) {
+                  PicturePixels source, PixelRect frame, float opacity) {
     ImageRect extent = ImageRect::empty();
     for (const Flight& f : flights) extent = extent.united(f.rows.toImageRect());
     if (extent.isEmpty()) return {};
@@ -390,105 +641,18 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
             const std::int64_t first = std::max({x, f.rows.x, std::int64_t(std::floor(sx0))});
             const std::int64_t last =
                 std::min({end, f.rows.maxX(), std::int64_t(std::ceil(sx1)) + 1});
-            const Affine& m = f.inverse;
-            const ShardPlanes& p = *f.planes;
             float* o = out + 4 * (first - x);
-#if defined(__SSE2__)
-            // Neighbouring pixels mostly sample the same texels or the next ones along: the
-            // last four texels computed are kept with their place in the box.
-            int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
-            __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
-#endif
-            // Texel coordinates in the box, row 0 at the top, texel centres at whole values,
-            // worked out four pixels at a time.
-            const double cy = m.c * yc, dy = m.d * yc;
-            const double left = double(p.box.x), top = double(p.box.maxY());
-            const double width = double(p.box.width), height = double(p.box.height);
-            BoxSamples samples;
-            for (std::int64_t i = first; i < last; ++i, o += 4) {
-                const auto lane = int((i - first) % 4);
-                if (lane == 0) {
 #if defined(__x86_64__) && defined(__GNUC__)
-                    if (hasAvx2()) {
-                        boxSamplesAvx2(m, cy, dy, left, top, width, height, i, samples);
-                    } else {
-                        boxSamples(m, cy, dy, left, top, width, height, i, samples);
-                    }
-#else
-                    boxSamples(m, cy, dy, left, top, width, height, i, samples);
-#endif
-                }
-                if (samples.outside[lane]) continue;
-                const int c0 = samples.col[lane], r0 = samples.row[lane];
-                const float fu = samples.fu[lane], fv = samples.fv[lane];
-                float t00[4], t01[4], t10[4], t11[4];
-                // A piece reaching past the picture still has most of its texel squares in it;
-                // there pieceTexel is pieceTexelInside, so they go the fast way too.
-                const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
-                if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
-                    (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
-                                   texelY - 1 >= frame.y && texelY < frame.maxY()))) {
-                    // Inside the box: outside the outline (all four masks clear) shows nothing,
-                    // as the edge is clipped to the same outline.
-                    const std::uint8_t* m0 = p.maskRow(r0) + c0;
-                    const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
-                    if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
-                    // All four texels in the box, and the box in the picture.
-                    const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
-                    const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-                    const float* s0 = source.ptr<float>(sourceRow) + 4 * sourceCol;
-                    const float* s1 = source.ptr<float>(sourceRow + 1) + 4 * sourceCol;
-                    const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
-                    const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
-#if defined(__SSE2__)
-                    if (r0 == keptRow && c0 == keptCol + 1) {
-                        k00 = k01;
-                        k10 = k11;
-                    } else if (r0 != keptRow || c0 != keptCol) {
-                        k00 = pieceTexelVector(s0, e0, m0[0]);
-                        k10 = pieceTexelVector(s1, e1, m1[0]);
-                    }
-                    if (r0 != keptRow || c0 != keptCol) {
-                        k01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
-                        k11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
-                    }
-                    keptCol = c0;
-                    keptRow = r0;
-                    const __m128 v00 = k00, v01 = k01, v10 = k10, v11 = k11;
-                    const __m128 vu = _mm_set1_ps(fu);
-                    const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
-                    const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
-                    const __m128 sv = _mm_mul_ps(
-                        _mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
-                        _mm_set1_ps(opacity));
-                    const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.f),
-                                                   _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
-                    _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
-                    continue;
-#else
-                    pieceTexelInside(s0, e0, m0[0], t00);
-                    pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
-                    pieceTexelInside(s1, e1, m1[0], t10);
-                    pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
-#endif
+            if (hasAvx2()) {
+                if (source.fromBytes()) {
+                    pieceRunAvx2<true>(f, source, frame, opacity, yc, first, last, o);
                 } else {
-                    pieceTexel(p, source, frame, c0, r0, t00);
-                    pieceTexel(p, source, frame, c0 + 1, r0, t01);
-                    pieceTexel(p, source, frame, c0, r0 + 1, t10);
-                    pieceTexel(p, source, frame, c0 + 1, r0 + 1, t11);
+                    pieceRunAvx2<false>(f, source, frame, opacity, yc, first, last, o);
                 }
-                float s[4];
-                for (int k = 0; k < 4; ++k) {
-                    const float top = t00[k] + (t01[k] - t00[k]) * fu;
-                    const float bottom = t10[k] + (t11[k] - t10[k]) * fu;
-                    s[k] = (top + (bottom - top) * fv) * opacity;
-                }
-                const float keep = 1 - s[3];
-                o[0] = s[0] + o[0] * keep;
-                o[1] = s[1] + o[1] * keep;
-                o[2] = s[2] + o[2] * keep;
-                o[3] = s[3] + o[3] * keep;
+                continue;
             }
+#endif
+            pieceRun(f, source, frame, opacity, yc, first, last, o);
         }
     });
 }
@@ -738,11 +902,23 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
     const double travel = kTravel.evaluate(p);
     const double opacity = 1 - kFade.evaluate((p - 0.7) / 0.3);
     if (opacity <= 0) return {};  // every piece has faded out
-    // The picture's pixels once; every piece samples them.
+    // The picture's pixels once; every piece samples them. A bitmap's bytes are read where
+    // they lie (by the AVX2 path, which converts them as it goes).
     const std::optional<PixelRect> frame = coveringPixels(rect);
     if (!frame || picture.isEmpty()) return {};
-    cv::Mat source = PiecePool::shared().acquire(int(frame->height), int(frame->width));
-    if (source.empty() || !renderPixels(picture, *frame, source)) return {};
+    PicturePixels source;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2()) {
+        if (const std::optional<ByteRows> bytes = bytesInPlace(picture, *frame)) {
+            source.bytes = *bytes;
+            source.keeper = picture;
+        }
+    }
+#endif
+    if (!source.fromBytes()) {
+        source.floats = PiecePool::shared().acquire(int(frame->height), int(frame->width));
+        if (source.floats.empty() || !renderPixels(picture, *frame, source.floats)) return {};
+    }
 
     std::vector<Flight> flights;
     flights.reserve(pattern->shards.size());
@@ -780,7 +956,7 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
         }
         flights.push_back(std::move(flight));
     }
-    return flyingImage(std::move(flights), pattern, source, *frame,
+    return flyingImage(std::move(flights), pattern, std::move(source), *frame,
                        opacity < 0.999 ? float(opacity) : 1.f);
 }
 

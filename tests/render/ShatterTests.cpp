@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <set>
 #include <thread>
 
+#include <QImage>
 #include <opencv2/core.hpp>
 
 #include "model/Curve.h"
@@ -271,6 +273,52 @@ TEST(ShatterTest, MatchesThePlainImageOperations) {
             // edge may differ by a small share of its contrast.
             EXPECT_LT(total / double(fast.mat.total()), 1e-3) << progress;
             EXPECT_LT(worst, 0.03) << progress << (flash ? " with flash" : "");
+        }
+    }
+}
+
+// A bitmap's bytes, read in place by the pieces, give exactly what the same values as float
+// pixels give: both byte orders, translucent pixels, a frame inside the bitmap and one at its
+// corner, odd sizes.
+TEST(ShatterTest, BitmapBytesMatchTheirFloatPixels) {
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888_Premultiplied}) {
+        QImage bitmap(111, 73, format);
+        for (int y = 0; y < bitmap.height(); ++y) {
+            std::uint8_t* row = bitmap.scanLine(y);
+            for (int x = 0; x < bitmap.width(); ++x) {
+                const int alpha = (x * 7 + y * 3) % 4 == 0 ? 255 : (x * 5 + y * 11) % 256;
+                for (int k = 0; k < 3; ++k) {
+                    row[4 * x + k] =
+                        std::uint8_t(alpha * ((x * (k + 3) + y * (5 - k)) % 256) / 255);
+                }
+                row[4 * x + 3] = std::uint8_t(alpha);
+            }
+        }
+        const bool bgra = format == QImage::Format_ARGB32_Premultiplied;
+        const Image bytes = Image::fromBitmap(bitmap);
+        // The bitmap's values as float pixels (y up), which no one can read as bytes.
+        const Image floats = Image::generated(
+            bytes.extent(), [&](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+                const std::uint8_t* row = bitmap.constScanLine(int(bitmap.height() - 1 - y));
+                for (std::size_t i = 0; i < n; ++i, o += 4) {
+                    const std::uint8_t* in = row + 4 * (x + std::int64_t(i));
+                    o[0] = float(in[bgra ? 2 : 0]) * (1.0f / 255.0f);
+                    o[1] = float(in[1]) * (1.0f / 255.0f);
+                    o[2] = float(in[bgra ? 0 : 2]) * (1.0f / 255.0f);
+                    o[3] = float(in[3]) * (1.0f / 255.0f);
+                }
+            });
+        for (const ImageRect& rect :
+             {ImageRect::make(0, 0, 111, 73), ImageRect::make(9, 4, 97, 61)}) {
+            for (const double progress : {0.25, 0.5, 0.8}) {
+                const ImageRect around = rect.insetBy(60);
+                const Pixels read(Shatter::shatterImage(bytes, false, progress, rect), around);
+                const Pixels made(Shatter::shatterImage(floats, false, progress, rect), around);
+                ASSERT_TRUE(read.mat.isContinuous() && made.mat.isContinuous());
+                EXPECT_EQ(std::memcmp(read.mat.data, made.mat.data, read.mat.total() * 16), 0)
+                    << progress << " " << rect.x << (bgra ? " bgra" : " rgba");
+            }
         }
     }
 }

@@ -14,20 +14,13 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/imaging/ByteRows.h"
+
 namespace pelmora {
 
 // A sample position: the top-left tap and the sub-pixel index into the weight table.
 struct WarpTap {
     int sx, sy, fraction;
-};
-
-// 8-bit premultiplied rows (a bitmap's) read as float pixels, each value as bytesToFloats reads
-// it: `top` is row 0, each next row `stride` bytes on.
-struct ByteRows {
-    const std::uint8_t* top = nullptr;
-    std::ptrdiff_t stride = 0;
-    int cols = 0, rows = 0;
-    bool bgra = false;  // blue first: read as red, green, blue, alpha
 };
 
 // The same warp one row at a time, for a consumer that takes rows as it needs them: reset

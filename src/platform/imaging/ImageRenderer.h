@@ -15,9 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <QImage>
 
+#include "platform/imaging/ByteRows.h"
 #include "platform/imaging/Image.h"
 
 namespace cv {
@@ -29,6 +31,11 @@ namespace pelmora {
 // The premultiplied float pixels of `rect` (CV_32FC4, top row first) into `out`, which is
 // (re)allocated only when its size or type differs. False on failure.
 bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out);
+
+// The image's 8-bit premultiplied rows over `rect` where they lie in memory: a bitmap, or a crop
+// or whole-pixel move of one, covering `rect` with rows of one stride (row 0 the top); nothing
+// otherwise. The rows live as long as the image.
+std::optional<ByteRows> bytesInPlace(const Image& image, const PixelRect& rect);
 
 enum class ByteOrder : std::uint8_t {
     rgba,  // R, G, B, A in memory (QImage::Format_RGBA8888_Premultiplied)
