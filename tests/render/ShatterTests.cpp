@@ -161,7 +161,9 @@ TEST(ShatterTest, MasksAndCracksFollowTheOutlines) {
         int lit = 0;
         for (int y = 0; y < 64; ++y) {
             for (int x = 0; x < 96; ++x) {
-                if (mask.at(x, y)[0] == 0) ASSERT_EQ(edge.at(x, y)[3], 0) << shard.seed;
+                if (mask.at(x, y)[0] == 0) {
+                    ASSERT_EQ(edge.at(x, y)[3], 0) << shard.seed;
+                }
                 lit += edge.at(x, y)[3] > 0.5f;
             }
         }
