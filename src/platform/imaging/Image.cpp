@@ -269,23 +269,9 @@ private:
     }
     // The input's bytes over `r` when the warp can read them: rows of one stride.
     std::optional<ByteRows> byteSource(const PixelRect& r) const {
-        if (interpolation_ != cv::INTER_LINEAR || !(inverse_.b == 0 && inverse_.c == 0) ||
-            r.isEmpty() || r.width > std::numeric_limits<int>::max() ||
-            r.height > std::numeric_limits<int>::max()) {
+        if (interpolation_ != cv::INTER_LINEAR || !(inverse_.b == 0 && inverse_.c == 0))
             return std::nullopt;
-        }
-        bool bgra = false, same = false;
-        const std::uint8_t* top = inputs[0]->byteRow(r, r.maxY() - 1, bgra);
-        const std::uint8_t* bottom = inputs[0]->byteRow(r, r.y, same);
-        if (!top || !bottom || same != bgra) return std::nullopt;
-        std::ptrdiff_t stride = 0;
-        if (r.height > 1) {
-            const std::uint8_t* next = inputs[0]->byteRow(r, r.maxY() - 2, same);
-            if (!next || same != bgra) return std::nullopt;
-            stride = next - top;
-            if (bottom != top + stride * std::ptrdiff_t(r.height - 1)) return std::nullopt;
-        }
-        return ByteRows{top, stride, int(r.width), int(r.height), bgra};
+        return byteRowsOf(*inputs[0], r);
     }
 
     Affine inverse_;

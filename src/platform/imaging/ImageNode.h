@@ -16,6 +16,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/imaging/ByteRows.h"
 #include "platform/imaging/ImageGeometry.h"
 
 namespace pelmora {
@@ -141,5 +142,9 @@ protected:
 void forEachRowBand(const Tile& tile, const std::function<void(int, int)>& fn, int minRows = 1);
 // The same over `rows` rows of `cols` pixels.
 void forEachRowRun(int rows, int cols, const std::function<void(int, int)>& fn, int minRows = 1);
+
+// The node's 8-bit rows over `rect` where they lie in memory (see byteRow), as rows of one
+// stride; nothing where they aren't, or lie at different strides.
+std::optional<ByteRows> byteRowsOf(const ImageNode& node, const PixelRect& rect);
 
 }  // namespace pelmora

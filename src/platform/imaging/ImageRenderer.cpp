@@ -776,12 +776,11 @@ void forEachRowRun(int rows, int cols, const std::function<void(int, int)>& fn, 
         cv::Range(0, rows), [&](const cv::Range& range) { fn(range.start, range.end); }, stripes);
 }
 
-std::optional<ByteRows> bytesInPlace(const Image& image, const PixelRect& rect) {
-    if (!image.node() || rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
+std::optional<ByteRows> byteRowsOf(const ImageNode& node, const PixelRect& rect) {
+    if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() ||
         rect.height > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
-    const ImageNode& node = *image.node();
     bool bgra = false, same = false;
     const std::uint8_t* top = node.byteRow(rect, rect.maxY() - 1, bgra);
     const std::uint8_t* bottom = node.byteRow(rect, rect.y, same);
@@ -794,6 +793,11 @@ std::optional<ByteRows> bytesInPlace(const Image& image, const PixelRect& rect) 
         if (bottom != top + stride * std::ptrdiff_t(rect.height - 1)) return std::nullopt;
     }
     return ByteRows{top, stride, int(rect.width), int(rect.height), bgra};
+}
+
+std::optional<ByteRows> bytesInPlace(const Image& image, const PixelRect& rect) {
+    if (!image.node()) return std::nullopt;
+    return byteRowsOf(*image.node(), rect);
 }
 
 bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {
