@@ -97,6 +97,18 @@ void BM_EncodeAgentBody_Dump(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeAgentBody_Dump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The length count that comes before a streamed body's first byte.
+void BM_MeasureAgentBody(benchmark::State& state) {
+    const json body = agentBody();
+    const json model = "claude-opus-5";
+    const JsonMember members[] = {{"model", &model}};
+    for (auto _ : state) {
+        CompactJsonText text(body, members);
+        benchmark::DoNotOptimize(text.size());
+    }
+}
+BENCHMARK(BM_MeasureAgentBody)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
