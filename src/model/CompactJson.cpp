@@ -322,6 +322,7 @@ PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* e
     const __m512i addsLow = _mm512_load_si512(kWideEscapeAdds.data());
     const __m512i addsHigh = _mm512_load_si512(kWideEscapeAdds.data() + 64);
     const __m512i zero = _mm512_setzero_si512();
+    constexpr std::ptrdiff_t kCountAhead = 2048;
     // Two blocks of at most 5 a byte each a step: 25 steps stay within a byte.
     constexpr int kStepsPerSum = 25;
     __m512i counts = zero;
@@ -330,9 +331,10 @@ PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* e
     std::size_t added = 0;
     while (p < end) {
         if (end - p >= 128) {
-            // Text is mostly counted from beyond the core's own caches: it is asked for ahead.
-            _mm_prefetch(p + 512, _MM_HINT_T0);
-            _mm_prefetch(p + 576, _MM_HINT_T0);
+            // Text is mostly counted from beyond the core's own caches: it is asked for
+            // far enough ahead to cover the shared cache's delay.
+            _mm_prefetch(p + kCountAhead, _MM_HINT_T0);
+            _mm_prefetch(p + kCountAhead + 64, _MM_HINT_T0);
             const __m512i a = _mm512_loadu_si512(p);
             const __m512i b = _mm512_loadu_si512(p + 64);
             if (!_mm512_movepi8_mask(_mm512_or_si512(a, b))) {
