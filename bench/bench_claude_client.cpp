@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -96,6 +97,27 @@ void BM_EncodeAgentBody_Dump(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(body.dump());
 }
 BENCHMARK(BM_EncodeAgentBody_Dump)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The length count that comes before a streamed body's first byte, with the body in the
+// core's own caches, and (as in a request, where sending it pushes it out) beyond them.
+void BM_MeasureAgentBody(benchmark::State& state) {
+    const json body = agentBody();
+    const json model = "claude-opus-5";
+    const JsonMember members[] = {{"model", &model}};
+    const bool fromSharedCache = state.range(0) != 0;
+    std::vector<char> other(fromSharedCache ? 8 << 20 : 0);
+    for (auto _ : state) {
+        if (fromSharedCache) {
+            state.PauseTiming();
+            for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(i);
+            benchmark::ClobberMemory();
+            state.ResumeTiming();
+        }
+        CompactJsonText text(body, members);
+        benchmark::DoNotOptimize(text.size());
+    }
+}
+BENCHMARK(BM_MeasureAgentBody)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);

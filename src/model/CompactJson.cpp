@@ -313,37 +313,54 @@ PELMORA_WIDE bool escapeWide(const char*& at, const char* end, char*& to, const 
     return done(true);
 }
 
-// What `escapesNarrow` counts, 64 bytes a step.
+// `kEscapeAdds` where a 64-byte load can have it.
+alignas(64) constexpr std::array<unsigned char, 128> kWideEscapeAdds = kEscapeAdds;
+
+// What `escapesNarrow` counts, 128 bytes a step: each byte's count is looked up by its low
+// seven bits and summed in byte lanes, emptied into wider ones before they can overflow.
 PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* end) {
-    const __m512i lettersLow = _mm512_load_si512(kLetters);
-    const __m512i lettersHigh = _mm512_load_si512(kLetters + 64);
-    const __m512i letterBits = _mm512_set1_epi8(static_cast<char>(0xFE));
-    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i addsLow = _mm512_load_si512(kWideEscapeAdds.data());
+    const __m512i addsHigh = _mm512_load_si512(kWideEscapeAdds.data() + 64);
+    const __m512i zero = _mm512_setzero_si512();
+    constexpr std::ptrdiff_t kCountAhead = 2048;
+    // Two blocks of at most 5 a byte each a step: 25 steps stay within a byte.
+    constexpr int kStepsPerSum = 25;
+    __m512i counts = zero;
+    __m512i sums = zero;
+    int steps = 0;
     std::size_t added = 0;
     while (p < end) {
+        if (end - p >= 128) {
+            // Text is mostly counted from beyond the core's own caches: it is asked for
+            // far enough ahead to cover the shared cache's delay.
+            _mm_prefetch(p + kCountAhead, _MM_HINT_T0);
+            _mm_prefetch(p + kCountAhead + 64, _MM_HINT_T0);
+            const __m512i a = _mm512_loadu_si512(p);
+            const __m512i b = _mm512_loadu_si512(p + 64);
+            if (!_mm512_movepi8_mask(_mm512_or_si512(a, b))) {
+                // Bytes below 0x80 index the table with all their bits.
+                counts = _mm512_add_epi8(counts, _mm512_permutex2var_epi8(addsLow, a, addsHigh));
+                counts = _mm512_add_epi8(counts, _mm512_permutex2var_epi8(addsLow, b, addsHigh));
+                if (++steps == kStepsPerSum) {
+                    sums = _mm512_add_epi64(sums, _mm512_sad_epu8(counts, zero));
+                    counts = zero;
+                    steps = 0;
+                }
+                p += 128;
+                continue;
+            }
+        }
         const std::ptrdiff_t left = end - p;
         const __mmask64 live =
             left >= 64 ? ~__mmask64(0) : _bzhi_u64(~0ull, static_cast<unsigned>(left));
-        // Text is mostly counted from beyond the core's own caches: it is asked for ahead.
-        _mm_prefetch(p + 512, _MM_HINT_T0);
+        // Bytes past the end are neither read nor faulted on.
         const __m512i v = _mm512_maskz_loadu_epi8(live, p);
-        const __m512i letter = _mm512_permutex2var_epi8(lettersLow, v, lettersHigh);
         const std::uint64_t multiByte = _mm512_movepi8_mask(v);
-        const std::uint64_t shortEscapes =
-            _mm512_mask_test_epi8_mask(live, letter, letterBits) & ~multiByte;
-        const std::uint64_t controls = _mm512_mask_test_epi8_mask(live, letter, one) & ~multiByte;
-        if (!multiByte && left >= 64) {
-            // Blocks without multi-byte characters, the usual ones, step on without waiting
-            // for their bits.
-            added += static_cast<std::size_t>(_mm_popcnt_u64(shortEscapes)) +
-                     5 * static_cast<std::size_t>(_mm_popcnt_u64(controls));
-            p += 64;
-            continue;
-        }
         const unsigned taken = multiByte ? static_cast<unsigned>(__builtin_ctzll(multiByte))
-                                         : static_cast<unsigned>(left);
-        added += static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(shortEscapes, taken))) +
-                 5 * static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(controls, taken)));
+                                         : static_cast<unsigned>(std::min<std::ptrdiff_t>(left, 64));
+        const __m512i adds =
+            _mm512_maskz_permutex2var_epi8(_bzhi_u64(~0ull, taken), addsLow, v, addsHigh);
+        sums = _mm512_add_epi64(sums, _mm512_sad_epu8(adds, zero));
         p += taken;
         if (!multiByte) continue;
         const char* const stretch = p + std::min<std::ptrdiff_t>(end - p, kNarrowStretch);
@@ -359,6 +376,10 @@ PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* e
             }
         }
     }
+    sums = _mm512_add_epi64(sums, _mm512_sad_epu8(counts, zero));
+    alignas(64) std::uint64_t lanes[8];
+    _mm512_store_si512(lanes, sums);
+    for (const std::uint64_t lane : lanes) added += lane;
     return added;
 }
 

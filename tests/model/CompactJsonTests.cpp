@@ -104,6 +104,26 @@ TEST(CompactJson, WritesEveryByteWhereverItFalls) {
     }
 }
 
+// Lengths are counted in byte-sized lanes emptied now and then: long runs of the costliest
+// escapes (five bytes added each), plain or broken by multi-byte characters, at lengths
+// around where the lanes are emptied.
+TEST(CompactJson, MeasuresLongRunsOfEscapes) {
+    const std::string runs[] = {std::string(1, '\x01'), "\x1f\"", "\n\x02\\\x03"};
+    for (const std::string& run : runs) {
+        for (std::size_t length : {3199, 3200, 3201, 6400, 40'000, 40'063}) {
+            std::string text;
+            while (text.size() < length) text += run;
+            text.resize(length);
+            for (const std::string& breaker : {std::string(), std::string("\xc3\xa9")}) {
+                const Json member = {{"k", breaker + text + breaker + text}};
+                const std::string expected = member.dump();
+                EXPECT_EQ(CompactJsonText(member, {}).size(), expected.size()) << length;
+                EXPECT_EQ(writtenInSteps(member, {}, 65536), expected) << length;
+            }
+        }
+    }
+}
+
 TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
     const std::string invalid[] = {
         "\xff",
