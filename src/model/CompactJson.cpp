@@ -183,6 +183,20 @@ constexpr auto kEscapeAdds = [] {
     return table;
 }();
 
+// Counts the character at `p` into `added` and steps past it; false for bytes that are not
+// well-formed UTF-8.
+inline bool countOne(const char*& p, const char* end, std::size_t& added) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+        added += kEscapeAdds[c];
+        ++p;
+        return true;
+    }
+    const int n = utf8Length(p, end);
+    p += n;
+    return n > 0;
+}
+
 // The bytes escaping adds to the text from `p` to `end`, or none at invalid UTF-8.
 std::optional<std::size_t> escapesNarrow(const char* p, const char* end) {
     std::size_t added = 0;
@@ -190,25 +204,16 @@ std::optional<std::size_t> escapesNarrow(const char* p, const char* end) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hit = _mm_or_si128(
-                _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+            const __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
             if (_mm_movemask_epi8(hit) == 0) {
                 p += 16;
                 continue;
             }
         }
 #endif
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x80) {
-            added += kEscapeAdds[c];
-            ++p;
-        } else if (const int n = utf8Length(p, end)) {
-            p += n;
-        } else {
-            return std::nullopt;
-        }
+        if (!countOne(p, end, added)) return std::nullopt;
     }
     return added;
 }
@@ -356,8 +361,9 @@ PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* e
         // Bytes past the end are neither read nor faulted on.
         const __m512i v = _mm512_maskz_loadu_epi8(live, p);
         const std::uint64_t multiByte = _mm512_movepi8_mask(v);
-        const unsigned taken = multiByte ? static_cast<unsigned>(__builtin_ctzll(multiByte))
-                                         : static_cast<unsigned>(std::min<std::ptrdiff_t>(left, 64));
+        const unsigned taken = multiByte
+                                   ? static_cast<unsigned>(__builtin_ctzll(multiByte))
+                                   : static_cast<unsigned>(std::min<std::ptrdiff_t>(left, 64));
         const __m512i adds =
             _mm512_maskz_permutex2var_epi8(_bzhi_u64(~0ull, taken), addsLow, v, addsHigh);
         sums = _mm512_add_epi64(sums, _mm512_sad_epu8(adds, zero));
@@ -365,15 +371,7 @@ PELMORA_WIDE std::optional<std::size_t> escapesWide(const char* p, const char* e
         if (!multiByte) continue;
         const char* const stretch = p + std::min<std::ptrdiff_t>(end - p, kNarrowStretch);
         while (p < stretch) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c < 0x80) {
-                added += kEscapeAdds[c];
-                ++p;
-            } else if (const int n = utf8Length(p, end)) {
-                p += n;
-            } else {
-                return std::nullopt;
-            }
+            if (!countOne(p, end, added)) return std::nullopt;
         }
     }
     sums = _mm512_add_epi64(sums, _mm512_sad_epu8(counts, zero));
