@@ -97,25 +97,39 @@ void appendTabs(PSDBytes& out, int count) {
 // --- values ---
 
 EngineValue EngineValue::makeDict(std::vector<EngineItem> items) {
-    return EngineValue{Dict{std::move(items)}};
+    EngineValue v;
+    v.storage = Dict{std::move(items)};
+    return v;
 }
 EngineValue EngineValue::makeArray(Array values) {
-    return EngineValue{std::move(values)};
+    EngineValue v;
+    v.storage = std::move(values);
+    return v;
 }
 EngineValue EngineValue::makeInteger(std::int64_t value) {
-    return EngineValue{value};
+    EngineValue v;
+    v.storage = value;
+    return v;
 }
 EngineValue EngineValue::makeNumber(double value) {
-    return EngineValue{value};
+    EngineValue v;
+    v.storage = value;
+    return v;
 }
 EngineValue EngineValue::makeBool(bool value) {
-    return EngineValue{value};
+    EngineValue v;
+    v.storage = value;
+    return v;
 }
 EngineValue EngineValue::makeString(std::string text) {
-    return EngineValue{std::move(text)};
+    EngineValue v;
+    v.storage = std::move(text);
+    return v;
 }
 EngineValue EngineValue::makeName(std::string name) {
-    return EngineValue{Name{std::move(name)}};
+    EngineValue v;
+    v.storage = Name{std::move(name)};
+    return v;
 }
 
 bool EngineValue::isEqual(const EngineValue& other) const {
@@ -353,7 +367,8 @@ void EngineValue::write(int indentation, PSDBytes& out) const {
 
 std::string EngineValue::formatNumber(double x) {
     if (!std::isfinite(x)) return "0.0";
-    char buffer[64];
+    // Fixed notation of the largest double: 309 digits, the point and five decimals.
+    char buffer[330];
     // std::to_chars never reads the locale.
     if (x == std::round(x) && std::abs(x) < 1e15) {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, 1);

@@ -26,7 +26,9 @@ struct EngineValue {
     using Array = std::vector<EngineValue>;
     using Storage = std::variant<Dict, Array, std::int64_t, double, bool, std::string, Name>;
 
-    Storage storage = std::int64_t{0};
+    EngineValue();  // the integer 0
+
+    Storage storage;
 
     static EngineValue makeDict(std::vector<EngineItem> items);
     static EngineValue makeArray(Array values);
@@ -65,6 +67,9 @@ struct EngineItem {
         return a.key == b.key && a.value == b.value;
     }
 };
+
+// Defined once EngineItem is complete: a dictionary's items must be destructible.
+inline EngineValue::EngineValue() : storage(std::int64_t{0}) {}
 
 // The parse state: the input and the position of the next byte.
 class EngineParser {

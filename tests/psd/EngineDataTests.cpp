@@ -122,21 +122,25 @@ TEST(EngineData, WritesItsLayout) {
 TEST(EngineData, NumbersAreWrittenTheSameInEveryLocale) {
     const struct {
         double value;
-        const char* text;
+        std::string text;
     } table[] = {{12, "12.0"},           {0.5, ".5"},     {-0.25, "-.25"},
                  {1.23456789, "1.23457"}, {2.000001, "2."}, {0.000001, "."},
                  {1e15, "1000000000000000."}, {NAN, "0.0"}, {INFINITY, "0.0"},
-                 {-3, "-3.0"}};
+                 {-3, "-3.0"},            {-1e20, "-100000000000000000000."}};
     const auto check = [&] {
         for (const auto& row : table) {
             EXPECT_EQ(EngineValue::formatNumber(row.value), row.text);
             const double back = std::isfinite(row.value) ? row.value : 0;
             const EngineValue parsed = EngineValue::parse(bytesOf(row.text));
             ASSERT_EQ(parsed.getCase(), EngineValue::Case::number) << row.text;
-            EXPECT_NEAR(std::get<double>(parsed.storage), back, 1e-5) << row.text;
+            EXPECT_NEAR(std::get<double>(parsed.storage), back, std::abs(back) * 1e-15 + 1e-5) << row.text;
         }
     };
     check();
+    // The longest texts are written whole (the largest magnitudes have 309 digits).
+    const std::string large = EngineValue::formatNumber(-1.7e308);
+    EXPECT_EQ(large.size(), 311u);
+    EXPECT_EQ(std::get<double>(EngineValue::parse(bytesOf(large)).storage), -1.7e308);
     // German number punctuation for the C++ library everywhere, and for the C library where
     // the system has the locale: a comma before the decimals.
     struct Comma : std::numpunct<char> {
