@@ -142,14 +142,28 @@ void BM_ParseLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Debian's ImageMagick policy allows 256 MiB of memory and 1 GiB of disk, too little for 21
+// pictures of 12 megapixels at 16 bits: the peer runs with room enough.
+std::string imagemagickPolicy() {
+    const fs::path folder = fs::temp_directory_path() / "pelmora-bench-im-policy";
+    fs::create_directories(folder);
+    std::ofstream(folder / "policy.xml") << "<policymap>\n"
+                                            "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+                                            "</policymap>\n";
+    return folder.string();
+}
+
 void BM_ImageMagickReads(benchmark::State& state) {
-    const std::string command = "convert-im6.q16 '" + psdFile().string() + "' null: 2>/dev/null";
+    const std::string command = "MAGICK_CONFIGURE_PATH='" + imagemagickPolicy() + "' convert-im6.q16 '" +
+                                psdFile().string() + "' null: 2>/dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) state.SkipWithError("convert-im6.q16 failed");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(psdFile())));
     state.counters["peak_MB"] = peakMegabytes(RUSAGE_CHILDREN);
 }
-BENCHMARK(BM_ImageMagickReads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ImageMagickReads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

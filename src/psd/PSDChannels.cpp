@@ -197,10 +197,15 @@ QImage makeRGBAImage(int width, int height, PSDByteView r, PSDByteView g, PSDByt
         const std::uint8_t* pa = a.data() + row;
         std::uint8_t* out = image.scanLine(y);
         for (int x = 0; x < width; ++x) {
-            const unsigned alpha = pa[x];
-            out[4 * x + 0] = static_cast<std::uint8_t>((pr[x] * alpha + 127) / 255);
-            out[4 * x + 1] = static_cast<std::uint8_t>((pg[x] * alpha + 127) / 255);
-            out[4 * x + 2] = static_cast<std::uint8_t>((pb[x] * alpha + 127) / 255);
+            // (c × a + 127) ÷ 255 without a division: exact for every byte pair.
+            const std::uint32_t alpha = pa[x];
+            const auto scaled = [alpha](std::uint32_t c) {
+                const std::uint32_t t = c * alpha + 128;
+                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+            };
+            out[4 * x + 0] = scaled(pr[x]);
+            out[4 * x + 1] = scaled(pg[x]);
+            out[4 * x + 2] = scaled(pb[x]);
             out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
         }
     }
