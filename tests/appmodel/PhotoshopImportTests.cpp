@@ -1,0 +1,239 @@
+// Photoshop files turned into layers, opened as projects and placed on pages.
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <QImage>
+
+#include "appmodel/PSDImporter.h"
+#include "appmodel/AppModelFixture.h"
+#include "psd/PSDBuilder.h"
+
+namespace pelmora::testing {
+namespace {
+
+using namespace pelmora::test;
+
+std::filesystem::path writeFile(const std::filesystem::path& path, const PSDBytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+class PhotoshopImportTest : public AppModelTest {
+protected:
+    // Runs the task's main-thread steps and background work until it has finished.
+    template <class T>
+    T run(Task<T> task) {
+        std::optional<TaskResult<T>> outcome;
+        startTask(std::move(task), [&](TaskResult<T> r) { outcome = std::move(r); });
+        while (!outcome) drainBackgroundWork();
+        return outcome->get();
+    }
+    void settle() {
+        for (int i = 0; i < 50; ++i) drainBackgroundWork();
+    }
+    std::optional<Asset> assetNamed(const std::string& name) {
+        for (const Asset& a : app->getLibrary().assets()) {
+            if (a.name == name) return a;
+        }
+        return std::nullopt;
+    }
+};
+
+std::vector<std::array<std::uint8_t, 4>> solid(int n, std::array<std::uint8_t, 4> p) {
+    return std::vector<std::array<std::uint8_t, 4>>(static_cast<std::size_t>(n), p);
+}
+
+// A document with one record of each path through the importer.
+TestDocument everyKind() {
+    TestDocument d;
+    d.width = 40, d.height = 30;
+    TestLayer divider;
+    divider.blocks = {sectionBlock(3)};
+    TestLayer masked = pixelLayer("Masked", 2, 3, 4, 4, solid(16, {255, 0, 0, 255}));
+    masked.maskData = maskData(2, 3, 4, 5, 0, 0);
+    masked.channels.push_back(rawChannel(-2, {255, 0, 255, 0}));
+    masked.clipping = 1;
+    TestLayer hidden = pixelLayer("Hidden all", 0, 0, 1, 1, solid(1, {1, 2, 3, 255}));
+    hidden.maskData = maskData(0, 0, 0, 0, 0, 0);
+    TestLayer folder;
+    folder.name = "Folder";
+    folder.blendKey = "pass";
+    folder.blocks = {sectionBlock(1)};
+    TestLayer levels;
+    levels.name = "Levels";
+    levels.blocks = {{"levl", PSDBytes(12, 0)}};
+    TestLayer broken;
+    broken.name = "Broken curves";
+    broken.blocks = {{"curv", {1}}};
+    TestLayer fill;
+    fill.name = "Fill";
+    fill.blocks = {{"SoCo", BigEndian{}.text("Rd  doub").f64(0).text("Grn doub").f64(255).text("Bl  doub").f64(0).bytes}};
+    TestLayer shape = pixelLayer("Shape", 5, 5, 2, 2, solid(4, {0, 0, 255, 255}));
+    shape.blocks = {{"vscg", {0, 0, 0, 0}}};
+    shape.blendKey = "vLit";
+    TestLayer smart;
+    smart.name = "Smart";
+    smart.blocks = {{"SoLd", {}}};
+    TestLayer empty;
+    empty.name = "Empty";
+    TestLayer styled = pixelLayer("Styled", 0, 0, 1, 1, solid(1, {9, 9, 9, 255}));
+    styled.blocks = {{"lfx2", {0, 0, 0, 0, 0, 0, 0, 15}}, {"iOpa", {128}}};
+    d.layers = {divider, masked, hidden, folder, levels, broken, fill, shape, smart, empty, styled};
+    return d;
+}
+
+TEST_F(PhotoshopImportTest, RecordsBecomeLayersAssetsAndReport) {
+    const auto file = writeFile(scratch / "every.psd", build(everyKind()));
+    const PSDImport imported = run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
+    EXPECT_EQ(imported.width, 40);
+    EXPECT_EQ(imported.leftOut, (std::vector<std::string>{"Broken curves", "Smart"}));
+    EXPECT_EQ(imported.rasterized, std::vector<std::string>{"Shape"});
+    EXPECT_EQ(imported.stylesNotKept, std::vector<std::string>{"Styled"});
+    EXPECT_EQ(imported.reportText(), "8 layers \u00B7 1 text/shape/smart object as pixels \u00B7 1 layer styles not fully kept \u00B7 2 left out");
+
+    std::map<std::string, const Layer*> byName;
+    for (const Layer& l : imported.layers) byName[l.name] = &l;
+    ASSERT_EQ(byName.size(), 8u);
+    const Layer& folder = *byName.at("Folder");
+    EXPECT_TRUE(folder.content.get<LayerContent::Group>()->passThrough);
+    EXPECT_EQ(folder.blend, BlendMode::normal);
+    const Layer& masked = *byName.at("Masked");
+    EXPECT_EQ(masked.parentID, folder.id);
+    EXPECT_EQ(masked.clipped, true);
+    EXPECT_EQ(masked.frame, (Rect{{3, 2}, {4, 4}}));
+    ASSERT_TRUE(masked.mask);
+    EXPECT_FALSE(byName.at("Shape")->clipped);
+    EXPECT_EQ(byName.at("Shape")->blend, BlendMode::hardLight);
+    EXPECT_TRUE(byName.at("Levels")->isAdjustmentLayer());
+    EXPECT_EQ(byName.at("Levels")->frame, (Rect{{0, 0}, {40, 30}}));
+    EXPECT_TRUE(byName.at("Fill")->content.is<LayerContent::Color>());
+    // An unreadable style keeps the fill opacity apart.
+    EXPECT_EQ(byName.at("Styled")->fillOpacity, 128 / 255.0);
+    EXPECT_EQ(byName.at("Styled")->opacity, 1);
+
+    // Pictures and masks are PNG assets tagged "psd"; the mask hiding everything is black.
+    const auto picture = assetNamed("Masked");
+    const auto mask = assetNamed("Masked mask");
+    ASSERT_TRUE(picture && mask);
+    EXPECT_EQ(picture->tags, std::vector<std::string>{"psd"});
+    EXPECT_EQ(mask->tags, std::vector<std::string>{"psd"});
+    EXPECT_EQ(masked.mask->assetID, mask->id);
+    const auto hiddenMask = assetNamed("Hidden all mask");
+    ASSERT_TRUE(hiddenMask);
+    const QImage black(QString::fromStdString(MediaLibrary::makeAssetURL(*hiddenMask)->string()));
+    EXPECT_EQ(qGray(black.pixel(0, 0)), 0);
+}
+
+TEST_F(PhotoshopImportTest, MasksPlacementAndReportText) {
+    EXPECT_EQ(PSDImporter::renderMask(std::nullopt, 255, {}, Rect{{0, 0}, {10000, 2000}})->size(), QSize(4096, 819));
+    EXPECT_EQ(PSDImporter::renderMask(std::nullopt, 255, {}, Rect{{5, 5}, {300, 200}})->size(), QSize(300, 200));
+    // A white mask over the right half of its layer; the rest takes the fill.
+    QImage white(10, 20, QImage::Format_Grayscale8);
+    white.fill(255);
+    const QImage drawn = *PSDImporter::renderMask(white, 0, Rect{{110, 0}, {10, 20}}, Rect{{100, 0}, {20, 20}});
+    EXPECT_EQ(qGray(drawn.pixel(2, 10)), 0);
+    EXPECT_EQ(qGray(drawn.pixel(17, 10)), 255);
+    EXPECT_EQ(qGray(drawn.pixel(17, 1)), 255);
+
+    EXPECT_EQ(PSDImporter::placementRect(2000, 1000, 1080, 1080, std::nullopt), (Rect{{0, 270}, {1080, 540}}));
+    EXPECT_EQ(PSDImporter::placementRect(500, 400, 1080, 1080, std::nullopt), (Rect{{290, 340}, {500, 400}}));
+    EXPECT_EQ(PSDImporter::placementRect(500, 400, 1080, 1080, Point{100, 100}), (Rect{{-150, -100}, {500, 400}}));
+
+    PSDImport report;
+    report.layerCount = 1;
+    report.leftOut = {"x"};
+    EXPECT_EQ(report.reportText(), "1 layers \u00B7 1 left out");
+    report.missingFonts = {{"A", "ArialMT"}, {"B", "ArialMT"}, {"C", "Zapfino"}};
+    report.masksNotKept = {"M"};
+    EXPECT_EQ(report.reportText(),
+              "1 layers \u00B7 3 text as pixels (font missing: ArialMT, Zapfino) \u00B7 1 masks not kept \u00B7 1 left out");
+
+    for (const auto& [key, mode] : std::vector<std::pair<const char*, BlendMode>>{
+             {"dkCl", BlendMode::darken}, {"lgCl", BlendMode::lighten}, {"hMix", BlendMode::hardLight},
+             {"pLit", BlendMode::hardLight}, {"fdiv", BlendMode::divide}, {"norm", BlendMode::normal},
+             {"pass", BlendMode::normal}, {"mul", BlendMode::normal}, {"lum ", BlendMode::luminosity}}) {
+        EXPECT_EQ(PSDImporter::blendMode(key), mode) << key;
+    }
+}
+
+TEST_F(PhotoshopImportTest, OpeningMakesAProjectOrShowsTheError) {
+    TestDocument poster;
+    poster.width = 1080, poster.height = 1350;
+    poster.layers = {pixelLayer("Photo", 10, 10, 3, 3, solid(9, {1, 2, 3, 255}))};
+    app->openPhotoshopFile(writeFile(scratch / "poster.psd", build(poster)));
+    settle();
+    ProjectEditor* editor = app->getEditor();
+    ASSERT_TRUE(editor);
+    const Project& project = editor->getProject();
+    EXPECT_EQ(project.name, "poster");
+    EXPECT_EQ(project.format.id, "psd");
+    EXPECT_EQ(project.format.name, "1080 \u00D7 1350");
+    EXPECT_EQ(project.format.symbol, "photo.stack");
+    EXPECT_EQ(project.workspace, Workspace::design);
+    EXPECT_EQ(project.designs[0].background, Fill::color(RGBA{0, 0, 0, 0}));
+    EXPECT_EQ(project.designs[0].layers.size(), 1u);
+    EXPECT_TRUE(editor->getShowsPro());
+    EXPECT_EQ(editor->getProTab(), ProTab::layers);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message, "Opened poster: 1 layers");
+
+    PSDBytes cut = build(poster);
+    cut.resize(cut.size() - 10);
+    app->openPhotoshopFile(writeFile(scratch / "cut.psd", cut));
+    settle();
+    EXPECT_EQ(app->getToast()->message, PSDError(PSDError::truncated).errorDescription());
+    EXPECT_EQ(app->getEditor()->getProject().name, "poster");
+
+    const auto fifo = scratch / "pipe.psd";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    app->openPhotoshopFile(fifo);
+    settle();
+    EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+}
+
+TEST_F(PhotoshopImportTest, PlacingAddsOneGroupThatOneUndoRemoves) {
+    app->createProject(CanvasFormat{"story", "Story", {1080, 1920}, "story", false});
+    ProjectEditor* editor = app->getEditor();
+    ASSERT_TRUE(editor);
+    const std::size_t before = editor->getCurrentDesign().layers.size();
+    TestDocument big;
+    big.width = 4000, big.height = 3000;
+    TestLayer adjustment;
+    adjustment.name = "Adjust";
+    adjustment.blocks = {{"nvrt", {}}};
+    big.layers = {pixelLayer("A", 0, 0, 4, 3, solid(12, {5, 5, 5, 255})), adjustment};
+    editor->importDroppedFiles({writeFile(scratch / "big.psd", build(big))}, std::nullopt);
+    settle();
+    const Design& page = editor->getCurrentDesign();
+    ASSERT_EQ(page.layers.size(), before + 3);
+    const Layer& group = page.layers.back();
+    EXPECT_EQ(group.name, "big");
+    EXPECT_EQ(group.frame, (Rect{{0, 555}, {1080, 810}}));
+    EXPECT_EQ(editor->getSelection(), std::set<Uuid>{group.id});
+    for (std::size_t i = before; i + 1 < page.layers.size(); ++i) EXPECT_EQ(page.layers[i].parentID, group.id);
+    EXPECT_EQ(page.layers[before + 1].frame, group.frame);  // the adjustment covers the placed document
+    EXPECT_EQ(app->getToast()->message, "Placed big: 2 layers");
+    editor->undo();
+    EXPECT_EQ(editor->getCurrentDesign().layers.size(), before);
+
+    // A truncated file places nothing and says why.
+    PSDBytes cut = build(big);
+    cut.resize(cut.size() / 2);
+    editor->importDroppedFiles({writeFile(scratch / "cut.psd", cut)}, std::nullopt);
+    settle();
+    EXPECT_EQ(editor->getCurrentDesign().layers.size(), before);
+    EXPECT_EQ(app->getToast()->message, PSDError(PSDError::truncated).errorDescription());
+
+    // The editor closed while the file was read: nothing is placed, nothing is said.
+    editor->importDroppedFiles({scratch / "big.psd"}, std::nullopt);
+    app->closeEditor();
+    const std::string toast = app->getToast() ? app->getToast()->message : "";
+    settle();
+    EXPECT_EQ(app->getToast() ? app->getToast()->message : "", toast);
+}
+
+}  // namespace
+}  // namespace pelmora::testing
