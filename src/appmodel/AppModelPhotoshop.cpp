@@ -44,7 +44,8 @@ Task<void> openTask(AppModel* app, AliveToken::Watch watch, std::filesystem::pat
     std::exception_ptr failure;
     PSDImport imported;
     try {
-        imported = co_await PSDImporter::importLayers(url, app->getLibrary(), std::nullopt);
+        auto importing = PSDImporter::importLayers(url, app->getLibrary(), std::nullopt);
+        imported = co_await importing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -93,8 +94,9 @@ Task<bool> placeTask(ProjectEditor* editor, std::weak_ptr<const bool> alive, std
     std::exception_ptr failure;
     PSDImport imported;
     try {
-        imported = co_await PSDImporter::importLayers(url, app->getLibrary(),
-                                                      PSDPlacement{pageWidth, pageHeight, point});
+        auto importing = PSDImporter::importLayers(url, app->getLibrary(),
+                                                   PSDPlacement{pageWidth, pageHeight, point});
+        imported = co_await importing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -138,14 +140,14 @@ Task<bool> placeTask(ProjectEditor* editor, std::weak_ptr<const bool> alive, std
 void placeOnEditor(ProjectEditor& editor, const std::filesystem::path& url,
                    const std::optional<Point>& point, std::function<void(bool)> done) {
     startTask(placeTask(&editor, editor.watchAlive(), url, point),
-              [done = std::move(done)](TaskResult<bool> result) {
+              std::function<void(TaskResult<bool>)>([done = std::move(done)](TaskResult<bool> result) {
                   bool placed = true;
                   try {
                       placed = result.get();
                   } catch (...) {
                   }
                   if (done) done(placed);
-              });
+              }));
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ std::optional<Asset> store(MediaLibrary& library, const std::string& bytes, std:
 Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
                              std::optional<PSDPlacement> placement) {
     MediaLibrary* lib = &library;
-    PSDDocument document = co_await onWorker([url] { return PSDReader::parse(readFile(url)); });
+    // Awaiters are named: GCC 12 destroys a temporary of a co_await expression twice.
+    auto parsing = onWorker([url] { return PSDReader::parse(readFile(url)); });
+    PSDDocument document = co_await parsing;
     const double dw = document.width, dh = document.height;
     std::optional<Rect> target;
     if (placement) {
@@ -211,8 +213,8 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
             }
             const QImage image = *record.image;
             record.image.reset();
-            const std::optional<std::string> png =
-                co_await onWorker([image] { return encodePNG(image); });
+            auto encoding = onWorker([image] { return encodePNG(image); });
+            const std::optional<std::string> png = co_await encoding;
             const std::optional<Asset> asset = png ? store(*lib, *png, record.name) : std::nullopt;
             if (!asset) {
                 result.leftOut.push_back(record.name);
@@ -251,12 +253,13 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
             const int fill = record.maskDefault;
             const Rect page{{0, 0}, {placement ? placement->pageWidth : 0, placement ? placement->pageHeight : 0}};
             const Rect placed = target.value_or(Rect{});
-            const std::optional<std::string> png = co_await onWorker([=]() -> std::optional<std::string> {
+            auto masking = onWorker([=]() -> std::optional<std::string> {
                 std::optional<QImage> drawn = renderMask(mask, fill, inner, outer);
                 if (drawn && pageMapped) drawn = renderMask(drawn, 0, placed, page);
                 if (!drawn) return std::nullopt;
                 return encodePNG(*drawn);
             });
+            const std::optional<std::string> png = co_await masking;
             const std::optional<Asset> asset = png ? store(*lib, *png, record.name + " mask") : std::nullopt;
             if (asset) {
                 layer.mask = LayerMask{asset->id, false, 0, record.maskEnabled};

@@ -27,7 +27,7 @@ protected:
     template <class T>
     T run(Task<T> task) {
         std::optional<TaskResult<T>> outcome;
-        startTask(std::move(task), [&](TaskResult<T> r) { outcome = std::move(r); });
+        startTask(std::move(task), std::function<void(TaskResult<T>)>([&](TaskResult<T> r) { outcome = std::move(r); }));
         while (!outcome) drainBackgroundWork();
         return outcome->get();
     }
@@ -55,7 +55,6 @@ TestDocument everyKind() {
     TestLayer masked = pixelLayer("Masked", 2, 3, 4, 4, solid(16, {255, 0, 0, 255}));
     masked.maskData = maskData(2, 3, 4, 5, 0, 0);
     masked.channels.push_back(rawChannel(-2, {255, 0, 255, 0}));
-    masked.clipping = 1;
     TestLayer hidden = pixelLayer("Hidden all", 0, 0, 1, 1, solid(1, {1, 2, 3, 255}));
     hidden.maskData = maskData(0, 0, 0, 0, 0, 0);
     TestLayer folder;
@@ -74,6 +73,7 @@ TestDocument everyKind() {
     TestLayer shape = pixelLayer("Shape", 5, 5, 2, 2, solid(4, {0, 0, 255, 255}));
     shape.blocks = {{"vscg", {0, 0, 0, 0}}};
     shape.blendKey = "vLit";
+    shape.clipping = 1;
     TestLayer smart;
     smart.name = "Smart";
     smart.blocks = {{"SoLd", {}}};
@@ -92,20 +92,20 @@ TEST_F(PhotoshopImportTest, RecordsBecomeLayersAssetsAndReport) {
     EXPECT_EQ(imported.leftOut, (std::vector<std::string>{"Broken curves", "Smart"}));
     EXPECT_EQ(imported.rasterized, std::vector<std::string>{"Shape"});
     EXPECT_EQ(imported.stylesNotKept, std::vector<std::string>{"Styled"});
-    EXPECT_EQ(imported.reportText(), "8 layers \u00B7 1 text/shape/smart object as pixels \u00B7 1 layer styles not fully kept \u00B7 2 left out");
+    EXPECT_EQ(imported.reportText(), "7 layers \u00B7 1 text/shape/smart object as pixels \u00B7 1 layer styles not fully kept \u00B7 2 left out");
 
     std::map<std::string, const Layer*> byName;
     for (const Layer& l : imported.layers) byName[l.name] = &l;
-    ASSERT_EQ(byName.size(), 8u);
+    ASSERT_EQ(byName.size(), 7u);
     const Layer& folder = *byName.at("Folder");
     EXPECT_TRUE(folder.content.get<LayerContent::Group>()->passThrough);
     EXPECT_EQ(folder.blend, BlendMode::normal);
     const Layer& masked = *byName.at("Masked");
     EXPECT_EQ(masked.parentID, folder.id);
-    EXPECT_EQ(masked.clipped, true);
-    EXPECT_EQ(masked.frame, (Rect{{3, 2}, {4, 4}}));
+    EXPECT_FALSE(masked.clipped);
+    EXPECT_EQ(masked.frame, (Rect{{2, 3}, {4, 4}}));
     ASSERT_TRUE(masked.mask);
-    EXPECT_FALSE(byName.at("Shape")->clipped);
+    EXPECT_EQ(byName.at("Shape")->clipped, true);
     EXPECT_EQ(byName.at("Shape")->blend, BlendMode::hardLight);
     EXPECT_TRUE(byName.at("Levels")->isAdjustmentLayer());
     EXPECT_EQ(byName.at("Levels")->frame, (Rect{{0, 0}, {40, 30}}));
@@ -204,18 +204,20 @@ TEST_F(PhotoshopImportTest, PlacingAddsOneGroupThatOneUndoRemoves) {
     TestLayer adjustment;
     adjustment.name = "Adjust";
     adjustment.blocks = {{"nvrt", {}}};
-    big.layers = {pixelLayer("A", 0, 0, 4, 3, solid(12, {5, 5, 5, 255})), adjustment};
+    // Two corners: the group fitted to its members covers the whole document.
+    big.layers = {pixelLayer("A", 0, 0, 4, 3, solid(12, {5, 5, 5, 255})),
+                  pixelLayer("B", 3996, 2997, 4, 3, solid(12, {5, 5, 5, 255})), adjustment};
     editor->importDroppedFiles({writeFile(scratch / "big.psd", build(big))}, std::nullopt);
     settle();
     const Design& page = editor->getCurrentDesign();
-    ASSERT_EQ(page.layers.size(), before + 3);
+    ASSERT_EQ(page.layers.size(), before + 4);
     const Layer& group = page.layers.back();
     EXPECT_EQ(group.name, "big");
     EXPECT_EQ(group.frame, (Rect{{0, 555}, {1080, 810}}));
     EXPECT_EQ(editor->getSelection(), std::set<Uuid>{group.id});
     for (std::size_t i = before; i + 1 < page.layers.size(); ++i) EXPECT_EQ(page.layers[i].parentID, group.id);
-    EXPECT_EQ(page.layers[before + 1].frame, group.frame);  // the adjustment covers the placed document
-    EXPECT_EQ(app->getToast()->message, "Placed big: 2 layers");
+    EXPECT_EQ(page.layers[before + 2].frame, group.frame);  // the adjustment covers the placed document
+    EXPECT_EQ(app->getToast()->message, "Placed big: 3 layers");
     editor->undo();
     EXPECT_EQ(editor->getCurrentDesign().layers.size(), before);
 
