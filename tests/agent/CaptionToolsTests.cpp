@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agent/CoreToolFixture.h"
+#include "editor/ProjectEditorCaptions.h"
 #include "model/CaptionLooks.h"
 
 namespace pelmora::testing {
@@ -122,6 +123,79 @@ TEST_F(CaptionToolsTest, ASpedClipIsHeardOverTwiceItsDuration) {
         call("add_captions", {{"clip_id", slow.id.toString()}, {"language", "en-US"}}).isError);
     const std::string slowText = captionText(editor());
     EXPECT_EQ(slowText.find("meters"), std::string::npos) << slowText;
+}
+
+TEST_F(CaptionToolsTest, CaptionLookRestylesTracksAndLightsKeyWords) {
+    EXPECT_EQ(call("caption_look").text,
+              "No project is open. Call create_project or open_project first.");
+    Project project = makeMontageProject();
+    const Clip video = makeVideoClip(0, 6);
+    project.timeline.tracks.mutableAt(0).clips.push_back(video);
+    open(project);
+    EXPECT_EQ(call("caption_look").text, "no captions on the timeline: add_captions first");
+
+    addCaptions(editor(), {{0, 2, "It is FREE today"}, {2, 4, "we won 50% more"}}, std::nullopt,
+                std::nullopt, "Import subtitles");
+    addCaptions(editor(), {{1, 3, "second track here"}}, CaptionPreset::pop, std::nullopt,
+                "Import subtitles");
+    ASSERT_EQ(editor().listCaptionClips().size(), 3u);
+    const std::size_t entries = history().size();
+
+    EXPECT_EQ(callJSON("caption_look"), (Json{{"captions", 3}, {"preset", "clean"}}));
+    EXPECT_EQ(history().size(), entries);
+    EXPECT_EQ(call("caption_look", {{"clip_id", video.id.toString()}}).text,
+              "clip_id is not a caption");
+    EXPECT_EQ(call("caption_look", {{"preset", "sparkle"}}).text, "unknown preset sparkle");
+    EXPECT_EQ(call("caption_look", {{"active_color", "blue"}}).text,
+              "active_color is not a hex colour");
+    EXPECT_EQ(call("caption_look", {{"key_words", "some"}}).text,
+              "key_words: \"auto\" or a list of words");
+    EXPECT_EQ(history().size(), entries);
+
+    // A malformed id restyles every captioned track.
+    EXPECT_EQ(callJSON("caption_look", {{"clip_id", "nope"}, {"preset", "pill"}}),
+              (Json{{"captions", 3}, {"preset", "pill"}}));
+    for (const Clip& clip : editor().listCaptionClips())
+        EXPECT_EQ(clip.layer.content.get<LayerContent::Caption>()->preset, CaptionPreset::pill);
+    // A bad colour after a good look stops there: the first track's look stays, as its entry.
+    EXPECT_EQ(call("caption_look", {{"preset", "box"}, {"active_color", "#zz"}}).text,
+              "active_color is not a hex colour");
+    EXPECT_EQ(history().back(), "Caption look");
+    EXPECT_EQ(
+        editor().listCaptionClips().front().layer.content.get<LayerContent::Caption>()->preset,
+        CaptionPreset::box);
+
+    // One caption's track: its look, its colour ("Agent"), then its key words.
+    const Clip first = editor().listCaptionClips().front();
+    EXPECT_EQ(callJSON("caption_look", {{"clip_id", first.id.toString()},
+                                        {"preset", "neon"},
+                                        {"active_color", "#FF0000"},
+                                        {"key_words", "auto"}}),
+              (Json{{"captions", 3}, {"preset", "neon"}, {"key_words_lit", 1}}));
+    const std::vector<std::string> tail(history().end() - 3, history().end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"Caption look", "Agent", "Key words"}));
+    int lit = 0;
+    for (const Clip& clip : editor().listCaptionClips()) {
+        const CaptionContent& caption = *clip.layer.content.get<LayerContent::Caption>();
+        if (clip.id == first.id || caption.words.front().text == "we") {
+            EXPECT_EQ(caption.preset, CaptionPreset::neon);
+            EXPECT_EQ(caption.activeColor, (RGBA{1, 0, 0, 1}));
+        } else {
+            EXPECT_EQ(caption.preset, CaptionPreset::pill);
+        }
+        for (const CaptionWord& word : caption.words) lit += word.key == true ? 1 : 0;
+    }
+    EXPECT_EQ(lit, 1);
+
+    // A list lights the words it names on the targets' tracks; [] clears them all.
+    EXPECT_EQ(
+        callJSON("caption_look", {{"key_words", Json::array({"free", "HERE!"})}})["key_words_lit"],
+        2);
+    EXPECT_EQ(callJSON("caption_look", {{"key_words", Json::array()}}),
+              (Json{{"captions", 3}, {"preset", "neon"}, {"key_words_lit", 0}}));
+    for (const Clip& clip : editor().listCaptionClips())
+        for (const CaptionWord& word : clip.layer.content.get<LayerContent::Caption>()->words)
+            EXPECT_EQ(word.key, std::nullopt) << word.text;
 }
 
 }  // namespace
