@@ -172,7 +172,8 @@ TEST_F(CaptionToolsTest, CaptionLookRestylesTracksAndLightsKeyWords) {
                                         {"active_color", "#FF0000"},
                                         {"key_words", "auto"}}),
               (Json{{"captions", 3}, {"preset", "neon"}, {"key_words_lit", 1}}));
-    const std::vector<std::string> tail(history().end() - 3, history().end());
+    const std::vector<std::string> applied = history();
+    const std::vector<std::string> tail(applied.end() - 3, applied.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"Caption look", "Agent", "Key words"}));
     int lit = 0;
     for (const Clip& clip : editor().listCaptionClips()) {

@@ -62,6 +62,7 @@ TEST_F(CaptionEditsTest, LookAndWordsPerCaption) {
 
     // One word a caption: a caption per word in timeline time, keys kept, the title untouched.
     setWordsPerCaption(editor, captionTrack().id, 1);
+    const std::set<Uuid> selected = editor.getSelectedClips();
     expectOneEntry(editor, before, "Words per caption");
     const Track& track = captionTrack();
     std::vector<std::string> texts;
@@ -78,7 +79,7 @@ TEST_F(CaptionEditsTest, LookAndWordsPerCaption) {
     EXPECT_EQ(clipOf(title.id), title);
     EXPECT_EQ(startsOf(track), (std::vector<double>{0, 0.6, 1.1, 2.2, 3, 3.5}));
     EXPECT_EQ(captionOf(track.clips[1]).words[0].key, true);
-    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{track.clips[0].id});
+    EXPECT_EQ(selected, std::set<Uuid>{track.clips[0].id});
     EXPECT_EQ(captionOf(clipOf(other.id)), captionOf(other));
     setWordsPerCaption(editor, Uuid::random(), 3);
     EXPECT_EQ(editor.getHistory().applied.size(), 1u);

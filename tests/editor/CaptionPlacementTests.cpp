@@ -39,6 +39,8 @@ TEST_F(CaptionPlacementTest, RecordsBecomeCaptionsOnATrackWithRoom) {
                                  {4.0, 4.1, "tiny", {}}},
                                 std::nullopt, std::nullopt, "Import subtitles", false),
               3);
+    const Uuid selected = editor.listCaptionClips().front().id;
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{selected});
     expectOneEntry(editor, before, "Import subtitles");
     const Project placed = editor.getProject();
     ASSERT_EQ(captionTracks(placed).size(), 1u);
@@ -48,7 +50,7 @@ TEST_F(CaptionPlacementTest, RecordsBecomeCaptionsOnATrackWithRoom) {
     EXPECT_EQ(startsOf(track), (std::vector<double>{0, 2, 4.0}));
     EXPECT_EQ(track.clips[0].duration, 2);
     EXPECT_NEAR(track.clips[2].duration, 0.2, 1e-12);
-    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{track.clips[0].id});
+    EXPECT_EQ(track.clips[0].id, selected);
     // A fresh clean template on this canvas, showing whole lines.
     const CaptionContent& first = captionOf(track.clips[0]);
     EXPECT_EQ(first.preset, CaptionPreset::clean);
@@ -157,6 +159,7 @@ TEST_F(CaptionPlacementTest, AutoCaptionsTakeEachClipsWindowOfWords) {
                      {"broken", inf, 8},
                      {"tail", 9.5, 10.02}},
                     std::nullopt, CaptionPreset::pill, std::nullopt, 5);
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{editor.listCaptionClips().front().id});
     expectOneEntry(editor, before, "Auto captions");
     std::vector<CaptionWord> words;
     for (const Clip& clip : editor.listCaptionClips())
@@ -180,7 +183,6 @@ TEST_F(CaptionPlacementTest, AutoCaptionsTakeEachClipsWindowOfWords) {
     EXPECT_EQ(captionOf(first).activeColor, makeCaptionActiveColor(CaptionPreset::pill));
     EXPECT_EQ(captionOf(first).wordsPerLine, 5);
     EXPECT_EQ(captionOf(first).showsWhole, std::nullopt);
-    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{first.id});
 
     // Nothing in any window, or no such clip: nothing happens.
     addAutoCaptionsToClip(editor, again.id, {{"far", 50, 51}}, std::nullopt, CaptionPreset::pop,

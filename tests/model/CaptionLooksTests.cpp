@@ -238,7 +238,8 @@ TEST(CaptionLooks, ColourConversionsAndTheGradientOfGreysAndWrappedHues) {
     // A spread of at most 0.0001 is grey: hue 0 and saturation 0.
     const RGBA grey{0.4, 0.40005, 0.4, 0.8};
     EXPECT_EQ(toHSB(grey), (HSB{0, 0, 0.40005}));
-    const auto& stops = std::get<Fill::Linear>(makeCaptionGradientFill(grey).value).stops;
+    const Fill greyFill = makeCaptionGradientFill(grey);
+    const auto& stops = std::get<Fill::Linear>(greyFill.value).stops;
     EXPECT_EQ(stops[0].color, (RGBA{0.40005, 0.40005, 0.40005, 0.8}));
     EXPECT_EQ(stops[1].color, grey);
     const double lighter = std::min(1.05 * 0.40005 + 0.05, 1.0);
