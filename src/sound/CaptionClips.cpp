@@ -26,6 +26,29 @@ Clip copyTemplate(const Clip& templateClip, double start, double duration,
     return clip;
 }
 
+// The pieces as words from `begin` over `span` seconds, each taking a share proportional to its
+// length in characters plus one; keys unset.
+std::vector<CaptionWord> spreadPieces(const std::vector<std::string>& pieces, double begin,
+                                      double span) {
+    double total = 0;
+    std::vector<double> shares;
+    for (const std::string& piece : pieces) {
+        shares.push_back(static_cast<double>(countCharacters(piece)) + 1);
+        total += shares.back();
+    }
+    std::vector<CaptionWord> words;
+    double t = begin;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        CaptionWord word;
+        word.text = pieces[i];
+        word.start = t;
+        t += span * shares[i] / total;
+        word.end = t;
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
 }  // namespace
 
 std::vector<std::string> splitWords(std::string_view text) {
@@ -44,25 +67,8 @@ std::vector<std::string> splitWords(std::string_view text) {
 }
 
 std::vector<CaptionWord> spreadWords(std::string_view text, double duration) {
-    const std::vector<std::string> pieces = splitWords(text);
-    std::vector<double> shares;
-    double total = 0;
-    for (const std::string& piece : pieces) {
-        shares.push_back(static_cast<double>(countCharacters(piece)) + 1);
-        total += shares.back();
-    }
-    std::vector<CaptionWord> words;
-    if (!(total > 0) || !(duration > 0)) return words;
-    double t = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        CaptionWord word;
-        word.text = pieces[i];
-        word.start = t;
-        t += duration * shares[i] / total;
-        word.end = t;
-        words.push_back(std::move(word));
-    }
-    return words;
+    if (!(duration > 0)) return {};
+    return spreadPieces(splitWords(text), 0, duration);
 }
 
 std::vector<CaptionWord> retimeWords(const std::vector<CaptionWord>& old, std::string_view text,
@@ -77,23 +83,7 @@ std::vector<CaptionWord> retimeWords(const std::vector<CaptionWord>& old, std::s
     }
     const double begin = old.empty() ? 0 : old.front().start;
     const double end = old.empty() ? fallbackEnd : old.back().end;
-    const double span = std::max(end, begin + minCaptionRecordSeconds) - begin;
-    std::vector<double> shares;
-    double total = 0;
-    for (const std::string& piece : pieces) {
-        shares.push_back(static_cast<double>(countCharacters(piece)) + 1);
-        total += shares.back();
-    }
-    double t = begin;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        CaptionWord word;
-        word.text = pieces[i];
-        word.start = t;
-        t += span * shares[i] / total;
-        word.end = t;
-        words.push_back(std::move(word));
-    }
-    return words;
+    return spreadPieces(pieces, begin, std::max(end, begin + minCaptionRecordSeconds) - begin);
 }
 
 Clip makeCaptionTemplate(CaptionPreset look, TextStyle style, double W, double H,
