@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <QImage>
@@ -235,6 +236,39 @@ TEST_F(PhotoshopImportTest, PlacingAddsOneGroupThatOneUndoRemoves) {
     const std::string toast = app->getToast() ? app->getToast()->message : "";
     settle();
     EXPECT_EQ(app->getToast() ? app->getToast()->message : "", toast);
+}
+
+// Files the layer reader does not take come in as their merged picture: 16-bit, CMYK and
+// ZIP-compressed layers, as ImageMagick writes them.
+TEST_F(PhotoshopImportTest, OtherFilesComeInAsPictures) {
+    QImage picture(12, 8, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 40, 10, 255));
+    const auto png = scratch / "source.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+    for (const auto& [name, options] : std::vector<std::pair<std::string, std::string>>{
+             {"deep.psd", "-depth 16"}, {"cmyk.psd", "-colorspace CMYK -depth 8"}, {"zip.psd", "-depth 8 -compress Zip"}}) {
+        const auto file = scratch / name;
+        const std::string command = "convert-im6.q16 '" + png.string() + "' " + options + " '" + file.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+        app->setToast(std::nullopt);
+        app->openPhotoshopFile(file);
+        settle();
+        ProjectEditor* editor = app->getEditor();
+        ASSERT_TRUE(editor) << name;
+        EXPECT_FALSE(app->getToast() && app->getToast()->style == Toast::Style::error) << name;
+        const Design& page = editor->getCurrentDesign();
+        ASSERT_EQ(page.layers.size(), 1u) << name;
+        EXPECT_TRUE(page.layers[0].content.is<LayerContent::Image>()) << name;
+        EXPECT_EQ(page.size, (Size{12, 8})) << name;
+
+        // Dropped on a page: the picture is placed.
+        const std::size_t before = page.layers.size();
+        editor->importDroppedFiles({file}, std::nullopt);
+        settle();
+        ASSERT_EQ(editor->getCurrentDesign().layers.size(), before + 1) << name;
+        EXPECT_TRUE(editor->getCurrentDesign().layers.back().content.is<LayerContent::Image>()) << name;
+    }
 }
 
 }  // namespace
