@@ -271,5 +271,36 @@ TEST_F(PhotoshopImportTest, OtherFilesComeInAsPictures) {
     }
 }
 
+// Text in an installed face comes in as live text; in a missing one as its pixels, the font
+// named once in the report however many layers use it.
+TEST_F(PhotoshopImportTest, TypeLayersLiveOrAsPixels) {
+    TestDocument d;
+    d.width = 400, d.height = 300;
+    const auto typeLayer = [](std::string name, std::string font) {
+        TestLayer layer = pixelLayer(std::move(name), 100, 180, 4, 4, solid(16, {0, 0, 0, 255}));
+        TestText text;
+        text.text = "Sale";
+        text.font = std::move(font);
+        text.runStyle = "/FontSize 24.0 /FillColor << /Type 1 /Values [ 1 1 0 0 ] >>";
+        layer.blocks = {{"TySh", typeToolBlock(text)}};
+        return layer;
+    };
+    d.layers = {typeLayer("Live", "DejaVuSans-Bold"), typeLayer("Arial 1", "ArialMT"), typeLayer("Arial 2", "ArialMT")};
+    const PSDImport imported = run(PSDImporter::importLayers(writeFile(scratch / "type.psd", build(d)), app->getLibrary(), std::nullopt));
+    ASSERT_EQ(imported.layers.size(), 3u);
+    const Layer& live = imported.layers[0];
+    const TextContent* text = live.content.get<LayerContent::Text>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text, "Sale");
+    EXPECT_EQ(text->style.fontName, "DejaVu Sans");
+    EXPECT_EQ(text->style.weight, FontWeight::bold);
+    EXPECT_EQ(text->style.size, 24);
+    EXPECT_EQ(text->style.fill, Fill::color(RGBA{1, 0, 0, 1}));
+    EXPECT_TRUE(imported.layers[1].content.is<LayerContent::Image>());
+    EXPECT_EQ(imported.missingFonts.size(), 2u);
+    EXPECT_TRUE(imported.rasterized.empty());
+    EXPECT_EQ(imported.reportText(), "3 layers \u00B7 2 text as pixels (font missing: ArialMT)");
+}
+
 }  // namespace
 }  // namespace pelmora::testing

@@ -17,43 +17,8 @@ namespace {
 
 using namespace pelmora::test;
 
-struct TextSpec {
-    std::array<double, 6> transform{1, 0, 0, 1, 100, 200};
-    std::string text = "Hello";
-    std::string runStyle = "/FontSize 12.0";
-    std::string normalStyle;
-    std::string paragraph;
-    std::string font = "DejaVuSans";
-    std::string rendered;  // items of EngineDict's "Rendered"
-    std::string orientation = "Hrzn";
-    std::string warp = "warpNone";
-};
-
-PSDBytes textBlock(const TextSpec& spec) {
-    const std::string engine =
-        "<< /EngineDict << /Editor << /Text (" + spec.text + ") >> /StyleRun << /RunArray [ << /StyleSheet << "
-        "/StyleSheetData << " + spec.runStyle + " >> >> >> ] >> /ParagraphRun << /RunArray [ << /ParagraphSheet << "
-        "/Properties << " + spec.paragraph + " >> >> >> ] >> /Rendered << " + spec.rendered + " >> >> /ResourceDict << "
-        "/FontSet [ << /Name (" + spec.font + ") >> ] /StyleSheetSet [ << /StyleSheetData << " + spec.normalStyle +
-        " >> >> ] /ParagraphSheetSet [ << /Properties << >> >> ] >> >>";
-    PSDObject layer;
-    layer.classID = "TxLr";
-    layer.items.push_back({"Txt ", PSDValue::makeText(spec.text)});
-    layer.items.push_back({"Ornt", PSDValue::makeEnumerated("Ornt", spec.orientation)});
-    layer.items.push_back({"EngineData", PSDValue::makeRaw("tdta", PSDBytes(engine.begin(), engine.end()))});
-    PSDObject warp;
-    warp.classID = "warp";
-    warp.items.push_back({"warpStyle", PSDValue::makeEnumerated("warpStyle", spec.warp)});
-    BigEndian out;
-    out.u16(1);
-    for (const double v : spec.transform) out.f64(v);
-    out.u16(50).u32(16).raw(layer.encodeBody()).u16(1).u32(16).raw(warp.encodeBody());
-    for (int i = 0; i < 4; ++i) out.u32(0);
-    return out.bytes;
-}
-
-std::optional<PSDTextLayer> readSpec(const TextSpec& spec, Rect bounds = {}) {
-    return PSDText::readTextLayer(textBlock(spec), bounds);
+std::optional<PSDTextLayer> readSpec(const TestText& spec, Rect bounds = {}) {
+    return PSDText::readTextLayer(typeToolBlock(spec), bounds);
 }
 
 std::array<double, 6> turned(double scale, double degrees) {
@@ -64,34 +29,34 @@ std::array<double, 6> turned(double scale, double degrees) {
 TEST(PSDText, RefusesWhatLiveTextCannotShow) {
     struct Case {
         const char* what;
-        TextSpec spec;
+        TestText spec;
     };
     std::vector<Case> cases;
     const auto add = [&](const char* what, auto change) {
-        TextSpec spec;
+        TestText spec;
         change(spec);
         cases.push_back({what, spec});
     };
-    add("skewed", [](TextSpec& s) { s.transform = {1, 0, 0.5, 1, 0, 0}; });
-    add("mirrored", [](TextSpec& s) { s.transform = {1, 0, 0, -1, 0, 0}; });
-    add("vertical", [](TextSpec& s) { s.orientation = "Vrtc"; });
-    add("warped", [](TextSpec& s) { s.warp = "warpArc"; });
-    add("faux bold in the normal sheet", [](TextSpec& s) { s.normalStyle = "/FauxBold true"; });
-    add("faux italic", [](TextSpec& s) { s.runStyle += " /FauxItalic true"; });
-    add("strikethrough", [](TextSpec& s) { s.runStyle += " /Strikethrough true"; });
-    add("horizontal scale", [](TextSpec& s) { s.runStyle += " /HorizontalScale 1.5"; });
-    add("small caps", [](TextSpec& s) { s.runStyle += " /FontCaps 1"; });
-    add("superscript", [](TextSpec& s) { s.runStyle += " /FontBaseline 1"; });
-    add("baseline shift", [](TextSpec& s) { s.runStyle += " /BaselineShift 2.0"; });
-    add("0.12 px", [](TextSpec& s) {
+    add("skewed", [](TestText& s) { s.transform = {1, 0, 0.5, 1, 0, 0}; });
+    add("mirrored", [](TestText& s) { s.transform = {1, 0, 0, -1, 0, 0}; });
+    add("vertical", [](TestText& s) { s.orientation = "Vrtc"; });
+    add("warped", [](TestText& s) { s.warp = "warpArc"; });
+    add("faux bold in the normal sheet", [](TestText& s) { s.normalStyle = "/FauxBold true"; });
+    add("faux italic", [](TestText& s) { s.runStyle += " /FauxItalic true"; });
+    add("strikethrough", [](TestText& s) { s.runStyle += " /Strikethrough true"; });
+    add("horizontal scale", [](TestText& s) { s.runStyle += " /HorizontalScale 1.5"; });
+    add("small caps", [](TestText& s) { s.runStyle += " /FontCaps 1"; });
+    add("superscript", [](TestText& s) { s.runStyle += " /FontBaseline 1"; });
+    add("baseline shift", [](TestText& s) { s.runStyle += " /BaselineShift 2.0"; });
+    add("0.12 px", [](TestText& s) {
         s.runStyle.clear();
         s.transform = {0.01, 0, 0, 0.01, 0, 0};
     });
-    add("zero size", [](TextSpec& s) { s.runStyle = "/FontSize 0.0"; });
+    add("zero size", [](TestText& s) { s.runStyle = "/FontSize 0.0"; });
     for (const Case& c : cases) EXPECT_FALSE(readSpec(c.spec)) << c.what;
 
     // Cut short anywhere: nothing, and no throw.
-    const PSDBytes whole = textBlock(TextSpec{});
+    const PSDBytes whole = typeToolBlock(TestText{});
     for (std::size_t n = 0; n < whole.size(); n += 7) {
         EXPECT_FALSE(PSDText::readBlock(PSDByteView(whole).first(n))) << n;
     }
@@ -128,7 +93,7 @@ TEST(PSDText, StyleValuesComeOverFromTheFirstRuns) {
         {"underline", "/FontSize 12.0 /Underline true", "", [](const TextStyle& s) { EXPECT_TRUE(s.underline); }},
     };
     for (const Case& c : cases) {
-        TextSpec spec;
+        TestText spec;
         spec.runStyle = c.runStyle;
         spec.paragraph = c.paragraph;
         const auto layer = readSpec(spec);
@@ -138,7 +103,7 @@ TEST(PSDText, StyleValuesComeOverFromTheFirstRuns) {
 }
 
 TEST(PSDText, TextTransformAndLeading) {
-    TextSpec spec;
+    TestText spec;
     spec.text = "one\r\x03two\rthree\r";
     spec.transform = turned(2, 30);
     spec.runStyle = "/FontSize 20.0 /AutoLeading false /Leading 40.0";
@@ -187,7 +152,7 @@ TEST(PSDText, FontsInstalledOrOfTheSystemFamilies) {
     };
     for (const Case& c : installed) EXPECT_EQ(PSDText::matchInstalledFont(c.name), c.match) << c.name;
 
-    TextSpec spec;
+    TestText spec;
     spec.font = "DejaVuSans-Bold";
     auto layer = readSpec(spec);
     ASSERT_TRUE(layer);
@@ -205,7 +170,7 @@ TEST(PSDText, FontsInstalledOrOfTheSystemFamilies) {
 
 TEST(PSDText, FramesPutTheTextWhereItWasDrawn) {
     // Point text: the first baseline's anchor lands on the transform's origin.
-    TextSpec spec;
+    TestText spec;
     spec.runStyle = "/FontSize 24.0";
     const auto point = readSpec(spec);
     ASSERT_TRUE(point);
@@ -237,7 +202,7 @@ TEST(PSDText, FramesPutTheTextWhereItWasDrawn) {
         bool moves;
     };
     for (const Case& c : {Case{12, 10, true}, Case{12, 6, false}, Case{24, 10, false}, Case{24, 13, true}}) {
-        TextSpec sized;
+        TestText sized;
         sized.runStyle = "/FontSize " + std::to_string(c.size);
         const auto plain = readSpec(sized);
         ASSERT_TRUE(plain);
@@ -251,7 +216,7 @@ TEST(PSDText, FramesPutTheTextWhereItWasDrawn) {
     }
 
     // Turned text: the ink turns with the frame about its centre.
-    spec = TextSpec{};
+    spec = TestText{};
     spec.transform = turned(1, 90);
     const auto upright = readSpec(spec);
     ASSERT_TRUE(upright);
