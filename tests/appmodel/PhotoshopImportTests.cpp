@@ -302,5 +302,54 @@ TEST_F(PhotoshopImportTest, TypeLayersLiveOrAsPixels) {
     EXPECT_EQ(imported.reportText(), "3 layers \u00B7 2 text as pixels (font missing: ArialMT)");
 }
 
+// GIMP's batch mode writes a group holding a masked layer, and a hidden layer: all three come
+// through.
+TEST_F(PhotoshopImportTest, GimpFilesKeepGroupsMasksAndHiddenLayers) {
+    const auto file = scratch / "gimp.psd";
+    const auto script = scratch / "write.scm";
+    std::ofstream(script) << R"((let* ((img (car (gimp-image-new 40 30 RGB)))
+       (bg (car (gimp-layer-new img 40 30 RGBA-IMAGE "Backdrop" 100 LAYER-MODE-NORMAL)))
+       (group (car (gimp-layer-group-new img)))
+       (inner (car (gimp-layer-new img 20 10 RGBA-IMAGE "Inner" 100 LAYER-MODE-NORMAL)))
+       (hidden (car (gimp-layer-new img 8 8 RGBA-IMAGE "Hidden" 100 LAYER-MODE-NORMAL))))
+  (gimp-image-insert-layer img bg 0 -1)
+  (gimp-context-set-foreground '(30 60 90))
+  (gimp-drawable-fill bg FILL-FOREGROUND)
+  (gimp-item-set-name group "Group")
+  (gimp-image-insert-layer img group 0 -1)
+  (gimp-image-insert-layer img inner group -1)
+  (gimp-layer-set-offsets inner 5 6)
+  (gimp-context-set-foreground '(200 100 50))
+  (gimp-drawable-fill inner FILL-FOREGROUND)
+  (let ((mask (car (gimp-layer-create-mask inner ADD-MASK-WHITE))))
+    (gimp-layer-add-mask inner mask)
+    (gimp-context-set-background '(0 0 0))
+    (gimp-image-select-rectangle img CHANNEL-OP-REPLACE 5 6 10 10)
+    (gimp-drawable-edit-fill mask FILL-BACKGROUND)
+    (gimp-selection-none img))
+  (gimp-image-insert-layer img hidden 0 -1)
+  (gimp-drawable-fill hidden FILL-FOREGROUND)
+  (gimp-item-set-visible hidden FALSE)
+  (file-psd-save RUN-NONINTERACTIVE img bg ")" << file.string() << R"(" ")" << file.string() << R"(" 1 0))
+(gimp-quit 0)
+)";
+    const std::string command = "gimp-console -i -d -f -b - < '" + script.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const PSDImport imported = run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
+    std::map<std::string, const Layer*> byName;
+    for (const Layer& l : imported.layers) byName[l.name] = &l;
+    ASSERT_TRUE(byName.contains("Group") && byName.contains("Inner") && byName.contains("Hidden"));
+    EXPECT_TRUE(byName.at("Group")->isGroupLayer());
+    EXPECT_EQ(byName.at("Inner")->parentID, byName.at("Group")->id);
+    ASSERT_TRUE(byName.at("Inner")->mask);
+    const auto mask = assetNamed("Inner mask");
+    ASSERT_TRUE(mask);
+    const QImage drawn(QString::fromStdString(MediaLibrary::makeAssetURL(*mask)->string()));
+    EXPECT_EQ(qGray(drawn.pixel(2, 2)), 0);     // inside the filled square
+    EXPECT_EQ(qGray(drawn.pixel(15, 8)), 255);  // outside it
+    EXPECT_FALSE(byName.at("Hidden")->isVisible);
+    EXPECT_TRUE(byName.at("Backdrop")->isVisible);
+}
+
 }  // namespace
 }  // namespace pelmora::testing
