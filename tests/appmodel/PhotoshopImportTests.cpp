@@ -1,7 +1,9 @@
 // Photoshop files turned into layers, opened as projects and placed on pages.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -302,45 +304,57 @@ TEST_F(PhotoshopImportTest, TypeLayersLiveOrAsPixels) {
     EXPECT_EQ(imported.reportText(), "3 layers \u00B7 2 text as pixels (font missing: ArialMT)");
 }
 
-// GIMP's batch mode writes a group holding a masked layer, and a hidden layer: all three come
-// through.
-TEST_F(PhotoshopImportTest, GimpFilesKeepGroupsMasksAndHiddenLayers) {
-    const auto file = scratch / "gimp.psd";
-    const auto script = scratch / "write.scm";
-    std::ofstream(script) << R"((let* ((img (car (gimp-image-new 40 30 RGB)))
-       (bg (car (gimp-layer-new img 40 30 RGBA-IMAGE "Backdrop" 100 LAYER-MODE-NORMAL)))
-       (group (car (gimp-layer-group-new img)))
-       (inner (car (gimp-layer-new img 20 10 RGBA-IMAGE "Inner" 100 LAYER-MODE-NORMAL)))
-       (hidden (car (gimp-layer-new img 8 8 RGBA-IMAGE "Hidden" 100 LAYER-MODE-NORMAL))))
-  (gimp-image-insert-layer img bg 0 -1)
-  (gimp-context-set-foreground '(30 60 90))
-  (gimp-drawable-fill bg FILL-FOREGROUND)
+// A file GIMP's batch mode writes once per run: a group at 80 % holding a masked layer and a
+// layer at 60 %, a layer at 70 % and a hidden one. (GIMP's batch mode leaves layers in other
+// blend modes out of the merged picture it stores, so all are normal.)
+const std::filesystem::path& gimpFile() {
+    static const std::filesystem::path file = [] {
+        const auto folder = std::filesystem::temp_directory_path() / ("psd-gimp-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const auto out = folder / "gimp.psd";
+        const auto script = folder / "write.scm";
+        std::ofstream(script) << R"((define (filled img parent name w h x y colour opacity mode)
+  (let ((layer (car (gimp-layer-new img w h RGBA-IMAGE name opacity mode))))
+    (gimp-image-insert-layer img layer parent -1)
+    (gimp-layer-set-offsets layer x y)
+    (gimp-context-set-foreground colour)
+    (gimp-drawable-fill layer FILL-FOREGROUND)
+    layer))
+(let* ((img (car (gimp-image-new 40 30 RGB)))
+       (bg (filled img 0 "Backdrop" 40 30 0 0 '(30 60 90) 100 LAYER-MODE-NORMAL-LEGACY))
+       (group (car (gimp-layer-group-new img))))
   (gimp-item-set-name group "Group")
   (gimp-image-insert-layer img group 0 -1)
-  (gimp-image-insert-layer img inner group -1)
-  (gimp-layer-set-offsets inner 5 6)
-  (gimp-context-set-foreground '(200 100 50))
-  (gimp-drawable-fill inner FILL-FOREGROUND)
-  (let ((mask (car (gimp-layer-create-mask inner ADD-MASK-WHITE))))
+  (gimp-layer-set-opacity group 80)
+  (let* ((inner (filled img group "Inner" 20 10 5 6 '(200 100 50) 100 LAYER-MODE-NORMAL-LEGACY))
+         (mask (car (gimp-layer-create-mask inner ADD-MASK-WHITE))))
     (gimp-layer-add-mask inner mask)
     (gimp-context-set-background '(0 0 0))
     (gimp-image-select-rectangle img CHANNEL-OP-REPLACE 5 6 10 10)
     (gimp-drawable-edit-fill mask FILL-BACKGROUND)
     (gimp-selection-none img))
-  (gimp-image-insert-layer img hidden 0 -1)
-  (gimp-drawable-fill hidden FILL-FOREGROUND)
-  (gimp-item-set-visible hidden FALSE)
-  (file-psd-save RUN-NONINTERACTIVE img bg ")" << file.string() << R"(" ")" << file.string() << R"(" 1 0))
+  (filled img group "Upper" 12 12 20 4 '(250 200 100) 60 LAYER-MODE-NORMAL-LEGACY)
+  (filled img 0 "Top" 10 10 26 18 '(40 160 60) 70 LAYER-MODE-NORMAL-LEGACY)
+  (let ((hidden (filled img 0 "Hidden" 8 8 0 0 '(255 0 0) 100 LAYER-MODE-NORMAL-LEGACY)))
+    (gimp-item-set-visible hidden FALSE))
+  (file-psd-save RUN-NONINTERACTIVE img bg ")" << out.string() << R"(" ")" << out.string() << R"(" 1 0))
 (gimp-quit 0)
 )";
-    const std::string command = "gimp-console -i -d -f -b - < '" + script.string() + "' > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const PSDImport imported = run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
+        const std::string command = "gimp-console -i -d -f -b - < '" + script.string() + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return out;
+    }();
+    return file;
+}
+
+TEST_F(PhotoshopImportTest, GimpFilesKeepGroupsMasksAndHiddenLayers) {
+    const PSDImport imported = run(PSDImporter::importLayers(gimpFile(), app->getLibrary(), std::nullopt));
     std::map<std::string, const Layer*> byName;
     for (const Layer& l : imported.layers) byName[l.name] = &l;
     ASSERT_TRUE(byName.contains("Group") && byName.contains("Inner") && byName.contains("Hidden"));
     EXPECT_TRUE(byName.at("Group")->isGroupLayer());
     EXPECT_EQ(byName.at("Inner")->parentID, byName.at("Group")->id);
+    EXPECT_EQ(byName.at("Upper")->opacity, 153 / 255.0);
     ASSERT_TRUE(byName.at("Inner")->mask);
     const auto mask = assetNamed("Inner mask");
     ASSERT_TRUE(mask);
@@ -349,6 +363,38 @@ TEST_F(PhotoshopImportTest, GimpFilesKeepGroupsMasksAndHiddenLayers) {
     EXPECT_EQ(qGray(drawn.pixel(15, 8)), 255);  // outside it
     EXPECT_FALSE(byName.at("Hidden")->isVisible);
     EXPECT_TRUE(byName.at("Backdrop")->isVisible);
+}
+
+// The opened file drawn by the page renderer looks like the merged picture the file keeps, as
+// Pillow reads it: group opacity, blend modes, layer opacity, a mask and a hidden layer.
+TEST_F(PhotoshopImportTest, OpenedFilesLookLikeTheirMergedPicture) {
+    const auto merged = scratch / "merged.png";
+    const char* source = std::getenv("PELMORA_SOURCE_DIR");
+    const auto reader = std::filesystem::path(source ? source : ".") / "tests" / "psd" / "fixtures" / "merged_picture.py";
+    const std::string command =
+        "/usr/bin/python3 '" + reader.string() + "' '" + gimpFile().string() + "' '" + merged.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    app->openPhotoshopFile(gimpFile());
+    settle();
+    ProjectEditor* editor = app->getEditor();
+    ASSERT_TRUE(editor);
+    const std::optional<QImage> drawn = editor->renderCurrentPage(std::nullopt, 1);
+    ASSERT_TRUE(drawn);
+    const QImage expected = QImage(QString::fromStdString(merged.string())).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage ours = drawn->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(ours.size(), expected.size());
+    double squares = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb a = ours.pixel(x, y), b = expected.pixel(x, y);
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b), qAlpha(a) - qAlpha(b)}) {
+                squares += double(d) * d;
+            }
+        }
+    }
+    const double mse = squares / (4.0 * ours.width() * ours.height());
+    const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    EXPECT_GE(psnr, 35);
 }
 
 }  // namespace
