@@ -12,7 +12,7 @@ MainWindow::MainWindow(AppModel& app, RootView::Screens screens, QWidget* parent
     : QMainWindow(parent) {
     setObjectName("main");
     setWindowTitle("Pelmora");
-    setMinimumSize(minimumSize);
+    setMinimumSize(smallestSize);
     resize(defaultSize);
     root_ = new RootView(app, std::move(screens), this);
     setCentralWidget(root_);

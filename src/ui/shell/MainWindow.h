@@ -19,7 +19,7 @@ class MainWindow : public QMainWindow {
 
 public:
     static constexpr QSize defaultSize{1480, 920};
-    static constexpr QSize minimumSize{1180, 720};
+    static constexpr QSize smallestSize{1180, 720};
 
     MainWindow(AppModel& app, RootView::Screens screens, QWidget* parent = nullptr);
 

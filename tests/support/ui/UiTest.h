@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/ApplicationWindow.h"
 #include "appmodel/AppModelFixture.h"
 #include "support/ui/RecordedDesktop.h"
 #include "support/ui/UiEvents.h"
@@ -25,6 +26,7 @@ namespace pelmora::testing {
 class UiTest : public AppModelTest {
 protected:
     void TearDown() override {
+        mainWindow_ = nullptr;
         views_.clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppModelTest::TearDown();
@@ -71,6 +73,18 @@ protected:
         return *app->getEditor();
     }
 
+    // The application's main window on the model (its real screens), shown at its default
+    // size; made on first use.
+    MainWindow& mainWindow() {
+        if (!mainWindow_) {
+            std::unique_ptr<MainWindow> window = makeMainWindow(*app);
+            mainWindow_ = window.get();
+            views_.push_back(std::move(window));
+            show(*mainWindow_, MainWindow::defaultSize);
+        }
+        return *mainWindow_;
+    }
+
     // What the view shows now.
     static QImage grab(QWidget& view) { return grabWidget(&view); }
 
@@ -78,6 +92,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<QWidget>> views_;
+    MainWindow* mainWindow_ = nullptr;
 };
 
 }  // namespace pelmora::testing
