@@ -16,9 +16,11 @@
 #include "appmodel/AppModel.h"
 #include "cli/Headless.h"
 #include "platform/core/Allocator.h"
+#include "platform/gpu/LeakSuppressions.h"
 #include "platform/ui/LinkHandoff.h"
 #include "state/MediaLibrary.h"
 #include "ui/shell/Theme.h"
+
 
 int main(int argc, char** argv) {
     using namespace pelmora;

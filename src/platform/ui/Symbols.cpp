@@ -42,6 +42,7 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"photo", 0xe3f4},                           // image
         {"film", 0xe02c},                            // movie
         {"music.note", 0xe405},
+        {"waveform", 0xe1b8},                        // graphic_eq
         {"mic", 0xe029},
         {"cube", 0xe9fe},                            // view_in_ar
         {"paintbrush", 0xe3ae},                      // brush

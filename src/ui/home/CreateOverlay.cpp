@@ -20,21 +20,12 @@
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
 #include "ui/shell/ChromeButton.h"
+#include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {
-
-QColor toColour(const RGBA& c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); }
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // A row of the category list: the symbol on its gradient, then the title.
 class CategoryButton : public QAbstractButton {
@@ -64,8 +55,8 @@ protected:
         const QRectF badge(8, (height() - 24) / 2.0, 24, 24);
         const auto colours = getGradientColors(category_);
         QLinearGradient gradient(badge.topLeft(), badge.bottomRight());
-        gradient.setColorAt(0, toColour(colours[0]));
-        gradient.setColorAt(1, toColour(colours[1]));
+        gradient.setColorAt(0, toQColor(colours[0]));
+        gradient.setColorAt(1, toQColor(colours[1]));
         p.fillPath(makeSquircle(badge, 7), gradient);
         drawSymbol(p, getSymbol(category_), badge.adjusted(4, 4, -4, -4), Qt::white);
         p.setFont(Theme::bodyMedium());
@@ -131,11 +122,30 @@ private:
     FormatItem item_;
 };
 
+// The layer of colour over the galaxy, and the panel's card.
+class Veil : public QWidget {
+public:
+    using QWidget::QWidget;
+    QRect panel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor veil = Theme::background();
+        veil.setAlphaF(0.72);
+        p.fillRect(rect(), veil);
+        Theme::drawCardBackground(p, panel, 22);
+    }
+};
+
 }  // namespace
 
 CreateOverlay::CreateOverlay(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {
     setObjectName("create");
     setFocusPolicy(Qt::StrongFocus);
+    // The galaxy under a layer of the window's colour, then the panel.
+    backdrop_ = new GalaxyBackground(1.0, true, this);
+    veil_ = new Veil(this);
     panel_ = new QWidget(this);
     auto* columns = new QHBoxLayout(panel_);
     columns->setContentsMargins(18, 22, 22, 22);
@@ -272,17 +282,14 @@ void CreateOverlay::create(const CanvasFormat& format) {
     app_.setShowsCreate(false);
 }
 
-void CreateOverlay::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QColor veil = Theme::background();
-    veil.setAlphaF(0.92);
-    p.fillRect(rect(), veil);
-    Theme::drawCardBackground(p, panelRect(), 22);
-}
+void CreateOverlay::paintEvent(QPaintEvent*) {}
 
 void CreateOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    backdrop_->setGeometry(rect());
+    veil_->setGeometry(rect());
     panel_->setGeometry(panelRect());
+    static_cast<Veil*>(veil_)->panel = panelRect();
 }
 
 void CreateOverlay::showEvent(QShowEvent* event) {

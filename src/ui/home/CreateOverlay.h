@@ -51,6 +51,8 @@ private:
     void create(const CanvasFormat& format);
 
     AppModel& app_;
+    QWidget* backdrop_;
+    QWidget* veil_;
     QWidget* panel_;
     QVBoxLayout* content_;
     QWidget* body_ = nullptr;

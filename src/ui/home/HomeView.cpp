@@ -15,25 +15,17 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/shell/ChromeButton.h"
+#include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
-namespace {
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-}  // namespace
-
 HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {
     setObjectName("home");
+    // The live galaxy behind everything, outside the layout.
+    backdrop_ = new GalaxyBackground(1.0, true, this);
+    backdrop_->lower();
     // The cards keep room for their shadows around the grid: the grid starts that much closer
     // to the edges than the rest.
     constexpr int margin = 40;
@@ -87,6 +79,11 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
 }
 
 HomeView::~HomeView() = default;
+
+void HomeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    backdrop_->setGeometry(rect());
+}
 
 void HomeView::showProjects() {
     grid_->setProjects(app_.getProjects().getSummaries());

@@ -22,7 +22,11 @@ public:
     ~HomeView() override;
 
     ProjectGrid* grid() const { return grid_; }
+    QWidget* backdrop() const { return backdrop_; }
     QAbstractButton* createButton() const { return create_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showProjects();
@@ -33,6 +37,7 @@ private:
     ProjectGrid* grid_;
     QAbstractButton* create_;
     QLabel* empty_;
+    QWidget* backdrop_;
     int loadRound_ = 0;
 };
 

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
-#include <tuple>
 
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
 
-#include <opencv2/imgproc.hpp>
-
 #include "platform/ui/InterfaceFonts.h"
+#include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
 
 namespace pelmora {
@@ -32,68 +29,6 @@ QLinearGradient makeGradient(QPointF from, QPointF to, std::initializer_list<QCo
 constexpr double shadowOpacity = 0.35;
 constexpr double shadowBlur = 18;
 constexpr double shadowOffsetY = 8;
-
-// Blurred card shadows by size, radius and pixel ratio: every card of a grid has the same
-// size, so a screen of cards blurs once.
-class ShadowCache {
-public:
-    struct Shadow {
-        QImage image;     // at the device pixel ratio
-        QPointF origin;   // where the image's top-left goes, relative to the card's top-left
-    };
-
-    const Shadow& find(QSizeF size, double radius, double ratio) {
-        const Key key{std::lround(size.width() * 4), std::lround(size.height() * 4),
-                      std::lround(radius * 4), std::lround(ratio * 100)};
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->first == key) {
-                entries_.splice(entries_.begin(), entries_, it);
-                return entries_.front().second;
-            }
-        entries_.emplace_front(key, make(size, radius, ratio));
-        if (entries_.size() > capacity) entries_.pop_back();
-        return entries_.front().second;
-    }
-
-private:
-    using Key = std::tuple<long, long, long, long>;
-    static constexpr std::size_t capacity = 32;
-
-    static Shadow make(QSizeF size, double radius, double ratio) {
-        // The blur radius is taken as twice the Gaussian's sigma.
-        const double sigma = shadowBlur / 2 * ratio;
-        const int margin = static_cast<int>(std::ceil(3 * sigma / ratio));
-        const QSize pixels(static_cast<int>(std::ceil((size.width() + 2 * margin) * ratio)),
-                           static_cast<int>(std::ceil((size.height() + 2 * margin) * ratio)));
-        QImage alpha(pixels, QImage::Format_Alpha8);
-        alpha.fill(0);
-        {
-            QPainter p(&alpha);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(ratio, ratio);
-            p.fillPath(makeSquircle(QRectF(QPointF(margin, margin), size), radius),
-                       QColor(0, 0, 0, 255));
-        }
-        cv::Mat mat(alpha.height(), alpha.width(), CV_8UC1, alpha.bits(), alpha.bytesPerLine());
-        cv::GaussianBlur(mat, mat, cv::Size(0, 0), sigma, sigma, cv::BORDER_CONSTANT);
-        QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < pixels.height(); ++y) {
-            const uchar* in = alpha.constScanLine(y);
-            auto* out = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-            for (int x = 0; x < pixels.width(); ++x)
-                out[x] = qRgba(0, 0, 0, static_cast<int>(std::lround(in[x] * shadowOpacity)));
-        }
-        shadow.setDevicePixelRatio(ratio);
-        return {std::move(shadow), QPointF(-margin, -margin + shadowOffsetY)};
-    }
-
-    std::list<std::pair<Key, Shadow>> entries_;
-};
-
-ShadowCache& shadows() {
-    static ShadowCache cache;
-    return cache;
-}
 
 // A 1-pt band inside the edge of the shape: the outer shape with the inner one cut out.
 QPainterPath innerBorder(const QRectF& rect, double radius) {
@@ -165,9 +100,8 @@ QPainterPath Theme::cardShape(const QRectF& rect, double radius) { return makeSq
 
 void Theme::drawCardShadow(QPainter& painter, const QRectF& rect, double radius) {
     if (rect.isEmpty()) return;
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const ShadowCache::Shadow& shadow = shadows().find(rect.size(), radius, ratio);
-    painter.drawImage(rect.topLeft() + shadow.origin, shadow.image);
+    drawSoftShadow(painter, QStringLiteral("card%1").arg(radius), makeSquircle(rect, radius),
+                   QColor::fromRgbF(0, 0, 0, shadowOpacity), shadowBlur, QPointF(0, shadowOffsetY));
 }
 
 void Theme::drawCardBackground(QPainter& painter, const QRectF& rect, double radius) {

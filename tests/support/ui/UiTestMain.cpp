@@ -5,8 +5,11 @@
 
 #include <QApplication>
 
+#include "platform/gpu/LeakSuppressions.h"
 #include "platform/ui/Motion.h"
+#include "ui/shell/NightSky.h"
 #include "ui/shell/Theme.h"
+
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -17,5 +20,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     pelmora::Theme::applyTo(app);
     pelmora::Motion::setInstant(true);
+    // Skies draw on the GPU only in the tests of the sky.
+    pelmora::NightSky::setRenderingSuppressed(true);
     return RUN_ALL_TESTS();
 }

@@ -33,9 +33,9 @@ TEST_F(RootViewTest, HomeEditorAndCreateOverlayStackBelowTheToasts) {
     EXPECT_EQ(root().content(), RootView::Content::home);
     EXPECT_TRUE(qobject_cast<HomeView*>(root().contentView()));
     EXPECT_EQ(root().createOverlay(), nullptr);
-    EXPECT_TRUE(colourNear(testing::colourAt(grab(root()), {700, 600}), Theme::background(), 2));
 
     ProjectEditor& first = openProject("First");
+    EXPECT_TRUE(colourNear(testing::colourAt(grab(root()), {400, 20}), Theme::background(), 2));
     EXPECT_EQ(root().content(), RootView::Content::editor);
     auto* editorView = qobject_cast<EditorView*>(root().contentView());
     ASSERT_TRUE(editorView);
