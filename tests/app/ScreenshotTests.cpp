@@ -53,13 +53,15 @@ TEST(Screenshot, TheHomeScreenOnARealDisplay) {
     QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
     ASSERT_TRUE(app.waitForStarted(10000));
 
-    // The window is up once the theme's background covers most of it and the thumbnails show.
+    // The window is up once the menu bar's strip shows the theme's background and the
+    // thumbnails show over the galaxy backdrop.
+    const QRect menuStrip(0, 0, 1480, 16);
     QImage screen;
     const bool shown = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
             return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2) > 1480 * 920 / 2 &&
+                   testing::countNear(screen, Theme::background(), 2, menuStrip) > 1480 * 16 * 3 / 4 &&
                    testing::countNear(screen, orange, 24) > 3000;
         },
         std::chrono::seconds(60));
@@ -68,10 +70,12 @@ TEST(Screenshot, TheHomeScreenOnARealDisplay) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(app.state(), QProcess::Running);
 
-    // The window opened at its first size, at the screen's corner: the background fills
-    // 1480 × 920 and stops there.
-    EXPECT_TRUE(testing::colourNear(testing::colourAt(screen, {1000, 800}), Theme::background(), 2));
-    EXPECT_FALSE(testing::colourNear(testing::colourAt(screen, {1540, 960}), Theme::background(), 2));
+    // The window opened at its first size, at the screen's corner: the backdrop (never black)
+    // fills 1480 × 920 and the bare screen begins beyond it.
+    const QColor black(0, 0, 0);
+    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(0, 0, 1480, 920)), 0);
+    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(1480, 0, 120, 1000)), 120 * 1000);
+    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(0, 920, 1480, 80)), 1480 * 80);
     // The home screen's content: the logo's white star at the top left, the light Create
     // button at the top right, both project thumbnails.
     EXPECT_GT(testing::countNear(screen, Qt::white, 12, QRect(20, 20, 120, 110)), 20);
