@@ -462,7 +462,7 @@ public:
     using PhotoshopPlacer = std::function<bool(ProjectEditor&, const std::filesystem::path&,
                                                const std::optional<Point>&)>;
     static void setPhotoshopPlacer(PhotoshopPlacer placer);
-    // The file starts with "8BPS".
+    // A regular file that starts with "8BPS" (PSDReader::isPhotoshopFile).
     static bool isPhotoshopFile(const std::filesystem::path& url);
     // --- end Clipboard ---
 
