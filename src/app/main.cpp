@@ -21,6 +21,12 @@
 #include "state/MediaLibrary.h"
 #include "ui/shell/Theme.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The leak scan at exit leaves out threads' dynamic TLS blocks: this toolchain's runtime can read
+// a block's stale bounds there and crash instead of reporting.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 
 int main(int argc, char** argv) {
     using namespace pelmora;
