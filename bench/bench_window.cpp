@@ -33,20 +33,26 @@ int argc = 1;
 char name[] = "bench_window";
 char* argv[] = {name, nullptr};
 
-// Delivers events until the widget has painted once.
+// Delivers events until the widget's window has painted once: the paint of its first frame
+// reaches whichever widgets the frame uncovers (opaque children hide their parent from it), all
+// in one pass.
 void runUntilPainted(QWidget& widget) {
     struct Watch : QObject {
+        QWidget* window = nullptr;
         bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) painted = true;
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (event->type() == QEvent::Paint && target->isWidgetType() &&
+                static_cast<QWidget*>(target)->window() == window)
+                painted = true;
             return false;
         }
     } watch;
-    widget.installEventFilter(&watch);
+    watch.window = widget.window();
+    QCoreApplication::instance()->installEventFilter(&watch);
     while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // The paint runs inside the event the filter saw: deliver once more so it has finished.
     QCoreApplication::processEvents();
-    widget.removeEventFilter(&watch);
+    QCoreApplication::instance()->removeEventFilter(&watch);
 }
 
 std::filesystem::path scratch() {

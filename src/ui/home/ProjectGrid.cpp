@@ -34,8 +34,8 @@ ProjectGrid::ProjectGrid(QWidget* parent) : QWidget(parent) {
 
 void ProjectGrid::setProjects(std::vector<ProjectSummary> projects) {
     projects_ = std::move(projects);
+    faces_.assign(projects_.size(), QImage());
     hovered_ = pressed_ = -1;
-    layOutTexts();
     updateGeometry();
     update();
 }
@@ -45,25 +45,56 @@ void ProjectGrid::setThumbnail(const Uuid& id, QImage picture) {
         thumbnails_.erase(id);
     else
         thumbnails_[id] = std::move(picture);
+    for (std::size_t i = 0; i < projects_.size(); ++i)
+        if (projects_[i].id == id) faces_[i] = QImage();
     update();
 }
 
-void ProjectGrid::layOutTexts() {
-    const QFontMetricsF name(Theme::bodyMedium());
-    const QFontMetricsF detail(Theme::caption());
-    const double room = cardWidth - 2 * textInset;
-    texts_.clear();
-    texts_.reserve(projects_.size());
-    for (const ProjectSummary& project : projects_) {
-        Texts t;
-        t.name.setText(name.elidedText(QString::fromStdString(project.name), Qt::ElideRight, room));
-        t.detail.setText(detail.elidedText(detailOf(project), Qt::ElideRight, room));
-        t.name.setTextFormat(Qt::PlainText);
-        t.detail.setTextFormat(Qt::PlainText);
-        t.name.prepare(QTransform(), Theme::bodyMedium());
-        t.detail.prepare(QTransform(), Theme::caption());
-        texts_.push_back(std::move(t));
+QImage ProjectGrid::makeFace(int index, double ratio) const {
+    const QRectF card(0, 0, cardWidth, cardHeight);
+    QImage face(QSize(int(std::ceil(cardWidth * ratio)), int(std::ceil(cardHeight * ratio))),
+                QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const ProjectSummary& project = projects_[index];
+    Theme::drawCardBody(p, card, radius);
+
+    const QRectF picture(0, 0, cardWidth, thumbnailHeight);
+    p.save();
+    p.setClipPath(Theme::cardShape(card, radius));
+    p.fillRect(picture, Theme::stage());
+    const auto thumbnail = thumbnails_.find(project.id);
+    if (thumbnail != thumbnails_.end()) {
+        // Fitted inside the picture area, centred.
+        const QSizeF size = QSizeF(thumbnail->second.size()) / thumbnail->second.devicePixelRatio();
+        const double scale = std::min(picture.width() / size.width(), picture.height() / size.height());
+        const QSizeF shown = size * scale;
+        p.drawImage(QRectF(picture.center() - QPointF(shown.width(), shown.height()) / 2, shown),
+                    thumbnail->second);
+    } else {
+        const QRectF icon(picture.center() - QPointF(16, 16), QSizeF(32, 32));
+        drawSymbol(p, project.workspace == Workspace::montage ? "film" : "photo", icon,
+                   Theme::textTertiary());
     }
+    p.restore();
+    Theme::drawEdgeLine(p, picture, Theme::Edge::bottom);
+
+    const double room = cardWidth - 2 * textInset;
+    const QFont nameFont = Theme::bodyMedium();
+    const QFont detailFont = Theme::caption();
+    const QFontMetricsF nameMetrics(nameFont), detailMetrics(detailFont);
+    p.setPen(Theme::textPrimary());
+    p.setFont(nameFont);
+    p.drawText(QPointF(textInset, picture.bottom() + 12 + nameMetrics.ascent()),
+               nameMetrics.elidedText(QString::fromStdString(project.name), Qt::ElideRight, room));
+    p.setPen(Theme::textSecondary());
+    p.setFont(detailFont);
+    p.drawText(QPointF(textInset, picture.bottom() + 32 + detailMetrics.ascent()),
+               detailMetrics.elidedText(detailOf(project), Qt::ElideRight, room));
+    return face;
 }
 
 int ProjectGrid::columnsFor(double width) const {
@@ -99,44 +130,20 @@ int ProjectGrid::cardAt(QPointF point) const {
 }
 
 void ProjectGrid::paintCards(QPainter& p, const QRectF& exposed) {
+    const double ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (ratio != facesRatio_) {
+        faces_.assign(projects_.size(), QImage());
+        facesRatio_ = ratio;
+    }
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int i = 0; i < static_cast<int>(projects_.size()); ++i) {
         const QRectF card = cardRect(i);
         // The shadow reaches beyond the card.
         if (!exposed.intersects(card.adjusted(-shadowRoom, -shadowRoom, shadowRoom, shadowRoom)))
             continue;
-        const ProjectSummary& project = projects_[i];
-        Theme::drawCardBackground(p, card, radius);
-
-        const QRectF picture(card.left(), card.top(), card.width(), thumbnailHeight);
-        p.save();
-        p.setClipPath(Theme::cardShape(card, radius));
-        p.fillRect(picture, Theme::stage());
-        const auto thumbnail = thumbnails_.find(project.id);
-        if (thumbnail != thumbnails_.end()) {
-            // Fitted inside the picture area, centred.
-            const QSizeF size = QSizeF(thumbnail->second.size()) /
-                                thumbnail->second.devicePixelRatio();
-            const double scale =
-                std::min(picture.width() / size.width(), picture.height() / size.height());
-            const QSizeF shown = size * scale;
-            p.drawImage(QRectF(picture.center() - QPointF(shown.width(), shown.height()) / 2, shown),
-                        thumbnail->second);
-        } else {
-            const QRectF icon(picture.center() - QPointF(16, 16), QSizeF(32, 32));
-            drawSymbol(p, project.workspace == Workspace::montage ? "film" : "photo", icon,
-                       Theme::textTertiary());
-        }
-        p.restore();
-        Theme::drawEdgeLine(p, picture, Theme::Edge::bottom);
-
-        p.setPen(Theme::textPrimary());
-        p.setFont(Theme::bodyMedium());
-        p.drawStaticText(QPointF(card.left() + textInset, picture.bottom() + 12), texts_[i].name);
-        p.setPen(Theme::textSecondary());
-        p.setFont(Theme::caption());
-        p.drawStaticText(QPointF(card.left() + textInset, picture.bottom() + 32), texts_[i].detail);
+        Theme::drawCardShadow(p, card, radius);
+        if (faces_[i].isNull()) faces_[i] = makeFace(i, ratio);
+        p.drawImage(card.topLeft(), faces_[i]);
 
         if (i == hovered_) {
             QColor ring = Theme::accent();

@@ -1,15 +1,14 @@
 #pragma once
 // The saved projects as a grid of painted cards: the thumbnail (or the workspace's symbol while
 // there is none), the name and the format. A click on a card opens its project. Everything a
-// card shows is laid out once per width; shadows come from the theme's cache, so a screen of
-// cards repaints within a frame.
+// card shows is drawn once into a picture of its own (again only when its project or thumbnail
+// changes), and shadows come from the theme's cache, so a screen of cards repaints within a frame.
 
 #include <functional>
 #include <map>
 #include <vector>
 
 #include <QImage>
-#include <QStaticText>
 #include <QWidget>
 
 #include "model/Uuid.h"
@@ -61,15 +60,13 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Texts {
-        QStaticText name;
-        QStaticText detail;
-    };
     int columnsFor(double width) const;
-    void layOutTexts();
+    // The card's face (body, picture and texts; no shadow), at the pixel ratio.
+    QImage makeFace(int index, double ratio) const;
 
     std::vector<ProjectSummary> projects_;
-    std::vector<Texts> texts_;
+    std::vector<QImage> faces_;  // null while a card's face is to be drawn again
+    double facesRatio_ = 0;
     std::map<Uuid, QImage> thumbnails_;
     int hovered_ = -1;
     int pressed_ = -1;

@@ -107,6 +107,11 @@ void Theme::drawCardShadow(QPainter& painter, const QRectF& rect, double radius)
 void Theme::drawCardBackground(QPainter& painter, const QRectF& rect, double radius) {
     if (rect.isEmpty()) return;
     drawCardShadow(painter, rect, radius);
+    drawCardBody(painter, rect, radius);
+}
+
+void Theme::drawCardBody(QPainter& painter, const QRectF& rect, double radius) {
+    if (rect.isEmpty()) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = panel();

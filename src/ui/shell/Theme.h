@@ -59,8 +59,10 @@ public:
     // from a cache. Clip the card's content to cardShape(rect, radius).
     static void drawCardBackground(QPainter& painter, const QRectF& rect, double radius);
     static QPainterPath cardShape(const QRectF& rect, double radius);
-    // The card's shadow alone (for peers and benchmarks that draw the rest themselves).
+    // The card in two parts, shadow then body (fill and border): a caller that keeps the body
+    // with its content in a picture of its own draws the shadow under it.
     static void drawCardShadow(QPainter& painter, const QRectF& rect, double radius);
+    static void drawCardBody(QPainter& painter, const QRectF& rect, double radius);
     // A panel behind `rect`: continuous corners, `panel` at 0.78, a 1-pt `stroke` border
     // inside the edge; no shadow, no clipping.
     static void drawPanelBackground(QPainter& painter, const QRectF& rect, double radius);
