@@ -19,15 +19,19 @@ function(pelmora_library folder)
 endfunction()
 
 # One test program per tested folder: every .cpp under tests/<folder>. QT_MAIN gives the program
-# a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main.
+# a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main;
+# WIDGETS_MAIN one that starts a QApplication, for widget tests.
 function(pelmora_tests folder)
-  cmake_parse_arguments(ARG "QT_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;WIDGETS_MAIN" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" target tests_${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  if(ARG_QT_MAIN)
+  if(ARG_WIDGETS_MAIN)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/WidgetsTestMain.cpp)
+    set(main Qt6::Widgets Qt6::Test)
+  elseif(ARG_QT_MAIN)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
     set(main Qt6::Gui)
   else()
