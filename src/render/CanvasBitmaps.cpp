@@ -72,9 +72,12 @@ std::optional<PixelRect> integral(const ImageRect& r) {
                      std::int64_t(out.height)};
 }
 
-Image stretched(const Image& image, double sx, double sy) {
-    if (sx == 1 && sy == 1) return image;
-    return image.transformed(Affine::scale(sx, sy), Sampling::highQuality);
+// A raster drawn stretched by (sx, sy) when placed: bilinear down to a quarter octave (a
+// raster is never made further above its drawing), filtered below that.
+LayerPicture stretched(const Image& image, double padding, double sx, double sy) {
+    LayerPicture picture{image, padding, sx, sy};
+    picture.sampling = std::min(sx, sy) >= 0.8 ? Sampling::linear : Sampling::highQuality;
+    return picture;
 }
 
 }  // namespace
@@ -102,14 +105,21 @@ double CanvasBitmaps::layerScale(const Layer& layer, double x) {
     const double pad = measurePadding(layer.effects);
     double corner = 0;
     if (layer.corners && !layer.corners->isZero()) corner = std::ceil(layer.corners->getMaxOffset());
-    const double side = std::max(std::abs(layer.frame.size.width), std::abs(layer.frame.size.height));
-    const double c = 2 * (pad + corner) + side;
+    const double w = 2 * (pad + corner) + std::abs(layer.frame.size.width);
+    const double h = 2 * (pad + corner) + std::abs(layer.frame.size.height);
+    const double c = std::max(w, h);
     double limit = 16000;
     if (c >= 1) {
         limit = 16000 / c;
         x = std::min(x, limit);
     } else {
         x = std::min(x, 16000.0);
+    }
+    // Rasters live in memory, not on a graphics card: a large layer at a high zoom is drawn
+    // from a raster of at most 32 million pixels, enlarged.
+    if (w * h >= 1) {
+        limit = std::min(limit, std::sqrt(kLayerRasterPixels / (w * h)));
+        x = std::min(x, limit);
     }
     const double q = LayerRasterizer::quantizeScale(x);
     if (q <= limit) return q;
@@ -135,13 +145,13 @@ std::optional<LayerPicture> CanvasBitmaps::layerImage(const Layer& layer, const 
             LayerRasterizer::shared().lookupCached(layer, scope, s)) {
         last_[key] = Last{raster->image, raster->padding, layer.frame.size, s, std::move(request)};
         const Image image = CanvasTextures::shared().textureOrPlain(raster->image);
-        return LayerPicture{stretched(image, x / s, x / s), raster->padding};
+        return stretched(image, raster->padding, x / s, x / s);
     }
     const auto found = last_.find(key);
     if (found != last_.end() && found->second.request == request) {
         const Last& L = found->second;
         const Image image = CanvasTextures::shared().textureOrPlain(L.image);
-        return LayerPicture{stretched(image, x / s, x / s), L.padding};
+        return stretched(image, L.padding, x / s, x / s);
     }
     missed_ = true;
     requestLayer(layer, scope, s);
@@ -152,7 +162,7 @@ std::optional<LayerPicture> CanvasBitmaps::layerImage(const Layer& layer, const 
     const double sx = x * (2 * L.padding + frame.width) / std::max(L.image.width(), 1);
     const double sy = x * (2 * L.padding + frame.height) / std::max(L.image.height(), 1);
     if (!finite(sx) || !finite(sy) || !(sx > 0) || !(sy > 0)) return std::nullopt;
-    return LayerPicture{stretched(image, sx, sy), L.padding};
+    return stretched(image, L.padding, sx, sy);
 }
 
 void CanvasBitmaps::requestLayer(const Layer& layer, const RenderScope& scope, double s) {

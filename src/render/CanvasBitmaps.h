@@ -71,6 +71,7 @@ public:
     static constexpr std::int64_t kGroupPixelLimit = 16000000;   // pixels of one group bitmap
     static constexpr std::int64_t kGroupSideLimit = 16000;
     static constexpr std::size_t kBackdropLimit = 8;
+    static constexpr double kLayerRasterPixels = 32000000;  // padded area of one layer raster
 
     // The application's instance; tests may make their own.
     static CanvasBitmaps& shared();
@@ -83,7 +84,8 @@ public:
     void setScheduler(Scheduler* scheduler) { scheduler_ = scheduler; }
 
     // The raster scale for a layer drawn at pixel scale x: a quarter octave at or above x,
-    // lowered so the padded long side stays within 16000 pixels.
+    // lowered so the padded long side stays within 16000 pixels and the padded area within
+    // 32 million.
     static double layerScale(const Layer& layer, double x);
     // "<UUID> <appearance hash> <scale>": one rasterisation of a layer.
     static std::string requestKey(const Layer& layer, double s);

@@ -50,7 +50,9 @@ Image composeCanvasFrame(CanvasBitmaps& bitmaps, const Design& design, const Ren
     };
     const Image composite = LayerCompositor::composite(design, background, exclude, groups, source, s);
     if (composite.isEmpty() || viewport.isEmpty()) return {};
-    return composite.transformed(Affine::translation(-viewport.x, -viewport.y))
+    // Moved by whole drawable pixels: a shift of less than half a pixel is not worth
+    // resampling the whole frame.
+    return composite.transformed(Affine::translation(-std::round(viewport.x), -std::round(viewport.y)))
         .cropped(ImageRect::make(0, 0, pw, ph));
 }
 

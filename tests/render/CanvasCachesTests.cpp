@@ -42,6 +42,11 @@ TEST(CanvasBitmaps, LayerScales) {
     shadowed.effects.shadow = ShadowEffect{{0, 0, 0, 1}, 20, 10, 10};
     const double s = CanvasBitmaps::layerScale(shadowed, 20);
     EXPECT_LE(s * (1000 + 2 * measurePadding(shadowed.effects)), 16000);
+    // A page-sized layer at zoom 8 on a screen of scale 2 stays within 32 million pixels.
+    const Layer page = colorLayer("Page", {1, 1, 1, 1}, {{0, 0}, {1080, 1920}});
+    const double p = CanvasBitmaps::layerScale(page, 16);
+    EXPECT_LE(1080 * p * 1920 * p, CanvasBitmaps::kLayerRasterPixels);
+    EXPECT_EQ(p, LayerRasterizer::quantizeScale(p));
     EXPECT_EQ(CanvasBitmaps::requestKey(wide, 1.5).substr(0, 37), wide.id.toString() + " ");
 }
 
@@ -64,7 +69,9 @@ TEST(CanvasBitmaps, LayersLandInTheBackgroundAndFallBackToTheirLatestRaster) {
     layer.frame.size.width = 80;
     picture = bitmaps.layerImage(layer, scope, 1);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->image.extent(), ImageRect::make(0, 0, 80, 20));
+    EXPECT_EQ(picture->image.extent(), ImageRect::make(0, 0, 40, 20));
+    EXPECT_EQ(picture->stretchX, 2);
+    EXPECT_EQ(picture->stretchY, 1);
     EXPECT_EQ(bitmaps.requestCount(), 2u);
     settle(bitmaps);
 
