@@ -229,12 +229,12 @@ void BM_LiveRasterResizeWarp_OpenCV(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_CanvasMoveOneLayer_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasMoveOneLayer_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasSameBitmaps_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CanvasZoom_Ours)->Arg(25)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasZoom_Ours)->Arg(25)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasZoomWithinQuarterOctave_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LiveRasterRefresh_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LiveRasterResizeWarp_OpenCV)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveRasterRefresh_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LiveRasterResizeWarp_OpenCV)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

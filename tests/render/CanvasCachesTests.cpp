@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QCoreApplication>
+
 #include "platform/core/CachePurges.h"
 #include "platform/core/Scheduler.h"
 #include "render/CanvasBitmaps.h"
@@ -103,6 +105,31 @@ TEST(CanvasBitmaps, AFailedLayerWaitsForThePurge) {
     EXPECT_FALSE(bitmaps.layerImage(empty, scope, 1));
     EXPECT_EQ(bitmaps.requestCount(), 2u);
     settle(bitmaps);
+}
+
+TEST(CanvasBitmaps, WorkLandingAfterTheCachesAreGoneChangesNothing) {
+    const RenderScope scope;
+    const Layer layer = colorLayer("Late", {0, 1, 0, 1}, {{0, 0}, {30, 30}});
+    ManualScheduler clock;
+    Layer group = colorLayer("Group", {0, 0, 0, 0}, {{0, 0}, {30, 30}});
+    group.content = LayerContent::group({});
+    const ImageRect page = ImageRect::make(0, 0, 30, 30);
+    {
+        CanvasBitmaps bitmaps;
+        bitmaps.setScheduler(&clock);
+        EXPECT_FALSE(bitmaps.layerImage(layer, scope, 3));
+        bitmaps.groupImage(group, 7, [] { return Image::constant({0, 0, 1, 1}).cropped(
+                                              ImageRect::make(0, 0, 30, 30)); },
+                           page, page);
+        ASSERT_EQ(bitmaps.pendingGroups().size(), 1u);
+    }
+    // The raster and the group wait land on freed caches: nothing is touched.
+    clock.advanceSeconds(CanvasBitmaps::kGroupDelay);
+    ASSERT_TRUE(runEventsUntil([&] {
+        return LayerRasterizer::shared().lookupCached(layer, scope, CanvasBitmaps::layerScale(layer, 3))
+            .has_value();
+    }));
+    QCoreApplication::processEvents();
 }
 
 struct GroupFixture {
