@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,12 +18,17 @@
 
 #include "app/ApplicationWindow.h"
 #include "appmodel/AppModel.h"
+#include "platform/ui/Motion.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/shell/NightSky.h"
+#include "ui/shell/SharedViews.h"
 #include "ui/shell/NightSkyRenderer.h"
 #include "ui/shell/Theme.h"
 
 #include <QBuffer>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QImageReader>
 
 namespace {
@@ -184,6 +190,8 @@ BENCHMARK(NightSkyImage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void TwinkleTick(benchmark::State& state) {
     QApplication application(argc, argv);
     NightSkyView::setAlwaysAnimate(true);
+    // The sky fades in after its first build; measure it fully shown.
+    Motion::setInstant(true);
     NightSkyView sky;
     sky.resize(1480, 920);
     sky.show();
@@ -197,6 +205,7 @@ void TwinkleTick(benchmark::State& state) {
     }
     state.counters["stars"] = sky.starCount();
     NightSkyView::setAlwaysAnimate(false);
+    Motion::setInstant(false);
 }
 BENCHMARK(TwinkleTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -230,6 +239,63 @@ void CameraThumbnails(benchmark::State& state) {
     state.counters["pictures"] = 10;
 }
 BENCHMARK(CameraThumbnails)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// 60 asset thumbnails scrolling in a grid: main-thread time per frame (the scroll and the
+// repaint it causes), beside the same pictures as QLabel pixmaps already at their shown size.
+void ScrollThumbnails60(benchmark::State& state) {
+    QApplication application(argc, argv);
+    Theme::applyTo(application);
+    const auto folder = scratch() / "thumbs";
+    std::filesystem::create_directories(folder);
+    UserDefaults defaults(folder / "defaults.json");
+    AppSettings settings(defaults);
+    AccountCenter account(settings, defaults, HttpClient::shared());
+    AppModel app(defaults, &settings, &account);
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 60; ++i) {
+        QImage photo(1600, 1200, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+        const auto file = folder / ("photo-" + std::to_string(i) + ".jpg");
+        photo.save(QString::fromStdString(file.string()), "JPEG", 85);
+        files.push_back(file);
+    }
+    const auto assets = app.getLibrary().importFiles(files, AssetOrigin::imported());
+    const bool ours = state.range(0) == 1;
+    constexpr int side = 160, gap = 12, columns = 8;
+    QScrollArea area;
+    area.resize(1480, 920);
+    auto* grid = new QWidget;
+    grid->resize(columns * (side + gap), 8 * (side + gap));
+    std::vector<AssetThumb*> thumbs;
+    for (int i = 0; i < static_cast<int>(assets.size()); ++i) {
+        const QRect cell((i % columns) * (side + gap), (i / columns) * (side + gap), side, side);
+        if (ours) {
+            auto* thumb = new AssetThumb(assets[i], ContentMode::fill, grid);
+            thumb->setGeometry(cell);
+            thumbs.push_back(thumb);
+        } else {
+            auto* label = new QLabel(grid);
+            QImage picture(files[i].c_str());
+            label->setPixmap(QPixmap::fromImage(
+                picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+            label->setGeometry(cell);
+        }
+    }
+    area.setWidget(grid);
+    area.show();
+    // Every thumbnail has its picture before the measuring starts.
+    while (std::any_of(thumbs.begin(), thumbs.end(), [](AssetThumb* t) { return !t->hasImage(); }))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QScrollBar* bar = area.verticalScrollBar();
+    int step = 8;
+    for (auto _ : state) {
+        if (bar->value() + step > bar->maximum() || bar->value() + step < 0) step = -step;
+        bar->setValue(bar->value() + step);
+        QCoreApplication::processEvents();
+    }
+    state.counters["thumbnails"] = static_cast<double>(assets.size());
+}
+BENCHMARK(ScrollThumbnails60)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

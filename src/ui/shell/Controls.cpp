@@ -539,6 +539,8 @@ QFont makeFixedDigitsFont(double size, QFont::Weight weight) {
     }();
     QFont font = makeInterfaceFont(size, weight);
     font.setFamily(family);
+    // Kerning pairs ("11") would narrow a number again.
+    font.setKerning(false);
     return font;
 }
 

@@ -200,8 +200,18 @@ void NightSkyView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setOpacity(opacity_);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    // Until the next build the pictures keep their frames, pinned at the top left.
-    p.drawImage(QPointF(0, 0), base_);
+    // Until the next build the pictures keep their frames, pinned at the top left. A twinkle
+    // tick exposes only the stars' rectangles: the base is copied rectangle by rectangle, which
+    // costs far less than one draw through a clip of many rectangles.
+    const QRegion& region = event->region();
+    if (region.rectCount() > 1) {
+        const double ratio = base_.devicePixelRatio();
+        for (const QRect& r : region)
+            p.drawImage(QRectF(r), base_,
+                        QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    } else {
+        p.drawImage(QPointF(0, 0), base_);
+    }
     const QRect exposed = event->rect();
     const double t = phase();
     for (const Star& star : stars_) {

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include <QColorDialog>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -37,6 +39,18 @@ protected:
         return *control;
     }
 };
+
+// The value text's digits keep one width, so a changing number does not jitter: the face chosen
+// has tabular default digits, in the size and weight the row uses.
+TEST(SliderRow, ValueDigitsShareOneAdvance) {
+    const QFont font = makeFixedDigitsFont(11, QFont::Medium);
+    EXPECT_EQ(QFontInfo(font).family(), font.family());
+    const QFontMetricsF m(font);
+    const double zero = m.horizontalAdvance(QChar('0'));
+    EXPECT_GT(zero, 0);
+    for (char d = '1'; d <= '9'; ++d) EXPECT_NEAR(m.horizontalAdvance(QChar(d)), zero, 1e-6) << d;
+    EXPECT_NEAR(m.horizontalAdvance("100"), m.horizontalAdvance("111"), 1e-6);
+}
 
 TEST(SliderRow, ValueTextTable) {
     const SliderRow::Range unit{0, 1};
