@@ -36,6 +36,8 @@ protected:
 };
 
 TEST_F(PhotoshopFileToolsTest, ExportWritesThePageAndOpenBringsItBack) {
+    ScopedEnvironment homeFolder("HOME", (scratch / "home").string());
+    ScopedEnvironment movies("XDG_VIDEOS_DIR", (scratch / "Movies").string());
     EXPECT_EQ(exportPSD().text, noProject);
 
     Project project = makeProject("Trip/Day 1");
@@ -90,7 +92,7 @@ TEST_F(PhotoshopFileToolsTest, ExportWritesThePageAndOpenBringsItBack) {
     ASSERT_FALSE(opened.isError) << opened.text;
     EXPECT_NE(opened.json["project_id"], before.toString());
     EXPECT_EQ(opened.json["project_id"], editor().getProject().id.toString());
-    EXPECT_EQ(opened.json["layers"], 1);
+    EXPECT_EQ(opened.json["layers"], 2);  // the white background and "Red"
 
     // Errors: not a string, not a Photoshop file, a truncated file.
     EXPECT_EQ(openPSD({{"path", 3}}).text, "path");

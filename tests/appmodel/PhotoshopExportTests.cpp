@@ -227,6 +227,8 @@ TEST_F(PhotoshopExportTest, OutsideReadersAndOurImporterReadTheRichPage) {
     EXPECT_LE(worst, 1);
 
     // GIMP loads the file with the same layer names (it saves what it loaded; we read that back).
+    // GIMP 2.10 has no adjustment layers (it drops them on load) and puts a clipped layer and its
+    // base into a group of its own; the rest comes through by name.
     const fs::path again = scratch / "gimp.psd";
     const std::string script = "(let ((image (car (gimp-file-load RUN-NONINTERACTIVE \"" + file.string() + "\" \"" +
                                file.string() + "\")))) (file-psd-save RUN-NONINTERACTIVE image (car "
@@ -236,8 +238,10 @@ TEST_F(PhotoshopExportTest, OutsideReadersAndOurImporterReadTheRichPage) {
     std::ifstream gimpIn(again, std::ios::binary);
     const PSDDocument gimp = PSDReader::parse(PSDBytes(std::istreambuf_iterator<char>(gimpIn), {}));
     std::multiset<std::string> gimpNames, ourNames;
-    for (const PSDRecord& r : gimp.layers) gimpNames.insert(r.name);
-    for (const PSDRecord& r : PSDReader::parse(bytes).layers) ourNames.insert(r.name);
+    for (const PSDRecord& r : gimp.layers)
+        if (r.name != "Group added by GIMP") gimpNames.insert(r.name);
+    for (const PSDRecord& r : PSDReader::parse(bytes).layers)
+        if (r.kind != PSDKind::adjustment) ourNames.insert(r.name);
     EXPECT_EQ(gimpNames, ourNames);
 
     // Our importer brings the page back with live text and effects.
@@ -254,6 +258,60 @@ TEST_F(PhotoshopExportTest, OutsideReadersAndOurImporterReadTheRichPage) {
     EXPECT_TRUE(layers.at("Group")->mask);
     EXPECT_TRUE(layers.at("Levels")->isAdjustmentLayer());
     EXPECT_TRUE(imported.leftOut.empty());
+}
+
+TEST_F(PhotoshopExportTest, PsdToolsReadsEveryAdjustmentKind) {
+    struct Case {
+        AdjustmentKind kind;
+        const char* name;  // psd-tools' kind
+        std::function<void(AdjustmentLayerContent&)> change;
+        nlohmann::json values;  // psd-tools' values that must match
+    };
+    const Case cases[] = {
+        {AdjustmentKind::brightnessContrast, "brightnesscontrast",
+         [](auto& c) { c.adjustments.brightness = -0.5, c.adjustments.contrast = 0.4; },
+         {{"brightness", -75}, {"contrast", 40}}},
+        {AdjustmentKind::levels, "levels", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::curves, "curves", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::exposure, "exposure", [](auto& c) { c.adjustments.exposure = 1.5; },
+         {{"exposure", 1.5}, {"offset", 0.0}, {"gamma", 1.0}}},
+        {AdjustmentKind::vibrance, "vibrance", [](auto& c) { c.adjustments.vibrance = 0.3; },
+         {{"vibrance", 30}, {"saturation", 0}}},
+        {AdjustmentKind::hueSaturation, "huesaturation", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::colorBalance, "colorbalance", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::blackWhite, "blackandwhite", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::photoFilter, "photofilter", [](auto& c) { c.photoFilter.density = 0.6; },
+         {{"density", 60}}},
+        {AdjustmentKind::channelMixer, "channelmixer", [](auto& c) { c.channelMixer.monochrome = true; },
+         nlohmann::json::object()},
+        {AdjustmentKind::selectiveColor, "selectivecolor", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::invert, "invert", [](auto&) {}, nlohmann::json::object()},
+        {AdjustmentKind::posterize, "posterize", [](auto& c) { c.posterizeLevels = 6; }, {{"posterize", 6}}},
+        {AdjustmentKind::threshold, "threshold", [](auto& c) { c.threshold = 0.25; }, {{"threshold", 64}}},
+        {AdjustmentKind::gradientMap, "gradientmap", [](auto&) {}, nlohmann::json::object()},
+    };
+    Design design;
+    design.size = {8, 8};
+    design.background = Fill::color({0, 0, 0, 0});
+    for (const Case& c : cases) {
+        AdjustmentLayerContent content = AdjustmentLayerContent::makeDefault(c.kind);
+        c.change(content);
+        Layer layer;
+        layer.name = c.name;
+        layer.content = LayerContent::adjustment(content);
+        design.layers.push_back(layer);
+    }
+    const fs::path file = writePage(design);
+    const nlohmann::json psd = nlohmann::json::parse(
+        run("/usr/bin/python3 '" + (source() / "tests/psd/fixtures/psd_tools_read.py").string() + "' '" +
+            file.string() + "'"));
+    ASSERT_EQ(psd["layers"].size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const nlohmann::json& layer = psd["layers"][i];
+        EXPECT_EQ(layer["kind"], cases[i].name);
+        for (const auto& [key, value] : cases[i].values.items())
+            EXPECT_EQ(layer["values"].value(key, nlohmann::json()), value) << cases[i].name << " " << key;
+    }
 }
 
 }  // namespace

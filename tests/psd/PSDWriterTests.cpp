@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QGuiApplication>
 
 #include "psd/PSDReader.h"
@@ -191,10 +193,15 @@ TEST(PSDWriter, PagesAsFiles) {
         EXPECT_EQ(b.records[0].right - b.records[0].left, 2 * (a.records[0].right - a.records[0].left));
         EXPECT_EQ(b.records[0].top, 2 * a.records[0].top);
         EXPECT_FALSE(a.padded);
-        // Two different colours in a row of two: colour rows of 3 bytes, 27 channel bytes.
-        Layer ramp = colorLayer("Ramp", Rect{{1, 1}, {2, 1}});
-        ramp.content = LayerContent::color(Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}}, 90));
-        EXPECT_TRUE(walk(written(page(5, 3, {ramp})).bytes).padded);
+        // A layer 1.5 wide covers its second pixel half: an alpha row of two values is a
+        // 3-byte literal and the channel data odd; 1 wide keeps every row a 2-byte run.
+        std::set<bool> padding;
+        for (const double width : {1.0, 1.5}) {
+            const Layout l = walk(written(page(5, 3, {colorLayer("Edge", Rect{{0, 0}, {width, 1}})})).bytes);
+            EXPECT_EQ(l.padded, width == 1.5);
+            padding.insert(l.padded);
+        }
+        EXPECT_EQ(padding, (std::set<bool>{false, true}));
     }
 }
 
