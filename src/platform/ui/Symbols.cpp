@@ -34,6 +34,7 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"pencil", 0xe3c9},                          // edit
         {"arrow.uturn.backward", 0xe166},            // undo
         {"arrow.uturn.forward", 0xe15a},             // redo
+        {"arrow.triangle.2.circlepath", 0xe627},     // sync
         {"square.and.arrow.up", 0xe80d},             // share
         {"play.fill", 0xe037},                       // play_arrow
         {"pause.fill", 0xe034},                      // pause

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "ui/design/DesignWorkspace.h"
 #include "ui/shell/ChromeButton.h"
 #include "ui/shell/Theme.h"
 
@@ -69,6 +70,10 @@ EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
 
     area_ = new Stage(this);
     layout->addWidget(area_, 1);
+    auto* areaLayout = new QVBoxLayout(area_);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    designWorkspace_ = new DesignWorkspace(editor_, area_);
+    areaLayout->addWidget(designWorkspace_);
 
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::workspace) follow();
@@ -79,6 +84,7 @@ EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
 void EditorView::follow() {
     name_->setText(QString::fromStdString(editor_.getProject().name));
     design_->setChecked(editor_.getWorkspace() == Workspace::design);
+    designWorkspace_->setVisible(editor_.getWorkspace() == Workspace::design);
     montage_->setChecked(editor_.getWorkspace() == Workspace::montage);
 }
 

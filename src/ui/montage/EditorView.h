@@ -11,6 +11,7 @@ class QLabel;
 namespace pelmora {
 
 class AppModel;
+class DesignWorkspace;
 class ProjectEditor;
 
 class EditorView : public QWidget {
@@ -28,6 +29,8 @@ public:
     QLabel* nameLabel() const { return name_; }
     // The area under the bar where the current workspace shows.
     QWidget* workspaceArea() const { return area_; }
+    // The design side, shown while the design workspace is open.
+    DesignWorkspace* designWorkspace() const { return designWorkspace_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +45,7 @@ private:
     QAbstractButton* montage_;
     QLabel* name_;
     QWidget* area_;
+    DesignWorkspace* designWorkspace_;
 };
 
 }  // namespace pelmora
