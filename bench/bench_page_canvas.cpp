@@ -22,6 +22,7 @@
 #include "render/LiveRaster.h"
 #include "render/LiveRasterFrame.h"
 #include "support/TwentyLayerPage.h"
+#include "ui/design/CanvasGeometry.h"
 
 namespace {
 
@@ -99,6 +100,34 @@ void BM_CanvasMoveOneLayer_Ours(benchmark::State& state) {
         canvas.frame(page, v);
     }
     state.counters["rasters"] = double(LayerRasterizer::shared().renderCount() - before);
+    state.counters["pixels"] = double(v.pw) * v.ph;
+}
+
+// One step of a move drag on the page, as the canvas runs it: the snapping against the other
+// layers (page edges, centre and 3 lines per layer), the live edit of the dragged layer's
+// origin with the groups refitted, then the frame re-composed from the cached bitmaps. The
+// peer is QPainter drawing the same bitmaps (below).
+void BM_CanvasDragLoop_Ours(benchmark::State& state) {
+    Canvas canvas;
+    Design page = bench().page;
+    const View v = viewAt(fitZoom());
+    canvas.warm(page, v);
+    const std::size_t dragged = 6;
+    const Rect start = page.layers.at(dragged).frame;
+    std::vector<Rect> candidates;
+    for (std::size_t i = 0; i < page.layers.size(); ++i) {
+        if (i != dragged) candidates.push_back(page.layers.at(i).frame);
+    }
+    double t = 0;
+    for (auto _ : state) {
+        t = t > 200 ? 0 : t + 3.7;
+        const MoveStep step = moveStep(start, t, t / 2, false, false, candidates, page.size,
+                                       v.zoom, {});
+        page.layers.mutableAt(dragged).frame.origin = {start.minX() + step.dx,
+                                                       start.minY() + step.dy};
+        page.updateGroupFrames();
+        canvas.frame(page, v);
+    }
     state.counters["pixels"] = double(v.pw) * v.ph;
 }
 
@@ -230,6 +259,7 @@ void BM_LiveRasterResizeWarp_OpenCV(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CanvasMoveOneLayer_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CanvasDragLoop_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasSameBitmaps_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasZoom_Ours)->Arg(25)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasZoomWithinQuarterOctave_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
@@ -47,7 +48,10 @@ protected:
         event->acceptProposedAction();
         if (urls.empty()) return;
         QMetaObject::invokeMethod(
-            this, [editor = &editor_, urls] { editor->importDroppedFiles(urls, std::nullopt); },
+            this,
+            [editor = QPointer<ProjectEditor>(&editor_), urls] {
+                if (editor) editor->importDroppedFiles(urls, std::nullopt);
+            },
             Qt::QueuedConnection);
     }
 
@@ -231,6 +235,10 @@ DesignCanvas::DesignCanvas(ProjectEditor& editor, QWidget* parent)
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncPage(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncPage(); });
     connect(&editor_, &ProjectEditor::changed, this, &DesignCanvas::follow);
+    connect(&editor_, &QObject::destroyed, this, [this] {
+        editorGone_ = true;
+        hide();
+    });
     layoutPage();
 }
 
@@ -260,7 +268,7 @@ void DesignCanvas::follow(EditorField field) {
 
 void DesignCanvas::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shown_) return;
+    if (shown_ || editorGone_) return;
     shown_ = true;
     viewport_ = {double(width()), double(height())};
     fit(editor_, viewport_);
@@ -277,7 +285,7 @@ void DesignCanvas::resizeEvent(QResizeEvent* event) {
 }
 
 void DesignCanvas::layoutPage() {
-    if (laying_) return;
+    if (laying_ || editorGone_) return;
     laying_ = true;
     const Design& design = editor_.getCurrentDesign();
     const double zoom = editor_.getZoom();
@@ -296,6 +304,7 @@ void DesignCanvas::layoutPage() {
 }
 
 void DesignCanvas::syncPage() {
+    if (editorGone_) return;
     const QPoint origin = page_->mapTo(scroll_->viewport(), page_->pageOrigin().toPoint());
     const Design& design = editor_.getCurrentDesign();
     const double zoom = editor_.getZoom();
@@ -311,6 +320,7 @@ void DesignCanvas::syncPage() {
 }
 
 void DesignCanvas::keyPressEvent(QKeyEvent* event) {
+    if (editorGone_) return QWidget::keyPressEvent(event);
     // A held key acts once.
     if (event->isAutoRepeat()) return event->accept();
     if (handleKey(editor_, event->key(), event->text(), event->modifiers())) {
@@ -321,7 +331,7 @@ void DesignCanvas::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DesignCanvas::pinch(QEvent* event) {
-    if (event->type() != QEvent::NativeGesture) return false;
+    if (event->type() != QEvent::NativeGesture || editorGone_) return false;
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
@@ -408,6 +418,7 @@ void RulersOverlay::dragEnded(PageGuide::Axis axis, QPointF at) {
 }
 
 void RulersOverlay::paintEvent(QPaintEvent*) {
+    if (!parentWidget()->isVisible()) return;
     QPainter painter(this);
     const Rect& page = editor_.getPageInViewport();
     const double zoom = editor_.getZoom();

@@ -76,6 +76,7 @@ private:
     double magnification_ = 1;
     bool shown_ = false;
     bool laying_ = false;
+    bool editorGone_ = false;
 };
 
 // The rulers along the top and left of the canvas viewport, graduated in page units and

@@ -8,7 +8,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QUrl>
 
 #include "platform/ui/InterfaceFonts.h"
@@ -26,9 +29,12 @@ namespace pelmora {
 class PageOverlay : public QWidget {
 public:
     explicit PageOverlay(PageView& page) : QWidget(&page), page_(page) {
-        setMouseTracking(false);
+        setMouseTracking(true);
         setAcceptDrops(false);
     }
+
+    // The tooltip of the rotate knob.
+    static constexpr const char* rotateHelp = "Rotate (⇧ for 15°)";
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -42,8 +48,21 @@ protected:
         page_.pointerPress(page_.toPage(event->position()), event->modifiers());
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        if (!(event->buttons() & Qt::LeftButton)) return;
+        if (!(event->buttons() & Qt::LeftButton)) return hover(event->position());
         page_.pointerMove(page_.toPage(event->position()), event->modifiers());
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const PageView::Target target = page_.hitTest(page_.toPage(help->pos()));
+            if (std::holds_alternative<PageView::RotateKnob>(target)) {
+                QToolTip::showText(help->globalPos(), QString::fromUtf8(rotateHelp), this);
+            } else {
+                QToolTip::hideText();
+            }
+            return true;
+        }
+        return QWidget::event(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return event->ignore();
@@ -55,6 +74,16 @@ protected:
     }
 
 private:
+    // Over a guide the cursor tells which way it moves; elsewhere the arrow.
+    void hover(QPointF at) {
+        const PageView::Target target = page_.hitTest(page_.toPage(at));
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (auto* guide = std::get_if<PageView::GuideTarget>(&target)) {
+            shape = page_.guideIsVertical(guide->id) ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+        }
+        if (cursor().shape() != shape) setCursor(shape);
+    }
+
     PageView& page_;
 };
 
@@ -89,9 +118,24 @@ PageView::PageView(ProjectEditor& editor, QWidget* parent)
     setAcceptDrops(true);
     canvas_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->raise();
+    // A view can outlive its editor by a turn of the event loop (another project opened): it
+    // then shows and does nothing.
+    connect(&editor_, &QObject::destroyed, this, [this] {
+        editorGone_ = true;
+        gesture_.reset();
+        hide();
+    });
 }
 
 PageView::~PageView() = default;
+
+bool PageView::guideIsVertical(const Uuid& id) const {
+    if (!design_.guides) return false;
+    for (const PageGuide& guide : *design_.guides) {
+        if (guide.id == id) return guide.axis == PageGuide::Axis::vertical;
+    }
+    return false;
+}
 
 Rect PageView::visibleRect() const {
     return pelmora::visibleRect(design_.size, zoom_, viewport_, inViewport_);
@@ -103,6 +147,7 @@ SnapLines PageView::snapLines() const {
 }
 
 void PageView::sync(Size viewport, Rect inViewport) {
+    if (editorGone_) return;
     design_ = editor_.getCurrentDesign();
     zoom_ = editor_.getZoom();
     viewport_ = viewport;
@@ -213,7 +258,7 @@ QPointF PageView::rotateKnobPlace(const Layer& layer) const {
 }
 
 PageView::Target PageView::hitTest(Point p) const {
-    if (!finitePoint(p)) return Nothing{};
+    if (editorGone_ || !finitePoint(p)) return Nothing{};
     const CanvasTool tool = editor_.getTool();
     const std::optional<Uuid>& editing = editor_.getEditingTextID();
     if (showsSelectionOverlay()) {
@@ -270,13 +315,13 @@ PageView::Target PageView::hitTest(Point p) const {
 // --- Pointer ---------------------------------------------------------------------------------
 
 void PageView::pointerPress(Point at, Qt::KeyboardModifiers) {
-    if (!finitePoint(at)) return;
+    if (editorGone_ || !finitePoint(at)) return;
     if (gesture_ && gesture_->dragging) endDrag(at);
     gesture_ = Gesture{hitTest(at), at};
 }
 
 void PageView::pointerMove(Point at, Qt::KeyboardModifiers modifiers) {
-    if (!gesture_ || !finitePoint(at)) return;
+    if (editorGone_ || !gesture_ || !finitePoint(at)) return;
     if (!gesture_->dragging) {
         if (std::holds_alternative<Nothing>(gesture_->target)) return;
         // The move drag starts after 2 points, the handles' drags after 1.
@@ -290,7 +335,7 @@ void PageView::pointerMove(Point at, Qt::KeyboardModifiers modifiers) {
 }
 
 void PageView::pointerRelease(Point at, Qt::KeyboardModifiers modifiers) {
-    if (!gesture_) return;
+    if (editorGone_ || !gesture_) return;
     Gesture gesture = *gesture_;
     if (gesture.dragging) {
         endDrag(finitePoint(at) ? at : gesture.pressAt);
@@ -307,6 +352,7 @@ void PageView::pointerRelease(Point at, Qt::KeyboardModifiers modifiers) {
 
 void PageView::pointerDoubleClick(Point at, Qt::KeyboardModifiers modifiers) {
     gesture_.reset();
+    if (editorGone_) return;
     Target target = hitTest(at);
     if (auto* layer = std::get_if<LayerTarget>(&target)) {
         click(layer->id, modifiers & Qt::ShiftModifier);
@@ -593,6 +639,7 @@ void PageView::paintEvent(QPaintEvent*) {
 }
 
 void PageView::paintOverlay(QPainter& painter) const {
+    if (editorGone_) return;
     const Size size = design_.size;
     if (editor_.getShowsGrid()) paintGrid(painter, size, zoom_, editor_.getGridSpacing());
     if (editor_.getShowsGuides()) paintGuides(painter, design_, zoom_);
@@ -626,6 +673,7 @@ void PageView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PageView::dropEvent(QDropEvent* event) {
+    if (editorGone_) return;
     std::vector<std::filesystem::path> urls;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile()) urls.emplace_back(url.toLocalFile().toStdString());
@@ -639,7 +687,10 @@ void PageView::dropEvent(QDropEvent* event) {
     if (onPage) point = Point{at.x / zoom_, at.y / zoom_};
     // Placed from the event loop: the drop answers at once.
     QMetaObject::invokeMethod(
-        this, [editor = &editor_, urls, point] { editor->importDroppedFiles(urls, point); },
+        this,
+        [editor = QPointer<ProjectEditor>(&editor_), urls, point] {
+            if (editor) editor->importDroppedFiles(urls, point);
+        },
         Qt::QueuedConnection);
 }
 

@@ -64,6 +64,7 @@ public:
     using Target = std::variant<Nothing, LayerTarget, ResizeHandle, RotateKnob, CornerHandle,
                                 GuideTarget>;
     Target hitTest(Point page) const;
+    bool guideIsVertical(const Uuid& id) const;
     // The layers that get a hit shape, bottom first.
     std::vector<Layer> hitLayers() const;
     // The handles' centres in the "page" space (single selection; line shapes two).
@@ -129,6 +130,7 @@ private:
         CornerPins startPins;
     };
     std::optional<Gesture> gesture_;
+    bool editorGone_ = false;
 };
 
 }  // namespace pelmora

@@ -14,6 +14,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
+#include "support/ui/XvfbSession.h"
 #include "ui/design/PageCanvas.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/DesignWorkspace.h"
@@ -501,8 +502,14 @@ TEST_F(DesignCanvasTest, RulersMakeGuidesAndGuidesMoveOffThePage) {
     EXPECT_EQ(history().back(), "New guide");
     settle();
     testing::saveShot(grab(canvas), "design-canvas-rulers-guide");
-    // The guide dragged above the page is moved, then deleted: two entries.
     PageView& view = *canvas.pageView();
+    // Over the guide the cursor shows it moves up and down.
+    const QPointF over = at(canvas, 500, guide.position);
+    testing::mouseMove(&view, over);
+    EXPECT_EQ(view.childAt(over.toPoint())->cursor().shape(), Qt::SizeVerCursor);
+    testing::mouseMove(&view, at(canvas, 500, 300));
+    EXPECT_EQ(view.childAt(over.toPoint())->cursor().shape(), Qt::ArrowCursor);
+    // The guide dragged above the page is moved, then deleted: two entries.
     testing::drag(&view, at(canvas, 500, guide.position), at(canvas, 500, -10));
     EXPECT_EQ(editor().getCurrentDesign().guides->size(), 1u);
     const auto h = history();
@@ -559,6 +566,65 @@ TEST_F(DesignCanvasTest, TheEditorShowsTheDesignWorkspace) {
     EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, QPoint(9, 9) * ratio),
                                     QColor::fromRgbF(0.016f, 0.024f, 0.067f), 6));
     EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, QPoint(40, 40) * ratio), Theme::stage(), 6));
+}
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// The design workspace as a person sees it: this test program shows the real window with an
+// open project on a virtual X display (the child below), and the screen is grabbed to a PNG.
+class DesignWorkspaceOnXvfb : public testing::UiTest {};
+
+TEST_F(DesignWorkspaceOnXvfb, Child) {
+    if (!qEnvironmentVariableIsSet("PELMORA_XVFB_CHILD")) GTEST_SKIP() << "runs under the test below";
+    ProjectEditor& ed = openProject("Launch poster");
+    ed.applyWithoutUndo([](Project& p) {
+        Design& page = p.designs.mutableAt(0);
+        page.layers.push_back(ProjectEditor::makePlainLayer(
+            "Card", LayerContent::shape(ShapeContent(ShapeKind::rectangle)), {{140, 160}, {800, 420}}));
+        Layer turned = ProjectEditor::makePlainLayer(
+            "Badge", LayerContent::shape(ShapeContent(ShapeKind::rectangle)), {{620, 700}, {300, 200}});
+        turned.rotation = 20;
+        page.layers.push_back(turned);
+    });
+    ed.setSelection({ed.getCurrentDesign().layers.at(1).id});
+    ed.setShowsRulers(true);
+    mainWindow();
+    settle();
+    // Stays up until the session ends it.
+    for (int i = 0; i < 600; ++i) QTest::qWait(100);
+}
+
+TEST(DesignWorkspaceScreen, OnARealDisplay) {
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELMORA_XVFB_CHILD", "1");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // The child runs the one test whatever shard this one is.
+    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
+                             "GTEST_OUTPUT", "GTEST_FILTER"}) {
+        env.remove(name);
+    }
+    QProcess& child = display.start(QCoreApplication::applicationFilePath(),
+                                    {"--gtest_filter=DesignWorkspaceOnXvfb.Child"}, env);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QImage screen;
+    const bool shown = testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() && testing::countNear(screen, Qt::white, 4) > 100000 &&
+                   testing::countNear(screen, Theme::accent(), 30) > 200;
+        },
+        std::chrono::seconds(60));
+    ASSERT_FALSE(screen.isNull());
+    testing::saveShot(screen, "xvfb-design-workspace");
+    ASSERT_TRUE(shown);
+    // The rulers' background runs along the top of the canvas.
+    EXPECT_GT(testing::countNear(screen, QColor::fromRgbF(0.055f, 0.071f, 0.157f), 3), 5000);
 }
 
 }  // namespace
