@@ -12,6 +12,7 @@
 #include "agent/CoreTools.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
+#include "platform/core/Cancellation.h"
 #include "platform/core/StandardFolders.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
@@ -72,10 +73,18 @@ Task<Answer> exportVideo(Json arguments) {
         settings.resolution =
             ExportSettings::resolutionFromRaw(*text).value_or(ExportSettings::Resolution::p1080);
 
+    // Stopped when the call is cancelled (its client gives up or says so) and when the
+    // application quits; registered before it starts, so a quit in between stops it too.
+    auto cancellation = std::make_shared<Cancellation>(co_await currentCancellation());
+    auto running = std::make_shared<StoppableWork::Handle>(StoppableWork::track(cancellation));
+
     // The export's own error passes through unchanged.
     // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
-    auto work = onWorker([project = std::move(project), settings, destination] {
-        MontagePlayer::exportMovie(project, settings, destination, {});
+    auto work = onWorker([project = std::move(project), settings, destination, cancellation,
+                          running] {
+        // Ended here, on the worker, even when the main thread never resumes the tool.
+        const std::shared_ptr<void> ended(nullptr, [running](void*) { running->reset(); });
+        MontagePlayer::exportMovie(project, settings, destination, {}, cancellation.get());
     });
     co_await work;
     co_return Json{{"path", destination.string()}};

@@ -13,6 +13,7 @@
 #include "agent/AgentBridge.h"
 #include "app/LaunchFlags.h"
 #include "appmodel/AppModel.h"
+#include "platform/core/Cancellation.h"
 #include "state/MemoryWatch.h"
 
 namespace pelmora {
@@ -61,6 +62,9 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 }
 
 void PelmoraApp::saveOnQuit(AppModel& app) {
+    // A running export is stopped, not waited for: its temporary file goes, whatever stood at
+    // its destination stays, and the process can end within moments.
+    StoppableWork::stopAll(kStopLimit);
     if (ProjectEditor* editor = app.getEditor()) {
         editor->save();
         // The process ends next: the write is waited for, within a bound, and what could not
