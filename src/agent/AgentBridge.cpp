@@ -434,7 +434,8 @@ Task<std::optional<std::string>> AgentBridge::handleMessage(Json message) {
             co_return replyWith(idText, AgentTools::errorContent("Unknown tool " + toolName));
 
         // Cancelled with the request (its client went away) or by notifications/cancelled.
-        auto cancellation = std::make_shared<Cancellation>(co_await currentCancellation());
+        std::shared_ptr<Cancellation> request = co_await currentCancellation();
+        auto cancellation = std::make_shared<Cancellation>(request);
         const std::shared_ptr<RunningCalls> running = runningCalls_;
         const auto entry = running->byId.emplace(idText, cancellation);
 

@@ -75,7 +75,8 @@ Task<Answer> exportVideo(Json arguments) {
 
     // Stopped when the call is cancelled (its client gives up or says so) and when the
     // application quits; registered before it starts, so a quit in between stops it too.
-    auto cancellation = std::make_shared<Cancellation>(co_await currentCancellation());
+    std::shared_ptr<Cancellation> call = co_await currentCancellation();
+    auto cancellation = std::make_shared<Cancellation>(call);
     auto running = std::make_shared<StoppableWork::Handle>(StoppableWork::track(cancellation));
 
     // The export's own error passes through unchanged.
