@@ -74,17 +74,16 @@ Task<Answer> exportVideo(Json arguments) {
             ExportSettings::resolutionFromRaw(*text).value_or(ExportSettings::Resolution::p1080);
 
     // Stopped when the call is cancelled (its client gives up or says so) and when the
-    // application quits; registered before it starts, so a quit in between stops it too.
+    // application quits; registered before it starts, so a quit in between stops it too. It
+    // counts as running until the tool has its outcome back on the main thread, so that
+    // quitting lets the call end and answer.
     std::shared_ptr<Cancellation> call = co_await currentCancellation();
     auto cancellation = std::make_shared<Cancellation>(call);
-    auto running = std::make_shared<StoppableWork::Handle>(StoppableWork::track(cancellation));
+    const StoppableWork::Handle running = StoppableWork::track(cancellation);
 
     // The export's own error passes through unchanged.
     // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
-    auto work = onWorker([project = std::move(project), settings, destination, cancellation,
-                          running] {
-        // Ended here, on the worker, even when the main thread never resumes the tool.
-        const std::shared_ptr<void> ended(nullptr, [running](void*) { running->reset(); });
+    auto work = onWorker([project = std::move(project), settings, destination, cancellation] {
         MontagePlayer::exportMovie(project, settings, destination, {}, cancellation.get());
     });
     co_await work;

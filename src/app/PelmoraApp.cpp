@@ -1,5 +1,6 @@
 #include "app/PelmoraApp.h"
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 
@@ -63,8 +64,12 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 
 void PelmoraApp::saveOnQuit(AppModel& app) {
     // A running export is stopped, not waited for: its temporary file goes, whatever stood at
-    // its destination stays, and the process can end within moments.
-    StoppableWork::stopAll(kStopLimit);
+    // its destination stays, and the process can end within moments. The loop has ended, so
+    // events are taken here meanwhile: the stopped call resumes, answers and frees its state.
+    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+    while (!StoppableWork::stopAll(std::chrono::milliseconds(5)) &&
+           std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents();
     if (ProjectEditor* editor = app.getEditor()) {
         editor->save();
         // The process ends next: the write is waited for, within a bound, and what could not

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "agent/AgentBridge.h"
 #include "agent/AgentTestSupport.h"
 #include "agent/AgentTools.h"
+#include "agent/ServerSideSocket.h"
 #include "agent/TestToolFamily.h"
 #include "agent/ToolTable.h"
 #include "appmodel/AppModelFixture.h"
@@ -67,16 +67,6 @@ protected:
     std::uint16_t port = 0;
 };
 
-// Bytes this process has taken with read calls, sockets included.
-std::size_t bytesRead() {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::size_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return 0;
-}
-
 TEST_F(HardenedBridgeTest, DeepNestingIsAParseErrorAndServingGoesOn) {
     serve();
     const std::size_t depth = 100'000;
@@ -105,9 +95,9 @@ TEST_F(HardenedBridgeTest, DeepNestingIsAParseErrorAndServingGoesOn) {
 TEST_F(HardenedBridgeTest, BodiesAreRefusedAfterTheirHeadUnread) {
     serve();
     const std::size_t huge = 60'000'000;
-    const std::size_t before = bytesRead();
+    const std::string opening = head("Content-Type: text/plain\r\n", huge);
     RawHttpClient client(port);
-    client.send(head("Content-Type: text/plain\r\n", huge));
+    client.send(opening);
     std::atomic<bool> pushed{false};
     std::thread pusher([&] {
         // Whatever the socket takes until the server closes.
@@ -116,11 +106,15 @@ TEST_F(HardenedBridgeTest, BodiesAreRefusedAfterTheirHeadUnread) {
         pushed = true;
     });
     const RawReply refused = RawReply::parse(client.readAll(10s));
+    // The server's end is still open (it waits a moment for the client to close): of all that
+    // reached it, it has taken the head alone.
+    const auto taken = testing::bytesTakenByServer(client.fd(), port);
     pusher.join();
     EXPECT_EQ(refused.statusLine, "HTTP/1.1 401 Error");
     EXPECT_EQ(refused.body, R"({"error":"unauthorized"})");
     EXPECT_TRUE(pushed);
-    EXPECT_LT(bytesRead() - before, std::size_t(256 << 10));
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(*taken, opening.size());
 
     // With the token, a body beyond what any call needs is refused before it is sent.
     RawHttpClient large(port);

@@ -279,18 +279,30 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     assert.equal(temporaries(folder).length, 1, "the export has begun");
   };
 
+  // What quitting costs here without an export (the sanitizers' checks at exit can take most of
+  // a second): the export may add no more than two seconds to it.
+  const quitting = async (app) => {
+    const asked = Date.now();
+    app.child.kill("SIGTERM");
+    const ended = await app.exited;
+    assert.deepEqual(ended, { code: 0, signal: null }, app.lines.join("\n"));
+    return Date.now() - asked;
+  };
+  const plain = await (async () => {
+    const { app } = await start();
+    const took = await quitting(app);
+    rmSync(app.scratch, { recursive: true, force: true });
+    return took;
+  })();
+
   // Quitting.
   {
     const { app, call, folder, movie } = await start();
     const exporting = call("export_video", { path: movie }).catch(() => undefined);
     await untilExporting(folder);
-    const asked = Date.now();
-    app.child.kill("SIGTERM");
-    const ended = await app.exited;
-    const took = Date.now() - asked;
+    const took = await quitting(app);
     await exporting;
-    assert.deepEqual(ended, { code: 0, signal: null });
-    assert.ok(took < 2000, `ended ${took} ms after SIGTERM`);
+    assert.ok(took < plain + 2000, `ended ${took} ms after SIGTERM (${plain} ms without an export)`);
     assert.deepEqual(temporaries(folder), []);
     assert.equal(readFileSync(movie, "utf8"), "the earlier export");
     rmSync(app.scratch, { recursive: true, force: true });
