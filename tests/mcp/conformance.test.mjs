@@ -15,7 +15,11 @@ import { fileURLToPath } from "node:url";
 const token = "a1b2c3d4e5f60718293a4b5c6d7e8f90";
 const here = fileURLToPath(new URL(".", import.meta.url));
 const suite = join(here, "node_modules", "@modelcontextprotocol", "conformance", "dist", "index.js");
-const scenarios = ["server-initialize", "ping", "tools-list", "dns-rebinding-protection"];
+// tools-call-error calls a tool Pelmora does not have: its failure must come back as a result
+// marked isError, as every failing call does. The other tools-call scenarios need the suite's own
+// test tools, and the SSE ones sessions and server-sent streams, which Pelmora does not offer.
+const scenarios = ["server-initialize", "ping", "tools-list", "tools-call-error",
+  "dns-rebinding-protection"];
 
 let host;
 let proxy;
