@@ -186,8 +186,8 @@ std::chrono::seconds loadLength() {
 }
 
 // 50 clients, each sending `request` on a new connection, again and again, for loadLength():
-// requests per second, the median and 99th percentile of a round trip, failures (resets, refusals,
-// anything but 200) and the resident memory before and after.
+// requests per second, the mean, median and 99th percentile of a round trip, failures (resets,
+// refusals, anything but 200) and the resident memory before and after.
 void underLoad(benchmark::State& state, std::uint16_t port, const std::string& request,
                std::size_t least) {
     constexpr int kClients = 50;
@@ -231,6 +231,10 @@ void underLoad(benchmark::State& state, std::uint16_t port, const std::string& r
                                                       static_cast<std::size_t>(p * latencies.size()))];
     };
     state.counters["req_per_s"] = static_cast<double>(latencies.size()) / seconds;
+    double total = 0;
+    for (double latency : latencies) total += latency;
+    state.counters["mean_ms"] =
+        latencies.empty() ? 0.0 : total / static_cast<double>(latencies.size());
     state.counters["p50_ms"] = percentile(0.50);
     state.counters["p99_ms"] = percentile(0.99);
     state.counters["failed"] = static_cast<double>(failed);
