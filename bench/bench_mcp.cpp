@@ -31,6 +31,7 @@
 #include "agent/ToolTable.h"
 #include "appmodel/AppModel.h"
 #include "platform/defaults/UserDefaults.h"
+#include "support/LoopbackBench.h"
 
 namespace {
 
@@ -255,18 +256,14 @@ BENCHMARK(BM_McpToolsList50Clients)->Iterations(1)->UseRealTime()->Unit(benchmar
 void BM_HttplibToolsList50Clients(benchmark::State& state) {
     const std::string reply =
         "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":" + benchTable().toolsListResult() + "}";
-    httplib::Server server;
-    server.Post("/mcp", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(reply, "application/json");
+    bench::LoopbackServer server([&](httplib::Server& routes) {
+        routes.Post("/mcp", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(reply, "application/json");
+        });
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
     std::string request = toolsListRequest();
     request.insert(request.find("\r\n\r\n"), "\r\nConnection: close");
-    underLoad(state, static_cast<std::uint16_t>(port), request, reply.size());
-    server.stop();
-    thread.join();
+    underLoad(state, server.port(), request, reply.size());
 }
 BENCHMARK(BM_HttplibToolsList50Clients)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
@@ -315,26 +312,23 @@ void BM_McpTokenless60MBPost(benchmark::State& state) {
 BENCHMARK(BM_McpTokenless60MBPost)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // cpp-httplib refusing the same POST from a pre-routing check of the token (made before it
-// reads the body), its payload limit raised to the 64 MiB our server once accepted.
+// reads the body), its payload limit raised to the 64 MiB our server once accepted (the
+// shared loopback server sets it).
 void BM_HttplibTokenless60MBPost(benchmark::State& state) {
-    httplib::Server server;
-    server.set_payload_max_length(64 << 20);
-    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
-        if (request.get_header_value("Authorization") == "Bearer " + std::string(kToken))
-            return httplib::Server::HandlerResponse::Unhandled;
-        response.status = 401;
-        response.set_content(R"({"error":"unauthorized"})", "application/json");
-        return httplib::Server::HandlerResponse::Handled;
+    bench::LoopbackServer server([](httplib::Server& routes) {
+        routes.set_pre_routing_handler([](const httplib::Request& request,
+                                          httplib::Response& response) {
+            if (request.get_header_value("Authorization") == "Bearer " + std::string(kToken))
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.status = 401;
+            response.set_content(R"({"error":"unauthorized"})", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        routes.Post("/mcp", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{}", "application/json");
+        });
     });
-    server.Post("/mcp", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("{}", "application/json");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
-    tokenlessPost(state, static_cast<std::uint16_t>(port), "Connection: close\r\n");
-    server.stop();
-    thread.join();
+    tokenlessPost(state, server.port(), "Connection: close\r\n");
 }
 BENCHMARK(BM_HttplibTokenless60MBPost)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
