@@ -27,8 +27,9 @@ public:
     static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log,
                          const LaunchMode& mode = LaunchFlags::processMode());
 
-    // How long quitting waits for cancelled work (an export) to end.
-    static constexpr std::chrono::milliseconds kStopLimit{1500};
+    // The most quitting waits for cancelled work (an export) to end; a stopped export
+    // normally ends within a frame or two.
+    static constexpr std::chrono::milliseconds kStopLimit{5000};
 
     // Stops running exports (their temporary files removed), then saves the open project, if
     // any, and waits for it and for the library's index to reach the disk (a project write

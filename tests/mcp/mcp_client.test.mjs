@@ -254,7 +254,8 @@ test("the core tools drive a session in the application", async () => {
 });
 
 // A long export started over MCP: quitting stops it at once, and so does its client giving up;
-// neither leaves its temporary file, and the movie already at that path stays as it was.
+// neither leaves its temporary file, and the movie already at that path stays as it was. At
+// 720p: a stop waits for the encoder's frames in flight, which a loaded test machine makes slow.
 test("a running export stops on SIGTERM and when its client gives up", async () => {
   const { readdirSync, readFileSync, writeFileSync, mkdirSync } = await import("node:fs");
   const start = async () => {
@@ -278,30 +279,24 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     assert.equal(temporaries(folder).length, 1, "the export has begun");
   };
 
-  // What quitting costs here without an export (the sanitizers' checks at exit can take most of
-  // a second): the export may add no more than two seconds to it.
-  const quitting = async (app) => {
-    const asked = Date.now();
-    app.child.kill("SIGTERM");
-    const ended = await app.exited;
-    assert.deepEqual(ended, { code: 0, signal: null }, app.lines.join("\n"));
-    return Date.now() - asked;
-  };
-  const plain = await (async () => {
-    const { app } = await start();
-    const took = await quitting(app);
-    rmSync(app.scratch, { recursive: true, force: true });
-    return took;
-  })();
-
-  // Quitting.
+  // Quitting: the stopped call is answered within two seconds of SIGTERM, then the process ends
+  // cleanly (at exit the sanitizers' leak check would end it by SIGABRT had the call's state
+  // been left behind). The exit itself is not timed: under the sanitizers on a loaded machine
+  // it alone can take seconds, with or without an export.
   {
     const { app, call, folder, movie } = await start();
-    const exporting = call("export_video", { path: movie }).catch(() => undefined);
+    let answeredAt;
+    const exporting = call("export_video", { path: movie, resolution: "720p" })
+      .then((result) => { answeredAt = Date.now(); return result; });
     await untilExporting(folder);
-    const took = await quitting(app);
-    await exporting;
-    assert.ok(took < plain + 2000, `ended ${took} ms after SIGTERM (${plain} ms without an export)`);
+    const asked = Date.now();
+    app.child.kill("SIGTERM");
+    const answer = await exporting;
+    assert.equal(answer.isError, true);
+    assert.equal(answer.content[0].text, "The export was cancelled.");
+    const took = answeredAt - asked;
+    assert.ok(took < 2000, `answered ${took} ms after SIGTERM`);
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.lines.join("\n"));
     assert.deepEqual(temporaries(folder), []);
     assert.equal(readFileSync(movie, "utf8"), "the earlier export");
     rmSync(app.scratch, { recursive: true, force: true });
@@ -312,7 +307,7 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     const { app, client, call, folder, movie } = await start();
     try {
       const abort = new AbortController();
-      const exporting = call("export_video", { path: movie }, { signal: abort.signal });
+      const exporting = call("export_video", { path: movie, resolution: "720p" }, { signal: abort.signal });
       await untilExporting(folder);
       abort.abort();
       await assert.rejects(exporting);

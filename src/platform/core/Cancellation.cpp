@@ -1,6 +1,5 @@
 #include "platform/core/Cancellation.h"
 
-#include <condition_variable>
 #include <list>
 #include <mutex>
 
@@ -9,7 +8,7 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::condition_variable ended;
+    std::function<void()> ended;
     std::list<std::shared_ptr<Cancellation>> running;
 };
 
@@ -30,17 +29,21 @@ StoppableWork::Handle StoppableWork::track(std::shared_ptr<Cancellation> cancell
     }
     return Handle(static_cast<void*>(nullptr), [entry](void*) {
         Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        r.running.erase(entry);
-        r.ended.notify_all();
+        std::function<void()> ended;
+        {
+            std::lock_guard lock(r.mutex);
+            r.running.erase(entry);
+            ended = r.ended;
+        }
+        if (ended) ended();
     });
 }
 
-bool StoppableWork::stopAll(std::chrono::milliseconds limit) {
+void StoppableWork::cancelAll(std::function<void()> ended) {
     Registry& r = registry();
-    std::unique_lock lock(r.mutex);
+    std::lock_guard lock(r.mutex);
+    r.ended = std::move(ended);
     for (const auto& cancellation : r.running) cancellation->cancel();
-    return r.ended.wait_for(lock, limit, [&r] { return r.running.empty(); });
 }
 
 std::size_t StoppableWork::running() {

@@ -8,8 +8,8 @@
 // that quitting can cancel it and wait for it to end instead of waiting for it to finish.
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace pelmora {
@@ -38,9 +38,9 @@ class StoppableWork {
 public:
     using Handle = std::shared_ptr<void>;
     static Handle track(std::shared_ptr<Cancellation> cancellation);
-    // Cancels every registered work and waits at most `limit` for all of them to end. True
-    // when none is left.
-    static bool stopAll(std::chrono::milliseconds limit);
+    // Cancels every registered work. From then on `ended` (thread-safe) is called, on whatever
+    // thread, each time a registered work ends, so that a waiter can sleep until `running` is 0.
+    static void cancelAll(std::function<void()> ended);
     static std::size_t running();
 };
 
