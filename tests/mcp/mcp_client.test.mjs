@@ -252,3 +252,53 @@ test("the core tools drive a session in the application", async () => {
     await stopServer(app);
   }
 });
+
+// The layer tools as an outside client sees them: listed after the core (and study) tools, in
+// their own order, and a session that lays a text on a page, reads the layer tree, changes the
+// layer and puts an adjustment layer over it.
+test("the layer tools read and change a page's layers", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const first = names.indexOf("get_layer_tree");
+    assert.ok(first > names.indexOf("undo"), "after the core tools");
+    assert.deepEqual(names.slice(first, first + 10), [
+      "get_layer_tree", "group_layers", "ungroup", "set_layer", "move_layer",
+      "add_adjustment_layer", "update_adjustment_layer", "add_smart_filter",
+      "update_smart_filter", "set_layer_style"]);
+    const tree = tools[first];
+    assert.deepEqual(tree.inputSchema.properties, {});
+    assert.deepEqual(tree.inputSchema.required, []);
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content[0].text;
+    };
+    await call("create_project", { format: "post", name: "Layers" });
+    const text = JSON.parse(await call("design_add_text", { text: "Hello" }));
+    const before = JSON.parse(await call("get_layer_tree", {}));
+    assert.equal(before.layers.length, 1);
+    assert.equal(before.layers[0].id, text.layer_id);
+    assert.equal(before.layers[0].kind, "Text");
+
+    assert.equal(await call("set_layer", { layer_id: text.layer_id, opacity: 0.5, x: 10.9, name: "Title" }),
+      '{"clipped":false}');
+    const levels = JSON.parse(await call("add_adjustment_layer",
+      { kind: "levels", settings: { levels: { in_black: 20 } } }));
+    const after = JSON.parse(await call("get_layer_tree", {}));
+    assert.deepEqual(after.layers.map((l) => [l.id, l.name, l.kind]), [
+      [levels.layer_id, "Levels", "Levels"], [text.layer_id, "Title", "Text"]]);
+    assert.equal(after.layers[1].opacity, 0.5);
+    assert.equal(after.layers[1].x, 10);
+
+    const refused = await client.callTool({ name: "get_layer_tree", arguments: { page: 1 } });
+    assert.equal(refused.isError, true);
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
