@@ -26,13 +26,13 @@ std::set<std::string> keySet(const Names& names) {
 
 // The value of `key` when it is an object, else null.
 const Json* objectArgument(const Json& settings, std::string_view key) {
-    return ToolArguments::readObject(argument(settings, key));
+    return ToolArguments::readObject(args::find(settings, key));
 }
 
 // Exactly `n` numbers, or none.
 template <std::size_t n>
 std::optional<std::array<double, n>> fixedNumbers(const Json& object, std::string_view key) {
-    const std::optional<std::vector<double>> numbers = readNumbers(argument(object, key));
+    const std::optional<std::vector<double>> numbers = readNumbers(args::find(object, key));
     if (!numbers || numbers->size() != n) return std::nullopt;
     std::array<double, n> out;
     std::copy(numbers->begin(), numbers->end(), out.begin());
@@ -80,31 +80,31 @@ void applySliders(const Json& settings, AdjustmentLayerContent& content) {
     }};
     Adjustments& a = content.adjustments;
     for (const auto& [key, member] : sliders)
-        if (auto v = numberArgument(settings, key)) a.*member = clamp(*v / 100, -1, 1);
-    if (auto v = numberArgument(settings, "exposure")) a.exposure = clamp(*v, -5, 5);
-    if (auto v = numberArgument(settings, "gamma")) a.levels.gamma = clamp(*v, 0.1, 9.99);
-    if (auto v = numberArgument(settings, "hue")) a.hue = clamp(*v, -180, 180);
-    if (auto v = numberArgument(settings, "lightness")) content.lightness = clamp(*v / 100, -1, 1);
-    if (auto v = flagArgument(settings, "colorize")) content.colorize = *v;
-    if (auto v = numberArgument(settings, "colorize_hue")) content.colorizeHue = std::fmod(*v, 360);
-    if (auto v = numberArgument(settings, "colorize_saturation"))
+        if (auto v = args::readDouble(settings, key)) a.*member = clamp(*v / 100, -1, 1);
+    if (auto v = args::readDouble(settings, "exposure")) a.exposure = clamp(*v, -5, 5);
+    if (auto v = args::readDouble(settings, "gamma")) a.levels.gamma = clamp(*v, 0.1, 9.99);
+    if (auto v = args::readDouble(settings, "hue")) a.hue = clamp(*v, -180, 180);
+    if (auto v = args::readDouble(settings, "lightness")) content.lightness = clamp(*v / 100, -1, 1);
+    if (auto v = args::readFlag(settings, "colorize")) content.colorize = *v;
+    if (auto v = args::readDouble(settings, "colorize_hue")) content.colorizeHue = std::fmod(*v, 360);
+    if (auto v = args::readDouble(settings, "colorize_saturation"))
         content.colorizeSaturation = clamp(*v / 100, 0, 1);
 }
 
 void applyLevels(const Json& levels, Levels& target) {
     checkKeys(levels, {"in_black", "in_white", "gamma", "out_black", "out_white"}, "levels");
-    if (auto v = numberArgument(levels, "in_black")) target.inBlack = *v / 255;
-    if (auto v = numberArgument(levels, "in_white")) target.inWhite = *v / 255;
-    if (auto v = numberArgument(levels, "gamma")) target.gamma = *v;
-    if (auto v = numberArgument(levels, "out_black")) target.outBlack = *v / 255;
-    if (auto v = numberArgument(levels, "out_white")) target.outWhite = *v / 255;
+    if (auto v = args::readDouble(levels, "in_black")) target.inBlack = *v / 255;
+    if (auto v = args::readDouble(levels, "in_white")) target.inWhite = *v / 255;
+    if (auto v = args::readDouble(levels, "gamma")) target.gamma = *v;
+    if (auto v = args::readDouble(levels, "out_black")) target.outBlack = *v / 255;
+    if (auto v = args::readDouble(levels, "out_white")) target.outWhite = *v / 255;
 }
 
 void applyCurves(const Json& curves, Curves& target) {
     checkKeys(curves, {"rgb", "red", "green", "blue"}, "curves");
     for (auto [key, channel] : {std::pair{"rgb", &Curves::rgb}, std::pair{"red", &Curves::red},
                                 std::pair{"green", &Curves::green}, std::pair{"blue", &Curves::blue}})
-        if (auto points = readPointList(argument(curves, key))) target.*channel = std::move(*points);
+        if (auto points = readPointList(args::find(curves, key))) target.*channel = std::move(*points);
 }
 
 void applyColorBalance(const Json& balance, ColorBalance& target) {
@@ -114,7 +114,7 @@ void applyColorBalance(const Json& balance, ColorBalance& target) {
          {std::pair{"shadows", &ColorBalance::shadows}, std::pair{"midtones", &ColorBalance::midtones},
           std::pair{"highlights", &ColorBalance::highlights}})
         if (auto values = fixedNumbers<3>(balance, key)) target.*range = percent(*values);
-    if (auto v = flagArgument(balance, "preserve_luminosity")) target.preserveLuminosity = *v;
+    if (auto v = args::readFlag(balance, "preserve_luminosity")) target.preserveLuminosity = *v;
 }
 
 void applyBlackWhite(const Json& blackWhite, BlackWhite& target) {
@@ -124,20 +124,20 @@ void applyBlackWhite(const Json& blackWhite, BlackWhite& target) {
          {std::pair{"reds", &BlackWhite::reds}, std::pair{"yellows", &BlackWhite::yellows},
           std::pair{"greens", &BlackWhite::greens}, std::pair{"cyans", &BlackWhite::cyans},
           std::pair{"blues", &BlackWhite::blues}, std::pair{"magentas", &BlackWhite::magentas}})
-        if (auto v = numberArgument(blackWhite, key)) target.*member = *v / 100;
+        if (auto v = args::readDouble(blackWhite, key)) target.*member = *v / 100;
     // Present at all: a colour that does not read removes the tint.
-    if (argument(blackWhite, "tint")) {
-        const std::optional<std::string> hex = textArgument(blackWhite, "tint");
+    if (args::find(blackWhite, "tint")) {
+        const std::optional<std::string> hex = args::readText(blackWhite, "tint");
         target.tint = hex ? RGBA::parseHex(*hex) : std::nullopt;
     }
 }
 
 void applyPhotoFilter(const Json& filter, PhotoFilter& target) {
     checkKeys(filter, {"color", "density", "preserve_luminosity"}, "photo_filter");
-    if (auto hex = textArgument(filter, "color"))
+    if (auto hex = args::readText(filter, "color"))
         if (auto color = RGBA::parseHex(*hex)) target.color = *color;
-    if (auto v = numberArgument(filter, "density")) target.density = clamp(*v / 100, 0, 1);
-    if (auto v = flagArgument(filter, "preserve_luminosity")) target.preserveLuminosity = *v;
+    if (auto v = args::readDouble(filter, "density")) target.density = clamp(*v / 100, 0, 1);
+    if (auto v = args::readFlag(filter, "preserve_luminosity")) target.preserveLuminosity = *v;
 }
 
 void applyChannelMixer(const Json& mixer, ChannelMixer& target) {
@@ -146,7 +146,7 @@ void applyChannelMixer(const Json& mixer, ChannelMixer& target) {
                             std::pair{"green", &ChannelMixer::green},
                             std::pair{"blue", &ChannelMixer::blue}})
         if (auto values = fixedNumbers<4>(mixer, key)) target.*row = percent(*values);
-    if (auto v = flagArgument(mixer, "monochrome")) target.monochrome = *v;
+    if (auto v = args::readFlag(mixer, "monochrome")) target.monochrome = *v;
 }
 
 void applySelectiveColor(const Json& selective, SelectiveColor& target) {
@@ -181,8 +181,8 @@ void applyGrading(const Json& grading, std::optional<ColorGrading>& target) {
                               std::pair{"highlights", &ColorGrading::highlights}})
         if (auto v = fixedNumbers<3>(grading, key))
             result.*wheel = ColorGrading::Wheel{(*v)[0], (*v)[1] / 100, (*v)[2] / 100};
-    if (auto v = numberArgument(grading, "balance")) result.balance = *v / 100;
-    if (auto v = numberArgument(grading, "blending")) result.blending = *v / 100;
+    if (auto v = args::readDouble(grading, "balance")) result.balance = *v / 100;
+    if (auto v = args::readDouble(grading, "blending")) result.blending = *v / 100;
     if (result.isNeutral())
         target.reset();
     else
@@ -221,11 +221,11 @@ void applySettings(const Json& settings, AdjustmentLayerContent& content) {
         applyChannelMixer(*mixer, content.channelMixer);
     if (const Json* selective = objectArgument(settings, "selective_color"))
         applySelectiveColor(*selective, content.selectiveColor);
-    if (auto v = numberArgument(settings, "posterize_levels"))
+    if (auto v = args::readDouble(settings, "posterize_levels"))
         content.posterizeLevels = clamp(std::round(*v), 2, 255);
-    if (auto v = numberArgument(settings, "threshold"))
+    if (auto v = args::readDouble(settings, "threshold"))
         content.threshold = *v >= 255 ? 1 : std::max(*v, 1.0) / 255;
-    if (auto colors = readColors(argument(settings, "gradient")))
+    if (auto colors = readColors(settings, "gradient"))
         if (auto stops = evenStops(*colors)) content.gradient = std::move(*stops);
     if (const Json* mixer = objectArgument(settings, "mixer")) applyMixer(*mixer, a.mixer);
     if (const Json* grading = objectArgument(settings, "grading")) applyGrading(*grading, a.grading);

@@ -17,7 +17,7 @@ namespace {
 
 // The content changed by `settings` when it is an object; the content as it is otherwise.
 AdjustmentLayerContent withSettings(AdjustmentLayerContent content, const Json& arguments) {
-    if (const Json* settings = ToolArguments::readObject(argument(arguments, "settings")))
+    if (const Json* settings = ToolArguments::readObject(args::find(arguments, "settings")))
         applySettings(*settings, content);
     return content;
 }
@@ -33,14 +33,14 @@ struct FilterNumbers {
         };
         const std::optional<SmartFilterControl> radiusControl = getRadiusControl(kind);
         FilterNumbers n;
-        if (auto v = numberArgument(arguments, "amount"))
+        if (auto v = args::readDouble(arguments, "amount"))
             n.amount = boundFilterSetting(*v, reach(getAmountControl(kind)), page);
-        if (auto v = numberArgument(arguments, "radius"))
+        if (auto v = args::readDouble(arguments, "radius"))
             n.radius = boundFilterSetting(*v, radiusControl ? reach(*radiusControl) : 1, page);
-        if (auto v = numberArgument(arguments, "angle")) n.angle = boundDegrees(*v);
-        n.centerX = numberArgument(arguments, "center_x");
-        n.centerY = numberArgument(arguments, "center_y");
-        n.fade = numberArgument(arguments, "fade");
+        if (auto v = args::readDouble(arguments, "angle")) n.angle = boundDegrees(*v);
+        n.centerX = args::readDouble(arguments, "center_x");
+        n.centerY = args::readDouble(arguments, "center_y");
+        n.fade = args::readDouble(arguments, "fade");
         return n;
     }
     void applyTo(SmartFilter& filter) const {
@@ -58,21 +58,21 @@ struct FilterNumbers {
 Task<ToolOutput> addAdjustmentLayer(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     std::optional<AdjustmentKind> kind;
-    if (auto raw = textArgument(arguments, "kind")) kind = parseRawValue<AdjustmentKind>(*raw);
+    if (auto raw = args::readText(arguments, "kind")) kind = parseRawValue<AdjustmentKind>(*raw);
     if (!kind) throw AIError("unknown kind");
     // Read before anything is added: a refused setting adds nothing.
     const AdjustmentLayerContent content =
         withSettings(AdjustmentLayerContent::makeDefault(*kind), arguments);
 
     std::set<Uuid> above;
-    if (auto id = uuidArgument(arguments, "above_layer_id"))
+    if (auto id = ToolArguments::readUUID(args::find(arguments, "above_layer_id")))
         if (editor->getCurrentDesign().findLayerIndex(*id)) above.insert(*id);
     editor->setSelection(std::move(above));
     editor->addAdjustmentLayer(*kind);
     const std::optional<Layer> added = editor->getSelectedLayer();
     if (!added || !added->isAdjustmentLayer()) throw AIError("couldn't add it");
 
-    if (argument(arguments, "settings"))
+    if (args::find(arguments, "settings"))
         editor->updateLayer(added->id, getTitle(*kind), [&](Layer& layer) {
             layer.content = LayerContent::adjustment(content);
         });
@@ -81,11 +81,11 @@ Task<ToolOutput> addAdjustmentLayer(Json arguments) {
 
 Task<ToolOutput> updateAdjustmentLayer(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer layer = findLayer(*editor, argument(arguments, "layer_id"));
+    const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
     const auto* current = layer.content.get<LayerContent::Adjustment>();
     if (!current) throw AIError("layer_id is not an adjustment layer");
     AdjustmentLayerContent content = *current;
-    if (auto raw = textArgument(arguments, "kind"))
+    if (auto raw = args::readText(arguments, "kind"))
         if (auto kind = parseRawValue<AdjustmentKind>(*raw)) content.kind = *kind;
     content = withSettings(std::move(content), arguments);
     editor->updateLayer(layer.id, getTitle(content.kind),
@@ -95,9 +95,9 @@ Task<ToolOutput> updateAdjustmentLayer(Json arguments) {
 
 Task<ToolOutput> addSmartFilter(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer layer = findLayer(*editor, argument(arguments, "layer_id"));
+    const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
     std::optional<SmartFilterKind> kind;
-    if (auto raw = textArgument(arguments, "kind")) kind = parseRawValue<SmartFilterKind>(*raw);
+    if (auto raw = args::readText(arguments, "kind")) kind = parseRawValue<SmartFilterKind>(*raw);
     if (layer.isGroupLayer() || layer.isAdjustmentLayer() || !kind)
         throw AIError("a layer with pixels and a known kind");
 
@@ -112,22 +112,22 @@ Task<ToolOutput> addSmartFilter(Json arguments) {
 
 Task<ToolOutput> updateSmartFilter(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer layer = findLayer(*editor, argument(arguments, "layer_id"));
-    const std::optional<Uuid> filterID = uuidArgument(arguments, "filter_id");
+    const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
+    const std::optional<Uuid> filterID = ToolArguments::readUUID(args::find(arguments, "filter_id"));
     const auto has = [&](const SmartFilter& f) { return f.id == filterID; };
     const auto found = layer.filters ? std::find_if(layer.filters->begin(), layer.filters->end(), has)
                                      : std::vector<SmartFilter>::const_iterator();
     if (!filterID || !layer.filters || found == layer.filters->end())
         throw AIError("unknown filter_id");
 
-    if (flagArgument(arguments, "delete") == true) {
+    if (args::readFlag(arguments, "delete") == true) {
         editor->updateLayer(layer.id, "Delete filter",
                             [&](Layer& l) { removeSmartFilter(l, *filterID); });
         co_return ToolOutput::text("Deleted.");
     }
     const FilterNumbers numbers =
         FilterNumbers::read(arguments, found->kind, editor->getCurrentDesign().size);
-    const std::optional<bool> enabled = flagArgument(arguments, "enabled");
+    const std::optional<bool> enabled = args::readFlag(arguments, "enabled");
     editor->updateLayer(layer.id, "Filter", [&](Layer& l) {
         if (!l.filters) return;
         auto it = std::find_if(l.filters->begin(), l.filters->end(), has);

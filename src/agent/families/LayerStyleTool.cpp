@@ -23,19 +23,19 @@ struct StyleValues {
 
     static StyleValues read(const Json& arguments, const Size& page) {
         StyleValues v;
-        v.remove = flagArgument(arguments, "remove") == true;
-        if (auto hex = textArgument(arguments, "color")) v.color = RGBA::parseHex(*hex);
-        if (auto n = numberArgument(arguments, "size")) v.size = boundStyleSize(*n, page);
-        if (auto n = numberArgument(arguments, "x")) v.x = boundOffset(*n, page);
-        if (auto n = numberArgument(arguments, "y")) v.y = boundOffset(*n, page);
-        v.opacity = numberArgument(arguments, "opacity");
-        if (auto n = numberArgument(arguments, "angle")) v.angle = boundDegrees(*n);
-        v.depth = numberArgument(arguments, "depth");
-        if (auto raw = textArgument(arguments, "blend")) v.blend = parseRawValue<BlendMode>(*raw);
-        v.position = textArgument(arguments, "position");
-        v.emboss = flagArgument(arguments, "emboss");
+        v.remove = args::readFlag(arguments, "remove") == true;
+        if (auto hex = args::readText(arguments, "color")) v.color = RGBA::parseHex(*hex);
+        if (auto n = args::readDouble(arguments, "size")) v.size = boundStyleSize(*n, page);
+        if (auto n = args::readDouble(arguments, "x")) v.x = boundOffset(*n, page);
+        if (auto n = args::readDouble(arguments, "y")) v.y = boundOffset(*n, page);
+        v.opacity = args::readDouble(arguments, "opacity");
+        if (auto n = args::readDouble(arguments, "angle")) v.angle = boundDegrees(*n);
+        v.depth = args::readDouble(arguments, "depth");
+        if (auto raw = args::readText(arguments, "blend")) v.blend = parseRawValue<BlendMode>(*raw);
+        v.position = args::readText(arguments, "position");
+        v.emboss = args::readFlag(arguments, "emboss");
         // Any value but a list of strings counts as no colours.
-        v.colors = readColors(argument(arguments, "colors")).value_or(std::vector<RGBA>{});
+        v.colors = readColors(arguments, "colors").value_or(std::vector<RGBA>{});
         return v;
     }
 };
@@ -130,10 +130,10 @@ void applyStyle(std::string_view style, const StyleValues& v, Effects& e) {
 
 Task<ToolOutput> setLayerStyle(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer layer = findLayer(*editor, argument(arguments, "layer_id"));
+    const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
     const StyleValues values = StyleValues::read(arguments, editor->getCurrentDesign().size);
     // An unknown style changes nothing but is still one entry, as any call of the dialog.
-    const std::string style = textArgument(arguments, "style").value_or("");
+    const std::string style = args::readText(arguments, "style").value_or("");
     editor->updateLayer(layer.id, "Layer style",
                         [&](Layer& l) { applyStyle(style, values, l.effects); });
     co_return ToolOutput::text(values.remove ? "Removed." : "Styled.");

@@ -74,14 +74,14 @@ Task<ToolOutput> groupLayers(Json arguments) {
     const std::optional<Layer> group = editor->getSelectedLayer();
     if (selection.empty() || !group || !group->isGroupLayer() || ids.contains(group->id))
         throw AIError("couldn't group");
-    if (std::optional<std::string> name = textArgument(arguments, "name"))
+    if (std::optional<std::string> name = args::readText(arguments, "name"))
         editor->updateLayer(group->id, "Rename", [&](Layer& layer) { layer.name = *name; });
     co_return ToolOutput::json({{"group_id", group->id.toString()}});
 }
 
 Task<ToolOutput> ungroup(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer group = findLayer(*editor, argument(arguments, "group_id"));
+    const Layer group = findLayer(*editor, args::find(arguments, "group_id"));
     if (!group.isGroupLayer()) throw AIError("group_id is not a group");
     editor->setSelection({group.id});
     editor->ungroupLayers();
@@ -90,33 +90,33 @@ Task<ToolOutput> ungroup(Json arguments) {
 
 Task<ToolOutput> setLayer(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer target = findLayer(*editor, argument(arguments, "layer_id"));
+    const Layer target = findLayer(*editor, args::find(arguments, "layer_id"));
     const Design& current = editor->getCurrentDesign();
     const Size pageSize = current.size;
 
     const std::optional<BlendMode> blend = [&]() -> std::optional<BlendMode> {
-        if (auto raw = textArgument(arguments, "blend")) return parseRawValue<BlendMode>(*raw);
+        if (auto raw = args::readText(arguments, "blend")) return parseRawValue<BlendMode>(*raw);
         return std::nullopt;
     }();
-    const std::optional<double> opacity = numberArgument(arguments, "opacity");
-    const std::optional<bool> visible = flagArgument(arguments, "visible");
-    const std::optional<bool> locked = flagArgument(arguments, "locked");
-    const std::optional<bool> clipped = flagArgument(arguments, "clipped");
-    const std::optional<bool> passThrough = flagArgument(arguments, "pass_through");
-    const std::optional<std::string> name = textArgument(arguments, "name");
+    const std::optional<double> opacity = args::readDouble(arguments, "opacity");
+    const std::optional<bool> visible = args::readFlag(arguments, "visible");
+    const std::optional<bool> locked = args::readFlag(arguments, "locked");
+    const std::optional<bool> clipped = args::readFlag(arguments, "clipped");
+    const std::optional<bool> passThrough = args::readFlag(arguments, "pass_through");
+    const std::optional<std::string> name = args::readText(arguments, "name");
     // Bounded before the edit: these become the layer's geometry and what rendering it costs.
     const auto position = [&](std::string_view key) -> std::optional<double> {
-        if (auto v = numberArgument(arguments, key)) return boundPosition(*v, pageSize);
+        if (auto v = args::readDouble(arguments, key)) return boundPosition(*v, pageSize);
         return std::nullopt;
     };
     const auto side = [&](std::string_view key) -> std::optional<double> {
-        if (auto v = numberArgument(arguments, key)) return boundSide(*v, pageSize);
+        if (auto v = args::readDouble(arguments, key)) return boundSide(*v, pageSize);
         return std::nullopt;
     };
     const std::optional<double> x = position("x"), y = position("y");
     const std::optional<double> w = side("w"), h = side("h");
     std::optional<double> rotation;
-    if (auto r = numberArgument(arguments, "rotation")) rotation = boundDegrees(*r);
+    if (auto r = args::readDouble(arguments, "rotation")) rotation = boundDegrees(*r);
 
     editor->editDesign(current.id, "Set layer", [&](Design& page) {
         const std::optional<std::size_t> index = page.findLayerIndex(target.id);
@@ -144,14 +144,14 @@ Task<ToolOutput> setLayer(Json arguments) {
 
 Task<ToolOutput> moveLayer(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const Layer layer = findLayer(*editor, argument(arguments, "layer_id"));
+    const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
     std::optional<Uuid> into;
-    if (textArgument(arguments, "into") != "page") {
-        const Layer group = findLayer(*editor, argument(arguments, "into"));
+    if (args::readText(arguments, "into") != "page") {
+        const Layer group = findLayer(*editor, args::find(arguments, "into"));
         if (!group.isGroupLayer()) throw AIError("into: a group_id or \"page\"");
         into = group.id;
     }
-    const std::optional<Uuid> above = uuidArgument(arguments, "above_id");
+    const std::optional<Uuid> above = ToolArguments::readUUID(args::find(arguments, "above_id"));
     editor->editDesign(editor->getCurrentDesign().id, "Move layer",
                        [&](Design& page) { page.moveLayer(layer.id, into, above); });
     co_return ToolOutput::text("Moved.");

@@ -1,7 +1,7 @@
 #pragma once
-// What the layer family's runs share besides the public readers: reading arguments by name,
-// the answers' identifiers, and the bounds that keep a number from the model from turning
-// into geometry or work nobody asked for.
+// What the layer family's runs share besides the public readers (arguments are read by name
+// through agent/ArgumentReaders.h): lists of ids and colours, the answers' identifiers, and the
+// bounds that keep a number from the model from turning into geometry or work nobody asked for.
 
 #include <algorithm>
 #include <optional>
@@ -10,39 +10,33 @@
 #include <string_view>
 #include <vector>
 
+#include <QImage>
+
+#include "agent/ArgumentReaders.h"
 #include "agent/ToolArguments.h"
 #include "model/Fill.h"
 #include "model/Geometry.h"
-#include "model/RGBA.h"
 #include "model/Json.h"
+#include "model/RGBA.h"
 #include "model/Uuid.h"
 
 namespace pelmora::PhotoshopTools {
 
-inline const Json* argument(const Json& arguments, std::string_view key) {
-    return ToolArguments::member(arguments, key);
-}
-inline std::optional<double> numberArgument(const Json& arguments, std::string_view key) {
-    return readNumber(argument(arguments, key));
-}
-inline std::optional<std::string> textArgument(const Json& arguments, std::string_view key) {
-    return ToolArguments::readString(argument(arguments, key));
-}
-inline std::optional<bool> flagArgument(const Json& arguments, std::string_view key) {
-    return ToolArguments::readBool(argument(arguments, key));
-}
-inline std::optional<Uuid> uuidArgument(const Json& arguments, std::string_view key) {
-    return ToolArguments::readUUID(argument(arguments, key));
-}
+namespace args = ArgumentReaders;
+
 // The UUIDs of an array of strings, each once; strings that hold none are skipped. Any other
 // value, or an array holding something but strings, gives none.
 std::set<Uuid> uuidListArgument(const Json& arguments, std::string_view key);
 
 // The hex colours of an array of strings, the invalid ones dropped; none for any other value,
 // or an array holding something but strings.
-std::optional<std::vector<RGBA>> readColors(const Json* value);
+std::optional<std::vector<RGBA>> readColors(const Json& arguments, std::string_view key);
 // One stop per colour, evenly from 0 to 1; none for fewer than two colours.
 std::optional<std::vector<GradientStop>> evenStops(const std::vector<RGBA>& colors);
+
+// The grey subject mask of a picture, at its size (white on the subject), from the subject
+// matte; none when no subject is found there. Any thread.
+std::optional<QImage> makeSubjectMask(const QImage& picture);
 
 // The first id of a selection as an answer, "" when it is empty.
 std::string firstID(const std::set<Uuid>& ids);

@@ -6,6 +6,8 @@
 #include "agent/families/PhotoshopToolSupport.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
+#include "render/SelectionMasks.h"
+#include "render/SubjectMatte.h"
 
 namespace pelmora::PhotoshopTools {
 
@@ -23,6 +25,13 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"add_smart_filter", addSmartFilter},
         {"update_smart_filter", updateSmartFilter},
         {"set_layer_style", setLayerStyle},
+        {"set_layer_mask", setLayerMask},
+        {"distort_layer", distortLayer},
+        {"merge_layers", mergeLayers},
+        {"select_pixels", selectPixels},
+        {"use_selection", useSelection},
+        {"add_gradient_layer", addGradientLayer},
+        {"page_document", pageDocument},
     };
     return runs;
 }
@@ -30,17 +39,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
 }  // namespace
 
 std::vector<AgentTool> makeTools() {
-    std::vector<AgentTool> tools;
-    for (const AgentTools::ToolSchema& schema : toolSchemas()) {
-        auto run = builtRuns().find(schema.name);
-        if (run == builtRuns().end()) continue;
-        tools.push_back(AgentTool{.name = schema.name,
-                                  .description = schema.description,
-                                  .properties = schema.properties,
-                                  .required = schema.required,
-                                  .run = run->second});
-    }
-    return tools;
+    return AgentTools::makeFamilyTools(toolSchemas(), builtRuns());
 }
 
 Layer findLayer(const ProjectEditor& editor, const Json* value) {
@@ -51,24 +50,18 @@ Layer findLayer(const ProjectEditor& editor, const Json* value) {
 
 std::set<Uuid> uuidListArgument(const Json& arguments, std::string_view key) {
     std::set<Uuid> ids;
-    const Json* list = ToolArguments::readArray(argument(arguments, key));
-    if (!list) return ids;
-    for (const Json& element : *list)
-        if (!element.is_string()) return {};
-    for (const Json& element : *list)
-        if (std::optional<Uuid> id = ToolArguments::readUUID(&element)) ids.insert(*id);
+    if (const auto texts = args::readTexts(arguments, key))
+        for (const std::string& text : *texts)
+            if (const std::optional<Uuid> id = Uuid::parse(text)) ids.insert(*id);
     return ids;
 }
 
-std::optional<std::vector<RGBA>> readColors(const Json* value) {
-    const Json* list = ToolArguments::readArray(value);
-    if (!list) return std::nullopt;
+std::optional<std::vector<RGBA>> readColors(const Json& arguments, std::string_view key) {
+    const auto texts = args::readTexts(arguments, key);
+    if (!texts) return std::nullopt;
     std::vector<RGBA> colors;
-    for (const Json& element : *list) {
-        if (!element.is_string()) return std::nullopt;
-        if (auto color = RGBA::parseHex(element.get_ref<const std::string&>()))
-            colors.push_back(*color);
-    }
+    for (const std::string& text : *texts)
+        if (const std::optional<RGBA> color = RGBA::parseHex(text)) colors.push_back(*color);
     return colors;
 }
 
@@ -79,6 +72,17 @@ std::optional<std::vector<GradientStop>> evenStops(const std::vector<RGBA>& colo
     for (std::size_t i = 0; i < colors.size(); ++i)
         stops.push_back(GradientStop{colors[i], static_cast<double>(i) / last});
     return stops;
+}
+
+std::optional<QImage> makeSubjectMask(const QImage& picture) {
+    if (picture.isNull()) return std::nullopt;
+    const int w = picture.width(), h = picture.height();
+    const std::optional<Image> matte =
+        SubjectMatte::makeMatte(Image::fromBitmap(picture), ImageRect::make(0, 0, w, h));
+    if (!matte) return std::nullopt;
+    std::optional<QImage> mask = renderMask(*matte, w, h);
+    if (mask && !findMaskBounds(*mask)) return std::nullopt;
+    return mask;
 }
 
 std::string firstID(const std::set<Uuid>& ids) {

@@ -51,5 +51,12 @@ Task<ToolOutput> updateAdjustmentLayer(Json arguments);
 Task<ToolOutput> addSmartFilter(Json arguments);
 Task<ToolOutput> updateSmartFilter(Json arguments);
 Task<ToolOutput> setLayerStyle(Json arguments);
+Task<ToolOutput> setLayerMask(Json arguments);
+Task<ToolOutput> distortLayer(Json arguments);
+Task<ToolOutput> mergeLayers(Json arguments);
+Task<ToolOutput> selectPixels(Json arguments);
+Task<ToolOutput> useSelection(Json arguments);
+Task<ToolOutput> addGradientLayer(Json arguments);
+Task<ToolOutput> pageDocument(Json arguments);
 
 }  // namespace pelmora::PhotoshopTools

@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <QBuffer>
+#include <QImage>
+
 #include "agent/CoreToolFixture.h"
+#include "state/MediaLibrary.h"
+#include "storage/AssetFiles.h"
 #include "support/PixelProbes.h"
 
 namespace pelmora::testing {
@@ -39,6 +44,35 @@ protected:
         layer.parentID = group.id;
         return layer;
     }
+
+    // A library picture of the image, stored as PNG.
+    Uuid addPicture(const QImage& image, const std::string& name = "Picture") {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const std::optional<Asset> asset =
+            app->getLibrary().addData(std::string_view(bytes.constData(), bytes.size()),
+                                      AssetKind::image, name, "png", AssetOrigin::imported(), {});
+        EXPECT_TRUE(asset);
+        return asset ? asset->id : Uuid();
+    }
+    static Layer imageLayer(const std::string& name, const Uuid& asset, Rect frame) {
+        Layer layer;
+        layer.name = name;
+        ImageContent image;
+        image.assetID = asset;
+        layer.content = LayerContent::image(image);
+        layer.frame = frame;
+        return layer;
+    }
+    // The picture file of a library asset, decoded.
+    static QImage pictureOf(const Uuid& asset) {
+        const auto url = AssetFiles::shared().lookupURL(asset);
+        EXPECT_TRUE(url);
+        return url ? QImage(QString::fromStdString(url->string())) : QImage();
+    }
+    std::size_t assetCount() { return app->getLibrary().assets().size(); }
 
     const Layer& layerNamed(const std::string& name) {
         for (const Layer& layer : editor().getCurrentDesign().layers)
