@@ -24,9 +24,12 @@ std::set<Uuid> layerIDs(const Design& page) {
 // layer as if it were the merged picture; a project closed meanwhile fails as no project.
 Task<Uuid> mergeOnce(std::shared_ptr<ProjectEditor> editor, std::set<Uuid> ids, std::string name) {
     const std::set<Uuid> before = layerIDs(editor->getCurrentDesign());
-    co_await EditorCompletion<>([editor, ids, name](auto done) {
+    // Awaiters are named locals: g++ 12 destroys temporaries of a co_await expression twice
+    // when a failure passes through it.
+    EditorCompletion<> merging([editor, ids, name](auto done) {
         editor->mergeLayers(ids, name, std::move(done));
     });
+    co_await merging;
     if (!AgentTools::isOpenEditor(editor)) throw AIError(std::string(AgentTools::noProjectMessage));
     const std::optional<Layer> made = editor->getSelectedLayer();
     if (!made || before.contains(made->id) || !made->isImageLayer())
@@ -74,7 +77,8 @@ Task<ToolOutput> mergeLayers(Json arguments) {
         for (const Uuid& id : queue) {
             // Gone meanwhile (another call may have changed the page): nothing to rasterise.
             if (!editor->getCurrentDesign().findLayerIndex(id)) continue;
-            co_await mergeOnce(editor, {id}, "Rasterize");
+            Task<Uuid> rasterizing = mergeOnce(editor, {id}, "Rasterize");
+            co_await rasterizing;
         }
         co_return ToolOutput::json({{"layer_id", firstID(editor->getSelection())}});
     }
@@ -89,7 +93,8 @@ Task<ToolOutput> mergeLayers(Json arguments) {
             if (siblings[i].id == layer.id) merged.insert(siblings[i - 1].id);
     }
     if (merged.size() < 2) throw AIError("nothing under it to merge into");
-    const Uuid made = co_await mergeOnce(editor, merged, "Merge layers");
+    Task<Uuid> merging = mergeOnce(editor, merged, "Merge layers");
+    const Uuid made = co_await merging;
     co_return ToolOutput::json({{"layer_id", made.toString()}});
 }
 

@@ -42,6 +42,21 @@ void installMask(const std::optional<std::string>& png, ProjectEditor& editor, c
     });
 }
 
+// The subject mask of an image layer's picture, to be worked out on a worker.
+auto subjectMaskPNG(const Layer& layer) {
+    const ImageContent* image = layer.content.get<LayerContent::Image>();
+    std::optional<std::filesystem::path> file;
+    if (image) file = AssetFiles::shared().lookupURL(image->assetID);
+    if (!file) throw AIError("subject: an image layer");
+    return onWorker([file = std::move(*file)]() -> std::optional<std::string> {
+        const std::optional<QImage> picture = loadImageFile(file, kSubjectSide);
+        if (!picture) return std::nullopt;
+        const std::optional<QImage> mask = makeSubjectMask(*picture);
+        if (!mask) return std::nullopt;
+        return encodePNG(*mask);
+    });
+}
+
 void switchMask(ProjectEditor& editor, const Uuid& layerID, std::string_view name,
                 void (*change)(std::optional<LayerMask>&)) {
     editor.updateLayer(layerID, name, [&](Layer& layer) { change(layer.mask); });
@@ -58,16 +73,9 @@ Task<ToolOutput> setLayerMask(Json arguments) {
         if (*action == "reveal_all" || *action == "hide_all") {
             installMask(plainMaskPNG(*action == "reveal_all"), *editor, layer.id);
         } else if (*action == "subject") {
-            const ImageContent* image = layer.content.get<LayerContent::Image>();
-            const std::optional<std::filesystem::path> file =
-                image ? AssetFiles::shared().lookupURL(image->assetID) : std::nullopt;
-            if (!file) throw AIError("subject: an image layer");
-            const std::optional<std::string> png = co_await onWorker([file = *file] {
-                const std::optional<QImage> picture = loadImageFile(file, kSubjectSide);
-                if (!picture) return std::optional<std::string>();
-                const std::optional<QImage> mask = makeSubjectMask(*picture);
-                return mask ? encodePNG(*mask) : std::nullopt;
-            });
+            // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+            auto matting = subjectMaskPNG(layer);
+            const std::optional<std::string> png = co_await matting;
             if (!AgentTools::isOpenEditor(editor))
                 throw AIError(std::string(AgentTools::noProjectMessage));
             installMask(png, *editor, layer.id);

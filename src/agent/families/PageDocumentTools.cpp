@@ -82,7 +82,9 @@ Task<ToolOutput> pageDocument(Json arguments) {
         throw AIError("unknown action");
     }
     if (change) {
-        co_await EditorCompletion<>(std::move(change));
+        // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+        EditorCompletion<> changing(std::move(change));
+        co_await changing;
         if (!AgentTools::isOpenEditor(editor))
             throw AIError(std::string(AgentTools::noProjectMessage));
     }

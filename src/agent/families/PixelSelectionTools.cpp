@@ -73,18 +73,37 @@ std::optional<Uuid> shownPicture(const Layer& layer) {
     return image ? std::optional<Uuid>(image->assetID) : std::nullopt;
 }
 
+// A session on an image layer's pixels; fails when the layer has none to open.
+std::unique_ptr<RasterSession> openPixels(const Layer& layer, const Size& page) {
+    std::unique_ptr<RasterSession> session;
+    if (layer.isImageLayer())
+        session = RasterSession::make(layer, RasterSession::Target::pixels, std::nullopt, false,
+                                      page, std::nullopt);
+    if (!session) throw AIError("an image layer");
+    return session;
+}
+
+// The subject mask of an image layer's picture, worked out on a worker.
+auto subjectOf(const Layer& layer) {
+    std::optional<LayerPixels> pixels = loadLayerPicture(layer);
+    if (!pixels) throw AIError("Select an image first");
+    return onWorker([picture = std::move(pixels->picture)] { return makeSubjectMask(picture); });
+}
+
 // Erase or content-aware fill: the picture worked on a worker, stored as a new picture and
 // shown by the layer, one entry.
 Task<void> rebuildSelection(std::shared_ptr<ProjectEditor> editor, PixelSelection selection,
                             Layer layer, bool fill) {
     std::optional<LayerPixels> pixels = loadLayerPicture(layer);
     if (!pixels) throw AIError("no picture");
-    const std::optional<std::string> png =
-        co_await onWorker([picture = std::move(pixels->picture), mask = selection.mask, fill] {
-            const std::optional<QImage> result =
-                fill ? inpaintSelection(picture, *mask) : eraseSelection(picture, *mask);
-            return result ? encodePNG(*result) : std::nullopt;
-        });
+    // Awaiters are named locals: g++ 12 destroys temporaries of a co_await expression twice
+    // when a failure passes through it.
+    auto working = onWorker([picture = std::move(pixels->picture), mask = selection.mask, fill] {
+        const std::optional<QImage> result =
+            fill ? inpaintSelection(picture, *mask) : eraseSelection(picture, *mask);
+        return result ? encodePNG(*result) : std::nullopt;
+    });
+    const std::optional<std::string> png = co_await working;
     requireOpen(editor);
     // Only over the picture it was made from: another change meanwhile is not overwritten.
     const std::optional<Layer> now = editor->getCurrentDesign().findLayer(layer.id);
@@ -102,11 +121,7 @@ Task<void> rebuildSelection(std::shared_ptr<ProjectEditor> editor, PixelSelectio
 Task<ToolOutput> selectPixels(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
-    const std::unique_ptr<RasterSession> session =
-        layer.isImageLayer() ? RasterSession::make(layer, RasterSession::Target::pixels, std::nullopt,
-                                                   false, editor->getCurrentDesign().size, std::nullopt)
-                             : nullptr;
-    if (!session) throw AIError("an image layer");
+    const std::unique_ptr<RasterSession> session = openPixels(layer, editor->getCurrentDesign().size);
     const int width = session->width(), height = session->height();
     editor->setSelection({layer.id});
 
@@ -129,10 +144,9 @@ Task<ToolOutput> selectPixels(Json arguments) {
     } else if (shape == "subject") {
         // The layer the photo tools work on: an existing selection's on this page, else this one.
         const std::optional<Layer> target = editor->findPixelTargetLayer();
-        std::optional<LayerPixels> pixels = target ? loadLayerPicture(*target) : std::nullopt;
-        if (!pixels) throw AIError("Select an image first");
-        const std::optional<QImage> mask =
-            co_await onWorker([picture = std::move(pixels->picture)] { return makeSubjectMask(picture); });
+        if (!target) throw AIError("Select an image first");
+        auto matting = subjectOf(*target);
+        const std::optional<QImage> mask = co_await matting;
         requireOpen(editor);
         if (!mask) throw AIError("No subject found");
         editor->setSelectionMask(mask, target->id, mode);
@@ -148,9 +162,10 @@ Task<ToolOutput> selectPixels(Json arguments) {
 
 Task<ToolOutput> useSelection(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    const std::optional<std::pair<PixelSelection, Layer>> current = currentSelection(*editor);
+    std::optional<std::pair<PixelSelection, Layer>> current = currentSelection(*editor);
     if (!current) throw AIError(std::string(noSelectionMessage));
-    const auto& [selection, layer] = *current;
+    const PixelSelection selection = current->first;
+    const Layer layer = current->second;
 
     const std::string action = args::readText(arguments, "action").value_or("");
     if (const std::optional<SelectionModify> modify = parseRawValue<SelectionModify>(action)) {
@@ -160,22 +175,25 @@ Task<ToolOutput> useSelection(Json arguments) {
         const double side = std::max(selection.mask->width(), selection.mask->height());
         editor->modifySelection(*modify, std::clamp(*px, -side, side));
     } else if (action == "copy_to_layer" || action == "cut_to_layer") {
-        co_await EditorCompletion<>([editor, cut = action == "cut_to_layer"](auto done) {
+        EditorCompletion<> copying([editor, cut = action == "cut_to_layer"](auto done) {
             editor->newLayerFromSelection(cut, std::move(done));
         });
+        co_await copying;
         requireOpen(editor);
     } else if (action == "fill") {
         std::optional<RGBA> color;
         if (auto hex = args::readText(arguments, "color")) color = RGBA::parseHex(*hex);
         const RGBA c = color.value_or(editor->getBrush().color);
-        co_await EditorCompletion<>([editor, c](auto done) {
+        EditorCompletion<> filling([editor, c](auto done) {
             editor->fillPixelSelection(c.r, c.g, c.b, c.a, std::move(done));
         });
+        co_await filling;
         requireOpen(editor);
     } else if (action == "crop") {
         editor->cropToSelection();
     } else if (action == "erase" || action == "content_fill") {
-        co_await rebuildSelection(editor, selection, layer, action == "content_fill");
+        Task<void> rebuilding = rebuildSelection(editor, selection, layer, action == "content_fill");
+        co_await rebuilding;
     } else {
         throw AIError("unknown action");
     }

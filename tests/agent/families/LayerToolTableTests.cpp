@@ -67,8 +67,9 @@ TEST(LayerToolTable, NamesSchemasAndDescriptionsAreThePublishedOnes) {
 
     };
     for (const auto& schema : schemas) {
-        if (auto it = exact.find(schema.name); it != exact.end())
+        if (auto it = exact.find(schema.name); it != exact.end()) {
             EXPECT_EQ(schema.description, it->second) << schema.name;
+        }
         // Every argument is a bare type, with a choice list or an element schema at most.
         for (const auto& [name, property] : schema.properties.items()) {
             EXPECT_FALSE(property.contains("description")) << schema.name << "." << name;
