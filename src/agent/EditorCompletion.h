@@ -4,10 +4,14 @@
 // down meanwhile (the project was closed) drops its callback uncalled: the last copy's end then
 // resumes the task at the main thread's next turn, with nothing, so the call still answers.
 //
-//   const bool ended = co_await EditorCompletion<>(
-//       [editor](auto done) { editor->freezeFrame(std::move(done)); });
-//   std::optional<std::optional<double>> bpm = co_await EditorCompletion<std::optional<double>>(
+// Keep the awaiter in a named local: g++ 12 destroys the temporaries of a co_await expression
+// twice, and a lambda's copy of the editor with them.
+//
+//   EditorCompletion<> freezing([editor](auto done) { editor->freezeFrame(std::move(done)); });
+//   const bool ended = co_await freezing;
+//   EditorCompletion<std::optional<double>> detecting(
 //       [editor, id](auto done) { editor->detectBeats(id, std::move(done)); });
+//   std::optional<std::optional<double>> bpm = co_await detecting;
 
 #include <coroutine>
 #include <functional>

@@ -40,7 +40,9 @@ Task<Answer> freezeFrame(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     if (std::optional<double> time = args::readDouble(arguments, "time"))
         editor->setPlayhead(std::max(boundSeconds(*time), 0.0));
-    co_await EditorCompletion<>([editor](auto done) { editor->freezeFrame(std::move(done)); });
+    // Awaiters are named locals: g++ 12 destroys temporaries of a co_await expression twice.
+    EditorCompletion<> freezing([editor](auto done) { editor->freezeFrame(std::move(done)); });
+    co_await freezing;
     co_return "Freeze frame added.";
 }
 
@@ -50,10 +52,11 @@ Task<Answer> detectBeats(Json arguments) {
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
     if (!id) throw AIError("unknown clip_id");
     // Nothing when the detection ends at once (no such clip) or the project was closed meanwhile.
-    const std::optional<double> bpm =
-        (co_await EditorCompletion<std::optional<double>>([editor, clip = *id](auto done) {
-            editor->detectBeats(clip, std::move(done));
-        })).value_or(std::nullopt);
+    EditorCompletion<std::optional<double>> detecting([editor, clip = *id](auto done) {
+        editor->detectBeats(clip, std::move(done));
+    });
+    const std::optional<std::optional<double>> heard = co_await detecting;
+    const std::optional<double> bpm = heard.value_or(std::nullopt);
 
     Json beats = Json::array();
     for (const double time : editor->getBeatTimes())
