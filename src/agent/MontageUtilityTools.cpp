@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <coroutine>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
-#include "agent/EditorCompletion.h"
 #include "agent/ToolArguments.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
@@ -34,15 +34,114 @@ std::string toLowerASCII(std::string text) {
 const RGBA keyGreen{0, 177.0 / 255, 64.0 / 255, 1};
 const RGBA keyBlue{0, 71.0 / 255, 187.0 / 255, 1};
 
+// Awaits the editor's beat detection of one clip and gives the tempo it yields. The detection
+// may end at once (no such clip): then the task goes on without suspending. When the editor is
+// torn down meanwhile (the project was closed) it drops its callback uncalled: the last copy's
+// end resumes the task with no tempo, so that the call still answers.
+class BeatDetection {
+public:
+    BeatDetection(std::shared_ptr<ProjectEditor> editor, Uuid clip)
+        : editor_(std::move(editor)), clip_(clip) {}
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> awaiting) {
+        state_ = std::make_shared<State>();
+        auto guard = std::make_shared<Guard>(state_);
+        editor_->detectBeats(clip_, [guard](std::optional<double> bpm) { guard->finish(bpm); });
+        if (state_->finished) return false;
+        state_->awaiting = awaiting;
+        return true;
+    }
+    std::optional<double> await_resume() const { return state_->bpm; }
+
+private:
+    struct State {
+        std::coroutine_handle<> awaiting;
+        std::optional<double> bpm;
+        bool finished = false;
+    };
+    // Owned by the callback's copies only.
+    struct Guard {
+        std::shared_ptr<State> state;
+
+        explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void finish(std::optional<double> bpm) {
+            if (state->finished) return;
+            state->finished = true;
+            state->bpm = bpm;
+            if (state->awaiting) std::exchange(state->awaiting, {}).resume();
+        }
+        ~Guard() {
+            // Dropped uncalled while the task waits: resume it at the main thread's next turn.
+            if (state->awaiting)
+                runOnMain([handle = std::exchange(state->awaiting, {})] { handle.resume(); });
+        }
+    };
+
+    std::shared_ptr<ProjectEditor> editor_;
+    Uuid clip_;
+    std::shared_ptr<State> state_;
+};
+
+// Awaits the editor's freeze frame and gives the message of its failure, if it failed. Like the
+// beat detection, a callback dropped uncalled (the project was closed meanwhile) resumes the task
+// all the same, as a failure: no still was added.
+class FreezeFrame {
+public:
+    explicit FreezeFrame(std::shared_ptr<ProjectEditor> editor) : editor_(std::move(editor)) {}
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> awaiting) {
+        state_ = std::make_shared<State>();
+        auto guard = std::make_shared<Guard>(state_);
+        editor_->freezeFrame(
+            [guard](std::optional<std::string> failure) { guard->finish(std::move(failure)); });
+        if (state_->finished) return false;
+        state_->awaiting = awaiting;
+        return true;
+    }
+    std::optional<std::string> await_resume() const { return state_->failure; }
+
+private:
+    struct State {
+        std::coroutine_handle<> awaiting;
+        bool finished = false;
+        std::optional<std::string> failure =
+            std::string(ProjectEditor::freezeFailedMessage);
+    };
+    struct Guard {
+        std::shared_ptr<State> state;
+
+        explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        void finish(std::optional<std::string> failure) {
+            if (state->finished) return;
+            state->finished = true;
+            state->failure = std::move(failure);
+            if (state->awaiting) std::exchange(state->awaiting, {}).resume();
+        }
+        ~Guard() {
+            if (state->awaiting)
+                runOnMain([handle = std::exchange(state->awaiting, {})] { handle.resume(); });
+        }
+    };
+
+    std::shared_ptr<ProjectEditor> editor_;
+    std::shared_ptr<State> state_;
+};
+
 }  // namespace
 
 Task<Answer> freezeFrame(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     if (std::optional<double> time = args::readDouble(arguments, "time"))
         editor->setPlayhead(std::max(boundSeconds(*time), 0.0));
-    // Awaiters are named locals: g++ 12 destroys temporaries of a co_await expression twice.
-    EditorCompletion<> freezing([editor](auto done) { editor->freezeFrame(std::move(done)); });
-    co_await freezing;
+    // A freeze that failed says why instead of claiming a still that isn't there.
+    if (std::optional<std::string> failure = co_await FreezeFrame(editor))
+        throw AIError(*failure);
     co_return "Freeze frame added.";
 }
 
@@ -51,12 +150,7 @@ Task<Answer> detectBeats(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
     if (!id) throw AIError("unknown clip_id");
-    // Nothing when the detection ends at once (no such clip) or the project was closed meanwhile.
-    EditorCompletion<std::optional<double>> detecting([editor, clip = *id](auto done) {
-        editor->detectBeats(clip, std::move(done));
-    });
-    const std::optional<std::optional<double>> heard = co_await detecting;
-    const std::optional<double> bpm = heard.value_or(std::nullopt);
+    const std::optional<double> bpm = co_await BeatDetection(editor, *id);
 
     Json beats = Json::array();
     for (const double time : editor->getBeatTimes())
