@@ -7,8 +7,8 @@
 // Keep the awaiter in a named local: g++ 12 destroys the temporaries of a co_await expression
 // twice, and a lambda's copy of the editor with them.
 //
-//   EditorCompletion<> freezing([editor](auto done) { editor->freezeFrame(std::move(done)); });
-//   const bool ended = co_await freezing;
+//   EditorCompletion<> merging([editor, ids](auto done) { editor->mergeLayers(ids, "Merge layers", std::move(done)); });
+//   const bool ended = co_await merging;
 //   EditorCompletion<std::optional<double>> detecting(
 //       [editor, id](auto done) { editor->detectBeats(id, std::move(done)); });
 //   std::optional<std::optional<double>> bpm = co_await detecting;
