@@ -19,11 +19,12 @@ function(pelmora_library folder)
 endfunction()
 
 # One test program per tested folder: every .cpp under tests/<folder>. QT_MAIN gives the program
-# a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main.
+# a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main;
+# UI_MAIN a QApplication in the window's theme with the UI test kit (tests/support/ui).
 # OWN_PROCESS names test suites that must run in a process of their own (they depend on state
 # a process keeps once it has been set, such as a bus connection).
 function(pelmora_tests folder)
-  cmake_parse_arguments(ARG "QT_MAIN" "" "DEPS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;UI_MAIN" "" "DEPS;OWN_PROCESS" ${ARGN})
   string(REPLACE "/" "_" target tests_${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
@@ -36,12 +37,16 @@ function(pelmora_tests folder)
     list(LENGTH lines count)
     math(EXPR cases "${cases} + ${count}")
   endforeach()
-  if(ARG_QT_MAIN)
+  if(ARG_UI_MAIN)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/ui/UiTestMain.cpp)
+    set(main pelmora_ui_testkit)
+  elseif(ARG_QT_MAIN)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
     set(main Qt6::Gui)
   else()
     set(main GTest::gtest_main)
   endif()
+  list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock ${main})

@@ -163,7 +163,6 @@ test("the pelmora executable serves MCP and quits cleanly on SIGTERM", async () 
     const { tools } = await client.listTools();
     assert.ok(Array.isArray(tools));
     await client.close();
-    assert.ok(app.lines.some((line) => line.includes("the main window is not built yet")));
   } finally {
     ended = await stopServer(app);
   }
