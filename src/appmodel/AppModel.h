@@ -19,7 +19,7 @@
 #include "appmodel/HomeSection.h"
 #include "cloud/AccountCenter.h"
 #include "editor/EditorHost.h"
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 #include "editor/Toast.h"
 #include "model/CanvasFormat.h"
 #include "model/CreateCategory.h"

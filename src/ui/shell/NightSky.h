@@ -13,7 +13,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 #include "ui/shell/NightSkyRenderer.h"
 
 namespace pelmora {
