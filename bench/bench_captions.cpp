@@ -3,8 +3,6 @@
 // its words alone; and choosing key words over the same captions.
 #include <benchmark/benchmark.h>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include <iterator>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "sound/CaptionGrouping.h"
 #include "sound/CaptionKeyWords.h"
 #include "support/BenchApp.h"
+#include "support/IcuCharacterPass.h"
 
 namespace pelmora {
 namespace {
@@ -58,19 +57,7 @@ BENCHMARK(BM_GroupCaptionWords)->Unit(benchmark::kMillisecond);
 void BM_IcuCharacterPass(benchmark::State& state) {
     std::string text;
     for (const CaptionWord& word : twentyThousand()) text += word.text + " ";
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    for (auto _ : state) {
-        UText utext = UTEXT_INITIALIZER;
-        utext_openUTF8(&utext, text.data(), static_cast<int64_t>(text.size()), &status);
-        iterator->setText(&utext, status);
-        std::size_t count = 0;
-        for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next())
-            ++count;
-        utext_close(&utext);
-        benchmark::DoNotOptimize(count);
-    }
+    bench::runIcuCharacterPass(state, text);
     state.SetItemsProcessed(state.iterations() *
                             static_cast<std::int64_t>(twentyThousand().size()));
 }
