@@ -152,8 +152,11 @@ void placeOnEditor(ProjectEditor& editor, const std::filesystem::path& url,
 
 }  // namespace
 
-void AppModel::openPhotoshopFile(const std::filesystem::path& url) {
-    startTask(openTask(this, alive_.watch(), url));
+void AppModel::openPhotoshopFile(const std::filesystem::path& url, std::function<void()> done) {
+    startTask(openTask(this, alive_.watch(), url),
+              std::function<void(TaskResult<void>)>([done = std::move(done)](TaskResult<void>) {
+                  if (done) done();
+              }));
 }
 
 void AppModel::openPictureProject(const std::filesystem::path& url) {

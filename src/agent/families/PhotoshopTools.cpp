@@ -32,6 +32,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"use_selection", useSelection},
         {"add_gradient_layer", addGradientLayer},
         {"page_document", pageDocument},
+        {"open_psd", openPSD},
     };
     return runs;
 }
