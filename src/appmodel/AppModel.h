@@ -123,8 +123,7 @@ public:
     // toast ending in the import report. Files that cannot come in as layers (16-bit, CMYK,
     // unsupported compression, no layers) open as a picture project; other failures show their
     // error toast. Nothing happens when the application model is gone by then.
-    // `done` runs once the file is handled whatever came of it (also when the model is gone).
-    void openPhotoshopFile(const std::filesystem::path& url, std::function<void()> done = {});
+    void openPhotoshopFile(const std::filesystem::path& url);
     // Opens a picture file as a new project holding it; the error toast when it can't be read.
     void openPictureProject(const std::filesystem::path& url);
     void createProject(const CanvasFormat& format,

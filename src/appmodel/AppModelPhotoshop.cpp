@@ -2,8 +2,11 @@
 
 #include <exception>
 
+#include <QPointer>
+
 #include "appmodel/AppModel.h"
 #include "appmodel/PSDImporter.h"
+#include "appmodel/PhotoshopFiles.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
@@ -40,7 +43,7 @@ std::string sizeName(double w, double h) {
     return std::to_string(static_cast<long long>(w)) + " \u00D7 " + std::to_string(static_cast<long long>(h));
 }
 
-Task<void> openTask(AppModel* app, AliveToken::Watch watch, std::filesystem::path url) {
+Task<void> openTask(AppModel* app, std::function<bool()> isAlive, std::filesystem::path url) {
     std::exception_ptr failure;
     PSDImport imported;
     try {
@@ -49,7 +52,7 @@ Task<void> openTask(AppModel* app, AliveToken::Watch watch, std::filesystem::pat
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!watch.isAlive()) co_return;
+    if (!isAlive()) co_return;
     if (failure) {
         if (fallsBackToPicture(failure)) {
             app->openPictureProject(url);
@@ -152,11 +155,12 @@ void placeOnEditor(ProjectEditor& editor, const std::filesystem::path& url,
 
 }  // namespace
 
-void AppModel::openPhotoshopFile(const std::filesystem::path& url, std::function<void()> done) {
-    startTask(openTask(this, alive_.watch(), url),
-              std::function<void(TaskResult<void>)>([done = std::move(done)](TaskResult<void>) {
-                  if (done) done();
-              }));
+void AppModel::openPhotoshopFile(const std::filesystem::path& url) {
+    startTask(openTask(this, [watch = alive_.watch()] { return watch.isAlive(); }, url));
+}
+
+Task<void> openPhotoshopFileAwaited(AppModel& app, std::filesystem::path url) {
+    return openTask(&app, [guard = QPointer<AppModel>(&app)] { return !guard.isNull(); }, std::move(url));
 }
 
 void AppModel::openPictureProject(const std::filesystem::path& url) {

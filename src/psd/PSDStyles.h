@@ -43,6 +43,15 @@ BlendMode blendMode(std::string_view value);
 std::string_view blendKey(BlendMode mode);
 // The angle in 0...360 rounded to 9 decimals; 0 when not finite.
 double normalizeAngle(double degrees);
+// The angle moved into (-180, 180] after normalizeAngle.
+double signedAngle(double degrees);
+
+// The body of an "lfx2" block for the layer styles of `effects`, lengths times `scale` (not a
+// positive finite number: 1); none without any of the eight styles. Never fails.
+std::optional<PSDBytes> encodeEffects(const Effects& effects, double scale);
+// The "Grdn" object of a gradient overlay's stops.
+PSDObject encodeGradient(const std::vector<GradientStop>& stops);
+
 // The stops of the gradient object under "Grad"; none for a noise gradient or no colour stop.
 std::optional<std::vector<GradientStop>> readGradient(const PSDObject& gradient);
 

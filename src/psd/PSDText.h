@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
+#include "model/Layer.h"
 #include "model/TextStyle.h"
 #include "psd/EngineData.h"
 #include "psd/PSDCursor.h"
@@ -68,6 +69,29 @@ using FontMatch = std::tuple<std::string, FontWeight, bool>;
 std::optional<FontMatch> matchSystemFont(std::string_view postScriptName);
 // The same for an installed face of that exact PostScript name.
 std::optional<FontMatch> matchInstalledFont(std::string_view postScriptName);
+
+// ---- Writing ----
+
+// The layer is a text layer whose pixels Photoshop's text engine can draw alike: not flipped,
+// pinned, masked, rounded, adjusted, filtered, duotoned or chroma-keyed.
+bool canWriteTypeLayer(const Layer& layer);
+// The data of a "TySh" block for the text in `frame` turned by `rotation` degrees, at `scale`
+// document pixels a point; none where the engine would draw it differently.
+std::optional<PSDBytes> encodeTypeTool(const TextContent& content, const Rect& frame,
+                                       double rotation, double scale);
+// The PostScript name of the face the style is drawn with; the system families by their own
+// names ("SFPro-Bold", "NewYork-SemiboldItalic").
+std::string postScriptName(const TextStyle& style);
+// 0 for PostScript outlines (CFF, Type 1), else 1.
+int fontType(std::string_view postScriptName);
+EngineValue engineData(const std::string& text, const TextStyle& style,
+                       const std::string& postScriptName, int fontType, int justification,
+                       double red, double green, double blue, double leading);
+EngineValue paragraphProperties(int justification);
+EngineValue resourceDict(const std::string& postScriptName, int fontType);
+EngineValue colorValue(double red, double green, double blue);
+PSDValue boundsDescriptor(const std::string& classID, double left, double top, double right,
+                          double bottom);
 
 }  // namespace PSDText
 }  // namespace pelmora

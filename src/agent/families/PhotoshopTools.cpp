@@ -3,6 +3,7 @@
 #include <map>
 #include <string_view>
 
+#include "agent/families/PhotoshopFileTools.h"
 #include "agent/families/PhotoshopToolSupport.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
@@ -32,7 +33,8 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"use_selection", useSelection},
         {"add_gradient_layer", addGradientLayer},
         {"page_document", pageDocument},
-        {"open_psd", openPSD},
+        {"export_psd", PhotoshopFileTools::exportPSD},
+        {"open_psd", PhotoshopFileTools::openPSD},
     };
     return runs;
 }

@@ -6,7 +6,6 @@
 // their JSON type (agent/ToolArguments.h) and changes the project only through the editor,
 // one named undo entry per change.
 
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,9 +40,6 @@ const std::set<std::string>& settingsKeys();
 // Callers apply it to a copy and keep the copy only when it succeeded.
 void applySettings(const Json& settings, AdjustmentLayerContent& content);
 
-// A leading "~" (alone or before "/") as the user's home folder; any other path as given.
-std::filesystem::path expandTilde(const std::string& path);
-
 // The runs, one per tool.
 Task<ToolOutput> getLayerTree(Json arguments);
 Task<ToolOutput> groupLayers(Json arguments);
@@ -62,6 +58,5 @@ Task<ToolOutput> selectPixels(Json arguments);
 Task<ToolOutput> useSelection(Json arguments);
 Task<ToolOutput> addGradientLayer(Json arguments);
 Task<ToolOutput> pageDocument(Json arguments);
-Task<ToolOutput> openPSD(Json arguments);
 
 }  // namespace pelmora::PhotoshopTools

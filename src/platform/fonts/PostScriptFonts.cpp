@@ -18,13 +18,17 @@ std::uint32_t field(const QByteArray& table, qsizetype at, int size) {
     return v;
 }
 
+// fontconfig's own configuration is loaded once; the lookups themselves are thread safe.
+void initFontconfig() {
+    static std::once_flag once;
+    std::call_once(once, [] { FcInit(); });
+}
+
 }  // namespace
 
 std::optional<InstalledFace> findFaceByPostScriptName(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    // fontconfig's own configuration is loaded once; the lookups themselves are thread safe.
-    static std::once_flag once;
-    std::call_once(once, [] { FcInit(); });
+    initFontconfig();
     FcPattern* pattern = FcPatternCreate();
     const std::string wanted(name);
     FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(wanted.c_str()));
@@ -54,6 +58,31 @@ std::optional<InstalledFace> findFaceByPostScriptName(std::string_view name) {
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     return found;
+}
+
+std::optional<std::string> fontFormatOf(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    initFontconfig();
+    FcPattern* pattern = FcPatternCreate();
+    const std::string wanted(name);
+    FcPatternAddString(pattern, FC_POSTSCRIPT_NAME, reinterpret_cast<const FcChar8*>(wanted.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FONTFORMAT, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    std::optional<std::string> format;
+    for (int i = 0; fonts && i < fonts->nfont && !format; ++i) {
+        FcChar8* postScript = nullptr;
+        FcChar8* value = nullptr;
+        // fontconfig fills FC_FONTFORMAT from FreeType's FT_Get_Font_Format of the face's file.
+        if (FcPatternGetString(fonts->fonts[i], FC_POSTSCRIPT_NAME, 0, &postScript) == FcResultMatch &&
+            wanted == reinterpret_cast<const char*>(postScript) &&
+            FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &value) == FcResultMatch) {
+            format = reinterpret_cast<const char*>(value);
+        }
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return format;
 }
 
 int fontManagerWeightForFontconfig(int weight) {

@@ -115,7 +115,8 @@ TEST(LayerToolTable, TheBuiltToolsFollowTheEarlierFamiliesInOrder) {
         if (slot.make) before += slot.make().size();
     }
     const std::vector<AgentTool> built = PhotoshopTools::makeTools();
-    ASSERT_GE(built.size(), 10u);
+    // Every run of the family is built, the two file tools included.
+    ASSERT_EQ(built.size(), familyOrder.size());
     const auto& tools = AgentTools::allTools().tools();
     ASSERT_GE(tools.size(), before + built.size());
     std::vector<std::string> listed;
