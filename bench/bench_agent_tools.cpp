@@ -2,6 +2,9 @@
 // project (20 pages of 30 layers, 500 clips on five tracks), built and written as the compact
 // sorted JSON a tool result carries. The peer is the project file's own coding of the same
 // project, measured in the same run: the overview should cost a fraction of it.
+//
+// A layer change by the agent on that project: set_layer through the checked call, each call
+// one undo entry on a page of 30 layers (budget 5 ms a call).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "agent/AgentTools.h"
 #include "agent/CoreTools.h"
+#include "agent/ToolTable.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
@@ -56,6 +61,25 @@ void BM_ProjectFileCoding(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ProjectFileCoding)->Unit(benchmark::kMicrosecond);
+
+void BM_SetLayer(benchmark::State& state) {
+    AppModel& app = bench().app();
+    AgentTools::bindAppModel(&app);
+    const AgentTool& tool = *AgentTools::findTool("set_layer");
+    const std::string layerID = app.getEditor()->getCurrentDesign().layers[15].id.toString();
+    double x = 0;
+    for (auto _ : state) {
+        x = x >= 500 ? 0 : x + 1;
+        bool ok = false;
+        startTask(AgentTools::callTool(
+                      tool, Json{{"layer_id", layerID}, {"x", x}, {"opacity", 0.8}, {"blend", "screen"}}),
+                  std::function<void(TaskResult<ToolOutput>)>(
+                      [&](TaskResult<ToolOutput> r) { ok = !r.failed(); }));
+        if (!ok) state.SkipWithError("set_layer failed");
+    }
+    AgentTools::bindAppModel(nullptr);
+}
+BENCHMARK(BM_SetLayer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelmora

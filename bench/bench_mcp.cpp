@@ -1,9 +1,10 @@
 // MCP round trips over loopback, each on a new connection as clients and pelmora-mcp make them:
 // ping and tools/list (103 tools, serialised once) against the floor of a bare TCP connect,
-// accept and close measured in the same run. Then fifty clients at once for 30 s (tools/list,
-// beside cpp-httplib serving the same reply) and a 60 MB POST without the token (beside
-// cpp-httplib refusing it from a check made before the body). The main thread runs the event
-// loop that serves the messages, as in the application.
+// accept and close measured in the same run; tools/list of the application's own table against
+// cpp-httplib serving the same bytes. Then fifty clients at once for 30 s (tools/list, beside
+// cpp-httplib serving the same reply) and a 60 MB POST without the token (beside cpp-httplib
+// refusing it from a check made before the body). The main thread runs the event loop that
+// serves the messages, as in the application.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -62,6 +63,8 @@ const ToolTable& benchTable() {
 }
 
 AgentBridge* bridge = nullptr;
+// A second endpoint serving the application's own whole table.
+AgentBridge* realBridge = nullptr;
 
 std::string post(const std::string& body) {
     return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
@@ -70,10 +73,12 @@ std::string post(const std::string& body) {
            body;
 }
 
-void roundTrips(benchmark::State& state, const std::string& request, std::size_t least) {
+void roundTrips(benchmark::State& state, const std::string& request, std::size_t least,
+                std::uint16_t port = 0) {
+    if (port == 0) port = bridge->port();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        RawHttpClient client(bridge->port());
+        RawHttpClient client(port);
         client.send(request);
         const std::string reply = client.readAll();
         if (reply.size() < least) state.SkipWithError("short reply");
@@ -122,11 +127,16 @@ void BM_McpToolsList(benchmark::State& state) {
 }
 BENCHMARK(BM_McpToolsList)->UseRealTime();
 
-// The same tools/list reply as a fixed body from cpp-httplib: the cost of moving those bytes
-// over a new loopback connection, without any MCP work.
-void BM_HttplibFixedToolsListBody(benchmark::State& state) {
-    const std::string reply =
-        "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":" + benchTable().toolsListResult() + "}";
+void BM_McpToolsListWholeTable(benchmark::State& state) {
+    roundTrips(state, post(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"),
+               AgentTools::allTools().toolsListResult().size(), realBridge->port());
+}
+BENCHMARK(BM_McpToolsListWholeTable)->UseRealTime();
+
+// A tools/list reply as a fixed body from cpp-httplib: the cost of moving those bytes over a new
+// loopback connection, without any MCP work.
+void httplibFixedBody(benchmark::State& state, const std::string& result) {
+    const std::string reply = "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":" + result + "}";
     httplib::Server server;
     server.Post("/mcp", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(reply, "application/json");
@@ -145,7 +155,16 @@ void BM_HttplibFixedToolsListBody(benchmark::State& state) {
     thread.join();
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_HttplibFixedToolsListBody(benchmark::State& state) {
+    httplibFixedBody(state, benchTable().toolsListResult());
+}
 BENCHMARK(BM_HttplibFixedToolsListBody)->UseRealTime();
+
+void BM_HttplibFixedWholeTableBody(benchmark::State& state) {
+    httplibFixedBody(state, AgentTools::allTools().toolsListResult());
+}
+BENCHMARK(BM_HttplibFixedWholeTableBody)->UseRealTime();
 
 // The same fixed body from our local HTTP server without the MCP layer.
 void BM_LocalServerFixedToolsListBody(benchmark::State& state) {
@@ -347,9 +366,12 @@ int main(int argc, char** argv) {
     AgentBridge server(app, benchTable(), {0, kToken}, defaults);
     server.start();
     bridge = &server;
+    AgentBridge real(app, AgentTools::allTools(), {0, kToken}, defaults);
+    real.start();
+    realBridge = &real;
     int status = 0;
     std::thread runner([&] {
-        if (!server.isRunning()) {
+        if (!server.isRunning() || !real.isRunning()) {
             status = 1;
         } else {
             benchmark::RunSpecifiedBenchmarks();
@@ -360,6 +382,7 @@ int main(int argc, char** argv) {
     application.exec();
     runner.join();
     server.stop();
+    real.stop();
     std::filesystem::remove_all(scratch);
     return status;
 }

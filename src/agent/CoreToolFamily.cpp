@@ -67,11 +67,12 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
 
 }  // namespace
 
-std::vector<AgentTool> makeTools() {
+std::vector<AgentTool> makeFamilyTools(const std::vector<ToolSchema>& schemas,
+                                       const std::map<std::string_view, AgentTool::Run>& runs) {
     std::vector<AgentTool> tools;
-    for (const ToolSchema& schema : coreToolSchemas()) {
-        auto run = builtRuns().find(schema.name);
-        if (run == builtRuns().end()) continue;
+    for (const ToolSchema& schema : schemas) {
+        auto run = runs.find(schema.name);
+        if (run == runs.end()) continue;
         tools.push_back(AgentTool{.name = schema.name,
                                   .description = schema.description,
                                   .properties = schema.properties,
@@ -79,6 +80,10 @@ std::vector<AgentTool> makeTools() {
                                   .run = run->second});
     }
     return tools;
+}
+
+std::vector<AgentTool> makeTools() {
+    return makeFamilyTools(coreToolSchemas(), builtRuns());
 }
 
 }  // namespace pelmora::AgentTools

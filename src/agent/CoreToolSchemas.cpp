@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "agent/SchemaParts.h"
 #include "model/Adjustments.h"
 #include "model/LayerContent.h"
 #include "model/LoopMotion.h"
@@ -13,56 +14,14 @@ namespace pelmora::AgentTools {
 
 namespace {
 
+using namespace SchemaParts;
+
 // The first letter-by-letter motion preset; it and every later case move parts of a text.
 constexpr auto firstLetterPreset = MotionPreset::typewriter;
-
-template <class Names>
-std::string join(const Names& names) {
-    std::string text;
-    for (std::string_view name : names) {
-        if (!text.empty()) text += ", ";
-        text += name;
-    }
-    return text;
-}
-
-template <class E>
-std::vector<std::string_view> namesOf() {
-    const auto& values = EnumNames<E>::values;
-    return {values.begin(), values.end()};
-}
 
 std::vector<std::string_view> letterPresetNames() {
     const auto& values = EnumNames<MotionPreset>::values;
     return {values.begin() + static_cast<std::ptrdiff_t>(firstLetterPreset), values.end()};
-}
-
-Json list(const std::vector<std::string_view>& names) {
-    Json values = Json::array();
-    for (std::string_view name : names) values.push_back(std::string(name));
-    return values;
-}
-
-Json string() {
-    return {{"type", "string"}};
-}
-Json string(std::string_view description) {
-    return {{"type", "string"}, {"description", std::string(description)}};
-}
-Json choice(const std::vector<std::string_view>& values) {
-    return {{"type", "string"}, {"enum", list(values)}};
-}
-Json number() {
-    return {{"type", "number"}};
-}
-Json integer() {
-    return {{"type", "integer"}};
-}
-Json flag() {
-    return {{"type", "boolean"}};
-}
-Json strings() {
-    return {{"type", "array"}, {"items", {{"type", "string"}}}};
 }
 
 std::vector<ToolSchema> buildSchemas() {

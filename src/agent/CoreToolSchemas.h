@@ -3,10 +3,12 @@
 // description the model reads and the JSON schema of its arguments. Lists inside the texts
 // and "enum"s follow the enumerations they come from, in their declaration order.
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "agent/AgentTool.h"
 #include "model/Json.h"
 
 namespace pelmora::AgentTools {
@@ -20,6 +22,11 @@ struct ToolSchema {
 
 // All 39, built once.
 const std::vector<ToolSchema>& coreToolSchemas();
+
+// A family's tools: each schema, in its order, whose run is built; a tool whose run is not
+// built yet is left out (never listed as a stub).
+std::vector<AgentTool> makeFamilyTools(const std::vector<ToolSchema>& schemas,
+                                       const std::map<std::string_view, AgentTool::Run>& runs);
 
 // The ids of the built-in filter looks, in their catalogue order.
 const std::vector<std::string_view>& filterLookIDs();

@@ -62,7 +62,10 @@ namespace PhotoshopTools {
 
 std::optional<double> readNumber(const Json* value) {
     if (!value || !value->is_number()) return std::nullopt;
-    return value->get<double>();
+    // A number that is not finite could never be kept by an edit: it counts as absent.
+    const double number = value->get<double>();
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
 }
 
 std::optional<std::vector<double>> readNumbers(const Json* value) {

@@ -33,8 +33,8 @@ std::optional<std::int64_t> readInteger(const Json* value);
 // The readers of the layer family (and of every tool that reads numbers leniently).
 namespace PhotoshopTools {
 
-// A floating-point number, or an integer as a double; nothing for anything else. No rounding,
-// no range check.
+// A floating-point number, or an integer as a double; nothing for anything else, and nothing
+// for a number that is not finite. No rounding, no range check.
 std::optional<double> readNumber(const Json* value);
 // The numbers of an array, skipping other elements; nothing when the value is not an array.
 std::optional<std::vector<double>> readNumbers(const Json* value);

@@ -4,6 +4,7 @@
 
 #include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
+#include "agent/families/PhotoshopTools.h"
 
 namespace pelmora {
 
@@ -14,7 +15,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::study, "StudyTools", 20, nullptr},
         {ToolFamily::threeD, "Tools3D", 9, nullptr},
         {ToolFamily::talk, "TalkTools", 8, nullptr},
-        {ToolFamily::layer, "PhotoshopTools", 19, nullptr},
+        {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},
         {ToolFamily::carousel, "CarouselTools", 3, nullptr},
         {ToolFamily::sound, "SoundTools", 1, nullptr},
         {ToolFamily::block, "BlockTools", 1, nullptr},

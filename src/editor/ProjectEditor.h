@@ -928,9 +928,10 @@ public:
                          CanvasCommit commit);
     // A commit for transformCanvas: one edit of the page that is current now, found again by
     // id when the masks are done, under `name`; then, when `fit`, the canvas is asked to fit
-    // the page. Nothing happens when the page or the editor has gone by then. The commit holds
-    // the editor weakly.
-    CanvasCommit makeCanvasCommit(std::string name, CanvasChange change, bool fit);
+    // the page; then `done`. Nothing happens when the page or the editor has gone by then. The
+    // commit holds the editor weakly.
+    CanvasCommit makeCanvasCommit(std::string name, CanvasChange change, bool fit,
+                                  std::function<void()> done = {});
     // One edit of the page with the id; false when no page has it or the edit was refused.
     bool editDesign(const Uuid& pageID, std::string_view name, const DesignChange& change);
     // --- end CanvasTransform ---
@@ -945,7 +946,10 @@ public:
     // "Canvas size": the page becomes width × height; its content keeps its size and moves by
     // the anchor (0 left or top, 0.5 centred, 1 right or bottom); page-wide masks are drawn
     // again first. Sizes that are not finite or above 19999 are refused with an error toast.
-    void resizeCanvas(double width, double height, double anchorX, double anchorY);
+    // The canvas changes below take a `done` that runs on the main thread once the change is
+    // made or refused (never after the editor was closed).
+    void resizeCanvas(double width, double height, double anchorX, double anchorY,
+                      std::function<void()> done = {});
     // "Image size": the page and everything on it scaled to width × height, at once.
     void resizeImage(double width, double height);
     // --- end CanvasSize ---
@@ -953,11 +957,11 @@ public:
     // --- CanvasOrientation (ProjectEditorCanvasOrientation.cpp) ---
     // "Trim": the page cropped to the whole pixels its visible content covers; nothing when
     // there is none inside the page or it fills the page already.
-    void trimCanvas();
+    void trimCanvas(std::function<void()> done = {});
     // "Rotate canvas 90° CW" / "Rotate canvas 90° CCW": the page turned a quarter turn.
-    void rotateCanvas(bool clockwise);
+    void rotateCanvas(bool clockwise, std::function<void()> done = {});
     // "Flip canvas horizontal" / "Flip canvas vertical": the page mirrored.
-    void flipCanvas(bool horizontal);
+    void flipCanvas(bool horizontal, std::function<void()> done = {});
     // --- end CanvasOrientation ---
 
     // --- families end ---

@@ -40,11 +40,14 @@ std::optional<Rect> findTrimRect(const Design& page, const Rect& pageRect) {
 
 }  // namespace
 
-void ProjectEditor::trimCanvas() {
+void ProjectEditor::trimCanvas(std::function<void()> done) {
     const Design& page = getCurrentDesign();
     const Rect P{{0, 0}, page.size};
     const std::optional<Rect> C = findTrimRect(page, P);
-    if (!C || *C == P) return;
+    if (!C || *C == P) {
+        if (done) done();
+        return;
+    }
     const Rect c = *C;
     transformCanvas(
         CanvasTransform::translation(-c.minX(), -c.minY()), c.width(), c.height(),
@@ -70,10 +73,10 @@ void ProjectEditor::trimCanvas() {
                 d.applyMaskReplacements(masks);
                 d.updateGroupFrames();
             },
-            true));
+            true, std::move(done)));
 }
 
-void ProjectEditor::rotateCanvas(bool clockwise) {
+void ProjectEditor::rotateCanvas(bool clockwise, std::function<void()> done) {
     const Size size = getCurrentDesign().size;
     const double W = size.width, H = size.height;
     transformCanvas(
@@ -111,10 +114,10 @@ void ProjectEditor::rotateCanvas(bool clockwise) {
                 d.applyMaskReplacements(masks);
                 d.updateGroupFrames();
             },
-            true));
+            true, std::move(done)));
 }
 
-void ProjectEditor::flipCanvas(bool horizontal) {
+void ProjectEditor::flipCanvas(bool horizontal, std::function<void()> done) {
     const Size size = getCurrentDesign().size;
     const double W = size.width, H = size.height;
     transformCanvas(
@@ -144,7 +147,7 @@ void ProjectEditor::flipCanvas(bool horizontal) {
                 d.applyMaskReplacements(masks);
                 d.updateGroupFrames();
             },
-            false));
+            false, std::move(done)));
 }
 
 }  // namespace pelmora

@@ -25,13 +25,16 @@ double ProjectEditor::normalizePageSide(double side) {
     return std::max(std::round(side), 1.0);
 }
 
-void ProjectEditor::resizeCanvas(double width, double height, double anchorX, double anchorY) {
+void ProjectEditor::resizeCanvas(double width, double height, double anchorX, double anchorY,
+                                 std::function<void()> done) {
     if (!isUsableSide(width) || !isUsableSide(height)) {
         app_.showToast(std::string(pageSizeRefusedMessage), Toast::Style::error);
+        if (done) done();
         return;
     }
     if (!std::isfinite(anchorX) || !std::isfinite(anchorY)) {
         refuseNonFinite();
+        if (done) done();
         return;
     }
     const Size old = getCurrentDesign().size;
@@ -59,7 +62,7 @@ void ProjectEditor::resizeCanvas(double width, double height, double anchorX, do
                             page.normalizeLayerTree();
                             page.updateGroupFrames();
                         },
-                        true));
+                        true, std::move(done)));
 }
 
 void ProjectEditor::resizeImage(double width, double height) {

@@ -77,15 +77,17 @@ void ProjectEditor::transformCanvas(const CanvasTransform& transform, double new
 }
 
 ProjectEditor::CanvasCommit ProjectEditor::makeCanvasCommit(std::string name, CanvasChange change,
-                                                            bool fit) {
+                                                            bool fit,
+                                                            std::function<void()> done) {
     return [editor = QPointer<ProjectEditor>(this), pageID = getCurrentDesign().id,
-            name = std::move(name), change = std::move(change),
-            fit](const MaskReplacements& replacements) {
+            name = std::move(name), change = std::move(change), fit,
+            done = std::move(done)](const MaskReplacements& replacements) {
         // A closed editor's project is no longer the user's: its commit is dropped.
         if (!editor || !editor->isAlive()) return;
         const bool applied =
             editor->editDesign(pageID, name, [&](Design& page) { change(page, replacements); });
         if (applied && fit) editor->setFitRequest(editor->getFitRequest() + 1);
+        if (done) done();
     };
 }
 

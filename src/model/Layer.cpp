@@ -4,6 +4,13 @@
 
 namespace pelmora {
 
+void setCornerPins(Layer& layer, const CornerPins& pins) {
+    if (pins.isZero())
+        layer.corners.reset();
+    else
+        layer.corners = pins;
+}
+
 bool CornerPins::isZero() const {
     for (int i = 0; i < 4; ++i) {
         Point p = getCorner(i);

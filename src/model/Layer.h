@@ -92,6 +92,10 @@ PELMORA_RECORD(Layer, id, name, content, frame, rotation, flipX, flipY, opacity,
                isLocked, cornerRadius, adjustments, filter, effects, mask, parentID, clipped,
                filters, corners, fillOpacity)
 
+// Free distort: the layer's corners moved by the four offsets (top-left, top-right,
+// bottom-right, bottom-left), or no pins at all when all eight numbers are zero.
+void setCornerPins(Layer& layer, const CornerPins& pins);
+
 }  // namespace pelmora
 
 template <>

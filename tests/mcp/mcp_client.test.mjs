@@ -323,3 +323,73 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     }
   }
 });
+
+// The layer tools as an outside client sees them: listed after the core (and study) tools, in
+// their own order, and a session that lays a text on a page, reads the layer tree, changes the
+// layer and puts an adjustment layer over it.
+test("the layer tools read and change a page's layers", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const first = names.indexOf("get_layer_tree");
+    assert.ok(first > names.indexOf("undo"), "after the core tools");
+    assert.deepEqual(names.slice(first, first + 17), [
+      "get_layer_tree", "group_layers", "ungroup", "set_layer", "move_layer",
+      "add_adjustment_layer", "update_adjustment_layer", "add_smart_filter",
+      "update_smart_filter", "set_layer_style", "set_layer_mask", "distort_layer",
+      "merge_layers", "select_pixels", "use_selection", "add_gradient_layer", "page_document"]);
+    const tree = tools[first];
+    assert.deepEqual(tree.inputSchema.properties, {});
+    assert.deepEqual(tree.inputSchema.required, []);
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content[0].text;
+    };
+    await call("create_project", { format: "post", name: "Layers" });
+    const text = JSON.parse(await call("design_add_text", { text: "Hello" }));
+    const before = JSON.parse(await call("get_layer_tree", {}));
+    assert.equal(before.layers.length, 1);
+    assert.equal(before.layers[0].id, text.layer_id);
+    assert.equal(before.layers[0].kind, "Text");
+
+    assert.equal(await call("set_layer", { layer_id: text.layer_id, opacity: 0.5, x: 10.9, name: "Title" }),
+      '{"clipped":false}');
+    const levels = JSON.parse(await call("add_adjustment_layer",
+      { kind: "levels", settings: { levels: { in_black: 20 } } }));
+    const after = JSON.parse(await call("get_layer_tree", {}));
+    assert.deepEqual(after.layers.map((l) => [l.id, l.name, l.kind]), [
+      [levels.layer_id, "Levels", "Levels"], [text.layer_id, "Title", "Text"]]);
+    assert.equal(after.layers[1].opacity, 0.5);
+    assert.equal(after.layers[1].x, 10);
+
+    const refused = await client.callTool({ name: "get_layer_tree", arguments: { page: 1 } });
+    assert.equal(refused.isError, true);
+
+    // A picture on the page, a rectangle of it selected and erased.
+    const { spawnSync } = await import("node:child_process");
+    const picture = join(app.scratch, "Square.png");
+    const made = spawnSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "color=c=red:s=64x64",
+      "-frames:v", "1", picture]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const [asset] = JSON.parse(await call("import_media", { paths: [picture] }));
+    const image = JSON.parse(await call("design_add_image", { asset_id: asset.id }));
+    const selected = JSON.parse(await call("select_pixels",
+      { layer_id: image.layer_id, shape: "all" }));
+    assert.deepEqual(selected, { selected: true, bounds_source_px: [0, 0, 64, 64] });
+    const rect = JSON.parse(await call("select_pixels",
+      { layer_id: image.layer_id, shape: "rect", rect: [0, 0, 10000, 10000], mode: "intersect" }));
+    assert.equal(rect.selected, true);
+    const erased = JSON.parse(await call("use_selection", { action: "erase" }));
+    assert.deepEqual(erased, { selection: true, selected_layer: image.layer_id });
+    const media = JSON.parse(await call("list_media", { kind: "image" }));
+    assert.ok(media.some((m) => m.name === "Erase"));
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
