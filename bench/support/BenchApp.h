@@ -10,7 +10,7 @@
 
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 
 namespace pelmora::bench {
 

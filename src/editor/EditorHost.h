@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 #include "editor/Toast.h"
 
 namespace pelmora {

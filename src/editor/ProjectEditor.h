@@ -37,7 +37,7 @@
 #include "editor/LayerArrangement.h"
 #include "editor/LayerChanges.h"
 #include "editor/RasterPreview.h"
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 #include "editor/SelectionModify.h"
 #include "editor/SnappedTime.h"
 #include "editor/StudyRequest.h"

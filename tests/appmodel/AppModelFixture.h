@@ -19,7 +19,7 @@
 #include <QThreadPool>
 
 #include "appmodel/AppModel.h"
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 #include "state/DataFolderTest.h"
 
 namespace pelmora::testing {

@@ -1,4 +1,4 @@
-#include "editor/Scheduler.h"
+#include "platform/core/Scheduler.h"
 
 #include <algorithm>
 #include <utility>
