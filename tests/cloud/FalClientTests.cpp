@@ -185,6 +185,22 @@ TEST_F(FalClientTest, CancellingEndsThePauseAndSendsNothingMore) {
     EXPECT_EQ(fal.requests().size(), sent);
 }
 
+TEST(FalClientQueue, TheKeyTravelsOnlyEncryptedOrOnThisMachine) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, "https://queue.fal.run/"},
+        {"", "https://queue.fal.run/"},
+        {"https://queue.example.test", "https://queue.example.test/"},
+        {"http://127.0.0.1:8123", "http://127.0.0.1:8123/"},
+        {"http://localhost:8123/queue/", "http://localhost:8123/queue/"},
+        {"http://queue.example.test", "https://queue.fal.run/"},
+        {"ftp://127.0.0.1", "https://queue.fal.run/"},
+    };
+    for (const auto& [variable, endpoint] : cases) {
+        testing::ScopedEnvironment fal(Endpoints::falVariable, variable);
+        EXPECT_EQ(FalClient::queueEndpoint(), endpoint) << variable.value_or("(unset)");
+    }
+}
+
 TEST(FalClientCheck, RefusalTexts) {
     const std::string thousand(1000, 'x');
     // 300 characters of two scalars each: the excerpt counts characters, not scalars.
