@@ -3,8 +3,6 @@
 // demuxer reading the same file, nlohmann parsing the same cache file.
 #include <benchmark/benchmark.h>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/media/FFmpeg.h"
+#include "support/IcuCharacterPass.h"
 #include "sound/TranscriptStore.h"
 #include "sound/TranscriptText.h"
 
@@ -48,19 +47,7 @@ const std::vector<TranscriptWord>& twentyThousand() {
 
 void BM_IcuCharacterPass(benchmark::State& state) {
     const std::string text = joinWords(twentyThousand(), "en-US");
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    for (auto _ : state) {
-        UText utext = UTEXT_INITIALIZER;
-        utext_openUTF8(&utext, text.data(), static_cast<int64_t>(text.size()), &status);
-        iterator->setText(&utext, status);
-        std::size_t count = 0;
-        for (int32_t at = iterator->first(); at != icu::BreakIterator::DONE; at = iterator->next())
-            ++count;
-        utext_close(&utext);
-        benchmark::DoNotOptimize(count);
-    }
+    bench::runIcuCharacterPass(state, text);
 }
 BENCHMARK(BM_IcuCharacterPass)->Unit(benchmark::kMillisecond);
 

@@ -58,6 +58,8 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"freeze_frame", runSuspending<CoreTools::freezeFrame>},
         {"chroma_key", runCore<CoreTools::chromaKey>},
         {"get_brand", runCore<CoreTools::getBrand>},
+        {"add_captions", runSuspending<CoreTools::addCaptions>},
+        {"caption_look", runCore<CoreTools::captionLook>},
         {"undo", runCore<CoreTools::undo>},
     };
     return runs;

@@ -71,6 +71,11 @@ Answer cutToBeats(AppModel& app, const Json& arguments);
 // Suspends while the frame is captured.
 Task<Answer> freezeFrame(Json arguments);
 Answer setCanvas(AppModel& app, const Json& arguments);
+
+// Captions. Suspends while the clip is transcribed; the captions go to the editor of the call.
+Task<Answer> addCaptions(Json arguments);
+// A failure stops at once: edits made for earlier targets or arguments stay.
+Answer captionLook(AppModel& app, const Json& arguments);
 Answer chromaKey(AppModel& app, const Json& arguments);
 Answer getBrand(AppModel& app, const Json& arguments);
 Answer undo(AppModel& app, const Json& arguments);

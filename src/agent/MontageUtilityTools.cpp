@@ -85,8 +85,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Awaits the editor's freeze frame. Like the beat detection, a callback dropped uncalled (the
-// project was closed meanwhile) resumes the task all the same.
+// Awaits the editor's freeze frame and gives the message of its failure, if it failed. Like the
+// beat detection, a callback dropped uncalled (the project was closed meanwhile) resumes the task
+// all the same, as a failure: no still was added.
 class FreezeFrame {
 public:
     explicit FreezeFrame(std::shared_ptr<ProjectEditor> editor) : editor_(std::move(editor)) {}
@@ -95,17 +96,20 @@ public:
     bool await_suspend(std::coroutine_handle<> awaiting) {
         state_ = std::make_shared<State>();
         auto guard = std::make_shared<Guard>(state_);
-        editor_->freezeFrame([guard] { guard->finish(); });
+        editor_->freezeFrame(
+            [guard](std::optional<std::string> failure) { guard->finish(std::move(failure)); });
         if (state_->finished) return false;
         state_->awaiting = awaiting;
         return true;
     }
-    void await_resume() const noexcept {}
+    std::optional<std::string> await_resume() const { return state_->failure; }
 
 private:
     struct State {
         std::coroutine_handle<> awaiting;
         bool finished = false;
+        std::optional<std::string> failure =
+            std::string(ProjectEditor::freezeFailedMessage);
     };
     struct Guard {
         std::shared_ptr<State> state;
@@ -113,9 +117,10 @@ private:
         explicit Guard(std::shared_ptr<State> s) : state(std::move(s)) {}
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
-        void finish() {
+        void finish(std::optional<std::string> failure) {
             if (state->finished) return;
             state->finished = true;
+            state->failure = std::move(failure);
             if (state->awaiting) std::exchange(state->awaiting, {}).resume();
         }
         ~Guard() {
@@ -134,7 +139,9 @@ Task<Answer> freezeFrame(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     if (std::optional<double> time = args::readDouble(arguments, "time"))
         editor->setPlayhead(std::max(boundSeconds(*time), 0.0));
-    co_await FreezeFrame(editor);
+    // A freeze that failed says why instead of claiming a still that isn't there.
+    if (std::optional<std::string> failure = co_await FreezeFrame(editor))
+        throw AIError(*failure);
     co_return "Freeze frame added.";
 }
 

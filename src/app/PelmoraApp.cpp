@@ -28,9 +28,10 @@ void onSignal(int) {
 
 }  // namespace
 
-PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::ostream& log) {
-    // The appearance is set by the main window once it exists.
-    if (LaunchFlags::isHeadlessRequested()) {
+PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::ostream& log,
+                                      const LaunchMode& mode) {
+    // The dark appearance is the application's style, set before any window is made.
+    if (mode.headless) {
         log << "pelmora: the command-line mode (--transcribe, --caption) is not available in "
                "this build yet.\n";
         return Launch::unavailable;
@@ -38,7 +39,7 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 
     MemoryWatch::start();
 
-    if (LaunchFlags::isOffscreen()) {
+    if (mode.offscreen) {
         log << "pelmora: the screenshot run (--offscreen) is not available in this build yet.\n";
         return Launch::unavailable;
     }
@@ -55,8 +56,10 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
         log << "pelmora: " << toast->message << "\n";
     }
 
-    log << "pelmora: the main window is not built yet; running without one (Ctrl+C quits).\n";
-    // A UI-test run stops here; the cloud probe and the update check come with their Parts.
+    if (mode.uiTestRun) return Launch::running;
+    // Nothing waits for the probe; its answer only changes the account's state. The update
+    // check follows it once the update centre exists.
+    app.getAccount().checkCloudOpen();
     return Launch::running;
 }
 
@@ -71,7 +74,13 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
     app.getLibrary().waitForPendingSaves();
 }
 
+void PelmoraApp::saveWhenQuitting(AppModel& app) {
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &app,
+                     [&app] { saveOnQuit(app); });
+}
+
 void PelmoraApp::quitOnSignals() {
+    if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     auto* notifier =
         new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());

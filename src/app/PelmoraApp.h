@@ -1,9 +1,13 @@
 #pragma once
 // The application's launch and quit: the steps that run once the event loop is about to start,
-// and the save of the open project on the way out (the event loop's quit, SIGINT, SIGTERM).
-// Until the main window exists the process runs without one.
+// and the save of the open project on the way out (closing the last window, Quit, SIGINT and
+// SIGTERM all end the event loop, and the save runs as it ends).
 
 #include <iosfwd>
+
+#include "app/LaunchFlags.h"
+
+class QApplication;
 
 namespace pelmora {
 
@@ -15,13 +19,19 @@ public:
     // What the launch decided.
     enum class Launch { running, unavailable };
 
-    // The launch sequence, on the main thread; messages go to `log` (standard error).
-    static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log);
+    // The launch sequence, on the main thread, for a run of `mode`; messages go to `log`
+    // (standard error). In order: the command-line mode stops (not available yet); the memory
+    // watch starts; a screenshot run stops (not available yet); the MCP server starts when
+    // enabled; a UI-test run stops; and the probe of whether the cloud service is open starts.
+    static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log,
+                         const LaunchMode& mode = LaunchFlags::processMode());
 
     // Saves the open project, if any, and waits for it and for the library's index to reach
     // the disk (a project write within the pending-save bound; past it, or when it fails, the
     // project goes to a recovery copy). Main thread.
     static void saveOnQuit(AppModel& app);
+    // Runs saveOnQuit when the event loop ends, whatever ended it.
+    static void saveWhenQuitting(AppModel& app);
 
     // SIGINT and SIGTERM quit the event loop (so that saveOnQuit runs) instead of killing the
     // process. Call once the application object exists.

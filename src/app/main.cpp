@@ -1,36 +1,102 @@
 // pelmora: the desktop application.
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QTimer>
 
 #include "agent/AgentBridge.h"
+#include "app/AppLinks.h"
+#include "app/ApplicationWindow.h"
 #include "app/LaunchFlags.h"
 #include "app/PelmoraApp.h"
 #include "appmodel/AppModel.h"
+#include "cli/Headless.h"
 #include "platform/core/Allocator.h"
+#include "platform/gpu/LeakSuppressions.h"
+#include "platform/ui/LinkHandoff.h"
+#include "state/MediaLibrary.h"
+#include "ui/shell/Theme.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak scan at exit leaves out threads' dynamic TLS blocks: this toolchain's runtime can read
+// a block's stale bounds there and crash instead of reporting.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 
 int main(int argc, char** argv) {
     using namespace pelmora;
     keepFreedMemoryForReuse();
     LaunchFlags::setArguments(argc, argv);
-    // Without a display (a server, a container) Qt's drawing still works off screen.
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
+    const LaunchMode mode = LaunchFlags::processMode();
+    // Before anything reads the data folder: a captioning run may point it elsewhere.
+    Headless::prepareHome(LaunchFlags::arguments());
+    // Command-line and screenshot runs draw off screen, and so does a run without a display.
+    const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+    if (!std::getenv("QT_QPA_PLATFORM") && (mode.headless || mode.offscreen || noDisplay))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName("Pelmora");
-    QGuiApplication::setApplicationVersion(PELMORA_VERSION);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Pelmora");
+    QApplication::setApplicationVersion(PELMORA_VERSION);
+    QApplication::setDesktopFileName("pelmora");
+    Theme::applyTo(application);
     PelmoraApp::quitOnSignals();
+
+    QStringList links;
+    for (std::string_view argument : LaunchFlags::arguments())
+        if (AppLinks::looksLikeAppLink(argument))
+            links << QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
+
+    // A link opened while Pelmora runs on this data folder goes to that process.
+    std::unique_ptr<LinkReceiver> receiver;
+    if (!mode.suppressesMainWindow()) {
+        const QString socket = LinkHandoff::socketPathFor(MediaLibrary::storageRoot());
+        if (!links.isEmpty()) {
+            switch (LinkHandoff::forward(socket, links)) {
+                case LinkHandoff::Handoff::delivered:
+                    return 0;
+                case LinkHandoff::Handoff::refused:
+                    std::cerr << "pelmora: the running Pelmora did not take the link.\n";
+                    return 1;
+                case LinkHandoff::Handoff::noListener:
+                    break;
+            }
+        }
+        receiver = std::make_unique<LinkReceiver>(socket);
+        if (!receiver->listen())
+            std::cerr << "pelmora: links opened elsewhere will not reach this window.\n";
+    }
 
     // Made on the main thread before anything else reads it.
     AppModel& app = AppModel::shared();
-    if (PelmoraApp::launch(app, AgentBridge::shared(), std::cerr) != PelmoraApp::Launch::running)
+    std::unique_ptr<MainWindow> window;
+    if (!mode.suppressesMainWindow()) {
+        window = makeMainWindow(app);
+        window->show();
+        QObject::connect(receiver.get(), &LinkReceiver::linkReceived, window.get(),
+                         [&app, &window](const QString& link) {
+                             AppLinks::handle(link.toStdString(), app, window.get());
+                             window->raise();
+                             window->activateWindow();
+                         });
+    }
+    if (PelmoraApp::launch(app, AgentBridge::shared(), std::cerr) != PelmoraApp::Launch::running) {
+        if (const auto& temporary = Headless::temporaryHome()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(*temporary, ignored);
+        }
         return 2;
-
-    QObject::connect(&application, &QCoreApplication::aboutToQuit,
-                     [&app] { PelmoraApp::saveOnQuit(app); });
+    }
+    PelmoraApp::saveWhenQuitting(app);
+    if (window)
+        for (const QString& link : links)
+            QTimer::singleShot(0, window.get(), [&app, &window, link] {
+                AppLinks::handle(link.toStdString(), app, window.get());
+            });
     return application.exec();
 }

@@ -462,7 +462,7 @@ public:
     using PhotoshopPlacer = std::function<bool(ProjectEditor&, const std::filesystem::path&,
                                                const std::optional<Point>&)>;
     static void setPhotoshopPlacer(PhotoshopPlacer placer);
-    // The file starts with "8BPS".
+    // A regular file that starts with "8BPS" (PSDReader::isPhotoshopFile).
     static bool isPhotoshopFile(const std::filesystem::path& url);
     // --- end Clipboard ---
 
@@ -511,8 +511,9 @@ public:
     // The first main-track clip under the playhead is split there ("Split") and the still
     // follows its left piece ("Add to video"). The picture is made in the background; the
     // split and insertion use the playhead time and clip of the moment it was asked for.
-    // `done` runs once it is over, whatever the outcome (not when the editor is closed first).
-    void freezeFrame(std::function<void()> done = {});
+    // `done` runs once it is over, whatever the outcome (not when the editor is closed first),
+    // with the message of the toast that told a failure, or nothing when the still was added.
+    void freezeFrame(std::function<void(std::optional<std::string> failure)> done = {});
     // --- end TrimToPlayhead ---
 
     // --- PlayheadKeyframes (ProjectEditorPlayheadKeyframes.cpp) ---

@@ -1,7 +1,6 @@
 // Copying layers to the system clipboard, pasting whatever it offers, and placing dropped
 // files.
 
-#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -13,6 +12,7 @@
 #include <QUrl>
 
 #include "editor/ProjectEditor.h"
+#include "psd/PSDReader.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
@@ -201,9 +201,7 @@ void ProjectEditor::setPhotoshopPlacer(PhotoshopPlacer placer) {
 }
 
 bool ProjectEditor::isPhotoshopFile(const std::filesystem::path& url) {
-    std::ifstream file(url, std::ios::binary);
-    char magic[4] = {};
-    return file.read(magic, 4) && std::string_view(magic, 4) == "8BPS";
+    return PSDReader::isPhotoshopFile(url);
 }
 
 void ProjectEditor::importDroppedFiles(const std::vector<std::filesystem::path>& urls,

@@ -76,9 +76,10 @@ void ProjectEditor::trimToPlayhead(bool trimStart) {
     if (earliest) setPlayhead(*earliest);
 }
 
-void ProjectEditor::freezeFrame(std::function<void()> done) {
-    const auto finish = [](const std::function<void()>& callback) {
-        if (callback) callback();
+void ProjectEditor::freezeFrame(std::function<void(std::optional<std::string>)> done) {
+    using Done = std::function<void(std::optional<std::string>)>;
+    const auto finish = [](const Done& callback, std::optional<std::string_view> failure = {}) {
+        if (callback) callback(failure ? std::optional<std::string>(*failure) : std::nullopt);
     };
     const double t = playhead_;
     const Timeline& timeline = project_.timeline;
@@ -92,7 +93,7 @@ void ProjectEditor::freezeFrame(std::function<void()> done) {
             }
     if (!source) {
         app_.showToast(std::string(freezeHintMessage), Toast::Style::info);
-        return finish(done);
+        return finish(done, freezeHintMessage);
     }
 
     // The picture and its PNG bytes are made off the main thread from copies; a video shows
@@ -104,7 +105,7 @@ void ProjectEditor::freezeFrame(std::function<void()> done) {
         const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(asset);
         if (!file) {
             app_.showToast(std::string(freezeFailedMessage), Toast::Style::error);
-            return finish(done);
+            return finish(done, freezeFailedMessage);
         }
         const double at = CompositionBuilder::sourceTimeAt(*source, t);
         capture = [file = *file, at]() -> std::optional<std::string> {
@@ -123,16 +124,16 @@ void ProjectEditor::freezeFrame(std::function<void()> done) {
                                          finish](std::optional<std::string> png) {
         if (!png) {
             app_.showToast(std::string(freezeFailedMessage), Toast::Style::error);
-            return finish(done);
+            return finish(done, freezeFailedMessage);
         }
         const std::optional<Asset> asset = app_.getLibrary().addData(
             *png, AssetKind::image, "Freeze frame", "png", AssetOrigin::edited("freeze"), {});
         if (!asset) {
             app_.showToast(std::string(freezeFailedMessage), Toast::Style::error);
-            return finish(done);
+            return finish(done, freezeFailedMessage);
         }
         // The clip may have gone while the picture was made: then nothing is inserted.
-        if (!project_.timeline.findClip(source.id)) return finish(done);
+        if (!project_.timeline.findClip(source.id)) return finish(done, freezeFailedMessage);
 
         Clip still;
         still.layer = source.layer;

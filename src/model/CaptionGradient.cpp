@@ -4,39 +4,32 @@
 #include <cmath>
 
 namespace pelmora {
-namespace {
 
-struct HSB {
-    double h, s, b;
-};
-
-HSB toHSB(const RGBA& c) {
-    const double r = std::clamp(c.r, 0.0, 1.0), g = std::clamp(c.g, 0.0, 1.0),
-                 b = std::clamp(c.b, 0.0, 1.0);
-    const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-    double h = 0;
-    if (d > 0) {
-        if (hi == r)
-            h = std::fmod((g - b) / d, 6.0);
-        else if (hi == g)
-            h = (b - r) / d + 2;
-        else
-            h = (r - g) / d + 4;
-        h /= 6;
-        if (h < 0) h += 1;
-    }
-    return {h, hi > 0 ? d / hi : 0, hi};
+HSB toHSB(const RGBA& color) {
+    const double r = color.r, g = color.g, b = color.b;
+    const double hi = std::fmax(std::fmax(r, g), b), lo = std::fmin(std::fmin(r, g), b);
+    const double d = hi - lo;
+    if (!(d > 0.0001)) return {0, 0, hi};
+    double hue = hi == r ? (g - b) / d : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+    hue = hue / 6;
+    hue -= std::trunc(hue);
+    if (hue < 0) hue += 1;
+    // A colour with components below 0 can have a spread with no positive largest one.
+    return {hue, hi != 0 ? d / hi : 0, hi};
 }
 
-RGBA fromHSB(HSB c, double alpha) {
-    double h = std::fmod(c.h, 1.0);
-    if (h < 0) h += 1;
-    const double s = std::clamp(c.s, 0.0, 1.0), v = std::clamp(c.b, 0.0, 1.0);
+RGBA fromHSB(double hue, double saturation, double brightness, double alpha) {
+    double h = hue - std::trunc(hue);
+    h += 1;
+    h -= std::trunc(h);
     const double x = h * 6;
-    const int i = int(std::floor(x)) % 6;
-    const double f = x - std::floor(x);
+    // x can round up to 6 for a hue just below 1: that is the end of the last sector.
+    const double whole = std::fmin(std::floor(x), 5);
+    const int sector = std::isfinite(whole) ? static_cast<int>(whole) : 0;
+    const double f = x - sector;
+    const double s = saturation, v = brightness;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    switch (i) {
+    switch (sector) {
         case 0:
             return {v, t, p, alpha};
         case 1:
@@ -52,14 +45,12 @@ RGBA fromHSB(HSB c, double alpha) {
     }
 }
 
-}  // namespace
-
 Fill makeCaptionGradientFill(const RGBA& color) {
     const HSB base = toHSB(color);
-    const RGBA first =
-        fromHSB({base.h + 52.0 / 360, std::min(base.s * 1.02, 1.0), base.b}, color.a);
-    const RGBA last =
-        fromHSB({base.h - 49.0 / 360, base.s * 0.6, std::min(base.b * 1.05 + 0.05, 1.0)}, color.a);
+    const RGBA first = fromHSB(base.hue + 52.0 / 360, std::min(base.saturation * 1.02, 1.0),
+                               base.brightness, color.a);
+    const RGBA last = fromHSB(base.hue - 49.0 / 360, base.saturation * 0.6,
+                              std::min(base.brightness * 1.05 + 0.05, 1.0), color.a);
     return Fill::linear({{first, 0}, {color, 0.5}, {last, 1}}, 0);
 }
 

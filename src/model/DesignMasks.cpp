@@ -8,7 +8,8 @@ void Design::applyMaskReplacements(const MaskReplacements& replacements) {
     for (const auto& [layerID, assetID] : replacements) {
         const std::optional<std::size_t> index = findLayerIndex(layerID);
         if (!index || !layers[*index].mask) continue;
-        layers.edit(*index, [&](Layer& layer) { layer.mask->assetID = assetID; });
+        // Captured by name: clang before 16 cannot capture a structured binding.
+        layers.edit(*index, [&, &id = assetID](Layer& layer) { layer.mask->assetID = id; });
     }
 }
 

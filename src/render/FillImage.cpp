@@ -69,6 +69,34 @@ double radialGradientPosition(double w, double h, double x, double y) {
     return std::hypot(x - w / 2, y - h / 2) / radius;
 }
 
+QImage drawGradientBitmap(const Fill& fill, int width, int height) {
+    const auto* linear = std::get_if<Fill::Linear>(&fill.value);
+    const auto* radial = std::get_if<Fill::Radial>(&fill.value);
+    if ((!linear && !radial) || width < 1 || height < 1) return {};
+    const std::vector<GradientStop>& stops = linear ? linear->stops : radial->stops;
+    QImage bitmap(width, height, QImage::Format_RGBA8888_Premultiplied);
+    if (bitmap.isNull()) return {};
+    bitmap.fill(Qt::transparent);
+    const std::optional<Gradient> gradient = makeGradient(stops);
+    if (!gradient) return bitmap;
+    const double w = width, h = height;
+    for (int row = 0; row < bitmap.height(); ++row) {
+        std::uint8_t* out = bitmap.scanLine(row);
+        for (int col = 0; col < bitmap.width(); ++col, out += 4) {
+            const double x = col + 0.5, y = row + 0.5;
+            const double t = linear ? linearGradientPosition(linear->angle, w, h, x, y)
+                                    : radialGradientPosition(w, h, x, y);
+            const Color4 c = gradient->colorAt(t);
+            const double a = std::clamp(double(c.a), 0.0, 1.0);
+            out[0] = toByte(c.r * a);
+            out[1] = toByte(c.g * a);
+            out[2] = toByte(c.b * a);
+            out[3] = toByte(a);
+        }
+    }
+    return bitmap;
+}
+
 Image makeFillImage(const Fill& fill, double width, double height) {
     if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) {
         return {};
@@ -77,32 +105,11 @@ Image makeFillImage(const Fill& fill, double width, double height) {
     if (const auto* color = std::get_if<Fill::Color>(&fill.value)) {
         return Image::constant(toColor(color->color)).cropped(target);
     }
-    const auto* linear = std::get_if<Fill::Linear>(&fill.value);
-    const auto* radial = std::get_if<Fill::Radial>(&fill.value);
-    const std::vector<GradientStop>& stops = linear ? linear->stops : radial->stops;
-
     const double sw = std::max(std::floor(width * 0.25), 1.0);
     const double sh = std::max(std::floor(height * 0.25), 1.0);
     if (sw > kLargestGradientSide || sh > kLargestGradientSide) return {};
-    QImage bitmap(int(sw), int(sh), QImage::Format_RGBA8888_Premultiplied);
+    const QImage bitmap = drawGradientBitmap(fill, int(sw), int(sh));
     if (bitmap.isNull()) return {};
-    bitmap.fill(Qt::transparent);
-    if (const std::optional<Gradient> gradient = makeGradient(stops)) {
-        for (int row = 0; row < bitmap.height(); ++row) {
-            std::uint8_t* out = bitmap.scanLine(row);
-            for (int col = 0; col < bitmap.width(); ++col, out += 4) {
-                const double x = col + 0.5, y = row + 0.5;
-                const double t = linear ? linearGradientPosition(linear->angle, sw, sh, x, y)
-                                        : radialGradientPosition(sw, sh, x, y);
-                const Color4 c = gradient->colorAt(t);
-                const double a = std::clamp(double(c.a), 0.0, 1.0);
-                out[0] = toByte(c.r * a);
-                out[1] = toByte(c.g * a);
-                out[2] = toByte(c.b * a);
-                out[3] = toByte(a);
-            }
-        }
-    }
     // Clamped before enlarging, so the edges keep their colour instead of fading out.
     return Image::fromBitmap(bitmap)
         .clampedToExtent()

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
+
 #include "model/Fill.h"
 #include "platform/imaging/Image.h"
 
@@ -32,6 +34,10 @@ std::optional<Gradient> makeGradient(const std::vector<GradientStop>& stops);
 // unclamped), for the geometry above. Coordinates in pixels, y downward.
 double linearGradientPosition(double angleDegrees, double w, double h, double x, double y);
 double radialGradientPosition(double w, double h, double x, double y);
+
+// A gradient fill drawn over a bitmap of width x height pixels (RGBA8888 premultiplied) with the
+// geometry above; transparent without stops; null for a colour fill or a side below 1.
+QImage drawGradientBitmap(const Fill& fill, int width, int height);
 
 // The fill over (0, 0, width, height). A colour is used as stored, without clamping, and the
 // extent is exact even for fractional sizes. A gradient is drawn into an 8-bit bitmap of a

@@ -168,15 +168,19 @@ std::optional<Image> LayerCompositor::placeLayer(const Context& c, const Layer& 
     const std::optional<LayerPicture> picture = c.source(layer);
     if (!picture || picture->image.isEmpty()) return std::nullopt;
     const ImageRect e = picture->image.extent();
-    if (!e.isFinite()) return std::nullopt;
+    if (!e.isFinite() || !finite(picture->stretchX) || !finite(picture->stretchY) ||
+        !(picture->stretchX > 0) || !(picture->stretchY > 0))
+        return std::nullopt;
     Affine t = Affine::translation(-e.width / 2, -e.height / 2);
+    if (picture->stretchX != 1 || picture->stretchY != 1)
+        t = t.then(Affine::scale(picture->stretchX, picture->stretchY));
     if (layer.flipX || layer.flipY)
         t = t.then(Affine::scale(layer.flipX ? -1 : 1, layer.flipY ? -1 : 1));
     if (layer.rotation != 0) t = t.then(Affine::rotation(-layer.rotation * M_PI / 180));
     t = t.then(
         Affine::translation(c.scale * f.midX(), c.scale * (c.design.size.height - f.midY())));
     // Whole-pixel moves keep the pixels exactly; anything else resamples.
-    const Image placed = picture->image.transformed(t, Sampling::highQuality);
+    const Image placed = picture->image.transformed(t, picture->sampling);
     if (placed.isEmpty()) return std::nullopt;
     return placed;
 }

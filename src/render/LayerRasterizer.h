@@ -33,6 +33,11 @@ class GlyphSampler;
 struct LayerPicture {
     Image image;
     double padding = 0;
+    // Factors the picture is drawn enlarged by when it is placed (a raster made at a nearby
+    // scale), so that it is resampled once, with the placement.
+    double stretchX = 1;
+    double stretchY = 1;
+    Sampling sampling = Sampling::highQuality;
 };
 
 // A cached layer bitmap and its padding in layer points.

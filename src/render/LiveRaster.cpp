@@ -1,6 +1,7 @@
 #include "render/LiveRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -71,27 +72,37 @@ std::optional<QImage> LiveRaster::fromImage(const QImage& image) {
 }
 
 QImage LiveRaster::maskLook(const QImage& mask) {
+    QImage look;
+    maskLookInto(mask, look);
+    return look;
+}
+
+void LiveRaster::maskLookInto(const QImage& mask, QImage& out) {
+    // Premultiplied tint per grey level: opacity grows as the mask hides.
+    static const std::array<QRgb, 256> table = [] {
+        std::array<QRgb, 256> t{};
+        for (int g = 0; g < 256; ++g) {
+            const float hidden = 1.0f - static_cast<float>(g) / 255.0f;
+            const float a = 0.5f * hidden;
+            auto byte = [](float v) {
+                return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            };
+            t[g] = qRgba(byte(1.0f * a), byte(0.15f * a), byte(0.2f * a), byte(a));
+        }
+        return t;
+    }();
     const QImage grey = mask.format() == QImage::Format_Grayscale8
                             ? mask
                             : mask.convertToFormat(QImage::Format_Grayscale8);
-    QImage look(grey.size(), QImage::Format_ARGB32_Premultiplied);
-    if (look.isNull()) return look;
-    // Premultiplied tint per grey level: opacity grows as the mask hides.
-    QRgb table[256];
-    for (int g = 0; g < 256; ++g) {
-        const float hidden = 1.0f - static_cast<float>(g) / 255.0f;
-        const float a = 0.5f * hidden;
-        auto byte = [](float v) {
-            return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-        };
-        table[g] = qRgba(byte(1.0f * a), byte(0.15f * a), byte(0.2f * a), byte(a));
+    if (out.size() != grey.size() || out.format() != QImage::Format_ARGB32_Premultiplied) {
+        out = QImage(grey.size(), QImage::Format_ARGB32_Premultiplied);
     }
+    if (out.isNull()) return;
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* in = grey.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(look.scanLine(y));
-        for (int x = 0; x < grey.width(); ++x) out[x] = table[in[x]];
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) row[x] = table[in[x]];
     }
-    return look;
 }
 
 }  // namespace pelmora

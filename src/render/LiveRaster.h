@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QImage>
@@ -40,6 +41,12 @@ public:
     // How a painted mask is shown: translucent red (1, 0.15, 0.2 at half opacity) over the
     // hidden (black) parts, clear where the mask is white; premultiplied ARGB32.
     static QImage maskLook(const QImage& mask);
+    // The same into `out`, which is reallocated only when its size differs.
+    static void maskLookInto(const QImage& mask, QImage& out);
+
+    // Held by whoever reads or writes the memory off the usual turn: the view while it
+    // refreshes from a worker, the painting session while it changes pixels.
+    std::recursive_mutex& pixelsLock() const { return lock_; }
 
 signals:
     // Asks the view that shows the raster to draw it now; nothing happens once the view is gone.
@@ -54,6 +61,7 @@ private:
     bool isMask_;
     qsizetype rowBytes_;
     std::shared_ptr<std::uint8_t[]> memory_;
+    mutable std::recursive_mutex lock_;
 };
 
 }  // namespace pelmora

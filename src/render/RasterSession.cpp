@@ -210,6 +210,7 @@ double RasterSession::pixelsPerPoint() const {
 
 void RasterSession::strokeTo(const BrushSettings& brush, CanvasTool tool, bool alternate,
                              const RetouchOptions& options, const Point& point) {
+    const auto pixelsGuard = lockPixels();
     const QPointF p = mapToPixels(point);
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
     double radius = brush.size * pixelsPerPoint() * 0.5;
@@ -308,6 +309,7 @@ void RasterSession::endStroke() {
 }
 
 void RasterSession::finishHeal() {
+    const auto pixelsGuard = lockPixels();
     if (!coverage_ || target_ != Target::pixels || !hasMemory()) return;
     const std::uint32_t seed = secureRandom32();
     healKernel(bits_, coverage_->bits(), width_, height_, rowBytes_, seed, 1.0f);

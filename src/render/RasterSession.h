@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ public:
 private:
     RasterSession() = default;
     bool hasMemory() const { return bits_ != nullptr; }
+    // Holds the live raster's lock while pixels change, so its view never reads half a dab.
+    std::unique_lock<std::recursive_mutex> lockPixels() const {
+        return live_ ? std::unique_lock(live_->pixelsLock()) : std::unique_lock<std::recursive_mutex>();
+    }
     // A picture over the working memory (no copy) for QPainter.
     QImage wrapBitmap() const;
     void stampDab(const BrushSettings& brush, CanvasTool tool, bool alternate, QPointF centre,

@@ -43,6 +43,7 @@ std::array<int, 3> RasterSession::channelOrder() const {
 
 void RasterSession::retouchStroke(const BrushSettings& brush, CanvasTool tool,
                                   const RetouchOptions& options, QPointF p, double radius) {
+    const auto pixelsGuard = lockPixels();
     if (target_ != Target::pixels || !hasMemory() || !finitePoint(p)) return;
     const QPointF q = lastPoint_.value_or(p);
     lastPoint_ = p;
@@ -105,6 +106,7 @@ void RasterSession::retouchStroke(const BrushSettings& brush, CanvasTool tool,
 }
 
 void RasterSession::applyLiquify(const BrushSettings& brush, const RetouchOptions& options) {
+    const auto pixelsGuard = lockPixels();
     if (!lastPoint_ || options.liquifyMode == LiquifyMode::forward || !hasMemory() ||
         target_ != Target::pixels) {
         return;
@@ -123,6 +125,7 @@ void RasterSession::applyLiquify(const BrushSettings& brush, const RetouchOption
 
 void RasterSession::toneDab(QPointF p, double radius, const BrushSettings& brush,
                             const RetouchOptions& options) {
+    const auto pixelsGuard = lockPixels();
     if (!hasMemory() || target_ != Target::pixels || !finitePoint(p)) return;
     const DabRange range = dabRange(p, radius, width_, height_);
     if (range.x1 < range.x0 || range.y1 < range.y0) return;
@@ -143,6 +146,7 @@ void RasterSession::toneDab(QPointF p, double radius, const BrushSettings& brush
 }
 
 void RasterSession::focusDab(QPointF p, double radius, const BrushSettings& brush, bool sharpen) {
+    const auto pixelsGuard = lockPixels();
     if (!hasMemory() || target_ != Target::pixels || !finitePoint(p)) return;
     const DabRange inner = dabRange(p, radius, width_, height_);
     // The snapshot window: the dab's square plus one pixel, clipped.
@@ -209,6 +213,7 @@ void RasterSession::pickUpSmudge(QPointF p, double radius) {
 }
 
 void RasterSession::smudgeDab(QPointF p, double radius, const BrushSettings& brush) {
+    const auto pixelsGuard = lockPixels();
     if (!hasMemory() || target_ != Target::pixels || !finitePoint(p)) return;
     if (!(radius <= kLargestSmudgeRadius)) return;
     const int n = static_cast<int>(std::ceil(radius));

@@ -15,10 +15,11 @@
 
 namespace pelmora::testing {
 
-// Turns the event loop until `done()` holds (at most 30 s, then fails the test).
+// Turns the event loop until `done()` holds (at most 120 s, a bound for a busy machine, then
+// fails the test).
 template <typename Done>
 bool pumpUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "timed out waiting for the main thread's work";

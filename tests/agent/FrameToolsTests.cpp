@@ -89,6 +89,13 @@ TEST_F(FrameToolsTest, FreezeFrameHoldsTheFrameAtTheTimeNeverBeforeZero) {
     answer = call("freeze_frame", {{"time", 4.0}});  // the video now lies at 3...5 s
     EXPECT_EQ(answer.text, "Freeze frame added.");
     EXPECT_EQ(editor().getProject().timeline.tracks[0].clips.size(), 4u);
+
+    // Past the last clip there is nothing to freeze: the tool says so and nothing changes.
+    const std::size_t edits = history().size();
+    answer = call("freeze_frame", {{"time", 60.0}});
+    EXPECT_TRUE(answer.isError);
+    EXPECT_EQ(answer.text, ProjectEditor::freezeHintMessage);
+    EXPECT_EQ(history().size(), edits);
 }
 
 TEST_F(FrameToolsTest, ExportVideoWritesAnMP4AndAnswersItsPath) {

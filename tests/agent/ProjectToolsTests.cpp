@@ -307,6 +307,8 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
                                              "delete_clips",
                                              "update_clip",
                                              "adjust_clip",
+                                             "add_captions",
+                                             "caption_look",
                                              "design_add_text",
                                              "design_add_image",
                                              "design_set_background",

@@ -2,19 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
+
+#include <QApplication>
+#include <QTimer>
 
 #include "agent/AgentBridge.h"
 #include "agent/ToolTable.h"
-#include "appmodel/AppModelFixture.h"
 #include "platform/core/AtomicFile.h"
+#include "support/CloudTestServer.h"
+#include "support/EventLoopWait.h"
+#include "support/ui/UiTest.h"
 
 namespace pelmora {
 namespace {
 
 using testing::drainBackgroundWork;
 
-class PelmoraAppTest : public testing::AppModelTest {};
+class PelmoraAppTest : public testing::UiTest {};
 
 TEST_F(PelmoraAppTest, QuittingSavesTheOpenProject) {
     PelmoraApp::saveOnQuit(*app);  // nothing open: nothing to do
@@ -67,19 +73,82 @@ TEST_F(PelmoraAppTest, LaunchStartsTheMcpServerWhenAskedAndSaysWhere) {
     {
         AgentBridge bridge(*app, tools, {std::nullopt, "token"}, defaults);
         std::ostringstream log;
-        EXPECT_EQ(PelmoraApp::launch(*app, bridge, log), PelmoraApp::Launch::running);
+        EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, {}), PelmoraApp::Launch::running);
         EXPECT_FALSE(bridge.isRunning());
-        EXPECT_EQ(log.str(),
-                  "pelmora: the main window is not built yet; running without one (Ctrl+C "
-                  "quits).\n");
+        EXPECT_EQ(log.str(), "");
     }
     AgentBridge bridge(*app, tools, {0, "token"}, defaults);
     std::ostringstream log;
-    EXPECT_EQ(PelmoraApp::launch(*app, bridge, log), PelmoraApp::Launch::running);
+    EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, {}), PelmoraApp::Launch::running);
     ASSERT_TRUE(bridge.isRunning());
     EXPECT_EQ(log.str().substr(0, log.str().find('\n') + 1),
               "pelmora: MCP server at " + bridge.endpointURL() + "\n");
     bridge.stop();
+}
+
+// Only a windowed run asks whether the cloud service is open; a UI-test run still starts the
+// MCP server when it is enabled; the modes not built yet answer so.
+TEST_F(PelmoraAppTest, OnlyWindowedRunsProbeTheCloud) {
+    testing::CloudTestServer server("a1", "r1");
+    settings->setCloudURL(server.url());
+    const ToolTable tools({});
+    struct Case {
+        LaunchMode mode;
+        PelmoraApp::Launch launch;
+        bool mcp;
+    };
+    for (const Case& c : {Case{{false, false, true}, PelmoraApp::Launch::unavailable, false},
+                          Case{{false, true, false}, PelmoraApp::Launch::unavailable, false},
+                          Case{{true, false, false}, PelmoraApp::Launch::running, true}}) {
+        AgentBridge bridge(*app, tools, {0, "token"}, defaults);
+        std::ostringstream log;
+        EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, c.mode), c.launch);
+        EXPECT_EQ(bridge.isRunning(), c.mcp);
+        bridge.stop();
+    }
+    EXPECT_EQ(server.probes(), 0);
+    AgentBridge bridge(*app, tools, {std::nullopt, "token"}, defaults);
+    std::ostringstream log;
+    EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, {}), PelmoraApp::Launch::running);
+    EXPECT_TRUE(testing::runEventsUntil([&] { return app->getAccount().getCloudIsOpen().has_value(); }));
+    EXPECT_EQ(server.probes(), 1);
+    EXPECT_EQ(app->getAccount().getCloudIsOpen(), true);
+}
+
+// Closing the last window, Quit (Ctrl+Q) and SIGINT all end the event loop, and the edit made
+// just before is in the project file when it has ended.
+TEST_F(PelmoraAppTest, EveryWayOfQuittingSavesTheLastEdit) {
+    PelmoraApp::quitOnSignals();
+    PelmoraApp::saveWhenQuitting(*app);
+    const bool quitsOnLastWindow = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(true);
+    struct Way {
+        const char* name;
+        std::function<void(MainWindow&)> quit;
+    };
+    const Way ways[] = {
+        {"Ctrl+Q", [](MainWindow& w) { testing::keyClick(&w, Qt::Key_Q, Qt::ControlModifier); }},
+        {"closing the window", [](MainWindow& w) { w.close(); }},
+        {"SIGINT", [](MainWindow&) { ::raise(SIGINT); }},
+    };
+    MainWindow& window = mainWindow();
+    for (const Way& way : ways) {
+        window.show();
+        ProjectEditor& editor = openProject("Before");
+        const Uuid id = editor.getProject().id;
+        editor.renameProject(std::string("After ") + way.name);
+        ASSERT_TRUE(editor.hasUnsavedChanges());
+        QTimer::singleShot(0, &window, [&] { way.quit(window); });
+        QTimer limit;  // a broken way fails, not hangs
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        limit.start(20000);
+        QApplication::exec();
+        EXPECT_FALSE(editor.hasUnsavedChanges()) << way.name;
+        ASSERT_TRUE(readSaved(id)) << way.name;
+        EXPECT_EQ(readSaved(id)->name, std::string("After ") + way.name);
+    }
+    QApplication::setQuitOnLastWindowClosed(quitsOnLastWindow);
 }
 
 }  // namespace

@@ -183,11 +183,10 @@ TEST_F(EditorTest, NoEditFormLetsANonFiniteNumberIntoTheProject) {
                 EXPECT_EQ(editor.getProject(), before) << row.entry << " " << value;
                 EXPECT_EQ(editor.getUndoStack().size(), entries) << row.entry << " " << value;
             }
-            // The project still saves, and what lands on disk holds finite numbers only. (The
-            // unsaved flag is not the measure: background work of the open editor may change the
-            // project again before the write's outcome comes back.)
+            // The project still saves, and what lands on disk holds finite numbers only.
             editor.save();
             ASSERT_TRUE(app->getProjects().finishPendingSave(editor.getProject().id));
+            EXPECT_FALSE(editor.hasUnsavedChanges()) << row.entry << " " << value;
             ASSERT_TRUE(app->getToast());
             EXPECT_NE(app->getToast()->message, ProjectEditor::saveFailedMessage)
                 << row.entry << " " << value;

@@ -39,7 +39,7 @@ protected:
     // Runs the freeze frame to its end.
     static void freeze(ProjectEditor& editor) {
         bool done = false;
-        editor.freezeFrame([&] { done = true; });
+        editor.freezeFrame([&](std::optional<std::string>) { done = true; });
         ASSERT_TRUE(testing::runEventsUntil([&] { return done; }));
     }
     QImage pictureOf(const Clip& clip) const {
@@ -112,7 +112,7 @@ TEST_F(FreezeFrameTest, SplitsWhereTheFrameWasTakenEvenWhenThePlayheadMovedOn) {
     editor.setPlayhead(0.5);
 
     bool done = false;
-    editor.freezeFrame([&] { done = true; });
+    editor.freezeFrame([&](std::optional<std::string>) { done = true; });
     editor.setPlayhead(1.5);  // while the frame is being captured
     ASSERT_TRUE(testing::runEventsUntil([&] { return done; }));
 

@@ -372,6 +372,7 @@ TEST(Thumbnail, AMontageWithClipsShowsAFrameAndOtherwiseTheFirstPage) {
 }
 
 TEST(Thumbnail, NoRenderersNoPicture) {
+    ProjectEditor::setThumbnailRenderers({});  // other cases of this program may have set some
     EXPECT_EQ(ProjectEditor::renderThumbnail(Project::create(CanvasFormat::presets()[0])),
               std::nullopt);
 }

@@ -163,7 +163,6 @@ test("the pelmora executable serves MCP and quits cleanly on SIGTERM", async () 
     const { tools } = await client.listTools();
     assert.ok(Array.isArray(tools));
     await client.close();
-    assert.ok(app.lines.some((line) => line.includes("the main window is not built yet")));
   } finally {
     ended = await stopServer(app);
   }
@@ -182,10 +181,11 @@ test("the core tools drive a session in the application", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.deepEqual(names.slice(0, 27), [
+    assert.deepEqual(names.slice(0, 29), [
       "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
       "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
-      "delete_clips", "update_clip", "adjust_clip", "design_add_text", "design_add_image",
+      "delete_clips", "update_clip", "adjust_clip", "add_captions", "caption_look",
+      "design_add_text", "design_add_image",
       "design_set_background", "render_frame", "export_video", "set_keyframe", "clear_keyframes",
       "detect_beats", "cut_to_beats", "set_canvas", "freeze_frame", "chroma_key",
       "get_brand", "undo"]);

@@ -14,8 +14,10 @@ namespace pelmora::testing {
 // A fresh folder for one test, removed with its content afterwards.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmora-XXXXXX").string();
+    ScratchFolder() : ScratchFolder(std::filesystem::temp_directory_path()) {}
+    // In `parent`: a memory-backed one, say, for tests that write a lot and measure no disk.
+    explicit ScratchFolder(const std::filesystem::path& parent) {
+        std::string pattern = (parent / "pelmora-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }

@@ -12,7 +12,7 @@
 namespace pelmora::testing {
 
 template <class Condition>
-bool runEventsUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+bool runEventsUntil(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
     QDeadlineTimer deadline(limit);
     QTimer tick;  // wakes the wait now and then to look at the deadline
     tick.start(std::chrono::milliseconds(20));

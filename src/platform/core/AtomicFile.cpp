@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 namespace pelmora {
@@ -45,15 +49,20 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// The writing process's id in the first eight digits, so a cleaner can tell a fresh file whose
+// writer died (removed at once) from one whose writer lives and has not locked it yet.
 std::string randomSuffix() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
+    thread_local std::mt19937 generator{std::random_device{}()};
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    std::snprintf(text, sizeof text, "%08x%08x", static_cast<unsigned>(::getpid()),
+                  static_cast<unsigned>(generator()));
     return text;
 }
 
 constexpr std::size_t kSuffixLength = 16;
 constexpr std::string_view kTemporaryEnding = ".tmp";
+// An unlocked temporary this young is left alone while the process named in it lives.
+constexpr std::time_t kFreshSeconds = 5;
 
 bool isLowerHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -69,6 +78,25 @@ bool isTemporaryName(std::string_view name) {
     for (const char c : suffix.substr(1, kSuffixLength))
         if (!isLowerHex(c)) return false;
     return true;
+}
+
+// The process named in a temporary's name (see randomSuffix), or 0.
+pid_t writerOf(std::string_view name) {
+    const std::string_view digits =
+        name.substr(name.size() - kTemporaryEnding.size() - kSuffixLength, 8);
+    unsigned value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    return value > 0 && value <= 0x7fffffff ? static_cast<pid_t>(value) : 0;
+}
+
+bool processLives(pid_t pid) {
+    return pid > 0 && (pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Whether an unlocked temporary may be a write about to lock it rather than a dead one's.
+bool mayBeStarting(std::string_view name, const struct stat& info) {
+    const std::time_t age = std::time(nullptr) - info.st_mtime;
+    return age < kFreshSeconds && processLives(writerOf(name));
 }
 
 bool isSameFile(const struct stat& a, const struct stat& b) {
@@ -129,12 +157,14 @@ bool replaceAtomically(const std::filesystem::path& target, Fill&& fill) {
     bool ok = fill(fd);
     if (ok && targetExists) ::fchmod(fd, existing.st_mode & 07777);
     ok = ok && ::fsync(fd) == 0;
-    ok = descriptor.close() && ok;
+    // Renamed while the lock is held: a cleaner in this folder must never see the file unlocked
+    // under its temporary name while this write still means to use it.
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
+    descriptor.close();
     syncFolder(target.parent_path());
     return true;
 }
@@ -180,6 +210,7 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder) {
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
         // A running write holds its lock until its rename; a killed one holds none.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) continue;
+        if (mayBeStarting(entry->d_name, info)) continue;
         if (namesDescriptor(path, fd) && ::unlink(path.c_str()) == 0) ++removed;
     }
     ::closedir(listing);

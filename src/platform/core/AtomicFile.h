@@ -18,7 +18,10 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // A write killed part-way (a crash, a kill) leaves its temporary file behind. Such a stale
 // temporary (one no running write holds, in this process or another) is removed the next time
 // a file of its folder is written, and by removeStaleTemporaries, which the stores call when
-// they open their folders; so their number never grows with crashes.
+// they open their folders; so their number never grows with crashes. A write holds its
+// temporary's lock from its creation to its rename, so writes beside each other never take
+// each other's files; an unlocked temporary younger than a few seconds whose writing process
+// still lives is left alone too, for writers that lock late.
 
 // Copies `source` to `target` the same way: the target appears whole or not at all.
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);

@@ -6,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+#include <sys/wait.h>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 #include "platform/KilledWrites.h"
@@ -157,6 +162,100 @@ TEST(AtomicFile, StaleTemporaryFilesGoAndRunningWritesKeepTheirs) {
         EXPECT_EQ(removeStaleTemporaries(folder.path()), 1u);
         EXPECT_EQ(testing::temporaryFiles(folder.path()),
                   (std::set<std::string>{".notes.tmp", ".project.json.0123456789ABCDEF.tmp"}));
+    }
+}
+
+// An unlocked temporary may belong to a writer of another process that has made it and not
+// locked it yet: while it is young and its writer (named in it) lives, it stays.
+TEST(AtomicFile, YoungTemporariesOfLiveWritersStay) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const auto nameOf = [](pid_t writer) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", static_cast<unsigned>(writer), 0x1234u);
+        return ".late.json." + std::string(suffix) + ".tmp";
+    };
+    struct Row {
+        const char* what;
+        pid_t writer;
+        int ageSeconds;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"young, writer alive", ::getpid(), 0, true},
+        {"young, writer gone", dead, 0, false},
+        {"old, writer alive", ::getpid(), 60, false},
+        {"young, no writer named", 0, 0, false},
+    };
+    for (const Row& row : rows) {
+        ScratchFolder folder;
+        const auto file = folder.write(nameOf(row.writer), "half");
+        const timeval back[2] = {{::time(nullptr) - row.ageSeconds, 0},
+                                 {::time(nullptr) - row.ageSeconds, 0}};
+        ASSERT_EQ(::utimes(file.c_str(), back), 0);
+        ASSERT_TRUE(writeFileAtomically(folder / "other.json", "{}"));
+        EXPECT_EQ(std::filesystem::exists(file), row.stays) << row.what;
+    }
+}
+
+// What writer `who` puts in its file on its `n`th write: long enough that a torn write shows.
+std::string nthWrite(int who, int n) {
+    return std::to_string(who) + ":" + std::to_string(n) + ":" + std::string(512, 'a' + who);
+}
+
+// `count` writes of writer `who` to its own file in `folder`; how many failed.
+int writeOverAndOver(const std::filesystem::path& folder, int who, int count) {
+    const auto file = folder / ("file" + std::to_string(who) + ".json");
+    int failed = 0;
+    for (int n = 0; n < count; ++n) failed += writeFileAtomically(file, nthWrite(who, n)) ? 0 : 1;
+    return failed;
+}
+
+// Project, thumbnail, library and recovery writers share folders: each write's cleanup of
+// stale temporaries must never take a file another write is about to rename.
+TEST(AtomicFile, WritesBesideEachOtherAllSucceed) {
+    constexpr int writers = 4;
+    constexpr int count = 3000;
+    struct Case {
+        const char* what;
+        bool processes;
+    };
+    // In memory where the machine has it: thousands of flushes to disk say nothing here.
+    const std::filesystem::path parent = ::access("/dev/shm", W_OK) == 0
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    for (const Case& c : {Case{"threads", false}, Case{"processes", true}}) {
+        ScratchFolder folder(parent);
+        std::atomic<int> failed{0};
+        if (c.processes) {
+            std::vector<pid_t> children;
+            for (int who = 0; who < writers; ++who) {
+                const pid_t pid = ::fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) ::_exit(std::min(writeOverAndOver(folder.path(), who, count), 255));
+                children.push_back(pid);
+            }
+            for (const pid_t pid : children) {
+                int status = 0;
+                ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                ASSERT_TRUE(WIFEXITED(status));
+                failed += WEXITSTATUS(status);
+            }
+        } else {
+            std::vector<std::thread> threads;
+            for (int who = 0; who < writers; ++who)
+                threads.emplace_back(
+                    [&, who] { failed += writeOverAndOver(folder.path(), who, count); });
+            for (std::thread& t : threads) t.join();
+        }
+        EXPECT_EQ(failed, 0) << c.what;
+        for (int who = 0; who < writers; ++who)
+            EXPECT_EQ(testing::readFile(folder / ("file" + std::to_string(who) + ".json")),
+                      nthWrite(who, count - 1))
+                << c.what;
+        EXPECT_TRUE(testing::temporaryFiles(folder.path()).empty()) << c.what;
     }
 }
 

@@ -1,0 +1,169 @@
+// Reading a 4000 × 3000 Photoshop file of 20 PackBits layers (the size of a phone photo
+// retouched in layers), beside the peer: ImageMagick's command line reading the same file
+// (`convert-im6.q16 f.psd null:`). Reported: file bytes per second and the peak memory.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "psd/PSDReader.h"
+
+namespace {
+
+using namespace pelmora;
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 4000, kHeight = 3000, kLayers = 20;
+
+struct Out {
+    PSDBytes bytes;
+    void u8(std::uint64_t v) { bytes.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(std::uint64_t v) { u8(v >> 8), u8(v); }
+    void u32(std::uint64_t v) { u16(v >> 16), u16(v); }
+    void text(std::string_view t) { bytes.insert(bytes.end(), t.begin(), t.end()); }
+};
+
+void packRow(const std::uint8_t* row, int width, PSDBytes& out) {
+    int x = 0;
+    while (x < width) {
+        int run = 1;
+        while (x + run < width && run < 128 && row[x + run] == row[x]) ++run;
+        if (run >= 3) {
+            out.push_back(static_cast<std::uint8_t>(257 - run));
+            out.push_back(row[x]);
+            x += run;
+            continue;
+        }
+        const int start = x;
+        while (x < width && x - start < 128 && !(x + 2 < width && row[x] == row[x + 1] && row[x] == row[x + 2])) ++x;
+        out.push_back(static_cast<std::uint8_t>(x - start - 1));
+        out.insert(out.end(), row + start, row + x);
+    }
+}
+
+// Each layer: flat areas, a gradient and a band of grain, so PackBits has runs and literals.
+PSDBytes makeFile() {
+    std::mt19937 random(20);
+    std::vector<PSDBytes> channelData;  // per layer, per channel: compression + counts + rows
+    std::vector<std::uint8_t> plane(std::size_t(kWidth) * kHeight);
+    for (int layer = 0; layer < kLayers; ++layer) {
+        for (int channel = 0; channel < 4; ++channel) {
+            for (int y = 0; y < kHeight; ++y) {
+                std::uint8_t* row = plane.data() + std::size_t(y) * kWidth;
+                for (int x = 0; x < kWidth; ++x) {
+                    std::uint8_t v;
+                    if (x < kWidth / 3) {
+                        v = static_cast<std::uint8_t>(layer * 12 + channel * 40);
+                    } else if (x < 2 * kWidth / 3) {
+                        v = static_cast<std::uint8_t>((x + y + layer * 7) / 16);
+                    } else {
+                        v = static_cast<std::uint8_t>(random());
+                    }
+                    row[x] = channel == 3 && x < kWidth / 3 ? 255 : v;
+                }
+            }
+            PSDBytes counts, rows;
+            for (int y = 0; y < kHeight; ++y) {
+                const std::size_t before = rows.size();
+                packRow(plane.data() + std::size_t(y) * kWidth, kWidth, rows);
+                const std::size_t n = rows.size() - before;
+                counts.push_back(static_cast<std::uint8_t>(n >> 8));
+                counts.push_back(static_cast<std::uint8_t>(n));
+            }
+            PSDBytes data{0, 1};
+            data.insert(data.end(), counts.begin(), counts.end());
+            data.insert(data.end(), rows.begin(), rows.end());
+            channelData.push_back(std::move(data));
+        }
+    }
+    Out info;
+    info.u16(kLayers);
+    const int ids[4] = {0, 1, 2, 0xFFFF};
+    for (int layer = 0; layer < kLayers; ++layer) {
+        info.u32(0), info.u32(0), info.u32(kHeight), info.u32(kWidth), info.u16(4);
+        for (int c = 0; c < 4; ++c) info.u16(ids[c]), info.u32(channelData[layer * 4 + c].size());
+        info.text("8BIMnorm");
+        info.u8(255), info.u8(0), info.u8(0), info.u8(0);
+        const std::string name = "Layer " + std::to_string(layer);
+        info.u32(4 + 4 + 1 + name.size() + (3 - name.size() % 4));
+        info.u32(0), info.u32(0), info.u8(name.size()), info.text(name);
+        for (std::size_t pad = 3 - name.size() % 4; pad > 0; --pad) info.u8(0);
+    }
+    for (const PSDBytes& data : channelData) info.bytes.insert(info.bytes.end(), data.begin(), data.end());
+    if (info.bytes.size() % 2) info.u8(0);
+
+    Out file;
+    file.text("8BPS"), file.u16(1), file.u32(0), file.u16(0), file.u16(4);
+    file.u32(kHeight), file.u32(kWidth), file.u16(8), file.u16(3), file.u32(0), file.u32(0);
+    file.u32(info.bytes.size() + 8), file.u32(info.bytes.size());
+    file.bytes.insert(file.bytes.end(), info.bytes.begin(), info.bytes.end());
+    file.u32(0);
+    // The merged image: raw, all white, as a peer that reads it expects.
+    file.u16(0);
+    file.bytes.resize(file.bytes.size() + std::size_t(kWidth) * kHeight * 4, 255);
+    return file.bytes;
+}
+
+const fs::path& psdFile() {
+    static const fs::path path = [] {
+        const fs::path out = fs::temp_directory_path() / "pelmora-bench-20-layers.psd";
+        if (!fs::exists(out)) {
+            const PSDBytes bytes = makeFile();
+            std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+        }
+        return out;
+    }();
+    return path;
+}
+
+double peakMegabytes(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void BM_ParseLayers(benchmark::State& state) {
+    std::ifstream in(psdFile(), std::ios::binary);
+    const PSDBytes bytes(std::istreambuf_iterator<char>(in), {});
+    for (auto _ : state) {
+        PSDDocument document = PSDReader::parse(bytes);
+        benchmark::DoNotOptimize(document.layers.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
+    state.counters["file_MB"] = bytes.size() / 1e6;
+}
+BENCHMARK(BM_ParseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Debian's ImageMagick policy allows 256 MiB of memory and 1 GiB of disk, too little for 21
+// pictures of 12 megapixels at 16 bits: the peer runs with room enough.
+std::string imagemagickPolicy() {
+    const fs::path folder = fs::temp_directory_path() / "pelmora-bench-im-policy";
+    fs::create_directories(folder);
+    std::ofstream(folder / "policy.xml") << "<policymap>\n"
+                                            "  <policy domain=\"resource\" name=\"memory\" value=\"8GiB\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"disk\" value=\"16GiB\"/>\n"
+                                            "  <policy domain=\"resource\" name=\"area\" value=\"4GP\"/>\n"
+                                            "</policymap>\n";
+    return folder.string();
+}
+
+void BM_ImageMagickReads(benchmark::State& state) {
+    const std::string command = "MAGICK_CONFIGURE_PATH='" + imagemagickPolicy() + "' convert-im6.q16 '" +
+                                psdFile().string() + "' null: 2>/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("convert-im6.q16 failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(psdFile())));
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_ImageMagickReads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The caption tools: a clip transcribed on this computer and captioned with a look, and the
+// captions on the timeline restyled and given key words.
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "agent/AgentTools.h"
+#include "agent/ArgumentReaders.h"
+#include "agent/CoreTools.h"
+#include "agent/ToolArguments.h"
+#include "appmodel/AppModel.h"
+#include "editor/PlaybackRate.h"
+#include "editor/ProjectEditorCaptions.h"
+#include "model/AIError.h"
+#include "sound/TranscriptStore.h"
+#include "storage/AssetFiles.h"
+
+namespace pelmora::CoreTools {
+
+namespace args = ArgumentReaders;
+
+namespace {
+
+constexpr std::int64_t wordsPerCaption = 5;
+
+// The clip with the id, its asset and that asset's file; "unknown clip_id" when any of them
+// is missing.
+struct MediaClip {
+    Clip clip;
+    Uuid asset;
+    std::filesystem::path file;
+};
+
+MediaClip resolveMediaClip(const ProjectEditor& editor, const Json& arguments) {
+    const AIError unknown("unknown clip_id");
+    const std::optional<Uuid> id = ToolArguments::readUUID(args::find(arguments, "clip_id"));
+    if (!id) throw unknown;
+    std::optional<Clip> clip = editor.getProject().timeline.findClip(*id);
+    if (!clip) throw unknown;
+    const std::optional<Uuid> asset = clip->layer.content.getAssetID();
+    if (!asset) throw unknown;
+    std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(*asset);
+    if (!file) throw unknown;
+    return {std::move(*clip), *asset, std::move(*file)};
+}
+
+}  // namespace
+
+Task<Answer> addCaptions(Json arguments) {
+    // Held by this frame: the captions go to the editor of the call, even if it was closed.
+    const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    const MediaClip media = resolveMediaClip(*editor, arguments);
+    const std::string locale =
+        args::readText(arguments, "language")
+            .value_or(AgentTools::appModel().getSettings().transcriptionLocale());
+    const CaptionPreset preset =
+        parseRawValue<CaptionPreset>(args::readText(arguments, "preset").value_or(""))
+            .value_or(CaptionPreset::karaoke);
+    std::optional<RGBA> color;
+    if (const auto hex = args::readText(arguments, "active_color")) color = RGBA::parseHex(*hex);
+
+    const double from = media.clip.trimIn;
+    const double to = from + withUsableSpeed(media.clip).computeSourceDuration();
+    // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
+    auto hearing = onWorker([asset = media.asset, file = media.file, locale, from, to] {
+        return TranscriptStore::shared().loadWords(asset, file, locale, {}, from, to);
+    });
+    std::vector<TranscriptWord> words = co_await hearing;
+    for (TranscriptWord& word : words) {
+        word.start += from;
+        word.end += from;
+    }
+    const std::size_t heard = words.size();
+    addAutoCaptionsToClip(*editor, media.clip.id, std::move(words), std::nullopt, preset, color,
+                          wordsPerCaption);
+    co_return fmt::format("{} words captioned, {} captions on the timeline.", heard,
+                          editor->listCaptionClips().size());
+}
+
+Answer captionLook(AppModel& app, const Json& arguments) {
+    ProjectEditor& editor = requireEditor(app);
+    std::vector<Uuid> targets;
+    if (const std::optional<Uuid> id = ToolArguments::readUUID(args::find(arguments, "clip_id"))) {
+        const std::optional<Clip> clip = editor.getProject().timeline.findClip(*id);
+        if (!clip || !clip->layer.content.is<LayerContent::Caption>())
+            throw AIError("clip_id is not a caption");
+        targets.push_back(*id);
+    } else {
+        for (const Track& track : editor.getProject().timeline.tracks)
+            for (const Clip& clip : track.clips)
+                if (clip.layer.content.is<LayerContent::Caption>()) {
+                    targets.push_back(clip.id);
+                    break;
+                }
+    }
+    if (targets.empty()) throw AIError("no captions on the timeline: add_captions first");
+
+    const Json* keyWords = args::find(arguments, "key_words");
+    int lit = 0;
+    for (const Uuid& target : targets) {
+        const std::set<Uuid> resolved = editor.resolveCaptionTargets(target, true);
+        if (const auto name = args::readText(arguments, "preset")) {
+            const std::optional<CaptionPreset> look = parseRawValue<CaptionPreset>(*name);
+            if (!look) throw AIError("unknown preset " + *name);
+            setCaptionLook(editor, *look, resolved);
+        }
+        if (const auto hex = args::readText(arguments, "active_color")) {
+            const std::optional<RGBA> color = RGBA::parseHex(*hex);
+            if (!color) throw AIError("active_color is not a hex colour");
+            if (!resolved.empty())
+                editor.editClips("Agent", resolved, [&](Clip& clip) {
+                    if (auto* caption = clip.layer.content.getMutable<LayerContent::Caption>())
+                        caption->activeColor = *color;
+                });
+        }
+        if (const auto listed = args::readTexts(arguments, "key_words")) {
+            lit += markListedKeyWords(editor, *listed, target, true);
+        } else if (const auto word = args::readText(arguments, "key_words")) {
+            if (*word != "auto") throw AIError("key_words: \"auto\" or a list of words");
+            lit += markKeyWords(editor, resolved);
+        }
+    }
+
+    const std::vector<Clip> captions = editor.listCaptionClips();
+    Json answer{{"captions", captions.size()}};
+    if (!captions.empty())
+        answer["preset"] = std::string(
+            getRawValue(captions.front().layer.content.get<LayerContent::Caption>()->preset));
+    if (keyWords) answer["key_words_lit"] = lit;
+    return answer;
+}
+
+}  // namespace pelmora::CoreTools

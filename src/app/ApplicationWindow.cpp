@@ -1,0 +1,28 @@
+#include "app/ApplicationWindow.h"
+
+#include "appmodel/AppModel.h"
+#include "ui/home/CreateOverlay.h"
+#include "ui/home/HomeView.h"
+#include "ui/montage/EditorView.h"
+
+namespace pelmora {
+
+RootView::Screens makeScreens() {
+    RootView::Screens screens;
+    screens.home = [](AppModel& app, QWidget* parent) -> QWidget* {
+        return new HomeView(app, parent);
+    };
+    screens.create = [](AppModel& app, QWidget* parent) -> QWidget* {
+        return new CreateOverlay(app, parent);
+    };
+    screens.editor = [](AppModel& app, ProjectEditor& editor, QWidget* parent) -> QWidget* {
+        return new EditorView(app, editor, parent);
+    };
+    return screens;
+}
+
+std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
+    return std::make_unique<MainWindow>(app, makeScreens());
+}
+
+}  // namespace pelmora

@@ -1,0 +1,10 @@
+#pragma once
+// Included once by each program's main file. Mesa's drivers and fontconfig keep allocations for
+// the life of the process; LeakSanitizer is told so, and of nothing else.
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libEGL_mesa.so\nleak:_dri.so\nleak:libglapi.so\nleak:libLLVM\n"
+           "leak:libfontconfig.so\n";
+}
+#endif

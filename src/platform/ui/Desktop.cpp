@@ -1,0 +1,88 @@
+#include "platform/ui/Desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+
+namespace pelmora::Desktop {
+namespace {
+
+DesktopSeams& current() {
+    static DesktopSeams seams = systemSeams();
+    return seams;
+}
+
+bool showInFileManager(const std::filesystem::path& folder) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.freedesktop.FileManager1");
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(service).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, "/org/freedesktop/FileManager1",
+                                                       service, "ShowFolders");
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()}
+         << QString();
+    return bus.send(call);
+}
+
+}  // namespace
+
+const DesktopSeams& seams() { return current(); }
+
+DesktopSeams replaceSeams(DesktopSeams seams) {
+    DesktopSeams before = std::move(current());
+    current() = std::move(seams);
+    return before;
+}
+
+DesktopSeams systemSeams() {
+    DesktopSeams seams;
+    seams.openURL = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    };
+    seams.revealFolder = [](const std::filesystem::path& folder) {
+        if (!showInFileManager(folder))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    };
+    seams.chooseFiles = [](QWidget* parent, const OpenPanelRequest& request,
+                           std::function<void(std::vector<std::filesystem::path>)> done) {
+        auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles
+                                             : QFileDialog::ExistingFile);
+        QStringList filters;
+        for (const auto& filter : request.filters) filters << QString::fromStdString(filter);
+        if (!filters.isEmpty()) dialog->setNameFilters(filters);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+            std::vector<std::filesystem::path> chosen;
+            if (result == QDialog::Accepted)
+                for (const QString& file : dialog->selectedFiles())
+                    chosen.emplace_back(file.toStdString());
+            done(std::move(chosen));
+        });
+        dialog->open();
+    };
+    seams.ask = [](QWidget* parent, const QuestionRequest& request,
+                   std::function<void(bool)> done) {
+        auto* box = new QMessageBox(parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->setText(QString::fromStdString(request.text));
+        QPushButton* accept =
+            box->addButton(QString::fromStdString(request.acceptLabel), QMessageBox::AcceptRole);
+        box->addButton(QMessageBox::Cancel);
+        box->setDefaultButton(accept);
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, accept, done] { done(box->clickedButton() == accept); });
+        box->open();
+    };
+    return seams;
+}
+
+}  // namespace pelmora::Desktop

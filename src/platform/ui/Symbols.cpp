@@ -1,0 +1,109 @@
+#include "platform/ui/Symbols.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QString>
+
+namespace pelmora {
+
+const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
+    // Names of the interface, each with the Material Icons glyph closest in meaning.
+    static const std::vector<std::pair<std::string_view, char32_t>> table = {
+        // Toasts and status.
+        {"info.circle.fill", 0xe88e},                // info
+        {"checkmark.circle.fill", 0xe86c},           // check_circle
+        {"exclamationmark.triangle.fill", 0xe002},   // warning
+        {"sparkles", 0xe65f},                        // auto_awesome
+        {"xmark.octagon.fill", 0xe000},              // error
+        // Navigation and common actions.
+        {"house", 0xe88a},                           // home
+        {"house.fill", 0xe88a},
+        {"chevron.left", 0xe5cb},
+        {"chevron.right", 0xe5cc},
+        {"chevron.down", 0xe5cf},
+        {"xmark", 0xe5cd},                           // close
+        {"plus", 0xe145},                            // add
+        {"plus.circle.fill", 0xe147},                // add_circle
+        {"magnifyingglass", 0xe8b6},                 // search
+        {"xmark.circle.fill", 0xe5c9},               // cancel
+        {"gearshape", 0xe8b8},                       // settings
+        {"ellipsis", 0xe5d3},                        // more_horiz
+        {"folder", 0xe2c7},
+        {"trash", 0xe872},                           // delete
+        {"pencil", 0xe3c9},                          // edit
+        {"arrow.uturn.backward", 0xe166},            // undo
+        {"arrow.uturn.forward", 0xe15a},             // redo
+        {"square.and.arrow.up", 0xe80d},             // share
+        {"play.fill", 0xe037},                       // play_arrow
+        {"pause.fill", 0xe034},                      // pause
+        {"checkmark", 0xe5ca},                       // check
+        {"person.crop.circle", 0xe853},              // account_circle
+        {"photo", 0xe3f4},                           // image
+        {"film", 0xe02c},                            // movie
+        {"music.note", 0xe405},
+        {"waveform", 0xe1b8},                        // graphic_eq
+        {"mic", 0xe029},
+        {"cube", 0xe9fe},                            // view_in_ar
+        {"paintbrush", 0xe3ae},                      // brush
+        {"wand.and.stars", 0xe663},                  // auto_fix_high
+        {"square.stack.3d.up", 0xe53b},              // layers
+        {"slider.horizontal.3", 0xe429},             // tune
+        {"textformat", 0xe262},                      // text_fields
+        {"square.grid.2x2", 0xe9b0},                 // grid_view
+        // Create categories.
+        {"heart.text.square", 0xe87d},               // favorite
+        {"play.rectangle", 0xe1c4},                  // play_circle
+        {"camera", 0xe412},                          // photo_camera
+        {"printer", 0xe8ad},                         // print
+        {"chart.bar.doc.horizontal", 0xe26b},        // bar_chart
+        {"seal", 0xef76},                            // verified
+        {"arrow.up.left.and.arrow.down.right", 0xf1ce},  // open_in_full
+        {"square.and.arrow.down", 0xe2c4},           // file_download
+        // Formats.
+        {"iphone", 0xe32c},                          // smartphone
+        {"square.grid.3x3", 0xe3ec},                 // grid_on
+        {"photo.on.rectangle", 0xe413},              // photo_library
+        {"rectangle.on.rectangle", 0xe3e0},          // filter_none
+        {"rectangle.portrait", 0xe3c5},              // crop_portrait
+        {"doc.richtext", 0xe873},                    // description
+        {"bolt.horizontal", 0xea0b},                 // bolt
+        {"play.square", 0xe04a},                     // video_library
+        {"square", 0xe3c6},                          // crop_square
+        {"rectangle", 0xe3c3},                       // crop_landscape
+        {"pin", 0xf10d},                             // push_pin
+        {"rectangle.inset.filled", 0xe051},          // web
+        {"person.text.rectangle", 0xea67},           // badge
+        {"doc.text", 0xef42},                        // article
+        {"envelope", 0xe158},                        // mail
+    };
+    return table;
+}
+
+std::optional<char32_t> findSymbolGlyph(std::string_view name) {
+    const auto& table = symbolRegistry();
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+QFont makeSymbolFont(double pixelSize) {
+    QFont font(QStringLiteral("Material Icons"));
+    font.setPixelSize(std::max(1, static_cast<int>(pixelSize + 0.5)));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+void drawSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color) {
+    const auto glyph = findSymbolGlyph(name);
+    if (!glyph || box.isEmpty()) return;
+    painter.save();
+    painter.setFont(makeSymbolFont(std::min(box.width(), box.height())));
+    painter.setPen(color);
+    const char32_t codepoint = *glyph;
+    painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codepoint, 1));
+    painter.restore();
+}
+
+}  // namespace pelmora

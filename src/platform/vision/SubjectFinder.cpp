@@ -1,0 +1,99 @@
+#include "platform/vision/SubjectFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+#include <opencv2/saliency.hpp>
+
+namespace pelmora::SubjectFinder {
+namespace {
+
+// The frontal-face cascade of the opencv-data package.
+constexpr const char* kFaceCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+// A part of the saliency map smaller than this share of the picture is not an object.
+constexpr double kSmallestObject = 0.005;
+// A picture whose grey levels vary less than this (standard deviation) has no subject.
+constexpr double kLeastContrast = 2.0;
+
+cv::Mat grey(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull()) return {};
+    const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
+                       std::size_t(rgb.bytesPerLine()));
+    cv::Mat out;
+    cv::cvtColor(view, out, cv::COLOR_RGB2GRAY);
+    return out;
+}
+
+UnitBox unit(const cv::Rect& r, const cv::Size& size) {
+    return {double(r.x) / size.width, double(r.y) / size.height, double(r.width) / size.width,
+            double(r.height) / size.height};
+}
+
+}  // namespace
+
+std::vector<UnitBox> faces(const QImage& picture) {
+    if (picture.isNull() || picture.width() < 8 || picture.height() < 8) return {};
+    // One classifier per thread: detection keeps working state in it.
+    thread_local cv::CascadeClassifier cascade;
+    thread_local bool tried = false;
+    if (!tried) {
+        tried = true;
+        std::error_code error;
+        if (std::filesystem::exists(kFaceCascade, error)) cascade.load(kFaceCascade);
+    }
+    if (cascade.empty()) return {};
+    cv::Mat g = grey(picture);
+    if (g.empty()) return {};
+    cv::equalizeHist(g, g);
+    const int smallest = std::max(16, std::min(g.cols, g.rows) / 12);
+    std::vector<cv::Rect> found;
+    cascade.detectMultiScale(g, found, 1.1, 4, 0, cv::Size(smallest, smallest));
+    std::vector<UnitBox> out;
+    for (const cv::Rect& r : found) out.push_back(unit(r, g.size()));
+    return out;
+}
+
+std::vector<UnitBox> salientObjects(const QImage& picture) {
+    if (picture.isNull() || picture.width() < 4 || picture.height() < 4) return {};
+    const cv::Mat g = grey(picture);
+    if (g.empty()) return {};
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(g, mean, deviation);
+    if (!(deviation[0] >= kLeastContrast)) return {};
+
+    cv::Ptr<cv::saliency::StaticSaliencySpectralResidual> saliency =
+        cv::saliency::StaticSaliencySpectralResidual::create();
+    cv::Mat map;
+    if (!saliency->computeSaliency(g, map) || map.empty()) return {};
+    cv::patchNaNs(map, 0);
+    double low = 0, high = 0;
+    cv::minMaxLoc(map, &low, &high);
+    if (!std::isfinite(high) || !(high > low)) return {};
+    cv::Mat bytes;
+    map.convertTo(bytes, CV_8U, 255.0 / (high - low), -low * 255.0 / (high - low));
+    cv::GaussianBlur(bytes, bytes, cv::Size(0, 0), std::max(1.0, bytes.cols / 100.0));
+    cv::Mat mask;
+    cv::threshold(bytes, mask, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    // Parts of one object lie close together: join them before they are counted.
+    const int reach = std::max(3, std::min(mask.cols, mask.rows) / 30) | 1;
+    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
+
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8);
+    const double smallest = kSmallestObject * double(mask.total());
+    std::vector<UnitBox> out;
+    for (int i = 1; i < count; ++i) {
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < smallest) continue;
+        const cv::Rect r(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                         stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        out.push_back(unit(r, mask.size()));
+    }
+    return out;
+}
+
+}  // namespace pelmora::SubjectFinder

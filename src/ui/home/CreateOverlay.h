@@ -1,0 +1,67 @@
+#pragma once
+// The create overlay over the main window: the categories of the home screen's workspace on
+// the left, and on the right the formats of the chosen category as plain cards (a click makes
+// and opens a project of that format), a size form for a custom size, or a word that opening
+// files is not here yet. The close button and Escape hide it.
+
+#include <QWidget>
+
+#include "model/CreateCategory.h"
+
+class QAbstractButton;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace pelmora {
+
+class AppModel;
+struct CanvasFormat;
+
+class CreateOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* importUnavailableMessage =
+        "Opening a file from here isn't available in this build yet.";
+    static constexpr int largestSide = 8192;
+
+    explicit CreateOverlay(AppModel& app, QWidget* parent = nullptr);
+    ~CreateOverlay() override;
+
+    // The category buttons in their order, and the format cards of the category shown.
+    const std::vector<QAbstractButton*>& categoryButtons() const { return categories_; }
+    const std::vector<QAbstractButton*>& formatCards() const { return cards_; }
+    QAbstractButton* closeButton() const { return close_; }
+    // The custom size form, while `custom` is shown.
+    QSpinBox* widthField() const { return width_; }
+    QSpinBox* heightField() const { return height_; }
+    QAbstractButton* createCustomButton() const { return createCustom_; }
+
+    // The panel's rectangle inside the overlay.
+    QRect panelRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void showCategory();
+    void create(const CanvasFormat& format);
+
+    AppModel& app_;
+    QWidget* backdrop_;
+    QWidget* veil_;
+    QWidget* panel_;
+    QVBoxLayout* content_;
+    QWidget* body_ = nullptr;
+    std::vector<QAbstractButton*> categories_;
+    std::vector<QAbstractButton*> cards_;
+    QAbstractButton* close_;
+    QSpinBox* width_ = nullptr;
+    QSpinBox* height_ = nullptr;
+    QAbstractButton* createCustom_ = nullptr;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,128 @@
+#include "ui/home/HomeView.h"
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "appmodel/AppModel.h"
+#include "platform/ui/InterfaceFonts.h"
+#include "ui/home/ProjectGrid.h"
+#include "ui/shell/ChromeButton.h"
+#include "ui/shell/GalaxyBackground.h"
+#include "ui/shell/LogoMark.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ViewHelpers.h"
+
+namespace pelmora {
+HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setObjectName("home");
+    // The live galaxy behind everything, outside the layout.
+    backdrop_ = new GalaxyBackground(1.0, true, this);
+    backdrop_->lower();
+    // The cards keep room for their shadows around the grid: the grid starts that much closer
+    // to the edges than the rest.
+    constexpr int margin = 40;
+    const int gridMargin = margin - static_cast<int>(ProjectGrid::shadowRoom);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 36, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(margin, 0, margin, 0);
+    header->setSpacing(12);
+    header->addWidget(new LogoMark(34, this));
+    header->addWidget(makeLabel("Pelmora", makeInterfaceFont(22, QFont::DemiBold),
+                                Theme::textPrimary(), this));
+    header->addStretch();
+    create_ = new ChromeButton("Create", "plus", ChromeButton::Kind::prominent, this);
+    create_->setToolTip("Make a new project");
+    connect(create_, &QAbstractButton::clicked, this,
+            [this] { app_.showCreate(CreateCategory::forYou); });
+    header->addWidget(create_);
+    layout->addLayout(header);
+    layout->addSpacing(28);
+
+    auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
+                            Theme::textPrimary(), this);
+    title->setContentsMargins(margin, 0, margin, 0);
+    layout->addWidget(title);
+    empty_ = makeLabel(emptyMessage, Theme::body(), Theme::textSecondary(), this);
+    empty_->setContentsMargins(margin, 8, margin, 0);
+    layout->addWidget(empty_);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    grid_ = new ProjectGrid;
+    grid_->onOpen = [this](const Uuid& id) { app_.openProject(id); };
+    scroll->setWidget(grid_);
+    // Setting the widget makes it fill its background: the window's shows through instead.
+    grid_->setAutoFillBackground(false);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->setContentsMargins(gridMargin, 0, gridMargin, 0);
+    gridRow->addWidget(scroll);
+    layout->addLayout(gridRow, 1);
+
+    connect(&app_.getProjects(), &ProjectStore::summariesChanged, this, &HomeView::showProjects);
+    connect(&app_.getProjects(), &ProjectStore::thumbnailRevisionChanged, this,
+            &HomeView::loadThumbnails);
+    showProjects();
+}
+
+HomeView::~HomeView() = default;
+
+void HomeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    backdrop_->setGeometry(rect());
+}
+
+void HomeView::showProjects() {
+    grid_->setProjects(app_.getProjects().getSummaries());
+    empty_->setVisible(grid_->projects().empty());
+    loadThumbnails();
+}
+
+void HomeView::loadThumbnails() {
+    const int round = ++loadRound_;
+    const double ratio = devicePixelRatioF();
+    const QSize box(static_cast<int>(ProjectGrid::cardWidth * ratio),
+                    static_cast<int>(ProjectGrid::thumbnailHeight * ratio));
+    QPointer<HomeView> self(this);
+    for (const ProjectSummary& project : grid_->projects()) {
+        const QString file =
+            QString::fromStdString(ProjectStore::makeThumbnailURL(project.id).string());
+        const Uuid id = project.id;
+        QThreadPool::globalInstance()->start([self, round, file, id, box, ratio] {
+            QImageReader reader(file);
+            QImage picture;
+            if (reader.canRead()) {
+                QSize size = reader.size();
+                if (size.isValid() && !size.isEmpty()) {
+                    size.scale(box, Qt::KeepAspectRatio);
+                    reader.setScaledSize(size);
+                }
+                picture = reader.read();
+                picture.setDevicePixelRatio(ratio);
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, round, id, picture = std::move(picture)]() mutable {
+                    // A newer round supersedes this one's pictures.
+                    if (!self || self->loadRound_ != round) return;
+                    self->grid_->setThumbnail(id, std::move(picture));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+}  // namespace pelmora

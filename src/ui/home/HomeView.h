@@ -1,0 +1,44 @@
+#pragma once
+// The home screen: the logo and name, the Create button that opens the create overlay, and the
+// saved projects as cards with their thumbnails; a click on a card opens the project.
+
+#include <QWidget>
+
+class QAbstractButton;
+class QLabel;
+
+namespace pelmora {
+
+class AppModel;
+class ProjectGrid;
+
+class HomeView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* emptyMessage = "No projects yet. Start one with Create.";
+
+    explicit HomeView(AppModel& app, QWidget* parent = nullptr);
+    ~HomeView() override;
+
+    ProjectGrid* grid() const { return grid_; }
+    QWidget* backdrop() const { return backdrop_; }
+    QAbstractButton* createButton() const { return create_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showProjects();
+    // Decodes the saved thumbnails off the main thread, scaled for the cards.
+    void loadThumbnails();
+
+    AppModel& app_;
+    ProjectGrid* grid_;
+    QAbstractButton* create_;
+    QLabel* empty_;
+    QWidget* backdrop_;
+    int loadRound_ = 0;
+};
+
+}  // namespace pelmora

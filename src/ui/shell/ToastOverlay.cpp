@@ -1,0 +1,136 @@
+#include "ui/shell/ToastOverlay.h"
+
+#include <algorithm>
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include "appmodel/AppModel.h"
+#include "platform/ui/Motion.h"
+#include "platform/ui/Squircle.h"
+#include "platform/ui/Symbols.h"
+#include "ui/shell/Theme.h"
+
+namespace pelmora {
+
+ToastOverlay::ToastOverlay(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(&app_, &AppModel::toastChanged, this, &ToastOverlay::follow);
+    follow();
+}
+
+const char* ToastOverlay::symbolFor(Toast::Style style) {
+    switch (style) {
+        case Toast::Style::info:
+            return "info.circle.fill";
+        case Toast::Style::success:
+            return "checkmark.circle.fill";
+        case Toast::Style::error:
+            return "exclamationmark.triangle.fill";
+        case Toast::Style::ai:
+            return "sparkles";
+    }
+    return "info.circle.fill";
+}
+
+QColor ToastOverlay::tintFor(Toast::Style style) {
+    switch (style) {
+        case Toast::Style::success:
+            return Theme::green();
+        case Toast::Style::error:
+            return Theme::red();
+        case Toast::Style::info:
+        case Toast::Style::ai:
+            break;
+    }
+    return Theme::cyan();
+}
+
+void ToastOverlay::follow() {
+    const std::optional<Toast>& toast = app_.getToast();
+    const auto spring = std::chrono::milliseconds(springMs);
+    if (toast) {
+        const bool replacing = shown_ && presence_ > 0;
+        const bool same = shown_ && shown_->id == toast->id;
+        shown_ = toast;
+        setAccessibleName(QString::fromStdString(toast->message));
+        if (same) {
+            update();
+            return;
+        }
+        if (replacing) {
+            // The pill stays where it is; the new message fades in over it.
+            Motion::animate(this, "fresh", spring, Motion::Curve::easeOut, [this](double t) {
+                fresh_ = t;
+                update();
+            });
+            return;
+        }
+        fresh_ = 1;
+        const double from = presence_;
+        Motion::animate(this, "presence", spring, Motion::Curve::easeOut, [this, from](double t) {
+            presence_ = from + (1 - from) * t;
+            update();
+        });
+        return;
+    }
+    setAccessibleName(QString());
+    if (!shown_) return;
+    const double from = presence_;
+    Motion::animate(
+        this, "presence", spring, Motion::Curve::easeOut,
+        [this, from](double t) {
+            presence_ = from * (1 - t);
+            update();
+        },
+        [this] {
+            if (!app_.getToast()) shown_.reset();
+            update();
+        });
+}
+
+QSizeF ToastOverlay::pillSize() const {
+    if (!shown_) return {};
+    const QFontMetricsF metrics(Theme::bodyMedium());
+    const double textWidth = metrics.horizontalAdvance(QString::fromStdString(shown_->message));
+    const double height = std::max(iconSize, metrics.height()) + 2 * verticalPadding;
+    return {2 * horizontalPadding + iconSize + spacing + textWidth, height};
+}
+
+QRectF ToastOverlay::pillRect() const {
+    if (!shown_) return {};
+    const QSizeF size = pillSize();
+    return {(width() - size.width()) / 2, topMargin, size.width(), size.height()};
+}
+
+void ToastOverlay::paintEvent(QPaintEvent*) {
+    if (!shown_ || presence_ <= 0) return;
+    const QRectF rest = pillRect();
+    // Entering moves the pill from just above the window's top edge to its place.
+    const double hidden = -rest.height();
+    const QRectF pill = rest.translated(0, (hidden - rest.top()) * (1 - presence_));
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(presence_);
+    // Glass: a translucent panel tint.
+    QColor glass = Theme::panel();
+    glass.setAlphaF(0.5);
+    const QPainterPath capsule = makeCapsule(pill);
+    p.fillPath(capsule, QColor::fromRgbF(1, 1, 1, 0.06));
+    p.fillPath(capsule, glass);
+
+    p.setOpacity(presence_ * fresh_);
+    const QRectF icon(pill.left() + horizontalPadding, pill.center().y() - iconSize / 2, iconSize,
+                      iconSize);
+    drawSymbol(p, symbolFor(shown_->style), icon, tintFor(shown_->style));
+    p.setFont(Theme::bodyMedium());
+    p.setPen(Theme::textPrimary());
+    const QRectF text(icon.right() + spacing, pill.top(),
+                      pill.right() - horizontalPadding - icon.right() - spacing, pill.height());
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(shown_->message));
+}
+
+}  // namespace pelmora

@@ -1,0 +1,51 @@
+#pragma once
+// The application model's current toast as a small glass pill at the top of the window: its
+// style's symbol and tint, then the message. The overlay covers the window but takes no clicks,
+// so everything below it stays usable while a toast shows. A new toast slides down from above
+// the top edge and fades in; a cleared one slides back up.
+
+#include <optional>
+
+#include <QWidget>
+
+#include "editor/Toast.h"
+
+namespace pelmora {
+
+class AppModel;
+
+class ToastOverlay : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double topMargin = 62;
+    static constexpr double horizontalPadding = 16;
+    static constexpr double verticalPadding = 10;
+    static constexpr double spacing = 10;
+    static constexpr double iconSize = 15;
+    static constexpr int springMs = 350;
+
+    explicit ToastOverlay(AppModel& app, QWidget* parent = nullptr);
+
+    // The symbol and tint of a style.
+    static const char* symbolFor(Toast::Style style);
+    static QColor tintFor(Toast::Style style);
+
+    // The toast drawn now (also while it leaves), and where its pill lies when fully in.
+    const std::optional<Toast>& shownToast() const { return shown_; }
+    QRectF pillRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    QSizeF pillSize() const;
+
+    AppModel& app_;
+    std::optional<Toast> shown_;
+    double presence_ = 0;  // 0 above the window and clear, 1 in place
+    double fresh_ = 1;     // opacity of a toast that replaced another
+};
+
+}  // namespace pelmora

@@ -1,0 +1,87 @@
+// The window as a person sees it: pelmora on a virtual X display, the screen grabbed to a PNG
+// (kept in build/ui-shots/ to look at) and checked for the theme and the home screen's content.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QImage>
+
+#include "model/Project.h"
+#include "platform/ScratchFolder.h"
+#include "state/MediaLibrary.h"
+#include "state/ProjectStore.h"
+#include "support/EventLoopWait.h"
+#include "support/ui/UiProbes.h"
+#include "support/ui/XvfbSession.h"
+#include "ui/shell/Theme.h"
+
+namespace pelmora {
+namespace {
+
+// A saved project whose thumbnail is one colour, written as the application writes them.
+void saveProject(const std::filesystem::path& home, const std::string& name, QColor colour) {
+    CanvasFormat format{"post", "Instagram post", {1080, 1350}, "square.grid.3x3", false};
+    const Project project = Project::create(format, name);
+    const auto folder = home / "Projects";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (project.id.toString() + ".json"), std::ios::binary)
+        << MediaLibrary::makeEncoder().encode(project);
+    QImage picture(216, 270, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()),
+                             "JPEG", 90));
+}
+
+TEST(Screenshot, TheHomeScreenOnARealDisplay) {
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    testing::ScratchFolder scratch;
+    const QColor orange(250, 140, 20);
+    saveProject(scratch / "home", "Autumn sale", orange);
+    saveProject(scratch / "home", "Team intro", QColor(40, 170, 120));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELMORA_HOME", QString::fromStdString((scratch / "home").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((scratch / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "data").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.path().string()));
+    env.insert("PELMORA_CLOUD_URL", "http://127.0.0.1:9");
+    env.remove("PELMORA_MCP_PORT");
+    // Fonts and the X libraries keep allocations to the end; this run checks pixels.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    // The window is up once the menu bar's strip shows the theme's background and the
+    // thumbnails show over the galaxy backdrop.
+    const QRect menuStrip(0, 0, 1480, 16);
+    QImage screen;
+    const bool shown = testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() &&
+                   testing::countNear(screen, Theme::background(), 2, menuStrip) > 1480 * 16 * 3 / 4 &&
+                   testing::countNear(screen, orange, 24) > 3000;
+        },
+        std::chrono::seconds(60));
+    ASSERT_FALSE(screen.isNull());
+    testing::saveShot(screen, "xvfb-home");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(app.state(), QProcess::Running);
+
+    // The window opened at its first size, at the screen's corner: the backdrop (never black)
+    // fills 1480 × 920 and the bare screen begins beyond it.
+    const QColor black(0, 0, 0);
+    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(0, 0, 1480, 920)), 0);
+    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(1480, 0, 120, 1000)), 120 * 1000);
+    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(0, 920, 1480, 80)), 1480 * 80);
+    // The home screen's content: the logo's white star at the top left, the light Create
+    // button at the top right, both project thumbnails.
+    EXPECT_GT(testing::countNear(screen, Qt::white, 12, QRect(20, 20, 120, 110)), 20);
+    EXPECT_GT(testing::countNear(screen, Qt::white, 30, QRect(1200, 20, 280, 110)), 300);
+    EXPECT_GT(testing::countNear(screen, QColor(40, 170, 120), 24), 3000);
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,223 @@
+// Captions placed on the timeline: records, subtitle cues and timed words become caption
+// clips of one template, inserted as one undoable edit on a caption track with room.
+
+#include <cmath>
+#include <limits>
+
+#include "editor/MontageFixture.h"
+#include "editor/ProjectEditorCaptions.h"
+#include "model/CaptionLooks.h"
+
+namespace pelmora::testing {
+namespace {
+
+const CaptionContent& captionOf(const Clip& clip) {
+    return *clip.layer.content.get<LayerContent::Caption>();
+}
+
+std::vector<const Track*> captionTracks(const Project& project) {
+    std::vector<const Track*> tracks;
+    for (const Track& track : project.timeline.tracks)
+        if (track.kind == TrackKind::caption) tracks.push_back(&track);
+    return tracks;
+}
+
+class CaptionPlacementTest : public EditorTest {};
+
+TEST_F(CaptionPlacementTest, RecordsBecomeCaptionsOnATrackWithRoom) {
+    ProjectEditor& editor = open(makeMontageProject());
+    const Project before = editor.getProject();
+    EXPECT_EQ(placeCaptionClips(editor, {}, std::nullopt, std::nullopt, "Import subtitles", false),
+              0);
+    EXPECT_TRUE(editor.getHistory().applied.empty());
+
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(placeCaptionClips(editor,
+                                {{2, 5, "second one", {}},
+                                 {0, 3, "first one", {}},
+                                 {inf, 9, "never", {}},
+                                 {4.0, 4.1, "tiny", {}}},
+                                std::nullopt, std::nullopt, "Import subtitles", false),
+              3);
+    const Uuid selected = editor.listCaptionClips().front().id;
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{selected});
+    expectOneEntry(editor, before, "Import subtitles");
+    const Project placed = editor.getProject();
+    ASSERT_EQ(captionTracks(placed).size(), 1u);
+    const Track& track = *captionTracks(placed).front();
+    EXPECT_FALSE(track.isMain);
+    ASSERT_EQ(track.clips.size(), 3u);
+    EXPECT_EQ(startsOf(track), (std::vector<double>{0, 2, 4.0}));
+    EXPECT_EQ(track.clips[0].duration, 2);
+    EXPECT_NEAR(track.clips[2].duration, 0.2, 1e-12);
+    EXPECT_EQ(track.clips[0].id, selected);
+    // A fresh clean template on this canvas, showing whole lines.
+    const CaptionContent& first = captionOf(track.clips[0]);
+    EXPECT_EQ(first.preset, CaptionPreset::clean);
+    EXPECT_EQ(first.style, makeCaptionStyle(CaptionPreset::clean, 1080, 1920));
+    EXPECT_EQ(first.wordsPerLine, 99);
+    EXPECT_EQ(first.showsWhole, true);
+    EXPECT_EQ(track.clips[0].layer.frame, makeCaptionRect(1080, 1920));
+    EXPECT_EQ(track.clips[0].layer.name, "first one");
+
+    // Over the same span: a second caption track; no look and no replace: clean again.
+    TextStyle leading = makeCaptionStyle(CaptionPreset::neon, 1080, 1920);
+    leading.alignment = TextAlign::leading;
+    EXPECT_EQ(
+        placeCaptionClips(editor, {{1, 2, "over", {}}}, CaptionPreset::neon, leading, "Add", false),
+        1);
+    EXPECT_EQ(
+        placeCaptionClips(editor, {{1, 2, "again", {}}}, std::nullopt, std::nullopt, "Add", false),
+        1);
+    std::vector<const Track*> tracks = captionTracks(editor.getProject());
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(captionOf(tracks[1]->clips[0]).style.alignment, TextAlign::center);
+    EXPECT_EQ(captionOf(tracks[2]->clips[0]).preset, CaptionPreset::clean);
+    // Where nothing overlaps, the first caption track takes them, sorted by start.
+    placeCaptionClips(editor, {{8, 9, "late", {}}, {6, 7, "later", {}}}, CaptionPreset::slam,
+                      std::nullopt, "Add", false);
+    tracks = captionTracks(editor.getProject());
+    EXPECT_EQ(startsOf(*tracks[0]), (std::vector<double>{0, 2, 4.0, 6, 8}));
+    const Clip& slam = tracks[0]->clips[3];
+    EXPECT_EQ(captionOf(slam).wordsPerLine, 1);
+    EXPECT_EQ(captionOf(slam).showsWhole, std::nullopt);
+    EXPECT_EQ(slam.layer.frame,
+              makeCaptionFrame(CaptionPreset::slam, 1080, 1920,
+                               makeCaptionStyle(CaptionPreset::slam, 1080, 1920).size));
+
+    // Replacing with no look reuses the first caption with all it carries; the first caption
+    // track takes the new clips and the emptied ones go.
+    const Clip model = editor.listCaptionClips().front();
+    placeCaptionClips(editor, {{0, 1, "fresh start", {}}}, std::nullopt, std::nullopt, "Replace",
+                      true);
+    tracks = captionTracks(editor.getProject());
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->id, captionTracks(placed).front()->id);
+    ASSERT_EQ(tracks[0]->clips.size(), 1u);
+    const Clip& fresh = tracks[0]->clips[0];
+    EXPECT_EQ(captionOf(fresh).style, captionOf(model).style);
+    EXPECT_EQ(fresh.layer.frame, model.layer.frame);
+    EXPECT_NE(fresh.layer.id, model.layer.id);
+    EXPECT_EQ(editor.getUndoName(), "Replace");
+}
+
+TEST_F(CaptionPlacementTest, CuesAreCleanedMergedAndPlaced) {
+    ProjectEditor& editor = open(makeMontageProject(1920, 1080));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(addCaptions(editor,
+                          {{3, 4, "later"},
+                           {1.0, 2.0, "Hello"},
+                           {1.125, 2.5, " there "},
+                           {1.25, 1.5, "apart"},
+                           {5, 6, " \n \r\n"},
+                           {7, 7, "zero"},
+                           {8, 7.5, "backwards"},
+                           {nan, 9, "lost"}},
+                          CaptionPreset::box, std::nullopt, "Import subtitles"),
+              3);
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Import subtitles"});
+    const std::vector<Clip> clips = editor.listCaptionClips();
+    ASSERT_EQ(clips.size(), 3u);
+    // The merged caption ends where the next starts (1.25 < 2.5).
+    EXPECT_EQ(clips[0].layer.name, "Hello there");
+    EXPECT_EQ(clips[0].start, 1.0);
+    EXPECT_NEAR(clips[0].duration, 0.25, 1e-12);
+    EXPECT_EQ(clips[1].layer.name, "apart");
+    EXPECT_EQ(clips[2].layer.name, "later");
+    EXPECT_EQ(captionOf(clips[0]).style, makeCaptionStyle(CaptionPreset::box, 1920, 1080));
+    EXPECT_EQ(addCaptions(editor, {{1, 2, "  "}}, std::nullopt, std::nullopt, "Import subtitles"),
+              0);
+    EXPECT_EQ(editor.getHistory().applied.size(), 1u);
+}
+
+// A video clip of a 20 s source at the start, trimmed and sped as asked.
+Clip sourceClip(double start, double duration, double trimIn, double speed) {
+    Clip clip = makeVideoClip(start, duration);
+    clip.trimIn = trimIn;
+    clip.speed = speed;
+    return clip;
+}
+
+TEST_F(CaptionPlacementTest, AutoCaptionsTakeEachClipsWindowOfWords) {
+    Project project = makeMontageProject();
+    const Clip sped = sourceClip(10, 2, 4, 2);   // source 4 ... 8
+    const Clip again = sourceClip(20, 3, 7, 1);  // source 7 ... 10
+    Track& main = project.timeline.tracks.mutableAt(0);
+    main.clips.push_back(sped);
+    main.clips.push_back(again);
+    ProjectEditor& editor = open(project);
+    const Project before = editor.getProject();
+
+    const double inf = std::numeric_limits<double>::infinity();
+    addAutoCaptions(editor, {Uuid::random(), sped.id, again.id},
+                    {{"spoken", 6, 7},
+                     {"early", 3.96, 4.2},  // 0.04 s before the trim: in
+                     {"tooEarly", 3.94, 4.0},
+                     {"runsPast", 7.5, 8.1},  // skipped, later words still read
+                     {"edge", 7.6, 8.04},
+                     {"shared", 7.2, 7.8},  // in both windows
+                     {"broken", inf, 8},
+                     {"tail", 9.5, 10.02}},
+                    std::nullopt, CaptionPreset::pill, std::nullopt, 5);
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{editor.listCaptionClips().front().id});
+    expectOneEntry(editor, before, "Auto captions");
+    std::vector<CaptionWord> words;
+    for (const Clip& clip : editor.listCaptionClips())
+        for (CaptionWord word : captionOf(clip).words) {
+            word.start += clip.start;
+            word.end += clip.start;
+            words.push_back(word);
+        }
+    std::vector<std::string> texts;
+    for (const CaptionWord& word : words) texts.push_back(word.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"early", "spoken", "shared", "edge", "shared",
+                                               "runsPast", "edge", "tail"}));
+    EXPECT_NEAR(words[0].start, 10 - 0.02, 1e-9);
+    EXPECT_NEAR(words[1].start, 11, 1e-9);
+    EXPECT_NEAR(words[1].end, 11.5, 1e-9);
+    EXPECT_NEAR(words[4].start, 20.2, 1e-9);
+
+    const Clip first = editor.listCaptionClips().front();
+    EXPECT_EQ(first.layer.name, joinWords(captionOf(first)));
+    EXPECT_EQ(captionOf(first).style, makeCaptionStyle(CaptionPreset::pill, 1080, 1920));
+    EXPECT_EQ(captionOf(first).activeColor, makeCaptionActiveColor(CaptionPreset::pill));
+    EXPECT_EQ(captionOf(first).wordsPerLine, 5);
+    EXPECT_EQ(captionOf(first).showsWhole, std::nullopt);
+
+    // Nothing in any window, or no such clip: nothing happens.
+    addAutoCaptionsToClip(editor, again.id, {{"far", 50, 51}}, std::nullopt, CaptionPreset::pop,
+                          std::nullopt, 5);
+    addAutoCaptionsToClip(editor, Uuid::random(), {{"any", 7, 8}}, std::nullopt, CaptionPreset::pop,
+                          std::nullopt, 5);
+    EXPECT_EQ(editor.getHistory().applied.size(), 1u);
+}
+
+TEST_F(CaptionPlacementTest, AutoCaptionsWithSlamAGivenColourAndAStoredSpeedOfZero) {
+    Project project = makeMontageProject(1920, 1080);
+    const Clip still = sourceClip(0, 4, 0, 0);  // a speed of 0 reads as the slowest, 0.1
+    project.timeline.tracks.mutableAt(0).clips.push_back(still);
+    ProjectEditor& editor = open(project);
+    std::vector<TranscriptWord> words;
+    for (int i = 0; i < 7; ++i)
+        words.push_back({"w" + std::to_string(i), 0.05 * i, 0.05 * i + 0.04});
+    const RGBA red{1, 0, 0, 1};
+    addAutoCaptionsToClip(editor, still.id, words, std::nullopt, CaptionPreset::slam, red, 3);
+    const std::vector<Clip> clips = editor.listCaptionClips();
+    ASSERT_FALSE(clips.empty());
+    std::size_t total = 0;
+    for (const Clip& clip : clips) {
+        const CaptionContent& caption = captionOf(clip);
+        EXPECT_LE(caption.words.size(), 3u);
+        EXPECT_EQ(caption.wordsPerLine, 1);
+        EXPECT_EQ(caption.activeColor, red);
+        EXPECT_EQ(clip.layer.frame,
+                  makeCaptionFrame(CaptionPreset::slam, 1920, 1080,
+                                   makeCaptionStyle(CaptionPreset::slam, 1920, 1080).size));
+        total += caption.words.size();
+    }
+    EXPECT_EQ(total, 7u);
+    EXPECT_NEAR(captionOf(clips.back()).words.back().end + clips.back().start, 0.34 / 0.1, 1e-9);
+}
+
+}  // namespace
+}  // namespace pelmora::testing

@@ -1,0 +1,63 @@
+#pragma once
+// Stands in for the desktop while it lives: records the links and folders the interface asks
+// to open, and answers open panels and questions from queues the test fills (an empty queue
+// answers "cancelled" and "no").
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QTimer>
+
+#include "platform/ui/Desktop.h"
+
+namespace pelmora::testing {
+
+class RecordedDesktop {
+public:
+    RecordedDesktop() {
+        DesktopSeams seams;
+        seams.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
+        seams.revealFolder = [this](const std::filesystem::path& folder) {
+            revealedFolders.push_back(folder);
+        };
+        seams.chooseFiles = [this](QWidget*, const OpenPanelRequest& request,
+                                   std::function<void(std::vector<std::filesystem::path>)> done) {
+            panels.push_back(request);
+            std::vector<std::filesystem::path> answer;
+            if (!panelAnswers.empty()) {
+                answer = std::move(panelAnswers.front());
+                panelAnswers.pop_front();
+            }
+            // Panels answer later, as the real one does.
+            QTimer::singleShot(0, [done, answer] { done(answer); });
+        };
+        seams.ask = [this](QWidget*, const QuestionRequest& request,
+                           std::function<void(bool)> done) {
+            questions.push_back(request);
+            bool answer = false;
+            if (!questionAnswers.empty()) {
+                answer = questionAnswers.front();
+                questionAnswers.pop_front();
+            }
+            QTimer::singleShot(0, [done, answer] { done(answer); });
+        };
+        before_ = Desktop::replaceSeams(std::move(seams));
+    }
+    ~RecordedDesktop() { Desktop::replaceSeams(std::move(before_)); }
+    RecordedDesktop(const RecordedDesktop&) = delete;
+    RecordedDesktop& operator=(const RecordedDesktop&) = delete;
+
+    std::vector<std::string> openedURLs;
+    std::vector<std::filesystem::path> revealedFolders;
+    std::vector<OpenPanelRequest> panels;
+    std::deque<std::vector<std::filesystem::path>> panelAnswers;
+    std::vector<QuestionRequest> questions;
+    std::deque<bool> questionAnswers;
+
+private:
+    DesktopSeams before_;
+};
+
+}  // namespace pelmora::testing

@@ -1,0 +1,74 @@
+#include "support/ui/XvfbSession.h"
+
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace pelmora::testing {
+
+XvfbSession::XvfbSession(QSize size) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) {
+        error_ = "Xvfb is not installed (scripts/setup.sh installs it)";
+        return;
+    }
+    // Xvfb picks a free display and writes its number to standard output.
+    server_.start(xvfb, {"-displayfd", "1", "-screen", "0",
+                         QString("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten",
+                         "tcp"});
+    if (!server_.waitForStarted(10000)) {
+        error_ = "Xvfb did not start";
+        return;
+    }
+    QByteArray out;
+    while (!out.contains('\n') && server_.waitForReadyRead(20000)) out += server_.readAllStandardOutput();
+    const QByteArray number = out.trimmed();
+    if (number.isEmpty()) {
+        error_ = "Xvfb gave no display: " + server_.readAllStandardError().toStdString();
+        return;
+    }
+    display_ = ":" + QString::fromLatin1(number);
+}
+
+XvfbSession::~XvfbSession() {
+    for (auto& program : programs_) {
+        if (program->state() == QProcess::NotRunning) continue;
+        program->terminate();
+        if (!program->waitForFinished(10000)) {
+            program->kill();
+            program->waitForFinished(5000);
+        }
+    }
+    programs_.clear();
+    if (server_.state() != QProcess::NotRunning) {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished(5000);
+    }
+}
+
+QProcess& XvfbSession::start(const QString& program, const QStringList& arguments,
+                             QProcessEnvironment environment) {
+    environment.insert("DISPLAY", display_);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program, arguments);
+    programs_.push_back(std::move(process));
+    return *programs_.back();
+}
+
+QImage XvfbSession::grabScreen() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("screen.png");
+    QProcess grab;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display_);
+    environment.remove("QT_QPA_PLATFORM");
+    grab.setProcessEnvironment(environment);
+    grab.start(PELMORA_SCREEN_GRAB, {file});
+    if (!grab.waitForFinished(30000) || grab.exitCode() != 0) return {};
+    return QImage(file);
+}
+
+}  // namespace pelmora::testing

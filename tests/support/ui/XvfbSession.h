@@ -1,0 +1,46 @@
+#pragma once
+// A virtual X display for looking at the application as a person sees it: starts Xvfb on a
+// free display, runs programs on it (Qt's xcb platform), and grabs the whole screen to a PNG.
+// Everything it started ends with it.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+namespace pelmora::testing {
+
+class XvfbSession {
+public:
+    // Starts the display at `size` (24-bit). Check `isRunning` (and `error`) afterwards.
+    explicit XvfbSession(QSize size = {1600, 1000});
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    bool isRunning() const { return !display_.isEmpty(); }
+    const std::string& error() const { return error_; }
+    // ":<number>".
+    const QString& display() const { return display_; }
+
+    // Starts `program` on the display with `environment` (DISPLAY and QT_QPA_PLATFORM set
+    // here); the process runs until the session ends or the test stops it.
+    QProcess& start(const QString& program, const QStringList& arguments,
+                    QProcessEnvironment environment);
+
+    // The whole screen now; a null image when the grab failed.
+    QImage grabScreen();
+
+private:
+    QProcess server_;
+    QString display_;
+    std::string error_;
+    std::vector<std::unique_ptr<QProcess>> programs_;
+};
+
+}  // namespace pelmora::testing

@@ -1,0 +1,178 @@
+#include "ui/shell/RootView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QMenuBar>
+
+#include "app/ApplicationWindow.h"
+#include "support/ui/UiTest.h"
+#include "ui/home/CreateOverlay.h"
+#include "ui/home/HomeView.h"
+#include "ui/montage/EditorView.h"
+#include "ui/shell/SheetHost.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ToastOverlay.h"
+
+namespace pelmora {
+namespace {
+
+using testing::colourNear;
+
+class RootViewTest : public testing::UiTest {
+protected:
+    MainWindow& window() { return mainWindow(); }
+    RootView& root() { return *window().rootView(); }
+    // The pill as the window shows it, in root view coordinates.
+    QRect pill() { return root().toastOverlay()->pillRect().toAlignedRect(); }
+};
+
+TEST_F(RootViewTest, HomeEditorAndCreateOverlayStackBelowTheToasts) {
+    EXPECT_EQ(root().content(), RootView::Content::home);
+    EXPECT_TRUE(qobject_cast<HomeView*>(root().contentView()));
+    EXPECT_EQ(root().createOverlay(), nullptr);
+
+    ProjectEditor& first = openProject("First");
+    EXPECT_TRUE(colourNear(testing::colourAt(grab(root()), {400, 20}), Theme::background(), 2));
+    EXPECT_EQ(root().content(), RootView::Content::editor);
+    auto* editorView = qobject_cast<EditorView*>(root().contentView());
+    ASSERT_TRUE(editorView);
+    EXPECT_EQ(&editorView->editor(), &first);
+
+    // Another project gets a fresh editor view.
+    openProject("Second");
+    settle();
+    auto* second = qobject_cast<EditorView*>(root().contentView());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->editor().getProject().name, "Second");
+
+    // The create overlay lies above the editor, the toasts above both.
+    app->setShowsCreate(true);
+    app->showToast("Saved", Toast::Style::success);
+    settle();
+    ASSERT_TRUE(qobject_cast<CreateOverlay*>(root().createOverlay()));
+    const QObjectList& layers = root().children();
+    EXPECT_LT(layers.indexOf(root().contentView()), layers.indexOf(root().createOverlay()));
+    EXPECT_LT(layers.indexOf(root().createOverlay()), layers.indexOf(root().toastOverlay()));
+    const QImage shown = grab(root());
+    testing::saveShot(shown, "root-create-over-editor-with-toast");
+    EXPECT_GT(testing::countNear(shown, Theme::green(), 12, pill()), 20);
+
+    app->setShowsCreate(false);
+    app->closeEditor();
+    settle();
+    EXPECT_EQ(root().createOverlay(), nullptr);
+    EXPECT_TRUE(qobject_cast<HomeView*>(root().contentView()));
+}
+
+TEST_F(RootViewTest, ToastsShowTheirStylesSymbolAndTintAndNoAction) {
+    struct Case {
+        Toast::Style style;
+        const char* symbol;
+        QColor tint;
+    };
+    window();
+    for (const Case& c : {Case{Toast::Style::info, "info.circle.fill", Theme::cyan()},
+                          Case{Toast::Style::success, "checkmark.circle.fill", Theme::green()},
+                          Case{Toast::Style::error, "exclamationmark.triangle.fill", Theme::red()},
+                          Case{Toast::Style::ai, "sparkles", Theme::cyan()}}) {
+        EXPECT_STREQ(ToastOverlay::symbolFor(c.style), c.symbol);
+        app->showToast("Toast with an action", c.style, Toast::Action{"Undo", "undo"});
+        settle();
+        const QImage shown = grab(root());
+        const QRect box = pill();
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_EQ(box.top(), 62);
+        const QRect icon(box.left() + 16, box.top(), 16, box.height());
+        EXPECT_GT(testing::countNear(shown, c.tint, 12, icon), 15) << c.symbol;
+        // The message is drawn right of the icon; nothing of the action shows.
+        EXPECT_EQ(root().toastOverlay()->findChildren<QAbstractButton*>().size(), 0);
+        const double text = QFontMetricsF(Theme::bodyMedium()).horizontalAdvance("Toast with an action");
+        EXPECT_NEAR(root().toastOverlay()->pillRect().width(), 16 + 15 + 10 + text + 16, 0.01);
+        if (c.style == Toast::Style::ai) testing::saveShot(shown.copy(box.adjusted(-20, -20, 20, 20)), "toast-ai");
+    }
+}
+
+TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
+    openProject();
+    app->showToast("Plain", Toast::Style::info);
+    settle();
+    ASSERT_TRUE(root().toastOverlay()->shownToast());
+
+    // A press on the pill reaches the workspace below it.
+    const QPoint at = pill().center();
+    QWidget* below = root().childAt(at);
+    ASSERT_TRUE(below);
+    EXPECT_FALSE(root().toastOverlay()->isAncestorOf(below));
+    struct Presses : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) ++count;
+            return false;
+        }
+    } presses;
+    below->installEventFilter(&presses);
+    testing::click(&root(), at);
+    EXPECT_EQ(presses.count, 1);
+    below->removeEventFilter(&presses);
+
+    advance(3.19);
+    EXPECT_TRUE(root().toastOverlay()->shownToast());
+    advance(0.01);
+    EXPECT_FALSE(root().toastOverlay()->shownToast());
+    EXPECT_EQ(testing::countNear(grab(root()), Theme::cyan(), 12, pill()), 0);
+
+    app->showToast("With action", Toast::Style::info, Toast::Action{"Open", "open"});
+    settle();
+    advance(5.99);
+    EXPECT_TRUE(root().toastOverlay()->shownToast());
+    advance(0.01);
+    EXPECT_FALSE(root().toastOverlay()->shownToast());
+}
+
+TEST_F(RootViewTest, SheetsFollowTheirRequests) {
+    window();
+    app->setTranscriptRequest(TranscriptRequest{Uuid::random(), TranscriptRequest::Source::timeline()});
+    settle();
+    QDialog* sheet = root().sheets()->transcriptSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    ASSERT_TRUE(sheet->findChild<QLabel*>());
+    EXPECT_EQ(sheet->findChild<QLabel*>()->text(), SheetHost::unavailableMessage);
+    // The user closes the sheet: the request goes.
+    sheet->reject();
+    settle();
+    EXPECT_FALSE(app->getTranscriptRequest());
+    EXPECT_FALSE(root().sheets()->transcriptSheet());
+
+    // Clearing the request closes the sheet.
+    app->setCarouselRequest(CarouselRequest{});
+    settle();
+    ASSERT_TRUE(root().sheets()->carouselSheet());
+    app->setCarouselRequest(std::nullopt);
+    settle();
+    EXPECT_FALSE(root().sheets()->carouselSheet());
+}
+
+TEST_F(RootViewTest, TheWindowIsPelmoraWithItsMenuAndSizes) {
+    MainWindow& w = window();
+    EXPECT_EQ(w.windowTitle(), "Pelmora");
+    EXPECT_EQ(w.size(), QSize(1480, 920));
+    EXPECT_EQ(w.minimumSize(), QSize(1180, 720));
+    w.resize(800, 500);
+    EXPECT_EQ(w.size(), QSize(1180, 720));
+    const QList<QAction*> menus = w.menuBar()->actions();
+    ASSERT_FALSE(menus.isEmpty());
+    EXPECT_EQ(menus.first()->text(), "Pelmora");
+    EXPECT_EQ(w.quitAction()->text(), "Quit Pelmora");
+    EXPECT_EQ(w.quitAction()->shortcut(), QKeySequence("Ctrl+Q"));
+    w.resize(MainWindow::defaultSize);
+    settle();
+    testing::saveShot(grab(w), "window-home-empty");
+}
+
+}  // namespace
+}  // namespace pelmora
