@@ -1,5 +1,6 @@
 #include "agent/AgentBridge.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -15,6 +16,18 @@
 #include "platform/defaults/UserDefaults.h"
 
 namespace pelmora {
+
+// Main thread only.
+struct AgentBridge::RunningCalls {
+    std::multimap<std::string, std::weak_ptr<Cancellation>> byId;
+
+    void cancel(const std::string& idText) {
+        auto [from, to] = byId.equal_range(idText);
+        for (auto it = from; it != to; ++it)
+            if (auto cancellation = it->second.lock()) cancellation->cancel();
+    }
+};
+
 namespace {
 
 using Request = LocalHTTPServer::Request;
@@ -55,6 +68,78 @@ std::string errorEnvelope(const std::string& idText, int code, const std::string
 std::string replyWith(const std::string& idText, const Json& result) {
     if (auto text = writeCompactJSON(result)) return resultEnvelope(idText, *text);
     return errorEnvelope(idText, -32603, "Internal error");
+}
+
+Response parseError() {
+    return jsonResponse(200, {{"jsonrpc", "2.0"},
+                              {"id", nullptr},
+                              {"error", {{"code", -32700}, {"message", "Parse error"}}}});
+}
+
+bool isLoopbackName(std::string_view host) {
+    std::string lower(host);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower == "127.0.0.1" || lower == "localhost" || lower == "[::1]";
+}
+
+// "name" or "name:port" (a bracketed IPv6 name keeps its brackets); none when malformed.
+std::optional<std::pair<std::string_view, std::string_view>> splitAuthority(
+    std::string_view authority) {
+    std::size_t nameEnd = authority.size();
+    if (authority.starts_with("[")) {
+        nameEnd = authority.find(']');
+        if (nameEnd == std::string_view::npos) return std::nullopt;
+        ++nameEnd;
+    } else if (auto colon = authority.find(':'); colon != std::string_view::npos) {
+        nameEnd = colon;
+    }
+    std::string_view name = authority.substr(0, nameEnd);
+    std::string_view rest = authority.substr(nameEnd);
+    if (rest.empty()) return std::pair{name, std::string_view()};
+    if (rest.front() != ':' || rest.size() == 1) return std::nullopt;
+    rest.remove_prefix(1);
+    for (char c : rest)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::pair{name, rest};
+}
+
+// A page of this machine (or a document without an origin, "null") may call; another site may
+// not, even through a name that resolves here.
+bool isAllowedOrigin(std::string_view origin) {
+    if (origin == "null") return true;
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (!origin.starts_with(scheme)) continue;
+        auto authority = splitAuthority(origin.substr(scheme.size()));
+        return authority && isLoopbackName(authority->first);
+    }
+    return false;
+}
+
+// The name the client asked for must be this machine's, and a port, when given, ours.
+bool isAllowedHost(std::string_view host, std::uint16_t port) {
+    auto authority = splitAuthority(host);
+    if (!authority || !isLoopbackName(authority->first)) return false;
+    return authority->second.empty() || port == 0 ||
+           authority->second == std::to_string(port);
+}
+
+bool isSupportedProtocolVersion(std::string_view version) {
+    for (std::string_view supported : AgentBridge::supportedProtocolVersions)
+        if (version == supported) return true;
+    return false;
+}
+
+// Whether the body holds an initialize request, which may come before any version is agreed.
+bool opensSession(const Json& body) {
+    auto isInitialize = [](const Json& message) {
+        const auto method = message.find("method");
+        return method != message.end() && method->is_string() && *method == "initialize";
+    };
+    if (body.is_object()) return isInitialize(body);
+    for (const Json& message : body)
+        if (message.is_object() && isInitialize(message)) return true;
+    return false;
 }
 
 std::string executableFolder() {
@@ -107,7 +192,8 @@ AgentBridge::AgentBridge(AppModel& app, const ToolTable& tools, McpEnvironment e
       tools_(tools),
       environment_(std::move(environment)),
       token_(environment_.token, defaults),
-      bridgeProgram_(executableFolder() + "/pelmora-mcp") {}
+      bridgeProgram_(executableFolder() + "/pelmora-mcp"),
+      runningCalls_(std::make_shared<RunningCalls>()) {}
 
 AgentBridge::~AgentBridge() {
     if (server_) server_->stop();
@@ -175,6 +261,8 @@ void AgentBridge::start() {
                 reply->set_value(jsonResponse(503, {{"error", "stopped"}}));
                 return;
             }
+            // The request's work stops when its client closes the connection.
+            auto cancellation = std::make_shared<Cancellation>(request.peerGone);
             startTask(
                 handleRequest(std::move(request), token),
                 std::function<void(TaskResult<Response>)>([reply](TaskResult<Response> outcome) {
@@ -182,13 +270,20 @@ void AgentBridge::start() {
                         reply->set_value(Response{500, jsonHeaders, {}});
                     else
                         reply->set_value(outcome.get());
-                }));
+                }),
+                std::move(cancellation));
         });
         // Without a main thread to take the work the promise is dropped: the server then
         // answers 500.
         return answer.get();
     };
-    auto server = std::make_unique<LocalHTTPServer>(std::move(handler));
+    // The port is known once bound; a request checked before that is judged by name alone.
+    auto boundPort = std::make_shared<std::atomic<std::uint16_t>>(0);
+    auto check = [token, boundPort](const Request& head, std::size_t declaredLength) {
+        return checkHead(head, declaredLength, token, boundPort->load());
+    };
+    auto server =
+        std::make_unique<LocalHTTPServer>(std::move(handler), LocalHTTPServer::Limits{}, check);
     std::uint16_t bound = 0;
     try {
         bound = server->start(port);
@@ -197,6 +292,7 @@ void AgentBridge::start() {
                        Toast::Style::error);
         return;
     }
+    boundPort->store(bound);
     server_ = std::move(server);
     if (bound != port_) {
         port_ = bound;
@@ -222,21 +318,45 @@ void AgentBridge::setLastCall(std::string name) {
     emit lastCallChanged();
 }
 
-Task<Response> AgentBridge::handleRequest(Request request, std::string token) {
-    if (request.path != "/mcp") co_return jsonResponse(404, {{"error", "not found"}});
+std::optional<Response> AgentBridge::checkHead(const Request& head, std::size_t declaredLength,
+                                               const std::string& token, std::uint16_t port) {
+    if (head.path != "/mcp") return jsonResponse(404, {{"error", "not found"}});
 
-    auto authorization = request.headers.find("authorization");
-    if (authorization == request.headers.end() ||
+    const auto origin = head.headers.find("origin");
+    const auto host = head.headers.find("host");
+    if ((origin != head.headers.end() && !isAllowedOrigin(origin->second)) ||
+        (host != head.headers.end() && !isAllowedHost(host->second, port)))
+        return jsonResponse(403, {{"error", "forbidden"}});
+
+    auto authorization = head.headers.find("authorization");
+    if (authorization == head.headers.end() ||
         !McpToken::matches(authorization->second, "Bearer " + token) || token.empty())
-        co_return jsonResponse(401, {{"error", "unauthorized"}});
+        return jsonResponse(401, {{"error", "unauthorized"}});
 
-    if (request.method != "POST") co_return Response{405, {{"Allow", "POST"}}, {}};
+    if (head.method != "POST") return Response{405, {{"Allow", "POST"}}, {}};
+    if (declaredLength > maxBodySize) return jsonResponse(413, {{"error", "request too large"}});
+    return std::nullopt;
+}
 
-    Json body = Json::parse(request.body, nullptr, /*allow_exceptions=*/false);
-    if (body.is_discarded() || !(body.is_array() || body.is_object()))
-        co_return jsonResponse(200, {{"jsonrpc", "2.0"},
-                                     {"id", nullptr},
-                                     {"error", {{"code", -32700}, {"message", "Parse error"}}}});
+Task<Response> AgentBridge::handleRequest(Request request, std::string token) {
+    if (auto refusal = checkHead(request, request.body.size(), token, port_))
+        co_return std::move(*refusal);
+
+    // Depth-limited: nothing recursive ever walks a body nested deeper than the limit.
+    std::optional<Json> parsed = json::tryParse(request.body);
+    std::string().swap(request.body);
+    if (!parsed || !(parsed->is_array() || parsed->is_object())) co_return parseError();
+    Json body = std::move(*parsed);
+
+    // Past initialization a client names the version it speaks; one we do not is refused.
+    if (auto version = request.headers.find("mcp-protocol-version");
+        version != request.headers.end() && !isSupportedProtocolVersion(version->second) &&
+        !opensSession(body))
+        co_return jsonResponse(
+            400, {{"jsonrpc", "2.0"},
+                  {"id", nullptr},
+                  {"error",
+                   {{"code", -32000}, {"message", "Bad Request: Unsupported protocol version"}}}});
 
     if (body.is_object()) {
         std::optional<std::string> reply = co_await handleMessage(std::move(body));
@@ -265,7 +385,16 @@ Task<Response> AgentBridge::handleRequest(Request request, std::string token) {
 }
 
 Task<std::optional<std::string>> AgentBridge::handleMessage(Json message) {
-    if (!message.is_object() || !message.contains("id")) co_return std::nullopt;
+    if (!message.is_object()) co_return std::nullopt;
+    if (!message.contains("id")) {
+        // A client that gives up on a call says so; the call stops where it can (an export).
+        const auto method = message.find("method");
+        const auto params = message.find("params");
+        if (method != message.end() && *method == "notifications/cancelled" &&
+            params != message.end() && params->is_object() && params->contains("requestId"))
+            runningCalls_->cancel(writeCompactJSON((*params)["requestId"]).value_or("null"));
+        co_return std::nullopt;
+    }
     const std::string idText = writeCompactJSON(message["id"]).value_or("null");
     const Json* method = &message["method"];
     const std::string name = method->is_string() ? method->get<std::string>() : std::string();
@@ -304,14 +433,22 @@ Task<std::optional<std::string>> AgentBridge::handleMessage(Json message) {
         if (!tool)
             co_return replyWith(idText, AgentTools::errorContent("Unknown tool " + toolName));
 
+        // Cancelled with the request (its client went away) or by notifications/cancelled.
+        std::shared_ptr<Cancellation> request = co_await currentCancellation();
+        auto cancellation = std::make_shared<Cancellation>(request);
+        const std::shared_ptr<RunningCalls> running = runningCalls_;
+        const auto entry = running->byId.emplace(idText, cancellation);
+
         // From here on nothing of the bridge is used: it may be gone when the tool resumes.
         std::optional<ToolOutput> output;
         std::string failure;
         try {
-            output = co_await AgentTools::callTool(*tool, std::move(arguments));
+            output = co_await AgentTools::callTool(*tool, std::move(arguments))
+                         .cancelledBy(cancellation);
         } catch (...) {
             failure = AgentTools::describeFailure(std::current_exception());
         }
+        running->byId.erase(entry);
         co_return replyWith(
             idText, output ? AgentTools::toolContent(*output) : AgentTools::errorContent(failure));
     }

@@ -6,6 +6,7 @@
 // A tool that suspends lets other requests run in between; the messages of one batch run one
 // after another.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,11 @@ public:
     static constexpr std::uint16_t defaultPort = 19555;
     static constexpr std::string_view defaultProtocolVersion = "2025-06-18";
     static constexpr std::string_view fallbackVersion = "3.0";
+    // Largest body a client needs (a tools/call with its arguments); a larger one gets 413.
+    static constexpr std::size_t maxBodySize = 4 << 20;
+    // The protocol versions whose MCP-Protocol-Version header is accepted.
+    static constexpr std::string_view supportedProtocolVersions[] = {
+        "2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25"};
 
     // A server for `tools`, acting on `app` (whose settings, defaults and toasts it uses).
     AgentBridge(AppModel& app, const ToolTable& tools, McpEnvironment environment,
@@ -86,6 +92,13 @@ public:
     // One HTTP request, on the main thread.
     Task<LocalHTTPServer::Response> handleRequest(LocalHTTPServer::Request request,
                                                   std::string token);
+    // The checks that need no body, made on the server's thread as soon as a request's head
+    // has arrived: the path, the Origin and Host (a web page's request through a name that
+    // points at this machine is refused), the token, the method and the body's size. An answer
+    // is a refusal; none lets the body be read. `port` is the server's (0 while unknown).
+    static std::optional<LocalHTTPServer::Response> checkHead(
+        const LocalHTTPServer::Request& head, std::size_t declaredLength,
+        const std::string& token, std::uint16_t port);
     // One JSON-RPC message, on the main thread: the reply written as compact JSON, or none for
     // a notification.
     Task<std::optional<std::string>> handleMessage(Json message);
@@ -115,6 +128,9 @@ private:
     std::uint16_t port_ = 0;
     std::optional<std::string> lastCall_;
     std::unique_ptr<LocalHTTPServer> server_;
+    // Tool calls under way, by their JSON-RPC id as written, for notifications/cancelled.
+    struct RunningCalls;
+    std::shared_ptr<RunningCalls> runningCalls_;
     AliveToken alive_;
 };
 

@@ -12,6 +12,7 @@
 #include "agent/CoreTools.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
+#include "platform/core/Cancellation.h"
 #include "platform/core/StandardFolders.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
@@ -72,10 +73,18 @@ Task<Answer> exportVideo(Json arguments) {
         settings.resolution =
             ExportSettings::resolutionFromRaw(*text).value_or(ExportSettings::Resolution::p1080);
 
+    // Stopped when the call is cancelled (its client gives up or says so) and when the
+    // application quits; registered before it starts, so a quit in between stops it too. It
+    // counts as running until the tool has its outcome back on the main thread, so that
+    // quitting lets the call end and answer.
+    std::shared_ptr<Cancellation> call = co_await currentCancellation();
+    auto cancellation = std::make_shared<Cancellation>(call);
+    const StoppableWork::Handle running = StoppableWork::track(cancellation);
+
     // The export's own error passes through unchanged.
     // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
-    auto work = onWorker([project = std::move(project), settings, destination] {
-        MontagePlayer::exportMovie(project, settings, destination, {});
+    auto work = onWorker([project = std::move(project), settings, destination, cancellation] {
+        MontagePlayer::exportMovie(project, settings, destination, {}, cancellation.get());
     });
     co_await work;
     co_return Json{{"path", destination.string()}};

@@ -1,6 +1,7 @@
 #include "agent/LocalHTTPServer.h"
 
 #include "model/UnicodeText.h"
+#include "platform/core/Allocator.h"
 #include "platform/net/LoopbackListener.h"
 
 #include <charconv>
@@ -270,84 +271,111 @@ std::optional<Head> parseHead(std::string_view text) {
     return head;
 }
 
-// Puts one request together from the bytes of one connection, as they arrive.
+// Puts one request together from the bytes of one connection, as they arrive, taking no byte
+// beyond the request's own: after the head it stops until the head is judged, so a refused body
+// is never read.
 class RequestReader {
 public:
-    enum class State { NeedMore, Complete, Refused };
+    enum class State {
+        Head,      // the head has not all arrived (or will never make a request)
+        Body,      // the head is accepted; the body is still arriving
+        Complete,  // take() gives the request
+        Answer,    // the head check answered: answer() gives the reply; the body stays unread
+        Refused,   // no request can come of it: close without a reply
+    };
 
-    State feed(std::string_view bytes) {
+    explicit RequestReader(std::shared_ptr<const LocalHTTPServer::HeadCheck> check)
+        : check_(std::move(check)) {}
+
+    // Takes what it needs of `bytes` and says how many in `consumed`.
+    State feed(std::string_view bytes, std::size_t& consumed) {
+        consumed = bytes.size();
         if (unreadable_) {
             // This head can never become a request: keep only the count, as the limit still
             // applies to what the peer sends.
             unreadableBytes_ += bytes.size();
-            return unreadableBytes_ > LocalHTTPServer::kBufferLimit ? State::Refused
-                                                                    : State::NeedMore;
+            return unreadableBytes_ > LocalHTTPServer::kBufferLimit ? State::Refused : State::Head;
         }
-        buffer_.append(bytes);
-        if (!head_ && !findHead()) return overLimit();
-        if (refused_) return State::Refused;
-        if (unreadable_) return feed({});
-
-        if (buffer_.size() - bodyStart_ >= contentLength_) return State::Complete;
-        return overLimit();
+        if (!head_) {
+            const std::size_t before = buffer_.size();
+            buffer_.append(bytes);
+            auto at = buffer_.find(kHeadEnd, scanned_);
+            if (at == std::string::npos) {
+                // A boundary may straddle two receives, hence the three bytes of overlap.
+                scanned_ = buffer_.size() >= 3 ? buffer_.size() - 3 : 0;
+                return buffer_.size() > LocalHTTPServer::kHeadLimit ? State::Refused
+                                                                    : State::Head;
+            }
+            // Only the head is taken; the body stays in the socket until the head is judged.
+            const std::size_t headSize = at + kHeadEnd.size();
+            consumed = headSize - before;
+            buffer_.resize(headSize);
+            return readHead(at);
+        }
+        const std::size_t wanted = contentLength_ - body_.size();
+        consumed = std::min(wanted, bytes.size());
+        body_.append(bytes.substr(0, consumed));
+        return body_.size() == contentLength_ ? State::Complete : State::Body;
     }
 
     LocalHTTPServer::Request take() {
-        LocalHTTPServer::Request request;
-        request.method = std::move(head_->method);
-        if (auto target = readTarget(head_->target)) {
-            request.path = std::move(target->path);
-            request.query = std::move(target->query);
-        } else {
-            request.path = head_->target;
-        }
-        request.headers = std::move(head_->headers);
-        request.body = buffer_.substr(bodyStart_, contentLength_);
+        LocalHTTPServer::Request request = headOnly();
+        request.body = std::move(body_);
         return request;
     }
 
-private:
-    State overLimit() const {
-        return buffer_.size() > LocalHTTPServer::kBufferLimit ? State::Refused : State::NeedMore;
-    }
+    LocalHTTPServer::Response answer() { return std::move(*early_); }
+    std::size_t declaredLength() const { return contentLength_; }
 
-    // Looks for the end of the head in the bytes not searched yet (a boundary may straddle two
-    // receives, hence the three bytes of overlap). False while it has not arrived.
-    bool findHead() {
-        auto at = buffer_.find(kHeadEnd, scanned_);
-        if (at == std::string::npos) {
-            scanned_ = buffer_.size() >= 3 ? buffer_.size() - 3 : 0;
-            return false;
-        }
+private:
+    State readHead(std::size_t at) {
         head_ = parseHead(std::string_view(buffer_).substr(0, at));
         if (!head_) {
             unreadable_ = true;
             unreadableBytes_ = buffer_.size();
             std::string().swap(buffer_);
-            return true;
+            return State::Head;
         }
-        bodyStart_ = at + kHeadEnd.size();
+        std::string().swap(buffer_);
         contentLength_ = 0;
         if (auto it = head_->headers.find("content-length"); it != head_->headers.end()) {
             auto declared = readSignedDecimal(it->second);
             // A negative length is a bad request; a body beyond the buffer limit could never
             // be accepted, so neither is worth waiting for.
             if (declared && (*declared < 0 || static_cast<std::uint64_t>(*declared) >
-                                                  LocalHTTPServer::kBufferLimit)) {
-                refused_ = true;
-            } else if (declared) {
-                contentLength_ = static_cast<std::size_t>(*declared);
-            }
+                                                  LocalHTTPServer::kBufferLimit))
+                return State::Refused;
+            if (declared) contentLength_ = static_cast<std::size_t>(*declared);
         }
-        return true;
+        if (check_ && *check_) {
+            early_ = (*check_)(headOnly(), contentLength_);
+            if (early_) return State::Answer;
+        }
+        // Reserved once for a body of the size a real client sends; a larger one grows.
+        body_.reserve(std::min<std::size_t>(contentLength_, 4 << 20));
+        return contentLength_ == 0 ? State::Complete : State::Body;
     }
 
+    LocalHTTPServer::Request headOnly() const {
+        LocalHTTPServer::Request request;
+        request.method = head_->method;
+        if (auto target = readTarget(head_->target)) {
+            request.path = std::move(target->path);
+            request.query = std::move(target->query);
+        } else {
+            request.path = head_->target;
+        }
+        request.headers = head_->headers;
+        return request;
+    }
+
+    std::shared_ptr<const LocalHTTPServer::HeadCheck> check_;
     std::string buffer_;
     std::size_t scanned_ = 0;
     std::optional<Head> head_;
-    std::size_t bodyStart_ = 0;
     std::size_t contentLength_ = 0;
-    bool refused_ = false;
+    std::string body_;
+    std::optional<LocalHTTPServer::Response> early_;
     bool unreadable_ = false;
     std::size_t unreadableBytes_ = 0;
 };
@@ -382,9 +410,13 @@ std::string serialize(const LocalHTTPServer::Response& response) {
     return out;
 }
 
+// A request bigger than this hands its memory back to the system once answered.
+constexpr std::size_t kLargeRequest = 1 << 20;
+
 void answer(std::shared_ptr<const LocalHTTPServer::Handler> handler,
             std::shared_ptr<LoopbackConnection> connection, LocalHTTPServer::Request request,
             std::chrono::milliseconds writeTimeout) {
+    const bool large = request.body.size() > kLargeRequest;
     LocalHTTPServer::Response response;
     try {
         response = (*handler)(std::move(request));
@@ -393,6 +425,7 @@ void answer(std::shared_ptr<const LocalHTTPServer::Handler> handler,
     }
     connection->sendAll(serialize(response), writeTimeout);
     connection->finish(kLinger);
+    if (large) releaseFreeMemory();
 }
 
 }  // namespace
@@ -460,11 +493,14 @@ LocalHTTPServer::Response LocalHTTPServer::Response::text(std::string_view html)
 
 LocalHTTPServer::LocalHTTPServer(Handler handler) : LocalHTTPServer(std::move(handler), Limits()) {}
 
-LocalHTTPServer::LocalHTTPServer(Handler handler, Limits limits)
-    : handler_(std::make_shared<const Handler>(std::move(handler))), limits_(limits) {
+LocalHTTPServer::LocalHTTPServer(Handler handler, Limits limits, HeadCheck check)
+    : handler_(std::make_shared<const Handler>(std::move(handler))),
+      check_(std::make_shared<const HeadCheck>(std::move(check))),
+      limits_(limits) {
     LoopbackListener::Options options;
     options.threadName = std::string(kQueueLabel);
     options.maxConnections = limits_.maxConnections;
+    options.openingDeadline = limits_.headDeadline;
     options.readDeadline = limits_.readDeadline;
     options.receiveLimit = kReceiveLimit;
     listener_ = std::make_unique<LoopbackListener>(std::move(options));
@@ -479,31 +515,46 @@ LocalHTTPServer::~LocalHTTPServer() {
 std::uint16_t LocalHTTPServer::start(int port) {
     auto requested = port >= 0 && port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
     auto handler = handler_;
+    auto check = check_;
     auto writeTimeout = limits_.writeTimeout;
     std::weak_ptr<TaskPool> pool = pool_;
-    auto bound = listener_->listen(
-        requested, [handler, writeTimeout, pool](std::shared_ptr<LoopbackConnection> connection) {
-            auto reader = std::make_shared<RequestReader>();
-            // The reader holds the connection only weakly: the listener owns it while reading.
-            std::weak_ptr<LoopbackConnection> weak = connection;
-            return
-                [handler, writeTimeout, pool, reader, weak](const LoopbackListener::Received& in) {
-                    auto state = reader->feed(in.bytes);
-                    if (state == RequestReader::State::Refused) return LoopbackListener::Next::Stop;
-                    if (state == RequestReader::State::Complete) {
-                        auto connection = weak.lock();
-                        auto workers = pool.lock();
-                        if (!connection || !workers) return LoopbackListener::Next::Stop;
-                        // Without a worker the connection closes without a reply.
-                        workers->post([handler, connection, writeTimeout,
-                                       request = std::make_shared<Request>(reader->take())] {
-                            answer(handler, connection, std::move(*request), writeTimeout);
-                        });
-                        return LoopbackListener::Next::Stop;
-                    }
-                    return LoopbackListener::Next::Receive;
-                };
-        });
+    auto bound = listener_->listen(requested, [handler, check, writeTimeout,
+                                               pool](std::shared_ptr<LoopbackConnection>
+                                                         connection) {
+        auto reader = std::make_shared<RequestReader>(check);
+        // The reader holds the connection only weakly: the listener owns it while reading.
+        std::weak_ptr<LoopbackConnection> weak = connection;
+        return [handler, writeTimeout, pool, reader, weak](LoopbackListener::Received& in) {
+            using Next = LoopbackListener::Next;
+            using State = RequestReader::State;
+            auto state = reader->feed(in.bytes, in.consumed);
+            if (state == State::Head) return Next::Receive;
+            if (state == State::Body) return Next::ReceiveRest;
+            if (state == State::Refused) return Next::Stop;
+            auto connection = weak.lock();
+            auto workers = pool.lock();
+            if (!connection || !workers) return Next::Stop;
+            // Without a worker the connection closes without a reply.
+            if (state == State::Answer) {
+                // A small body may be read and dropped while closing, so that the client sees
+                // the reply whole; a large one is never read.
+                const std::size_t length = reader->declaredLength();
+                const std::size_t drain = length <= LoopbackConnection::kDrainLimit ? length : 0;
+                workers->post([connection, writeTimeout, drain,
+                               response = std::make_shared<Response>(reader->answer())] {
+                    connection->sendAll(serialize(*response), writeTimeout);
+                    connection->finish(kLinger, drain);
+                });
+                return Next::Stop;
+            }
+            auto request = std::make_shared<Request>(reader->take());
+            request->peerGone = connection->peerGone();
+            workers->post([handler, connection, writeTimeout, request] {
+                answer(handler, connection, std::move(*request), writeTimeout);
+            });
+            return Next::Stop;
+        };
+    });
     port_ = bound;
     return bound;
 }

@@ -7,15 +7,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/Cancellation.h"
 
 namespace pelmora {
 
 class LoopbackListener;
 
 // A minimal HTTP/1.1 server on 127.0.0.1: one request per connection, framed by Content-Length,
-// answered with "Connection: close". Routing and everything beyond framing belong to the handler.
+// answered with "Connection: close". Routing and everything beyond framing belong to the handler
+// (and to the head check, which may refuse a request before its body is read).
 class LocalHTTPServer {
 public:
     struct Request {
@@ -24,6 +28,9 @@ public:
         std::map<std::string, std::string> query;
         std::map<std::string, std::string> headers;  // names lower-cased
         std::string body;
+        // Set once the client closes the connection before its reply: work done for it may
+        // stop. None for a request made in the program.
+        std::shared_ptr<const Cancellation> peerGone;
     };
 
     struct Response {
@@ -37,15 +44,27 @@ public:
 
     // Called on a thread of its own for each request; it may block as long as its work takes.
     using Handler = std::function<Response(Request)>;
+    // Called on the server's thread as soon as a request's head has arrived, before any byte of
+    // its body is read: `head` has no body, `declaredLength` is what its Content-Length says.
+    // An answer given here is sent at once and the body is never read (a refusal costs no
+    // memory, whatever the length). Quick and thread-safe.
+    using HeadCheck =
+        std::function<std::optional<Response>(const Request& head, std::size_t declaredLength)>;
 
     static constexpr std::string_view kQueueLabel = "ai.pelmora.http";
     static constexpr std::size_t kReceiveLimit = 1'048'576;
     static constexpr std::size_t kBufferLimit = 67'108'864;
+    // A head longer than this is no request of a real client: the connection closes.
+    static constexpr std::size_t kHeadLimit = 65'536;
 
     // Bounds that keep a local process or a web page posting to 127.0.0.1 from holding the
     // server's memory or connections.
     struct Limits {
+        // Connections being read or waiting for their reply; more wait to be accepted. One
+        // still without its whole head after a second gives way to a waiting one.
         std::size_t maxConnections = 32;
+        // From acceptance until the whole head has arrived.
+        std::chrono::milliseconds headDeadline{5'000};
         // From acceptance until the whole request has arrived.
         std::chrono::milliseconds readDeadline{30'000};
         // For the peer to take the whole reply.
@@ -53,7 +72,7 @@ public:
     };
 
     explicit LocalHTTPServer(Handler handler);
-    LocalHTTPServer(Handler handler, Limits limits);
+    LocalHTTPServer(Handler handler, Limits limits, HeadCheck check = {});
     ~LocalHTTPServer();
     LocalHTTPServer(const LocalHTTPServer&) = delete;
     LocalHTTPServer& operator=(const LocalHTTPServer&) = delete;
@@ -72,6 +91,7 @@ private:
     class TaskPool;
 
     std::shared_ptr<const Handler> handler_;
+    std::shared_ptr<const HeadCheck> check_;
     Limits limits_;
     std::atomic<std::uint16_t> port_{0};
     std::shared_ptr<TaskPool> pool_;

@@ -1,5 +1,6 @@
 #include "app/PelmoraApp.h"
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 
@@ -9,10 +10,13 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "agent/AgentBridge.h"
 #include "app/LaunchFlags.h"
 #include "appmodel/AppModel.h"
+#include "platform/core/Cancellation.h"
+#include "platform/core/MainQueue.h"
 #include "state/MemoryWatch.h"
 
 namespace pelmora {
@@ -64,6 +68,18 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 }
 
 void PelmoraApp::saveOnQuit(AppModel& app) {
+    // A running export is stopped, not waited for to finish: its temporary file goes, whatever
+    // stood at its destination stays. The loop has ended, so events are taken here until the
+    // stopped call has resumed, answered and freed its state (each end posts a wake-up), or
+    // until the ceiling, past which the process ends regardless.
+    if (StoppableWork::running() > 0) {
+        QTimer ceiling;
+        ceiling.setSingleShot(true);
+        ceiling.start(kStopLimit);
+        StoppableWork::cancelAll([] { runOnMain([] {}); });
+        while (StoppableWork::running() > 0 && ceiling.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     if (ProjectEditor* editor = app.getEditor()) {
         editor->save();
         // The process ends next: the write is waited for, within a bound, and what could not

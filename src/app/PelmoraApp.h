@@ -3,6 +3,7 @@
 // and the save of the open project on the way out (closing the last window, Quit, SIGINT and
 // SIGTERM all end the event loop, and the save runs as it ends).
 
+#include <chrono>
 #include <iosfwd>
 
 #include "app/LaunchFlags.h"
@@ -26,9 +27,14 @@ public:
     static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log,
                          const LaunchMode& mode = LaunchFlags::processMode());
 
-    // Saves the open project, if any, and waits for it and for the library's index to reach
-    // the disk (a project write within the pending-save bound; past it, or when it fails, the
-    // project goes to a recovery copy). Main thread.
+    // The most quitting waits for cancelled work (an export) to end; a stopped export
+    // normally ends within a frame or two.
+    static constexpr std::chrono::milliseconds kStopLimit{5000};
+
+    // Stops running exports (their temporary files removed), then saves the open project, if
+    // any, and waits for it and for the library's index to reach the disk (a project write
+    // within the pending-save bound; past it, or when it fails, the project goes to a recovery
+    // copy). Main thread.
     static void saveOnQuit(AppModel& app);
     // Runs saveOnQuit when the event loop ends, whatever ended it.
     static void saveWhenQuitting(AppModel& app);

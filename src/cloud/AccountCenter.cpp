@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "model/Json.h"
 #include "model/UnicodeText.h"
 #include "platform/net/Base64.h"
 #include "platform/net/Endpoints.h"
@@ -24,8 +25,8 @@ std::optional<nlohmann::json> decodeJsonObject(std::string_view text) {
     while (standard.size() % 4 != 0) standard.push_back('=');
     const std::optional<std::string> bytes = decodeBase64(standard);
     if (!bytes) return std::nullopt;
-    nlohmann::json j = nlohmann::json::parse(*bytes, nullptr, false);
-    if (!j.is_object()) return std::nullopt;
+    std::optional<Json> j = json::tryParse(*bytes);
+    if (!j || !j->is_object()) return std::nullopt;
     return j;
 }
 

@@ -5,7 +5,7 @@
 
 #include "model/AIError.h"
 #include "model/CompactJson.h"
-#include "model/JsonDepth.h"
+#include "model/Json.h"
 #include "model/Uuid.h"
 #include "state/Keychain.h"
 
@@ -16,11 +16,9 @@ using Json = nlohmann::json;
 
 // The answer as a JSON object; anything else (not JSON, an array, nothing) as an empty one.
 Json parseAnswer(const std::string& body) {
-    // Copies and walks of a value are recursive: nothing deeper than the reader's limit.
-    if (json::exceedsDepth(body)) return Json::object();
-    Json j = Json::parse(body, nullptr, false);
-    if (!j.is_object()) return Json::object();
-    return j;
+    std::optional<Json> j = json::tryParse(body);
+    if (!j || !j->is_object()) return Json::object();
+    return std::move(*j);
 }
 
 // `error.message` when it is a string.

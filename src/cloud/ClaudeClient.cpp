@@ -15,6 +15,7 @@
 
 #include "model/AIError.h"
 #include "model/CompactJson.h"
+#include "model/Json.h"
 #include "model/Uuid.h"
 #include "platform/net/Endpoints.h"
 
@@ -175,7 +176,7 @@ HttpRequest ClaudeClient::bodilessDirectRequest(bool fallbacks, const std::strin
 }
 
 Outcome<Json> ClaudeClient::readDirectAnswer(const HttpResponse& response) {
-    Json reply = Json::parse(response.body, nullptr, false);
+    Json reply = json::tryParse(response.body).value_or(Json::object());
     if (!reply.is_object()) reply = Json::object();
     const int status = response.status;
     if (status == 200) return reply;
@@ -269,7 +270,7 @@ Outcome<Json> ClaudeClient::readStructuredReply(const Json& reply) {
             return Outcome<Json>::fail(AIError(std::string(declinedMessage)));
     }
     // Not-JSON, a number out of range and anything but an object all read as unreadable.
-    Json result = Json::parse(joinTextBlocks(reply), nullptr, false);
+    Json result = json::tryParse(joinTextBlocks(reply)).value_or(Json());
     if (!result.is_object()) return Outcome<Json>::fail(AIError(std::string(unreadableMessage)));
     return result;
 }

@@ -108,6 +108,17 @@ Json parse(std::string_view text) {
     }
 }
 
+std::optional<Json> tryParse(std::string_view text) {
+    if (exceedsDepth(text)) return std::nullopt;
+    try {
+        Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return std::nullopt;
+        return value;
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string dump(const Json& j) {
     return j.dump();
 }

@@ -91,6 +91,9 @@ std::string typeName(const Json& j);
 
 // Parses text; malformed text throws JsonDecodeError.
 Json parse(std::string_view text);
+// Text from outside (a request body, a service's answer): its value, or none when it is not
+// JSON or nests deeper than maxDepth. Never throws.
+std::optional<Json> tryParse(std::string_view text);
 // Compact text with keys in sorted order.
 std::string dump(const Json& j);
 // Indented text with keys in sorted order.

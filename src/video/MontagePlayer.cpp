@@ -149,7 +149,11 @@ MovieCodec movieCodec(ExportSettings::Codec codec) {
 
 void MontagePlayer::exportMovie(const Project& project, const ExportSettings& settings,
                                 const std::filesystem::path& destination,
-                                const Progress& progress) {
+                                const Progress& progress, const Cancellation* cancellation) {
+    auto stopIfCancelled = [cancellation] {
+        if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
+    };
+    stopIfCancelled();
     const double scale = movieScale(project, settings);
     const Size size = RenderPlan::roundedRenderSize(project.format.size, scale);
     if (!(size.width <= kMaxExportSide && size.height <= kMaxExportSide)) {
@@ -161,6 +165,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
     }
 
     const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, scale);
+    stopIfCancelled();
     const MovieCodec codec = movieCodec(settings.codec);
     if (!MovieWriter::isAvailable(codec)) {
         throw ExportError(2, "Export isn't available on this computer");
@@ -201,6 +206,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
     {
         FrameAhead ahead(output, frames, frameRate);
         for (std::int64_t i = 0; i < frames; ++i) {
+            stopIfCancelled();
             std::optional<QImage> frame = ahead.next();
             if (!frame || frame->isNull()) throw compositorFailure();
             const QImage picture = writablePicture(std::move(*frame), video.width, video.height);
@@ -211,6 +217,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
         }
     }
     soundUntil(samples);
+    stopIfCancelled();
     writer.finish();
     if (progress) progress(1);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/Project.h"
+#include "platform/core/Cancellation.h"
 
 namespace pelmora {
 
@@ -49,6 +50,13 @@ struct ExportError : std::runtime_error {
     int code;
 };
 
+// An export stopped by its cancellation: the file at the destination, if any, is untouched and
+// nothing of the new one is left.
+struct ExportCancelled : std::runtime_error {
+    static constexpr std::string_view message = "The export was cancelled.";
+    ExportCancelled() : std::runtime_error(std::string(message)) {}
+};
+
 class MontagePlayer {
 public:
     using Progress = std::function<void(double)>;
@@ -61,8 +69,10 @@ public:
     static double movieScale(const Project& project, const ExportSettings& settings);
 
     // The montage to an MP4 at `destination` (an existing file is replaced only on success).
+    // A set `cancellation` stops it at the next frame with ExportCancelled.
     static void exportMovie(const Project& project, const ExportSettings& settings,
-                            const std::filesystem::path& destination, const Progress& progress);
+                            const std::filesystem::path& destination, const Progress& progress,
+                            const Cancellation* cancellation = nullptr);
     // The first `maxDuration` seconds as a GIF looping for ever, frames at most `maxSide`
     // pixels on the longer side.
     static void exportGIF(const Project& project, const std::filesystem::path& destination,

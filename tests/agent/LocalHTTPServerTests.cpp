@@ -249,27 +249,44 @@ TEST_F(ServerTest, ReadDeadlineClosesSlowRequestsButNotSlowHandlers) {
     EXPECT_EQ(RawReply::parse(exchange(port, {"GET / HTTP/1.1\r\n\r\n"})).body, "late");
 }
 
-TEST_F(ServerTest, ConnectionsBeyondTheCapAreClosed) {
-    serve({.maxConnections = 2, .readDeadline = 60s, .writeTimeout = 60s});
-    auto first = std::make_unique<RawHttpClient>(port);
+// Beyond the cap a connection waits to be accepted, never reset; one that has sent only part
+// of its head for longer than a second gives its place to it.
+TEST_F(ServerTest, ConnectionsBeyondTheCapWaitTheirTurn) {
+    serve({.maxConnections = 2, .headDeadline = 60s, .readDeadline = 60s, .writeTimeout = 60s});
+    RawHttpClient first(port);
     RawHttpClient second(port);
-    first->send("G");
+    first.send("G");
     second.send("G");
 
     RawHttpClient third(port);
+    ASSERT_TRUE(third.connected());
     third.send("GET / HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(third.readAll(5s), "");
+    EXPECT_EQ(RawReply::parse(third.readAll(10s)).body, "done");
     EXPECT_FALSE(third.timedOut);
-    EXPECT_TRUE(requests().empty());
+    // The oldest opening made room; the other keeps its place while nobody waits.
+    EXPECT_EQ(first.readAll(1s), "");
+    EXPECT_FALSE(first.timedOut);
+    second.readAll(200ms);
+    EXPECT_TRUE(second.timedOut);
 
-    // A slot frees once a connection closes.
-    first.reset();
-    std::string body;
-    for (int attempt = 0; attempt < 200 && body.empty(); ++attempt) {
-        body = RawReply::parse(exchange(port, {"GET / HTTP/1.1\r\n\r\n"})).body;
-        if (body.empty()) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(body, "done");
+    // Each request counts until its reply is written, not while its connection lingers.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(RawReply::parse(exchange(port, {"GET / HTTP/1.1\r\n\r\n"})).body, "done");
+}
+
+// Heads that do not arrive whole within the head deadline are closed.
+TEST_F(ServerTest, HeadsHaveADeadlineOfTheirOwn) {
+    serve({.maxConnections = 32, .headDeadline = 200ms, .readDeadline = 60s, .writeTimeout = 5s});
+    RawHttpClient slow(port);
+    slow.send("POST / HTTP/1.1\r\nHost: x\r\n");
+    EXPECT_EQ(slow.readAll(5s), "");
+    EXPECT_FALSE(slow.timedOut);
+    // A whole head has the read deadline for its body.
+    RawHttpClient body(port);
+    body.send("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\na");
+    std::this_thread::sleep_for(400ms);
+    body.send("bc");
+    EXPECT_EQ(RawReply::parse(body.readAll(5s)).body, "done");
 }
 
 TEST(LocalHTTPServer, Replies) {

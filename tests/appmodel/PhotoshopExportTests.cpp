@@ -13,6 +13,7 @@
 #include "appmodel/PSDImporter.h"
 #include "platform/imaging/PhotoshopComposite.h"
 #include "psd/PSDReader.h"
+#include "psd/PSDStyles.h"
 #include "psd/PSDWriter.h"
 #include "render/RenderScope.h"
 
@@ -202,6 +203,30 @@ TEST_F(PhotoshopExportTest, OutsideReadersAndOurImporterReadTheRichPage) {
     std::set<std::string> effects;
     for (const auto& e : byName.at("Styled")["effects"]) effects.insert(e["name"].get<std::string>());
     EXPECT_EQ(effects, (std::set<std::string>{"DropShadow", "GradientOverlay", "Stroke"}));
+    for (const auto& e : byName.at("Styled")["effects"]) {
+        if (e["name"] == "DropShadow") {
+            EXPECT_NEAR(e["angle"].get<double>(), 135, 1e-9);  // offset (3, 3): down and right
+            EXPECT_NEAR(e["distance"].get<double>(), std::hypot(3, 3), 1e-9);
+            EXPECT_NEAR(e["size"].get<double>(), 4, 1e-9);
+        } else if (e["name"] == "Stroke") {
+            EXPECT_NEAR(e["size"].get<double>(), 2, 1e-9);
+        } else {
+            EXPECT_NEAR(e["angle"].get<double>(),
+                        PSDStyles::signedAngle(-design.layers[5].effects.gradientOverlay->angle), 1e-9);
+            EXPECT_NEAR(e["opacity"].get<double>(), 50, 1e-9);
+        }
+    }
+    // ag-psd reads the text, font, size and justification, and the effects' kinds.
+    const nlohmann::json ag = nlohmann::json::parse(
+        run("node '" + (source() / "tests/psd/agpsd/read_text.mjs").string() + "' '" + file.string() + "'"));
+    std::map<std::string, nlohmann::json> agByName;
+    for (const auto& layer : ag["layers"]) agByName[layer["name"].get<std::string>()] = layer;
+    EXPECT_EQ(agByName.at("Title")["text"], "Hello");
+    EXPECT_EQ(agByName.at("Title")["font"], "DejaVuSans-Bold");
+    EXPECT_EQ(agByName.at("Title")["fontSize"], 28);
+    EXPECT_EQ(agByName.at("Title")["justification"], "center");
+    EXPECT_EQ(agByName.at("Styled")["effects"],
+              (std::vector<std::string>{"dropShadow", "gradientOverlay", "stroke"}));
     for (const char* name : {"Red", "Clipped", "Styled", "Title", "Hidden"}) {
         const Layer& layer = *std::find_if(design.layers.begin(), design.layers.end(),
                                            [&](const Layer& l) { return l.name == name; });
@@ -312,6 +337,41 @@ TEST_F(PhotoshopExportTest, PsdToolsReadsEveryAdjustmentKind) {
         for (const auto& [key, value] : cases[i].values.items())
             EXPECT_EQ(layer["values"].value(key, nlohmann::json()), value) << cases[i].name << " " << key;
     }
+}
+
+TEST_F(PhotoshopExportTest, MasksAreStretchedFeatheredAndInverted) {
+    // The mask picture: its left half black, drawn over the whole 60 × 40 canvas.
+    Design design;
+    design.size = {60, 40};
+    design.background = Fill::color({0, 0, 0, 0});
+    Layer group;
+    group.name = "Feathered";
+    group.content = LayerContent::group(GroupContent{});
+    group.mask = LayerMask{maskAsset(), true, 3, false};
+    design.layers.push_back(group);
+    Layer sharp = group;
+    sharp.id = Uuid::random();
+    sharp.name = "Sharp";
+    sharp.mask = LayerMask{group.mask->assetID, false, 0, true};
+    design.layers.push_back(sharp);
+    std::ifstream in(writePage(design), std::ios::binary);
+    const PSDDocument document = PSDReader::parse(PSDBytes(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(document.layers.size(), 2u);
+    const PSDRecord& feathered = document.layers[0];
+    const PSDRecord& plain = document.layers[1];
+    ASSERT_TRUE(feathered.mask && plain.mask);
+    EXPECT_FALSE(feathered.maskEnabled);
+    EXPECT_TRUE(plain.maskEnabled);
+    EXPECT_EQ(feathered.maskBounds, (Rect{{0, 0}, {60, 40}}));
+    // Sharp: black left, white right. Feathered and inverted: white left, black right, a ramp
+    // across the edge.
+    EXPECT_EQ(qGray(plain.mask->pixel(5, 20)), 0);
+    EXPECT_EQ(qGray(plain.mask->pixel(55, 20)), 255);
+    EXPECT_EQ(qGray(feathered.mask->pixel(5, 20)), 255);
+    EXPECT_EQ(qGray(feathered.mask->pixel(55, 20)), 0);
+    const int edge = qGray(feathered.mask->pixel(30, 20));
+    EXPECT_GT(edge, 30);
+    EXPECT_LT(edge, 225);
 }
 
 }  // namespace

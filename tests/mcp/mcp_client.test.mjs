@@ -252,3 +252,74 @@ test("the core tools drive a session in the application", async () => {
     await stopServer(app);
   }
 });
+
+// A long export started over MCP: quitting stops it at once, and so does its client giving up;
+// neither leaves its temporary file, and the movie already at that path stays as it was. At
+// 720p: a stop waits for the encoder's frames in flight, which a loaded test machine makes slow.
+test("a running export stops on SIGTERM and when its client gives up", async () => {
+  const { readdirSync, readFileSync, writeFileSync, mkdirSync } = await import("node:fs");
+  const start = async () => {
+    const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+      /^pelmora: MCP server at (\S+)$/);
+    const client = await connectHttp(app.url);
+    const call = async (name, args, options) =>
+      client.callTool({ name, arguments: args }, undefined, options);
+    await call("create_project", { format: "TikTok", name: "Long" });
+    await call("add_text_clip", { text: "A long title", duration: 600 });
+    const folder = join(app.scratch, "exports");
+    mkdirSync(folder, { recursive: true });
+    const movie = join(folder, "Long.mp4");
+    writeFileSync(movie, "the earlier export");
+    return { app, client, call, folder, movie };
+  };
+  const temporaries = (folder) => readdirSync(folder).filter((name) => name.endsWith(".part"));
+  const untilExporting = async (folder) => {
+    for (let i = 0; i < 600 && temporaries(folder).length === 0; i++)
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(temporaries(folder).length, 1, "the export has begun");
+  };
+
+  // Quitting: the stopped call is answered within two seconds of SIGTERM, then the process ends
+  // cleanly (at exit the sanitizers' leak check would end it by SIGABRT had the call's state
+  // been left behind). The exit itself is not timed: under the sanitizers on a loaded machine
+  // it alone can take seconds, with or without an export.
+  {
+    const { app, call, folder, movie } = await start();
+    let answeredAt;
+    const exporting = call("export_video", { path: movie, resolution: "720p" })
+      .then((result) => { answeredAt = Date.now(); return result; });
+    await untilExporting(folder);
+    const asked = Date.now();
+    app.child.kill("SIGTERM");
+    const answer = await exporting;
+    assert.equal(answer.isError, true);
+    assert.equal(answer.content[0].text, "The export was cancelled.");
+    const took = answeredAt - asked;
+    assert.ok(took < 2000, `answered ${took} ms after SIGTERM`);
+    assert.deepEqual(await app.exited, { code: 0, signal: null }, app.lines.join("\n"));
+    assert.deepEqual(temporaries(folder), []);
+    assert.equal(readFileSync(movie, "utf8"), "the earlier export");
+    rmSync(app.scratch, { recursive: true, force: true });
+  }
+
+  // The client gives up (it says notifications/cancelled and closes the request).
+  {
+    const { app, client, call, folder, movie } = await start();
+    try {
+      const abort = new AbortController();
+      const exporting = call("export_video", { path: movie, resolution: "720p" }, { signal: abort.signal });
+      await untilExporting(folder);
+      abort.abort();
+      await assert.rejects(exporting);
+      for (let i = 0; i < 100 && temporaries(folder).length > 0; i++)
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      assert.deepEqual(temporaries(folder), []);
+      assert.equal(readFileSync(movie, "utf8"), "the earlier export");
+      const next = await call("get_project", {});
+      assert.notEqual(next.isError, true);
+      await client.close();
+    } finally {
+      await stopServer(app);
+    }
+  }
+});

@@ -262,6 +262,22 @@ TEST(MovieExport, ProgressOverwriteAndFailures) {
               }),
               6);
     EXPECT_EQ(entries(folder.path()), 1u);
+
+    // Cancelled part-way (here at its tenth step of progress): it stops at once, the earlier file stays and
+    // its temporary file goes.
+    Cancellation cancellation;
+    int frames = 0;
+    EXPECT_THROW(MontagePlayer::exportMovie(colourProject(100, 100, 60),
+                                            settingsOf(ExportSettings::Resolution::p720, 16.0),
+                                            path,
+                                            [&](double) {
+                                                if (++frames == 10) cancellation.cancel();
+                                            },
+                                            &cancellation),
+                 ExportCancelled);
+    EXPECT_EQ(frames, 10);  // not one frame more
+    EXPECT_EQ(testing::readFile(path), written);
+    EXPECT_EQ(entries(folder.path()), 1u);
 }
 
 // The mixed sound of a project, exported as M4A and decoded.

@@ -10,4 +10,8 @@ void keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
+void releaseFreeMemory() {
+    malloc_trim(0);
+}
+
 }  // namespace pelmora

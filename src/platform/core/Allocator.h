@@ -13,4 +13,8 @@ namespace pelmora {
 // kept.
 void keepFreedMemoryForReuse();
 
+// Hands free heap memory back to the system now: after a rare large buffer (a big request)
+// whose pages would otherwise stay with the process.
+void releaseFreeMemory();
+
 }  // namespace pelmora

@@ -23,6 +23,9 @@
 // - Failures are exceptions; they travel to whoever awaits the task.
 // - `onWorker` runs a function on the worker pool and resumes on the main thread with its
 //   result (or its exception). The function must not touch main-thread state: give it copies.
+// - A task may carry a cancellation (`startTask(task, done, cancellation)`, or
+//   `std::move(task).cancelledBy(c)`); a task it awaits that has none of its own inherits it.
+//   Long work reads it with `co_await currentCancellation()` and stops when it is set.
 
 #include <coroutine>
 #include <exception>
@@ -33,6 +36,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/core/Cancellation.h"
 #include "platform/core/MainQueue.h"
 
 namespace pelmora {
@@ -56,6 +60,7 @@ struct FinalAwaiter {
 struct PromiseBase {
     std::coroutine_handle<> continuation;
     std::exception_ptr error;
+    std::shared_ptr<Cancellation> cancellation;
 
     std::suspend_always initial_suspend() noexcept { return {}; }
     FinalAwaiter final_suspend() noexcept { return {}; }
@@ -111,11 +116,23 @@ public:
 
     // Awaiting runs the task and gives its value or throws its failure.
     bool await_ready() const noexcept { return false; }
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) noexcept {
-        handle_.promise().continuation = awaiting;
+    template <typename AwaitingPromise>
+    std::coroutine_handle<> await_suspend(
+        std::coroutine_handle<AwaitingPromise> awaiting) noexcept {
+        auto& promise = handle_.promise();
+        promise.continuation = awaiting;
+        if constexpr (std::is_base_of_v<detail::PromiseBase, AwaitingPromise>) {
+            if (!promise.cancellation) promise.cancellation = awaiting.promise().cancellation;
+        }
         return handle_;
     }
     T await_resume() { return handle_.promise().take(); }
+
+    // The task with `cancellation` as its own.
+    Task cancelledBy(std::shared_ptr<Cancellation> cancellation) && {
+        if (handle_) handle_.promise().cancellation = std::move(cancellation);
+        return std::move(*this);
+    }
 
 private:
     void reset() {
@@ -190,8 +207,28 @@ Detached runDetached(Task<T> task, std::function<void(TaskResult<T>)> done) {
 // the main thread): it starts at once and `done` receives its outcome on the main thread when it
 // ends. Nobody needs to keep anything: the task owns itself until it ends.
 template <typename T>
-void startTask(Task<T> task, std::function<void(TaskResult<T>)> done = {}) {
+void startTask(Task<T> task, std::function<void(TaskResult<T>)> done = {},
+               std::shared_ptr<Cancellation> cancellation = {}) {
+    if (cancellation) task = std::move(task).cancelledBy(std::move(cancellation));
     detail::runDetached(std::move(task), std::move(done));
+}
+
+// Awaiting `currentCancellation()` in a task gives the cancellation it carries (possibly none)
+// without suspending.
+struct CurrentCancellation {
+    std::shared_ptr<Cancellation> found;
+    bool await_ready() const noexcept { return false; }
+    template <typename P>
+    bool await_suspend(std::coroutine_handle<P> awaiting) noexcept {
+        static_assert(std::is_base_of_v<detail::PromiseBase, P>, "only inside a Task");
+        found = awaiting.promise().cancellation;
+        return false;
+    }
+    std::shared_ptr<Cancellation> await_resume() noexcept { return std::move(found); }
+};
+
+inline CurrentCancellation currentCancellation() {
+    return {};
 }
 
 // Keeps work from acting for an owner that is gone: the owner holds a token, the work a

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
+#include <optional>
+#include <utility>
 
 namespace pelmora {
 
@@ -26,23 +29,80 @@ int millisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
+constexpr short kHangUp = POLLRDHUP | POLLHUP | POLLERR;
+
 }  // namespace
+
+// The event thread's queue, shared with the connections so that they can hand themselves back
+// to it; closed when the listener goes.
+struct LoopbackConnection::Loop {
+    using Linger = std::function<void(std::shared_ptr<LoopbackConnection>,
+                                      std::chrono::milliseconds, std::size_t)>;
+
+    explicit Loop(Linger linger)
+        : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), linger(std::move(linger)) {
+        if (wakeFd < 0) throw lastError("eventfd");
+    }
+    ~Loop() { ::close(wakeFd); }
+
+    // False once the listener is gone: the task then never runs.
+    bool post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex);
+            if (!open) return false;
+            tasks.push_back(std::move(task));
+        }
+        wake();
+        return true;
+    }
+
+    void wake() {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(wakeFd, &one, sizeof one);
+    }
+
+    std::vector<std::function<void()>> take() {
+        std::uint64_t count;
+        [[maybe_unused]] auto got = ::read(wakeFd, &count, sizeof count);
+        std::lock_guard lock(mutex);
+        return std::exchange(tasks, {});
+    }
+
+    // Tasks not run by now never will be (their captures are released outside the lock).
+    std::vector<std::function<void()>> close() {
+        std::lock_guard lock(mutex);
+        open = false;
+        return std::exchange(tasks, {});
+    }
+
+    const int wakeFd;
+    // Runs on the event thread only: hands a finished connection to the listener.
+    const Linger linger;
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+    bool open = true;
+};
 
 // ---------------------------------------------------------------------------------------------
 
-LoopbackConnection::LoopbackConnection(int fd, std::shared_ptr<std::atomic<std::size_t>> openCount)
-    : fd_(fd), openCount_(std::move(openCount)) {
+LoopbackConnection::LoopbackConnection(int fd, std::shared_ptr<std::atomic<std::size_t>> openCount,
+                                       std::shared_ptr<Loop> loop)
+    : fd_(fd), openCount_(std::move(openCount)), loop_(loop) {
     ++*openCount_;
 }
 
 LoopbackConnection::~LoopbackConnection() {
-    close();
+    closeSocket();
 }
 
-void LoopbackConnection::close() {
-    if (fd_ < 0) return;
+void LoopbackConnection::uncount() {
+    if (counted_.exchange(false)) --*openCount_;
+}
+
+void LoopbackConnection::closeSocket() {
     // Counted out first, so a peer that sees the close never sees the count still holding it.
-    --*openCount_;
+    uncount();
+    if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
 }
@@ -68,44 +128,85 @@ bool LoopbackConnection::sendAll(std::string_view bytes, std::chrono::millisecon
     return true;
 }
 
-void LoopbackConnection::finish(std::chrono::milliseconds linger) {
+void LoopbackConnection::finish(std::chrono::milliseconds linger, std::size_t drain) {
+    if (finishing_.exchange(true)) return;
+    uncount();
+    if (auto loop = loop_.lock()) {
+        // The listener lingers on its own thread: no worker waits for a slow peer.
+        auto self = shared_from_this();
+        if (loop->post([loop = loop.get(), self, linger, drain] { loop->linger(self, linger, drain); }))
+            return;
+    }
+    lingerHere(linger, drain);
+    closeSocket();
+}
+
+// Without a listener: the same lingering, on the caller's thread.
+void LoopbackConnection::lingerHere(std::chrono::milliseconds linger, std::size_t drain) {
     if (fd_ < 0) return;
     ::shutdown(fd_, SHUT_WR);
     auto deadline = Clock::now() + linger;
     char sink[4096];
     while (Clock::now() < deadline) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd_, static_cast<short>(drain > 0 ? POLLIN | POLLRDHUP : POLLRDHUP), 0};
         int ready = ::poll(&p, 1, millisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        ssize_t got = ::recv(fd_, sink, sizeof sink, 0);
+        if (drain == 0 || !(p.revents & POLLIN)) break;
+        ssize_t got = ::recv(fd_, sink, std::min(sizeof sink, drain), 0);
         if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (got <= 0) break;
+        drain -= static_cast<std::size_t>(got);
     }
-    close();
 }
 
 // ---------------------------------------------------------------------------------------------
 
 struct LoopbackListener::Entry {
+    enum class Phase { opening, rest, handed, lingering };
+
     std::shared_ptr<LoopbackConnection> connection;
     Reader reader;
+    Phase phase = Phase::opening;
+    Clock::time_point accepted;
     Clock::time_point deadline;
+    std::size_t drainLeft = 0;
+    // A handed connection whose peer has gone is no longer watched.
+    bool watched = true;
     bool done = false;
+
+    int fd() const { return connection->fd_; }
+    // What the event thread waits for on this connection; 0 for nothing.
+    short events() const {
+        switch (phase) {
+            case Phase::opening:
+            case Phase::rest:
+                return POLLIN;
+            case Phase::handed:
+                return watched ? POLLRDHUP : 0;
+            case Phase::lingering:
+                return drainLeft > 0 ? POLLIN | POLLRDHUP : POLLRDHUP;
+        }
+        return 0;
+    }
+    bool hasDeadline() const { return phase != Phase::handed; }
 };
 
 LoopbackListener::LoopbackListener(Options options)
-    : options_(std::move(options)), openCount_(std::make_shared<std::atomic<std::size_t>>(0)) {
+    : options_(std::move(options)),
+      loop_(std::make_shared<LoopbackConnection::Loop>(
+          [this](std::shared_ptr<LoopbackConnection> connection, std::chrono::milliseconds linger,
+                 std::size_t drain) { startLingering(connection.get(), linger, drain); })),
+      openCount_(std::make_shared<std::atomic<std::size_t>>(0)) {
     options_.receiveLimit = std::max<std::size_t>(options_.receiveLimit, 1);
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wakeFd_ < 0) throw lastError("eventfd");
+    options_.maxConnections = std::max<std::size_t>(options_.maxConnections, 1);
+    buffer_.resize(options_.receiveLimit);
     thread_ = std::thread([this] { run(); });
 }
 
 LoopbackListener::~LoopbackListener() {
     runOnLoop([this] { quit_ = true; });
     thread_.join();
-    ::close(wakeFd_);
 }
 
 std::uint16_t LoopbackListener::listen(std::uint16_t port, Acceptor acceptor) {
@@ -154,44 +255,126 @@ std::size_t LoopbackListener::openConnections() const {
     return openCount_->load();
 }
 
-void LoopbackListener::wake() {
-    std::uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
-}
-
 // Runs `task` on the event thread and waits for it, so the caller sees its effect on return.
 void LoopbackListener::runOnLoop(std::function<void()> task) {
     if (std::this_thread::get_id() == thread_.get_id()) {
         task();
         return;
     }
-    std::future<void> done;
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.emplace_back(std::move(task), std::promise<void>());
-        done = tasks_.back().second.get_future();
-    }
-    wake();
-    done.wait();
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    if (!loop_->post([task = std::move(task), done] {
+            task();
+            done->set_value();
+        }))
+        return;
+    finished.wait();
+}
+
+// When full: closes the connection that has waited longest for its opening, if it has had its
+// grace period, so that a connection waiting in the backlog takes its place.
+bool LoopbackListener::makeRoom(Clock::time_point now) {
+    Entry* oldest = nullptr;
+    for (auto& entry : entries_)
+        if (!entry->done && entry->phase == Entry::Phase::opening &&
+            (!oldest || entry->accepted < oldest->accepted))
+            oldest = entry.get();
+    if (!oldest || oldest->accepted + options_.openingGrace > now) return false;
+    oldest->connection->closeSocket();
+    oldest->done = true;
+    return true;
 }
 
 void LoopbackListener::acceptPending() {
     while (listenFd_ >= 0) {
+        if (openCount_->load() >= options_.maxConnections) {
+            // Room is made only for a connection that is really waiting.
+            pollfd waiting{listenFd_, POLLIN, 0};
+            if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN)) return;
+            if (!makeRoom(Clock::now())) return;
+        }
+        const auto now = Clock::now();
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
-        if (openCount_->load() >= options_.maxConnections || !acceptor_) {
+        if (!acceptor_) {
             ::close(fd);
             continue;
         }
         auto entry = std::make_unique<Entry>();
-        entry->connection =
-            std::shared_ptr<LoopbackConnection>(new LoopbackConnection(fd, openCount_));
-        entry->deadline = Clock::now() + options_.readDeadline;
+        entry->connection = std::shared_ptr<LoopbackConnection>(
+            new LoopbackConnection(fd, openCount_, loop_));
+        entry->accepted = now;
+        entry->deadline = now + std::min(options_.openingDeadline, options_.readDeadline);
         entry->reader = acceptor_(entry->connection);
         if (entry->reader) entries_.push_back(std::move(entry));
+    }
+}
+
+void LoopbackListener::startLingering(LoopbackConnection* connection,
+                                      std::chrono::milliseconds linger, std::size_t drain) {
+    auto found = std::find_if(entries_.begin(), entries_.end(), [connection](const auto& entry) {
+        return !entry->done && entry->connection.get() == connection;
+    });
+    Entry* entry = found == entries_.end() ? nullptr : found->get();
+    if (!entry) {
+        entries_.push_back(std::make_unique<Entry>());
+        entry = entries_.back().get();
+        entry->connection = connection->shared_from_this();
+    }
+    if (connection->fd_ < 0) {
+        entry->done = true;
+        return;
+    }
+    ::shutdown(connection->fd_, SHUT_WR);
+    entry->phase = Entry::Phase::lingering;
+    entry->reader = nullptr;
+    entry->drainLeft = drain;
+    entry->deadline = Clock::now() + linger;
+}
+
+void LoopbackListener::readFrom(Entry& entry) {
+    // Looked at first and taken only as far as the reader wants: what it leaves (a body it
+    // refuses unread) stays in the socket.
+    ssize_t got = ::recv(entry.fd(), buffer_.data(), buffer_.size(), MSG_PEEK);
+    Received received;
+    if (got > 0) {
+        received.bytes = std::string_view(buffer_.data(), static_cast<std::size_t>(got));
+        received.consumed = received.bytes.size();
+    } else if (got == 0) {
+        received.finished = true;
+    } else if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+        return;
+    } else {
+        received.error = std::error_code(errno, std::generic_category());
+    }
+    Next next = entry.reader(received);
+    std::size_t taken = std::min(received.consumed, received.bytes.size());
+    if (next != Next::Stop && taken == 0) taken = received.bytes.size();
+    while (taken > 0) {
+        ssize_t dropped = ::recv(entry.fd(), buffer_.data(), taken, 0);
+        if (dropped < 0 && errno == EINTR) continue;
+        if (dropped <= 0) break;
+        taken -= static_cast<std::size_t>(dropped);
+    }
+
+    if (next == Next::Stop || received.finished || received.error) {
+        entry.reader = nullptr;
+        // Someone else holds it for the reply: watch for the peer giving up meanwhile.
+        if (entry.connection.use_count() > 1) {
+            entry.phase = Entry::Phase::handed;
+            if (received.finished || received.error) {
+                entry.connection->peerGone_->cancel();
+                entry.watched = false;
+            }
+        } else {
+            entry.done = true;
+        }
+    } else if (next == Next::ReceiveRest && entry.phase == Entry::Phase::opening) {
+        entry.phase = Entry::Phase::rest;
+        entry.deadline = entry.accepted + options_.readDeadline;
     }
 }
 
@@ -199,70 +382,92 @@ void LoopbackListener::run() {
     if (!options_.threadName.empty())
         pthread_setname_np(pthread_self(), options_.threadName.substr(0, 15).c_str());
 
-    std::vector<char> buffer(options_.receiveLimit);
     std::vector<pollfd> fds;
+    std::vector<Entry*> polled;
     while (!quit_) {
+        const auto now = Clock::now();
         fds.clear();
-        fds.push_back({wakeFd_, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});  // a negative descriptor is skipped by poll
-        int timeout = -1;
+        polled.clear();
+        fds.push_back({loop_->wakeFd, POLLIN, 0});
+        std::optional<Clock::time_point> wakeAt;
+        auto wakeBy = [&wakeAt](Clock::time_point at) {
+            if (!wakeAt || at < *wakeAt) wakeAt = at;
+        };
+
+        // The listening socket only while there is room, or a waiting opening may give way.
+        bool acceptNow = listenFd_ >= 0 && openCount_->load() < options_.maxConnections;
+        if (listenFd_ >= 0 && !acceptNow) {
+            std::optional<Clock::time_point> oldest;
+            for (auto& entry : entries_)
+                if (entry->phase == Entry::Phase::opening && (!oldest || entry->accepted < *oldest))
+                    oldest = entry->accepted;
+            if (oldest && *oldest + options_.openingGrace <= now) acceptNow = true;
+            else if (oldest) wakeBy(*oldest + options_.openingGrace);
+        }
+        fds.push_back({acceptNow ? listenFd_ : -1, POLLIN, 0});
+
         for (auto& entry : entries_) {
-            fds.push_back({entry->connection->fd_, POLLIN, 0});
-            int left = millisecondsUntil(entry->deadline);
-            timeout = timeout < 0 ? left : std::min(timeout, left);
+            const short events = entry->events();
+            if (entry->hasDeadline()) wakeBy(entry->deadline);
+            if (events == 0) continue;
+            fds.push_back({entry->fd(), events, 0});
+            polled.push_back(entry.get());
         }
-        std::size_t polled = entries_.size();
 
-        if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
+        const int timeout = wakeAt ? millisecondsUntil(*wakeAt) : -1;
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) continue;
 
-        if (fds[0].revents) {
-            std::uint64_t count;
-            [[maybe_unused]] auto got = ::read(wakeFd_, &count, sizeof count);
-            decltype(tasks_) tasks;
-            {
-                std::lock_guard lock(mutex_);
-                tasks.swap(tasks_);
-            }
-            for (auto& [task, promise] : tasks) {
-                task();
-                promise.set_value();
-            }
-        }
+        if (fds[0].revents)
+            for (auto& task : loop_->take()) task();
         if (quit_) break;
+
+        const auto after = Clock::now();
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            Entry& entry = *polled[i];
+            const short revents = fds[i + 2].revents;
+            if (!revents || entry.done) continue;
+            switch (entry.phase) {
+                case Entry::Phase::opening:
+                case Entry::Phase::rest:
+                    readFrom(entry);
+                    break;
+                case Entry::Phase::handed:
+                    entry.connection->peerGone_->cancel();
+                    entry.watched = false;
+                    break;
+                case Entry::Phase::lingering:
+                    if (entry.drainLeft > 0 && (revents & POLLIN)) {
+                        char sink[4096];
+                        ssize_t got = ::recv(entry.fd(), sink,
+                                             std::min(sizeof sink, entry.drainLeft), 0);
+                        if (got > 0) {
+                            entry.drainLeft -= static_cast<std::size_t>(got);
+                            break;
+                        }
+                        if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+                    }
+                    entry.done = true;
+                    break;
+            }
+        }
         if (fds[1].revents && fds[1].fd == listenFd_) acceptPending();
 
-        for (std::size_t i = 0; i < polled; ++i) {
-            auto& entry = *entries_[i];
-            if (!fds[i + 2].revents) continue;
-            ssize_t got = ::recv(entry.connection->fd_, buffer.data(), buffer.size(), 0);
-            Received received;
-            if (got > 0) {
-                received.bytes = std::string_view(buffer.data(), static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                received.finished = true;
-            } else if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-                continue;
-            } else {
-                received.error = std::error_code(errno, std::generic_category());
-            }
-            Next next = entry.reader(received);
-            if (next == Next::Stop || received.finished || received.error) entry.done = true;
+        for (auto& entry : entries_) {
+            if (entry->hasDeadline() && entry->deadline <= after) entry->done = true;
+            // Handed over and dropped by its holder without a finish.
+            if (entry->phase == Entry::Phase::handed && entry->connection.use_count() == 1)
+                entry->done = true;
         }
-
-        auto now = Clock::now();
-        for (auto& entry : entries_)
-            if (entry->deadline <= now) entry->done = true;
         std::erase_if(entries_, [](const auto& entry) { return entry->done; });
     }
 
+    // Tasks that came too late still run (a caller may wait for one); connections still being
+    // read, or lingering, close here; handed ones stay their holders'.
+    for (auto& task : loop_->close()) task();
     entries_.clear();
     acceptor_ = nullptr;
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
-    // Release anyone still waiting on a task (the destructor's own is among them).
-    std::lock_guard lock(mutex_);
-    for (auto& [task, promise] : tasks_) promise.set_value();
-    tasks_.clear();
 }
 
 }  // namespace pelmora

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,13 +13,21 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Cancellation.h"
+
 namespace pelmora {
+
+class LoopbackListener;
 
 // One accepted TCP connection. While the listener reads it, only the listener's thread touches
 // it; a reader that wants to answer keeps the shared pointer, stops reading, and writes from its
-// own thread. The socket closes when the last holder lets go.
-class LoopbackConnection {
+// own thread, then hands the connection back with `finish`. The socket itself is only ever
+// closed on the listener's thread (or, once the listener is gone, by the last holder).
+class LoopbackConnection : public std::enable_shared_from_this<LoopbackConnection> {
 public:
+    // How much a normal finish reads and drops of what the peer still sends.
+    static constexpr std::size_t kDrainLimit = 64 * 1024;
+
     LoopbackConnection(const LoopbackConnection&) = delete;
     LoopbackConnection& operator=(const LoopbackConnection&) = delete;
     ~LoopbackConnection();
@@ -29,52 +36,82 @@ public:
     // the connection failed or the time ran out.
     bool sendAll(std::string_view bytes, std::chrono::milliseconds timeout);
 
-    // Ends our side after the last write and reads what the peer still sends (for at most
-    // `linger`) before closing, so unread input never turns the close into a reset that would
-    // destroy the reply in flight.
-    void finish(std::chrono::milliseconds linger);
+    // After the last write: the connection stops counting against the listener's limit, our
+    // side is ended, and it closes once the peer has closed too or after `linger`. Meanwhile at
+    // most `drain` bytes of what the peer still sends are read and dropped (a reply that
+    // refuses a body reads none of it), so that unread input rarely turns the close into a
+    // reset that would destroy the reply in flight. Any thread; once.
+    void finish(std::chrono::milliseconds linger, std::size_t drain = kDrainLimit);
 
-    void close();
+    // Set once the peer has closed or reset the connection after its reader stopped (while the
+    // reply is being worked on): the work may stop.
+    std::shared_ptr<const Cancellation> peerGone() const { return peerGone_; }
 
 private:
     friend class LoopbackListener;
-    LoopbackConnection(int fd, std::shared_ptr<std::atomic<std::size_t>> openCount);
+    struct Loop;
+    LoopbackConnection(int fd, std::shared_ptr<std::atomic<std::size_t>> openCount,
+                       std::shared_ptr<Loop> loop);
+
+    void uncount();
+    void lingerHere(std::chrono::milliseconds linger, std::size_t drain);
+    void closeSocket();
 
     int fd_;
     std::shared_ptr<std::atomic<std::size_t>> openCount_;
+    std::atomic<bool> counted_{true};
+    std::atomic<bool> finishing_{false};
+    std::weak_ptr<Loop> loop_;
+    std::shared_ptr<Cancellation> peerGone_ = std::make_shared<Cancellation>();
 };
 
 // A TCP listener bound to 127.0.0.1 with its own event thread (a serial queue): accepting and every
 // receive of every connection happen there, one after another, so per-connection state needs no
-// lock. It bounds the number of open connections and the time a connection may take to deliver
-// what its reader waits for.
+// lock. It bounds the number of connections it reads or that wait for their reply; past the
+// bound, new connections wait in the system's backlog (never refused with a reset), except that
+// a connection still in its opening (see Next) for longer than a grace period gives up its
+// place to one that is waiting. Openings have a short deadline of their own.
 class LoopbackListener {
 public:
-    enum class Next { Receive, Stop };
+    enum class Next {
+        // Keep reading: the request has not opened yet (its head is incomplete). The opening
+        // deadline applies, and the connection may give way when the listener is full.
+        Receive,
+        // Keep reading the rest (a body) under the read deadline.
+        ReceiveRest,
+        // Stop reading; whoever holds the connection answers it.
+        Stop,
+    };
 
-    // One receive completion: bytes that arrived (possibly none), whether the peer has finished
-    // sending, and a receive error if there was one.
+    // One receive: bytes waiting in the socket (possibly none; they stay there until consumed),
+    // whether the peer has finished sending, and a receive error if there was one. The reader
+    // sets `consumed` to how many of the bytes it took (all, unless it says otherwise); when it
+    // goes on reading it takes at least one.
     struct Received {
         std::string_view bytes;
         bool finished = false;
         std::error_code error;
+        std::size_t consumed = 0;
     };
 
-    // Called on the event thread for each receive completion of one connection. Returning Stop
-    // ends reading; the connection then stays open only while someone else holds it. After a
-    // finish or an error, reading always ends.
-    using Reader = std::function<Next(const Received&)>;
+    // Called on the event thread for each receive of one connection. After a finish or an
+    // error, reading always ends.
+    using Reader = std::function<Next(Received&)>;
     // Called on the event thread for each new connection; returns its reader, or an empty one to
     // refuse the connection.
     using Acceptor = std::function<Reader(std::shared_ptr<LoopbackConnection>)>;
 
     struct Options {
         std::string threadName = "loopback";
-        // Connections beyond this many open ones (reading or answering) are closed at once.
+        // Connections being read or waiting for their reply; more wait in the backlog.
         std::size_t maxConnections = 32;
+        // From acceptance until the reader first says ReceiveRest or Stop.
+        std::chrono::milliseconds openingDeadline{30'000};
         // From acceptance until the reader returns Stop.
         std::chrono::milliseconds readDeadline{30'000};
-        // Most bytes one receive asks for.
+        // How long a connection in its opening keeps its place when others wait.
+        std::chrono::milliseconds openingGrace{1'000};
+        // Most bytes one receive looks at.
         std::size_t receiveLimit = 1 << 20;
     };
 
@@ -92,7 +129,7 @@ public:
     // Stops accepting; connections already open keep being read.
     void cancel();
 
-    // Connections accepted and not yet closed, whether still being read or handed over.
+    // Connections accepted and neither finished nor closed.
     std::size_t openConnections() const;
 
 private:
@@ -100,21 +137,22 @@ private:
 
     void run();
     void runOnLoop(std::function<void()> task);
-    void wake();
     void acceptPending();
+    bool makeRoom(std::chrono::steady_clock::time_point now);
+    void startLingering(LoopbackConnection* connection, std::chrono::milliseconds linger,
+                        std::size_t drain);
+    void readFrom(Entry& entry);
 
     Options options_;
-    int wakeFd_ = -1;
+    std::shared_ptr<LoopbackConnection::Loop> loop_;
     std::shared_ptr<std::atomic<std::size_t>> openCount_;
 
     // Owned by the event thread.
     int listenFd_ = -1;
     Acceptor acceptor_;
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::vector<char> buffer_;
     bool quit_ = false;
-
-    std::mutex mutex_;
-    std::vector<std::pair<std::function<void()>, std::promise<void>>> tasks_;
 
     std::thread thread_;
 };

@@ -38,6 +38,7 @@ public:
     RawHttpClient& operator=(const RawHttpClient&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
 
     // False once the server has closed or reset the connection.
     bool send(std::string_view bytes) {
