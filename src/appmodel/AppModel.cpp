@@ -28,7 +28,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
       scheduler_(scheduler ? *scheduler : Scheduler::main()),
       settings_(settings ? *settings : AppSettings::shared()),
       account_(account ? *account : AccountCenter::shared()),
-      homeMode_(readHomeMode(defaults)) {
+      homeMode_(readHomeMode(defaults)),
+      generator_(library_, settings_, account_, HttpClient::shared(), scheduler_) {
     // The registered rendering caches go first, in their close order.
     cachePurges_.push_back(&MemoryWatch::purgeAfterClose);
     // Page pictures for thumbnails and the editor come from the layer renderer.

@@ -18,6 +18,7 @@
 
 #include "appmodel/HomeSection.h"
 #include "cloud/AccountCenter.h"
+#include "cloud/GenerationCenter.h"
 #include "editor/EditorHost.h"
 #include "platform/core/Scheduler.h"
 #include "editor/Toast.h"
@@ -60,8 +61,8 @@ public:
     // Builds, in this order: the media library (data folders and index), the project store
     // (the saved projects), the settings (`settings`, else the shared settings), the cloud
     // account (`account`, else the shared account), the brand store, the section, the home
-    // mode from `defaults`, and the rest empty. Writes nothing. Delayed work runs on
-    // `scheduler`, else on the main thread's timers.
+    // mode from `defaults`, the generation centre, and the rest empty. Writes nothing.
+    // Delayed work runs on `scheduler`, else on the main thread's timers.
     explicit AppModel(UserDefaults& defaults, AppSettings* settings = nullptr,
                       AccountCenter* account = nullptr, Scheduler* scheduler = nullptr,
                       QObject* parent = nullptr);
@@ -77,6 +78,8 @@ public:
     // The cloud account, shared with code that reaches it directly; never replaced.
     AccountCenter& getAccount() { return account_; }
     BrandStore& getBrand() override { return brand_; }
+    // The one runner of AI generations.
+    GenerationCenter& getGenerator() { return generator_; }
     Scheduler& getScheduler() override { return scheduler_; }
 
     // --- Variable members: equal values notify nobody unless said otherwise ----------------
@@ -184,6 +187,8 @@ private:
     std::optional<ComposerRequest> composerRequest_;
     std::optional<TranscriptRequest> transcriptRequest_;
     std::optional<CarouselRequest> carouselRequest_;
+    // Made last, with no job under way and no override key.
+    GenerationCenter generator_;
 
     std::vector<std::function<void()>> cachePurges_;
     std::vector<std::unique_ptr<ScheduledTask>> tasks_;

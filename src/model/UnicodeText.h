@@ -11,6 +11,9 @@ namespace pelmora {
 // as U+FFFD of one byte.
 std::pair<char32_t, std::size_t> decodeUtf8At(std::string_view text, std::size_t at);
 
+// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 // Tab and the Unicode space separators (Zs); line breaks are not blanks.
 bool isBlank(char32_t c);
 // White space and line breaks: the separators (Zs, Zl, Zp), tab to carriage return, next line.

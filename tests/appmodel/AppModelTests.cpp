@@ -69,6 +69,8 @@ TEST_F(AppModelTest, ConstructionReadsTheStoresAndTheHomeModeAndWritesNothing) {
     EXPECT_EQ(app->getComposerRequest(), std::nullopt);
     EXPECT_EQ(app->getTranscriptRequest(), std::nullopt);
     EXPECT_EQ(app->getCarouselRequest(), std::nullopt);
+    EXPECT_EQ(app->getGenerator().activeCount(), 0);
+    EXPECT_EQ(app->getGenerator().overrideFalKey(), std::nullopt);
     EXPECT_EQ(testing::readFile(defaultsFile()), defaultsBefore);
 }
 

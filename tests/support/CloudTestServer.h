@@ -124,9 +124,7 @@ public:
                });
         auto custom = [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
-            requests_.push_back({req.method, req.path, req.body,
-                                 req.get_header_value("Authorization"),
-                                 req.get_header_value("Idempotency-Key"), req.headers});
+            record(req);
             if (!authorized(req))
                 return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
             const auto it = answers_.find(req.path);
@@ -137,6 +135,26 @@ public:
         s.Put(R"(/api/v1/test/.*)", custom);
         s.Delete(R"(/api/v1/test/.*)", custom);
         s.Post("/api/v1/studio/claude", custom);
+        // Cloud generation jobs: the creating answer, then the scripted statuses in order (the
+        // last one repeats).
+        s.Post("/api/v1/studio/jobs", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            record(req);
+            if (!authorized(req))
+                return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
+            reply(res, jobAnswer_);
+        });
+        s.Get(R"(/api/v1/studio/jobs/(.+))",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  std::lock_guard lock(mutex_);
+                  record(req);
+                  if (!authorized(req))
+                      return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
+                  if (jobStatuses_.empty()) return reply(res, {200, R"({"job":{}})"});
+                  const Answer a = jobStatuses_.front();
+                  if (jobStatuses_.size() > 1) jobStatuses_.erase(jobStatuses_.begin());
+                  reply(res, a);
+              });
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (req.method != "HEAD" || req.path != "/app/connect")
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -174,6 +192,12 @@ public:
     }
     void setAnswer(const std::string& path, Answer a) {
         locked([&] { answers_[path] = std::move(a); });
+    }
+    void setJobAnswer(Answer a) {
+        locked([&] { jobAnswer_ = std::move(a); });
+    }
+    void setJobStatuses(std::vector<Answer> answers) {
+        locked([&] { jobStatuses_ = std::move(answers); });
     }
     void setProbeStatus(int status) {
         locked([&] { probeStatus_ = status; });
@@ -222,6 +246,10 @@ public:
     }
 
 private:
+    void record(const httplib::Request& req) {
+        requests_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
+                             req.get_header_value("Idempotency-Key"), req.headers});
+    }
     bool authorized(const httplib::Request& req) const {
         return req.get_header_value("Authorization") == "Bearer " + access_;
     }
@@ -235,6 +263,8 @@ private:
     nlohmann::json credits_ = 0;
     std::optional<Answer> walletAnswer_, refreshAnswer_, uploadAnswer_;
     std::map<std::string, Answer> answers_;
+    Answer jobAnswer_{200, R"({"job":{"id":"job-1","status":"queued"}})"};
+    std::vector<Answer> jobStatuses_;
     int probeStatus_ = 200;
     int refreshCount_ = 0;
     std::vector<std::string> refreshBodies_;

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <mutex>
+#include <utility>
 
 namespace pelmora {
 namespace {
@@ -19,6 +20,31 @@ Registry& registry() {
 }
 
 }  // namespace
+
+void Cancellation::cancel() noexcept {
+    if (cancelled_.exchange(true, std::memory_order_relaxed)) return;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hookMutex_);
+        hook = std::exchange(hook_, nullptr);
+    }
+    if (!hook) return;
+    try {
+        hook();
+    } catch (...) {
+        // Ending a wait never fails the one who asks to stop.
+    }
+}
+
+void Cancellation::setHook(std::function<void()> hook) {
+    std::lock_guard lock(hookMutex_);
+    if (!cancelled_.load(std::memory_order_relaxed)) hook_ = std::move(hook);
+}
+
+void Cancellation::clearHook() {
+    std::lock_guard lock(hookMutex_);
+    hook_ = nullptr;
+}
 
 StoppableWork::Handle StoppableWork::track(std::shared_ptr<Cancellation> cancellation) {
     Registry& r = registry();

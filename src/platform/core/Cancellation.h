@@ -4,6 +4,10 @@
 // cancellation made with a parent is also set whenever the parent is: a tool call stops when
 // its client gives up, and when the whole request is dropped.
 //
+// A task that waits (a request, a pause) hands its token to the wait, which sets a hook: a
+// direct `cancel()` then ends the wait under way at once with `TaskCancelled`. The hook runs on
+// the cancelling thread, so a token handed to a wait is cancelled on the main thread.
+//
 // Work that quitting the application must stop (an export) also registers while it runs, so
 // that quitting can cancel it and wait for it to end instead of waiting for it to finish.
 
@@ -11,8 +15,16 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 
 namespace pelmora {
+
+// The failure of a task that was cancelled.
+class TaskCancelled : public std::runtime_error {
+public:
+    TaskCancelled() : std::runtime_error("Cancelled") {}
+};
 
 class Cancellation {
 public:
@@ -21,16 +33,39 @@ public:
     Cancellation(const Cancellation&) = delete;
     Cancellation& operator=(const Cancellation&) = delete;
 
-    // Any thread.
-    void cancel() noexcept { cancelled_.store(true, std::memory_order_relaxed); }
+    // Any thread. The first call also runs the hook of the wait under way, on this thread.
+    void cancel() noexcept;
     bool isCancelled() const noexcept {
         return cancelled_.load(std::memory_order_relaxed) || (parent_ && parent_->isCancelled());
     }
 
+    // What ends the wait under way when `cancel` is called; one at a time, replaced by the
+    // next wait. Not kept when already cancelled.
+    void setHook(std::function<void()> hook);
+    void clearHook();
+
 private:
     std::atomic<bool> cancelled_{false};
     std::shared_ptr<const Cancellation> parent_;
+    std::mutex hookMutex_;
+    std::function<void()> hook_;
 };
+
+// Shared by the task and whoever may cancel it; an empty token can't be cancelled.
+using CancelToken = std::shared_ptr<Cancellation>;
+
+inline CancelToken makeCancelToken() {
+    return std::make_shared<Cancellation>();
+}
+
+inline bool isCancelled(const CancelToken& token) {
+    return token && token->isCancelled();
+}
+
+// Throws TaskCancelled when the token was cancelled.
+inline void throwIfCancelled(const CancelToken& token) {
+    if (isCancelled(token)) throw TaskCancelled();
+}
 
 // Work that quitting stops. `track` registers a cancellation until the returned handle is
 // dropped (when the work has ended, on whatever thread). Thread-safe.

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include <libheif/heif.h>
+#include <opencv2/imgproc.hpp>
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/FileNames.h"
@@ -143,6 +144,47 @@ QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize) {
     const std::string extension = lowercaseExtension(path);
     if (extension == "svg" || extension == "svgz") return drawSvg(path, maxPixelSize);
     return decodeRaster(path, maxPixelSize);
+}
+
+QImage decodeImageData(std::string_view bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && (stored.width() > kLargestSide || stored.height() > kLargestSide))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    if (!image.hasAlphaChannel()) {
+        return image.format() == QImage::Format_RGB32 ? image
+                                                      : image.convertToFormat(QImage::Format_RGB32);
+    }
+    return image.format() == QImage::Format_ARGB32_Premultiplied
+               ? image
+               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage fitWithin(const QImage& image, int maxSide) {
+    const int longer = std::max(image.width(), image.height());
+    if (image.isNull() || maxSide < 1 || longer <= maxSide) return image;
+    const double scale = double(maxSide) / longer;
+    const int width = std::clamp(int(std::lround(image.width() * scale)), 1, maxSide);
+    const int height = std::clamp(int(std::lround(image.height() * scale)), 1, maxSide);
+    QImage source = image;
+    if (source.format() != QImage::Format_RGB32 &&
+        source.format() != QImage::Format_ARGB32_Premultiplied)
+        source = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(width, height, source.format());
+    if (out.isNull()) return {};
+    // Both 32-bit formats keep four bytes a pixel; premultiplied channels average correctly.
+    const cv::Mat from(source.height(), source.width(), CV_8UC4,
+                       const_cast<uchar*>(source.constBits()),
+                       static_cast<std::size_t>(source.bytesPerLine()));
+    cv::Mat to(height, width, CV_8UC4, out.bits(), static_cast<std::size_t>(out.bytesPerLine()));
+    cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
+    return out;
 }
 
 std::optional<std::string> encodeJpeg(const QImage& image, double quality) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QImage>
 
@@ -20,6 +21,14 @@ QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize);
 
 // An SVG file drawn as readImageScaled draws it, whatever its extension.
 QImage drawSvgImage(const std::filesystem::path& path, double maxPixelSize);
+
+// The first picture of encoded file bytes (any format Qt reads), whole and upright, in
+// Format_ARGB32_Premultiplied or, when opaque, Format_RGB32. A null image when undecodable.
+QImage decodeImageData(std::string_view bytes);
+
+// The picture reduced (never enlarged) so that its longer side is at most `maxSide`, each
+// pixel the average of the area it covers; the picture itself when it fits already.
+QImage fitWithin(const QImage& image, int maxSide);
 
 // JPEG bytes of a picture at a quality from 0 (smallest) to 1 (best); a transparent picture is
 // written as it shows over black. Nothing for a null picture or when encoding fails.

@@ -11,6 +11,7 @@ Endpoints Endpoints::fromEnvironment() {
     };
     take(cloudVariable, e.cloud);
     take(anthropicVariable, e.anthropic);
+    take(falVariable, e.fal);
     return e;
 }
 

@@ -29,7 +29,4 @@ bool clearSecret(std::string_view service, std::string_view account);
 // How many items this service and account have, or none when the service cannot be asked.
 std::optional<int> countSecrets(std::string_view service, std::string_view account);
 
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
-
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/UnicodeText.h"
 #include "platform/secrets/TestKeyring.h"
 
 namespace pelmora {
