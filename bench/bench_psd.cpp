@@ -1,6 +1,8 @@
 // Reading a 4000 × 3000 Photoshop file of 20 PackBits layers (the size of a phone photo
 // retouched in layers), beside the peer: ImageMagick's command line reading the same file
 // (`convert-im6.q16 f.psd null:`). Reported: file bytes per second and the peak memory.
+// Then importing it into the media library as layers (parse, 20 PNG pictures stored), beside
+// GIMP's batch mode loading it, with the longest stretch the main thread is kept busy.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +14,15 @@
 #include <iterator>
 #include <random>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include <chrono>
+
+#include "appmodel/PSDImporter.h"
 #include "psd/PSDReader.h"
+#include "support/BenchApp.h"
 
 namespace {
 
@@ -166,4 +176,52 @@ void BM_ImageMagickReads(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageMagickReads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// The whole import: parsing off the main thread, pictures encoded on workers and stored. The
+// main thread runs each step the task hands back to it; the longest of those is the stall a
+// person would feel.
+void BM_ImportLayers(benchmark::State& state) {
+    static bench::BenchApp app;
+    double longest = 0;
+    for (auto _ : state) {
+        bool done = false;
+        startTask(PSDImporter::importLayers(psdFile(), app.app().getLibrary(), std::nullopt),
+                  std::function<void(TaskResult<PSDImport>)>([&](TaskResult<PSDImport> r) {
+                      done = true;
+                      benchmark::DoNotOptimize(r.get().layers.size());
+                  }));
+        while (!done) {
+            QThreadPool::globalInstance()->waitForDone(1);
+            const auto start = std::chrono::steady_clock::now();
+            QCoreApplication::sendPostedEvents();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    state.counters["longest_main_thread_ms"] = longest;
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_SELF);
+}
+BENCHMARK(BM_ImportLayers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Peer: GIMP's batch mode loading the same file (its start-up included, as a person opening
+// the file in it pays that too).
+void BM_GimpLoads(benchmark::State& state) {
+    const std::string file = psdFile().string();
+    const std::string command = "gimp-console -i -d -f -b '(gimp-file-load RUN-NONINTERACTIVE \"" + file + "\" \"" +
+                                file + "\")' -b '(gimp-quit 0)' > /dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("gimp-console failed");
+    }
+    state.counters["peak_MB"] = peakMegabytes(RUSAGE_CHILDREN);
+}
+BENCHMARK(BM_GimpLoads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
 }  // namespace
+
+// The importer's fonts and main-thread steps need a GUI application.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

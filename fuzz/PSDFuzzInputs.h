@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/imaging/PhotoshopComposite.h"
 #include "psd/EngineData.h"
 #include "psd/PSDDescriptor.h"
 #include "psd/PSDReader.h"
@@ -47,6 +48,11 @@ inline void parseDescriptor(const std::uint8_t* data, std::size_t size) {
     } catch (const PSDError&) {
         std::abort();  // what the writer writes must read back
     }
+}
+
+// The merged picture of a whole file; nothing may come out but a picture or a null one.
+inline void decodeComposite(const std::uint8_t* data, std::size_t size) {
+    (void)decodePhotoshopComposite(std::span<const std::uint8_t>(data, size), kFuzzMemoryBudget);
 }
 
 }  // namespace pelmora::fuzz

@@ -12,8 +12,8 @@ build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPELMORA_FUZZ=ON \
   -DPELMORA_TESTS=OFF -DPELMORA_BENCH=OFF >/dev/null
-cmake --build "$build" -j4 --target fuzz_psd_parse fuzz_psd_descriptor
-for target in psd_parse psd_descriptor; do
+cmake --build "$build" -j4 --target fuzz_psd_parse fuzz_psd_descriptor fuzz_psd_composite
+for target in psd_parse psd_descriptor psd_composite; do
   corpus="$root/fuzz/corpus/$target"
   scratch=$(mktemp -d)
   mkdir -p "$corpus"

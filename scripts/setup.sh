@@ -21,10 +21,11 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The npm packages of the tests (the MCP client), exactly as locked; done again only when the
-# lock file changes.
-mcp_tests="$here/../tests/mcp"
-if ! cmp -s "$mcp_tests/package-lock.json" "$mcp_tests/node_modules/.installed-lock.json"; then
-  (cd "$mcp_tests" && npm ci --no-audit --no-fund --loglevel=error &&
-     cp package-lock.json node_modules/.installed-lock.json)
-fi
+# The npm packages of the tests (the MCP client, the Photoshop file writer), exactly as locked;
+# done again only when a lock file changes.
+for npm_tests in "$here/../tests/mcp" "$here/../tests/psd/agpsd"; do
+  if ! cmp -s "$npm_tests/package-lock.json" "$npm_tests/node_modules/.installed-lock.json"; then
+    (cd "$npm_tests" && npm ci --no-audit --no-fund --loglevel=error &&
+       cp package-lock.json node_modules/.installed-lock.json)
+  fi
+done

@@ -33,6 +33,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     cachePurges_.push_back(&MemoryWatch::purgeAfterClose);
     // Page pictures for thumbnails and the editor come from the layer renderer.
     installPageRenderers();
+    // Dropped Photoshop documents are placed as layers.
+    installPhotoshopPlacer();
 }
 
 AppModel::~AppModel() = default;

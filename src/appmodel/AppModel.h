@@ -25,6 +25,7 @@
 #include "model/CreateCategory.h"
 #include "model/Uuid.h"
 #include "model/Workspace.h"
+#include "platform/core/Task.h"
 #include "platform/defaults/UserDefaults.h"
 #include "state/AppSettings.h"
 #include "state/BrandStore.h"
@@ -33,6 +34,9 @@
 #include "state/Requests.h"
 
 namespace pelmora {
+
+// Installs the editor's Photoshop placer (AppModelPhotoshop.cpp); the application model does it.
+void installPhotoshopPlacer();
 
 class AppModel : public QObject, public EditorHost {
     Q_OBJECT
@@ -115,6 +119,13 @@ public:
     void openProject(const Uuid& id);
     // A new project of the format (named, and in a workspace, when given), saved without a
     // thumbnail and opened whatever the save did.
+    // Opens a Photoshop file as a new project of its layers (parsed off the main thread) with a
+    // toast ending in the import report. Files that cannot come in as layers (16-bit, CMYK,
+    // unsupported compression, no layers) open as a picture project; other failures show their
+    // error toast. Nothing happens when the application model is gone by then.
+    void openPhotoshopFile(const std::filesystem::path& url);
+    // Opens a picture file as a new project holding it; the error toast when it can't be read.
+    void openPictureProject(const std::filesystem::path& url);
     void createProject(const CanvasFormat& format,
                        const std::optional<std::string>& name = std::nullopt,
                        const std::optional<Workspace>& workspace = std::nullopt);
@@ -147,6 +158,7 @@ signals:
     void carouselRequestChanged();
 
 private:
+    AliveToken alive_;
     // Saves the open editor and tears it down; its changes go to a recovery copy when they
     // can't be saved. False (editor kept) when neither could be written.
     bool saveAndTearDownEditor();

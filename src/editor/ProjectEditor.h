@@ -344,6 +344,9 @@ public:
     bool isAlive() const {
         return *alive_;
     }
+    // Expires when the editor is destroyed and reads false once it is torn down: work that
+    // outlives a suspension checks it before touching the editor.
+    std::weak_ptr<const bool> watchAlive() const { return alive_; }
 
     // What rendering supplies for thumbnails. Until it is installed there are none, and
     // projects are saved without a picture.
@@ -467,11 +470,15 @@ public:
     // the montage) on the timeline.
     void importDroppedFiles(const std::vector<std::filesystem::path>& urls,
                             std::optional<Point> point);
+    // The same for files taken as they are (no Photoshop placing).
+    void importPlainFiles(const std::vector<std::filesystem::path>& urls, std::optional<Point> point);
 
-    // Places a Photoshop document's layers on the current page; true when it did. None is
-    // installed until Photoshop documents can be read, and they are imported as plain files.
-    using PhotoshopPlacer = std::function<bool(ProjectEditor&, const std::filesystem::path&,
-                                               const std::optional<Point>&)>;
+    // Places a Photoshop document's layers on the current page, possibly later, then calls
+    // `done` with false when it did not (the file is then imported as a plain file). Without
+    // one installed, documents are imported as plain files.
+    using PhotoshopPlacer =
+        std::function<void(ProjectEditor&, const std::filesystem::path&, const std::optional<Point>&,
+                           std::function<void(bool placed)> done)>;
     static void setPhotoshopPlacer(PhotoshopPlacer placer);
     // A regular file that starts with "8BPS" (PSDReader::isPhotoshopFile).
     static bool isPhotoshopFile(const std::filesystem::path& url);

@@ -213,12 +213,22 @@ void ProjectEditor::importDroppedFiles(const std::vector<std::filesystem::path>&
     }
     std::vector<std::filesystem::path> rest;
     for (const std::filesystem::path& url : urls) {
-        // A document that fails to place is imported like any other file.
-        const bool placed = placer && workspace_ == Workspace::design && isPhotoshopFile(url) &&
-                            (*placer)(*this, url, point);
-        if (!placed) rest.push_back(url);
+        if (!placer || workspace_ != Workspace::design || !isPhotoshopFile(url)) {
+            rest.push_back(url);
+            continue;
+        }
+        // A document that is not placed is imported like any other file, when it is known.
+        (*placer)(*this, url, point, [alive = watchAlive(), editor = this, url, point](bool placed) {
+            const std::shared_ptr<const bool> live = alive.lock();
+            if (!placed && live && *live) editor->importPlainFiles({url}, point);
+        });
     }
+    importPlainFiles(rest, point);
+}
 
+void ProjectEditor::importPlainFiles(const std::vector<std::filesystem::path>& rest,
+                                     std::optional<Point> point) {
+    if (rest.empty()) return;
     const std::vector<Asset> assets = app_.getLibrary().importFiles(rest, AssetOrigin::imported());
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const Asset& asset = assets[i];

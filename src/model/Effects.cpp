@@ -1,4 +1,5 @@
 #include "model/Effects.h"
+#include "model/PixelEffects.h"
 
 #include <array>
 
@@ -15,6 +16,13 @@ GradientOverlayEffect GradientOverlayEffect::makeDefault() {
 bool Effects::hasAnyEffect() const {
     return shadow || outline || glow || innerShadow || innerGlow || colorOverlay ||
            gradientOverlay || bevel;
+}
+
+Effects pixelEffectsOnly(const Effects& effects) {
+    Effects kept;
+    kept.duotone = effects.duotone;
+    kept.chromaKey = effects.chromaKey;
+    return kept;
 }
 
 bool Effects::isEmpty() const {

@@ -109,12 +109,17 @@ std::vector<PSDRecord> makeRecords(std::vector<RawLayer> layers, int width, int 
         record.blendKey = raw.blendKey;
         record.clipping = raw.clipping;
 
+        // An effects block that cannot be read is a style not kept: the layer comes in without
+        // it, and its fill opacity is not folded into the opacity.
+        bool unreadableStyle = false;
         if (auto styles = PSDStyles::decodeEffects(raw.extra, globalAngle)) {
             record.unsupportedEffects = std::move(styles->second);
             if (styles->first.hasAnyEffect()) record.effects = std::move(styles->first);
+        } else {
+            unreadableStyle = hasAnyKey(raw.extra, {"lmfx", "lfx2"});
         }
-        record.hasEffects = !record.unsupportedEffects.empty();
-        if (record.effects) {
+        record.hasEffects = !record.unsupportedEffects.empty() || unreadableStyle;
+        if (record.effects || unreadableStyle) {
             record.opacity = raw.opacity / 255.0;
             record.fillOpacity = raw.fill / 255.0;
         } else {

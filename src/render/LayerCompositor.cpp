@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "model/Hashing.h"
+#include "model/PixelEffects.h"
 #include "render/BlendImage.h"
 #include "render/ImageOps.h"
 #include "render/LayerEffects.h"
@@ -206,10 +207,7 @@ Image LayerCompositor::compositeClipRun(const Context& c, const Layer& b,
     Image S = B;
     if (special) {
         Layer shape = b;
-        Effects kept;
-        kept.duotone = b.effects.duotone;
-        kept.chromaKey = b.effects.chromaKey;
-        shape.effects = kept;
+        shape.effects = pixelEffectsOnly(b.effects);
         shape.fillOpacity.reset();
         if (std::optional<Image> own = renderClipShape(c, shape); own && !own->isEmpty()) S = *own;
     }

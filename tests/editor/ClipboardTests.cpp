@@ -352,6 +352,8 @@ TEST_F(ClipboardTest, PhotoshopDocumentsWithoutAReaderAreImportedAsPlainFiles) {
     EXPECT_FALSE(ProjectEditor::isPhotoshopFile(scratch / "none.psd"));
     EXPECT_FALSE(ProjectEditor::isPhotoshopFile(writePicture("p.png", 4, 4)));
 
+    // The application model installs the Photoshop reader; this is the editor without one.
+    ProjectEditor::setPhotoshopPlacer({});
     ProjectEditor& editor = openPage();
     editor.importDroppedFiles({psd}, Point{100, 100});
     ASSERT_EQ(app->getLibrary().assets().size(), 1u);

@@ -1,5 +1,7 @@
 #include "psd/PSDBuilder.h"
 
+#include "psd/PSDDescriptor.h"
+
 #include <array>
 
 namespace pelmora::test {
@@ -143,5 +145,29 @@ PSDBytes build(const TestDocument& d) {
     out.u16(0);
     return out.bytes;
 }
+
+PSDBytes typeToolBlock(const TestText& spec) {
+    const std::string engine =
+        "<< /EngineDict << /Editor << /Text (" + spec.text + ") >> /StyleRun << /RunArray [ << /StyleSheet << "
+        "/StyleSheetData << " + spec.runStyle + " >> >> >> ] >> /ParagraphRun << /RunArray [ << /ParagraphSheet << "
+        "/Properties << " + spec.paragraph + " >> >> >> ] >> /Rendered << " + spec.rendered + " >> >> /ResourceDict << "
+        "/FontSet [ << /Name (" + spec.font + ") >> ] /StyleSheetSet [ << /StyleSheetData << " + spec.normalStyle +
+        " >> >> ] /ParagraphSheetSet [ << /Properties << >> >> ] >> >>";
+    PSDObject layer;
+    layer.classID = "TxLr";
+    layer.items.push_back({"Txt ", PSDValue::makeText(spec.text)});
+    layer.items.push_back({"Ornt", PSDValue::makeEnumerated("Ornt", spec.orientation)});
+    layer.items.push_back({"EngineData", PSDValue::makeRaw("tdta", PSDBytes(engine.begin(), engine.end()))});
+    PSDObject warp;
+    warp.classID = "warp";
+    warp.items.push_back({"warpStyle", PSDValue::makeEnumerated("warpStyle", spec.warp)});
+    BigEndian out;
+    out.u16(1);
+    for (const double v : spec.transform) out.f64(v);
+    out.u16(50).u32(16).raw(layer.encodeBody()).u16(1).u32(16).raw(warp.encodeBody());
+    for (int i = 0; i < 4; ++i) out.u32(0);
+    return out.bytes;
+}
+
 
 }  // namespace pelmora::test

@@ -1,6 +1,7 @@
 #pragma once
 // Small Photoshop files written byte by byte for the reader's tests.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -88,6 +89,21 @@ TestBlock sectionBlock(int type);
 // User mask data: rectangle, default, flags (20 bytes).
 PSDBytes maskData(std::int32_t top, std::int32_t left, std::int32_t bottom, std::int32_t right,
                   std::uint8_t fallback, std::uint8_t flags);
+
+// A type-tool block ("TySh"): the transform, the engine data built from the style text of the
+// first runs, the text descriptor and a warp.
+struct TestText {
+    std::array<double, 6> transform{1, 0, 0, 1, 100, 200};
+    std::string text = "Hello";
+    std::string runStyle = "/FontSize 12.0";
+    std::string normalStyle;
+    std::string paragraph;
+    std::string font = "DejaVuSans";
+    std::string rendered;  // items of EngineDict's "Rendered"
+    std::string orientation = "Hrzn";
+    std::string warp = "warpNone";
+};
+PSDBytes typeToolBlock(const TestText& text);
 
 PSDBytes build(const TestDocument& document);
 

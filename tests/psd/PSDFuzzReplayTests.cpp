@@ -58,6 +58,10 @@ TEST(PSDFuzzCorpus, DescriptorInputsOnlyFailWithPSDError) {
     replay("psd_descriptor", fuzz::parseDescriptor);
 }
 
+TEST(PSDFuzzCorpus, CompositeInputsDecodeOrNot) {
+    replay("psd_composite", fuzz::decodeComposite);
+}
+
 // A file using most of what the reader reads: groups, masks, PackBits, blocks, descriptors.
 PSDBytes richFile(bool psb) {
     TestDocument d;

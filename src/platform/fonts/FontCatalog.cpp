@@ -165,7 +165,11 @@ std::optional<FontFace> findSystemFont(SystemFontDesign design) {
 bool familyHasItalic(const QString& family) {
     const QStringList styles = QFontDatabase::styles(family);
     return std::any_of(styles.begin(), styles.end(),
-                       [&](const QString& style) { return QFontDatabase::italic(family, style); });
+                       [&](const QString& style) {
+                           // Qt counts only italic faces as italic: oblique ones slant as well.
+                           return QFontDatabase::italic(family, style) ||
+                                  style.contains(QStringLiteral("Oblique"), Qt::CaseInsensitive);
+                       });
 }
 
 }  // namespace pelmora

@@ -17,6 +17,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/FileNames.h"
+#include "platform/imaging/PhotoshopComposite.h"
 
 namespace pelmora {
 namespace {
@@ -101,8 +102,8 @@ QImage decodeRaster(const std::filesystem::path& path, double maxPixelSize) {
                                                        : (maxPixelSize > 0 ? kLargestSide : 0.0);
     const int limit = std::max(16, static_cast<int>(bounded));
     const std::string extension = lowercaseExtension(path);
-    if (extension == "heic" || extension == "heif") {
-        QImage image = decodeHeif(path);
+    if (extension == "heic" || extension == "heif" || isPhotoshopExtension(path)) {
+        QImage image = isPhotoshopExtension(path) ? readPhotoshopComposite(path) : decodeHeif(path);
         if (image.isNull()) return {};
         if (std::max(image.width(), image.height()) > limit) {
             image = image.scaled(limit, limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);

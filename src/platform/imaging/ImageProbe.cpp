@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include "platform/core/FileNames.h"
+#include "platform/imaging/PhotoshopComposite.h"
 
 namespace pelmora {
 namespace {
@@ -49,6 +50,15 @@ bool isVectorFormat(const QByteArray& format) {
 std::optional<ImageProperties> readImageProperties(const std::filesystem::path& path) {
     const std::string extension = lowercaseExtension(path);
     if (extension == "svg" || extension == "svgz") return std::nullopt;
+    if (isPhotoshopExtension(path)) {
+        const auto info = readPhotoshopCompositeInfo(path);
+        if (!info) return std::nullopt;
+        ImageProperties properties;
+        properties.pixelWidth = info->width;
+        properties.pixelHeight = info->height;
+        properties.hasAlpha = info->hasAlpha;
+        return properties;
+    }
 
     QImageReader reader(qtPath(path));
     reader.setAutoTransform(false);

@@ -37,6 +37,7 @@ constexpr std::array kTypes = {
     FileType{"icns", "image/icns", kImage},
     FileType{"tga", "image/x-tga", kImage},
     FileType{"psd", "image/vnd.adobe.photoshop", kImage},
+    FileType{"psb", "image/vnd.adobe.photoshop", kImage},
     FileType{"exr", "image/x-exr", kImage},
     FileType{"hdr", "image/vnd.radiance", kImage},
     FileType{"dds", "image/vnd-ms.dds", kImage},

@@ -118,6 +118,7 @@ TEST(FontCatalog, SystemFontDesignsAndItalics) {
     EXPECT_EQ(findSystemFont(SystemFontDesign::serif), (FontFace{"Noto Serif", {}, {}}));
     EXPECT_TRUE(familyHasItalic("Inter"));
     EXPECT_TRUE(familyHasItalic("Liberation Sans"));
+    EXPECT_TRUE(familyHasItalic("DejaVu Sans"));  // oblique faces
     EXPECT_FALSE(familyHasItalic("Quicksand"));
     EXPECT_FALSE(familyHasItalic("No Such Family 42"));
 }
