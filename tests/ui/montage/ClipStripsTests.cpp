@@ -92,7 +92,7 @@ TEST(WaveformView, BarsStartAtTheTrimAndFollowThePeaks) {
     EXPECT_DOUBLE_EQ(bars[0].top(), 1);
     EXPECT_DOUBLE_EQ(bars[0].width(), 1.2);
     EXPECT_DOUBLE_EQ(bars[1].left(), 2);
-    EXPECT_DOUBLE_EQ(bars[1].height(), 20 * 0.1 * 0.9);
+    EXPECT_NEAR(bars[1].height(), 20 * 0.1 * 0.9, 1e-6);  // peaks are 32-bit floats
     EXPECT_DOUBLE_EQ(bars[10].height(), 1);  // peak 110 is silent: a 1-point bar
     // A silent stretch still shows 1-point bars; past the peaks nothing.
     EXPECT_DOUBLE_EQ(WaveformView::bars(std::vector<float>(50, 0), 0, 1, 10, 20)[0].height(), 1);
