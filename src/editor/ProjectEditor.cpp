@@ -1,4 +1,5 @@
 #include "editor/ProjectEditor.h"
+#include "video/MontagePlayer.h"
 
 #include "editor/FiniteGuard.h"
 
@@ -29,6 +30,16 @@ ProjectEditor::ProjectEditor(Project project, EditorHost& app, QObject* parent)
 
 ProjectEditor::~ProjectEditor() {
     *alive_ = false;
+    if (loadedPlayer_) loadedPlayer_->teardown();
+    loadedPlayer_.reset();
+}
+
+MontagePlayer& ProjectEditor::getPlayer() {
+    if (!loadedPlayer_) {
+        loadedPlayer_ = std::make_unique<MontagePlayer>(scheduler_);
+        loadedPlayer_->setEditor(*this);
+    }
+    return *loadedPlayer_;
 }
 
 void ProjectEditor::setProject(Project project) {

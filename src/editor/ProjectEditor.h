@@ -50,8 +50,11 @@
 #include "render/SelectionMode.h"
 #include "sound/AudioMix.h"
 #include "sound/SoundProfile.h"
+#include "video/PlayerEditor.h"
 
 namespace pelmora {
+
+class MontagePlayer;
 
 // One step of the history: the name of the action the user sees and the whole project as it
 // was before it. Snapshots share every unchanged page, layer, track and clip.
@@ -145,7 +148,7 @@ enum class EditorField {
 
 #undef PELMORA_EDITOR_FIELD_CASE_
 
-class ProjectEditor : public QObject {
+class ProjectEditor : public QObject, public PlayerEditor {
     Q_OBJECT
 
 public:
@@ -217,8 +220,16 @@ public:
         timelineViewportWidth_ = width;
     }
     // Called after every change; the montage player installs it.
-    void setTimelineDidChange(std::function<void()> callback) {
+    void setTimelineDidChange(std::function<void()> callback) override {
         timelineDidChange_ = std::move(callback);
+    }
+
+    // The montage player, made on first use and kept until the teardown. The montage
+    // workspace attaches it to this editor.
+    MontagePlayer& getPlayer();
+    // The player when one was made.
+    MontagePlayer* getLoadedPlayer() const {
+        return loadedPlayer_.get();
     }
 
     // --- Pages -----------------------------------------------------------------------------
@@ -1034,6 +1045,8 @@ private:
     std::map<Uuid, std::uint64_t> pendingDuckSwitches_;
     std::map<Uuid, std::uint64_t> pendingVoiceSwitches_;
     std::uint64_t switchCount_ = 0;
+    // Last, so that it goes first: its clean-up still finds the editor whole.
+    std::unique_ptr<MontagePlayer> loadedPlayer_;
 };
 
 template <class Work, class Apply>

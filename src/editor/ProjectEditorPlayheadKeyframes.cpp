@@ -5,6 +5,7 @@
 
 #include "editor/LayerChanges.h"
 #include "editor/ProjectEditor.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 
@@ -74,8 +75,9 @@ void ProjectEditor::jumpToKeyframe(const Uuid& clipID, bool forward) {
         if (!forward && k.time < d - stepMargin && (!target || k.time > *target)) target = k.time;
     }
     if (!target) return;
-    setIsPlaying(false);
-    setPlayhead(clip->start + *target);
+    MontagePlayer& player = getPlayer();
+    player.pause();
+    player.seek(clip->start + *target);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
+#include "video/MontagePlayer.h"
 #include "state/ProjectStore.h"
 
 namespace pelmora {
@@ -72,7 +73,11 @@ void ProjectEditor::save() {
 }
 
 void ProjectEditor::teardown() {
-    // The montage player, once there is one, is unloaded and released here first.
+    // The montage player, once there is one, is unloaded and released first.
+    if (loadedPlayer_) {
+        loadedPlayer_->teardown();
+        loadedPlayer_.reset();
+    }
     undoStack_.clear();
     redoStack_.clear();
     gestureSnapshot_.reset();  // abandoned, not ended

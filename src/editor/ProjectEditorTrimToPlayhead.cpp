@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editor/ProjectEditor.h"
+#include "video/MontagePlayer.h"
 #include "render/RenderSupport.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
@@ -73,7 +74,7 @@ void ProjectEditor::trimToPlayhead(bool trimStart) {
             earliest = earliest ? std::min(*earliest, clip.start) : clip.start;
         }
     }
-    if (earliest) setPlayhead(*earliest);
+    if (earliest) getPlayer().seek(*earliest);
 }
 
 void ProjectEditor::freezeFrame(std::function<void(std::optional<std::string>)> done) {

@@ -127,6 +127,20 @@ CompositionFrameSource::~CompositionFrameSource() {
     state_->worker.join();
 }
 
+void CompositionFrameSource::setVideoComposition(
+    std::shared_ptr<const VideoComposition> videoComposition) {
+    State& s = *state_;
+    const bool resized = !s.videoComposition || !videoComposition ||
+                         s.videoComposition->width != videoComposition->width ||
+                         s.videoComposition->height != videoComposition->height;
+    s.videoComposition = std::move(videoComposition);
+    if (resized) {
+        s.context = s.videoComposition ? std::make_shared<CompositionRenderContext>(
+                                             s.videoComposition->width, s.videoComposition->height)
+                                       : nullptr;
+    }
+}
+
 CompositionResult CompositionFrameSource::frameAt(double t) {
     State& s = *state_;
     if (!s.videoComposition || !s.context) return CompositorError{};

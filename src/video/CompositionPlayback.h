@@ -52,6 +52,9 @@ public:
     // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);
     // none when the compositor fails (its error) or there is no instruction.
     CompositionResult frameAt(double t);
+    // Draws the next frames with another video composition of the same composition (a restyle:
+    // the decoders stay open).
+    void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition);
 
 private:
     struct State;

@@ -22,6 +22,12 @@ std::optional<QImage> FrameSink::readBuffer() const {
     return buffer_;
 }
 
+std::optional<FrameSink::Frame> FrameSink::readFrame() const {
+    std::lock_guard guard(lock_);
+    if (!buffer_) return std::nullopt;
+    return Frame{*buffer_, plan_, time_, count_};
+}
+
 std::int64_t FrameSink::frameCount() const {
     std::lock_guard guard(lock_);
     return count_;

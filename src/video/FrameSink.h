@@ -28,6 +28,14 @@ public:
     void store(QImage buffer, const std::shared_ptr<const RenderPlan>& plan, double time);
     // The last stored buffer; none before the first store.
     std::optional<QImage> readBuffer() const;
+    // The last stored buffer with its plan, time and number (the count when it was stored).
+    struct Frame {
+        QImage buffer;
+        std::weak_ptr<const RenderPlan> plan;
+        double time = 0;
+        std::int64_t number = 0;
+    };
+    std::optional<Frame> readFrame() const;
     // Buffers stored since creation, by every plan.
     std::int64_t frameCount() const;
     // True when the last buffer was composed by this very plan at a time within

@@ -1,20 +1,36 @@
 #pragma once
-// The montage's exports: the whole montage as an MP4 movie (H.264 or HEVC with AAC sound), its
-// start as a looping GIF, its sound as M4A; the user's size and codec choice; the export error
-// table. Exports build their own composition at their own scale and use none of a preview's
-// state. They block: run them off the main thread. Progress callbacks are called on the
-// exporting thread.
+// The montage player: previews the open project's timeline in the editor and keeps the preview
+// in step with every edit (nothing to do, a restyle of the current item in place, or a rebuild
+// of the composition after a short pause), moves the editor's playhead while playing, and
+// offers the transport (seek, play/pause, pause, frame steps). One per open project.
+//
+// It also holds the montage's exports: the whole montage as an MP4 movie (H.264 or HEVC with AAC
+// sound), its start as a looping GIF, its sound as M4A; the user's size and codec choice; the
+// export error table. Exports build their own composition at their own scale and use none of a
+// preview's state. They block: run them off the main thread. Progress callbacks are called on
+// the exporting thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
 #include "model/Project.h"
 #include "platform/core/Cancellation.h"
+#include "platform/core/Scheduler.h"
+#include "video/CompositionBuilder.h"
+#include "video/CompositionPlayer.h"
+#include "video/FrameSink.h"
+#include "video/PlayerEditor.h"
 
 namespace pelmora {
 
@@ -57,13 +73,107 @@ struct ExportCancelled : std::runtime_error {
     ExportCancelled() : std::runtime_error(std::string(message)) {}
 };
 
-class MontagePlayer {
+// A view that shows the player: the latest composed frame, and the still above it while a new
+// item loads.
+class PlayerView {
+public:
+    // The still to show above the video, or none to hide it.
+    virtual void showStill(const std::optional<QImage>& still) = 0;
+    // A new frame reached the sink.
+    virtual void frameArrived() = 0;
+    virtual bool isStillShown() const = 0;
+    // Whether it has painted a frame of the current item.
+    virtual bool isReadyForDisplay() const = 0;
+
+protected:
+    ~PlayerView() = default;
+};
+
+class MontagePlayer : public QObject {
+    Q_OBJECT
+
 public:
     using Progress = std::function<void(double)>;
 
+    enum class Update { none, restyled, rebuilt };
+
     // The longest side a movie export renders, in pixels.
     static constexpr int kMaxExportSide = 8192;
+    // Quiet time after an edit before the composition is built again.
+    static constexpr double kRebuildDelay = 0.12;
+    // The preview's longest side, in pixels.
+    static constexpr double kMaxPreviewSide = 1280;
+    // Interval of the playhead's updates while playing.
+    static constexpr double kPlayheadInterval = 1.0 / 30;
 
+    explicit MontagePlayer(Scheduler& scheduler = Scheduler::main(), QObject* parent = nullptr);
+    ~MontagePlayer() override;
+
+    // --- Following the editor ------------------------------------------------------------
+    // Starts following the editor (weakly: it must be a QObject) and builds at once.
+    void attach(PlayerEditor& editor);
+    // The editor whose playhead the transport moves, before it is followed (the editor that
+    // makes its player names itself).
+    void setEditor(PlayerEditor& editor);
+    // The handler installed as the editor's timeline callback.
+    void timelineChanged();
+    // Replaces the pending rebuild; not immediate: after kRebuildDelay.
+    void scheduleRebuild(bool immediate);
+    // The in-place check; true when the current item can stay.
+    bool update();
+    // Stops following: pauses, removes the callback and the playhead updates, cancels the
+    // rebuild, hides the still. The item stays.
+    void stop();
+    // stop, then drops the item and what it was built from.
+    void teardown();
+
+    // --- Transport -------------------------------------------------------------------------
+    // Snaps to a frame, clamps to the timeline, moves the playhead, seeks exactly.
+    void seek(double time);
+    void pause();
+    void togglePlayback();
+    void stepFrames(int count);
+    // Silence in place of the mix (while a voice is recorded); the picture plays on.
+    void setMuted(bool muted);
+    bool isMuted() const { return player_.isMuted(); }
+
+    // --- Stills ------------------------------------------------------------------------------
+    // Shows a still on every view (none hides it); the new generation when a still was given.
+    std::optional<int> pushStill(const std::optional<QImage>& buffer);
+    void hideStill() { pushStill(std::nullopt); }
+    // Hides the still once the sink holds a frame of `plan` near `time` (checks every 0.01 s,
+    // at most 60, then 0.04 s more), unless a newer still was pushed meanwhile.
+    void hideStillWhenReady(std::shared_ptr<const RenderPlan> plan, double time, int generation);
+
+    // The project with every member that cannot change a frame set to a fixed value.
+    static Project makePicture(const Project& project);
+    // Makes the end of `item` set the editor's isPlaying to false.
+    void observeEnd(const std::shared_ptr<PlayerItem>& item);
+    std::int64_t countSinkFrames() const { return sink_->frameCount(); }
+    // Per view, in the order they were added: (still shown, ready for display).
+    std::vector<std::pair<bool, bool>> checkReadyForDisplay() const;
+
+    // --- Observed state --------------------------------------------------------------------
+    bool isReady() const { return isReady_; }
+    const std::optional<std::string>& lastError() const { return lastError_; }
+    Update lastUpdate() const { return lastUpdate_; }
+    std::int64_t builtRevision() const { return builtRevision_; }
+    bool isRebuildPending() const;
+
+    // --- Views -------------------------------------------------------------------------------
+    void addView(PlayerView* view);
+    void removeView(PlayerView* view);
+    const std::shared_ptr<FrameSink>& sink() const { return sink_; }
+    // The plan whose frames show the current item (changes with each restyle and rebuild).
+    const std::shared_ptr<const RenderPlan>& currentPlan() const { return currentPlan_; }
+    // The still shown, if any.
+    const std::optional<QImage>& still() const { return still_; }
+    CompositionPlayer& player() { return player_; }
+    // The scale of the preview of a canvas: at most 1280 pixels on the longer side, never
+    // enlarged.
+    static double previewScale(const Size& canvas);
+
+    // --- Exports -----------------------------------------------------------------------------
     // The movie's scale from project points to pixels: the short side (exactShortSide when
     // at least 16, else the resolution's) over the canvas's short side (at least 1).
     static double movieScale(const Project& project, const ExportSettings& settings);
@@ -81,6 +191,57 @@ public:
     // The mixed sound as M4A.
     static void exportSound(const Project& project, const std::filesystem::path& destination,
                             const Progress& progress = {});
+
+signals:
+    void isReadyChanged(bool ready);
+    void lastErrorChanged(const std::optional<std::string>& error);
+
+private:
+    struct Built {
+        CompositionBuilder::Output output;
+        CompositionStructure structure;
+        Project picture;
+    };
+
+public:
+    struct BuildResult;
+
+private:
+    PlayerEditor* liveEditor() const;
+    double duration() const;
+    void startRebuild(std::uint64_t generation);
+    void install(std::uint64_t generation, std::int64_t revision,
+                 std::shared_ptr<BuildResult> result);
+    void setLastError(std::optional<std::string> error);
+    void setIsReady(bool ready);
+    void cancelRebuild();
+    void checkStill(std::shared_ptr<const RenderPlan> plan, double time, int generation,
+                    int checks);
+
+    Scheduler& scheduler_;
+    CompositionPlayer player_;
+    std::shared_ptr<FrameSink> sink_ = std::make_shared<FrameSink>();
+    PlayerEditor* editor_ = nullptr;
+    QPointer<QObject> editorObject_;
+    bool hasEditorObject_ = false;
+    bool isReady_ = false;
+    std::optional<std::string> lastError_;
+    std::optional<int> timeObserver_;
+    // Each schedule, cancel, stop and teardown moves the generation on; a build installs only
+    // when it is still the latest.
+    std::uint64_t rebuildGeneration_ = 0;
+    std::unique_ptr<ScheduledTask> rebuildTimer_;
+    std::optional<std::uint64_t> runningGeneration_;
+    std::int64_t builtRevision_ = -1;
+    std::optional<Built> built_;
+    std::shared_ptr<const RenderPlan> currentPlan_;
+    std::shared_ptr<PlayerItem> endObserved_;
+    std::vector<PlayerView*> views_;
+    std::optional<QImage> still_;
+    int stillGeneration_ = 0;
+    std::unique_ptr<ScheduledTask> stillTask_;
+    Update lastUpdate_ = Update::none;
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 }  // namespace pelmora

@@ -1,0 +1,282 @@
+// The montage player as a person feels it, on a 1080 x 1920 30 fps montage (a film with sound,
+// two titles, captions):
+//   (a) playing it for PELMORA_PLAY_SECONDS (60 by default) at 540 x 960 and at 720 x 1280
+//       in real time: the share of frames composed within a frame period of their time, and
+//       the sound's underruns;
+//   (b) seek to painted frame: from a seek to a far time until the frame there reached the
+//       sink, median and 95th percentile, keyframes every 2 s; beside `ffmpeg -ss t -i film
+//       -frames:v 1 -f null -` for the same times (the whole program, start-up included);
+//   (c) the main thread's cost of one frame of a 10-minute clip's filmstrip scrolling at
+//       400 points a second (the strip's visible tiles, frames from the cache), beside
+//       QPainter drawing the same tiles from ready pictures.
+// Run pinned to two cores: taskset -c 0,1 bench_player. Media are made beside the program.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/core/Scheduler.h"
+#include "storage/AssetFiles.h"
+#include "support/BenchApp.h"
+#include "ui/montage/FilmstripView.h"
+#include "video/CompositionBuilder.h"
+#include "video/CompositionPlayer.h"
+#include "video/FilmstripCache.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& mediaFolder() {
+    static const fs::path path = [] {
+        const fs::path p = fs::read_symlink("/proc/self/exe").parent_path() / "player-media";
+        fs::create_directories(p);
+        return p;
+    }();
+    return path;
+}
+
+fs::path made(const std::string& name, const std::string& arguments) {
+    const fs::path out = mediaFolder() / name;
+    if (!fs::exists(out)) {
+        const std::string command =
+            "ffmpeg -nostdin -v error -y " + arguments + " '" + out.string() + ".tmp.mp4'";
+        if (std::system(command.c_str()) != 0) return {};
+        fs::rename(out.string() + ".tmp.mp4", out);
+    }
+    return out;
+}
+
+// 70 s of 1080 x 1920 at 30 fps with a tone, a keyframe every 2 s.
+const fs::path& film() {
+    static const fs::path path =
+        made("film-70s.mp4",
+             "-f lavfi -i testsrc2=size=1080x1920:rate=30 -f lavfi -i sine=f=440:r=48000 -t 70 "
+             "-c:v libx264 -preset veryfast -crf 26 -pix_fmt yuv420p -g 60 -c:a aac -f mp4");
+    return path;
+}
+
+void pump(std::chrono::milliseconds limit, const std::function<bool()>& done = {}) {
+    QDeadlineTimer deadline(limit);
+    while (!deadline.hasExpired() && !(done && done())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+struct Montage {
+    bench::BenchApp app;
+    Asset asset;
+
+    Montage() {
+        asset = Asset::make(AssetKind::video, "Film", "film.mp4");
+        asset.hasAudio = true;
+        asset.duration = 70;
+        const auto url = AssetFiles::makeAssetURL(asset);
+        fs::create_directories(url->parent_path());
+        fs::copy_file(film(), *url, fs::copy_options::overwrite_existing);
+        AssetFiles::shared().replace({asset});
+    }
+
+    Project project(double seconds) const {
+        CanvasFormat format{"story", "Story", {1080, 1920}, "rectangle.portrait", true};
+        Project p = Project::create(format, "Bench");
+        p.timeline.fps = 30;
+        Clip film;
+        film.layer.content = LayerContent::video(MediaContent{asset.id});
+        film.layer.frame = {{0, 0}, {1080, 1920}};
+        film.duration = seconds;
+        Track main;
+        main.kind = TrackKind::video;
+        main.isMain = true;
+        main.clips = {film};
+        Track titles;
+        titles.kind = TrackKind::text;
+        for (int i = 0; i < 2; ++i) {
+            Clip title;
+            TextStyle style;
+            style.size = 96;
+            title.layer.content = LayerContent::text(TextContent{i ? "Summer" : "Reel", style});
+            title.layer.frame = {{90, 300.0 + 300 * i}, {900, 200}};
+            title.duration = seconds;
+            titles.clips.push_back(title);
+        }
+        Track captions;
+        captions.kind = TrackKind::caption;
+        Clip caption;
+        CaptionContent words;
+        for (int w = 0; w < int(seconds) * 2; ++w)
+            words.words.push_back(CaptionWord{"word", w * 0.5, w * 0.5 + 0.4, std::nullopt});
+        caption.layer.content = LayerContent::caption(words);
+        caption.layer.frame = {{90, 1500}, {900, 200}};
+        caption.duration = seconds;
+        captions.clips = {caption};
+        p.timeline.tracks = {main, titles, captions};
+        return p;
+    }
+
+    std::shared_ptr<PlayerItem> item(double seconds, double scale) const {
+        const auto output = CompositionBuilder::build(project(seconds), nullptr, scale);
+        auto made = std::make_shared<PlayerItem>();
+        made->composition = output.composition;
+        made->videoComposition = output.videoComposition;
+        made->audioMix = output.audioMix;
+        made->duration = secondsFromTicks(output.duration);
+        return made;
+    }
+};
+
+Montage& montage() {
+    static Montage instance;
+    return instance;
+}
+
+void BM_PlayOnTime(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    const double seconds = qEnvironmentVariableIntValue("PELMORA_PLAY_SECONDS") > 0
+                               ? qEnvironmentVariableIntValue("PELMORA_PLAY_SECONDS")
+                               : 60;
+    const double scale = state.range(0) / 1080.0;
+    CompositionPlayer::Stats stats;
+    for (auto _ : state) {
+        CompositionPlayer player(Scheduler::main());
+        player.replaceCurrentItem(montage().item(seconds, scale));
+        bool ended = false;
+        player.setEndHandler([&] { ended = true; });
+        player.play();
+        pump(std::chrono::milliseconds(int(seconds * 1000) + 5000), [&] { return ended; });
+        stats = player.stats();
+    }
+    state.counters["frames"] = double(stats.framesComposed);
+    state.counters["on_time_pct"] =
+        stats.framesComposed
+            ? 100.0 * double(stats.framesComposed - stats.framesLate) / double(stats.framesComposed)
+            : 0;
+    state.counters["underruns"] = stats.underruns;
+    state.counters["sound_clock"] = stats.soundClock;
+}
+BENCHMARK(BM_PlayOnTime)->Arg(540)->Arg(720)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+std::vector<double> seekTimes() {
+    std::vector<double> times;
+    for (int i = 0; i < 20; ++i) times.push_back(std::fmod(7.3 * i + 1.1, 58.0));
+    return times;
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+void BM_SeekToPaintedFrame(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    auto sink = std::make_shared<FrameSink>();
+    const auto output = CompositionBuilder::build(montage().project(60), sink, 0.5);
+    auto item = std::make_shared<PlayerItem>();
+    item->composition = output.composition;
+    item->videoComposition = output.videoComposition;
+    item->audioMix = output.audioMix;
+    item->duration = 60;
+    std::vector<double> spent;
+    for (auto _ : state) {
+        CompositionPlayer player(Scheduler::main());
+        player.replaceCurrentItem(item);
+        for (const double t : seekTimes()) {
+            QElapsedTimer timer;
+            timer.start();
+            player.seek(t);
+            pump(std::chrono::seconds(5), [&] { return sink->hasFrame(output.plan, t); });
+            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["median_ms"] = percentile(spent, 0.5);
+    state.counters["p95_ms"] = percentile(spent, 0.95);
+}
+BENCHMARK(BM_SeekToPaintedFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeekPeerFfmpeg(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    std::vector<double> spent;
+    for (auto _ : state) {
+        for (const double t : seekTimes()) {
+            QElapsedTimer timer;
+            timer.start();
+            const std::string command = "ffmpeg -nostdin -v error -ss " + std::to_string(t) +
+                                        " -i '" + film().string() +
+                                        "' -vf scale=540:960 -frames:v 1 -f null - ";
+            if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["median_ms"] = percentile(spent, 0.5);
+    state.counters["p95_ms"] = percentile(spent, 0.95);
+}
+BENCHMARK(BM_SeekPeerFfmpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 10-minute clip at 60 points a second of zoom is 36000 points long; the viewport shows 1200
+// of it, 48 high; scrolling at 400 points a second moves it 400 / 60 points per frame.
+constexpr double kStripWidth = 36000, kViewport = 1200, kHeight = 48, kStep = 400.0 / 60;
+
+void BM_FilmstripScrollFrame(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    int arrived = 0;
+    FilmstripView strip([&] { ++arrived; });
+    strip.setValues({montage().asset.id, 0, 70.0 / 600, 600, true});
+    QImage canvas(int(kViewport), int(kHeight), QImage::Format_ARGB32_Premultiplied);
+    // Warm: the frames the first viewports show.
+    {
+        QPainter painter(&canvas);
+        strip.paint(painter, QRectF(0, 0, kStripWidth, kHeight));
+    }
+    pump(std::chrono::seconds(60), [&] { return arrived >= 60; });
+    double offset = 0;
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        painter.setClipRect(QRectF(0, 0, kViewport, kHeight));
+        strip.paint(painter, QRectF(-offset, 0, kStripWidth, kHeight));
+        painter.end();
+        QCoreApplication::processEvents();  // frames arriving from the workers
+        offset = std::fmod(offset + kStep, 2000);
+    }
+}
+BENCHMARK(BM_FilmstripScrollFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_FilmstripPeerQPainter(benchmark::State& state) {
+    QImage tile(160, 90, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::darkGray);
+    QImage canvas(int(kViewport), int(kHeight), QImage::Format_ARGB32_Premultiplied);
+    const double width = FilmstripView::tileWidth(kHeight);
+    for (auto _ : state) {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (double x = 0; x < kViewport + width; x += width)
+            painter.drawImage(QRectF(x, 0, width, kHeight), tile,
+                              QRectF(40, 0, 160 * width / kHeight * 90 / 160, 90));
+    }
+}
+BENCHMARK(BM_FilmstripPeerQPainter)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pelmora
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

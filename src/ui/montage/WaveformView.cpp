@@ -1,0 +1,81 @@
+#include "ui/montage/WaveformView.h"
+
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/core/MainQueue.h"
+#include "video/WaveformCache.h"
+
+namespace pelmora {
+
+struct WaveformView::State {
+    std::function<void()> changed;
+    std::vector<float> peaks;
+    std::uint64_t generation = 0;
+};
+
+WaveformView::WaveformView(std::function<void()> changed) : state_(std::make_shared<State>()) {
+    state_->changed = std::move(changed);
+}
+
+WaveformView::~WaveformView() = default;
+
+const std::vector<float>& WaveformView::peaks() const {
+    return state_->peaks;
+}
+
+void WaveformView::setValues(const Values& values) {
+    const bool newAsset = !loaded_ || values.assetID != values_.assetID;
+    values_ = values;
+    if (!newAsset) return;
+    loaded_ = true;
+    state_->peaks.clear();
+    const std::uint64_t generation = ++state_->generation;
+    // Read on a worker: a long file never holds up the timeline.
+    runOnWorker([asset = values.assetID, watch = std::weak_ptr<State>(state_), generation] {
+        std::vector<float> peaks = WaveformCache::shared().loadPeaks(asset);
+        runOnMain([watch, generation, peaks = std::move(peaks)]() mutable {
+            const auto state = watch.lock();
+            if (!state || state->generation != generation) return;
+            state->peaks = std::move(peaks);
+            if (state->changed) state->changed();
+        });
+    });
+}
+
+std::vector<QRectF> WaveformView::bars(const std::vector<float>& peaks, double trimIn,
+                                       double sourceDuration, double w, double h) {
+    std::vector<QRectF> out;
+    if (peaks.empty() || !(w > 0) || !(h > 0)) return out;
+    const double perSecond = WaveformCache::kPeaksPerSecond;
+    const double first = std::floor(trimIn * perSecond);
+    if (!std::isfinite(first)) return out;
+    const double span = std::max(std::floor(sourceDuration * perSecond), 1.0);
+    const double step = std::isfinite(span) ? std::max(span / (w / kBarSpacing), 1.0) : 1.0;
+    double position = std::max(first, 0.0);
+    out.reserve(std::size_t(w / kBarSpacing) + 1);
+    for (double x = 0; x < w; x += kBarSpacing) {
+        const double index = std::trunc(position);
+        if (index >= double(peaks.size())) break;
+        const double p = peaks[std::size_t(index)];
+        const double b = std::max(h * p * kMaxHeight, 1.0);
+        out.emplace_back(x, (h - b) / 2, kBarWidth, b);
+        position += step;
+    }
+    return out;
+}
+
+void WaveformView::paint(QPainter& painter, const QRectF& rect) const {
+    const std::vector<QRectF> shapes = bars(state_->peaks, values_.trimIn, values_.sourceDuration,
+                                            rect.width(), rect.height());
+    if (shapes.empty()) return;
+    QPainterPath path;
+    for (const QRectF& bar : shapes) path.addRect(bar.translated(rect.topLeft()));
+    QColor fill = values_.color;
+    fill.setAlphaF(float(fill.alphaF() * kOpacity));
+    painter.fillPath(path, fill);
+}
+
+}  // namespace pelmora

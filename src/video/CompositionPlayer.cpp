@@ -1,0 +1,315 @@
+#include "video/CompositionPlayer.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/audio_io/AudioOutput.h"
+#include "platform/core/MainQueue.h"
+#include "video/CompositionPlayback.h"
+
+namespace pelmora {
+namespace {
+
+// A time this close below a frame's start (in frames) counts as that frame.
+constexpr double kFrameSlack = 1e-4;
+
+}  // namespace
+
+struct CompositionPlayer::Renderer {
+    struct Request {
+        std::uint64_t serial = 0;
+        double time = 0;
+        std::shared_ptr<PlayerItem> item;
+        std::shared_ptr<const VideoComposition> videoComposition;
+    };
+    using Done = std::function<void(std::uint64_t serial, double time)>;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::optional<Request> pending;  // only the latest: a newer request drops the older
+    bool stopping = false;
+    Done done;
+    std::thread worker;
+
+    // The render thread's own.
+    std::shared_ptr<const Composition> composition;
+    std::unique_ptr<CompositionFrameSource> source;
+
+    explicit Renderer(Done report) : done(std::move(report)) {
+        worker = std::thread([this] { run(); });
+    }
+    ~Renderer() {
+        {
+            std::lock_guard guard(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        worker.join();
+    }
+
+    void post(Request request) {
+        {
+            std::lock_guard guard(lock);
+            pending = std::move(request);
+        }
+        wake.notify_one();
+    }
+
+    void run() {
+        pthread_setname_np(pthread_self(), "pelmora-frames");
+        std::unique_lock guard(lock);
+        for (;;) {
+            wake.wait(guard, [&] { return stopping || pending.has_value(); });
+            if (stopping) break;
+            Request request = std::move(*pending);
+            pending.reset();
+            guard.unlock();
+            draw(request);
+            done(request.serial, request.time);
+            request = {};
+            guard.lock();
+        }
+        guard.unlock();
+        source.reset();
+    }
+
+    void draw(const Request& request) {
+        if (!request.item || !request.item->composition || !request.videoComposition) return;
+        if (request.item->composition != composition || !source) {
+            source.reset();
+            composition = request.item->composition;
+            source = std::make_unique<CompositionFrameSource>(composition,
+                                                              request.videoComposition);
+        } else {
+            source->setVideoComposition(request.videoComposition);
+        }
+        // A frame the compositor cannot draw leaves the last picture up.
+        (void)source->frameAt(request.time);
+    }
+};
+
+CompositionPlayer::CompositionPlayer(Scheduler& scheduler) : scheduler_(scheduler) {}
+
+CompositionPlayer::~CompositionPlayer() {
+    alive_.reset();
+    tickTask_.reset();
+    observers_.clear();
+    stopSound();
+    renderer_.reset();
+}
+
+double CompositionPlayer::frameRate() const {
+    const int fps = item_ && item_->videoComposition ? item_->videoComposition->frameRate : 30;
+    return double(std::max(fps, 1));
+}
+
+void CompositionPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
+    const bool wasPlaying = playing_;
+    if (wasPlaying) {
+        position_ = currentTime();
+        stopSound();
+    }
+    item_ = std::move(item);
+    if (!item_) {
+        playing_ = false;
+        tickTask_.reset();
+        for (auto& [token, observer] : observers_) observer.task.reset();
+        return;
+    }
+    position_ = std::clamp(position_, 0.0, std::max(item_->duration, 0.0));
+    if (wasPlaying) {
+        anchorTime_ = scheduler_.now();
+        startSound();
+    }
+}
+
+void CompositionPlayer::setVideoComposition(
+    std::shared_ptr<const VideoComposition> videoComposition) {
+    if (!item_) return;
+    auto next = std::make_shared<PlayerItem>(*item_);
+    next->videoComposition = std::move(videoComposition);
+    item_ = std::move(next);
+    if (!playing_) requestFrame(position_);
+}
+
+void CompositionPlayer::play() {
+    if (playing_ || !item_) return;
+    if (position_ >= item_->duration) return;  // stays at the end, as the platform's does
+    playing_ = true;
+    anchorTime_ = scheduler_.now();
+    startSound();
+    tick();
+    for (auto& [token, observer] : observers_) scheduleObserver(token);
+}
+
+void CompositionPlayer::pause() {
+    if (!playing_) return;
+    position_ = currentTime();
+    playing_ = false;
+    stopSound();
+    tickTask_.reset();
+    for (auto& [token, observer] : observers_) observer.task.reset();
+}
+
+void CompositionPlayer::seek(double t, std::function<void()> completion) {
+    const double end = item_ ? std::max(item_->duration, 0.0) : 0.0;
+    position_ = std::isfinite(t) ? std::clamp(t, 0.0, end) : 0.0;
+    if (!item_) position_ = std::isfinite(t) ? std::max(t, 0.0) : 0.0;
+    if (playing_) {
+        stopSound();
+        anchorTime_ = scheduler_.now();
+        startSound();
+    }
+    if (!item_) {
+        if (completion) completion();
+        return;
+    }
+    const std::uint64_t serial = nextSerial_;
+    if (completion) seekCompletions_.emplace(serial, std::move(completion));
+    requestFrame(position_);
+    if (playing_) scheduleTick();
+}
+
+double CompositionPlayer::currentTime() const {
+    if (!playing_) return position_;
+    double t = position_;
+    if (soundClock_) {
+        const std::optional<double> heard = sound_ ? sound_->playedSeconds() : std::nullopt;
+        if (heard) {
+            lastHeard_ = std::max(lastHeard_, *heard);
+            t = position_ + lastHeard_;
+        } else {
+            // The device went away: the wall clock goes on from where the sound was.
+            soundClock_ = false;
+            position_ += lastHeard_;
+            lastHeard_ = 0;
+            anchorTime_ = scheduler_.now();
+        }
+    }
+    if (!soundClock_) {
+        t = position_ + std::chrono::duration<double>(scheduler_.now() - anchorTime_).count();
+    }
+    return item_ ? std::min(t, std::max(item_->duration, 0.0)) : t;
+}
+
+void CompositionPlayer::setMuted(bool muted) {
+    muted_ = muted;
+    if (sound_) sound_->setMuted(muted);
+}
+
+int CompositionPlayer::addPeriodicTimeObserver(double interval,
+                                               std::function<void(double)> observer) {
+    const int token = nextObserver_++;
+    observers_[token] = Observer{std::max(interval, 0.001), std::move(observer), nullptr};
+    if (playing_) scheduleObserver(token);
+    return token;
+}
+
+void CompositionPlayer::removeTimeObserver(int token) {
+    observers_.erase(token);
+}
+
+void CompositionPlayer::scheduleObserver(int token) {
+    auto found = observers_.find(token);
+    if (found == observers_.end()) return;
+    found->second.task = scheduler_.after(seconds(found->second.interval), [this, token] {
+        auto it = observers_.find(token);
+        if (it == observers_.end() || !playing_) return;
+        const auto call = it->second.call;  // the call may remove the observer
+        scheduleObserver(token);
+        if (call) call(currentTime());
+    });
+}
+
+CompositionPlayer::Stats CompositionPlayer::stats() const {
+    Stats s = stats_;
+    if (sound_) s.underruns = sound_->underruns();
+    s.soundClock = soundClock_;
+    return s;
+}
+
+void CompositionPlayer::tick() {
+    if (!playing_ || !item_) return;
+    const double t = currentTime();
+    if (t >= item_->duration - 2e-6) {
+        position_ = std::max(item_->duration, 0.0);
+        playing_ = false;
+        stopSound();
+        tickTask_.reset();
+        for (auto& [token, observer] : observers_) observer.task.reset();
+        requestFrame(position_);
+        if (endHandler_) endHandler_();
+        return;
+    }
+    const double fps = frameRate();
+    requestFrame(std::floor(t * fps + kFrameSlack) / fps);
+    scheduleTick();
+}
+
+void CompositionPlayer::scheduleTick() {
+    const double fps = frameRate();
+    const double t = currentTime();
+    double next = (std::floor(t * fps + kFrameSlack) + 1) / fps;
+    if (item_) next = std::min(next, std::max(item_->duration, 0.0));  // a tick at the end
+    // A microsecond early: clocks that count in rounded steps still find the tick due, and
+    // the slack of the floor counts it as its frame.
+    tickTask_ = scheduler_.after(seconds(std::max(next - t - 1e-6, 0.0)), [this] { tick(); });
+}
+
+void CompositionPlayer::requestFrame(double t) {
+    if (!item_) return;
+    if (!renderer_) {
+        // The report goes to the main thread and is dropped once this player is gone.
+        renderer_ = std::make_shared<Renderer>(
+            [this, watch = std::weak_ptr<char>(alive_)](std::uint64_t serial, double due) {
+                runOnMain([this, watch, serial, due] {
+                    if (!watch.expired()) frameComposed(serial, due, currentTime());
+                });
+            });
+    }
+    renderer_->post({nextSerial_++, t, item_, item_->videoComposition});
+}
+
+void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt) {
+    if (playing_) {
+        ++stats_.framesComposed;
+        if (composedAt - due > 1.0 / frameRate()) ++stats_.framesLate;
+    }
+    // This frame completes its own seek and every earlier one.
+    while (!seekCompletions_.empty() && seekCompletions_.begin()->first <= serial) {
+        auto completion = std::move(seekCompletions_.begin()->second);
+        seekCompletions_.erase(seekCompletions_.begin());
+        if (completion) completion();
+    }
+    if (frameHandler_) frameHandler_();
+}
+
+void CompositionPlayer::startSound() {
+    soundClock_ = false;
+    lastHeard_ = 0;
+    if (!item_ || !item_->composition || !item_->composition->hasTrack(CompositionMediaKind::audio))
+        return;
+    const std::optional<MediaTicks> at = ticksFromSeconds(position_);
+    if (!at) return;
+    auto renderer = std::make_shared<CompositionSoundRenderer>(item_->composition, item_->audioMix);
+    renderer->seek(*at);
+    if (!sound_) sound_ = std::make_unique<AudioOutput>();
+    sound_->setMuted(muted_);
+    soundClock_ = sound_->start([renderer](float* out, std::size_t frames) {
+        renderer->render(out, frames);
+    });
+    anchorTime_ = scheduler_.now();
+}
+
+void CompositionPlayer::stopSound() {
+    if (sound_) sound_->stop();
+    soundClock_ = false;
+}
+
+}  // namespace pelmora
