@@ -55,7 +55,9 @@ TEST(CanvasGeometry, FitsThePageByItsTighterSide) {
     for (const Case& c : cases) {
         auto zoom = fitZoom(c.available, c.page);
         ASSERT_EQ(zoom.has_value(), c.zoom.has_value());
-        if (zoom) EXPECT_NEAR(*zoom, *c.zoom, 1e-12);
+        if (zoom) {
+            EXPECT_NEAR(*zoom, *c.zoom, 1e-12);
+        }
     }
     EXPECT_EQ(pinchZoom(2, 10), 8);
     EXPECT_EQ(pinchZoom(0.1, 0.1), 0.05);
