@@ -77,6 +77,19 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"person.text.rectangle", 0xea67},           // badge
         {"doc.text", 0xef42},                        // article
         {"envelope", 0xe158},                        // mail
+        // The montage: dock, transport and preview.
+        {"film.stack", 0xe04a},                      // video_library
+        {"backward.end.fill", 0xe045},               // skip_previous
+        {"forward.end.fill", 0xe044},                // skip_next
+        {"backward.frame.fill", 0xe5de},             // arrow_left
+        {"forward.frame.fill", 0xe5df},              // arrow_right
+        {"scribble.variable", 0xe155},               // gesture
+        {"arrow.down.right.and.arrow.up.left", 0xf1cf},  // close_fullscreen
+        {"photo.on.rectangle.angled", 0xe3b6},       // collections
+        {"captions.bubble", 0xe01c},                 // closed_caption
+        {"square.on.circle", 0xe574},                // category
+        {"camera.filters", 0xe43b},                  // photo_filter
+        {"rectangle.righthalf.inset.filled.arrow.right", 0xe915},  // compare_arrows
     };
     return table;
 }

@@ -1,13 +1,17 @@
 #include "ui/montage/EditorView.h"
 
 #include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "platform/ui/Motion.h"
 #include "ui/design/DesignWorkspace.h"
+#include "ui/montage/FullPreview.h"
+#include "ui/montage/MontageWorkspace.h"
 #include "ui/shell/ChromeButton.h"
 #include "ui/shell/Theme.h"
 
@@ -77,6 +81,7 @@ EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
 
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::workspace) follow();
+        if (field == EditorField::showsFullPreview) followFullPreview();
     });
     follow();
 }
@@ -85,7 +90,49 @@ void EditorView::follow() {
     name_->setText(QString::fromStdString(editor_.getProject().name));
     design_->setChecked(editor_.getWorkspace() == Workspace::design);
     designWorkspace_->setVisible(editor_.getWorkspace() == Workspace::design);
-    montage_->setChecked(editor_.getWorkspace() == Workspace::montage);
+    const bool montage = editor_.getWorkspace() == Workspace::montage;
+    montage_->setChecked(montage);
+    // The montage workspace starts afresh each time it opens (its timeline height too).
+    if (montage && !montageWorkspace_) {
+        montageWorkspace_ = new MontageWorkspace(editor_, area_);
+        area_->layout()->addWidget(montageWorkspace_);
+        montageWorkspace_->show();
+    } else if (!montage && montageWorkspace_) {
+        montageWorkspace_->hide();
+        montageWorkspace_->deleteLater();
+        montageWorkspace_ = nullptr;
+    }
+    followFullPreview();
+}
+
+void EditorView::followFullPreview() {
+    // Shown over everything while the montage shows; leaving the montage hides it and keeps
+    // the editor's flag.
+    const bool shown =
+        editor_.getWorkspace() == Workspace::montage && editor_.getShowsFullPreview();
+    if (shown && !fullPreview_) {
+        fullPreview_ = new FullPreview(editor_, this);
+        fullPreview_->setGeometry(rect());
+        auto* fade = new QGraphicsOpacityEffect(fullPreview_);
+        fade->setOpacity(0);
+        fullPreview_->setGraphicsEffect(fade);
+        fullPreview_->show();
+        fullPreview_->raise();
+        Motion::animate(
+            fullPreview_, "fade", std::chrono::milliseconds(200), Motion::Curve::easeInOut,
+            [fade](double t) { fade->setOpacity(t); },
+            [preview = fullPreview_] { preview->setGraphicsEffect(nullptr); });
+    } else if (!shown && fullPreview_) {
+        fullPreview_->hide();
+        fullPreview_->deleteLater();
+        fullPreview_ = nullptr;
+        if (montageWorkspace_) montageWorkspace_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void EditorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (fullPreview_) fullPreview_->setGeometry(rect());
 }
 
 void EditorView::paintEvent(QPaintEvent*) {

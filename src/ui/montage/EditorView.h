@@ -12,6 +12,8 @@ namespace pelmora {
 
 class AppModel;
 class DesignWorkspace;
+class FullPreview;
+class MontageWorkspace;
 class ProjectEditor;
 
 class EditorView : public QWidget {
@@ -31,12 +33,18 @@ public:
     QWidget* workspaceArea() const { return area_; }
     // The design side, shown while the design workspace is open.
     DesignWorkspace* designWorkspace() const { return designWorkspace_; }
+    // The video side, made each time the montage workspace opens.
+    MontageWorkspace* montageWorkspace() const { return montageWorkspace_; }
+    // The full preview, over the whole view while the montage shows and the editor asks for it.
+    FullPreview* fullPreview() const { return fullPreview_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();
+    void followFullPreview();
 
     AppModel& app_;
     ProjectEditor& editor_;
@@ -46,6 +54,8 @@ private:
     QLabel* name_;
     QWidget* area_;
     DesignWorkspace* designWorkspace_;
+    MontageWorkspace* montageWorkspace_ = nullptr;
+    FullPreview* fullPreview_ = nullptr;
 };
 
 }  // namespace pelmora

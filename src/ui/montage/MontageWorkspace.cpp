@@ -1,0 +1,353 @@
+#include "ui/montage/MontageWorkspace.h"
+
+#include <algorithm>
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "editor/EditorTools.h"
+#include "video/MontagePlayer.h"
+#include "platform/ui/Motion.h"
+#include "ui/montage/EditorGuard.h"
+#include "ui/montage/PreviewArea.h"
+#include "ui/shell/SharedViews.h"
+#include "ui/shell/Theme.h"
+#include "ui/shell/ViewHelpers.h"
+
+namespace pelmora {
+namespace {
+
+QColor workspaceBackground() { return QColor::fromRgbF(0.016f, 0.024f, 0.067f); }
+
+constexpr int promptHeight = 52;
+
+QString panelTitle(MontagePanel panel) {
+    const std::string_view title = getTitle(panel);
+    return QString::fromUtf8(title.data(), static_cast<int>(title.size()));
+}
+
+// The slot of an installed view, or the placeholder.
+MontageSlot* makeSlot(const QString& title, const MontageSlots::Factory& factory,
+                      ProjectEditor& editor, QWidget* parent) {
+    auto* slot = new MontageSlot(title, nullptr, parent);
+    if (factory) {
+        if (QWidget* content = factory(editor, slot)) {
+            slot->deleteLater();
+            slot = new MontageSlot(title, content, parent);
+            content->setParent(slot);
+        }
+    }
+    return slot;
+}
+
+}  // namespace
+
+MontageSlots& MontageSlots::installed() {
+    static MontageSlots installedSlots;
+    return installedSlots;
+}
+
+// --- MontageSlot -------------------------------------------------------------------------------
+
+MontageSlot::MontageSlot(const QString& title, QWidget* content, QWidget* parent)
+    : QWidget(parent), title_(title), content_(content) {
+    setAccessibleName(title);
+    if (content_) {
+        content_->setParent(this);
+        content_->show();
+    }
+}
+
+void MontageSlot::setTitle(const QString& title) {
+    if (title == title_) return;
+    title_ = title;
+    setAccessibleName(title);
+    update();
+}
+
+void MontageSlot::paintEvent(QPaintEvent*) {
+    if (content_) return;
+    QPainter p(this);
+    p.setFont(Theme::bodyMedium());
+    p.setPen(Theme::textSecondary());
+    p.drawText(QRectF(rect()).adjusted(16, 14, -16, -14), Qt::AlignLeft | Qt::AlignTop, title_);
+}
+
+void MontageSlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (content_) content_->setGeometry(rect());
+}
+
+// --- TimelineResizeHandle ----------------------------------------------------------------------
+
+TimelineResizeHandle::TimelineResizeHandle(std::function<double()> height,
+                                           std::function<void(double)> setHeight, QWidget* parent)
+    : QWidget(parent), height_(std::move(height)), setHeight_(std::move(setHeight)) {
+    setObjectName("timelineResizeHandle");
+    setFixedHeight(stripHeight);
+    setCursor(Qt::SizeVerCursor);
+}
+
+void TimelineResizeHandle::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(whiteAt(0.16));
+    p.drawRoundedRect(QRectF(width() / 2.0 - 20, (height() - 3) / 2.0, 40, 3), 1.5, 1.5);
+}
+
+void TimelineResizeHandle::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    pressAt_ = event->position();
+}
+
+void TimelineResizeHandle::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressAt_) return;
+    const QPointF translation = event->position() - *pressAt_;
+    if (!start_) {
+        if (std::hypot(translation.x(), translation.y()) < minDistance) return;
+        start_ = height_();
+    }
+    setHeight_(std::min(std::max(*start_ - translation.y(), minHeight), maxHeight));
+}
+
+void TimelineResizeHandle::mouseReleaseEvent(QMouseEvent*) {
+    pressAt_.reset();
+    start_.reset();
+}
+
+// --- MontageDock -------------------------------------------------------------------------------
+
+MontageDock::MontageDock(ProjectEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+    setObjectName("montageDock");
+    retireWithEditor(this, editor_);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+    for (MontagePanel panel : allCases<MontagePanel>()) {
+        auto* button = new DockButton(panelTitle(panel), std::string(getSymbol(panel)),
+                                      editor_.getMontagePanel() == panel, false,
+                                      [this, panel] { editor_.setMontagePanel(panel); }, content);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setObjectName(QString::fromStdString("dock-" + std::string(getRawValue(panel))));
+        column->addWidget(button);
+        buttons_.emplace_back(panel, button);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ToolDock(content, nullptr, this));
+    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+        if (field == EditorField::montagePanel) follow();
+    });
+}
+
+DockButton* MontageDock::button(MontagePanel panel) const {
+    for (const auto& [key, button] : buttons_) {
+        if (key == panel) return button;
+    }
+    return nullptr;
+}
+
+void MontageDock::follow() {
+    for (const auto& [panel, button] : buttons_) {
+        button->setSelected(editor_.getMontagePanel() == panel);
+    }
+}
+
+// --- MontageWorkspace --------------------------------------------------------------------------
+
+MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+    setObjectName("montageWorkspace");
+    retireWithEditor(this, editor_);
+    setFocusPolicy(Qt::StrongFocus);
+    const MontageSlots& views = MontageSlots::installed();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* upper = new QWidget(this);
+    auto* row = new QHBoxLayout(upper);
+    row->setContentsMargins(padding, padding, padding, 0);
+    row->setSpacing(padding);
+    dock_ = new MontageDock(editor_, upper);
+    row->addWidget(dock_);
+    panel_ = makeSlot(panelTitle(editor_.getMontagePanel()), views.panelHost, editor_, upper);
+    panel_->setFixedWidth(panelWidth);
+    row->addWidget(panel_);
+
+    auto* centre = new QWidget(upper);
+    auto* centreColumn = new QVBoxLayout(centre);
+    centreColumn->setContentsMargins(0, 0, 0, 10);
+    centreColumn->setSpacing(0);
+    preview_ = new PreviewArea(editor_, centre);
+    centreColumn->addWidget(preview_, 1);
+    prompt_ = makeSlot("AI bar", views.promptBar, editor_, centre);
+    if (!prompt_->content()) prompt_->setFixedHeight(promptHeight);
+    centreColumn->addWidget(prompt_);
+    row->addWidget(centre, 1);
+
+    inspectorColumn_ = new QWidget(upper);
+    inspectorColumn_->setFixedWidth(inspectorWidth);
+    auto* inspectorStack = new QVBoxLayout(inspectorColumn_);
+    inspectorStack->setContentsMargins(0, 0, 0, 0);
+    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_);
+    projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_);
+    inspectorStack->addWidget(clipInspector_);
+    inspectorStack->addWidget(projectInspector_);
+    row->addWidget(inspectorColumn_);
+    root->addWidget(upper, 1);
+
+    handle_ = new TimelineResizeHandle([this] { return timelineHeight_; },
+                                       [this](double height) { setTimelineHeight(height); }, this);
+    root->addWidget(handle_);
+
+    timelineBox_ = new QWidget(this);
+    auto* timelineLayout = new QVBoxLayout(timelineBox_);
+    timelineLayout->setContentsMargins(padding, 0, padding, padding);
+    timeline_ = makeSlot("Timeline view…", views.timelineView, editor_, timelineBox_);
+    timelineLayout->addWidget(timeline_);
+    root->addWidget(timelineBox_);
+    setTimelineHeight(initialTimelineHeight);
+
+    // Clicks on the bars and the slots leave the keys with the workspace.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->focusPolicy() != Qt::NoFocus && qobject_cast<QAbstractButton*>(child)) {
+            child->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+
+    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+        if (field == EditorField::montagePanel) {
+            panel_->setTitle(panelTitle(editor_.getMontagePanel()));
+        }
+        if (field == EditorField::project || field == EditorField::selectedClips ||
+            field == EditorField::playhead || field == EditorField::isPlaying) {
+            followInspector();
+        }
+    });
+    followInspector();
+}
+
+void MontageWorkspace::setTimelineHeight(double height) {
+    timelineHeight_ = height;
+    timeline_->setFixedHeight(static_cast<int>(std::lround(height)));
+}
+
+MontageSlot* MontageWorkspace::inspectorSlot() const {
+    return clipInspector_->isVisibleTo(inspectorColumn_) ? clipInspector_ : projectInspector_;
+}
+
+void MontageWorkspace::followInspector() {
+    if (isRetired(this)) return;
+    const std::optional<Clip> clip = editor_.getInspectedClip();
+    const std::optional<Uuid> id = clip ? std::optional<Uuid>(clip->id) : std::nullopt;
+    if (inspected_ && *inspected_ == id) return;
+    const bool first = !inspected_.has_value();
+    inspected_ = id;
+    clipInspector_->setVisible(id.has_value());
+    projectInspector_->setVisible(!id.has_value());
+    if (first) return;
+    // The swap eases in over a quarter second.
+    MontageSlot* shown = inspectorSlot();
+    auto* fade = new QGraphicsOpacityEffect(shown);
+    fade->setOpacity(0);
+    shown->setGraphicsEffect(fade);
+    Motion::animate(
+        inspectorColumn_, "inspector", std::chrono::milliseconds(250), Motion::Curve::easeOut,
+        [fade](double t) { fade->setOpacity(t); },
+        [shown] { shown->setGraphicsEffect(nullptr); });
+    update();
+}
+
+void MontageWorkspace::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), workspaceBackground());
+    p.setRenderHint(QPainter::Antialiasing);
+    auto card = [&](QWidget* widget) {
+        if (!widget->isVisibleTo(this) || widget->size().isEmpty()) return;
+        const QRectF box(widget->mapTo(this, QPoint(0, 0)), QSizeF(widget->size()));
+        Theme::drawCardBackground(p, box, surfaceRadius);
+    };
+    card(panel_);
+    card(prompt_);
+    card(inspectorSlot());
+    card(timeline_);
+}
+
+bool MontageWorkspace::handleKeyPress(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    if (isRetired(this)) return false;
+    MontagePlayer& player = editor_.getPlayer();
+    if (key == Qt::Key_Escape && editor_.getIsMarking()) {
+        editor_.setIsMarking(false);
+        return true;
+    }
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    switch (key) {
+        case Qt::Key_Space:
+            player.togglePlayback();
+            return true;
+        case Qt::Key_Left:
+            player.stepFrames(shift ? -10 : -1);
+            return true;
+        case Qt::Key_Right:
+            player.stepFrames(shift ? 10 : 1);
+            return true;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            editor_.deleteSelectedClips();
+            return true;
+        case Qt::Key_Home:
+            player.seek(0);
+            return true;
+        case Qt::Key_End:
+            player.seek(editor_.getProject().timeline.computeDuration());
+            return true;
+        default:
+            break;
+    }
+    // Letters only bare: no modifier at all, and exactly the lowercase letter (Caps Lock gives
+    // the capital and is ignored).
+    if (modifiers != Qt::NoModifier || text.isEmpty()) return false;
+    const QChar first = text.front();
+    if (first == QLatin1Char('q')) {
+        editor_.trimToPlayhead(true);
+        return true;
+    }
+    if (first == QLatin1Char('w')) {
+        editor_.trimToPlayhead(false);
+        return true;
+    }
+    if (first == QLatin1Char('m')) {
+        editor_.addMarker();
+        return true;
+    }
+    return false;
+}
+
+void MontageWorkspace::keyPressEvent(QKeyEvent* event) {
+    // Held keys act once: the repeats are left alone.
+    if (!event->isAutoRepeat() && handleKeyPress(event->key(), event->modifiers(), event->text())) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void MontageWorkspace::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (isRetired(this)) return;
+    editor_.getPlayer().attach(editor_);
+    setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace pelmora
