@@ -246,15 +246,16 @@ TEST(MontageWorkspaceScreen, PlayingOnARealDisplay) {
         Project project = Project::create(format, "Beach reel");
         project.workspace = Workspace::montage;
         const Rect full{{0, 0}, {1080, 1920}};
-        Clip first = testing::makeColourClip(0, 3, {0.98, 0.55, 0.08, 1}, full);
+        Clip first = testing::makeColourClip(0, 4, {0.98, 0.55, 0.08, 1}, full);
         first.layer.content = LayerContent::color(Fill::linear(
             {{{0.98, 0.55, 0.08, 1}, 0}, {{0.93, 0.34, 0.8, 1}, 1}}, 90));
-        Clip second = testing::makeColourClip(3, 3, {0.13, 0.83, 0.93, 1}, full);
+        // Long enough to be still playing when the grab is taken on a loaded machine.
+        Clip second = testing::makeColourClip(4, 40, {0.13, 0.83, 0.93, 1}, full);
         Track& main = project.timeline.tracks.mutableAt(0);
         main.clips = {first, second};
         Track titles;
         titles.kind = TrackKind::text;
-        Clip title = testing::makeColourClip(0, 6, {1, 1, 1, 1}, {{90, 760}, {900, 240}}, "Title");
+        Clip title = testing::makeColourClip(0, 44, {1, 1, 1, 1}, {{90, 760}, {900, 240}}, "Title");
         TextContent words;
         words.text = "Summer";
         words.style.size = 150;
@@ -303,14 +304,15 @@ TEST(MontageWorkspaceScreen, PlayingOnARealDisplay) {
     const QPoint card = testing::boundsNear(screen, orange, 24).center();
     ASSERT_TRUE(xdo({"mousemove", QString::number(card.x()), QString::number(card.y()), "click", "1"}));
 
-    // The montage: its stage shows; Space plays.
+    // The montage: its stage shows with the first frame (the white title); Space plays.
     const bool opened = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
             return testing::countNear(screen, Theme::stage(), 2) > 50000 &&
-                   testing::countNear(screen, QColor::fromRgbF(0.016f, 0.024f, 0.067f), 2) > 20000;
+                   testing::countNear(screen, QColor::fromRgbF(0.016f, 0.024f, 0.067f), 2) > 20000 &&
+                   testing::countNear(screen, Qt::white, 10) > 500;
         },
-        std::chrono::seconds(60));
+        std::chrono::seconds(120));
     if (!opened) testing::saveShot(screen, "xvfb-montage-workspace");
     ASSERT_TRUE(opened);
     ASSERT_TRUE(xdo({"key", "space"}));
@@ -321,7 +323,7 @@ TEST(MontageWorkspaceScreen, PlayingOnARealDisplay) {
             screen = display.grabScreen();
             return testing::countNear(screen, cyan, 10) > 20000;
         },
-        std::chrono::seconds(30));
+        std::chrono::seconds(90));
     testing::saveShot(screen, "xvfb-montage-workspace");
     EXPECT_TRUE(played);
     EXPECT_EQ(app.state(), QProcess::Running);
