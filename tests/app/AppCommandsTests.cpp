@@ -237,12 +237,11 @@ TEST_F(AppCommandsTest, MenusItemsAndKeysAreTheOnesTheUserSees) {
         {{"Layer", "Send to Back"},
          {seq(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft), seq(Qt::CTRL | Qt::Key_BraceLeft)}},
         {{"Layer", "Merge Layers"}, {seq(Qt::CTRL | Qt::Key_E)}},
-        {{"Layer", "Trim"}, {}},
     };
     for (const Row& row : rows) {
-        if (row.path.back() == "Trim") continue;
-        QAction* found = item(row.path);
-        if (found) EXPECT_EQ(found->shortcuts(), row.keys) << row.path.join(" > ").toStdString();
+        if (QAction* found = item(row.path)) {
+            EXPECT_EQ(found->shortcuts(), row.keys) << row.path.join(" > ").toStdString();
+        }
     }
     // Every other item has no key.
     EXPECT_TRUE(item({"Filter", "Blur", "Motion Blur"})->shortcuts().isEmpty());
