@@ -77,6 +77,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"person.text.rectangle", 0xea67},           // badge
         {"doc.text", 0xef42},                        // article
         {"envelope", 0xe158},                        // mail
+        {"paintbrush.pointed.fill", 0xe3ae},         // brush
+        {"film.stack.fill", 0xe02c},                 // movie
+        {"cube.transparent.fill", 0xe9fe},           // view_in_ar
+        {"eye", 0xe8f4},                             // visibility
     };
     return table;
 }
