@@ -88,7 +88,9 @@ void EditorView::leave() {
     left_ = true;
     if (editorAlive_.expired()) return;
     // Playback stops whether or not the montage was ever shown.
-    editor_.getPlayer().stop();
+    MontagePlayer& player = editor_.getPlayer();
+    player.pause();
+    player.stop();
 }
 
 DesignWorkspace* EditorView::designWorkspace() const {

@@ -14,7 +14,9 @@
 #include "editor/EditorTools.h"
 #include "model/Workspace.h"
 
-class QDialog;
+#include <QDialog>
+
+#include "ui/montage/ExportSheet.h"
 
 namespace pelmora {
 

@@ -23,7 +23,21 @@ struct ExportRun::Relay {
     std::atomic<bool> queued{false};
     Cancellation cancel;
     QPointer<ExportRun> owner;  // read on the main thread only
+    QPointer<AppModel> app;     // tells the outcome when the owner has gone
 };
+
+namespace {
+
+// The toast of an export that ended with no sheet to show it.
+void tellOutcome(AppModel& app, const std::optional<std::string>& failure,
+                 const std::filesystem::path& destination) {
+    if (failure)
+        app.showToast(*failure, Toast::Style::error);
+    else
+        app.showToast("Exported " + destination.filename().string(), Toast::Style::success);
+}
+
+}  // namespace
 
 namespace {
 
@@ -35,9 +49,9 @@ std::string couldNotSaveMessage(const std::filesystem::path& file) {
 
 ExportRun::ExportRun(AppModel& app, QObject* parent) : QObject(parent), app_(app) {}
 
-ExportRun::~ExportRun() {
-    if (relay_) relay_->cancel.cancel();
-}
+// A montage export goes on when the project closes: its file is the user's, and a toast tells
+// how it ended.
+ExportRun::~ExportRun() = default;
 
 std::string ExportRun::makeBaseName(const std::string& projectName) {
     std::string base = projectName;
@@ -165,10 +179,10 @@ void ExportRun::startMontage(const std::string& extension, Project project,
     auto relay = std::make_shared<Relay>();
     relay->run = run;
     relay->owner = this;
+    relay->app = &app_;
     relay_ = relay;
     emit changed();
 
-    QPointer<AppModel> app(&app_);
     QThreadPool::globalInstance()->start([relay, extension, project = std::move(project),
                                           destination, settings] {
         const MontagePlayer::Progress progress = [relay](double fraction) {
@@ -198,7 +212,10 @@ void ExportRun::startMontage(const std::string& extension, Project project,
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [relay, failure = std::move(failure), destination] {
-                if (relay->owner) relay->owner->finish(relay->run, failure, destination);
+                if (relay->owner)
+                    relay->owner->finish(relay->run, failure, destination);
+                else if (relay->app)
+                    tellOutcome(*relay->app, failure, destination);
             },
             Qt::QueuedConnection);
     });
@@ -233,11 +250,7 @@ void ExportRun::finish(std::uint64_t run, std::optional<std::string> failure,
         result_ = destination;
     }
     emit changed();
-    if (sheetOpen_) return;
-    if (failure)
-        app_.showToast(*failure, Toast::Style::error);
-    else
-        app_.showToast("Exported " + destination.filename().string(), Toast::Style::success);
+    if (!sheetOpen_) tellOutcome(app_, failure, destination);
 }
 
 }  // namespace pelmora

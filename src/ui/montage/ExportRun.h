@@ -45,8 +45,7 @@ public:
     };
 
     explicit ExportRun(AppModel& app, QObject* parent = nullptr);
-    // A montage export still running is stopped (a movie at its next frame); its outcome is
-    // dropped.
+    // A montage export still running goes on; a toast tells how it ended.
     ~ExportRun() override;
 
     // The project's name with every "/" replaced by "-": the base of every file name.
