@@ -118,11 +118,6 @@ struct CompositionStructure {
         double fadeIn = 0;
         double fadeOut = 0;
         std::optional<double> transition;
-        // Timing and sound: a ramp places the source in pieces, ducking and voice clean-up
-        // are part of the audio mix.
-        std::optional<SpeedRamp> speedRamp;
-        std::optional<Duck> duck;
-        std::optional<VoiceClean> voice;
         bool operator==(const Piece&) const = default;
     };
     struct Lane {

@@ -23,8 +23,7 @@ CompositionStructure::CompositionStructure(const Project& project)
             lane.pieces.push_back(
                 {clip.id, mediaAsset(clip.layer.content), clip.start, clip.duration, clip.trimIn,
                  clip.speed, clip.volume, clip.fadeIn, clip.fadeOut,
-                 clip.transition ? std::optional(clip.transition->duration) : std::nullopt,
-                 clip.speedRamp, clip.duck, clip.voice});
+                 clip.transition ? std::optional(clip.transition->duration) : std::nullopt});
         }
         lanes.push_back(std::move(lane));
     }

@@ -197,9 +197,22 @@ signals:
     void lastErrorChanged(const std::optional<std::string>& error);
 
 private:
+    // What shapes a clip's timing and sound beside the composition's structure: a ramp places
+    // the source in pieces, ducking and voice clean-up are in the audio mix. A change rebuilds,
+    // or the preview would keep playing the old settings.
+    struct ClipShaping {
+        Uuid clip;
+        std::optional<SpeedRamp> speedRamp;
+        std::optional<Duck> duck;
+        std::optional<VoiceClean> voice;
+        bool operator==(const ClipShaping&) const = default;
+    };
+    static std::vector<ClipShaping> clipShaping(const Project& project);
+
     struct Built {
         CompositionBuilder::Output output;
         CompositionStructure structure;
+        std::vector<ClipShaping> shaping;
         Project picture;
     };
 

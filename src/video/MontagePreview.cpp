@@ -27,6 +27,7 @@ struct MontagePlayer::BuildResult {
     std::optional<CompositionBuilder::Output> output;
     std::optional<std::string> error;
     std::optional<CompositionStructure> structure;
+    std::vector<ClipShaping> shaping;
     Project picture;
 };
 
@@ -138,6 +139,15 @@ void MontagePlayer::scheduleRebuild(bool immediate) {
     }
 }
 
+std::vector<MontagePlayer::ClipShaping> MontagePlayer::clipShaping(const Project& project) {
+    std::vector<ClipShaping> shaping;
+    for (const Track& track : project.timeline.tracks)
+        for (const Clip& clip : track.clips)
+            if (clip.speedRamp || clip.duck || clip.voice)
+                shaping.push_back({clip.id, clip.speedRamp, clip.duck, clip.voice});
+    return shaping;
+}
+
 bool MontagePlayer::update() {
     PlayerEditor* editor = liveEditor();
     if (!editor || !built_ || !player_.currentItem()) return false;
@@ -152,6 +162,7 @@ bool MontagePlayer::update() {
         return true;
     }
     if (!(CompositionStructure(project) == built_->structure)) return false;
+    if (clipShaping(project) != built_->shaping) return false;
 
     // Only how frames look changed: a new video composition on the live item.
     std::shared_ptr<const RenderPlan> plan = built_->output.plan->replacingProject(project);
@@ -178,6 +189,7 @@ void MontagePlayer::startRebuild(std::uint64_t generation) {
     auto result = std::make_shared<BuildResult>();
     result->picture = makePicture(project);
     result->structure.emplace(project);
+    result->shaping = clipShaping(project);
     const double scale = previewScale(project.format.size);
     runningGeneration_ = generation;
     startTask(runBuild(alive_, [this, generation, revision](std::shared_ptr<BuildResult> r) {
@@ -244,7 +256,8 @@ void MontagePlayer::install(std::uint64_t generation, std::int64_t revision,
     player_.pause();
     player_.replaceCurrentItem(item);
     observeEnd(item);
-    built_.emplace(Built{output, std::move(*result->structure), std::move(result->picture)});
+    built_.emplace(Built{output, std::move(*result->structure), std::move(result->shaping),
+                         std::move(result->picture)});
     currentPlan_ = output.plan;
     builtRevision_ = revision;
     lastUpdate_ = Update::rebuilt;

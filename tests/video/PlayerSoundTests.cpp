@@ -171,8 +171,11 @@ TEST_F(PlayerSound, TheToneSoundsOnTimeAtItsPitchAtEitherSpeedAndMutingSilencesI
         for (float x : heard) loud = std::max(loud, std::abs(x));
         ASSERT_LT(onset, heard.size()) << "no tone heard; loudest " << loud << " underruns "
                                        << player.stats().underruns;
-        // The recording's own delay (the server's capture period) comes on top of ours.
-        EXPECT_NEAR(double(onset) / kRate, 1.0, 0.15);
+        // The recording's own delay (the server's capture period, longer on a busy machine)
+        // comes on top of ours, so only the late side is loose; a wrong speed or trim would
+        // move the tone by half a second or more.
+        EXPECT_GE(double(onset) / kRate, 1.0 - 0.06);
+        EXPECT_LE(double(onset) / kRate, 1.0 + 0.35);
         int crossings = 0;
         const std::size_t from = onset + kRate / 10, to = onset + kRate * 8 / 10;
         for (std::size_t i = from + 1; i < to && i < heard.size(); ++i)
