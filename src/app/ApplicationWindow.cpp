@@ -1,5 +1,6 @@
 #include "app/ApplicationWindow.h"
 
+#include "app/AppCommands.h"
 #include "appmodel/AppModel.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
@@ -22,7 +23,9 @@ RootView::Screens makeScreens() {
 }
 
 std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
-    return std::make_unique<MainWindow>(app, makeScreens());
+    auto window = std::make_unique<MainWindow>(app, makeScreens());
+    new AppCommands(*window, app);
+    return window;
 }
 
 }  // namespace pelmora

@@ -1,5 +1,8 @@
 #include "app/PelmoraApp.h"
 
+#include "app/AppCommands.h"
+#include "cloud/UpdateCenter.h"
+
 #include <chrono>
 #include <csignal>
 #include <ostream>
@@ -61,9 +64,10 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
     }
 
     if (mode.uiTestRun) return Launch::running;
-    // Nothing waits for the probe; its answer only changes the account's state. The update
-    // check follows it once the update centre exists.
-    app.getAccount().checkCloudOpen();
+    // Nothing waits for the probe; its answer only changes the account's state. The unforced
+    // update check follows it (its answer shows in the home screen's sidebar).
+    AppModel* model = &app;
+    app.getAccount().checkCloudOpen(&app, [model] { updateCenterOf(*model).check(false); });
     return Launch::running;
 }
 

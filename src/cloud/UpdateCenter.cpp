@@ -1,0 +1,152 @@
+#include "cloud/UpdateCenter.h"
+
+#include <charconv>
+#include <limits>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include "cloud/AccountCenter.h"
+#include "model/Json.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+
+namespace pelmora {
+
+namespace {
+
+std::vector<long long> versionParts(std::string_view text) {
+    std::vector<long long> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', start), text.size());
+        std::string_view part = text.substr(start, dot - start);
+        if (!part.empty()) {
+            // An optional sign, then digits and nothing else; anything else, or an overflow, is 0.
+            long long value = 0;
+            std::string_view digits = part;
+            bool negative = false;
+            if (digits.front() == '+' || digits.front() == '-') {
+                negative = digits.front() == '-';
+                digits.remove_prefix(1);
+            }
+            long long read = 0;
+            const auto [end, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), read);
+            if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size())
+                value = negative ? -read : read;
+            parts.push_back(value);
+        }
+        start = dot + 1;
+    }
+    return parts;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+}  // namespace
+
+UpdateCenter::UpdateCenter(AccountCenter& account, UserDefaults& defaults, HttpClient& http,
+                           QObject* parent)
+    : QObject(parent), account_(account), defaults_(defaults), http_(http) {}
+
+std::string UpdateCenter::currentVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? std::string("0") : version.toStdString();
+}
+
+bool UpdateCenter::isNewer(std::string_view candidate, std::string_view current) {
+    const std::vector<long long> a = versionParts(candidate), b = versionParts(current);
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const long long x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+        if (x != y) return x > y;
+    }
+    return false;
+}
+
+std::optional<UpdateCenter::Release> UpdateCenter::parseRelease(std::string_view body,
+                                                                std::string_view current,
+                                                                std::string_view baseURL) {
+    Json feed;
+    try {
+        feed = json::parse(body);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!feed.is_object()) return std::nullopt;
+    const auto version = feed.find("version");
+    if (version == feed.end() || !version->is_string()) return std::nullopt;
+    const std::string versionText = version->get<std::string>();
+    if (!isNewer(versionText, current)) return std::nullopt;
+    const auto url = feed.find("url");
+    if (url == feed.end() || !url->is_string()) return std::nullopt;
+    const QUrl base(QString::fromStdString(std::string(baseURL)), QUrl::StrictMode);
+    const QUrl reference(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
+    if (!base.isValid() || !reference.isValid()) return std::nullopt;
+    const QUrl download = base.resolved(reference);
+    const QString baseHost = base.host(QUrl::FullyDecoded).toLower();
+    const QString host = download.host(QUrl::FullyDecoded).toLower();
+    if (download.scheme() != "https" || host.isEmpty() || baseHost.isEmpty()) return std::nullopt;
+    if (host != baseHost && !host.endsWith("." + baseHost)) return std::nullopt;
+    Release release;
+    release.version = versionText;
+    release.url = download.toString(QUrl::FullyEncoded).toStdString();
+    const auto notes = feed.find("notes");
+    if (notes != feed.end() && notes->is_string()) {
+        std::string text = trimmed(notes->get<std::string>());
+        if (!text.empty()) release.notes = std::move(text);
+    }
+    return release;
+}
+
+void UpdateCenter::setAvailable(std::optional<Release> release) {
+    if (available_ == release) return;
+    available_ = std::move(release);
+    emit availableChanged();
+}
+
+void UpdateCenter::check(bool force, std::function<void(std::optional<Release>)> done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && lastCheck_ && now - *lastCheck_ <= throttle) {
+        // Answered from the event loop, as a request would be.
+        QMetaObject::invokeMethod(
+            this, [this, done = std::move(done)] { if (done) done(available_); },
+            Qt::QueuedConnection);
+        return;
+    }
+    lastCheck_ = now;
+    const std::string baseURL = account_.cloudBaseURL();
+    HttpRequest request;
+    request.url = account_.cloudAddress(feedPath);
+    request.timeout = timeout;
+    request.connectTimeout = timeout;
+    request.headers = {{"User-Agent", "Pelmora-Mac/" + currentVersion()},
+                       {"Cache-Control", "no-cache"}};
+    // A feed is a few hundred bytes; a large answer is not one.
+    request.maxAnswerBytes = 1024 * 1024;
+    http_.send(std::move(request), this,
+               [this, force, baseURL, done = std::move(done)](HttpResult result) {
+                   std::optional<Release> release;
+                   if (result.ok() && result.get().status == 200)
+                       release = parseRelease(result.get().body, currentVersion(), baseURL);
+                   if (!release) {
+                       if (force) setAvailable(std::nullopt);
+                   } else if (force || defaults_.text(dismissedKey) != release->version) {
+                       setAvailable(release);
+                   }
+                   if (done) done(release);
+               });
+}
+
+void UpdateCenter::dismiss() {
+    if (available_) defaults_.set(dismissedKey, DefaultsValue{available_->version});
+    setAvailable(std::nullopt);
+}
+
+}  // namespace pelmora
