@@ -5,6 +5,7 @@
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/EditorView.h"
+#include "ui/montage/MontageWorkspace.h"
 
 namespace pelmora {
 
@@ -23,6 +24,7 @@ RootView::Screens makeScreens() {
 }
 
 std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
+    installMontageViews();
     auto window = std::make_unique<MainWindow>(app, makeScreens());
     new AppCommands(*window, app);
     return window;

@@ -325,7 +325,9 @@ public:
     // back: `lastSaved` is set only when the file was written, and the project counts as saved
     // unless it changed meanwhile; a failure shows one error toast and leaves the project
     // unsaved for the next change to retry. `ProjectStore::finishPendingSave` waits for it.
-    void save();
+    // `done` hears whether the file was written, once the outcome is back (not when the
+    // editor was torn down meanwhile).
+    void save(std::function<void(bool written)> done = {});
     bool hasPendingSave() const {
         return saveTask_ && saveTask_->isPending();
     }
@@ -781,6 +783,10 @@ public:
     // thread, also when the editor has been closed meanwhile.
     void exportCarouselPages(const std::filesystem::path& folder, const std::string& format,
                              double scale, std::function<void(CarouselExport)> done);
+    // "<base> 01.<extension>": the base name, a space, the page's position from 1 in at least
+    // two digits, a point and the extension.
+    static std::string makePageFileName(std::string_view base, std::size_t index,
+                                        std::string_view extension);
     // The export's work on the calling thread. Throws the file system's error or an AIError
     // "Page n couldn't be rendered.".
     static std::vector<std::filesystem::path> writeCarouselPages(

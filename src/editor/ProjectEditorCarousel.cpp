@@ -18,6 +18,11 @@ std::string carouselPageFileName(std::string_view base, std::size_t index,
     return fmt::format("{} {:02d}.{}", base, index + 1, extension);
 }
 
+std::string ProjectEditor::makePageFileName(std::string_view base, std::size_t index,
+                                            std::string_view extension) {
+    return carouselPageFileName(base, index, extension);
+}
+
 void ProjectEditor::pagesToVideo() {
     std::set<Uuid> inVideo;
     for (const Track& track : project_.timeline.tracks)

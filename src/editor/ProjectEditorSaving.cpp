@@ -46,13 +46,14 @@ void ProjectEditor::scheduleSave() {
     saveTask_ = scheduler_.after(saveDelay, [this] { save(); });
 }
 
-void ProjectEditor::save() {
+void ProjectEditor::save(std::function<void(bool written)> done) {
     if (saveTask_) saveTask_->cancel();
     // The window never waits for the disk: the store's writer encodes and writes this snapshot
     // (a copy sharing the project's elements) and the outcome comes back to the main thread.
     QPointer<ProjectStore> store(&app_.getProjects());
-    store->saveInBackground(project_, [this, alive = alive_, upTo = changesToSave_,
-                                       store](const ProjectStore::SaveOutcome& outcome) {
+    store->saveInBackground(project_, [this, alive = alive_, upTo = changesToSave_, store,
+                                       done = std::move(done)](
+                                          const ProjectStore::SaveOutcome& outcome) {
         // The thumbnail goes to the store, not to the editor, so it completes after a
         // close too.
         if (outcome.written && store)
@@ -64,11 +65,13 @@ void ProjectEditor::save() {
             // Still unsaved: the next change schedules another try.
             unsaved_ = true;
             app_.showToast(std::string(saveFailedMessage), Toast::Style::error);
+            if (done) done(false);
             return;
         }
         // Changes made while the write ran are still to be saved.
         if (upTo == changesToSave_) unsaved_ = false;
         setLastSaved(Date::now());
+        if (done) done(true);
     });
 }
 

@@ -18,15 +18,15 @@ DesktopSeams& current() {
     return seams;
 }
 
-bool showInFileManager(const std::filesystem::path& folder) {
+bool callFileManager(const char* method, const std::filesystem::path& item) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     if (!bus.isConnected() || !bus.interface() ||
         !bus.interface()->isServiceRegistered(service).value())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(service, "/org/freedesktop/FileManager1",
-                                                       service, "ShowFolders");
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(folder.string())).toString()}
+                                                       service, method);
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()}
          << QString();
     return bus.send(call);
 }
@@ -47,15 +47,48 @@ DesktopSeams systemSeams() {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     };
     seams.revealFolder = [](const std::filesystem::path& folder) {
-        if (!showInFileManager(folder))
+        if (!callFileManager("ShowFolders", folder))
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    };
+    seams.revealItem = [](const std::filesystem::path& item) {
+        // Without a file manager on the bus, the folder holding the item opens.
+        if (!callFileManager("ShowItems", item))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(
+                QString::fromStdString(item.parent_path().string())));
+    };
+    seams.chooseSaveFile = [](QWidget* parent, const SavePanelRequest& request,
+                              std::function<void(std::optional<std::filesystem::path>)> done) {
+        auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        QStringList filters;
+        for (const auto& filter : request.filters) filters << QString::fromStdString(filter);
+        if (!filters.isEmpty()) dialog->setNameFilters(filters);
+        dialog->selectFile(QString::fromStdString(request.suggestedName));
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+            std::optional<std::filesystem::path> chosen;
+            if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+                chosen = dialog->selectedFiles().front().toStdString();
+            done(std::move(chosen));
+        });
+        dialog->open();
     };
     seams.chooseFiles = [](QWidget* parent, const OpenPanelRequest& request,
                            std::function<void(std::vector<std::filesystem::path>)> done) {
         auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles
-                                             : QFileDialog::ExistingFile);
+        dialog->setWindowModality(Qt::WindowModal);
+        if (request.directories) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles
+                                                 : QFileDialog::ExistingFile);
+        }
+        if (!request.prompt.empty())
+            dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
         QStringList filters;
         for (const auto& filter : request.filters) filters << QString::fromStdString(filter);
         if (!filters.isEmpty()) dialog->setNameFilters(filters);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,18 @@ struct OpenPanelRequest {
     // Name filters as the panel shows them ("Pictures (*.png *.jpg)"); empty for any file.
     std::vector<std::string> filters;
     bool multiple = false;
+    // Folders instead of files.
+    bool directories = false;
+    // The accepting button's title; the panel's own when empty.
+    std::string prompt;
+};
+
+struct SavePanelRequest {
+    std::string title;
+    // The file name the panel suggests.
+    std::string suggestedName;
+    // Name filters as the panel shows them ("GIF (*.gif)"); empty for any file.
+    std::vector<std::string> filters;
 };
 
 struct QuestionRequest {
@@ -33,6 +46,13 @@ struct DesktopSeams {
     std::function<void(QWidget* parent, const OpenPanelRequest& request,
                        std::function<void(std::vector<std::filesystem::path>)> done)>
         chooseFiles;
+    // Asks where to save a file; answers the chosen path (none when cancelled), later, on the
+    // main thread.
+    std::function<void(QWidget* parent, const SavePanelRequest& request,
+                       std::function<void(std::optional<std::filesystem::path>)> done)>
+        chooseSaveFile;
+    // Shows a file (or folder) selected in the file manager.
+    std::function<void(const std::filesystem::path& item)> revealItem;
     // Asks a question window-modally; answers later, on the main thread.
     std::function<void(QWidget* parent, const QuestionRequest& request,
                        std::function<void(bool accepted)> done)>
@@ -55,6 +75,11 @@ inline void chooseFiles(QWidget* parent, const OpenPanelRequest& request,
                         std::function<void(std::vector<std::filesystem::path>)> done) {
     seams().chooseFiles(parent, request, std::move(done));
 }
+inline void chooseSaveFile(QWidget* parent, const SavePanelRequest& request,
+                           std::function<void(std::optional<std::filesystem::path>)> done) {
+    seams().chooseSaveFile(parent, request, std::move(done));
+}
+inline void revealItem(const std::filesystem::path& item) { seams().revealItem(item); }
 inline void ask(QWidget* parent, const QuestionRequest& request,
                 std::function<void(bool)> done) {
     seams().ask(parent, request, std::move(done));

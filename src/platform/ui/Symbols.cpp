@@ -90,6 +90,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"square.on.circle", 0xe574},                // category
         {"camera.filters", 0xe43b},                  // photo_filter
         {"rectangle.righthalf.inset.filled.arrow.right", 0xe915},  // compare_arrows
+        {"paintbrush.pointed.fill", 0xe3ae},         // brush
+        {"film.stack.fill", 0xe02c},                 // movie
+        {"cube.transparent.fill", 0xe9fe},           // view_in_ar
+        {"eye", 0xe8f4},                             // visibility
     };
     return table;
 }

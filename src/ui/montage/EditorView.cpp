@@ -1,24 +1,32 @@
 #include "ui/montage/EditorView.h"
 
-#include <QButtonGroup>
+#include <QDialog>
 #include <QGraphicsOpacityEffect>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "ui/design/DesignWorkspace.h"
-#include "ui/montage/FullPreview.h"
-#include "ui/montage/MontageWorkspace.h"
-#include "ui/shell/ChromeButton.h"
+#include "ui/montage/EditorTopBar.h"
+#include "ui/montage/ExportRun.h"
+#include "ui/montage/ExportSheet.h"
+#include "ui/shell/SheetHost.h"
 #include "ui/shell/Theme.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 namespace {
 
-// The workspace's stage: the backdrop the design canvas and the montage preview stand on.
+EditorView::Makers& installedMakers() {
+    static EditorView::Makers makers;
+    return makers;
+}
+
+// The stage a workspace without a view of its own shows.
 class Stage : public QWidget {
 public:
     using QWidget::QWidget;
@@ -30,104 +38,165 @@ protected:
     }
 };
 
+
 }  // namespace
 
+void EditorView::setMakers(Makers makers) { installedMakers() = std::move(makers); }
+
 EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
-    : QWidget(parent), app_(app), editor_(editor) {
+    : QWidget(parent), app_(app), editor_(editor), editorAlive_(editor.watchAlive()),
+      shownWorkspace_(editor.getWorkspace()) {
     setObjectName("editor");
+    exportRun_ = new ExportRun(app_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(barHeight);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 0, 14, 0);
-    row->setSpacing(12);
-    home_ = new ChromeButton("Home", "chevron.left", ChromeButton::Kind::quiet, bar);
-    home_->setToolTip("Save and go back to the home screen");
-    connect(home_, &QAbstractButton::clicked, this, [this] { app_.closeEditor(); });
-    row->addWidget(home_);
-    name_ = new QLabel(bar);
-    name_->setFont(Theme::bodyMedium());
-    QPalette palette = name_->palette();
-    palette.setColor(QPalette::WindowText, Theme::textPrimary());
-    name_->setPalette(palette);
-    row->addWidget(name_);
-    row->addStretch();
-    design_ = new ChromeButton("Design", "paintbrush", ChromeButton::Kind::quiet, bar);
-    montage_ = new ChromeButton("Montage", "film", ChromeButton::Kind::quiet, bar);
-    auto* group = new QButtonGroup(this);
-    for (QAbstractButton* button : {design_, montage_}) {
-        button->setCheckable(true);
-        group->addButton(button);
-        row->addWidget(button);
-    }
-    connect(design_, &QAbstractButton::clicked, this,
-            [this] { editor_.setWorkspace(Workspace::design); });
-    connect(montage_, &QAbstractButton::clicked, this,
-            [this] { editor_.setWorkspace(Workspace::montage); });
-    row->addStretch();
-    // Balances the Home side so the switch stays centred.
-    row->addSpacing(home_->sizeHint().width());
-    layout->addWidget(bar);
-
+    topBar_ = new EditorTopBar(app_, editor_, [this] { setShowsExport(true); }, this);
+    layout->addWidget(topBar_);
     area_ = new Stage(this);
-    layout->addWidget(area_, 1);
     auto* areaLayout = new QVBoxLayout(area_);
     areaLayout->setContentsMargins(0, 0, 0, 0);
-    designWorkspace_ = new DesignWorkspace(editor_, area_);
-    areaLayout->addWidget(designWorkspace_);
+    layout->addWidget(area_, 1);
 
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
-        if (field == EditorField::project || field == EditorField::workspace) follow();
-        if (field == EditorField::showsFullPreview) followFullPreview();
+        if (field == EditorField::workspace) {
+            followWorkspace();
+            followFullPreview();
+        } else if (field == EditorField::showsFullPreview) {
+            followFullPreview();
+        } else if (field == EditorField::documentSheet) {
+            followDocumentSheet();
+        }
     });
-    follow();
+    // The editor leaves the window before it is released: its player stops then.
+    connect(&app_, &AppModel::editorChanged, this, [this] {
+        if (app_.getEditor() != &editor_) leave();
+    });
+    followWorkspace();
+    followFullPreview();
+    followDocumentSheet();
 }
 
-void EditorView::follow() {
-    name_->setText(QString::fromStdString(editor_.getProject().name));
-    design_->setChecked(editor_.getWorkspace() == Workspace::design);
-    designWorkspace_->setVisible(editor_.getWorkspace() == Workspace::design);
-    const bool montage = editor_.getWorkspace() == Workspace::montage;
-    montage_->setChecked(montage);
-    // The montage workspace starts afresh each time it opens (its timeline height too).
-    if (montage && !montageWorkspace_) {
-        montageWorkspace_ = new MontageWorkspace(editor_, area_);
-        area_->layout()->addWidget(montageWorkspace_);
-        montageWorkspace_->show();
-    } else if (!montage && montageWorkspace_) {
-        montageWorkspace_->hide();
-        montageWorkspace_->deleteLater();
-        montageWorkspace_ = nullptr;
+EditorView::~EditorView() {
+    leave();
+    if (exportSheet_) delete exportSheet_.data();
+    if (documentSheet_) delete documentSheet_.data();
+}
+
+void EditorView::leave() {
+    if (left_) return;
+    left_ = true;
+    if (editorAlive_.expired()) return;
+    // Playback stops whether or not the montage was ever shown.
+    MontagePlayer& player = editor_.getPlayer();
+    player.pause();
+    player.stop();
+}
+
+DesignWorkspace* EditorView::designWorkspace() const {
+    return qobject_cast<DesignWorkspace*>(workspaceView_.data());
+}
+
+void EditorView::followWorkspace() {
+    const Workspace workspace = editor_.getWorkspace();
+    if (workspaceView_ && workspace == shownWorkspace_) return;
+    // One child at a time: the one before goes with all its view state.
+    if (workspaceView_) {
+        workspaceView_->hide();
+        workspaceView_->deleteLater();
     }
-    followFullPreview();
+    shownWorkspace_ = workspace;
+    const Makers& makers = installedMakers();
+    QWidget* view = nullptr;
+    switch (workspace) {
+        case Workspace::design:
+            view = new DesignWorkspace(editor_, area_);
+            break;
+        case Workspace::montage:
+            if (makers.montage) view = makers.montage(editor_, area_);
+            break;
+        case Workspace::scene3D:
+            if (makers.scene3D) view = makers.scene3D(editor_, area_);
+            break;
+    }
+    if (!view) view = new Stage(area_);
+    view->setObjectName(QString::fromUtf8(getRawValue(workspace).data()));
+    area_->layout()->addWidget(view);
+    view->show();
+    workspaceView_ = view;
 }
 
 void EditorView::followFullPreview() {
-    // Shown over everything while the montage shows; leaving the montage hides it and keeps
-    // the editor's flag.
-    const bool shown =
-        editor_.getWorkspace() == Workspace::montage && editor_.getShowsFullPreview();
-    if (shown && !fullPreview_) {
-        fullPreview_ = new FullPreview(editor_, this);
-        fullPreview_->setGeometry(rect());
-        auto* fade = new QGraphicsOpacityEffect(fullPreview_);
+    // Only the montage has the full preview, whatever the flag holds elsewhere.
+    const bool shows = editor_.getWorkspace() == Workspace::montage && editor_.getShowsFullPreview() &&
+                       installedMakers().fullPreview;
+    if (shows == (fullPreview_ != nullptr)) return;
+    if (shows) {
+        QWidget* preview = installedMakers().fullPreview(editor_, this);
+        preview->setGeometry(rect());
+        preview->raise();
+        preview->show();
+        fullPreview_ = preview;
+        auto* fade = new QGraphicsOpacityEffect(preview);
         fade->setOpacity(0);
-        fullPreview_->setGraphicsEffect(fade);
-        fullPreview_->show();
-        fullPreview_->raise();
-        Motion::animate(
-            fullPreview_, "fade", std::chrono::milliseconds(200), Motion::Curve::easeInOut,
-            [fade](double t) { fade->setOpacity(t); },
-            [preview = fullPreview_] { preview->setGraphicsEffect(nullptr); });
-    } else if (!shown && fullPreview_) {
-        fullPreview_->hide();
-        fullPreview_->deleteLater();
+        preview->setGraphicsEffect(fade);
+        QPointer<QGraphicsOpacityEffect> alive(fade);
+        Motion::animate(preview, "fade", std::chrono::milliseconds(fullPreviewFadeMs),
+                        Motion::Curve::easeInOut, [alive](double t) {
+                            if (alive) alive->setOpacity(t);
+                        });
+    } else {
+        QPointer<QWidget> leaving = fullPreview_;
         fullPreview_ = nullptr;
-        if (montageWorkspace_) montageWorkspace_->setFocus(Qt::OtherFocusReason);
+        leaving->hide();
+        leaving->deleteLater();
     }
+}
+
+void EditorView::followDocumentSheet() {
+    const std::optional<DocumentSheet> kind = editor_.getDocumentSheet();
+    if (kind.has_value() == (documentSheet_ != nullptr)) return;
+    if (!kind) {
+        documentSheet_->reject();
+        return;
+    }
+    auto* dialog = new QDialog(this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setObjectName("documentSheet");
+    auto* layout = new QVBoxLayout(dialog);
+    if (const auto& maker = installedMakers().documentSheet) {
+        layout->addWidget(maker(editor_, *kind, dialog));
+    } else {
+        layout->addWidget(new QLabel(QString::fromUtf8(SheetHost::unavailableMessage), dialog));
+        auto* close = new QPushButton("Close", dialog);
+        close->setDefault(true);
+        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+        layout->addWidget(close, 0, Qt::AlignRight);
+    }
+    // Closing the sheet, by itself or by the user, clears the request and nothing else.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (documentSheet_ == dialog) documentSheet_ = nullptr;
+        dialog->deleteLater();
+        if (!editorAlive_.expired()) editor_.setDocumentSheet(std::nullopt);
+    });
+    documentSheet_ = dialog;
+    dialog->open();
+}
+
+void EditorView::setShowsExport(bool shows) {
+    if (shows == showsExport()) return;
+    if (!shows) {
+        exportSheet_->reject();
+        return;
+    }
+    auto* sheet = new ExportSheet(editor_, *exportRun_, this);
+    exportSheet_ = sheet;
+    // Closing it, by itself or by the user, runs nothing more; the export goes on.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (exportSheet_ == sheet) exportSheet_ = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
 }
 
 void EditorView::resizeEvent(QResizeEvent* event) {
@@ -138,8 +207,6 @@ void EditorView::resizeEvent(QResizeEvent* event) {
 void EditorView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Theme::background());
-    const QRectF bar(0, 0, width(), barHeight);
-    Theme::drawEdgeLine(p, bar, Theme::Edge::bottom);
 }
 
 }  // namespace pelmora

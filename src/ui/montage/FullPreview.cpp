@@ -10,6 +10,7 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
 #include "ui/montage/EditorGuard.h"
+#include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/TransportBar.h"
@@ -150,6 +151,16 @@ void FullPreview::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void FullPreview::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The keys go back to the montage underneath.
+    if (QWidget* host = parentWidget()) {
+        if (auto* workspace = host->findChild<MontageWorkspace*>()) {
+            workspace->setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 void FullPreview::showEvent(QShowEvent* event) {

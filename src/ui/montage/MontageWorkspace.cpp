@@ -13,6 +13,8 @@
 #include "video/MontagePlayer.h"
 #include "platform/ui/Motion.h"
 #include "ui/montage/EditorGuard.h"
+#include "ui/montage/EditorView.h"
+#include "ui/montage/FullPreview.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
@@ -45,6 +47,17 @@ MontageSlot* makeSlot(const QString& title, const MontageSlots::Factory& factory
 }
 
 }  // namespace
+
+void installMontageViews() {
+    EditorView::Makers makers;
+    makers.montage = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+        return new MontageWorkspace(editor, parent);
+    };
+    makers.fullPreview = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+        return new FullPreview(editor, parent);
+    };
+    EditorView::setMakers(std::move(makers));
+}
 
 MontageSlots& MontageSlots::installed() {
     static MontageSlots installedSlots;

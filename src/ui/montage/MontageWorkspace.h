@@ -34,6 +34,9 @@ struct MontageSlots {
     static MontageSlots& installed();
 };
 
+// Makes the editor view show this workspace for the montage and the full preview over it.
+void installMontageViews();
+
 // A slot: the installed view, or its title on the panel surface the workspace draws.
 class MontageSlot : public QWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,19 @@ public:
             // Panels answer later, as the real one does.
             QTimer::singleShot(0, [done, answer] { done(answer); });
         };
+        seams.revealItem = [this](const std::filesystem::path& item) {
+            revealedItems.push_back(item);
+        };
+        seams.chooseSaveFile = [this](QWidget*, const SavePanelRequest& request,
+                                      std::function<void(std::optional<std::filesystem::path>)> done) {
+            savePanels.push_back(request);
+            std::optional<std::filesystem::path> answer;
+            if (!saveAnswers.empty()) {
+                answer = std::move(saveAnswers.front());
+                saveAnswers.pop_front();
+            }
+            QTimer::singleShot(0, [done, answer] { done(answer); });
+        };
         seams.ask = [this](QWidget*, const QuestionRequest& request,
                            std::function<void(bool)> done) {
             questions.push_back(request);
@@ -53,6 +67,9 @@ public:
     std::vector<std::filesystem::path> revealedFolders;
     std::vector<OpenPanelRequest> panels;
     std::deque<std::vector<std::filesystem::path>> panelAnswers;
+    std::vector<std::filesystem::path> revealedItems;
+    std::vector<SavePanelRequest> savePanels;
+    std::deque<std::optional<std::filesystem::path>> saveAnswers;
     std::vector<QuestionRequest> questions;
     std::deque<bool> questionAnswers;
 

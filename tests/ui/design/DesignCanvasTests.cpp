@@ -9,6 +9,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScrollArea>
+#include <QPointer>
 #include <QUrl>
 #include <QWindow>
 
@@ -554,11 +555,16 @@ TEST_F(DesignCanvasTest, TheEditorShowsTheDesignWorkspace) {
     ASSERT_TRUE(workspace);
     EXPECT_TRUE(workspace->isVisible());
     EXPECT_TRUE(workspace->canvas()->isVisible());
+    // Another workspace replaces it; coming back makes a fresh one.
+    QPointer<DesignWorkspace> shown(workspace);
     ed.setWorkspace(Workspace::montage);
     settle();
-    EXPECT_FALSE(workspace->isVisible());
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_FALSE(view->designWorkspace());
     ed.setWorkspace(Workspace::design);
     settle();
+    workspace = view->designWorkspace();
+    ASSERT_TRUE(workspace);
     testing::saveShot(grab(mainWindow()), "design-workspace-empty-page");
     // Rounded corners: the stage shows inside, the workspace's backdrop at the very corner.
     const QImage shot = grab(*workspace);

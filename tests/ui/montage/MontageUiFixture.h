@@ -30,6 +30,7 @@ class MontageUiTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        installMontageViews();
         // No sound device: the player keeps time by the clock.
         setenv("PULSE_SERVER", "unix:/nonexistent-montage-test", 1);
     }
@@ -58,7 +59,7 @@ protected:
         return *qobject_cast<EditorView*>(mainWindow().rootView()->contentView());
     }
     MontageWorkspace& workspace() {
-        MontageWorkspace* shown = view().montageWorkspace();
+        auto* shown = qobject_cast<MontageWorkspace*>(view().workspaceView());
         EXPECT_TRUE(shown);
         return *shown;
     }

@@ -209,7 +209,7 @@ TEST_F(MontageWorkspaceTest, DockSlotsAndInspectorFollowTheEditor) {
     shown.setTimelineHeight(500);
     editor.setWorkspace(Workspace::design);
     settle();
-    EXPECT_FALSE(view().montageWorkspace());
+    EXPECT_FALSE(qobject_cast<MontageWorkspace*>(view().workspaceView()));
     editor.setWorkspace(Workspace::montage);
     settle();
     EXPECT_EQ(workspace().timelineHeight(), 280);

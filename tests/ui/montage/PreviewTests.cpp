@@ -256,7 +256,7 @@ TEST_F(PreviewTest, TheFullPreviewFillsTheWindowAndTakesSpaceAndEscapeItself) {
     testing::keyClick(&mainWindow(), Qt::Key_F11);
     settle();
     EXPECT_TRUE(editor.getShowsFullPreview());
-    FullPreview* full = view().fullPreview();
+    auto* full = qobject_cast<FullPreview*>(view().fullPreview());
     ASSERT_TRUE(full);
     EXPECT_EQ(full->geometry(), view().rect());
     ASSERT_TRUE(full->hasFocus());
@@ -296,8 +296,8 @@ TEST_F(PreviewTest, TheFullPreviewFillsTheWindowAndTakesSpaceAndEscapeItself) {
     editor.setShowsFullPreview(true);
     settle();
     ASSERT_TRUE(view().fullPreview());
-    testing::click(view().fullPreview()->exitButton(),
-                   QPointF(view().fullPreview()->exitButton()->rect().center()));
+    testing::click(qobject_cast<FullPreview*>(view().fullPreview())->exitButton(),
+                   QPointF(qobject_cast<FullPreview*>(view().fullPreview())->exitButton()->rect().center()));
     settle();
     EXPECT_FALSE(editor.getShowsFullPreview());
     editor.setShowsFullPreview(true);

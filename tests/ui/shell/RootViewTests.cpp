@@ -35,7 +35,8 @@ TEST_F(RootViewTest, HomeEditorAndCreateOverlayStackBelowTheToasts) {
     EXPECT_EQ(root().createOverlay(), nullptr);
 
     ProjectEditor& first = openProject("First");
-    EXPECT_TRUE(colourNear(testing::colourAt(grab(root()), {400, 20}), Theme::background(), 2));
+    // The editor's top bar stands on the bar (deep) background.
+    EXPECT_TRUE(colourNear(testing::colourAt(grab(root()), {400, 20}), Theme::backgroundDeep(), 2));
     EXPECT_EQ(root().content(), RootView::Content::editor);
     auto* editorView = qobject_cast<EditorView*>(root().contentView());
     ASSERT_TRUE(editorView);
