@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "agent/ContextTools.h"
 #include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
 #include "agent/families/PhotoshopTools.h"
@@ -20,7 +21,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::sound, "SoundTools", 1, nullptr},
         {ToolFamily::block, "BlockTools", 1, nullptr},
         {ToolFamily::check, "CheckTools", 1, nullptr},
-        {ToolFamily::context, "ContextTools", 2, nullptr},
+        {ToolFamily::context, "ContextTools", 2, ContextTools::makeTools},
     }};
     return slots;
 }

@@ -86,6 +86,8 @@ public:
     // `AccountCenter::claudeAccessHint`). The model is the `agentModel` setting as typed, or
     // the default model when it is empty.
     std::optional<Configuration> configuration() const;
+    // What the user can do to reach the model (`AccountCenter::claudeAccessHint`).
+    std::string accessHint() const { return account_.claudeAccessHint(); }
 
     // Sends a Messages body (its "model" replaced, "fallbacks" set for the fallback models)
     // and completes with the reply object, or an AIError with the text to show; transport

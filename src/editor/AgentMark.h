@@ -18,6 +18,10 @@ struct AgentMark {
     std::optional<double> time;  // seconds on the timeline, for a mark drawn on the montage
     std::optional<Uuid> pageID;  // the page, for a mark drawn in the design workspace
 
+    // The smallest rectangle holding every point: zero size at the one point, the zero
+    // rectangle without points.
+    Rect bounds() const;
+
     bool operator==(const AgentMark&) const = default;
 };
 PELMORA_HASH(AgentMark, id, points, time, pageID)

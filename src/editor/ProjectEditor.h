@@ -613,6 +613,23 @@ public:
     void toggleTrackMuted(const Uuid& trackID);
     // --- end ClipEdits ---
 
+    // --- AgentMarks (AgentMarks.cpp): what the user points at for the editing agent ---
+    // Makes a mark of a drawn stroke (fractions of the picture) and appends it: points that
+    // are not finite are dropped, the rest clamped to 0...1 and near repeats (within 0.003 on
+    // both axes of the last kept point) dropped; a single point becomes a small plus; more
+    // than 400 points are thinned. The montage stamps the playhead on the frame grid, the
+    // design workspace the page. Nothing happens when no point is left.
+    void addAgentMark(const std::vector<Point>& points);
+    // No marks, and drawing mode off.
+    void clearAgentMarks();
+    // The marks of what is shown, in drawing order: the current page's in the design
+    // workspace, else those drawn less than 0.25 s from the playhead.
+    std::vector<AgentMark> visibleAgentMarks() const;
+    // One line naming what is pointed at ("2 layers selected · 1 mark drawn"); none when
+    // nothing is.
+    std::optional<std::string> describeSelection() const;
+    // --- end AgentMarks ---
+
     // --- ClipSelection (ProjectEditorClipSelection.cpp) ---
     // The word a clip's kind is called by: "picture", "title", "video", "sound", "caption",
     // "block", else "clip".

@@ -393,3 +393,50 @@ test("the layer tools read and change a page's layers", async () => {
     await stopServer(app);
   }
 });
+
+// The context tools as an outside client sees them: the last two of the table, the pointing
+// context as JSON, and the picture of it as a JPEG the client can decode.
+test("the context tools give what the user points at", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    assert.deepEqual(tools.slice(-2).map((t) => t.name), ["get_context", "view_context"]);
+    assert.deepEqual(tools.at(-2).inputSchema.properties, {});
+    assert.deepEqual(tools.at(-1).inputSchema.properties, { time: { type: "number" } });
+    assert.match(tools.at(-1).description, /^A picture of what the user is pointing at: /);
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content;
+    };
+    await call("create_project", { format: "TikTok", name: "Pointing" });
+    await call("switch_workspace", { workspace: "montage" });
+    await call("add_text_clip", { text: "Hello", position: "top" });
+
+    const [context] = await call("get_context", {});
+    const parsed = JSON.parse(context.text);
+    assert.equal(parsed.workspace, "montage");
+    assert.deepEqual(parsed.selected_clips, []);
+    assert.deepEqual(parsed.marks, []);
+    assert.match(parsed.note, /^Boxes are \[x, y, width, height\]/);
+
+    const refused = await client.callTool({ name: "get_context", arguments: { time: 1 } });
+    assert.equal(refused.isError, true);
+    assert.match(refused.content[0].text, /Expected: \.$/);
+
+    for (const args of [{}, { time: 0.5 }, { time: "3" }]) {
+      const [picture] = await call("view_context", args);
+      assert.equal(picture.type, "image");
+      assert.equal(picture.mimeType, "image/jpeg");
+      const bytes = Buffer.from(picture.data, "base64");
+      assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8]);
+      assert.deepEqual([bytes.at(-2), bytes.at(-1)], [0xff, 0xd9]);
+    }
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
