@@ -298,7 +298,11 @@ TEST_F(AgentRunnerTest, CancellingEndsTheWaitAndSendsNothingMore) {
     provider.release();
     EXPECT_EQ(provider.count(), 2u);
     // The change made before stays.
-    EXPECT_EQ(editor.getHistory().applied.size(), 1u);
+    bool kept = false;
+    for (const Track& track : editor.getProject().timeline.tracks)
+        for (const Clip& clip : track.clips)
+            if (const auto* text = clip.layer.content.get<LayerContent::Text>()) kept |= text->text == "Kept";
+    EXPECT_TRUE(kept);
 }
 
 }  // namespace

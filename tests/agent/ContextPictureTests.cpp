@@ -25,9 +25,12 @@ bool isBadgeBlue(const Rgba8& p) { return p.b > 170 && p.r < 80 && p.g > 70 && p
 int luminance(const Rgba8& p) { return (p.r * 3 + p.g * 6 + p.b) / 10; }
 
 int countPixels(const QImage& image, const std::function<bool(const Rgba8&)>& test) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) count += test(probe(image, x, y)) ? 1 : 0;
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* p = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, p += 4) count += test({p[0], p[1], p[2], p[3]}) ? 1 : 0;
+    }
     return count;
 }
 
@@ -40,7 +43,8 @@ protected:
         EXPECT_EQ(result.image.mediaType, "image/jpeg");
         lastBytes = result.image.bytes;
         return QImage::fromData(reinterpret_cast<const uchar*>(lastBytes.data()),
-                                static_cast<int>(lastBytes.size()), "JPEG");
+                                   static_cast<int>(lastBytes.size()), "JPEG")
+            .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     }
     // Red, green and blue shots of 2 s each, filling a frame of the given size.
     ProjectEditor& openColours(double width, double height) {
