@@ -109,9 +109,9 @@ TEST_F(AgentMarksTest, TheSummaryNamesWhatIsPointedAt) {
     const std::string dot = " \xC2\xB7 ";
     const std::string open = "\xE2\x80\x9C", close = "\xE2\x80\x9D selected";
     // 26 characters with an emoji and a decomposed accent, and one more.
-    const std::string name26 = "Cafe\xCC\x81 \xF0\x9F\x8E\x89 abcdefghijklmnopqrstu";
-    const std::string name27 = name26 + "v";
-    const std::string name24 = "Cafe\xCC\x81 \xF0\x9F\x8E\x89 abcdefghijklmnopqrs";
+    const std::string name26 = "Cafe\xCC\x81 \xF0\x9F\x8E\x89 abcdefghijklmnopqrs";
+    const std::string name27 = name26 + "t";
+    const std::string name24 = "Cafe\xCC\x81 \xF0\x9F\x8E\x89 abcdefghijklmnopq";
 
     ProjectEditor& editor = montage();
     EXPECT_EQ(editor.describeSelection(), std::optional<std::string>());
