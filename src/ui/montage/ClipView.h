@@ -74,6 +74,7 @@ public:
     double height() const;
     // Whether the video's sound strip shows: main track, asset known with sound, volume > 0.
     bool showsSoundStrip() const { return showsSoundStrip_; }
+    const FilmstripView& filmstrip() const { return *filmstrip_; }
     // The text of the name chip (for a video with its speed).
     QString chipText() const;
 
