@@ -65,6 +65,25 @@ void paintDiamond(QPainter& painter, QPointF centre) {
     painter.drawPath(diamond);
 }
 
+// Draws the part of a waveform over `frame` that lies between x `from` and `to`: the bars
+// of that stretch only, so a long sound costs what shows of it.
+void paintWaveformSlice(WaveformView& waveform, QPainter& painter, const QRectF& frame,
+                        double from, double to) {
+    const double w = frame.width();
+    const double spacing = WaveformView::kBarSpacing;
+    // Whole bars in from the frame's edge, so that the bars keep their places as it scrolls.
+    const double left = std::max(std::floor((from - frame.left()) / spacing) * spacing, 0.0);
+    const double right = std::min(std::ceil((to - frame.left()) / spacing) * spacing + spacing, w);
+    if (!(right > left) || !(w > 0)) return;
+    const WaveformView::Values whole = waveform.values();
+    WaveformView::Values slice = whole;
+    slice.trimIn = whole.trimIn + whole.sourceDuration * left / w;
+    slice.sourceDuration = whole.sourceDuration * (right - left) / w;
+    waveform.setValues(slice);
+    waveform.paint(painter, QRectF(frame.left() + left, frame.top(), right - left, frame.height()));
+    waveform.setValues(whole);
+}
+
 }  // namespace
 
 ClipView::MenuHook& ClipView::menuHook() {
@@ -209,7 +228,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
             const QRectF strip(frame.left(), frame.bottom() - soundStripHeight, frame.width(),
                                soundStripHeight);
             painter.fillRect(strip.intersected(shown), QColor::fromRgbF(0, 0, 0, 0.45f));
-            soundStrip_->paint(painter, strip);
+            paintWaveformSlice(*soundStrip_, painter, strip, from, to);
         }
         paintChip(painter, shown, false);
         return;
@@ -217,7 +236,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     if (content.is<LayerContent::Audio>()) {
         painter.fillRect(shown, withOpacity(colour, 0.28));
         if (detailed) {
-            waveform_->paint(painter, frame);
+            paintWaveformSlice(*waveform_, painter, frame, from, to);
             if (clip_.duck) LevelLine{gainPoints_, clip_}.paint(painter, frame);
         }
         paintChip(painter, shown, true);
@@ -266,8 +285,6 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     const bool grouped = content.is<LayerContent::Group>() || content.is<LayerContent::Adjustment>();
     painter.fillRect(shown, withOpacity(colour, grouped ? 0.4 : 0.5));
     paintLabel(painter, shown, name, content.getSymbolName());
-    (void)from;
-    (void)to;
 }
 
 void ClipView::paintLabel(QPainter& painter, const QRectF& shown, const QString& title,

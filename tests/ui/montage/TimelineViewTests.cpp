@@ -410,7 +410,18 @@ protected:
         words.text = "Hello";
         text.clips.push_back(media(LayerContent::text(words), 0.5, 3, "Hello"));
         text.clips.push_back(media(LayerContent::text(words), 5, 0.01, "Tiny"));
-        ProjectEditor& editor = openTracks({main, overlay, audio, text});
+        // The kinds drawn as tints, gradients and labels.
+        Track more = makeTrack(TrackKind::overlay);
+        CaptionContent caption;
+        caption.words = {{"every", 0, 0.4, {}}, {"word", 0.4, 0.8, {}}};
+        more.clips.push_back(media(LayerContent::caption(caption), 0, 0.8, "Caption"));
+        more.clips.push_back(media(LayerContent::design(Uuid::random()), 0.8, 0.8, "Page"));
+        more.clips.push_back(media(LayerContent::scene3D(Uuid::random()), 1.6, 0.8, "Scene"));
+        more.clips.push_back(media(LayerContent::block(BlockContent{}), 2.4, 0.8, "Block"));
+        more.clips.push_back(media(LayerContent::group(GroupContent{}), 3.2, 0.8, "Group"));
+        more.clips.push_back(media(LayerContent::color(Fill::color({1, 0, 0, 1})), 4.0, 0.8, "Colour"));
+        ProjectEditor& editor = openTracks({main, overlay, audio, text, more});
+        workspace().setTimelineHeight(360);
         editor.setPixelsPerSecond(150);
         settle();
         return editor;
