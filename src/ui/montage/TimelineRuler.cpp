@@ -76,11 +76,12 @@ void MarkersLayer::paint(QPainter& painter, const std::vector<Marker>& markers, 
 
 void PlayheadLine::paint(QPainter& painter, double x, double height) {
     painter.fillRect(QRectF(x - lineWidth / 2, 0, lineWidth, height), Qt::white);
-    // The head: the triangle's glyph fills about 0.4 of its em; 11 wide as the line's symbol.
+    // The head: the triangle's glyph is about 0.4 of its em wide and stands from 2/24 above
+    // the em's centre to 3/24 below it; drawn 11 wide with its top at the ruler's top.
+    const double em = 2.4 * headSize;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintTimelineSymbol(painter, "arrowtriangle.down.fill", QPointF(x, headSize / 2 - 2 - 6),
-                        2.4 * headSize, Qt::white);
+    paintTimelineSymbol(painter, "arrowtriangle.down.fill", QPointF(x, em * 2 / 24), em, Qt::white);
     painter.restore();
 }
 

@@ -475,8 +475,14 @@ void TimelineTracksArea::mouseDoubleClickEvent(QMouseEvent* event) {
             if (const auto hit = g.clipAt(p.x(), p.y(), editor_.getSelectedClips())) {
                 const Clip& clip = g.timeline().tracks[hit->trackIndex].clips[hit->clipIndex];
                 press_ = Press::none;
-                // The first click has selected it; this may take the editor to design.
-                if (ClipView* view = clipView(clip.id)) view->doubleClick();
+                // The first click has selected it. Opening it in design replaces the montage
+                // workspace, so it runs once this event is over.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, id = clip.id] {
+                        if (ClipView* view = clipView(id)) view->doubleClick();
+                    },
+                    Qt::QueuedConnection);
                 return;
             }
         }
