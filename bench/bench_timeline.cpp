@@ -198,11 +198,16 @@ struct Shown {
     bool loadVisible() {
         return pump(std::chrono::seconds(60), [&] {
             const TimelineGeometry& g = tracks().timelineGeometry();
-            const double right = tracks().toTimeline(QPointF(tracks().viewport()->width(), 0)).x();
-            for (const Track& track : g.timeline().tracks) {
-                for (const Clip& clip : track.clips) {
+            const QPointF corner = tracks().toTimeline(
+                QPointF(tracks().viewport()->width(), tracks().viewport()->height()));
+            const double right = corner.x();
+            for (const TimelineRow& row : g.rows()) {
+                if (row.top > corner.y()) continue;  // rows out of sight load nothing
+                for (const Clip& clip : g.timeline().tracks[row.index].clips) {
                     if (!clip.layer.content.is<LayerContent::Image>()) continue;
                     if (clip.start * g.pixelsPerSecond() > right) continue;
+                    if ((clip.start + clip.duration) * g.pixelsPerSecond() < corner.x() - tracks().viewport()->width())
+                        continue;
                     const ClipView* v = tracks().clipView(clip.id);
                     if (!v || v->filmstrip().frames().empty()) return false;
                 }

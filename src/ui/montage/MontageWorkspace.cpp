@@ -58,9 +58,13 @@ void installMontageViews() {
         return new FullPreview(editor, parent);
     };
     EditorView::setMakers(std::move(makers));
-    MontageSlots::installed().timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
-        return new TimelineView(editor, parent);
-    };
+    // The timeline fills its slot unless another view was installed there first.
+    MontageSlots& views = MontageSlots::installed();
+    if (!views.timelineView) {
+        views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+            return new TimelineView(editor, parent);
+        };
+    }
 }
 
 MontageSlots& MontageSlots::installed() {
