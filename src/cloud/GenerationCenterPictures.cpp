@@ -112,8 +112,8 @@ Task<std::vector<Asset>> GenerationCenter::generateImage(std::string prompt, AIM
             throwIfCancelled(job.cancel);
             bool cutOut = false;
             if (sticker) {
-                std::optional<std::string> subject =
-                    co_await onWorker([bytes] { return cutOutSubject(bytes); });
+                auto cutting = onWorker([bytes] { return cutOutSubject(bytes); });
+                std::optional<std::string> subject = co_await cutting;
                 throwIfCancelled(job.cancel);
                 if (subject) {
                     bytes = std::move(*subject);

@@ -89,8 +89,9 @@ Task<Asset> GenerationCenter::generateVoice(std::string text, VoiceChoice voice)
 Task<Asset> GenerationCenter::speakLocally(std::string text, VoiceChoice::System voice) {
     const AliveToken::Watch alive = alive_.watch();
     const float rate = defaultSpeechRate();
-    const std::optional<fs::path> file = co_await onWorker(
-        [text, id = voice.id, rate] { return LocalVoices::synthesize(text, id, rate); });
+    auto speaking =
+        onWorker([text, id = voice.id, rate] { return LocalVoices::synthesize(text, id, rate); });
+    const std::optional<fs::path> file = co_await speaking;
     if (!file) throw AIError(std::string(speechFailedMessage));
     if (!alive.isAlive()) {
         Transcriber::removeFile(*file);
@@ -110,8 +111,8 @@ Task<CustomVoice> GenerationCenter::cloneVoice(fs::path recording, std::string n
                                                CancelToken cancel) {
     if (!cancel) cancel = makeCancelToken();
     const AliveToken::Watch alive = alive_.watch();
-    const std::optional<MediaProbe> probe =
-        co_await onWorker([recording] { return probeMediaFile(recording); });
+    auto measuring = onWorker([recording] { return probeMediaFile(recording); });
+    const std::optional<MediaProbe> probe = co_await measuring;
     throwIfCancelled(cancel);
     if (!probe) throw AIError(std::string(unreadableRecordingMessage));
     // A length the file does not state, or one that is not a number, is no length at all.
@@ -120,11 +121,12 @@ Task<CustomVoice> GenerationCenter::cloneVoice(fs::path recording, std::string n
         throw AIError(std::string(tooShortMessage));
 
     const Transcriber::Range range{0, std::min(seconds, longestCloneSample)};
-    const TemporaryFile sample(
-        co_await onWorker([recording, range] { return Transcriber::exportAudio(recording, range); }));
+    auto exporting =
+        onWorker([recording, range] { return Transcriber::exportAudio(recording, range); });
+    const TemporaryFile sample(co_await exporting);
     throwIfCancelled(cancel);
-    const std::optional<std::string> bytes =
-        co_await onWorker([path = sample.path()] { return readWholeFile(path); });
+    auto reading = onWorker([path = sample.path()] { return readWholeFile(path); });
+    const std::optional<std::string> bytes = co_await reading;
     throwIfCancelled(cancel);
     if (!bytes) throw AIError(std::string(Transcriber::exportFailedText));
 

@@ -73,6 +73,10 @@ Box::~Box() {
 bool Box::take(const std::int16_t* samples, std::size_t count, int sampleRate) {
     if (done_) return false;
     if (count == 0) return true;
+    if (!writer_ && std::all_of(samples, samples + count, [](std::int16_t s) { return s == 0; })) {
+        leadingSilence_ += count;
+        return true;
+    }
     try {
         if (!writer_) {
             AudioFileSettings settings;
@@ -80,6 +84,10 @@ bool Box::take(const std::int16_t* samples, std::size_t count, int sampleRate) {
             settings.channels = 1;
             settings.format = AudioSampleFormat::int16;
             writer_ = AudioFileWriter::create(file_, settings);
+            if (leadingSilence_ > 0) {
+                buffer_.assign(leadingSilence_, 0.0f);
+                writer_->write(buffer_.data(), leadingSilence_);
+            }
         }
         buffer_.resize(count);
         for (std::size_t i = 0; i < count; ++i) buffer_[i] = samples[i] / 32768.0f;

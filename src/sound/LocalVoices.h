@@ -39,8 +39,10 @@ bool requestPersonalVoice();
 // The words per minute of a rate: 0 gives 80, 0.5 gives 175, 1 gives 450, linear between.
 int wordsPerMinute(float rate);
 
-// One synthesis: writes the buffers as they come into the file, made on the first one; after
-// the end or a failure it takes nothing more. A failed write deletes what was written.
+// One synthesis: writes the buffers as they come into the file, made on the first one that
+// holds sound (the silence before it is written then, so timing is kept; a synthesis of
+// nothing but silence made no audio); after the end or a failure it takes nothing more. A
+// failed write deletes what was written.
 class Box {
 public:
     explicit Box(std::filesystem::path file);
@@ -58,6 +60,8 @@ private:
     std::unique_ptr<AudioFileWriter> writer_;
     std::exception_ptr failure_;
     std::vector<float> buffer_;
+    // Silent samples received before the first sound.
+    std::size_t leadingSilence_ = 0;
     bool done_ = false;
 };
 

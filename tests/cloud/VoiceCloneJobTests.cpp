@@ -60,12 +60,14 @@ protected:
         EXPECT_TRUE(readback.opened);
         const auto* audio = readback.first(AVMEDIA_TYPE_AUDIO);
         EXPECT_NE(audio, nullptr);
-        if (audio) EXPECT_EQ(audio->codec, AV_CODEC_ID_AAC);
+        if (audio) {
+            EXPECT_EQ(audio->codec, AV_CODEC_ID_AAC);
+        }
         return readback.duration;
     }
 
     std::filesystem::path temporary_ = scratch / "tmp";
-    std::optional<ScopedEnvironment> tmpdir_;
+    std::optional<testing::ScopedEnvironment> tmpdir_;
 };
 
 TEST_F(VoiceCloneTest, SendsAtMostTwoMinutesOfLongEnoughRecordings) {

@@ -96,7 +96,9 @@ TEST_F(GenerationTest, ModelVoicesSendTheirRequestsAndSaveMP3) {
         EXPECT_EQ(path, c.path);
         EXPECT_EQ(body, c.body);
         // Whole numbers stay whole in the request.
-        if (body.contains("voice_setting")) EXPECT_TRUE(body["voice_setting"]["speed"].is_number_integer());
+        if (body.contains("voice_setting")) {
+            EXPECT_TRUE(body["voice_setting"]["speed"].is_number_integer());
+        }
         EXPECT_NEAR(settings->spentUSD() - before, c.usd, 1e-12);
         const Asset& voice = std::get<1>(result.outcome);
         EXPECT_TRUE(voice.fileName.ends_with(".mp3"));

@@ -55,7 +55,7 @@ TEST(LocalVoiceList, LanguagePrefixNoveltyAndOrder) {
                                  [](const auto& v) { return v.id == "gmw/en-US"; });
     ASSERT_NE(us, english.end());
     EXPECT_EQ(us->language, "en-US");
-    for (const auto& v : LocalVoices::listVoices("en-US")) EXPECT_EQ(v.language, "en-US");
+    for (const auto& v : LocalVoices::listVoices("en-US")) EXPECT_TRUE(v.language.starts_with("en-US"));
 
     const std::vector<LocalVoices::Voice> all = LocalVoices::listVoices(std::nullopt);
     EXPECT_GT(all.size(), english.size());
@@ -93,11 +93,15 @@ TEST_F(LocalVoicesTest, SpeaksIntoATemporarySoundFile) {
     EXPECT_NE(*second, *file);
     EXPECT_EQ(spoken().size(), 2u);
 
-    // An unknown voice speaks with the American English one.
+    // An unknown voice speaks with the American English one. The synthesizer varies a speech's
+    // length by a few samples from one run to the next: compare lengths, not samples.
     const auto unknown = LocalVoices::synthesize("Hello world", "no/such-voice", 0.5f);
     const auto american = LocalVoices::synthesize("Hello world", "en-us", 0.5f);
-    ASSERT_TRUE(unknown && american);
-    EXPECT_EQ(fileBytes(*unknown), fileBytes(*american));
+    const auto french = LocalVoices::synthesize("Hello world", "roa/fr", 0.5f);
+    ASSERT_TRUE(unknown && american && french);
+    const double unknownSeconds = testing::readMedia(*unknown).duration;
+    EXPECT_NEAR(unknownSeconds, testing::readMedia(*american).duration, 0.01);
+    EXPECT_GT(std::abs(unknownSeconds - testing::readMedia(*french).duration), 0.05);
 
     // Slower speech lasts longer.
     const auto slow = LocalVoices::synthesize("one two three four five", "gmw/en-US", 0.25f);

@@ -114,12 +114,16 @@ std::string firstLanguage(const char* languages) {
 std::string bcp47(std::string_view language) {
     std::string out;
     std::size_t start = 0;
+    // After a singleton ("x" of private use) the pieces keep their case.
+    bool extension = false;
     for (int part = 0; start <= language.size(); ++part) {
         std::size_t end = language.find_first_of("-_", start);
         if (end == std::string_view::npos) end = language.size();
         std::string piece(language.substr(start, end - start));
         bool alpha = !piece.empty();
         for (char c : piece) alpha = alpha && std::isalpha(static_cast<unsigned char>(c));
+        if (part > 0 && piece.size() == 1) extension = true;
+        if (extension) alpha = false;
         for (std::size_t i = 0; i < piece.size(); ++i) {
             const auto c = static_cast<unsigned char>(piece[i]);
             if (part == 0) {
