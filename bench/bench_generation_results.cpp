@@ -1,7 +1,7 @@
 // A 60 MB clip result of a generation job fetched over loopback and saved into the media
 // library (the transfer on the event loop, the size cap, the check of the answer, the atomic
 // write and the probe), against a bare libcurl download of the same file into memory from the
-// same cpp-httplib server. Each reports the peak resident memory of its runs ("peakMB").
+// same cpp-httplib server; the download alone beside it too. Each reports the peak resident memory of its runs ("peakMB").
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -57,7 +57,8 @@ double takePeakMB() {
     return kb / 1024;
 }
 
-void BM_FetchAndSaveClip60MB(benchmark::State& state) {
+// The job's steps: the download alone, or the download and the save.
+void fetchClip(benchmark::State& state, bool save) {
     bench::benchApplication();
     clip();
     const std::string url = server().url() + "/files/clip.mp4";
@@ -84,6 +85,7 @@ void BM_FetchAndSaveClip60MB(benchmark::State& state) {
             state.SkipWithError("download failed");
             break;
         }
+        if (!save) continue;
         const std::optional<Asset> saved =
             center.saveResult(std::get<1>(fetched->outcome), "Clip", "mp4", AssetKind::video,
                               AssetOrigin::generated("Kling 3", "clip"), {});
@@ -96,7 +98,15 @@ void BM_FetchAndSaveClip60MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * std::int64_t(kClipBytes));
     std::filesystem::remove_all(folder);
 }
+void BM_FetchAndSaveClip60MB(benchmark::State& state) {
+    fetchClip(state, true);
+}
 BENCHMARK(BM_FetchAndSaveClip60MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FetchClip60MB(benchmark::State& state) {
+    fetchClip(state, false);
+}
+BENCHMARK(BM_FetchClip60MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 size_t collect(char* data, size_t size, size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
