@@ -256,6 +256,41 @@ std::optional<Asset> GenerationCenter::saveResult(std::string_view bytes, std::s
     return library_.addData(bytes, kind, std::move(name), extension, origin, std::move(tags));
 }
 
+std::string GenerationCenter::pngDataURL(std::string_view bytes) {
+    return "data:image/png;base64," + encodeBase64(bytes);
+}
+
+Task<Asset> GenerationCenter::runSingleResult(SingleResultJob spec) {
+    const AliveToken::Watch alive = alive_.watch();
+    const PendingJob job = beginJob(spec.kind, spec.cardPrompt, spec.cardModel);
+    std::optional<Asset> asset;
+    std::exception_ptr failure;
+    try {
+        Task<Json> running =
+            run(spec.endpoint, std::move(spec.input), job.progress, spec.usd, job.cancel);
+        const Json output = co_await running;
+        throwIfCancelled(job.cancel);
+        std::vector<std::string> urls;
+        FalClient::collectURLs(output, urls);
+        if (urls.empty()) throw AIError(std::string(spec.noResultMessage));
+        Task<std::string> fetching = fetchResult(urls.front(), job.cancel);
+        const std::string bytes = co_await fetching;
+        throwIfCancelled(job.cancel);
+        const std::string extension =
+            spec.extension.empty() ? musicExtension(urls.front()) : spec.extension;
+        asset = saveResult(bytes, std::move(spec.name), extension, spec.kind, spec.origin,
+                           std::move(spec.tags));
+        if (!asset) throw AIError(std::string(couldNotSaveMessage));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A centre that went cancelled the job: its card went with it.
+    if (!alive.isAlive()) throw TaskCancelled();
+    endJob(job, failure);
+    if (failure) std::rethrow_exception(failure);
+    co_return std::move(*asset);
+}
+
 std::string GenerationCenter::nameFromPrompt(std::string_view prompt) {
     const std::vector<std::string_view> words =
         splitCharacters(prompt, [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); });

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "cloud/AIModels.h"
 #include "cloud/AccountCenter.h"
 #include "cloud/FalClient.h"
+#include "cloud/VoiceChoice.h"
 #include "model/Asset.h"
 #include "model/Json.h"
 #include "model/Uuid.h"
@@ -80,6 +83,27 @@ public:
     static constexpr std::string_view couldNotSaveMessage = "Couldn't save the file";
     static constexpr std::string_view unnamedCreation = "AI creation";
     static constexpr std::string_view jobsPath = "api/v1/studio/jobs";
+
+    // The jobs' texts.
+    static constexpr std::string_view stickerSuffix =
+        ", isolated sticker on a plain white background, no shadow";
+    static constexpr std::string_view noVideoMessage = "No video came back";
+    static constexpr std::string_view noSoundMessage = "No sound came back";
+    static constexpr std::string_view noImageMessage = "No image came back";
+    static constexpr std::string_view speechFailedMessage = "Speech synthesis failed";
+    static constexpr std::string_view tooShortMessage = "At least 10 seconds of speech are needed.";
+    static constexpr std::string_view cloneRefusedMessage = "Voice cloning was refused";
+    static constexpr std::string_view unreadableRecordingMessage =
+        "Couldn't read the sound: the recording isn't a sound file";
+    // Voice cloning: the shortest recording taken, and how much of a longer one is sent.
+    static constexpr double shortestRecording = 10;
+    static constexpr double longestCloneSample = 120;
+    static constexpr std::string_view cloneEndpoint = "fal-ai/minimax/voice-clone";
+    static constexpr double clonePrice = 1.5;
+    static constexpr std::string_view fillEndpoint = "fal-ai/flux-pro/v1/fill";
+    static constexpr double fillPrice = 0.05;
+    static constexpr std::string_view enhanceEndpoint = "fal-ai/real-esrgan";
+    static constexpr double enhancePrice = 0.01;
 
     // The 24 stop words of the tags, in order.
     static constexpr std::string_view stopWords[] = {
@@ -150,8 +174,56 @@ public:
     // The prompt's distinct lower-case words of three letters or more that are not stop words,
     // in order of their scalar values.
     static std::vector<std::string> tagsFromPrompt(std::string_view prompt);
+    // "data:image/png;base64," and the Base64 of the bytes, whatever they are.
+    static std::string pngDataURL(std::string_view bytes);
     // The text a card shows for a failure.
     static std::string describeFailure(std::exception_ptr failure);
+
+    // --- The jobs ----------------------------------------------------------------------------
+    // Pictures from a prompt with an image row: optionally edited from reference pictures (PNG
+    // bytes), as a transparent sticker, or as elements. Gives the saved pictures in the order of
+    // the result (at most `count`); fails with "Couldn't save the file" when pictures came back
+    // but none could be written.
+    Task<std::vector<Asset>> generateImage(std::string prompt, AIModel model, std::string aspect,
+                                           std::optional<std::string> resolution, int count,
+                                           std::vector<std::string> references, bool transparent,
+                                           bool asElement);
+    // The "image_size" preset of an aspect ratio ("9:16" gives "portrait_16_9", …).
+    static std::string imageSizePreset(std::string_view aspect);
+    // One clip from a prompt with a video row, optionally from a start picture (PNG bytes).
+    Task<Asset> generateVideo(std::string prompt, AIModel model, int seconds, std::string aspect,
+                              std::optional<std::string> resolution,
+                              std::optional<std::string> startImage, bool withAudio);
+    // Speech of a text: a system voice on this computer (no card, route or price), or a voice
+    // of the speech models on the route of the moment.
+    Task<Asset> generateVoice(std::string text, VoiceChoice voice);
+    // The pace a system voice speaks at unless told otherwise.
+    static float defaultSpeechRate();
+    // A picture (bytes) changed as the prompt says, by the given image row or the settings'
+    // one; rows without an edit path give way to the first image row.
+    Task<Asset> editImage(std::string picture, std::string prompt,
+                          std::optional<AIModel> model = std::nullopt);
+    // The masked area of a picture painted as the prompt says.
+    Task<Asset> fillImage(std::string picture, std::string mask, std::string prompt);
+    // The picture at twice its resolution.
+    Task<Asset> enhanceImage(std::string picture);
+    // A cloned voice from the first two minutes of a recording of at least 10 seconds, added
+    // to the settings' custom voices. No card; the temporary sound file is removed on every path.
+    Task<CustomVoice> cloneVoice(std::filesystem::path recording, std::string name,
+                                 CancelToken cancel = {});
+    // An instrumental piece of `seconds` seconds from a description.
+    Task<Asset> generateMusic(std::string description, int seconds);
+    // A short sound effect from a description.
+    Task<Asset> generateSoundEffect(std::string description);
+
+    // Receives the pictures a job saved as elements while sharing to the community is on
+    // (the community library's queue installs itself here).
+    using ElementSharing = std::function<void(const std::vector<Asset>&)>;
+    void setElementSharing(ElementSharing share) { shareElements_ = std::move(share); }
+
+    // The file extension a music result takes from its address: the path's extension when it
+    // is 1 to 5 ASCII letters or digits (lower-cased), else "wav".
+    static std::string musicExtension(std::string_view url);
 
     // --- The cloud route ---------------------------------------------------------------------
     // Uploads the input's data URLs, creates a cloud job and polls it every 1.5 s until it ends;
@@ -168,6 +240,24 @@ signals:
     void activeCountChanged();
 
 private:
+    // A job of one result file saved as one asset, through the job frame.
+    struct SingleResultJob {
+        AssetKind kind = AssetKind::image;
+        std::string cardPrompt, cardModel;
+        std::string endpoint;
+        Json input;
+        double usd = 0;
+        std::string_view noResultMessage;
+        std::string name;
+        // The extension, or the music rule applied to the result's address when empty.
+        std::string extension;
+        AssetOrigin origin;
+        std::vector<std::string> tags;
+    };
+    Task<Asset> runSingleResult(SingleResultJob job);
+    // The system voice's path.
+    Task<Asset> speakLocally(std::string text, VoiceChoice::System voice);
+
     void setActiveCount(int count);
     void removeCards(const Uuid& id);
     // Keeps a delayed task until it has run.
@@ -185,6 +275,7 @@ private:
     // The jobs with cards, by card.
     std::map<Uuid, CancelToken> jobs_;
     std::vector<std::unique_ptr<ScheduledTask>> removals_;
+    ElementSharing shareElements_;
     AliveToken alive_;
 };
 

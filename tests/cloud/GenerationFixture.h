@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -96,6 +99,35 @@ protected:
         return runEventsUntil(
             [&] { return job->has_value() || clock.countPending() > waitsBefore; });
     }
+    // What `f` gives while a plain file stands where the media folder should be, so that no
+    // result can be written (whatever the user's rights).
+    template <class F>
+    auto withoutMediaFolder(F f) {
+        MediaLibrary::ensureFolders();
+        const std::filesystem::path media = MediaLibrary::storageRoot() / "Media";
+        const std::filesystem::path away = MediaLibrary::storageRoot() / "Media.away";
+        std::filesystem::rename(media, away);
+        { std::ofstream(media) << "not a folder"; }
+        auto result = f();
+        std::filesystem::remove(media);
+        std::filesystem::rename(away, media);
+        return result;
+    }
+
+    // The model path and the body of the last submission.
+    std::pair<std::string, nlohmann::json> lastSubmission() {
+        const auto sent = fal.submissions();
+        if (sent.empty()) return {};
+        return {sent.back().path.substr(1), nlohmann::json::parse(sent.back().body)};
+    }
+    // Runs a job with the own key to its end and gives its result with the price it recorded.
+    template <class T>
+    std::pair<TaskResult<T>, double> runPriced(Task<T> task) {
+        const double before = settings->spentUSD();
+        TaskResult<T> result = finish(startJob(std::move(task)));
+        return {std::move(result), settings->spentUSD() - before};
+    }
+
     // Drives the job to its end, moving the clock `step` seconds whenever it waits.
     template <class T>
     TaskResult<T> finish(const Running<T>& job, double step = 4) {

@@ -21,7 +21,9 @@ namespace pelmora::testing {
 // - "indexed.mp4": 2 s of 64 x 48 at 10 fps without sound; frame n is a flat grey whose level
 //   tells n (studio-range luma 16 + 10 n; read it back with indexedFrame);
 // - "tone.wav": 1 s of 440 Hz, 16-bit PCM;
-// - "cover.m4a": the tone in AAC with a cover picture.
+// - "cover.m4a": the tone in AAC with a cover picture;
+// - "tone.mp3": the tone in MP3;
+// - "speech-<s>.wav": <s> seconds (a decimal) of a 220 Hz tone, 16 kHz mono 16-bit PCM.
 class MediaFixtures {
 public:
     static const std::filesystem::path& get(const std::string& name) {
@@ -63,6 +65,12 @@ private:
                 " -frames:v 1 -map 0:a -map 1:v -c:a aac -c:v png"
                 " -disposition:v:0 attached_pic " +
                 quote(out));
+        } else if (name == "tone.mp3") {
+            run(tone + " -c:a libmp3lame " + quote(out));
+        } else if (name.starts_with("speech-") && name.ends_with(".wav")) {
+            const std::string seconds = name.substr(7, name.size() - 11);
+            run("-f lavfi -i sine=frequency=220:sample_rate=16000:duration=" + seconds +
+                " -ac 1 -c:a pcm_s16le " + quote(out));
         } else {
             ADD_FAILURE() << "no recipe for " << name;
         }
