@@ -1,5 +1,6 @@
 #include "ui/design/ContextToolbar.h"
 
+#include <QChildEvent>
 #include <QColorDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include "ui/design/ShapeControls.h"
 #include "ui/design/TextControls.h"
 #include "ui/design/ToolbarButton.h"
+#include "ui/shell/Controls.h"
 #include "ui/shell/Theme.h"
 
 namespace pelmora {
@@ -175,12 +177,13 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     });
     line->addWidget(remove);
 
-    // A closing menu lets a waiting rebuild through.
+    // A closing menu or colour panel lets a waiting rebuild through.
     for (QMenu* menu : row_->findChildren<QMenu*>()) {
         connect(menu, &QMenu::aboutToHide, this, [this] {
             if (pending_) scheduleRebuild();
         });
     }
+    for (ColorWell* well : row_->findChildren<ColorWell*>()) well->installEventFilter(this);
     row_->adjustSize();
     row_->setGeometry(0, 0, row_->sizeHint().width(), barHeight);
     row_->show();
@@ -218,6 +221,21 @@ QWidget* ContextToolbar::buildKindPart(const Layer& layer, QWidget* parent) {
         return open;
     }
     return nullptr;
+}
+
+bool ContextToolbar::eventFilter(QObject* watched, QEvent* event) {
+    // A colour well makes its panel on first use: the panel's end lets a waiting rebuild run.
+    if (event->type() == QEvent::ChildAdded) {
+        if (auto* panel = qobject_cast<QColorDialog*>(static_cast<QChildEvent*>(event)->child())) {
+            connect(panel, &QObject::destroyed, this, [this] {
+                if (pending_) scheduleRebuild();
+            });
+            connect(panel, &QDialog::finished, this, [this] {
+                if (pending_) scheduleRebuild();
+            });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ContextToolbar::setAnchor(const QRect& area) {
