@@ -11,6 +11,8 @@
 
 namespace pelmora {
 
+class ProjectEditor;
+
 struct LayerEditing {
     using Change = std::function<void(Layer&)>;
     using Apply = std::function<void(std::string_view name, const Change& change)>;
@@ -18,5 +20,11 @@ struct LayerEditing {
     Apply edit;
     Apply live;
 };
+
+// The editor's selected layers of the current page: `edit` is ProjectEditor::updateDesign and
+// `live` ProjectEditor::updateSelectedLayersLive, which the editor closes 0.7 s after the last
+// step. The pair holds the editor weakly: once the editor is gone or torn down its calls do
+// nothing.
+LayerEditing makeLayerEditing(ProjectEditor& editor);
 
 }  // namespace pelmora

@@ -35,7 +35,6 @@
 #include "editor/EditorHost.h"
 #include "editor/EditorTools.h"
 #include "editor/LayerArrangement.h"
-#include "editor/LayerEditing.h"
 #include "editor/LayerChanges.h"
 #include "editor/RasterPreview.h"
 #include "platform/core/Scheduler.h"
@@ -683,10 +682,6 @@ public:
     // happens when the page has no such layer.
     void updateLayer(const Uuid& layerID, std::string_view name, const LayerChange& change);
     void updateLayerDuringDrag(const Uuid& layerID, const LayerChange& change);
-    // The selected layers of the current page as a LayerEditing: `edit` is updateDesign and
-    // `live` updateSelectedLayersLive. The pair holds the editor weakly: once the editor is
-    // gone its calls do nothing.
-    LayerEditing makeLayerEditing();
     // Hands a change of the group's box, rotation or flips on to its members; the group keeps
     // its old rotation and flips and takes its members' box.
     static void applyGroupChange(Design& page, const Layer& groupBefore);
@@ -985,16 +980,6 @@ public:
     // "Flip canvas horizontal" / "Flip canvas vertical": the page mirrored.
     void flipCanvas(bool horizontal, std::function<void()> done = {});
     // --- end CanvasOrientation ---
-
-    // --- Cutouts (ProjectEditorCutouts.cpp) ---
-    // The image layer of the current page with the id; none for another kind of layer.
-    std::optional<Layer> findImageLayer(const Uuid& layerID) const;
-    // The layer's subject has been cut out: it keeps the automatic mask of that cut.
-    bool isCutOut(const Uuid& layerID) const;
-    // "Restore background": the cut-out's mask goes (the picture stays); a layer that is not
-    // cut out is left as it is. The layer stops being refined.
-    void restoreBackground(const Uuid& layerID);
-    // --- end Cutouts ---
 
     // --- families end ---
 

@@ -7,8 +7,6 @@
 #include <string_view>
 
 #include "editor/ProjectEditor.h"
-
-#include <QPointer>
 #include "model/AspectFit.h"
 #include "render/TextLayout.h"
 
@@ -296,17 +294,6 @@ void ProjectEditor::updateLayer(const Uuid& layerID, std::string_view name,
                                 const LayerChange& change) {
     if (!getCurrentDesign().findLayerIndex(layerID)) return;
     editCurrentDesign(name, [&](Design& page) { changeOneLayer(page, layerID, change); });
-}
-
-LayerEditing ProjectEditor::makeLayerEditing() {
-    const QPointer<ProjectEditor> self(this);
-    return LayerEditing{
-        [self](std::string_view name, const LayerEditing::Change& change) {
-            if (self && self->isAlive()) self->updateDesign(name, change);
-        },
-        [self](std::string_view name, const LayerEditing::Change& change) {
-            if (self && self->isAlive()) self->updateSelectedLayersLive(name, change);
-        }};
 }
 
 void ProjectEditor::updateLayerDuringDrag(const Uuid& layerID, const LayerChange& change) {

@@ -125,7 +125,7 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     line->addWidget(new ToolbarDivider(kDividerHeight, row_));
 
     const Layer& first = layers.front();
-    const LayerEditing editing = editor_.makeLayerEditing();
+    const LayerEditing editing = makeLayerEditing(editor_);
     // 3. Transparency, live.
     line->addWidget(new OpacityMenu(first.opacity, [editing](double value) {
         if (editing.live) editing.live("Opacity", [value](Layer& layer) { layer.opacity = value; });
@@ -194,9 +194,9 @@ QWidget* ContextToolbar::buildKindPart(const Layer& layer, QWidget* parent) {
     auto* app = dynamic_cast<AppModel*>(&editor_.getApp());
     if (layer.isImageLayer()) return new ImageControls(editor_, layer, parent);
     if (const TextContent* text = layer.content.get<LayerContent::Text>())
-        return new TextControls(*text, editor_.makeLayerEditing(), app, parent);
+        return new TextControls(*text, makeLayerEditing(editor_), app, parent);
     if (const ShapeContent* shape = layer.content.get<LayerContent::Shape>())
-        return new ShapeControls(*shape, editor_.makeLayerEditing(), app, parent);
+        return new ShapeControls(*shape, makeLayerEditing(editor_), app, parent);
     if (layer.content.is<LayerContent::Video>()) {
         auto* video = new ToolbarButton("film", "Video", parent);
         video->setObjectName("videoLabel");
@@ -225,7 +225,7 @@ QWidget* ContextToolbar::buildKindPart(const Layer& layer, QWidget* parent) {
 
 bool ContextToolbar::eventFilter(QObject* watched, QEvent* event) {
     // A colour well makes its panel on first use: the panel's end lets a waiting rebuild run.
-    if (event->type() == QEvent::ChildAdded) {
+    if (event->type() == QEvent::ChildPolished) {
         if (auto* panel = qobject_cast<QColorDialog*>(static_cast<QChildEvent*>(event)->child())) {
             connect(panel, &QObject::destroyed, this, [this] {
                 if (pending_) scheduleRebuild();

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "editor/LayerCutouts.h"
 #include "editor/ProjectEditor.h"
 #include "model/LayerMedia.h"
 #include "platform/ui/Desktop.h"
@@ -94,9 +95,9 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     more_->addAction("Set as background", this, [target, id] {
         if (target) target->setAsBackground(id);
     });
-    if (editor_.isCutOut(id)) {
+    if (isCutOut(editor_, id)) {
         more_->addAction("Restore background", this, [target, id] {
-            if (target) target->restoreBackground(id);
+            if (target) restoreBackground(*target, id);
         });
     }
     const ImageContent* image = layer_.content.get<LayerContent::Image>();
@@ -122,7 +123,7 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
 }
 
 void ImageControls::showBackgroundButton() {
-    const bool cutOut = editor_.isCutOut(layer_.id);
+    const bool cutOut = isCutOut(editor_, layer_.id);
     background_->setText(cutOut ? "Refine cutout" : "Remove BG");
     background_->setAccessibleName(background_->text());
     background_->setToolTip(cutOut ? "Erase more or bring the original back with a brush"
@@ -137,7 +138,7 @@ void ImageControls::showBackgroundButton() {
 void ImageControls::removeBackground() {
     const BackgroundRemover& remover = installedRemover();
     if (!remover) return;
-    busy_ = !editor_.isCutOut(layer_.id);
+    busy_ = !isCutOut(editor_, layer_.id);
     showBackgroundButton();
     remover(editor_, layer_.id, [self = QPointer<ImageControls>(this)] {
         if (!self) return;

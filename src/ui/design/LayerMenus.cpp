@@ -1,5 +1,6 @@
 #include "ui/design/LayerMenus.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPointer>
@@ -18,9 +19,7 @@ QString fromView(std::string_view text) {
 long long truncatedPercent(double value) {
     const double percent = value * 100;
     if (!std::isfinite(percent)) return 0;
-    // 0.9 × 100 is 90.00000000000001 and 0.29 × 100 is 28.999999999999996: a hair below a
-    // whole percentage counts as that percentage.
-    return static_cast<long long>(std::trunc(percent + (percent >= 0 ? 1e-9 : -1e-9)));
+    return static_cast<long long>(std::trunc(std::clamp(percent, -1e15, 1e15)));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ QString TextControls::makeFontTitle(const TextStyle& style) {
 
 QString TextControls::makeSizeText(double size) {
     if (!std::isfinite(size)) return "0";
-    return QString::number(static_cast<long long>(std::trunc(size)));
+    // Far beyond any page, the number is still written, not cast out of range.
+    return QString::number(static_cast<long long>(std::trunc(std::clamp(size, -1e15, 1e15))));
 }
 
 TextControls::TextControls(const TextContent& text, LayerEditing editing, AppModel* app,

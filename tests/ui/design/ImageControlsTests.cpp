@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "editor/LayerCutouts.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
 
@@ -121,9 +122,9 @@ TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
     openWith({cut});
     select({0});
     editor().setCutoutRefineID(cut.id);
-    EXPECT_TRUE(editor().isCutOut(cut.id));
+    EXPECT_TRUE(isCutOut(editor(), cut.id));
     pick("moreMenu", "Restore background");
-    EXPECT_FALSE(editor().isCutOut(cut.id));
+    EXPECT_FALSE(isCutOut(editor(), cut.id));
     EXPECT_FALSE(layer(0).mask);
     EXPECT_FALSE(editor().getCutoutRefineID());
     EXPECT_EQ(editor().getUndoName(), "Restore background");

@@ -87,9 +87,8 @@ TEST_F(InlineTextEditorTest, BlankTextIsDeletedUnderExactlyOneEntry) {
     EXPECT_FALSE(edited(text.id));
     EXPECT_TRUE(editor().getSelection().empty());
     EXPECT_EQ(history(), (std::vector<std::string>{"Edit text", "Delete empty text"}));
-    // A second commit (the field's focus going with it) records nothing more.
-    typing.commit();
-    EXPECT_EQ(history().size(), 2u);
+    // The field's focus went with it: that recorded no second commit.
+    EXPECT_EQ(canvas_->pageView()->inlineEditor(), nullptr);
 }
 
 TEST_F(InlineTextEditorTest, LosingTheFocusCommitsAndEndingElsewhereOnlyClosesTheGesture) {

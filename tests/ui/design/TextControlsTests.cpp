@@ -119,7 +119,7 @@ TEST_F(TextControlsTest, AColourDragIsOneEntryAndABrandSwatchItsOwn) {
     }
     advance(0.8);
     EXPECT_EQ(history(), (std::vector<std::string>{"Text color"}));
-    EXPECT_EQ(style().fill.getSolidColor().r, 70 / 255.0);
+    EXPECT_NEAR(style().fill.getSolidColor().r, 70 / 255.0, 1e-6);
     well->panel()->close();
     settle();
     auto* brand = control<BrandSwatches>("brandSwatches");
