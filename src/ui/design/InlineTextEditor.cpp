@@ -170,8 +170,11 @@ InlineTextEditor::InlineTextEditor(ProjectEditor& editor, const Layer& layer, do
     field_->setFocus(Qt::OtherFocusReason);
 }
 
-InlineTextEditor::~InlineTextEditor() {
+InlineTextEditor::~InlineTextEditor() = default;
+
+void InlineTextEditor::dismiss() {
     // 4. On disappearing: the gesture ends (nothing when it is closed already).
+    if (committed_) return;
     committed_ = true;
     if (editor_ && editor_->isAlive()) editor_->endGesture();
 }

@@ -44,6 +44,9 @@ public:
     // Ends the session: closes the gesture, ends the inline editing, and deletes the layer when
     // its text is blank. Runs once; later calls do nothing.
     void commit();
+    // Taken away without a commit (the editing ended elsewhere): only the gesture closes. The
+    // page view calls it before the field goes; afterwards nothing commits.
+    void dismiss();
 
     const Uuid& layerID() const { return layer_.id; }
     QTextEdit* field() const { return field_; }

@@ -178,6 +178,7 @@ void PageView::sync(Size viewport, Rect inViewport) {
         // The editor may be ending itself from inside its own key or focus handling: it goes
         // from the event loop.
         if (inlineEditor_) {
+            if (auto* typing = qobject_cast<InlineTextEditor*>(inlineEditor_.data())) typing->dismiss();
             inlineEditor_->hide();
             inlineEditor_->deleteLater();
         }
