@@ -115,7 +115,10 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
         auto* count = new QLabel(QStringLiteral("%1 items").arg(layers.size()), row_);
         count->setObjectName("itemsLabel");
         count->setFont(Theme::bodyMedium());
-        count->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::textSecondary().name()));
+        // A palette, not a style sheet: the bar is built after every change.
+        QPalette ink = count->palette();
+        ink.setColor(QPalette::WindowText, Theme::textSecondary());
+        count->setPalette(ink);
         line->addWidget(count);
         line->addWidget(new AlignMenu(editor_, row_));
     } else if (QWidget* kind = buildKindPart(layers.front(), row_)) {

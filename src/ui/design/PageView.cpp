@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -177,13 +178,14 @@ void PageView::sync(Size viewport, Rect inViewport) {
     if (!edited || !inlineFactory_ || inlineFor_ != editing) {
         // The editor may be ending itself from inside its own key or focus handling: it goes
         // from the event loop.
-        if (inlineEditor_) {
-            if (auto* typing = qobject_cast<InlineTextEditor*>(inlineEditor_.data())) typing->dismiss();
-            inlineEditor_->hide();
-            inlineEditor_->deleteLater();
-        }
-        inlineEditor_ = nullptr;
+        // Taken out first: closing its gesture announces a change, which syncs again.
+        const QPointer<QWidget> old = std::exchange(inlineEditor_, nullptr);
         inlineFor_.reset();
+        if (auto* typing = qobject_cast<InlineTextEditor*>(old.data())) typing->dismiss();
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
     }
     if (edited && inlineFactory_ && !inlineEditor_) {
         inlineEditor_ = inlineFactory_(*this, *edited, zoom_);

@@ -110,7 +110,9 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     size_->setFont(makeInterfaceFont(12, QFont::Medium));
     size_->setAlignment(Qt::AlignCenter);
     size_->setFixedWidth(32);
-    size_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::textPrimary().name()));
+    QPalette ink = size_->palette();
+    ink.setColor(QPalette::WindowText, Theme::textPrimary());
+    size_->setPalette(ink);
     auto* plus = new ToolbarButton("plus", {}, sizeBox);
     plus->setObjectName("sizePlus");
     plus->setAccessibleName("Larger");
