@@ -105,6 +105,22 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"rectangle.3.group.fill", 0xe871},          // dashboard
         {"paintpalette", 0xe40a},                    // palette
         {"cube.transparent", 0xe9fe},                // view_in_ar
+        // The design canvas's context toolbar.
+        {"circle.lefthalf.filled", 0xe91c},          // opacity
+        {"arrow.left.and.right.righttriangle.left.righttriangle.right", 0xe3e8},  // flip
+        {"lock.fill", 0xe897},                       // lock
+        {"lock.open", 0xe898},                       // lock_open
+        {"plus.square.on.square", 0xe14d},           // content_copy
+        {"align.horizontal.center", 0xe00f},         // align_horizontal_center
+        {"minus", 0xe15b},                           // remove
+        {"bold", 0xe238},                            // format_bold
+        {"italic", 0xe23f},                          // format_italic
+        {"text.alignleft", 0xe236},                  // format_align_left
+        {"text.aligncenter", 0xe234},                // format_align_center
+        {"text.alignright", 0xe237},                 // format_align_right
+        {"textformat.size", 0xe245},                 // format_size
+        {"ellipsis.circle", 0xef64},                 // pending
+        {"line.3.horizontal", 0xe91a},               // line_weight
     };
     return table;
 }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Squircle.h"
+#include "ui/design/ContextToolbar.h"
 #include "ui/design/DesignCanvas.h"
 
 namespace pelmora {
@@ -22,6 +23,7 @@ DesignWorkspace::DesignWorkspace(ProjectEditor& editor, QWidget* parent)
     layout->setContentsMargins(0, 10, 0, 0);
     layout->setSpacing(8);
     layout->addStretch();
+    toolbar_ = new ContextToolbar(editor_, this);
 }
 
 void DesignWorkspace::paintEvent(QPaintEvent*) {
@@ -36,6 +38,7 @@ void DesignWorkspace::resizeEvent(QResizeEvent* event) {
     const QPainterPath clip = makeSquircle(QRectF(QPointF(0, 0), centre.size()), cornerRadius);
     canvas_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
     column_->raise();
+    toolbar_->setAnchor(centre);
 }
 
 }  // namespace pelmora

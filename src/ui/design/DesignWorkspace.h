@@ -1,7 +1,8 @@
 #pragma once
 // The design side of the open project: the page canvas clipped to continuous corners of radius
-// 16 in the centre, under a column kept for the floating context toolbar (empty until that bar
-// exists), on the workspace's deep background with 8 points of padding.
+// 16 in the centre, with the floating context toolbar centred 10 points below its top, under a
+// column kept for the bars that stack below the toolbar, on the workspace's deep background
+// with 8 points of padding.
 
 #include <QWidget>
 
@@ -9,6 +10,7 @@
 
 namespace pelmora {
 
+class ContextToolbar;
 class DesignCanvas;
 
 class DesignWorkspace : public QWidget {
@@ -23,6 +25,7 @@ public:
     DesignCanvas* canvas() const { return canvas_; }
     // The column over the canvas, 10 points from its top, for the context toolbar.
     QWidget* overlayColumn() const { return column_; }
+    ContextToolbar* contextToolbar() const { return toolbar_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +35,7 @@ private:
     ProjectEditor& editor_;
     DesignCanvas* canvas_;
     QWidget* column_;
+    ContextToolbar* toolbar_;
 };
 
 }  // namespace pelmora

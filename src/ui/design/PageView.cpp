@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -20,6 +22,8 @@
 #include "platform/ui/Symbols.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/DesignCanvas.h"
+#include "ui/design/InlineTextEditor.h"
+#include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageCanvas.h"
 #include "ui/shell/Theme.h"
 
@@ -67,6 +71,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return event->ignore();
         page_.pointerRelease(page_.toPage(event->position()), event->modifiers());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        event->accept();
+        page_.openContextMenu(page_.toPage(event->pos()), event->globalPos());
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return event->ignore();
@@ -116,6 +124,9 @@ PageView::PageView(ProjectEditor& editor, QWidget* parent)
       overlay_(new PageOverlay(*this)) {
     setObjectName("pageView");
     setAcceptDrops(true);
+    inlineFactory_ = [](PageView& view, const Layer& layer, double zoom) -> QWidget* {
+        return new InlineTextEditor(view.editor_, layer, zoom, view.pageOrigin(), &view);
+    };
     canvas_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->raise();
     // A view can outlive its editor by a turn of the event loop (another project opened): it
@@ -162,17 +173,26 @@ void PageView::sync(Size viewport, Rect inViewport) {
     if (DesignCanvas::extraSnapY() != lines.y) DesignCanvas::extraSnapY() = lines.y;
 
     // The inline text editor's slot.
-    const std::optional<Uuid>& editing = editor_.getEditingTextID();
+    const std::optional<Uuid> editing = editor_.getEditingTextID();
     std::optional<Layer> edited = editing ? design_.findLayer(*editing) : std::nullopt;
     if (!edited || !inlineFactory_ || inlineFor_ != editing) {
-        delete inlineEditor_;
-        inlineEditor_ = nullptr;
+        // The editor may be ending itself from inside its own key or focus handling: it goes
+        // from the event loop.
+        // Taken out first: closing its gesture announces a change, which syncs again.
+        const QPointer<QWidget> old = std::exchange(inlineEditor_, nullptr);
         inlineFor_.reset();
+        if (auto* typing = qobject_cast<InlineTextEditor*>(old.data())) typing->dismiss();
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
     }
     if (edited && inlineFactory_ && !inlineEditor_) {
         inlineEditor_ = inlineFactory_(*this, *edited, zoom_);
         inlineFor_ = editing;
         if (inlineEditor_) inlineEditor_->raise();
+    } else if (auto* typing = qobject_cast<InlineTextEditor*>(inlineEditor_.data()); typing && edited) {
+        typing->follow(*edited, zoom_, pageOrigin());
     }
     overlay_->update();
     update();
@@ -362,6 +382,17 @@ void PageView::pointerDoubleClick(Point at, Qt::KeyboardModifiers modifiers) {
     gesture_ = Gesture{Nothing{}, at};
     gesture_->target = target;
     if (std::holds_alternative<Nothing>(target)) gesture_.reset();
+}
+
+LayerContextMenu* PageView::openContextMenu(Point at, QPoint globalAt) {
+    if (editorGone_ || !finitePoint(at) || editor_.getTool() != CanvasTool::move) return nullptr;
+    const Target target = hitTest(at);
+    const auto* layer = std::get_if<LayerTarget>(&target);
+    if (!layer) return nullptr;
+    auto* menu = new LayerContextMenu(editor_, layer->id, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalAt);
+    return menu;
 }
 
 void PageView::click(const Uuid& layerID, bool shift) {

@@ -15,7 +15,9 @@
 #include <variant>
 #include <vector>
 
+#include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
 #include "editor/ProjectEditor.h"
@@ -24,6 +26,7 @@
 
 namespace pelmora {
 
+class LayerContextMenu;
 class PageCanvas;
 
 class PageView : public QWidget {
@@ -31,8 +34,8 @@ class PageView : public QWidget {
 
 public:
     static constexpr int margin = 120;
-    // Where a slot of the inline text editor stands (issue of its own): it takes every key
-    // while a text is edited; the page view gives it the layer and the zoom.
+    // Makes the inline text editor, which takes every key while a text is edited; the page view
+    // gives it the layer and the zoom. The text editor of this folder unless replaced.
     using InlineEditorFactory = std::function<QWidget*(PageView&, const Layer&, double zoom)>;
 
     PageView(ProjectEditor& editor, QWidget* parent = nullptr);
@@ -76,6 +79,11 @@ public:
     bool showsSelectionOverlay() const;
 
     void setInlineEditorFactory(InlineEditorFactory factory) { inlineFactory_ = std::move(factory); }
+    // The inline editor shown now, if any.
+    QWidget* inlineEditor() const { return inlineEditor_; }
+    // A secondary click at a point of the "page" space: the context menu of the layer there
+    // (only with the move tool), popped up at `globalAt`; none when no layer is there.
+    LayerContextMenu* openContextMenu(Point at, QPoint globalAt);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -115,7 +123,7 @@ private:
     PageCanvas* canvas_;
     QWidget* overlay_;
     InlineEditorFactory inlineFactory_;
-    QWidget* inlineEditor_ = nullptr;
+    QPointer<QWidget> inlineEditor_;
     std::optional<Uuid> inlineFor_;
 
     // The pointer's gesture: what the press took, where, and the drag's start state.

@@ -430,13 +430,15 @@ TEST_F(DesignCanvasTest, KeysNudgeDeleteEscapeAndPickTools) {
     testing::keyClick(&canvas, Qt::Key_Escape);
     EXPECT_FALSE(editor().getCutoutRefineID());
 
-    // Inline text editing takes every key, Escape included.
+    // Inline text editing takes every key: the canvas's keys do nothing meanwhile.
     editor().setEditingTextID(layer(1).id);
-    testing::keyClick(&canvas, Qt::Key_Escape);
-    testing::keyClick(&canvas, Qt::Key_Delete);
+    EXPECT_FALSE(DesignCanvas::handleKey(editor(), Qt::Key_Escape, {}, {}));
+    EXPECT_FALSE(DesignCanvas::handleKey(editor(), Qt::Key_Delete, {}, {}));
     EXPECT_EQ(editor().getEditingTextID(), layer(1).id);
     EXPECT_EQ(editor().getCurrentDesign().layers.size(), 2u);
     editor().setEditingTextID(std::nullopt);
+    settle();
+    canvas.setFocus();
     testing::keyClick(&canvas, Qt::Key_Delete);
     EXPECT_EQ(editor().getCurrentDesign().layers.size(), 1u);
 }

@@ -1,0 +1,20 @@
+#include "editor/LayerEditing.h"
+
+#include <QPointer>
+
+#include "editor/ProjectEditor.h"
+
+namespace pelmora {
+
+LayerEditing makeLayerEditing(ProjectEditor& editor) {
+    const QPointer<ProjectEditor> target(&editor);
+    return LayerEditing{
+        [target](std::string_view name, const LayerEditing::Change& change) {
+            if (target && target->isAlive()) target->updateDesign(name, change);
+        },
+        [target](std::string_view name, const LayerEditing::Change& change) {
+            if (target && target->isAlive()) target->updateSelectedLayersLive(name, change);
+        }};
+}
+
+}  // namespace pelmora

@@ -1,0 +1,30 @@
+#pragma once
+// The pair through which controls change layers: `edit` makes one named, undoable change;
+// `live` makes one step of a live change (a drag of a slider or colour well, a repeated menu
+// pick) that the target gathers into one undo entry. Both take the undo name and a change of
+// one layer; what they are bound to (the page's selected layers, a clip's layer) is the maker's.
+
+#include <functional>
+#include <string_view>
+
+#include "model/Layer.h"
+
+namespace pelmora {
+
+class ProjectEditor;
+
+struct LayerEditing {
+    using Change = std::function<void(Layer&)>;
+    using Apply = std::function<void(std::string_view name, const Change& change)>;
+
+    Apply edit;
+    Apply live;
+};
+
+// The editor's selected layers of the current page: `edit` is ProjectEditor::updateDesign and
+// `live` ProjectEditor::updateSelectedLayersLive, which the editor closes 0.7 s after the last
+// step. The pair holds the editor weakly: once the editor is gone or torn down its calls do
+// nothing.
+LayerEditing makeLayerEditing(ProjectEditor& editor);
+
+}  // namespace pelmora

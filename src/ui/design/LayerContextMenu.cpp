@@ -1,0 +1,99 @@
+#include "ui/design/LayerContextMenu.h"
+
+#include <QPointer>
+
+#include "editor/ProjectEditor.h"
+
+namespace pelmora {
+
+Clip LayerContextMenu::makeClip(const Layer& layer, double playhead) {
+    Clip clip;
+    clip.layer = layer;
+    clip.layer.id = Uuid::random();
+    clip.start = playhead;
+    clip.duration = clipDuration;
+    clip.trimIn = 0;
+    clip.speed = 1;
+    clip.volume = 1;
+    clip.fadeIn = 0;
+    clip.fadeOut = 0;
+    clip.motionIn = MotionPreset::pop;
+    clip.motionOut = MotionPreset::none;
+    clip.kenBurns = false;
+    return clip;
+}
+
+void LayerContextMenu::sendToVideo(ProjectEditor& editor, const Uuid& layerID) {
+    const std::optional<Layer> layer = editor.getCurrentDesign().findLayer(layerID);
+    if (!layer) return;
+    editor.insertClip(makeClip(*layer, editor.getPlayhead()),
+                      layer->isTextLayer() ? TrackKind::text : TrackKind::overlay, "Send to video");
+    editor.setWorkspace(Workspace::montage);
+}
+
+LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, QWidget* parent)
+    : QMenu(parent) {
+    setObjectName("layerContextMenu");
+    const QPointer<ProjectEditor> target(&editor);
+    const Uuid id = layerID;
+    const std::optional<Layer> layer = editor.getCurrentDesign().findLayer(layerID);
+    // Each command runs on the editor as it is when chosen, if it is still open.
+    const auto item = [this, target](const QString& title, std::function<void(ProjectEditor&)> act) {
+        return addAction(title, this, [target, act = std::move(act)] {
+            if (target && target->isAlive()) act(*target);
+        });
+    };
+
+    item("Copy", [id](ProjectEditor& e) {
+        e.setSelection({id});
+        e.copySelectedLayers();
+    });
+    item("Paste", [](ProjectEditor& e) { e.paste(); });
+    item("Duplicate", [id](ProjectEditor& e) {
+        e.setSelection({id});
+        e.duplicateSelectedLayers();
+    });
+    addSeparator();
+    struct Stacking {
+        const char* title;
+        ArrangeKind kind;
+    };
+    for (const Stacking& s : {Stacking{"Bring to Front", ArrangeKind::front},
+                              Stacking{"Bring forward", ArrangeKind::forward},
+                              Stacking{"Send backward", ArrangeKind::backward},
+                              Stacking{"Send to Back", ArrangeKind::back}}) {
+        item(s.title, [id, kind = s.kind](ProjectEditor& e) {
+            e.setSelection({id});
+            e.arrangeLayer(kind);
+        });
+    }
+    addSeparator();
+    if (layer && layer->isImageLayer()) {
+        item("Edit image", [id](ProjectEditor& e) {
+            e.setSelection({id});
+            e.setImageEditLayerID(id);
+        });
+        item("Set as background", [id](ProjectEditor& e) { e.setAsBackground(id); });
+    }
+    item(layer && layer->isLocked ? "Unlock" : "Lock", [id](ProjectEditor& e) {
+        e.updateLayer(id, "Lock", [](Layer& l) { l.isLocked = !l.isLocked; });
+    });
+    item("Send to video", [id, found = layer.has_value()](ProjectEditor& e) {
+        if (found) sendToVideo(e, id);
+    });
+    addSeparator();
+    QAction* remove = item("Delete", [id](ProjectEditor& e) {
+        e.setSelection({id});
+        e.deleteSelectedLayers();
+    });
+    // Destructive: drawn in red.
+    remove->setProperty("destructive", true);
+}
+
+QAction* LayerContextMenu::findItem(const QString& title) const {
+    for (QAction* action : actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+}  // namespace pelmora
