@@ -94,6 +94,12 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"film.stack.fill", 0xe02c},                 // movie
         {"cube.transparent.fill", 0xe9fe},           // view_in_ar
         {"eye", 0xe8f4},                             // visibility
+        // Settings.
+        {"point.3.connected.trianglepath.dotted", 0xe335},  // device_hub
+        {"internaldrive", 0xe1db},                   // storage
+        {"info.circle", 0xe88f},                     // info_outline
+        {"cloud", 0xe2bd},
+        {"checkmark.seal.fill", 0xe8e8},             // verified_user
     };
     return table;
 }
