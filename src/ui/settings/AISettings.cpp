@@ -66,9 +66,12 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
 
     auto* generation = new SettingsCard("Generation", "Default models for the AI bar.", this);
     images_ = addPicker(generation, "Images");
-    for (const AIModel& model : AIModel::images()) images_->addItem({}, text(model.id));
+    // Texts come with the prices (showPrices); each entry carries its model's id.
+    for (const AIModel& model : AIModel::images())
+        images_->addItem(QString(), QVariant(text(model.id)));
     videos_ = addPicker(generation, "Videos");
-    for (const AIModel& model : AIModel::videos()) videos_->addItem({}, text(model.id));
+    for (const AIModel& model : AIModel::videos())
+        videos_->addItem(QString(), QVariant(text(model.id)));
     agent_ = addPicker(generation, "Agent");
     for (const AgentOption& option : agentOptions) agent_->addItem(option.label, option.id);
     connect(images_, &QComboBox::activated, this, [this](int index) {

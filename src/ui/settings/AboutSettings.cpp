@@ -25,7 +25,9 @@ AboutSettings::AboutSettings(QWidget* parent) : QWidget(parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    line->addWidget(new LogoMark(44, row), 0, Qt::AlignVCenter);
+    auto* mark = new LogoMark(44, row);
+    mark->setObjectName("logoMark");
+    line->addWidget(mark, 0, Qt::AlignVCenter);
     QLabel* engine = makeWrappingLabel(engineText, makeInterfaceFont(12.5),
                                        Theme::textSecondary(), row);
     engine->setObjectName("engine");

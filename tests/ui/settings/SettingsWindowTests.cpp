@@ -72,6 +72,7 @@ TEST_F(SettingsWindowTest, SixTabsEachShowingItsOwnPaneAtAFixedSize) {
         settle();
         EXPECT_EQ(view.tab(), rows[i].id);
         EXPECT_EQ(view.pane()->objectName(), rows[i].pane);
+        testing::saveShot(grab(view), std::string("settings-") + rows[i].id);
         for (const SettingsTab& other : SettingsView::tabs())
             EXPECT_EQ(view.tabButton(other.id)->isSelected(), other.id == tab.id);
     }

@@ -117,7 +117,7 @@ TEST_F(PaneTest, AboutNamesTheVersionTheEngineAndTheNotices) {
         SettingsView& view = window();
         auto& shown = open<AboutSettings>(view, "about");
         EXPECT_EQ(shown.titleLabel()->text(), QString("Pelmora ") + given);
-        auto* mark = shown.findChild<LogoMark*>();
+        auto* mark = static_cast<LogoMark*>(child(shown, "logoMark"));
         ASSERT_TRUE(mark);
         EXPECT_EQ(mark->markSize(), 44);
         const QString engine = labelText(shown, "engine");
