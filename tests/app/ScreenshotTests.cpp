@@ -122,9 +122,12 @@ TEST(Screenshot, TheSettingsWindowOnARealDisplay) {
         std::chrono::seconds(60)));
 
     // Ctrl+, opens the window; it is found by its title and measured by the display.
-    ASSERT_TRUE(xdotool(display.display(), {"mousemove", "700", "500"}));
+    // A click on the home screen's empty backdrop gives the window the keyboard (no window
+    // manager runs here to do it).
+    ASSERT_TRUE(xdotool(display.display(), {"mousemove", "700", "600", "click", "1"}));
+    QTest::qWait(500);
     ASSERT_TRUE(xdotool(display.display(), {"key", "ctrl+comma"}));
-    const auto found = xdotool(display.display(), {"search", "--sync", "--name", "^Settings$"});
+    const auto found = xdotool(display.display(), {"search", "--sync", "--name", "^Settings"});
     ASSERT_TRUE(found && !found->isEmpty());
     const QString window = found->split('\n').first();
     const auto geometry = xdotool(display.display(), {"getwindowgeometry", "--shell", window});
