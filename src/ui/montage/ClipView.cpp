@@ -48,6 +48,15 @@ QString formatNumber(double value, int digits) {
     return written;
 }
 
+// Texts of a clip stand at its leading edge, in at most this width: they are placed by the
+// clip and not by the stretch being drawn, so every repaint puts them in the same place.
+constexpr double textLimit = 2000;
+
+QRectF textBox(const QRectF& frame) {
+    return QRectF(frame.left() + 8, frame.top(), std::min(frame.width(), textLimit) - 16,
+                  frame.height());
+}
+
 QString timeText(double seconds, int fps) {
     return QString::fromStdString(formatTimecodeFrames(seconds, fps));
 }
@@ -230,7 +239,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
             painter.fillRect(strip.intersected(shown), QColor::fromRgbF(0, 0, 0, 0.45f));
             paintWaveformSlice(*soundStrip_, painter, strip, from, to);
         }
-        paintChip(painter, shown, false);
+        paintChip(painter, frame, from, false);
         return;
     }
     if (content.is<LayerContent::Audio>()) {
@@ -239,7 +248,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
             paintWaveformSlice(*waveform_, painter, frame, from, to);
             if (clip_.duck) LevelLine{gainPoints_, clip_}.paint(painter, frame);
         }
-        paintChip(painter, shown, true);
+        paintChip(painter, frame, from, true);
         return;
     }
     if (const auto* words = content.get<LayerContent::Caption>()) {
@@ -252,7 +261,8 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
         const QFont& font = timelineTextFont(10, QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(QColor::fromRgbF(0, 0, 0, 0.8f));
-        const QRectF box = shown.adjusted(8, 0, -8, 0);
+        const QRectF box = textBox(frame);
+        if (box.width() <= 0 || box.right() < from) return;
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetricsF(font).elidedText(joined, Qt::ElideRight, box.width()));
         return;
@@ -261,22 +271,22 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
         painter.fillRect(shown, withOpacity(colour, 0.55));
         QString line = QString::fromStdString(title->text);
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        paintLabel(painter, shown, line, "textformat");
+        paintLabel(painter, frame, from, line, "textformat");
         return;
     }
     if (content.is<LayerContent::DesignRef>()) {
         gradient(withOpacity(Theme::violet(), 0.6), withOpacity(Theme::blue(), 0.5));
-        paintLabel(painter, shown, name, "paintbrush.pointed.fill");
+        paintLabel(painter, frame, from, name, "paintbrush.pointed.fill");
         return;
     }
     if (content.is<LayerContent::SceneRef>()) {
         gradient(withOpacity(Theme::cyan(), 0.55), withOpacity(Theme::violet(), 0.55));
-        paintLabel(painter, shown, name, "cube.transparent.fill");
+        paintLabel(painter, frame, from, name, "cube.transparent.fill");
         return;
     }
     if (const auto* block = content.get<LayerContent::Block>()) {
         gradient(withOpacity(Theme::pink(), 0.55), withOpacity(Theme::violet(), 0.5));
-        paintLabel(painter, shown,
+        paintLabel(painter, frame, from,
                    text(getTitle(block->kind)) + QStringLiteral(" · ") +
                        QString::fromStdString(block->getSummary()),
                    "rectangle.3.group.fill");
@@ -284,15 +294,15 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     }
     const bool grouped = content.is<LayerContent::Group>() || content.is<LayerContent::Adjustment>();
     painter.fillRect(shown, withOpacity(colour, grouped ? 0.4 : 0.5));
-    paintLabel(painter, shown, name, content.getSymbolName());
+    paintLabel(painter, frame, from, name, content.getSymbolName());
 }
 
-void ClipView::paintLabel(QPainter& painter, const QRectF& shown, const QString& title,
-                          std::string_view symbol) const {
+void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from,
+                          const QString& title, std::string_view symbol) const {
     const QFont& font = timelineTextFont(10.5, QFont::DemiBold);
     const double symbolEm = 13;
-    const QRectF box = shown.adjusted(8, 0, -8, 0);
-    if (box.width() <= 0) return;
+    const QRectF box = textBox(frame);
+    if (box.width() <= 0 || box.right() < from) return;
     paintTimelineSymbol(painter, symbol, QPointF(box.left() + symbolEm / 2, box.center().y()),
                         symbolEm, Qt::white);
     const QRectF textBox = box.adjusted(symbolEm + 5, 0, 0, 0);
@@ -303,11 +313,12 @@ void ClipView::paintLabel(QPainter& painter, const QRectF& shown, const QString&
                      QFontMetricsF(font).elidedText(title, Qt::ElideRight, textBox.width()));
 }
 
-void ClipView::paintChip(QPainter& painter, const QRectF& shown, bool top) const {
+void ClipView::paintChip(QPainter& painter, const QRectF& frame, double from, bool top) const {
     const QFont& font = timelineTextFont(9.5, QFont::DemiBold);
     const QFontMetricsF metrics(font);
-    const double room = shown.width() - 8 - 10;
-    if (room <= 0) return;
+    const double room = std::min(frame.width(), textLimit) - 8 - 10;
+    if (room <= 0 || frame.left() + 4 + room + 10 < from) return;
+    const QRectF& shown = frame;
     const QString label = metrics.elidedText(chipText(), Qt::ElideRight, room);
     if (label.isEmpty()) return;
     const double w = metrics.horizontalAdvance(label) + 10;

@@ -102,9 +102,9 @@ private:
     void paintContent(QPainter& painter, const QRectF& frame, const QRectF& shown, double from,
                       double to);
     void paintMarks(QPainter& painter, const QRectF& frame, double from, double to, double pps);
-    void paintLabel(QPainter& painter, const QRectF& shown, const QString& title,
+    void paintLabel(QPainter& painter, const QRectF& frame, double from, const QString& title,
                     std::string_view symbol) const;
-    void paintChip(QPainter& painter, const QRectF& shown, bool top) const;
+    void paintChip(QPainter& painter, const QRectF& frame, double from, bool top) const;
 
     ProjectEditor& editor_;
     Clip clip_;

@@ -10,6 +10,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -508,6 +509,26 @@ TEST_F(TimelineClipsTest, EachKindDrawsItsStripsChipsBadgesAndOutline) {
     if (entry < 0.95) {
         EXPECT_EQ(overView.helpAt(QPointF(150 * entry + 3, 5), 150), "Over");
     }
+    // A thin strip painted alone (a playhead tick) shows what the whole paint shows there:
+    // names and chips stand by their clips, not by the stretch drawn.
+    QImage whole(strip()->size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QImage part = whole;
+    {
+        QPainter p(&whole);
+        tracks().paintStrip(p, QRectF(strip()->rect()));
+    }
+    const QRect thin(int(picture.left()) + 30, 0, 24, strip()->height());
+    {
+        QPainter p(&part);
+        p.setClipRect(thin);
+        tracks().paintStrip(p, QRectF(thin));
+    }
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = thin.left(); x <= thin.right(); ++x)
+            differing += testing::colourDistance(whole.pixelColor(x, y), part.pixelColor(x, y)) > 8;
+    EXPECT_EQ(differing, 0);
     testing::saveShot(grab(timeline()), "timeline-every-kind");
     testing::saveShot(grab(mainWindow()), "timeline-montage");
 }
