@@ -1,7 +1,8 @@
 // The export sheet's hot paths. A page written as a PNG (rendered, encoded and written
 // atomically) at 1080 × 1920 ×1 and on an A4 poster at ×3, with peak memory, beside QPainter
 // drawing the same layers from bitmaps rendered once and Qt writing the PNG. And the main
-// thread's time for one progress report of a movie export while the sheet shows it.
+// thread's time for one progress report of a movie export while the sheet shows it, beside a
+// bare label and bar brought up to date alone.
 
 #include <benchmark/benchmark.h>
 
@@ -10,7 +11,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -147,10 +150,40 @@ void BM_ProgressReportMainThread(benchmark::State& state) {
     for (auto _ : state) {
         fraction = fraction >= 0.99 ? 0 : fraction + 0.001;
         run.reportProgress(number, fraction);
-        sheet->repaint();
+        // What the report asked of the window: layouts and the repaint of what changed (only
+        // those, so the export's own end, queued behind, is not delivered and the run stays).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
+    state.counters["sheet_height"] = sheet->height();
+    if (!run.isRunning()) state.SkipWithError("the run ended: no report was measured");
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+}
+
+// The peer: the least a report can cost, a bare label and bar in a window of their own brought
+// up to date and repainted the same way.
+void BM_ProgressReportBareBarPeer(benchmark::State& state) {
+    QApplication application(argc, argv);
+    Theme::applyTo(application);
+    QWidget window;
+    auto* label = new QLabel(&window);
+    auto* bar = new QProgressBar(&window);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    label->setGeometry(26, 26, 428, 18);
+    bar->setGeometry(26, 48, 428, 6);
+    window.resize(480, 120);
+    window.show();
+    QCoreApplication::processEvents();
+    double fraction = 0;
+    for (auto _ : state) {
+        fraction = fraction >= 0.99 ? 0 : fraction + 0.001;
+        bar->setValue(static_cast<int>(fraction * 1000));
+        label->setText(ExportSheet::makeProgressLabel(fraction));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
 }
 
 }  // namespace
@@ -160,3 +193,4 @@ BENCHMARK(BM_PageExport1080x1920x1_QPainter)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_PageExportA4x3_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PageExportA4x3_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ProgressReportMainThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ProgressReportBareBarPeer)->Unit(benchmark::kMicrosecond)->UseRealTime();

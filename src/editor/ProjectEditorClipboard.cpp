@@ -13,6 +13,8 @@
 
 #include "editor/ProjectEditor.h"
 #include "psd/PSDReader.h"
+#include "platform/imaging/ImageFiles.h"
+#include "platform/media/MediaProbe.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
@@ -21,6 +23,46 @@ namespace {
 // How far pasted layers move from the copied ones, and dropped files from each other.
 constexpr double kPasteOffset = 24;
 constexpr double kDropStep = 30;
+
+// Whether a file can be read as the media its kind says: a picture that decodes (a Photoshop
+// document by its signature: it is kept as a document even when its flattened picture cannot
+// be drawn), a movie with a picture track, a sound with sound, a 3D model that is a file with
+// data. Any thread.
+bool canReadAsMedia(const std::filesystem::path& url) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(url, error) || std::filesystem::file_size(url, error) == 0 ||
+        error)
+        return false;
+    const std::optional<AssetKind> kind = MediaLibrary::kind(url);
+    if (!kind) return false;
+    switch (*kind) {
+        case AssetKind::image:
+            if (ProjectEditor::isPhotoshopFile(url)) return true;
+            // Decoded for real (reduced while decoding where the format allows it): a header
+            // that parses over data that does not is refused too.
+            return !readImageScaled(url, 256).isNull();
+        case AssetKind::video: {
+            const std::optional<MediaProbe> media = probeMediaFile(url);
+            return media && media->video && media->video->width > 0 && media->video->height > 0;
+        }
+        case AssetKind::audio: {
+            const std::optional<MediaProbe> media = probeMediaFile(url);
+            return media && media->hasAudio;
+        }
+        case AssetKind::model:
+            return true;
+    }
+    return false;
+}
+
+// "“a.png” can't be opened", "“a.png” and 2 other files can't be opened".
+std::string makeUnreadableMessage(const std::vector<std::filesystem::path>& files) {
+    const std::string first = "“" + files.front().filename().string() + "”";
+    if (files.size() == 1) return first + " can't be opened";
+    const std::size_t more = files.size() - 1;
+    return first + " and " + std::to_string(more) + (more == 1 ? " other file" : " other files") +
+           " can't be opened";
+}
 
 std::mutex& placerMutex() {
     static std::mutex mutex;
@@ -229,7 +271,15 @@ void ProjectEditor::importDroppedFiles(const std::vector<std::filesystem::path>&
 void ProjectEditor::importPlainFiles(const std::vector<std::filesystem::path>& rest,
                                      std::optional<Point> point) {
     if (rest.empty()) return;
-    const std::vector<Asset> assets = app_.getLibrary().importFiles(rest, AssetOrigin::imported());
+    // Each file is read (pictures decoded, movies and sounds probed) before it lands: one that
+    // cannot be read adds nothing and is named to the user.
+    std::vector<std::filesystem::path> readable;
+    std::vector<std::filesystem::path> unreadable;
+    for (const std::filesystem::path& url : rest)
+        (canReadAsMedia(url) ? readable : unreadable).push_back(url);
+    const std::vector<Asset> assets =
+        readable.empty() ? std::vector<Asset>{}
+                         : app_.getLibrary().importFiles(readable, AssetOrigin::imported());
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const Asset& asset = assets[i];
         if (workspace_ == Workspace::montage) {
@@ -246,6 +296,9 @@ void ProjectEditor::importPlainFiles(const std::vector<std::filesystem::path>& r
             addImageLayer(asset, at, false);
         }
     }
+    if (!unreadable.empty())
+        app_.showToast(makeUnreadableMessage(unreadable), Toast::Style::error);
 }
+
 
 }  // namespace pelmora

@@ -38,6 +38,10 @@ TEST(EditorScreenshot, TheExportSheetOverTheEditorOnARealDisplay) {
         Project project = Project::create(format, "Spring launch");
         Design& page = project.designs.mutableAt(0);
         page.background = Fill::color(RGBA{0.98, 0.55, 0.08, 1});
+        // Two pages, so the sheet shows both of its check boxes.
+        Design second = page;
+        second.id = Uuid::random();
+        project.designs.push_back(second);
         const auto folder = home / "Projects";
         std::filesystem::create_directories(folder);
         std::ofstream(folder / (project.id.toString() + ".json"), std::ios::binary)

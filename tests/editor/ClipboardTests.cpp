@@ -291,21 +291,31 @@ TEST_F(ClipboardTest, DroppedFilesFanOutFromThePoint) {
     const std::filesystem::path picture = writePicture("photo.png", 400, 300);
     const std::filesystem::path sound = testing::MediaFixtures::get("tone.wav");
     const std::filesystem::path missing = scratch / "missing.png";
+    // A picture's and a movie's names over bytes that are neither.
+    const std::filesystem::path broken = scratch.write("broken.png", "\x89PNG\r\n\x1a\nnot a picture");
+    const std::filesystem::path fakeMovie = scratch.write("fake.mp4", "no movie in here at all");
     struct Row {
         std::vector<std::filesystem::path> files;
         std::optional<Point> point;
         Point pictureCentre;
+        std::string error;  // the toast naming what could not be read
     };
     const Row rows[] = {
-        {{picture, sound}, Point{100, 100}, {100, 100}},
-        {{sound, picture}, Point{100, 100}, {130, 130}},
-        {{missing, picture}, Point{100, 100}, {100, 100}},  // not imported, not counted
-        {{sound, picture}, std::nullopt, {540, 540}},
+        {{picture, sound}, Point{100, 100}, {100, 100}, ""},
+        {{sound, picture}, Point{100, 100}, {130, 130}, ""},
+        {{missing, picture}, Point{100, 100}, {100, 100}, "“missing.png” can't be opened"},
+        {{broken, picture}, Point{100, 100}, {100, 100}, "“broken.png” can't be opened"},
+        {{fakeMovie, broken, picture},
+         Point{100, 100},
+         {100, 100},
+         "“fake.mp4” and 1 other file can't be opened"},
+        {{sound, picture}, std::nullopt, {540, 540}, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.files[0].filename().string() + (row.point ? " at a point" : ""));
         app->setToast(std::nullopt);
         ProjectEditor& editor = openPage();
+        const std::size_t libraryBefore = app->getLibrary().assets().size();
         editor.importDroppedFiles(row.files, row.point);
         EXPECT_EQ(editor.getCurrentDesign().layers.size(), 6u);
         const Layer layer = pastedOnTop(editor, 1)[0];
@@ -315,6 +325,8 @@ TEST_F(ClipboardTest, DroppedFilesFanOutFromThePoint) {
 
         const bool withSound =
             std::find(row.files.begin(), row.files.end(), sound) != row.files.end();
+        // Only what was read came into the library.
+        EXPECT_EQ(app->getLibrary().assets().size(), libraryBefore + (withSound ? 2 : 1));
         std::vector<std::string> applied = editor.getHistory().applied;
         std::sort(applied.begin(), applied.end());
         const std::vector<std::string> expected =
@@ -326,6 +338,12 @@ TEST_F(ClipboardTest, DroppedFilesFanOutFromThePoint) {
             for (const Clip& clip : track.clips)
                 soundOnTimeline = soundOnTimeline || clip.layer.content.is<LayerContent::Audio>();
         EXPECT_EQ(soundOnTimeline, withSound);
+        if (!row.error.empty()) {
+            ASSERT_TRUE(app->getToast());
+            EXPECT_EQ(app->getToast()->message, row.error);
+            EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+            continue;
+        }
         EXPECT_EQ(app->getToast().has_value(), withSound);
         if (!withSound) continue;
         EXPECT_EQ(app->getToast()->message, "Sound added to the video");

@@ -94,6 +94,17 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"film.stack.fill", 0xe02c},                 // movie
         {"cube.transparent.fill", 0xe9fe},           // view_in_ar
         {"eye", 0xe8f4},                             // visibility
+        // The timeline: track kinds and switches, playhead, markers and clip labels.
+        {"square.on.square", 0xe3e0},                // filter_none
+        {"camera.viewfinder", 0xe3b4},               // center_focus_strong
+        {"eye.slash", 0xe8f5},                       // visibility_off
+        {"speaker.wave.2", 0xe050},                  // volume_up
+        {"speaker.slash.fill", 0xe04f},              // volume_off
+        {"arrowtriangle.down.fill", 0xe5c5},         // arrow_drop_down
+        {"bookmark.fill", 0xe866},                   // bookmark
+        {"rectangle.3.group.fill", 0xe871},          // dashboard
+        {"paintpalette", 0xe40a},                    // palette
+        {"cube.transparent", 0xe9fe},                // view_in_ar
         // Settings.
         {"point.3.connected.trianglepath.dotted", 0xe335},  // device_hub
         {"internaldrive", 0xe1db},                   // storage

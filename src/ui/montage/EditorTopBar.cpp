@@ -100,8 +100,11 @@ protected:
 };
 
 // "Pro" with its symbol on a quiet capsule; in the accent, with an accent border, while on.
+// A change of the flag moves the look over a spring of 0.3 s without bounce.
 class ProButton : public QAbstractButton {
 public:
+    static constexpr int springMs = 300;
+
     explicit ProButton(QWidget* parent) : QAbstractButton(parent) {
         setText("Pro");
         setAccessibleName("Pro");
@@ -112,8 +115,22 @@ public:
                      static_cast<int>(std::ceil(QFontMetricsF(Theme::bodyMedium()).height() + 12)));
     }
     void setOn(bool on) {
+        if (on == on_ && shown_) return;
         on_ = on;
-        update();
+        const double to = on ? 1 : 0;
+        if (!shown_) {
+            // The first look is the flag's, with no motion.
+            shown_ = true;
+            lit_ = to;
+            update();
+            return;
+        }
+        const double from = lit_;
+        Motion::animate(this, "lit", std::chrono::milliseconds(springMs), Motion::Curve::easeOut,
+                        [this, from, to](double t) {
+                            lit_ = from + (to - from) * t;
+                            update();
+                        });
     }
 
 protected:
@@ -122,10 +139,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
         p.fillPath(makeCapsule(box), whiteAt(isDown() ? 0.12 : 0.07));
+        // The quiet style's hairline, and over it the accent border coming in with the flag.
         fillInnerBorder(p, makeCapsule(box), makeCapsule(box.adjusted(1, 1, -1, -1)),
-                        on_ ? QBrush(withAlpha(Theme::accent(), 0.8))
-                            : QBrush(Theme::strokeGradient()));
-        const QColor colour = on_ ? Theme::accent() : Theme::textPrimary();
+                        QBrush(Theme::strokeGradient()));
+        if (lit_ > 0)
+            fillInnerBorder(p, makeCapsule(box), makeCapsule(box.adjusted(1, 1, -1, -1)),
+                            QBrush(withAlpha(Theme::accent(), 0.8 * lit_)));
+        const QColor colour = mix(Theme::textPrimary(), Theme::accent(), lit_);
         drawSymbol(p, "slider.horizontal.3", QRectF(12, (box.height() - 13) / 2, 13, 13), colour);
         p.setFont(Theme::bodyMedium());
         p.setPen(colour);
@@ -134,7 +154,15 @@ protected:
     }
 
 private:
+    static QColor mix(const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                                static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+    }
+
     bool on_ = false;
+    bool shown_ = false;
+    double lit_ = 0;  // 0 off, 1 on; between while the spring runs
 };
 
 // The primary button with its symbol before the title.

@@ -1,5 +1,6 @@
 #include "ui/montage/EditorView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -38,6 +39,36 @@ protected:
     }
 };
 
+
+// The full preview fades out over the fade time, then goes. It is gone for the user at once
+// (no clicks, no keys: the focus goes back to `focusTo`), and fades from where the fade in
+// left it.
+void fadeOut(QWidget* leaving, QWidget* focusTo, int durationMs) {
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving->setObjectName("fullPreviewLeaving");
+    if (leaving->hasFocus() || leaving->isAncestorOf(QApplication::focusWidget())) {
+        focusTo->setFocus(Qt::OtherFocusReason);
+    }
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect());
+    if (!fade) {
+        fade = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(fade);
+    }
+    Motion::stop(leaving, "fade");
+    const double from = fade->opacity();
+    QPointer<QGraphicsOpacityEffect> alive(fade);
+    QPointer<QWidget> widget(leaving);
+    Motion::animate(
+        leaving, "fade", std::chrono::milliseconds(durationMs), Motion::Curve::easeInOut,
+        [alive, from](double t) {
+            if (alive) alive->setOpacity(from * (1 - t));
+        },
+        [widget] {
+            if (!widget) return;
+            widget->hide();
+            widget->deleteLater();
+        });
+}
 
 }  // namespace
 
@@ -146,12 +177,12 @@ void EditorView::followFullPreview() {
                             if (alive) alive->setOpacity(t);
                         });
     } else {
-        QPointer<QWidget> leaving = fullPreview_;
+        fadeOut(fullPreview_, workspaceView_ ? workspaceView_.data() : static_cast<QWidget*>(this),
+                fullPreviewFadeMs);
         fullPreview_ = nullptr;
-        leaving->hide();
-        leaving->deleteLater();
     }
 }
+
 
 void EditorView::followDocumentSheet() {
     const std::optional<DocumentSheet> kind = editor_.getDocumentSheet();

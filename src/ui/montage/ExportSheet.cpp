@@ -21,6 +21,7 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "ui/montage/ModeSwitch.h"
+#include "ui/shell/CheckBox.h"
 #include "ui/shell/Controls.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewHelpers.h"
@@ -124,6 +125,40 @@ QLabel* smallLabel(const QString& text, QWidget* parent) {
     return makeLabel(text, Theme::body(), Theme::textSecondary(), parent);
 }
 
+// The label over the bar, at a fixed height and placed by hand: a new percentage repaints the
+// two and lays out nothing else of the sheet.
+class ProgressLine : public QWidget {
+public:
+    static constexpr int gap = 4;
+    static constexpr int barHeight = 6;
+
+    explicit ProgressLine(QWidget* parent) : QWidget(parent) {
+        label_ = smallLabel({}, this);
+        bar_ = new QProgressBar(this);
+        bar_->setRange(0, 1000);
+        bar_->setTextVisible(false);
+        setFixedHeight(labelHeight() + gap + barHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QLabel* label() const { return label_; }
+    QProgressBar* bar() const { return bar_; }
+    QSize sizeHint() const override { return {0, height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        label_->setGeometry(0, 0, width(), labelHeight());
+        bar_->setGeometry(0, labelHeight() + gap, width(), barHeight);
+    }
+
+private:
+    int labelHeight() const {
+        return static_cast<int>(std::ceil(QFontMetricsF(Theme::body()).height()));
+    }
+
+    QLabel* label_;
+    QProgressBar* bar_;
+};
+
 QString wholeText(double value) {
     return std::isfinite(value) ? QString::number(static_cast<long long>(std::trunc(value)))
                                 : QString("0");
@@ -201,11 +236,21 @@ ExportChecks::ExportChecks(ProjectEditor& editor, std::function<void(const Video
     looking_ = makeLabel("Looking at the words, the picture and the sound…", Theme::caption(),
                          Theme::textSecondary(), this);
     column->addWidget(looking_);
+    // A check mark beside the words, both in the secondary colour.
+    auto* nothingRow = new QWidget(this);
+    nothingRow->setObjectName("nothingRow");
+    auto* nothingLine = new QHBoxLayout(nothingRow);
+    nothingLine->setContentsMargins(0, 0, 0, 0);
+    nothingLine->setSpacing(6);
+    auto* mark = new SymbolView("checkmark.circle.fill", Theme::textSecondary(), 13, nothingRow);
+    mark->setFixedSize(16, 16);
+    nothingLine->addWidget(mark, 0, Qt::AlignTop);
     nothing_ = makeLabel("Nothing to fix. The words are on screen and readable, and the sound "
                          "is at level.",
-                         Theme::body(), Theme::textSecondary(), this);
+                         Theme::body(), Theme::textSecondary(), nothingRow);
     nothing_->setWordWrap(true);
-    column->addWidget(nothing_);
+    nothingLine->addWidget(nothing_, 1);
+    column->addWidget(nothingRow);
 
     rows_ = new QWidget;
     rowsLayout_ = new QVBoxLayout(rows_);
@@ -274,7 +319,7 @@ void ExportChecks::rebuild() {
     const auto& shown = list();
     spinner_->setVisible(!shown);
     looking_->setVisible(!shown);
-    nothing_->setVisible(shown && shown->empty());
+    nothing_->parentWidget()->setVisible(shown && shown->empty());
 
     if (shown && !shown->empty()) {
         long long fixes = 0;
@@ -448,26 +493,19 @@ ExportSheet::ExportSheet(ProjectEditor& editor, ExportRun& run, QWidget* parent)
         options->addWidget(scale_);
         size_ = smallLabel({}, designOptions_);
         options->addWidget(size_);
-        transparent_ = new QCheckBox("Transparent background", designOptions_);
+        transparent_ = new CheckBox("Transparent background", designOptions_);
         connect(transparent_, &QCheckBox::toggled, this, [this](bool on) { transparentValue_ = on; });
         options->addWidget(transparent_);
-        allPages_ = new QCheckBox(designOptions_);
+        allPages_ = new CheckBox({}, designOptions_);
         connect(allPages_, &QCheckBox::toggled, this, [this](bool on) { allPagesValue_ = on; });
         options->addWidget(allPages_);
         column->addWidget(designOptions_);
     }
 
-    progress_ = new QWidget(this);
-    auto* progressColumn = new QVBoxLayout(progress_);
-    progressColumn->setContentsMargins(0, 0, 0, 0);
-    progressColumn->setSpacing(4);
-    progressLabel_ = smallLabel({}, progress_);
-    progressBar_ = new QProgressBar(progress_);
-    progressBar_->setRange(0, 1000);
-    progressBar_->setTextVisible(false);
-    progressBar_->setFixedHeight(6);
-    progressColumn->addWidget(progressLabel_);
-    progressColumn->addWidget(progressBar_);
+    auto* progress = new ProgressLine(this);
+    progress_ = progress;
+    progressLabel_ = progress->label();
+    progressBar_ = progress->bar();
     column->addWidget(progress_);
 
     error_ = makeLabel({}, Theme::body(), Theme::red(), this);
@@ -535,16 +573,31 @@ void ExportSheet::follow() {
 
 void ExportSheet::followRun() {
     const auto& progress = run_.progress();
-    progress_->setVisible(progress.has_value());
     if (progress) {
-        progressBar_->setValue(static_cast<int>(std::lround(std::clamp(*progress, 0.0, 1.0) * 1000)));
-        progressLabel_->setText(makeProgressLabel(*progress));
+        const int value = static_cast<int>(std::lround(std::clamp(*progress, 0.0, 1.0) * 1000));
+        if (progressBar_->value() != value) progressBar_->setValue(value);
+        const QString label = makeProgressLabel(*progress);
+        if (progressLabel_->text() != label) progressLabel_->setText(label);
     }
-    error_->setVisible(run_.error().has_value());
-    if (run_.error()) error_->setText(QString::fromStdString(*run_.error()));
-    reveal_->setVisible(run_.result().has_value());
-    export_->setEnabled(!(progress && *progress < 1) && !run_.isRunning());
-    adjustSize();
+    const QString errorText = run_.error() ? QString::fromStdString(*run_.error()) : QString();
+    // The rows are laid out again only when one comes, goes or changes its words: a progress
+    // report alone repaints the bar and its label.
+    bool rowsChanged = false;
+    const auto show = [&rowsChanged](QWidget* row, bool shown) {
+        if (row->isHidden() != shown) return;
+        row->setVisible(shown);
+        rowsChanged = true;
+    };
+    show(progress_, progress.has_value());
+    if (error_->text() != errorText) {
+        error_->setText(errorText);
+        rowsChanged = true;
+    }
+    show(error_, run_.error().has_value());
+    show(reveal_, run_.result().has_value());
+    const bool enabled = !(progress && *progress < 1) && !run_.isRunning();
+    if (export_->isEnabled() != enabled) export_->setEnabled(enabled);
+    if (rowsChanged) adjustSize();
 }
 
 void ExportSheet::keyPressEvent(QKeyEvent* event) {

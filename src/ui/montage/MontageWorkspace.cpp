@@ -16,6 +16,7 @@
 #include "ui/montage/EditorView.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/PreviewArea.h"
+#include "ui/montage/TimelineView.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewHelpers.h"
@@ -57,6 +58,13 @@ void installMontageViews() {
         return new FullPreview(editor, parent);
     };
     EditorView::setMakers(std::move(makers));
+    // The timeline fills its slot unless another view was installed there first.
+    MontageSlots& views = MontageSlots::installed();
+    if (!views.timelineView) {
+        views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+            return new TimelineView(editor, parent);
+        };
+    }
 }
 
 MontageSlots& MontageSlots::installed() {

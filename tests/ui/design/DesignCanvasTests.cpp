@@ -466,9 +466,26 @@ TEST_F(DesignCanvasTest, DroppedFilesLandWhereTheyFall) {
     EXPECT_NEAR(layer(0).frame.midX(), 100, 1e-6);
     EXPECT_NEAR(layer(0).frame.midY(), 200, 1e-6);
     testing::saveShot(grab(canvas), "design-canvas-dropped-picture");
-    // A file that cannot be read places nothing.
-    drop(scratch / "gone.png", {50, 100});
-    EXPECT_EQ(editor().getCurrentDesign().layers.size(), 1u);
+    // A file that cannot be read places nothing and says so.
+    struct Unreadable {
+        std::filesystem::path file;
+        std::string message;
+    };
+    const Unreadable unreadable[] = {
+        {scratch / "gone.png", "“gone.png” can't be opened"},
+        {scratch.write("torn.png", "\x89PNG\r\n\x1a\n torn off"), "“torn.png” can't be opened"},
+    };
+    for (const Unreadable& row : unreadable) {
+        SCOPED_TRACE(row.file.filename().string());
+        app->setToast(std::nullopt);
+        const std::size_t library = app->getLibrary().assets().size();
+        drop(row.file, {50, 100});
+        EXPECT_EQ(editor().getCurrentDesign().layers.size(), 1u);
+        EXPECT_EQ(app->getLibrary().assets().size(), library);
+        ASSERT_TRUE(app->getToast());
+        EXPECT_EQ(app->getToast()->message, row.message);
+        EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    }
 }
 
 TEST_F(DesignCanvasTest, RulersMakeGuidesAndGuidesMoveOffThePage) {

@@ -9,12 +9,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
 #include "platform/net/Endpoints.h"
 #include "platform/secrets/TestKeyring.h"
+#include "platform/ui/Motion.h"
 #include "state/Keychain.h"
 #include "support/CloudTestServer.h"
 #include "support/EventLoopWait.h"
@@ -122,6 +125,51 @@ TEST_F(EditorViewTest, EachWorkspaceGetsAFreshChildAndOnlyTheMontageTheFullPrevi
     testing::saveShot(grab(mainWindow()), "editor-frame-design");
 }
 
+TEST_F(EditorViewTest, TheFullPreviewFadesInAndOutOverATimeAndTakesNoClicksWhileLeaving) {
+    EditorView::setMakers({.fullPreview = [](ProjectEditor&, QWidget* parent) {
+        return new QWidget(parent);
+    }});
+    openProject("Fades");
+    editor().setWorkspace(Workspace::montage);
+    settle();
+    Motion::setInstant(false);
+    struct Restore {
+        ~Restore() { Motion::setInstant(true); }
+    } restore;
+    const auto opacity = [](QWidget* widget) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return effect ? effect->opacity() : 1.0;
+    };
+    // Waits until `done` holds (the fade is never shorter than its time, whatever the load).
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000) QTest::qWait(5);
+    };
+    EditorView& frame = view();
+    QElapsedTimer fadeIn;
+    fadeIn.start();
+    editor().setShowsFullPreview(true);
+    QPointer<QWidget> preview = frame.fullPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_LT(opacity(preview), 1.0);
+    waitFor([&] { return opacity(preview) >= 1.0; });
+    EXPECT_GE(fadeIn.elapsed(), EditorView::fullPreviewFadeMs - 40);
+    EXPECT_DOUBLE_EQ(opacity(preview), 1.0);
+
+    QElapsedTimer fadeOut;
+    fadeOut.start();
+    editor().setShowsFullPreview(false);
+    // Gone for the frame at once, still on screen (taking no clicks) while it fades.
+    EXPECT_FALSE(frame.fullPreview());
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(preview->testAttribute(Qt::WA_TransparentForMouseEvents));
+    waitFor([&] { return preview.isNull(); });
+    EXPECT_GE(fadeOut.elapsed(), EditorView::fullPreviewFadeMs - 40);
+    EXPECT_TRUE(preview.isNull());
+}
+
 TEST_F(EditorViewTest, ClosingTheEditorStopsItsPlayerEvenWhenTheMontageNeverShowed) {
     for (Workspace workspace : {Workspace::montage, Workspace::design}) {
         openProject("Reel", workspace);
@@ -215,6 +263,39 @@ TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndItsKeyIsInertElsewhere) {
         EXPECT_EQ(editor().getShowsPro(), workspace == Workspace::design ? !before : before);
     }
     EXPECT_EQ(bar().proButton()->toolTip(), "Pro tools: layers, curves, masks, brushes (Ctrl+P)");
+}
+
+TEST_F(EditorViewTest, ProTurnsToTheAccentOverASpring) {
+    openProject("Spring");
+    editor().setWorkspace(Workspace::design);
+    settle();
+    editor().setShowsPro(false);
+    settle();
+    QAbstractButton* pro = bar().proButton();
+    // The reddest pixel of the symbol and the word: the primary text is nearly white, the
+    // accent has little red.
+    const auto red = [pro] {
+        const QImage image = pro->grab().toImage();
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 10; x < image.width() - 6; ++x) most = std::max(most, qRed(image.pixel(x, y)));
+        return most;
+    };
+    EXPECT_GT(red(), 200);
+    Motion::setInstant(false);
+    struct Restore {
+        ~Restore() { Motion::setInstant(true); }
+    } restore;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(pro, Qt::LeftButton);
+    EXPECT_TRUE(editor().getShowsPro());
+    // The flag flips at once; the look follows over the spring's time, not in one step.
+    EXPECT_GT(red(), 200);
+    // The spring eases out over 0.3 s: most of the way takes more than a third of it.
+    while (red() > 110 && clock.elapsed() < 5000) QTest::qWait(5);
+    EXPECT_GE(clock.elapsed(), 120);
+    EXPECT_LE(red(), 110);
 }
 
 TEST_F(EditorViewTest, TheResizeMenuNamesTheSizeAndEveryChoiceIsOneEntry) {

@@ -25,6 +25,8 @@
 #include "support/ui/UiTest.h"
 #include "ui/montage/EditorView.h"
 #include "ui/montage/ExportRun.h"
+#include "ui/shell/CheckBox.h"
+#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -217,6 +219,40 @@ TEST_F(ExportSheetTest, TheChoicesFollowTheWorkspaceAndTheFormat) {
     settle();
     openMontage(0);
     EXPECT_EQ(sheet().lengthLabel()->text(), "Length 0:00.00 · 30 fps");
+}
+
+TEST_F(ExportSheetTest, TheCheckBoxesReadClearlyInTheThemesColours) {
+    openPages("Deck", 2);
+    ExportSheet& s = sheet();
+    const auto distance = [](QRgb a, const QColor& b) {
+        return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) +
+               std::abs(qBlue(a) - b.blue());
+    };
+    for (QCheckBox* toggle : {s.transparentToggle(), s.allPagesToggle()}) {
+        SCOPED_TRACE(toggle->text().toStdString());
+        auto* box = qobject_cast<CheckBox*>(toggle);
+        ASSERT_TRUE(box);
+        const QRectF square = box->boxRect();
+        const auto pixelAt = [&](QPoint at) { return box->grab().toImage().pixel(at); };
+        // The box's leftmost pixel column, and a pixel inside clear of the tick.
+        const QPoint edge(static_cast<int>(square.left()), static_cast<int>(square.center().y()));
+        const QPoint inside(static_cast<int>(square.left()) + 3, static_cast<int>(square.top()) + 3);
+        // Off: a border that stands out of the sheet, far more than a hairline would.
+        toggle->setChecked(false);
+        EXPECT_GT(distance(pixelAt(edge), Theme::panel()), 150);
+        // On: the accent fills the box.
+        toggle->setChecked(true);
+        EXPECT_LT(distance(pixelAt(inside), Theme::accent()), 40);
+        // The title in the primary text colour: its brightest pixel is nearly it.
+        const QImage image = box->grab().toImage();
+        int nearest = 999;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = static_cast<int>(square.right()) + 4; x < image.width(); ++x)
+                nearest = std::min(nearest, distance(image.pixel(x, y), Theme::textPrimary()));
+        EXPECT_LT(nearest, 40);
+        toggle->setChecked(false);
+    }
+    testing::saveShot(grab(s), "export-sheet-check-boxes");
 }
 
 TEST_F(ExportSheetTest, ThePixelSizeCutsTowardZeroAndTheProgressReadsInWholePercents) {
