@@ -150,10 +150,13 @@ void BM_ProgressReportMainThread(benchmark::State& state) {
     for (auto _ : state) {
         fraction = fraction >= 0.99 ? 0 : fraction + 0.001;
         run.reportProgress(number, fraction);
-        // What the report asked of the window: layouts and the repaint of what changed.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // What the report asked of the window: layouts and the repaint of what changed (only
+        // those, so the export's own end, queued behind, is not delivered and the run stays).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
     state.counters["sheet_height"] = sheet->height();
+    if (!run.isRunning()) state.SkipWithError("the run ended: no report was measured");
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
 }
@@ -178,7 +181,8 @@ void BM_ProgressReportBareBarPeer(benchmark::State& state) {
         fraction = fraction >= 0.99 ? 0 : fraction + 0.001;
         bar->setValue(static_cast<int>(fraction * 1000));
         label->setText(ExportSheet::makeProgressLabel(fraction));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
 }
 

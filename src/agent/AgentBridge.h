@@ -61,6 +61,8 @@ public:
     static AgentBridge& shared();
 
     bool isRunning() const { return running_; }
+    // The tools the server offers.
+    const ToolTable& tools() const { return tools_; }
     // The port last bound; 0 before the first start; kept after a stop.
     std::uint16_t port() const { return port_; }
     const std::optional<std::string>& lastCall() const { return lastCall_; }

@@ -105,13 +105,6 @@ QWidget* proxiedFocus(QGraphicsView* view) {
 
 }  // namespace
 
-UpdateCenter& updateCenterOf(AppModel& app) {
-    if (auto* center = app.findChild<UpdateCenter*>(QString(), Qt::FindDirectChildrenOnly))
-        return *center;
-    return *new UpdateCenter(app.getAccount(), app.getSettings().defaults(), HttpClient::shared(),
-                             &app);
-}
-
 AppCommands::AppCommands(MainWindow& window, AppModel& app)
     : QObject(&window), app_(app), updates_(updateCenterOf(app)), window_(&window) {
     buildApplicationMenu(window);

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "appmodel/SharedUpdateCenter.h"
+
 class QAction;
 class QMenu;
 class QWidget;
@@ -23,9 +25,6 @@ class AppModel;
 class MainWindow;
 class ProjectEditor;
 class UpdateCenter;
-
-// The application's one update check, kept by the application model (made on first use).
-UpdateCenter& updateCenterOf(AppModel& app);
 
 class AppCommands : public QObject {
     Q_OBJECT

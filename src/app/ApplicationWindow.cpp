@@ -1,11 +1,14 @@
 #include "app/ApplicationWindow.h"
 
 #include "app/AppCommands.h"
+#include "agent/AgentBridge.h"
+#include "factory/YouTubeAuth.h"
 #include "appmodel/AppModel.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/EditorView.h"
 #include "ui/montage/MontageWorkspace.h"
+#include "ui/settings/SettingsView.h"
 
 namespace pelmora {
 
@@ -26,7 +29,11 @@ RootView::Screens makeScreens() {
 std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
     installMontageViews();
     auto window = std::make_unique<MainWindow>(app, makeScreens());
-    new AppCommands(*window, app);
+    auto* commands = new AppCommands(*window, app);
+    // The one settings window, on the application's MCP server and YouTube connection.
+    commands->setSettingsOpener([&app] {
+        SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());
+    });
     return window;
 }
 

@@ -124,8 +124,8 @@ void UpdateCenter::check(bool force, std::function<void(std::optional<Release>)>
     const std::string baseURL = account_.cloudBaseURL();
     HttpRequest request;
     request.url = account_.cloudAddress(feedPath);
-    request.timeout = timeout;
-    request.connectTimeout = timeout;
+    request.timeout = timeout_;
+    request.connectTimeout = timeout_;
     request.headers = {{"User-Agent", "Pelmora-Mac/" + currentVersion()},
                        {"Cache-Control", "no-cache"}};
     // A feed is a few hundred bytes; a large answer is not one.

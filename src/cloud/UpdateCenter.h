@@ -1,6 +1,6 @@
 #pragma once
 // The check for a newer version of the application on the cloud service: the feed
-// "mac/latest.json" under the cloud base address, at most once in 20 hours within a run unless
+// "linux/latest.json" under the cloud base address (this platform's releases), at most once in 20 hours within a run unless
 // forced. A newer release is kept in `available` (the update card shows it); nothing is
 // downloaded. Main thread only.
 
@@ -30,7 +30,7 @@ public:
     };
 
     static constexpr std::string_view dismissedKey = "updateDismissed";
-    static constexpr std::string_view feedPath = "mac/latest.json";
+    static constexpr std::string_view feedPath = "linux/latest.json";
     static constexpr std::chrono::seconds throttle{72000};
     static constexpr std::chrono::milliseconds timeout{12'000};
 
@@ -38,6 +38,8 @@ public:
                  QObject* parent = nullptr);
 
     const std::optional<Release>& available() const { return available_; }
+    // How long a request may take (12 s unless set).
+    void setTimeout(std::chrono::milliseconds limit) { timeout_ = limit; }
 
     // Asks the feed (unless unforced and the last check is 20 hours old or less, which answers
     // `available` at once) and completes on the main thread with the newer release or none.
@@ -47,7 +49,8 @@ public:
     // Remembers the available version as dismissed and clears `available`.
     void dismiss();
 
-    // The application's own version ("0" when it has none).
+    // The application's own version: the application's version text (the build's project
+    // version, set at start-up), "0" when it has none.
     static std::string currentVersion();
     // The release the feed body describes, when it is newer than `current` and its download
     // lies on the base address's host (or a subdomain) over https.
@@ -66,6 +69,7 @@ private:
     UserDefaults& defaults_;
     HttpClient& http_;
     std::optional<Release> available_;
+    std::chrono::milliseconds timeout_ = timeout;
     std::optional<std::chrono::steady_clock::time_point> lastCheck_;
 };
 

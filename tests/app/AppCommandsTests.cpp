@@ -673,7 +673,7 @@ TEST_F(AppCommandsTest, CheckForUpdatesToastsTheFeedsAnswer) {
 
     testing::HttpTestServer server;
     std::string agent;
-    server.server().Get("/mac/latest.json", [&](const httplib::Request& request, httplib::Response& response) {
+    server.server().Get("/linux/latest.json", [&](const httplib::Request& request, httplib::Response& response) {
         agent = request.get_header_value("User-Agent");
         response.set_content(R"({"version": "99.1", "url": "https://127.0.0.1/download/99.1"})",
                              "application/json");

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 
 #include <QImage>
+#include <QProcess>
+#include <QTest>
 
 #include "model/Project.h"
 #include "platform/ScratchFolder.h"
@@ -81,6 +85,93 @@ TEST(Screenshot, TheHomeScreenOnARealDisplay) {
     EXPECT_GT(testing::countNear(screen, Qt::white, 12, QRect(20, 20, 120, 110)), 20);
     EXPECT_GT(testing::countNear(screen, Qt::white, 30, QRect(1200, 20, 280, 110)), 300);
     EXPECT_GT(testing::countNear(screen, QColor(40, 170, 120), 24), 3000);
+}
+
+// Runs xdotool on the display; its standard output, or none when it failed.
+std::optional<QString> xdotool(const QString& display, const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    tool.setProcessEnvironment(environment);
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+TEST(Screenshot, TheSettingsWindowOnARealDisplay) {
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    testing::ScratchFolder scratch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELMORA_HOME", QString::fromStdString((scratch / "home").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((scratch / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "data").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.path().string()));
+    env.insert("PELMORA_CLOUD_URL", "http://127.0.0.1:9");
+    env.remove("PELMORA_MCP_PORT");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QRect menuStrip(0, 0, 1480, 16);
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            const QImage screen = display.grabScreen();
+            return !screen.isNull() &&
+                   testing::countNear(screen, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
+        },
+        std::chrono::seconds(60)));
+
+    // Ctrl+, opens the window; it is found by its title and measured by the display.
+    // A click on the home screen's empty backdrop gives the window the keyboard (no window
+    // manager runs here to do it).
+    ASSERT_TRUE(xdotool(display.display(), {"mousemove", "700", "600", "click", "1"}));
+    QTest::qWait(500);
+    ASSERT_TRUE(xdotool(display.display(), {"key", "ctrl+comma"}));
+    const auto found = xdotool(display.display(), {"search", "--sync", "--name", "^Settings"});
+    ASSERT_TRUE(found && !found->isEmpty());
+    const QString window = found->split('\n').first();
+    const auto geometry = xdotool(display.display(), {"getwindowgeometry", "--shell", window});
+    ASSERT_TRUE(geometry);
+    std::map<QString, int> values;
+    for (const QString& line : geometry->split('\n')) {
+        const auto parts = line.split('=');
+        if (parts.size() == 2) values[parts[0]] = parts[1].toInt();
+    }
+    const QRect frame(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    EXPECT_EQ(frame.size(), QSize(720, 620));
+    QImage screen;
+    // Painted: the sidebar's corner shows the theme's background.
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() &&
+                   testing::countNear(screen, Theme::background(), 2,
+                                      QRect(frame.topLeft() + QPoint(4, 560), QSize(200, 50))) >
+                       200 * 50 * 3 / 4;
+        },
+        std::chrono::seconds(30)));
+    testing::saveShot(screen.copy(frame), "xvfb-settings-account");
+
+    // The "Claude & MCP" tab, third in the sidebar.
+    const QPoint tab = frame.topLeft() + QPoint(90, 185);
+    ASSERT_TRUE(xdotool(display.display(), {"mousemove", QString::number(tab.x()),
+                                            QString::number(tab.y()), "click", "1"}));
+    const QImage before = screen;
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            if (screen.isNull()) return false;
+            int changed = 0;
+            for (int y = frame.top() + 40; y < frame.bottom(); y += 4)
+                for (int x = frame.left() + 300; x < frame.right(); x += 4)
+                    changed += screen.pixel(x, y) != before.pixel(x, y);
+            return changed > 2000;
+        },
+        std::chrono::seconds(30)));
+    QTest::qWait(300);
+    screen = display.grabScreen();
+    testing::saveShot(screen.copy(frame), "xvfb-settings-mcp");
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
 
 #include "cloud/CloudFixture.h"
 #include "cloud/UpdateCenter.h"
@@ -44,6 +50,8 @@ TEST(UpdateCenterFeed, ReadsOnlyNewerHttpsReleasesOnTheCloudsHost) {
          "https://pelmora.example/a"},
         {R"({"version": "2.0", "url": "http://pelmora.example/a"})", std::nullopt},
         {R"({"version": "2.0", "url": "https://evilpelmora.example/a"})", std::nullopt},
+        {R"({"version": "2.0", "url": "https://pelmora.example.evil/a"})", std::nullopt},
+        {R"({"version": "2.0", "url": "/other/2.0.tar.gz"})", "https://pelmora.example/other/2.0.tar.gz"},
         {R"({"version": "1.0", "url": "https://pelmora.example/a"})", std::nullopt},
         {R"({"version": 2, "url": "https://pelmora.example/a"})", std::nullopt},
         {R"({"version": "2.0"})", std::nullopt},
@@ -74,7 +82,7 @@ TEST_F(UpdateCenterTest, ChecksAreThrottledAndDismissedVersionsStayAway) {
     testing::HttpTestServer feed;
     std::atomic<int> requests = 0;
     std::atomic<int> status = 200;
-    feed.server().Get("/mac/latest.json", [&](const httplib::Request&, httplib::Response& response) {
+    feed.server().Get("/linux/latest.json", [&](const httplib::Request&, httplib::Response& response) {
         ++requests;
         response.status = status;
         response.set_content(R"({"version": "7.0", "url": "https://127.0.0.1/get"})",
@@ -102,6 +110,111 @@ TEST_F(UpdateCenterTest, ChecksAreThrottledAndDismissedVersionsStayAway) {
     EXPECT_FALSE(check(center, true).has_value());
     EXPECT_FALSE(center.available().has_value());
     EXPECT_EQ(requests, 3);
+}
+
+TEST_F(UpdateCenterTest, EveryFailureOfTheFeedEndsWithoutARelease) {
+    testing::HttpTestServer feed;
+    struct Answer {
+        int status;
+        std::string body;
+        int delayMs = 0;
+    };
+    std::mutex mutex;
+    Answer answer{200, ""};
+    std::vector<std::string> userAgents;
+    feed.server().Get("/linux/latest.json", [&](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        Answer now;
+        {
+            std::lock_guard lock(mutex);
+            now = answer;
+            userAgents.push_back(request.get_header_value("User-Agent"));
+        }
+        if (now.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(now.delayMs));
+        response.status = now.status;
+        response.set_content(now.body, "application/json");
+    });
+    feed.start();
+    settings.setCloudURL(feed.url());
+    AccountCenter& account = start();
+    UpdateCenter center(account, defaults, http);
+    center.setTimeout(std::chrono::milliseconds(300));
+    const std::string good = R"({"version": "9.0", "url": "https://127.0.0.1/get"})";
+    const auto answerWith = [&](Answer next) {
+        std::lock_guard lock(mutex);
+        answer = std::move(next);
+    };
+
+    const Answer failures[] = {
+        {404, good},
+        {500, good},
+        {200, "{not json"},
+        {200, R"({"version": "9.0"})"},
+        {200, R"({"version": "9.0", "url": "http://127.0.0.1/get"})"},
+        {200, R"({"version": "9.0", "url": "get"})"},  // relative to an http base: not https
+        {200, good, 1500},                             // past the time-out
+    };
+    for (const Answer& failure : failures) {
+        answerWith({200, good});
+        ASSERT_TRUE(check(center, true).has_value());
+        answerWith(failure);
+        // Unforced, a failure leaves the card as it was; forced, it clears it.
+        EXPECT_FALSE(check(center, true).has_value()) << failure.status << " " << failure.body;
+        EXPECT_FALSE(center.available().has_value());
+    }
+    std::lock_guard lock(mutex);
+    for (const std::string& agent : userAgents)
+        EXPECT_EQ(agent, "Pelmora-Mac/" + UpdateCenter::currentVersion());
+}
+
+TEST_F(UpdateCenterTest, TheUserAgentCarriesTheApplicationsVersionOrZero) {
+    testing::HttpTestServer feed;
+    std::mutex mutex;
+    std::vector<std::string> userAgents;
+    feed.server().Get("/linux/latest.json", [&](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        userAgents.push_back(request.get_header_value("User-Agent"));
+        response.status = 404;
+    });
+    feed.start();
+    settings.setCloudURL(feed.url());
+    AccountCenter& account = start();
+    UpdateCenter center(account, defaults, http);
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("");
+    EXPECT_EQ(UpdateCenter::currentVersion(), "0");
+    check(center, true);
+    QCoreApplication::setApplicationVersion("1.2.3");
+    check(center, true);
+    QCoreApplication::setApplicationVersion(version);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(userAgents, (std::vector<std::string>{"Pelmora-Mac/0", "Pelmora-Mac/1.2.3"}));
+}
+
+TEST_F(UpdateCenterTest, ADismissedVersionStaysAwayUntilACheckIsForced) {
+    testing::HttpTestServer feed;
+    std::atomic<int> status = 200;
+    feed.server().Get("/linux/latest.json", [&](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_content(R"({"version": "8.0", "url": "https://127.0.0.1/get"})",
+                             "application/json");
+    });
+    feed.start();
+    settings.setCloudURL(feed.url());
+    AccountCenter& account = start();
+    {
+        UpdateCenter center(account, defaults, http);
+        ASSERT_TRUE(check(center, false).has_value());
+        center.dismiss();
+        EXPECT_EQ(defaults.text(UpdateCenter::dismissedKey), "8.0");
+    }
+    // The next launch: the dismissed version is answered but not offered.
+    UpdateCenter next(account, defaults, http);
+    EXPECT_TRUE(check(next, false).has_value());
+    EXPECT_FALSE(next.available().has_value());
+    ASSERT_TRUE(check(next, true).has_value());
+    EXPECT_TRUE(next.available().has_value());
 }
 
 }  // namespace

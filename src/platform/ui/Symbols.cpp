@@ -121,6 +121,12 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"textformat.size", 0xe245},                 // format_size
         {"ellipsis.circle", 0xef64},                 // pending
         {"line.3.horizontal", 0xe91a},               // line_weight
+        // Settings.
+        {"point.3.connected.trianglepath.dotted", 0xe335},  // device_hub
+        {"internaldrive", 0xe1db},                   // storage
+        {"info.circle", 0xe88f},                     // info_outline
+        {"cloud", 0xe2bd},
+        {"checkmark.seal.fill", 0xe8e8},             // verified_user
     };
     return table;
 }

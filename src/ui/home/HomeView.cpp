@@ -12,12 +12,14 @@
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "appmodel/SharedUpdateCenter.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/shell/ChromeButton.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UpdateCard.h"
 #include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
@@ -70,6 +72,10 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     auto* gridRow = new QHBoxLayout;
     gridRow->setContentsMargins(gridMargin, 0, gridMargin, 0);
     gridRow->addWidget(scroll);
+    // The sidebar: the card of a newer release (no space without one).
+    auto* updates = new UpdateCard(updateCenterOf(app_), this);
+    updates->setFixedWidth(sidebarWidth);
+    gridRow->addWidget(updates, 0, Qt::AlignTop);
     layout->addLayout(gridRow, 1);
 
     connect(&app_.getProjects(), &ProjectStore::summariesChanged, this, &HomeView::showProjects);

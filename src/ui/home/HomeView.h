@@ -1,6 +1,7 @@
 #pragma once
 // The home screen: the logo and name, the Create button that opens the create overlay, and the
-// saved projects as cards with their thumbnails; a click on a card opens the project.
+// saved projects as cards with their thumbnails; a click on a card opens the project. Beside
+// them, the sidebar shows the card of a newer release when the update check found one.
 
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class HomeView : public QWidget {
 
 public:
     static constexpr const char* emptyMessage = "No projects yet. Start one with Create.";
+    static constexpr int sidebarWidth = 240;
 
     explicit HomeView(AppModel& app, QWidget* parent = nullptr);
     ~HomeView() override;
