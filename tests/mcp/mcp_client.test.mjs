@@ -419,7 +419,9 @@ test("the context tools give what the user points at", async () => {
     const [context] = await call("get_context", {});
     const parsed = JSON.parse(context.text);
     assert.equal(parsed.workspace, "montage");
-    assert.deepEqual(parsed.selected_clips, []);
+    // A clip just added is the selection, as it is for a person adding one.
+    assert.deepEqual(parsed.selected_clips.map((c) => [c.kind, c.text, c.track, c.start, c.duration]),
+      [["Text", "Hello", "text", 0, 3]]);
     assert.deepEqual(parsed.marks, []);
     assert.match(parsed.note, /^Boxes are \[x, y, width, height\]/);
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -176,11 +177,18 @@ TEST_F(PlayerSound, TheToneSoundsOnTimeAtItsPitchAtEitherSpeedAndMutingSilencesI
         // move the tone by half a second or more.
         EXPECT_GE(double(onset) / kRate, 1.0 - 0.06);
         EXPECT_LE(double(onset) / kRate, 1.0 + 0.35);
-        int crossings = 0;
+        // The pitch is read from the median period between upward zero crossings, placed
+        // between samples: a dropout of the recording on a loaded machine shortens the tone
+        // but leaves most periods whole, where a count of crossings would read it as flat.
+        std::vector<double> crossings, periods;
         const std::size_t from = onset + kRate / 10, to = onset + kRate * 8 / 10;
         for (std::size_t i = from + 1; i < to && i < heard.size(); ++i)
-            if (heard[i - 1] < 0 && heard[i] >= 0) ++crossings;
-        EXPECT_NEAR(crossings / 0.7, 1000, 20);
+            if (heard[i - 1] < 0 && heard[i] >= 0)
+                crossings.push_back(double(i - 1) + heard[i - 1] / (heard[i - 1] - heard[i]));
+        for (std::size_t i = 1; i < crossings.size(); ++i) periods.push_back(crossings[i] - crossings[i - 1]);
+        ASSERT_GT(periods.size(), 300u);
+        std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
+        EXPECT_NEAR(kRate / periods[periods.size() / 2], 1000, 20);
     }
 
     CompositionPlayer player(Scheduler::main());
