@@ -18,6 +18,7 @@
 #include "platform/ui/Symbols.h"
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/EditorGuard.h"
+#include "ui/montage/FileDrops.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/PreviewHandles.h"
@@ -28,26 +29,6 @@
 
 namespace pelmora {
 namespace {
-
-// The local files among dropped links, in their order; web links are never imported.
-std::vector<std::filesystem::path> localFiles(const QMimeData* data) {
-    std::vector<std::filesystem::path> files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
-    }
-    return files;
-}
-
-// Imports from the event loop, so the drop or the panel is answered first.
-void importLater(QObject* context, ProjectEditor& editor, std::vector<std::filesystem::path> files) {
-    QMetaObject::invokeMethod(
-        context,
-        [editor = QPointer<ProjectEditor>(&editor), files = std::move(files)] {
-            if (editor) editor->importDroppedFiles(files, std::nullopt);
-        },
-        Qt::QueuedConnection);
-}
 
 // The placeholder's symbol, filled with the accent gradient.
 class GradientSymbol : public QWidget {
@@ -120,7 +101,7 @@ void EmptyMontage::importVideos() {
                          [this, guard = QPointer<EmptyMontage>(this)](
                              std::vector<std::filesystem::path> files) {
                              if (!guard || isRetired(guard) || files.empty()) return;
-                             importLater(this, editor_, std::move(files));
+                             importDroppedFilesLater(this, editor_, std::move(files));
                          });
 }
 
@@ -259,7 +240,7 @@ PreviewArea::PreviewArea(ProjectEditor& editor, QWidget* parent) : QWidget(paren
 }
 
 void PreviewArea::dragEnterEvent(QDragEnterEvent* event) {
-    if (localFiles(event->mimeData()).empty()) {
+    if (localDroppedFiles(event->mimeData()).empty()) {
         event->ignore();
         return;
     }
@@ -267,7 +248,7 @@ void PreviewArea::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PreviewArea::dragMoveEvent(QDragMoveEvent* event) {
-    if (localFiles(event->mimeData()).empty()) {
+    if (localDroppedFiles(event->mimeData()).empty()) {
         event->ignore();
         return;
     }
@@ -275,13 +256,13 @@ void PreviewArea::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void PreviewArea::dropEvent(QDropEvent* event) {
-    std::vector<std::filesystem::path> files = localFiles(event->mimeData());
+    std::vector<std::filesystem::path> files = localDroppedFiles(event->mimeData());
     if (files.empty() || isRetired(this)) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    importLater(this, editor_, std::move(files));
+    importDroppedFilesLater(this, editor_, std::move(files));
 }
 
 }  // namespace pelmora

@@ -17,6 +17,7 @@
 #include "platform/ui/Squircle.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/EditorGuard.h"
+#include "ui/montage/FileDrops.h"
 #include "ui/montage/TimelineRuler.h"
 #include "ui/montage/TimelineSymbols.h"
 #include "ui/montage/TrackHeader.h"
@@ -34,25 +35,6 @@ constexpr double clickSlop = 3;
 constexpr double clipReach = 16;
 // Half the strip a playhead tick repaints: the head is wider than the line.
 constexpr double playheadReach = 14;
-
-std::vector<std::filesystem::path> localFiles(const QMimeData* data) {
-    std::vector<std::filesystem::path> files;
-    if (!data || !data->hasUrls()) return files;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
-    }
-    return files;
-}
-
-// Imports from the event loop, so that the drop is answered first.
-void importLater(QObject* context, ProjectEditor& editor, std::vector<std::filesystem::path> files) {
-    QMetaObject::invokeMethod(
-        context,
-        [editor = QPointer<ProjectEditor>(&editor), files = std::move(files)] {
-            if (editor) editor->importDroppedFiles(files, std::nullopt);
-        },
-        Qt::QueuedConnection);
-}
 
 // The row over the tracks area, with the hairline along its bottom.
 class ToolbarRow : public QWidget {
@@ -522,7 +504,7 @@ void TimelineTracksArea::dragMoveEvent(QDragMoveEvent* event) {
     const QMimeData* data = event->mimeData();
     std::optional<std::size_t> lane;
     bool accept = false;
-    if (!localFiles(data).empty()) {
+    if (!localDroppedFiles(data).empty()) {
         accept = true;  // files go to the import, wherever they land
     } else if (data && TrackLane::carriesItems(*data)) {
         lane = laneForDrop(event->position());
@@ -550,9 +532,9 @@ void TimelineTracksArea::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    if (std::vector<std::filesystem::path> files = localFiles(data); !files.empty()) {
+    if (std::vector<std::filesystem::path> files = localDroppedFiles(data); !files.empty()) {
         event->acceptProposedAction();
-        importLater(this, editor_, std::move(files));
+        importDroppedFilesLater(this, editor_, std::move(files));
         return;
     }
     const std::optional<std::size_t> lane = laneForDrop(event->position());
@@ -637,7 +619,7 @@ void TimelineView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TimelineView::dragMoveEvent(QDragMoveEvent* event) {
-    if (localFiles(event->mimeData()).empty()) {
+    if (localDroppedFiles(event->mimeData()).empty()) {
         event->ignore();
         return;
     }
@@ -645,13 +627,13 @@ void TimelineView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TimelineView::dropEvent(QDropEvent* event) {
-    std::vector<std::filesystem::path> files = localFiles(event->mimeData());
+    std::vector<std::filesystem::path> files = localDroppedFiles(event->mimeData());
     if (files.empty() || isRetired(this)) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    importLater(this, editor_, std::move(files));
+    importDroppedFilesLater(this, editor_, std::move(files));
 }
 
 }  // namespace pelmora
