@@ -75,7 +75,7 @@ void BM_PersistentPipeline(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
     state.counters["spawns"] = apertium.spawnCount();
 }
-BENCHMARK(BM_PersistentPipeline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PersistentPipeline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The peer: the `apertium` command translating the same sentences as one file.
 void BM_ApertiumCommandOneFile(benchmark::State& state) {
@@ -102,7 +102,7 @@ void BM_ApertiumCommandOneFile(benchmark::State& state) {
     fs::remove(input);
     fs::remove(output);
 }
-BENCHMARK(BM_ApertiumCommandOneFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApertiumCommandOneFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // A pipeline started for every batch of 40 (over 400 sentences: ten batches).
 void BM_PipelinePerBatch(benchmark::State& state) {
@@ -118,7 +118,7 @@ void BM_PipelinePerBatch(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * texts.size()));
 }
-BENCHMARK(BM_PipelinePerBatch)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PipelinePerBatch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // --- Timing functions ------------------------------------------------------------------------
 

@@ -57,36 +57,45 @@ double readingTime(const std::string& text, bool unspaced) {
     return std::max(1.0, static_cast<double>(countCharacters(text)) / speed);
 }
 
+// Forward: a short group takes in the group after it, and is looked at again with its new
+// successor. Built as a new list, so that a merge moves nothing.
 void mergeForward(std::vector<CaptionGroup>& groups, const Limits& limits, bool unspaced) {
     if (groups.size() < 2) return;
-    for (std::size_t i = 0; i + 1 < groups.size();) {
-        CaptionGroup& group = groups[i];
-        const CaptionGroup& next = groups[i + 1];
-        if (!group.empty() && duration(group) < shortGroupSeconds && !next.empty() &&
-            next.front().start - group.back().end < mergeGap &&
-            fitsTogether(group, next, limits, unspaced)) {
-            group.insert(group.end(), next.begin(), next.end());
-            groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            continue;
+    std::vector<CaptionGroup> out;
+    out.reserve(groups.size());
+    for (CaptionGroup& next : groups) {
+        if (!out.empty()) {
+            CaptionGroup& group = out.back();
+            if (!group.empty() && duration(group) < shortGroupSeconds && !next.empty() &&
+                next.front().start - group.back().end < mergeGap &&
+                fitsTogether(group, next, limits, unspaced)) {
+                group.insert(group.end(), next.begin(), next.end());
+                continue;
+            }
         }
-        ++i;
+        out.push_back(std::move(next));
     }
+    groups = std::move(out);
 }
 
+// Backward: a short group joins the one before it unless that one ends a sentence.
 void mergeBackward(std::vector<CaptionGroup>& groups, const Limits& limits, bool unspaced) {
     if (groups.size() < 2) return;
-    for (std::size_t j = 1; j < groups.size();) {
-        CaptionGroup& previous = groups[j - 1];
-        const CaptionGroup& current = groups[j];
-        if (!current.empty() && duration(current) < shortGroupSeconds && !previous.empty() &&
-            !endsSentence(previous) && current.front().start - previous.back().end < mergeGap &&
-            fitsTogether(previous, current, limits, unspaced)) {
-            previous.insert(previous.end(), current.begin(), current.end());
-            groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(j));
-            continue;
+    std::vector<CaptionGroup> out;
+    out.reserve(groups.size());
+    for (CaptionGroup& current : groups) {
+        if (!out.empty()) {
+            CaptionGroup& previous = out.back();
+            if (!current.empty() && duration(current) < shortGroupSeconds && !previous.empty() &&
+                !endsSentence(previous) && current.front().start - previous.back().end < mergeGap &&
+                fitsTogether(previous, current, limits, unspaced)) {
+                previous.insert(previous.end(), current.begin(), current.end());
+                continue;
+            }
         }
-        ++j;
+        out.push_back(std::move(current));
     }
+    groups = std::move(out);
 }
 
 void balance(std::vector<Subtitle>& subtitles, bool unspaced) {

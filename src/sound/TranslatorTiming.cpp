@@ -86,6 +86,11 @@ std::vector<std::string_view> charactersOf(std::string_view text) {
 }
 
 bool isOnlyPunctuationOrSymbols(std::string_view token) {
+    // Most tokens are words that start with an ASCII letter or digit.
+    if (!token.empty()) {
+        const char c = token.front();
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
+    }
     for (std::string_view character : charactersOf(token))
         if (!isPunctuationOrSymbol(decodeUtf8At(character, 0).first)) return false;
     return true;
