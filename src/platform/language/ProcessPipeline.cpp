@@ -170,6 +170,12 @@ bool ProcessPipeline::isRunning() {
 std::vector<std::string> ProcessPipeline::exchange(const std::vector<std::string>& messages,
                                                    char separator, std::chrono::milliseconds stall) {
     if (!isRunning() || input_ < 0) throw Failure(Failure::Kind::died, "The translator has ended.");
+    // A child that closed its pipe has ended (or soon will), whether or not it can be reaped
+    // yet: the pipeline is not used again.
+    auto died = [this](const std::string& message) {
+        ended_ = true;
+        return Failure(Failure::Kind::died, message);
+    };
     std::string outgoing;
     for (const std::string& message : messages) {
         outgoing += message;
@@ -187,19 +193,19 @@ std::vector<std::string> ProcessPipeline::exchange(const std::vector<std::string
         const int ready = ::poll(fds, count, static_cast<int>(stall.count()));
         if (ready < 0) {
             if (errno == EINTR) continue;
-            throw Failure(Failure::Kind::died, std::strerror(errno));
+            throw died(std::strerror(errno));
         }
         if (ready == 0) throw Failure(Failure::Kind::stalled, "The translator stopped answering.");
         if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             const ssize_t n = ::write(input_, outgoing.data() + written, outgoing.size() - written);
             if (n < 0 && errno != EAGAIN && errno != EINTR)
-                throw Failure(Failure::Kind::died, "The translator has ended.");
+                throw died("The translator has ended.");
             if (n > 0) written += static_cast<std::size_t>(n);
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             const ssize_t n = ::read(output_, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw Failure(Failure::Kind::died, "The translator has ended.");
+            if (n <= 0) throw died("The translator has ended.");
             for (std::string_view chunk(buffer, static_cast<std::size_t>(n)); !chunk.empty();) {
                 const std::size_t at = chunk.find(separator);
                 if (at == std::string_view::npos) {

@@ -41,7 +41,7 @@ public:
     std::vector<std::string> exchange(const std::vector<std::string>& messages, char separator,
                                       std::chrono::milliseconds stall);
 
-    // False once any child has ended.
+    // False once any child has ended, or an exchange found a pipe closed.
     bool isRunning();
 
     std::vector<pid_t> processIds() const { return pids_; }
