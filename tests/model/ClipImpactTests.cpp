@@ -176,7 +176,7 @@ TEST(ClipImpact, StartsFromThePoseTheKeyframesGive) {
     clip.setKeyframe({{200, 300}, 2, 0, 1}, 0);
     clip.setKeyframe({{200, 300}, 2, 0, 1}, 4);
     clip.addImpact("punch", std::nullopt, 30, 2.0, 1);
-    const ClipKeyframe& peak = *clip.findKeyframe(2.05);
+    const ClipKeyframe peak = *clip.findKeyframe(2.05);
     EXPECT_DOUBLE_EQ(peak.center.x, 200);
     EXPECT_DOUBLE_EQ(peak.scale, 2 * 1.12);
 }

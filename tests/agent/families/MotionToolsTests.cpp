@@ -184,8 +184,8 @@ TEST_F(MotionToolTest, TitleArgumentsFallBackToTheirDefaults) {
     const TextStyle unstroked = style({{"stroke_width", 0.2}});
     EXPECT_EQ(unstroked.strokeColor, std::nullopt);
     EXPECT_EQ(unstroked.strokeWidth, 0);
-    EXPECT_DOUBLE_EQ(style({{"stroke_color", "#000"}}).strokeWidth, 0.08);
-    EXPECT_DOUBLE_EQ(style({{"stroke_color", "#000"}, {"stroke_width", 1}}).strokeWidth, 0.3);
+    EXPECT_DOUBLE_EQ(style({{"stroke_color", "#000000"}}).strokeWidth, 0.08);
+    EXPECT_DOUBLE_EQ(style({{"stroke_color", "#000000"}, {"stroke_width", 1}}).strokeWidth, 0.3);
     EXPECT_EQ(style({{"weight", "ultra"}}).weight, FontWeight::heavy);
     EXPECT_EQ(style({{"weight", "light"}}).weight, FontWeight::light);
     EXPECT_TRUE(style({{"italic", true}, {"uppercase", true}}).uppercase);
