@@ -7,6 +7,7 @@
 
 #include "blocks/BlockRenderer.h"
 #include "model/Adjustments.h"
+#include "model/ColorContrast.h"
 #include "model/ShapeContent.h"
 #include "model/UnicodeText.h"
 #include "render/TextLayout.h"
@@ -111,7 +112,7 @@ std::vector<Leave> Maker::leaveUpward(double distance, double length) {
 
 RGBA Maker::inkColor(const RGBA& fill) {
     const auto contrast = [](const RGBA& a, const RGBA& b) {
-        const double la = RGBA::relativeLuminance(a), lb = RGBA::relativeLuminance(b);
+        const double la = relativeLuminance(a), lb = relativeLuminance(b);
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     };
     return contrast(fill, kDarkInk) * 0.72 <= contrast(fill, kWhite) ? kWhite : kDarkInk;
@@ -179,8 +180,8 @@ std::vector<Layer> Maker::makeAvatar(const Rect& rect, double cornerRadius,
     RGBA base = accent();
     // Plain components, not linearised: a near-black accent gives no readable disc.
     if (0.2126 * base.r + 0.7152 * base.g + 0.0722 * base.b < 0.08) base = kAvatarBlue;
-    const Fill gradient = Fill::linear({GradientStop{RGBA::mix(base, RGBA{1, 1, 1, 1}, 0.25), 0},
-                                        GradientStop{RGBA::mix(base, RGBA{0, 0, 0, 1}, 0.2), 1}},
+    const Fill gradient = Fill::linear({GradientStop{mixColors(base, RGBA{1, 1, 1, 1}, 0.25), 0},
+                                        GradientStop{mixColors(base, RGBA{0, 0, 0, 1}, 0.2), 1}},
                                        135);
     Layer disc = makePartLayer(
         "Picture", LayerContent::shape(ShapeContent(ShapeKind::rectangle, gradient)), rect);

@@ -28,11 +28,6 @@ struct RGBA {
     // "#RRGGBB" (alpha dropped); components are clamped to 0...1 first so the text always
     // reads back, and a component that is not a number counts as 0.
     std::string makeHexString() const;
-
-    // The relative luminance: linearised red, green and blue weighted 0.2126, 0.7152, 0.0722.
-    static double relativeLuminance(const RGBA& color);
-    // Each component a + (b - a) f, alpha included.
-    static RGBA mix(const RGBA& a, const RGBA& b, double f);
 };
 
 PELMORA_RECORD(RGBA, r, g, b, a)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blocks/BlockSceneCache.h"
+#include "model/ColorContrast.h"
 #include "blocks/BlockTestSupport.h"
 #include "render/TextLayout.h"
 
@@ -143,8 +144,8 @@ TEST(BlockMaker, Avatars) {
     EXPECT_EQ(dark[0].cornerRadius, 50);
     const auto* shape = dark[0].content.get<LayerContent::Shape>();
     ASSERT_NE(shape, nullptr);
-    const Fill expected = Fill::linear({GradientStop{RGBA::mix(kAvatarBlue, {1, 1, 1, 1}, 0.25), 0},
-                                        GradientStop{RGBA::mix(kAvatarBlue, {0, 0, 0, 1}, 0.2), 1}},
+    const Fill expected = Fill::linear({GradientStop{mixColors(kAvatarBlue, {1, 1, 1, 1}, 0.25), 0},
+                                        GradientStop{mixColors(kAvatarBlue, {0, 0, 0, 1}, 0.2), 1}},
                                        135);
     EXPECT_EQ(shape->fill, expected);
     const Layer& letter = dark[1];
@@ -165,10 +166,10 @@ TEST(BlockMaker, Avatars) {
 }
 
 TEST(BlockMaker, ColourHelpers) {
-    EXPECT_NEAR(RGBA::relativeLuminance({1, 1, 1, 1}), 1, 1e-12);
-    EXPECT_NEAR(RGBA::relativeLuminance({0.5, 0.5, 0.5, 1}), 0.21404, 1e-5);
-    EXPECT_NEAR(RGBA::relativeLuminance({0, 1, 0, 1}), 0.7152, 1e-12);
-    EXPECT_EQ(RGBA::mix({0, 0.5, 1, 0}, {1, 1, 1, 1}, 0.25), (RGBA{0.25, 0.625, 1, 0.25}));
+    EXPECT_NEAR(relativeLuminance({1, 1, 1, 1}), 1, 1e-12);
+    EXPECT_NEAR(relativeLuminance({0.5, 0.5, 0.5, 1}), 0.21404, 1e-5);
+    EXPECT_NEAR(relativeLuminance({0, 1, 0, 1}), 0.7152, 1e-12);
+    EXPECT_EQ(mixColors({0, 0.5, 1, 0}, {1, 1, 1, 1}, 0.25), (RGBA{0.25, 0.625, 1, 0.25}));
 }
 
 // The ten straps, with and without a role and with and without fitting.
