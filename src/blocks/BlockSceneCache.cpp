@@ -1,5 +1,7 @@
 #include "blocks/BlockSceneCache.h"
 
+#include <cmath>
+
 #include "blocks/BlockMaker.h"
 #include "model/Hashing.h"
 #include "platform/core/CachePurges.h"
@@ -15,7 +17,22 @@ SceneCache::SceneCache(Hash hash, std::size_t count)
                  : Hash([](const BlockContent& block) { return hashValue(block); })),
       cache_({.totalCost = 0, .count = count}) {}
 
-std::shared_ptr<const Scene> SceneCache::fetchScene(const BlockContent& block) {
+namespace {
+
+// A number that is not a number never equals itself, so a block carrying one would miss the
+// cache and be built again on every frame. Such a unit builds nothing and such a width fits
+// nothing: 0 stands for both alike.
+BlockContent normalized(const BlockContent& block) {
+    BlockContent same = block;
+    if (std::isnan(same.unit)) same.unit = 0;
+    if (std::isnan(same.maxWidth)) same.maxWidth = 0;
+    return same;
+}
+
+}  // namespace
+
+std::shared_ptr<const Scene> SceneCache::fetchScene(const BlockContent& given) {
+    const BlockContent block = normalized(given);
     const std::uint64_t key = hash_(block);
     if (const std::optional<std::shared_ptr<const Kept>> found = cache_.get(key);
         found && *found && (*found)->block == block)

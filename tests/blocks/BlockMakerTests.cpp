@@ -63,6 +63,13 @@ TEST(BlockSceneCache, EntriesFollowEqualityNotTheHash) {
     EXPECT_NE(collide.fetchScene(a), first);  // built again
     EXPECT_EQ(collide.builds(), 3u);
 
+    // A width that is not a number is found again instead of being rebuilt every frame.
+    SceneCache once;
+    BlockContent nan = a;
+    nan.maxWidth = std::nan("");
+    EXPECT_EQ(once.fetchScene(nan), once.fetchScene(nan));
+    EXPECT_EQ(once.builds(), 1u);
+
     // About 96 entries are kept.
     SceneCache small;
     for (int i = 0; i < 100; ++i)
