@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "model/Clip.h"
 #include "ui/montage/ModeSwitch.h"
 
 namespace pelmora {

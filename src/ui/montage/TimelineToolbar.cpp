@@ -113,10 +113,6 @@ private:
     std::string symbol_;
 };
 
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 }  // namespace
 
 TimelineSheets& TimelineSheets::installed() {
@@ -273,7 +269,7 @@ SpeedMenu* TimelineToolbar::speedMenu() const {
 
 QDialog* TimelineToolbar::sheet(Sheet kind) const {
     const auto found = sheets_.find(kind);
-    return found == sheets_.end() ? nullptr : found->second.data();
+    return found == sheets_.end() ? nullptr : qobject_cast<QDialog*>(found->second.data());
 }
 
 void TimelineToolbar::refresh() {
@@ -350,17 +346,17 @@ void TimelineToolbar::showEvent(QShowEvent* event) {
 }
 
 void TimelineToolbar::present(Sheet kind, bool wanted) {
-    QPointer<QDialog>& shown = sheets_[kind];
+    QPointer<QObject>& shown = sheets_[kind];
     if (!wanted) {
-        if (shown) shown->close();
+        if (auto* open = qobject_cast<QDialog*>(shown.data())) open->close();
         return;
     }
     if (shown) {
         if (kind != Sheet::rush) return;
         // A new clip for the rush sheet replaces the one shown.
-        QDialog* old = shown;
+        auto* old = qobject_cast<QDialog*>(shown.data());
         shown = nullptr;
-        old->close();
+        if (old) old->close();
     }
     if (!isVisible()) return;  // presented once the toolbar shows
     auto* dialog = new QDialog(window());
@@ -395,10 +391,11 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
         column->addWidget(close, 0, Qt::AlignRight);
     }
     // Closing the sheet clears what asked for it.
-    connect(dialog, &QObject::destroyed, this, [this, kind, dialog] {
+    QObject* token = dialog;
+    connect(dialog, &QObject::destroyed, this, [this, kind, token] {
         if (isRetired(this)) return;
-        QPointer<QDialog>& slot = sheets_[kind];
-        if (slot && slot != dialog) return;  // replaced by a newer sheet
+        QObject* current = sheets_[kind].data();
+        if (current && current != token) return;  // replaced by a newer sheet
         switch (kind) {
             case Sheet::rush: rush_.reset(); break;
             case Sheet::animate: editor_.setShowsAnimate(false); break;

@@ -86,7 +86,7 @@ private:
     std::map<int, QWidget*> controls_;
     QSlider* zoom_ = nullptr;
     std::optional<RushState> rush_;
-    std::map<Sheet, QPointer<QDialog>> sheets_;
+    std::map<Sheet, QPointer<QObject>> sheets_;
 };
 
 }  // namespace pelmora

@@ -212,7 +212,7 @@ void TimelineTracksArea::repaintChanged(const std::optional<TimelineGeometry>& b
     if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
-QRectF TimelineTracksArea::clipReach(const Uuid& clipID) const {
+QRectF TimelineTracksArea::clipArea(const Uuid& clipID) const {
     const ClipView* view = clipView(clipID);
     if (!view) return {};
     const TimelineRow* row = geometry_->rowOfTrack(view->trackIndex());
@@ -238,7 +238,7 @@ void TimelineTracksArea::repaintReadout(const std::optional<ClipReadout>& from,
                                         const std::optional<ClipReadout>& to) {
     for (const std::optional<ClipReadout>& readout : {from, to}) {
         if (!readout) continue;
-        const QRectF area = clipReach(readout->clipID);
+        const QRectF area = clipArea(readout->clipID);
         if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
     }
 }
@@ -608,7 +608,7 @@ void TimelineTracksArea::mouseReleaseEvent(QMouseEvent* event) {
 void TimelineTracksArea::moveChanged(ClipView& view, QPointF pointer) {
     const TimelineGeometry& g = *geometry_;
     const Clip clip = view.clip();
-    const QRectF before = clipReach(clip.id);
+    const QRectF before = clipArea(clip.id);
     if (!view.dragStart) {
         view.dragStart = std::make_pair(clip.start, view.trackIndex());
         if (!editor_.getSelectedClips().contains(clip.id)) editor_.setSelectedClips({clip.id});
@@ -628,7 +628,7 @@ void TimelineTracksArea::moveChanged(ClipView& view, QPointF pointer) {
     } else {
         editor_.setClipReadout(std::nullopt);
     }
-    for (const QRectF& area : {before, clipReach(clip.id)})
+    for (const QRectF& area : {before, clipArea(clip.id)})
         if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
 }
 
@@ -663,13 +663,13 @@ void TimelineTracksArea::moveEnded(ClipView& view, QPointF pointer) {
 }
 
 void TimelineTracksArea::endDrag(ClipView& view) {
-    const QRectF before = clipReach(view.clip().id);
+    const QRectF before = clipArea(view.clip().id);
     view.dragStart.reset();
     view.dragOffset = QSizeF();
     view.liveStart.reset();
     editor_.setTimelineGuide(std::nullopt);
     editor_.setClipReadout(std::nullopt);
-    for (const QRectF& area : {before, clipReach(view.clip().id)})
+    for (const QRectF& area : {before, clipArea(view.clip().id)})
         if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
 }
 
@@ -741,7 +741,12 @@ void TimelineTracksArea::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TimelineTracksArea::contextMenuEvent(QContextMenuEvent* event) {
     const TimelineGeometry& g = *geometry_;
-    const QPointF p = toTimeline(viewport()->mapFrom(this, event->pos()));
+    // A pointer's menu event comes through the viewport, in its coordinates; the keyboard's
+    // comes to the area itself.
+    const QPoint local = event->reason() == QContextMenuEvent::Keyboard
+                             ? viewport()->mapFrom(this, event->pos())
+                             : event->pos();
+    const QPointF p = toTimeline(local);
     if (g.isPlaceable()) {
         if (const auto hit = g.clipAt(p.x(), p.y(), editor_.getSelectedClips())) {
             const Clip& clip = g.timeline().tracks[hit->trackIndex].clips[hit->clipIndex];

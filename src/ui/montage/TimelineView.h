@@ -96,7 +96,7 @@ private:
     QRectF clipFrame(const ClipView& view, const TimelineRow& row) const;
     // The clip's frame with room for its readout above it and its badge and handles beside
     // it, in viewport coordinates; empty when it is not placed.
-    QRectF clipReach(const Uuid& clipID) const;
+    QRectF clipArea(const Uuid& clipID) const;
     void repaintGuide(std::optional<double> from, std::optional<double> to);
     void repaintReadout(const std::optional<ClipReadout>& from, const std::optional<ClipReadout>& to);
     // Repaints what a change of the project touched: the rows whose track changed (all of them

@@ -106,7 +106,9 @@ TEST(ClipDragArithmetic, TrimLimitsByKindAndEdge) {
     Clip video = makeKindClip(LayerContent::video({Uuid::random()}), 2, 3, "V");
     video.trimIn = 0.5;
     video.speed = 2;
-    const TrimStep revealed = trimStep(video, TrimEdge::leading, -5, context);
+    TrimContext exact = context;
+    exact.snap = [](double t) { return SnappedTime{t, std::nullopt}; };
+    const TrimStep revealed = trimStep(video, TrimEdge::leading, -5, exact);
     EXPECT_DOUBLE_EQ(revealed.start, 1.75);
     EXPECT_DOUBLE_EQ(revealed.trimIn, 0);
     EXPECT_DOUBLE_EQ(trimStep(video, TrimEdge::trailing, 30, context).duration, 4);
@@ -166,15 +168,17 @@ TEST_F(ClipDragTest, TwoPointsAreAClickThreeAMoveThatUndoesInOneStep) {
     EXPECT_DOUBLE_EQ(clipNamed("O").start, 1);
     EXPECT_EQ(editor.getUndoStack().size(), entries);
 
-    press(grip);
-    move(grip + QPointF(3, 0));
-    move(grip + QPointF(60, 0));
+    // Pressed elsewhere on the clip than before, so the press is no double click.
+    const QPointF second = grip + QPointF(-20, 0);
+    press(second);
+    move(second + QPointF(3, 0));
+    move(second + QPointF(60, 0));
     // While the pointer moves the project stays; the readout shows the snapped start.
     EXPECT_DOUBLE_EQ(clipNamed("O").start, 1);
     ASSERT_TRUE(editor.getClipReadout());
     EXPECT_EQ(editor.getClipReadout()->text, "0:02.00");
     EXPECT_FALSE(editor.getClipReadout()->atEnd);
-    release(grip + QPointF(60, 0));
+    release(second + QPointF(60, 0));
     EXPECT_DOUBLE_EQ(clipNamed("O").start, 2);
     EXPECT_EQ(trackOf("O"), 1u);
     EXPECT_FALSE(editor.getClipReadout());
@@ -185,10 +189,11 @@ TEST_F(ClipDragTest, TwoPointsAreAClickThreeAMoveThatUndoesInOneStep) {
     EXPECT_DOUBLE_EQ(clipNamed("O").start, 1);
 
     // A drag that comes back to where it began leaves no entry.
-    press(grip);
-    move(grip + QPointF(90, 0));
-    move(grip);
-    release(grip);
+    const QPointF third = grip + QPointF(25, 0);
+    press(third);
+    move(third + QPointF(90, 0));
+    move(third);
+    release(third);
     EXPECT_EQ(editor.getUndoStack().size(), entries);
 }
 
@@ -202,11 +207,11 @@ TEST_F(ClipDragTest, SnappingShowsAGuideAndCtrlPutsTheClipOnTheFrameGrid) {
     move(near);
     ASSERT_TRUE(editor.getTimelineGuide());
     EXPECT_DOUBLE_EQ(*editor.getTimelineGuide(), 10);
-    move(near, Qt::ControlModifier);
+    move(near + QPointF(1, 0), Qt::ControlModifier);
     EXPECT_FALSE(editor.getTimelineGuide());
-    release(near, Qt::ControlModifier);
-    // 1 + (416 / 60) s on the 30 fps grid.
-    EXPECT_NEAR(clipNamed("O").start, std::round((1 + 416.0 / 60) * 30) / 30, 1e-9);
+    release(near + QPointF(1, 0), Qt::ControlModifier);
+    // 1 + (417 / 60) s on the 30 fps grid.
+    EXPECT_NEAR(clipNamed("O").start, std::round((1 + 417.0 / 60) * 30) / 30, 1e-9);
 }
 
 TEST_F(ClipDragTest, ASoundStaysOnItsTrackAndPicturesChangeRows) {

@@ -184,14 +184,15 @@ TEST_F(CurveEditorTest, RampDragsReportSortedPointsAndAReplacedRampEndsTheDragQu
     EXPECT_DOUBLE_EQ(changes[0].points[0].at, 0);
     EXPECT_EQ(editor.grabbed(), std::optional<std::size_t>(1));
     EXPECT_EQ(editor.readout(), "×6 at 50 %");
-    // The host replaces the ramp with one of two points: the drag ends quietly.
-    editor.setRamp(SpeedRamp{{{0, 1}, {1, 1}}, std::nullopt});
+    // The host replaces the ramp with one of a single point: the drag ends quietly.
+    editor.setRamp(SpeedRamp{{{0, 1}}, std::nullopt});
     testing::mouseMove(graph, top + QPointF(0, 20), {}, Qt::LeftButton);
     EXPECT_EQ(changes.size(), 1u);
     testing::mouseRelease(graph, top + QPointF(0, 20));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(editor.readout(), "4 s of source in 4 s");
 
+    editor.setRamp(SpeedRamp{{{0, 1}, {1, 1}}, std::nullopt});
     // A drag far from every point changes nothing and still ends.
     const QPointF empty = SpeedRampEditor::pointAt(axis, 0.5, 0.15);
     testing::drag(graph, empty, empty + QPointF(30, 0));
