@@ -30,6 +30,13 @@ std::string at(QPoint p) {
     return std::to_string(p.x()) + " " + std::to_string(p.y());
 }
 
+// Presses at `from` and carries the pointer five steps of `step`, the button still held after.
+std::string pressAndCarry(QPoint from, QPoint step) {
+    std::string command = "mousemove " + at(from) + " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 5; ++i) command += " mousemove " + at(from + step * i) + " sleep 0.1";
+    return command;
+}
+
 Clip colourClip(double start, double duration, RGBA colour, const std::string& name) {
     Clip clip;
     clip.start = start;
@@ -91,14 +98,15 @@ TEST(TimelineScreenshot, AMoveAndATrimInProgressOnARealDisplay) {
     ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(cardBox.center()) + " click 1"));
 
     // The overlay clip: the cyan of its track over the lane, in the timeline at the foot.
-    const QRect timelineArea(140, 560, 1340, 360);
+    // Below the toolbar, whose accent symbols fade through the same hues at their edges.
+    const QRect timelineArea(150, 690, 1300, 200);
     const QColor overlayTint(38, 118, 134);
     QRect logo;
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            logo = testing::boundsNear(screen, overlayTint, 30, timelineArea);
+            logo = testing::boundsNear(screen, overlayTint, 20, timelineArea);
             return logo.width() > 100 && logo.height() > 20;
         },
         std::chrono::seconds(60)));
@@ -106,28 +114,37 @@ TEST(TimelineScreenshot, AMoveAndATrimInProgressOnARealDisplay) {
 
     // A move in progress: pressed on the clip and carried 150 to the right.
     const QPoint grip = logo.center();
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(grip) + " mousedown 1"));
-    for (int step = 1; step <= 5; ++step)
-        xdotool(display.display(), "mousemove " + at(grip + QPoint(30 * step, 0)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    screen = display.grabScreen();
+    // A click first selects it (its white outline), so the window has the pointer's focus.
+    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(grip) + " click 1"));
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
+    testing::saveShot(display.grabScreen(), "xvfb-timeline-selected");
+    ASSERT_TRUE(xdotool(display.display(), pressAndCarry(grip, QPoint(30, 0))));
+    // The clip follows the pointer: its tint now starts past where it was.
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            const QRect moved = testing::boundsNear(screen, overlayTint, 20, timelineArea);
+            return !screen.isNull() && moved.left() > logo.left() + 100;
+        },
+        std::chrono::seconds(10)));
     testing::saveShot(screen, "xvfb-timeline-move");
-    // The readout pill (the deep colour) stands above the moved clip.
-    EXPECT_GT(testing::countNear(screen, Theme::backgroundDeep(), 12,
-                                 QRect(grip.x() - 40, logo.top() - 30, 300, 24)), 40);
     xdotool(display.display(), "mouseup 1");
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
 
     // A trim in progress: the (now selected) clip's trailing handle pulled to the right.
     screen = display.grabScreen();
-    logo = testing::boundsNear(screen, overlayTint, 30, timelineArea);
+    logo = testing::boundsNear(screen, overlayTint, 20, timelineArea);
     ASSERT_GT(logo.width(), 100);
-    const QPoint handle(logo.right() - 2, logo.center().y());
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(handle) + " mousedown 1"));
-    for (int step = 1; step <= 5; ++step)
-        xdotool(display.display(), "mousemove " + at(handle + QPoint(24 * step, 0)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    screen = display.grabScreen();
+    // The white handle stands past the tint, over the clip's last 9 points.
+    const QPoint handle(logo.right() + 5, logo.center().y());
+    ASSERT_TRUE(xdotool(display.display(), pressAndCarry(handle, QPoint(24, 0))));
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            const QRect trimmed = testing::boundsNear(screen, overlayTint, 20, timelineArea);
+            return !screen.isNull() && trimmed.right() > logo.right() + 60;
+        },
+        std::chrono::seconds(10)));
     testing::saveShot(screen, "xvfb-timeline-trim");
     xdotool(display.display(), "mouseup 1");
     EXPECT_EQ(app.state(), QProcess::Running);

@@ -170,6 +170,7 @@ SpeedRampEditor::SpeedRampEditor(SpeedRamp ramp, std::optional<double> playhead,
     column->addWidget(graph_);
     column->addWidget(makeLabel(QString::fromUtf8(hint), makeInterfaceFont(11, QFont::Normal),
                                 Theme::textTertiary(), this));
+    column->addStretch(1);
     refresh();
 }
 

@@ -235,6 +235,8 @@ TimingCurveEditor::TimingCurveEditor(std::optional<Curve> curve, Curve fallback,
         },
         &TimingCurveEditor::bouncinessText, this);
     column->addWidget(bounciness_);
+    // Rows keep to the top of whatever height the host gives.
+    column->addStretch(1);
     rebuild();
 }
 

@@ -95,6 +95,9 @@ TEST_F(ToolbarTest, ControlsAreLiveByTheSelection) {
     EXPECT_EQ(toolbar().control(1)->toolTip(), "Undo (Ctrl+Z)");
     EXPECT_EQ(toolbar().control(13)->toolTip(), "Keyframe at playhead: add or remove");
     EXPECT_EQ(toolbar().control(11)->toolTip(), "Speed");
+    editor.setSelectedClips({clipNamed("V").id});
+    settle();
+    testing::saveShot(grab(mainWindow()), "montage-timeline-toolbar");
 }
 
 TEST_F(ToolbarTest, AnEmptyTimelineDisablesTheWholeVideoEdits) {
