@@ -294,6 +294,11 @@ TEST_F(ClipMenuTest, EntriesFollowTheClipsKind) {
     EXPECT_EQ(transitions.front(), "None");
     EXPECT_EQ(transitions.at(2), "Crossfade");
     EXPECT_EQ(transitions.last(), "Pixelate");
+    // Detaching the sound leaves the selection as it was.
+    editor.setSelectedClips({clipNamed("P").id});
+    entry(menu, "Detach audio")->trigger();
+    EXPECT_EQ(editor.getUndoName(), "Detach audio");
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipNamed("P").id});
 }
 
 TEST_F(ClipMenuTest, ARightClickActsOnTheClickedClipAndKeepsTheSelectionWhereItShould) {
