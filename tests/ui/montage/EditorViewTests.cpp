@@ -411,6 +411,9 @@ TEST_F(EditorViewTest, TheSwitchReportsClicksAndKeysAndKeepsARefusedChoiceUnlit)
             expected.push_back(Workspace::montage);
             if (row.includes3D) expected.push_back(Workspace::scene3D);
         }
+        // A loaded machine ends the last key's press animation late: wait for its report, so
+        // that it neither goes missing here nor reaches the next row.
+        QTest::qWaitFor([&] { return chosen.size() >= expected.size(); }, 3000);
         EXPECT_EQ(chosen, expected);
         // Nothing took the choice: the design segment stays lit.
         EXPECT_EQ(modes->mode(), Workspace::design);
