@@ -43,6 +43,13 @@ QApplication& application() {
     return *made;
 }
 
+// Paints what is dirty in the window now (as the window system's next frame would), rather
+// than when the platform's update timer fires.
+void paintNow(QWidget* widget) {
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(widget->window(), &update);
+}
+
 bool pump(std::chrono::milliseconds limit, const std::function<bool()>& done) {
     QDeadlineTimer deadline(limit);
     while (!deadline.hasExpired()) {
@@ -99,12 +106,14 @@ struct Shown {
     }
     ~Shown() { editor->getPlayer().teardown(); }
     QWidget* strip() { return view->tracksArea()->viewport(); }
-    // The middle of the second clip of the overlay track just above the main track.
+    // The overlay track whose row is in sight (the fourth from the top).
+    static constexpr std::size_t shownTrack = 4;
+    // The middle of the second clip of that track, or a point beside its end.
     QPointF overlayClip(double endOffset = 0) {
         TimelineTracksArea& tracks = *view->tracksArea();
         const TimelineGeometry& g = tracks.timelineGeometry();
-        const Clip& clip = g.timeline().tracks[1].clips[1];
-        const TimelineRow* row = g.rowOfTrack(1);
+        const Clip& clip = g.timeline().tracks[shownTrack].clips[1];
+        const TimelineRow* row = g.rowOfTrack(shownTrack);
         const double x = endOffset != 0 ? (clip.start + clip.duration) * g.pixelsPerSecond() + endOffset
                                         : (clip.start + clip.duration / 2) * g.pixelsPerSecond();
         return tracks.toViewport(QPointF(x, row->top + row->height / 2));
@@ -147,7 +156,7 @@ void BM_MoveDragStep(benchmark::State& state) {
             const QRectF before = peer.clip;
             peer.clip = QRectF(200 + (++step % 40) * 7, 80, 126, 34);
             peer.update(before.united(peer.clip).toAlignedRect().adjusted(-4, -30, 4, 4));
-            QCoreApplication::processEvents();
+            paintNow(&peer);
         }
         return;
     }
@@ -157,8 +166,10 @@ void BM_MoveDragStep(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         shown.send(QEvent::MouseMove, grip + QPointF(10 + (++step % 40) * 7, 0));
-        QCoreApplication::processEvents();
+        paintNow(shown.strip());
     }
+    // What the drag showed last, so a drag that never began cannot pass for a fast one.
+    state.counters["readout"] = shown.editor->getClipReadout() ? 1 : 0;
     shown.send(QEvent::MouseButtonRelease, grip);
     state.counters["clips"] = 500;
 }
@@ -168,7 +179,7 @@ BENCHMARK(BM_MoveDragStep)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond
 void BM_TrimDragStep(benchmark::State& state) {
     application();
     Shown shown(state.range(0) == 1);
-    const Clip clip = shown.editor->getProject().timeline.tracks[1].clips[1];
+    const Clip clip = shown.editor->getProject().timeline.tracks[Shown::shownTrack].clips[1];
     shown.editor->setSelectedClips({clip.id});
     pump(std::chrono::milliseconds(50), [] { return false; });
     const QPointF handle = shown.overlayClip(-3);
@@ -176,7 +187,7 @@ void BM_TrimDragStep(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         shown.send(QEvent::MouseMove, handle + QPointF(5 + (++step % 30) * 4, 0));
-        QCoreApplication::processEvents();
+        paintNow(shown.strip());
     }
     shown.send(QEvent::MouseButtonRelease, handle);
 }
@@ -197,6 +208,10 @@ void BM_PlayerRebuildAfterDrop(benchmark::State& state) {
         shown.send(QEvent::MouseMove, to + QPointF(0, 1));
         shown.send(QEvent::MouseMove, to);
         shown.send(QEvent::MouseButtonRelease, to);
+        // The player waits its fixed 0.12 s on the model's clock (moved by hand here); what
+        // is timed is the work after it, to the new item.
+        if (auto* clock = dynamic_cast<ManualScheduler*>(&shown.app.app().getScheduler()))
+            clock->advanceSeconds(MontagePlayer::kRebuildDelay);
         if (!pump(std::chrono::seconds(5), [&] { return player.builtRevision() == shown.editor->getRevision(); })) {
             state.SkipWithError("the player never rebuilt");
             break;
