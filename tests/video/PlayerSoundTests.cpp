@@ -173,10 +173,11 @@ TEST_F(PlayerSound, TheToneSoundsOnTimeAtItsPitchAtEitherSpeedAndMutingSilencesI
         ASSERT_LT(onset, heard.size()) << "no tone heard; loudest " << loud << " underruns "
                                        << player.stats().underruns;
         // The recording's own delay (the server's capture period, longer on a busy machine)
-        // comes on top of ours, so only the late side is loose; a wrong speed or trim would
-        // move the tone by half a second or more.
+        // comes on top of ours, so only the late side is loose (0.36 s has been seen with five
+        // builds sharing the machine); a wrong speed or trim would move the tone by half a
+        // second or more.
         EXPECT_GE(double(onset) / kRate, 1.0 - 0.06);
-        EXPECT_LE(double(onset) / kRate, 1.0 + 0.35);
+        EXPECT_LE(double(onset) / kRate, 1.0 + 0.45);
         // The pitch is read from the median period between upward zero crossings, placed
         // between samples: a dropout of the recording on a loaded machine shortens the tone
         // but leaves most periods whole, where a count of crossings would read it as flat.
