@@ -102,6 +102,22 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"speaker.slash.fill", 0xe04f},              // volume_off
         {"arrowtriangle.down.fill", 0xe5c5},         // arrow_drop_down
         {"bookmark.fill", 0xe866},                   // bookmark
+        // The timeline's tools.
+        {"scissors", 0xe14e},                        // content_cut
+        {"arrow.left.to.line", 0xe5dc},              // first_page
+        {"arrow.right.to.line", 0xe5dd},             // last_page
+        {"snowflake", 0xeb3b},                       // ac_unit
+        {"gauge.with.dots.needle.67percent", 0xe9e4},  // speed
+        {"waveform.badge.minus", 0xe440},            // music_off
+        {"diamond.fill", 0xead5},                    // diamond
+        {"bookmark", 0xe867},                        // bookmark_border
+        {"music.note.list", 0xe03d},                 // queue_music
+        {"mic.fill", 0xe029},                        // mic
+        {"stop.circle.fill", 0xef71},                // stop_circle
+        {"magnet", 0xe259},                          // vertical_align_center
+        {"minus.magnifyingglass", 0xe900},           // zoom_out
+        {"plus.magnifyingglass", 0xe8ff},            // zoom_in
+        {"arrow.left.and.right.square", 0xea10},     // fit_screen
         {"rectangle.3.group.fill", 0xe871},          // dashboard
         {"paintpalette", 0xe40a},                    // palette
         {"cube.transparent", 0xe9fe},                // view_in_ar

@@ -99,7 +99,19 @@ void IconButton::paintEvent(QPaintEvent*) {
     if (hovering_ && isEnabled()) p.fillPath(makeSquircle(box, 8), whiteAt(0.07));
     const double em = 13;
     drawSymbol(p, symbol_, QRectF((side - em) / 2, (side - em) / 2, em, em),
-               isEnabled() ? Theme::textPrimary() : Theme::textTertiary());
+               isEnabled() ? tint_.value_or(Theme::textPrimary()) : Theme::textTertiary());
+}
+
+void IconButton::setSymbol(std::string symbol) {
+    if (symbol == symbol_) return;
+    symbol_ = std::move(symbol);
+    update();
+}
+
+void IconButton::setTint(std::optional<QColor> tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    update();
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {

@@ -4,10 +4,12 @@
 // and the square symbol button that brightens under the pointer.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QWidget>
 
 #include "model/Workspace.h"
@@ -29,6 +31,10 @@ public:
     QSize sizeHint() const override { return {side, side}; }
     bool isHovering() const { return hovering_; }
     const std::string& symbol() const { return symbol_; }
+    void setSymbol(std::string symbol);
+    // The symbol's colour while enabled; the primary text colour when none is set.
+    void setTint(std::optional<QColor> tint);
+    std::optional<QColor> tint() const { return tint_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +43,7 @@ protected:
 
 private:
     std::string symbol_;
+    std::optional<QColor> tint_;
     bool hovering_ = false;
 };
 

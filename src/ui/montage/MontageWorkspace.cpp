@@ -16,6 +16,8 @@
 #include "ui/montage/EditorView.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/PreviewArea.h"
+#include "ui/montage/ClipMenu.h"
+#include "ui/montage/ClipView.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
@@ -58,6 +60,8 @@ void installMontageViews() {
         return new FullPreview(editor, parent);
     };
     EditorView::setMakers(std::move(makers));
+    // A secondary click on a clip opens its menu.
+    if (!ClipView::menuHook()) ClipView::menuHook() = &ClipMenu::popUp;
     // The timeline fills its slot unless another view was installed there first.
     MontageSlots& views = MontageSlots::installed();
     if (!views.timelineView) {

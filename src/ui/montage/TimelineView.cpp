@@ -12,14 +12,19 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "editor/KeyboardModifiers.h"
+#include "model/Timecode.h"
 #include "platform/ui/Squircle.h"
+#include "ui/montage/ClipDrags.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/FileDrops.h"
 #include "ui/montage/TimelineRuler.h"
 #include "ui/montage/TimelineSymbols.h"
+#include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/TrackHeader.h"
 #include "ui/montage/TrackLane.h"
 #include "ui/shell/Theme.h"
@@ -30,9 +35,30 @@ namespace {
 
 constexpr int headerWidth = int(TimelineGeometry::headerWidth);
 // A press that travels less than this is a click.
-constexpr double clickSlop = 3;
+constexpr double clickSlop = moveDragDistance;
 // How far beside a clip its badge, diamonds and handles may reach.
 constexpr double clipReach = 16;
+// The room a readout pill takes above its clip and beyond its edge.
+constexpr double readoutRise = 30;
+constexpr double readoutReach = 160;
+
+// While an event is handled, the editor's snapping reads the modifiers that event carried
+// (Ctrl held turns snapping off), not whatever the keyboard holds by then.
+class EventModifiers {
+public:
+    explicit EventModifiers(Qt::KeyboardModifiers held)
+        : previous_(setModifierQuery([held] { return held; })) {}
+    ~EventModifiers() { setModifierQuery(std::move(previous_)); }
+    EventModifiers(const EventModifiers&) = delete;
+    EventModifiers& operator=(const EventModifiers&) = delete;
+
+private:
+    ModifierQuery previous_;
+};
+
+QString timecode(double seconds, int fps) {
+    return QString::fromStdString(formatTimecodeFrames(seconds, fps));
+}
 // Half the strip a playhead tick repaints: the head is wider than the line.
 constexpr double playheadReach = 14;
 
@@ -111,9 +137,16 @@ QPointF TimelineTracksArea::toViewport(QPointF point) const {
 
 void TimelineTracksArea::follow(EditorField field) {
     switch (field) {
-        case EditorField::project:
+        case EditorField::project: {
+            std::optional<TimelineGeometry> before = std::move(geometry_);
+            geometry_.reset();
+            rebuild();
+            repaintChanged(before);
+            break;
+        }
         case EditorField::pixelsPerSecond:
             rebuild();
+            viewport()->update();
             break;
         case EditorField::selectedClips:
             syncHeaders();
@@ -125,10 +158,18 @@ void TimelineTracksArea::follow(EditorField field) {
             shownPlayhead_ = playhead;
             break;
         }
-        case EditorField::timelineGuide:
-        case EditorField::clipReadout:
-            viewport()->update();
+        case EditorField::timelineGuide: {
+            const std::optional<double> guide = editor_.getTimelineGuide();
+            repaintGuide(shownGuide_, guide);
+            shownGuide_ = guide;
             break;
+        }
+        case EditorField::clipReadout: {
+            const std::optional<ClipReadout> readout = editor_.getClipReadout();
+            repaintReadout(shownReadout_, readout);
+            shownReadout_ = readout;
+            break;
+        }
         default:
             break;
     }
@@ -141,7 +182,65 @@ void TimelineTracksArea::rebuild() {
     updateScrollRanges();
     layoutHeaders();
     reportClipRects();
-    viewport()->update();
+}
+
+void TimelineTracksArea::repaintChanged(const std::optional<TimelineGeometry>& before) {
+    const TimelineGeometry& now = *geometry_;
+    const bool sameRows = before && before->pixelsPerSecond() == now.pixelsPerSecond() &&
+                          before->rows().size() == now.rows().size() &&
+                          std::equal(before->rows().begin(), before->rows().end(), now.rows().begin(),
+                                     [](const TimelineRow& a, const TimelineRow& b) {
+                                         return a.index == b.index && a.top == b.top &&
+                                                a.height == b.height;
+                                     });
+    if (!sameRows || before->contentWidth() != now.contentWidth()) {
+        viewport()->update();
+        return;
+    }
+    const Timeline& was = before->timeline();
+    const Timeline& is = now.timeline();
+    const QPointF scroll = toTimeline(QPointF(0, 0));
+    const double w = viewport()->width();
+    QRegion dirty;
+    if (!(was.markers == is.markers)) dirty += QRect(0, 0, int(w), int(Ruler::height) + 1);
+    for (const TimelineRow& row : now.rows()) {
+        if (was.tracks[row.index] == is.tracks[row.index]) continue;
+        // A clip's readout and badge reach a little outside its row.
+        dirty += QRectF(0, row.top - scroll.y() - readoutRise, w, row.height + readoutRise)
+                     .toAlignedRect();
+    }
+    if (!dirty.isEmpty()) viewport()->update(dirty);
+}
+
+QRectF TimelineTracksArea::clipArea(const Uuid& clipID) const {
+    const ClipView* view = clipView(clipID);
+    if (!view) return {};
+    const TimelineRow* row = geometry_->rowOfTrack(view->trackIndex());
+    if (!row) return {};
+    const QRectF frame = clipFrame(*view, *row);
+    if (frame.isNull()) return {};
+    return QRectF(toViewport(frame.topLeft()), frame.size())
+        .adjusted(-readoutReach, -readoutRise, readoutReach, 0)
+        .intersected(QRectF(viewport()->rect()));
+}
+
+void TimelineTracksArea::repaintGuide(std::optional<double> from, std::optional<double> to) {
+    for (const std::optional<double>& time : {from, to}) {
+        if (!time) continue;
+        const std::optional<QRectF> line = geometry_->guideRect(*time);
+        if (!line) continue;
+        const double x = toViewport(line->topLeft()).x();
+        viewport()->update(QRectF(x - 5, 0, line->width() + 10, viewport()->height()).toAlignedRect());
+    }
+}
+
+void TimelineTracksArea::repaintReadout(const std::optional<ClipReadout>& from,
+                                        const std::optional<ClipReadout>& to) {
+    for (const std::optional<ClipReadout>& readout : {from, to}) {
+        if (!readout) continue;
+        const QRectF area = clipArea(readout->clipID);
+        if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
+    }
 }
 
 void TimelineTracksArea::syncClipViews() {
@@ -281,6 +380,8 @@ void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
     const std::set<Uuid>& selected = editor_.getSelectedClips();
     const Timeline& timeline = g.timeline();
     std::vector<std::pair<int, ClipView*>> order;
+    ClipView* dragged = nullptr;
+    if (press_ == Press::clip && pressMoved_) dragged = clipView(pressClip_);
     for (const TimelineRow& row : g.rows()) {
         if (row.top > shown.bottom() || row.top + row.height < shown.top()) continue;
         const Track& track = timeline.tracks[row.index];
@@ -294,6 +395,11 @@ void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
         for (const Clip& clip : track.clips) {
             ClipView* view = clipView(clip.id);
             if (!view) continue;
+            // A clip being moved is drawn over every row, after them.
+            if (view->dragStart) {
+                dragged = view;
+                continue;
+            }
             const QRectF frame = clipFrame(*view, row);
             if (frame.isNull() || frame.right() < from - clipReach || frame.left() > to + clipReach)
                 continue;
@@ -304,6 +410,14 @@ void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
         for (const auto& [z, view] : order) {
             view->paint(painter, clipFrame(*view, row), from, to, pps,
                         selected.contains(view->clip().id));
+        }
+    }
+
+    if (dragged && dragged->dragStart) {
+        if (const TimelineRow* row = g.rowOfTrack(dragged->trackIndex())) {
+            const QRectF frame = clipFrame(*dragged, *row);
+            if (!frame.isNull() && frame.right() >= from - clipReach && frame.left() <= to + clipReach)
+                dragged->paint(painter, frame, from, to, pps, selected.contains(dragged->clip().id));
         }
     }
 
@@ -406,6 +520,21 @@ void TimelineTracksArea::mousePressEvent(QMouseEvent* event) {
         const Clip& clip = g.timeline().tracks[hit->trackIndex].clips[hit->clipIndex];
         press_ = Press::clip;
         pressClip_ = clip.id;
+        // A selected clip's handles take the press before the clip does; the trailing one is
+        // drawn over the leading one.
+        if (editor_.getSelectedClips().contains(clip.id)) {
+            const double local = p.x() - hit->rect.left();
+            if (local >= hit->rect.width() - ClipView::trimHandleWidth) {
+                press_ = Press::trim;
+                trailingHandle_ = true;
+                return;
+            }
+            if (local < ClipView::trimHandleWidth) {
+                press_ = Press::trim;
+                trailingHandle_ = false;
+                return;
+            }
+        }
         if (ClipView* view = clipView(clip.id)) {
             if (const auto keyframe = view->keyframeAt(p - hit->rect.topLeft(), g.pixelsPerSecond()))
                 view->clickKeyframe(*keyframe);
@@ -429,6 +558,20 @@ void TimelineTracksArea::mouseMoveEvent(QMouseEvent* event) {
                 seekTimelineAt(editor_, p.x());
             }
             break;
+        case Press::clip: {
+            if (!pressMoved_ && travel < moveDragDistance) break;
+            pressMoved_ = true;
+            const EventModifiers held(event->modifiers());
+            if (ClipView* view = clipView(pressClip_)) moveChanged(*view, p);
+            break;
+        }
+        case Press::trim: {
+            if (!pressMoved_ && travel < trimDragDistance) break;
+            pressMoved_ = true;
+            const EventModifiers held(event->modifiers());
+            if (ClipView* view = clipView(pressClip_)) trimChanged(*view, p.x() - pressAt_.x());
+            break;
+        }
         default:
             if (travel >= clickSlop) pressMoved_ = true;
             break;
@@ -436,13 +579,136 @@ void TimelineTracksArea::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TimelineTracksArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
     const Press press = std::exchange(press_, Press::none);
-    if (event->button() != Qt::LeftButton || pressMoved_) return;
-    if (press == Press::clip) {
+    if (pressMoved_ && (press == Press::clip || press == Press::trim)) {
+        const EventModifiers held(event->modifiers());
+        ClipView* view = clipView(pressClip_);
+        if (press == Press::clip) {
+            if (view) moveEnded(*view, toTimeline(event->position()));
+        } else if (view) {
+            trimEnded(*view);
+        } else {
+            // The clip went away during the trim: the gesture still closes.
+            editor_.endGesture();
+        }
+        pressMoved_ = false;
+        return;
+    }
+    if (pressMoved_) return;
+    if (press == Press::clip || press == Press::trim) {
         if (ClipView* view = clipView(pressClip_)) view->click(pressModifiers_);
     } else if (press == Press::lane) {
         TrackLane::clickEmpty(editor_, pressAt_.x());
     }
+}
+
+// --- Move and trim drags ------------------------------------------------------------------
+
+void TimelineTracksArea::moveChanged(ClipView& view, QPointF pointer) {
+    const TimelineGeometry& g = *geometry_;
+    const Clip clip = view.clip();
+    const QRectF before = clipArea(clip.id);
+    if (!view.dragStart) {
+        view.dragStart = std::make_pair(clip.start, view.trackIndex());
+        if (!editor_.getSelectedClips().contains(clip.id)) editor_.setSelectedClips({clip.id});
+    }
+    const std::size_t target = targetTrackIndex(g, view.trackIndex(), pointer.y());
+    const bool alongMain = view.track().isMain && target == view.trackIndex();
+    const double dx = pointer.x() - pressAt_.x(), dy = pointer.y() - pressAt_.y();
+    const MoveStep step = moveStep(clip, alongMain, dx, dy, g.pixelsPerSecond(), [&](double start) {
+        return editor_.snapClipMove({clip.id}, start, clip.duration);
+    });
+    view.liveStart = step.liveStart;
+    view.dragOffset = step.offset;
+    editor_.setTimelineGuide(step.guide);
+    if (step.liveStart) {
+        editor_.setClipReadout(
+            ClipReadout{clip.id, timecode(*step.liveStart, g.timeline().fps).toStdString(), false});
+    } else {
+        editor_.setClipReadout(std::nullopt);
+    }
+    for (const QRectF& area : {before, clipArea(clip.id)})
+        if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
+}
+
+void TimelineTracksArea::moveEnded(ClipView& view, QPointF pointer) {
+    const TimelineGeometry& g = *geometry_;
+    const Clip clip = view.clip();
+    const std::size_t own = view.trackIndex();
+    const std::size_t target = targetTrackIndex(g, own, pointer.y());
+    const bool alongMain = view.track().isMain && target == own;
+    double start = 0;
+    if (view.liveStart) {
+        start = *view.liveStart;
+    } else {
+        const double dx = pointer.x() - pressAt_.x();
+        start = moveStep(clip, false, dx, 0, g.pixelsPerSecond(), [&](double s) {
+                    return editor_.snapClipMove({clip.id}, s, clip.duration);
+                }).liveStart.value_or(clip.start);
+    }
+    endDrag(view);
+    if (alongMain) {
+        // A drop that leaves the order and the places as they were is no edit.
+        Timeline reordered = editor_.getProject().timeline;
+        reorderMainTrack(reordered, clip.id, start);
+        if (reordered == editor_.getProject().timeline) return;
+        editor_.editProject("Reorder", [&](Project& p) { reorderMainTrack(p.timeline, clip.id, start); });
+        return;
+    }
+    editor_.beginGesture("Move clip");
+    editor_.moveClipLive(clip.id, int(target), start);
+    if (target == editor_.getProject().timeline.findMainTrackIndex()) editor_.packMainTrackLive();
+    editor_.endGesture();
+}
+
+void TimelineTracksArea::endDrag(ClipView& view) {
+    const QRectF before = clipArea(view.clip().id);
+    view.dragStart.reset();
+    view.dragOffset = QSizeF();
+    view.liveStart.reset();
+    editor_.setTimelineGuide(std::nullopt);
+    editor_.setClipReadout(std::nullopt);
+    for (const QRectF& area : {before, clipArea(view.clip().id)})
+        if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
+}
+
+void TimelineTracksArea::trimChanged(ClipView& view, double dxPoints) {
+    const Uuid id = view.clip().id;
+    if (!view.trimStart) {
+        view.trimStart = view.clip();
+        editor_.beginGesture("Trim");
+    }
+    const Clip base = *view.trimStart;
+    const Timeline& timeline = editor_.getProject().timeline;
+    const std::optional<ClipLocation> at = timeline.locateClip(id);
+    if (!at) return;
+    TrimContext context;
+    context.fps = timeline.fps;
+    context.onMainTrack = at->trackIndex == timeline.findMainTrackIndex() && timeline.tracks[at->trackIndex].isMain;
+    context.longest = editor_.maxClipDuration(base);
+    context.snap = [&](double time) { return editor_.snapTime({id}, true, time); };
+    const TrimEdge edge = trailingHandle_ ? TrimEdge::trailing : TrimEdge::leading;
+    const TrimStep step = trimStep(base, edge, dxPoints / geometry_->pixelsPerSecond(), context);
+    const bool media = base.layer.content.is<LayerContent::Video>() ||
+                       base.layer.content.is<LayerContent::Audio>();
+    editor_.updateClipLive(id, [&](Clip& clip) {
+        if (edge == TrimEdge::leading) {
+            if (!context.onMainTrack) clip.start = step.start;
+            if (media) clip.trimIn = step.trimIn;
+        }
+        clip.duration = step.duration;
+    });
+    editor_.setTimelineGuide(step.guide);
+    if (const std::optional<Clip> now = editor_.getProject().timeline.findClip(id)) {
+        editor_.setClipReadout(ClipReadout{id, timecode(now->duration, editor_.getProject().timeline.fps).toStdString(),
+                                           edge == TrimEdge::trailing});
+    }
+}
+
+void TimelineTracksArea::trimEnded(ClipView& view) {
+    view.trimStart.reset();
+    editor_.endGesture();
 }
 
 void TimelineTracksArea::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -475,7 +741,12 @@ void TimelineTracksArea::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TimelineTracksArea::contextMenuEvent(QContextMenuEvent* event) {
     const TimelineGeometry& g = *geometry_;
-    const QPointF p = toTimeline(viewport()->mapFrom(this, event->pos()));
+    // A pointer's menu event comes through the viewport, in its coordinates; the keyboard's
+    // comes to the area itself.
+    const QPoint local = event->reason() == QContextMenuEvent::Keyboard
+                             ? viewport()->mapFrom(this, event->pos())
+                             : event->pos();
+    const QPointF p = toTimeline(local);
     if (g.isPlaceable()) {
         if (const auto hit = g.clipAt(p.x(), p.y(), editor_.getSelectedClips())) {
             const Clip& clip = g.timeline().tracks[hit->trackIndex].clips[hit->clipIndex];
@@ -594,6 +865,9 @@ TimelineView::TimelineView(ProjectEditor& editor, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     toolbar_ = new ToolbarRow(this);
+    auto* tools = new QHBoxLayout(toolbar_);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->addWidget(new TimelineToolbar(editor_, toolbar_));
     column->addWidget(toolbar_);
     tracks_ = new TimelineTracksArea(editor_, this);
     column->addWidget(tracks_, 1);

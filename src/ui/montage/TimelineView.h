@@ -79,7 +79,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    enum class Press { none, ruler, playhead, clip, lane };
+    enum class Press { none, ruler, playhead, clip, trim, lane };
 
     void follow(EditorField field);
     void rebuild();
@@ -94,6 +94,22 @@ private:
     // The lane under a viewport point for a drop of items, none elsewhere.
     std::optional<std::size_t> laneForDrop(QPointF viewportPoint) const;
     QRectF clipFrame(const ClipView& view, const TimelineRow& row) const;
+    // The clip's frame with room for its readout above it and its badge and handles beside
+    // it, in viewport coordinates; empty when it is not placed.
+    QRectF clipArea(const Uuid& clipID) const;
+    void repaintGuide(std::optional<double> from, std::optional<double> to);
+    void repaintReadout(const std::optional<ClipReadout>& from, const std::optional<ClipReadout>& to);
+    // Repaints what a change of the project touched: the rows whose track changed (all of them
+    // when the rows moved), the ruler when the markers did.
+    void repaintChanged(const std::optional<TimelineGeometry>& before);
+
+    // --- The move and trim drags: a state machine over the pointer's events ---
+    void moveChanged(ClipView& view, QPointF pointer);
+    void moveEnded(ClipView& view, QPointF pointer);
+    void trimChanged(ClipView& view, double dx);
+    void trimEnded(ClipView& view);
+    // Back to rest: no offset, no live start, no guide, no readout.
+    void endDrag(ClipView& view);
 
     ProjectEditor& editor_;
     std::optional<TimelineGeometry> geometry_;
@@ -108,6 +124,9 @@ private:
     Qt::KeyboardModifiers pressModifiers_;
     Uuid pressClip_;
     bool pressMoved_ = false;
+    bool trailingHandle_ = false;
+    std::optional<double> shownGuide_;
+    std::optional<ClipReadout> shownReadout_;
 };
 
 // The hint shown in the middle of the tracks area while the montage has no clip; it takes no
