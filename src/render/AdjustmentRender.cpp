@@ -10,7 +10,7 @@
 #include "platform/imaging/DetailFilters.h"
 #include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
-#include "platform/imaging/VectorLanes.h"
+#include "platform/imaging/kernels/GrainKernels.h"
 #include "render/ColorCubes.h"
 #include "render/ImageOps.h"
 
@@ -31,142 +31,15 @@ double round2(double v) {  // half away from zero
     return std::round(v);
 }
 
-#if defined(PELMORA_VECTOR_LANES)
-// a x c modulo 2^64 in each 64-bit lane, from 32-bit products.
-__attribute__((target("avx2"), always_inline)) inline __m256i timesConstant(__m256i a,
-                                                                             std::uint64_t c) {
-    const __m256i lo = _mm256_set1_epi64x(std::int64_t(c & 0xFFFFFFFFull));
-    const __m256i hi = _mm256_set1_epi64x(std::int64_t(c >> 32));
-    const __m256i cross =
-        _mm256_add_epi64(_mm256_mul_epu32(a, hi), _mm256_mul_epu32(_mm256_srli_epi64(a, 32), lo));
-    return _mm256_add_epi64(_mm256_mul_epu32(a, lo), _mm256_slli_epi64(cross, 32));
-}
-
-// grainRow four pixels at a time: hashNoiseBits's integer mixing in 64-bit lanes and its
-// 53-bit result turned into a double exactly (two halves, each exact, summed below 2^53); with
-// `inside`, each pixel then kept inside that row's alpha (g x alpha + inside x 0). Returns how
-// many pixels it did.
-__attribute__((target("avx2"))) std::size_t grainFour(std::int64_t x, std::int64_t y,
-                                                       std::size_t n, float alpha, float* out,
-                                                       const float* inside) {
-    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFFll);
-    const __m256i row = _mm256_set1_epi64x(std::int64_t(static_cast<std::uint64_t>(y) << 32));
-    const __m256i stream =
-        _mm256_set1_epi64x(std::int64_t(std::uint64_t(kGrainStream * 4 + 1) * kNoiseB));
-    const __m256i exp52 = _mm256_set1_epi64x(0x4330000000000000ll);  // 2^52
-    const __m256i exp84 = _mm256_set1_epi64x(0x4530000000000000ll);  // 2^84
-    const __m256d two52 = _mm256_set1_pd(0x1.0p52), two84 = _mm256_set1_pd(0x1.0p84);
-    const __m256d unit = _mm256_set1_pd(0x1.0p-53);
-    const __m128 a = _mm_set1_ps(alpha);
-    __m256i px = _mm256_add_epi64(_mm256_set1_epi64x(x), _mm256_setr_epi64x(0, 1, 2, 3));
-    const __m256i four = _mm256_set1_epi64x(4);
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4, out += 16, px = _mm256_add_epi64(px, four)) {
-        const __m256i index = _mm256_xor_si256(
-            row, _mm256_xor_si256(_mm256_and_si256(px, low32), _mm256_srli_epi64(px, 32)));
-        __m256i h = _mm256_xor_si256(timesConstant(index, kNoiseA), stream);
-        h = _mm256_xor_si256(h, _mm256_srli_epi64(h, 31));
-        h = timesConstant(h, kNoiseMix);
-        const __m256i r = _mm256_xor_si256(_mm256_srli_epi64(h, 11), _mm256_srli_epi64(h, 40));
-        const __m256d lowPart =
-            _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(r, low32), exp52)),
-                          two52);
-        const __m256d highPart = _mm256_sub_pd(
-            _mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(r, 32), exp84)), two84);
-        const __m128 v =
-            _mm_mul_ps(_mm256_cvtpd_ps(_mm256_mul_pd(_mm256_add_pd(highPart, lowPart), unit)), a);
-        __m128 g[4] = {_mm_blend_ps(_mm_shuffle_ps(v, v, 0x00), a, 8),
-                       _mm_blend_ps(_mm_shuffle_ps(v, v, 0x55), a, 8),
-                       _mm_blend_ps(_mm_shuffle_ps(v, v, 0xAA), a, 8),
-                       _mm_blend_ps(_mm_shuffle_ps(v, v, 0xFF), a, 8)};
-        if (inside) {
-            for (int k = 0; k < 4; ++k) {
-                const __m128 b = _mm_loadu_ps(inside + 4 * (i + k));
-                g[k] = _mm_add_ps(_mm_mul_ps(g[k], _mm_shuffle_ps(b, b, 0xFF)),
-                                  _mm_mul_ps(b, _mm_setzero_ps()));
-            }
-        }
-        for (int k = 0; k < 4; ++k) _mm_storeu_ps(out + 4 * k, g[k]);
-    }
-    return i;
-}
-
-bool hasAvx512() {
-    static const bool has =
-        lanes::hasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-    return has;
-}
-
-// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-// grainFour eight pixels at a time: the same integer mixing with 64-bit products of the
-// processor's own, the same exact conversion to double, the same float products (apart from
-// their sums). Returns how many pixels it did.
-__attribute__((target("avx512f,avx512dq,avx2"), optimize("fp-contract=off"))) std::size_t
-grainEight(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* out,
-           const float* inside) {
-    const __m512i low32 = _mm512_set1_epi64(0xFFFFFFFFll);
-    const __m512i row = _mm512_set1_epi64(std::int64_t(static_cast<std::uint64_t>(y) << 32));
-    const __m512i stream =
-        _mm512_set1_epi64(std::int64_t(std::uint64_t(kGrainStream * 4 + 1) * kNoiseB));
-    const __m512i a = _mm512_set1_epi64(std::int64_t(kNoiseA));
-    const __m512i mix = _mm512_set1_epi64(std::int64_t(kNoiseMix));
-    const __m512i exp52 = _mm512_set1_epi64(0x4330000000000000ll);  // 2^52
-    const __m512i exp84 = _mm512_set1_epi64(0x4530000000000000ll);  // 2^84
-    const __m512d two52 = _mm512_set1_pd(0x1.0p52), two84 = _mm512_set1_pd(0x1.0p84);
-    const __m512d unit = _mm512_set1_pd(0x1.0p-53);
-    const __m256 grey = _mm256_set1_ps(alpha);
-    const __m512 alphas = _mm512_set1_ps(alpha), zero = _mm512_setzero_ps();
-    // Pixel k of the eight in lanes 4k...4k+2 (the low four) and 4(k-4)... (the high four).
-    const __m512i lowFour = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    const __m512i highFour = _mm512_setr_epi32(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    __m512i px = _mm512_add_epi64(_mm512_set1_epi64(x), _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m512i eight = _mm512_set1_epi64(8);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8, out += 32, px = _mm512_add_epi64(px, eight)) {
-        const __m512i index = _mm512_xor_si512(
-            row, _mm512_xor_si512(_mm512_and_si512(px, low32), _mm512_srli_epi64(px, 32)));
-        __m512i h = _mm512_xor_si512(_mm512_mullo_epi64(index, a), stream);
-        h = _mm512_xor_si512(h, _mm512_srli_epi64(h, 31));
-        h = _mm512_mullo_epi64(h, mix);
-        const __m512i r = _mm512_xor_si512(_mm512_srli_epi64(h, 11), _mm512_srli_epi64(h, 40));
-        const __m512d lowPart = _mm512_sub_pd(
-            _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(r, low32), exp52)), two52);
-        const __m512d highPart = _mm512_sub_pd(
-            _mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(r, 32), exp84)), two84);
-        const __m256 v = _mm256_mul_ps(
-            _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_add_pd(highPart, lowPart), unit)), grey);
-        const __m512 wide = _mm512_castps256_ps512(v);
-        __m512 g[2] = {_mm512_mask_blend_ps(0x8888, _mm512_permutexvar_ps(lowFour, wide), alphas),
-                       _mm512_mask_blend_ps(0x8888, _mm512_permutexvar_ps(highFour, wide), alphas)};
-        if (inside) {
-            for (int k = 0; k < 2; ++k) {
-                const __m512 b = _mm512_loadu_ps(inside + 4 * i + 16 * k);
-                g[k] = _mm512_add_ps(_mm512_mul_ps(g[k], _mm512_permute_ps(b, 0xFF)),
-                                     _mm512_mul_ps(b, zero));
-            }
-        }
-        _mm512_storeu_ps(out, g[0]);
-        _mm512_storeu_ps(out + 16, g[1]);
-    }
-    return i;
-}
-#pragma GCC diagnostic pop
-#endif
+// The grain's noise hash, as hashToUnit(index, kGrainStream * 4 + 1) mixes it.
+constexpr kernels::NoiseHash kGrainHash{kNoiseA, std::uint64_t(kGrainStream * 4 + 1) * kNoiseB,
+                                        kNoiseMix};
 
 // The grain's pixels of the row at height y from column x: the noise grey at `alpha`,
 // premultiplied.
 void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float* out) {
-    std::size_t i = 0;
-#if defined(PELMORA_VECTOR_LANES)
-    if (hasAvx512()) i = grainEight(x, y, n, alpha, out, nullptr);
-    if (lanes::hasAvx2())
-        i += grainFour(x + std::int64_t(i), y, n - i, alpha, out + 4 * i, nullptr);
-    out += 4 * i;
-#endif
-    for (; i < n; ++i, out += 4) {
+    std::size_t i = kernels::grainRow(x, y, n, alpha, out, nullptr, kGrainHash);
+    for (out += 4 * i; i < n; ++i, out += 4) {
         const std::uint64_t px = static_cast<std::uint64_t>(x + std::int64_t(i));
         const auto index = static_cast<std::int64_t>((static_cast<std::uint64_t>(y) << 32) ^
                                                      (px & 0xFFFFFFFFull) ^ (px >> 32));
@@ -179,13 +52,7 @@ void grainRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha, float*
 // grainRow's pixels kept inside the alpha of `inside` (source in: grain times that alpha).
 void grainInsideRow(std::int64_t x, std::int64_t y, std::size_t n, float alpha,
                     const float* inside, float* out) {
-    std::size_t i = 0;
-#if defined(PELMORA_VECTOR_LANES)
-    if (hasAvx512()) i = grainEight(x, y, n, alpha, out, inside);
-    if (lanes::hasAvx2()) {
-        i += grainFour(x + std::int64_t(i), y, n - i, alpha, out + 4 * i, inside + 4 * i);
-    }
-#endif
+    std::size_t i = kernels::grainRow(x, y, n, alpha, out, inside, kGrainHash);
     grainRow(x + std::int64_t(i), y, n - i, alpha, out + 4 * i);
     for (i *= 4; i < 4 * n; i += 4) {
         const float ab = inside[i + 3];

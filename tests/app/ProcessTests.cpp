@@ -75,8 +75,9 @@ TEST(PelmoraProcess, SigtermRightAfterAnEditLeavesTheProjectOnDisk) {
     call("design_add_text", {{"text", "Last words"}});
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(30000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    errors += app.readAllStandardError().toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(app.exitCode(), 0) << errors;
 
     const auto file = scratch / "home" / "Projects" / (made["id"].get<std::string>() + ".json");
     const std::string text = testing::readFile(file);

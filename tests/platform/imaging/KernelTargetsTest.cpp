@@ -13,6 +13,7 @@
 #include "platform/imaging/BlendOp.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
+#include "platform/imaging/kernels/GrainKernels.h"
 
 namespace pelmora {
 namespace {
@@ -215,6 +216,44 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
                 std::copy(r.begin(), r.end(), plain.begin() + 4 * std::ptrdiff_t(p));
             }
             EXPECT_TRUE(sameBits(row, plain)) << "blend " << int(op) << " on " << target;
+        }
+    });
+}
+
+// The grain's noise one pixel at a time, as the hash defines it.
+float grainGrey(std::int64_t x, std::int64_t y, const kernels::NoiseHash& hash) {
+    const auto px = static_cast<std::uint64_t>(x);
+    const std::uint64_t index = (static_cast<std::uint64_t>(y) << 32) ^ (px & 0xFFFFFFFFull) ^ (px >> 32);
+    std::uint64_t h = (index * hash.a) ^ hash.stream;
+    h ^= h >> 31;
+    h *= hash.mix;
+    return static_cast<float>(static_cast<double>((h >> 11) ^ (h >> 40)) * 0x1.0p-53);
+}
+
+TEST_F(KernelTargets, GrainRowsMatchTheNoiseHashAtEveryWidth) {
+    const kernels::NoiseHash hash{0x9E3779B97F4A7C15ull, 29 * 0xC2B2AE3D27D4EB4Full,
+                                  0x94D049BB133111EBull};
+    const std::vector<float> inside = sampleFloats();
+    const float alpha = 0.7f;
+    // Columns across 2^32, where the index folds the high half in; a negative row.
+    const std::int64_t x = (std::int64_t(1) << 32) - 20, y = -3;
+    forEachTarget([&](const std::string& target) {
+        for (bool within : {false, true}) {
+            std::vector<float> row(4 * kPixels, -7.0f);
+            const std::size_t done =
+                kernels::grainRow(x, y, kPixels, alpha, row.data(), within ? inside.data() : nullptr, hash);
+            ASSERT_LE(done, kPixels);
+            std::vector<float> expected(4 * kPixels, -7.0f);
+            for (std::size_t p = 0; p < done; ++p) {
+                const float grey = grainGrey(x + std::int64_t(p), y, hash) * alpha;
+                const float values[4] = {grey, grey, grey, alpha};
+                for (int c = 0; c < 4; ++c) {
+                    const float ab = inside[4 * p + 3];
+                    expected[4 * p + c] =
+                        within ? values[c] * ab + inside[4 * p + c] * 0.0f : values[c];
+                }
+            }
+            EXPECT_TRUE(sameBits(row, expected)) << "grain, inside " << within << " on " << target;
         }
     });
 }
