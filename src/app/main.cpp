@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "agent/AgentBridge.h"
@@ -40,11 +41,17 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && (mode.headless || mode.offscreen || noDisplay))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Pelmora");
-    QApplication::setApplicationVersion(PELMORA_VERSION);
-    QApplication::setDesktopFileName("pelmora");
-    Theme::applyTo(application);
+    // The command-line mode needs no widgets: a GUI application on the offscreen platform
+    // (unless the caller chose one) draws its frames.
+    std::unique_ptr<QGuiApplication> application;
+    if (Headless::isActive())
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        application = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setApplicationName("Pelmora");
+    QGuiApplication::setApplicationVersion(PELMORA_VERSION);
+    QGuiApplication::setDesktopFileName("pelmora");
+    if (auto* widgets = qobject_cast<QApplication*>(application.get())) Theme::applyTo(*widgets);
     PelmoraApp::quitOnSignals();
 
     QStringList links;
@@ -85,6 +92,12 @@ int main(int argc, char** argv) {
                              window->activateWindow();
                          });
     }
+    // The command-line mode builds no agent bridge and does no other launch work.
+    if (Headless::isActive()) {
+        PelmoraApp::launch(app, AgentBridge::shared(), std::cerr);
+        QTimer::singleShot(0, &app, [&app] { Headless::run(app, LaunchFlags::arguments()); });
+        return application->exec();
+    }
     if (PelmoraApp::launch(app, AgentBridge::shared(), std::cerr) != PelmoraApp::Launch::running) {
         if (const auto& temporary = Headless::temporaryHome()) {
             std::error_code ignored;
@@ -98,5 +111,5 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, window.get(), [&app, &window, link] {
                 AppLinks::handle(link.toStdString(), app, window.get());
             });
-    return application.exec();
+    return application->exec();
 }
