@@ -66,17 +66,19 @@ void run(AppModel& app, Arguments arguments) {
 }
 
 void finish(int status) {
-    if (const auto& temporary = chosen()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(*temporary, ignored);
-    } else if (AppModel* app = runningApp()) {
-        // The data folder stays: what the run made must reach it whole (the project with its
-        // captions, the library's record of the imported file).
+    // Pending writes end first: in a data folder of the caller's, what the run made must reach
+    // it whole (the project with its captions, the library's record of the imported file); in
+    // a temporary one, a late write would make the folder again after it was removed.
+    if (AppModel* app = runningApp()) {
         if (ProjectEditor* editor = app->getEditor()) {
             editor->save();
             app->getProjects().finishPendingSave(editor->getProject().id);
         }
         app->getLibrary().waitForPendingSaves();
+    }
+    if (const auto& temporary = chosen()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*temporary, ignored);
     }
     std::fflush(stdout);
     std::fflush(stderr);
