@@ -29,6 +29,23 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 #endif
 
 
+namespace {
+
+// The command-line mode needs no widgets: a GUI application on the offscreen platform (unless
+// the caller chose one) draws its frames, and the one job ends the process.
+int runHeadless(int argc, char** argv) {
+    using namespace pelmora;
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Pelmora");
+    QGuiApplication::setApplicationVersion(PELMORA_VERSION);
+    AppModel& app = AppModel::shared();
+    PelmoraApp::launch(app, AgentBridge::shared(), std::cerr);
+    QTimer::singleShot(0, &app, [&app] { Headless::run(app, LaunchFlags::arguments()); });
+    return application.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace pelmora;
     keepFreedMemoryForReuse();
@@ -41,17 +58,13 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM") && (mode.headless || mode.offscreen || noDisplay))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // The command-line mode needs no widgets: a GUI application on the offscreen platform
-    // (unless the caller chose one) draws its frames.
-    std::unique_ptr<QGuiApplication> application;
-    if (Headless::isActive())
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    else
-        application = std::make_unique<QApplication>(argc, argv);
-    QGuiApplication::setApplicationName("Pelmora");
-    QGuiApplication::setApplicationVersion(PELMORA_VERSION);
-    QGuiApplication::setDesktopFileName("pelmora");
-    if (auto* widgets = qobject_cast<QApplication*>(application.get())) Theme::applyTo(*widgets);
+    if (Headless::isActive()) return runHeadless(argc, argv);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Pelmora");
+    QApplication::setApplicationVersion(PELMORA_VERSION);
+    QApplication::setDesktopFileName("pelmora");
+    Theme::applyTo(application);
     PelmoraApp::quitOnSignals();
 
     QStringList links;
@@ -92,12 +105,6 @@ int main(int argc, char** argv) {
                              window->activateWindow();
                          });
     }
-    // The command-line mode builds no agent bridge and does no other launch work.
-    if (Headless::isActive()) {
-        PelmoraApp::launch(app, AgentBridge::shared(), std::cerr);
-        QTimer::singleShot(0, &app, [&app] { Headless::run(app, LaunchFlags::arguments()); });
-        return application->exec();
-    }
     if (PelmoraApp::launch(app, AgentBridge::shared(), std::cerr) != PelmoraApp::Launch::running) {
         if (const auto& temporary = Headless::temporaryHome()) {
             std::error_code ignored;
@@ -111,5 +118,5 @@ int main(int argc, char** argv) {
             QTimer::singleShot(0, window.get(), [&app, &window, link] {
                 AppLinks::handle(link.toStdString(), app, window.get());
             });
-    return application->exec();
+    return application.exec();
 }
