@@ -22,6 +22,7 @@
 #include "appmodel/AppModel.h"
 #include "platform/core/Cancellation.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/WorkInFlight.h"
 #include "state/MemoryWatch.h"
 
 namespace pelmora {
@@ -89,6 +90,12 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
         while (StoppableWork::running() > 0 && ceiling.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    // Work still running on the pool comes back before the saves, so what it changes is saved
+    // and nothing is left suspended.
+    settleWorkInFlight(kStopLimit);
+    // Work still on the worker pool comes back before the saves, so what it changes is saved
+    // and nothing is left suspended as the process ends.
+    settleWorkInFlight(kStopLimit);
     if (ProjectEditor* editor = app.getEditor()) {
         editor->save();
         // The process ends next: the write is waited for, within a bound, and what could not
