@@ -74,7 +74,7 @@ public:
 
     MediaLibrary& getLibrary() override { return library_; }
     ProjectStore& getProjects() override { return projects_; }
-    AppSettings& getSettings() override { return settings_; }
+    AppSettings& getSettings() { return settings_; }
     // The cloud account, shared with code that reaches it directly; never replaced.
     AccountCenter& getAccount() { return account_; }
     BrandStore& getBrand() override { return brand_; }

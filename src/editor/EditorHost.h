@@ -11,7 +11,6 @@
 
 namespace pelmora {
 
-class AppSettings;
 class BrandStore;
 class MediaLibrary;
 class ProjectEditor;
@@ -23,8 +22,6 @@ public:
     virtual MediaLibrary& getLibrary() = 0;
     virtual ProjectStore& getProjects() = 0;
     virtual BrandStore& getBrand() = 0;
-    // The user's settings (the transcription locale, among others).
-    virtual AppSettings& getSettings() = 0;
     // Replaces the toast shown.
     virtual void showToast(const std::string& message, Toast::Style style,
                            const std::optional<Toast::Action>& action = std::nullopt) = 0;

@@ -12,7 +12,7 @@
 #include "agent/AgentTestSupport.h"
 #include "editor/MontageFixture.h"
 #include "editor/ProjectEditorCaptions.h"
-#include "editor/SpeechCaptions.h"
+#include "appmodel/SpeechCaptions.h"
 #include "model/CaptionLooks.h"
 #include "platform/core/MainQueue.h"
 #include "storage/AssetFiles.h"
@@ -147,7 +147,7 @@ TEST_F(SpeechCaptionsTest, SpeechClipsByTrackVolumeKindAndOrigin) {
     // Only the muted clip: nothing has speech.
     Project onlyMuted = makeMontageProject();
     onlyMuted.timeline.tracks.push_back(muted);
-    const TaskResult<Transcript> none =
+    TaskResult<Transcript> none =
         runTask(transcribeTimeline(openShared(onlyMuted), "en-US"));
     try {
         none.get();
@@ -196,8 +196,9 @@ TEST_F(SpeechCaptionsTest, WordsLandOnTheTimelineWithinEachClipsWindow) {
         }
     }
 
-    // A recording split in two: each part gives its own words once, at its own place; a
-    // clip without a transcript gives none.
+    // A recording split in two at 12.2 s: each part gives the words inside its own window
+    // once, at its own place ("a" runs past the cut by more than 50 ms: in neither); a clip
+    // without a transcript gives none.
     Clip first = clip;
     first.speed = 1;
     first.speedRamp.reset();
@@ -214,7 +215,7 @@ TEST_F(SpeechCaptionsTest, WordsLandOnTheTimelineWithinEachClipsWindow) {
     for (const TranscriptWord& w :
          mapWordsToTimeline({second, other, first}, {{file, transcript}}))
         order.push_back(w.text);
-    EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "d", "e"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "d", "e"}));
 }
 
 TEST_F(SpeechCaptionsTest, CaptionTranscriptIsWhatTheCaptionsSay) {

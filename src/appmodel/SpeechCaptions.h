@@ -55,6 +55,9 @@ inline constexpr std::string_view translateUndoName = "Translate captions";
 
 // --- Timeline transcript ---------------------------------------------------------------------
 
+// The `transcriptionLocale` setting of the application model that owns the editor.
+std::string getTranscriptionLocale(const ProjectEditor& editor);
+
 // A clip at a volume above 0 showing a library asset: a video with sound, or a sound that is
 // edited, a voice, imported or a recording (not generated, stock or an element).
 bool isSpeechClip(const Clip& clip);

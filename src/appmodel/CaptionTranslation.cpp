@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/CaptionsBusyLine.h"
+#include "appmodel/CaptionsBusyLine.h"
 #include "editor/EditorHost.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorCaptions.h"
-#include "editor/SpeechCaptions.h"
+#include "appmodel/SpeechCaptions.h"
 #include "model/AIError.h"
 #include "sound/CaptionClips.h"
 

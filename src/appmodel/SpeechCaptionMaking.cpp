@@ -2,11 +2,11 @@
 
 #include <map>
 
-#include "editor/CaptionsBusyLine.h"
+#include "appmodel/CaptionsBusyLine.h"
 #include "editor/EditorHost.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorCaptions.h"
-#include "editor/SpeechCaptions.h"
+#include "appmodel/SpeechCaptions.h"
 #include "model/CaptionLooks.h"
 #include "sound/TranscriptStore.h"
 #include "state/AppSettings.h"
@@ -23,7 +23,7 @@ std::map<Uuid, std::string>& speechLocales() {
 }
 
 std::string settingLocale(const ProjectEditor& editor) {
-    return editor.getApp().getSettings().transcriptionLocale();
+    return getTranscriptionLocale(editor);
 }
 
 // The captions-made toast: every caption clip of the project counts, old ones included.

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <set>
 
+#include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
-#include "editor/SpeechCaptions.h"
+#include "appmodel/SpeechCaptions.h"
 #include "model/AIError.h"
 #include "model/CaptionLooks.h"
 #include "sound/TranscriptStore.h"
@@ -34,6 +35,14 @@ void sortByStart(std::vector<TranscriptWord>& words) {
 }
 
 }  // namespace
+
+std::string getTranscriptionLocale(const ProjectEditor& editor) {
+    // The application model is the editor's only host; a host of another kind has no settings
+    // of its own, and the process-wide ones stand in.
+    if (auto* app = dynamic_cast<AppModel*>(&editor.getApp()))
+        return app->getSettings().transcriptionLocale();
+    return AppSettings::shared().transcriptionLocale();
+}
 
 bool isSpeechClip(const Clip& clip) {
     if (!(clip.volume > 0)) return false;
@@ -93,7 +102,7 @@ std::optional<std::pair<Transcript, std::vector<TranscriptText::Cue>>> makeTimel
                 {word.text, clip.start + word.start, clip.start + word.end});
         cues.push_back({clip.start, clip.start + clip.duration, joinWords(*caption)});
     }
-    transcript.locale = editor.getApp().getSettings().transcriptionLocale();
+    transcript.locale = getTranscriptionLocale(editor);
     transcript.duration = editor.getProject().timeline.computeDuration();
     return std::pair{std::move(transcript), std::move(cues)};
 }
