@@ -6,6 +6,7 @@
 #include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
 #include "agent/families/PhotoshopTools.h"
+#include "agent/families/StudyTools.h"
 
 namespace pelmora {
 
@@ -13,7 +14,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
     // A family's builder goes here when its tools are built.
     static const std::array<ToolFamilySlot, 10> slots{{
         {ToolFamily::core, "AgentTools", 39, AgentTools::makeTools},
-        {ToolFamily::study, "StudyTools", 20, nullptr},
+        {ToolFamily::study, "StudyTools", 20, StudyTools::makeTools},
         {ToolFamily::threeD, "Tools3D", 9, nullptr},
         {ToolFamily::talk, "TalkTools", 8, nullptr},
         {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},

@@ -1,5 +1,7 @@
 #include "appmodel/AppModel.h"
 
+#include "blocks/BlockSeams.h"
+
 #include "editor/PageRenderers.h"
 #include "editor/ProjectEditor.h"
 #include "sound/SoundProfiles.h"
@@ -34,6 +36,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     cachePurges_.push_back(&MemoryWatch::purgeAfterClose);
     // Page pictures for thumbnails and the editor come from the layer renderer.
     installPageRenderers();
+    // Block clips and block layers draw through the block renderer.
+    Blocks::installRenderers();
     // Dropped Photoshop documents are placed as layers.
     installPhotoshopPlacer();
 }

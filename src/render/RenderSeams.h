@@ -43,7 +43,7 @@ struct RenderSeams {
     std::function<Image(const std::vector<SmartFilter>&, const Image&, double s)> smartFilters;
     // An adjustment layer's change of what lies below it.
     std::function<Image(const AdjustmentLayerContent&, const Image&, double s)> adjustmentLayer;
-    // A block as a still at local time 0; empty image: clear.
+    // A block on a page: its built state, without padding, at (ow, oh); empty image: clear.
     std::function<Image(const BlockContent&, const Layer&, const RenderScope&, double s, int ow,
                         int oh)>
         block;

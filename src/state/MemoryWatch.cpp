@@ -38,6 +38,7 @@ void MemoryWatch::purge(bool critical) {
     caches.run(CacheSlot::canvasBitmaps, level);
     caches.run(CacheSlot::layerImages, level);
     caches.run(CacheSlot::assetImages, level);
+    caches.runExtras(level);
 }
 
 void MemoryWatch::purgeAfterClose() {

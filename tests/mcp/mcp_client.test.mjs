@@ -442,3 +442,55 @@ test("the context tools give what the user points at", async () => {
     await stopServer(app);
   }
 });
+
+// The motion tools as an outside client sees them: listed right after the core tools, in their
+// family's order, and a session that titles a montage, flashes it and looks at the frame.
+test("the motion tools title and flash a montage", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const first = names.indexOf("undo") + 1;
+    assert.deepEqual(names.slice(first, first + 5), [
+      "add_title", "add_shape_clip", "add_flash", "add_music", "add_overlay"]);
+    const title = tools[first];
+    assert.deepEqual(title.inputSchema.required, ["text", "start", "duration"]);
+    assert.equal(title.inputSchema.properties.animation.enum.length, 46);
+    assert.equal(title.inputSchema.properties.curve.enum.at(-1), "Hold");
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content;
+    };
+    await call("create_project", { format: "TikTok", name: "Motion" });
+    const [added] = await call("add_title", { text: "GO", start: 0, duration: 2, size: 0.1 });
+    const answer = JSON.parse(added.text);
+    assert.equal(answer.lines, 1);
+    assert.equal(answer.font_size, 0.1);
+    assert.equal(answer.box.length, 4);
+    const [flash] = await call("add_flash", { time: 1, duration: 0.2, color: "#FF0000" });
+    const flashID = JSON.parse(flash.text).clip_id;
+
+    const overview = JSON.parse((await call("get_project", {}))[0].text);
+    const clips = overview.timeline.tracks.flatMap((t) => t.clips);
+    assert.ok(clips.some((c) => c.id === answer.clip_id && c.text === "GO"));
+    assert.ok(clips.some((c) => c.id === flashID));
+
+    const [picture] = await call("render_frame", { time: 1 });
+    assert.equal(picture.type, "image");
+    assert.equal(picture.mimeType, "image/jpeg");
+    const bytes = Buffer.from(picture.data, "base64");
+    assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8]);
+
+    const refused = await client.callTool({ name: "add_shape_clip",
+      arguments: { kind: "hexagram", start: 0, duration: 1 } });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.content[0].text, "unknown kind");
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});

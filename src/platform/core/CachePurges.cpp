@@ -21,4 +21,19 @@ void CachePurges::run(CacheSlot slot, PurgeLevel level) const {
     if (purge) purge(level);
 }
 
+void CachePurges::addExtra(Purge purge) {
+    std::lock_guard lock(mutex_);
+    extras_.push_back(std::move(purge));
+}
+
+void CachePurges::runExtras(PurgeLevel level) const {
+    std::vector<Purge> purges;
+    {
+        std::lock_guard lock(mutex_);
+        purges = extras_;
+    }
+    for (const Purge& purge : purges)
+        if (purge) purge(level);
+}
+
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace pelmora {
 
@@ -38,10 +39,15 @@ public:
     void fill(CacheSlot slot, Purge purge);
     // Runs the slot's purge, if any. Safe from any thread; purges run outside the lock.
     void run(CacheSlot slot, PurgeLevel level) const;
+    // Caches outside the fixed order (built block scenes): emptied after the ordered slots
+    // under critical pressure. Added once, kept until the process ends.
+    void addExtra(Purge purge);
+    void runExtras(PurgeLevel level) const;
 
 private:
     mutable std::mutex mutex_;
     std::array<Purge, kCacheSlotCount> slots_;
+    std::vector<Purge> extras_;
 };
 
 }  // namespace pelmora

@@ -10,7 +10,6 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/CoarseGaussian.h"
-#include "platform/imaging/ExactGaussian.h"
 #include "platform/imaging/ImageNode.h"
 
 namespace pelmora {
@@ -21,9 +20,8 @@ namespace {
 // rows it reads beyond itself, as the striped filter computes its stripes.
 class DirectRows final : public RowMaker {
 public:
-    DirectRows(const cv::Mat& view, int size, double sigma,
-               std::shared_ptr<const ExactGaussian> exact)
-        : view_(view), size_(size), sigma_(sigma), exact_(std::move(exact)), id_(++lastId) {}
+    DirectRows(const cv::Mat& view, int size, double sigma)
+        : view_(view), size_(size), sigma_(sigma), id_(++lastId) {}
 
     const float* makeRow(int row, int end, float*) const override {
         // A piece per maker a thread reads at once (a point operation may read two); a maker
@@ -44,10 +42,8 @@ public:
             const int rows = std::min({kPieceRows, view_.rows - row, std::max(end - row, 1)});
             piece->storage.create(kPieceRows, view_.cols, CV_32FC4);
             cv::Mat part = piece->storage.rowRange(0, rows);
-            if (!exact_->filterRows(view_, row, rows, part)) {
-                cv::GaussianBlur(view_.rowRange(row, row + rows), part, cv::Size(size_, size_),
-                                 sigma_, sigma_, cv::BORDER_REPLICATE);
-            }
+            cv::GaussianBlur(view_.rowRange(row, row + rows), part, cv::Size(size_, size_), sigma_,
+                             sigma_, cv::BORDER_REPLICATE);
             piece->id = id_;
             piece->first = row;
             piece->rows = rows;
@@ -61,7 +57,6 @@ private:
     cv::Mat view_;
     int size_;
     double sigma_;
-    std::shared_ptr<const ExactGaussian> exact_;
     std::uint64_t id_;
 };
 
@@ -70,8 +65,7 @@ public:
     EdgeRepeatedBlurNode(std::shared_ptr<const ImageNode> input, double sigma)
         : sigma_(sigma),
           coarse_(sigma),
-          reach_(coarse_.usable() ? coarse_.reach() : std::int64_t(std::ceil(3 * sigma))),
-          exact_(std::make_shared<const ExactGaussian>(coarse_.usable() ? 0 : size(), sigma)) {
+          reach_(coarse_.usable() ? coarse_.reach() : std::int64_t(std::ceil(3 * sigma))) {
         extent = input->extent;
         bounds = input->bounds;
         inputs.push_back(std::move(input));
@@ -86,34 +80,16 @@ public:
             coarse_.apply(src, out, true);
             return;
         }
-        const cv::Mat view = viewOver(src, out.rect);
-        if (!exact_->usable()) {
-            stripedGaussianBlur(view, out.pixels, size(), sigma_, cv::BORDER_REPLICATE);
-            return;
-        }
-        // Stripes of rows side by side, as stripedGaussianBlur cuts them.
-        const int rows = view.rows;
-        const int stripes = std::clamp(rows / std::max(size(), 32), 1, cv::getNumThreads());
-        cv::parallel_for_(
-            cv::Range(0, stripes),
-            [&](const cv::Range& range) {
-                for (int k = range.start; k < range.end; ++k) {
-                    const int begin = rows * k / stripes, end = rows * (k + 1) / stripes;
-                    cv::Mat part = out.pixels.rowRange(begin, end);
-                    if (!exact_->filterRows(view, begin, end - begin, part)) {
-                        cv::GaussianBlur(view.rowRange(begin, end), part, cv::Size(size(), size()),
-                                         sigma_, sigma_, cv::BORDER_REPLICATE);
-                    }
-                }
-            },
-            stripes);
+        // Small sigmas: OpenCV's own filter, in stripes of rows over its threads.
+        stripedGaussianBlur(viewOver(src, out.rect), out.pixels, size(), sigma_,
+                            cv::BORDER_REPLICATE);
     }
 
     bool makesRows() const override { return true; }
     std::shared_ptr<const RowMaker> rowMaker(const PixelRect& active,
                                              const std::vector<Tile>& in) const override {
         if (coarse_.usable()) return coarse_.prepare(in[0], active, true);
-        return std::make_shared<DirectRows>(viewOver(in[0], active), size(), sigma_, exact_);
+        return std::make_shared<DirectRows>(viewOver(in[0], active), size(), sigma_);
     }
 
 private:
@@ -131,8 +107,6 @@ private:
     double sigma_;
     CoarseGaussian coarse_;
     std::int64_t reach_ = 0;
-    // The direct filter of small sigmas, where this processor runs it.
-    std::shared_ptr<const ExactGaussian> exact_;
 };
 
 }  // namespace

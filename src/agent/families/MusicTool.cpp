@@ -1,0 +1,71 @@
+// add_music: the sound of a library asset, or of a file imported first, on an audio track.
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "agent/AgentTools.h"
+#include "agent/ToolArguments.h"
+#include "agent/families/StudyClipSupport.h"
+#include "agent/families/StudyTools.h"
+#include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
+#include "model/AIError.h"
+#include "platform/core/StandardFolders.h"
+
+namespace pelmora::StudyTools {
+
+namespace {
+
+constexpr const char* noSourceMessage = "Give a path or an asset_id.";
+
+// "~" and "~/..." lead to the user's home folder; other paths are taken as they are.
+std::filesystem::path expandTilde(const std::string& path) {
+    if (path == "~") return resolveHomeFolder();
+    if (path.starts_with("~/")) return resolveHomeFolder() / path.substr(2);
+    return path;
+}
+
+// The path comes from outside: only a regular file (or a link to one) is read, never a folder,
+// a pipe or a device, whose reading could hang or never end.
+std::optional<Asset> importSong(MediaLibrary& library, const std::string& path) {
+    const std::filesystem::path url = expandTilde(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(url, error)) return std::nullopt;
+    const std::vector<Asset> imported = library.importFiles({url}, AssetOrigin::imported());
+    if (imported.empty()) return std::nullopt;
+    return imported.front();
+}
+
+}  // namespace
+
+Task<ToolOutput> addMusic(Json arguments) {
+    std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    MediaLibrary& library = AgentTools::appModel().getLibrary();
+
+    std::optional<Asset> asset;
+    if (auto id = ToolArguments::readUUID(ToolArguments::member(arguments, "asset_id")))
+        asset = library.findAsset(*id);
+    if (!asset) {
+        const std::optional<std::string> path = readText(arguments, "path");
+        if (!path) throw AIError(noSourceMessage);
+        asset = importSong(library, *path);
+        if (!asset) throw AIError(noSourceMessage);
+    }
+
+    const double trimIn = std::max(readSeconds(arguments, "trim_in").value_or(0.0), 0.0);
+    Layer layer = makeNewLayer(asset->name,
+                               LayerContent::audio(MediaContent{asset->id, {{0, 0}, {1, 1}}}),
+                               {{0, 0}, {0, 0}});
+    const double duration =
+        std::max(readSeconds(arguments, "duration").value_or(asset->duration - trimIn), 0.1);
+    Clip clip = makeNewClip(std::move(layer),
+                            std::max(readSeconds(arguments, "start").value_or(0.0), 0.0), duration);
+    clip.trimIn = trimIn;
+    clip.volume = std::clamp(readNumber(arguments, "volume").value_or(1.0), 0.0, 2.0);
+    const Uuid clipID = clip.id;
+    editor->insertClip(std::move(clip), TrackKind::audio, "Add music");
+    co_return ToolOutput::json({{"clip_id", clipID.toString()}, {"asset_id", asset->id.toString()}});
+}
+
+}  // namespace pelmora::StudyTools

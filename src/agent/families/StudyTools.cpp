@@ -1,0 +1,27 @@
+#include "agent/families/StudyTools.h"
+
+#include <map>
+#include <string_view>
+
+namespace pelmora::StudyTools {
+
+namespace {
+
+const std::map<std::string_view, AgentTool::Run>& builtRuns() {
+    static const std::map<std::string_view, AgentTool::Run> runs{
+        {"add_title", addTitle},
+        {"add_shape_clip", addShapeClip},
+        {"add_flash", addFlash},
+        {"add_music", addMusic},
+        {"add_overlay", addOverlay},
+    };
+    return runs;
+}
+
+}  // namespace
+
+std::vector<AgentTool> makeTools() {
+    return AgentTools::makeFamilyTools(toolSchemas(), builtRuns());
+}
+
+}  // namespace pelmora::StudyTools

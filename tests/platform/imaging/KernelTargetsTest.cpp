@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/BlendOp.h"
+#include "platform/imaging/PixelRows.h"
+#include "platform/imaging/PixelRowsScalar.h"
+
+namespace pelmora {
+namespace {
+
+// Every vector width this build compiled and this processor runs, each forced in turn, is held
+// bit for bit to the per-pixel code. A row of 75 pixels takes runs of four vectors, single
+// vectors and a per-pixel tail at every width.
+constexpr std::size_t kPixels = 75;
+
+// Pixels that take each branch: opaque runs, alpha 0, above 1, negative, not a number, colour
+// above alpha, and ordinary ones.
+std::vector<float> sampleFloats() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float special[][4] = {{0.2f, 0.4f, 0.6f, 0.8f}, {1.5f, -0.25f, 0.3f, 0.5f},
+                                {0.1f, 0.2f, 0.3f, 0},    {0.1f, 0.2f, 0.3f, 2},
+                                {0.1f, 0.2f, 0.3f, -1},   {0.1f, 0.2f, 0.3f, nan},
+                                {nan, 0.2f, inf, 0.7f},   {0.3f, 0.6f, 0.9f, 1}};
+    std::vector<float> row;
+    std::uint32_t state = 12345;
+    for (std::size_t p = 0; p < kPixels; ++p) {
+        // Pixels 16 to 47 opaque (whole runs at the narrower widths), the rest mixed.
+        if (p >= 16 && p < 48) {
+            for (int c = 0; c < 3; ++c) {
+                state = state * 1664525u + 1013904223u;
+                row.push_back(float(state >> 8) / float(1 << 24));
+            }
+            row.push_back(1.0f);
+        } else if (p % 3 == 0) {
+            row.insert(row.end(), special[p % 8], special[p % 8] + 4);
+        } else {
+            for (int c = 0; c < 4; ++c) {
+                state = state * 1664525u + 1013904223u;
+                row.push_back(float(state >> 8) / float(1 << 24) * 1.2f - 0.1f);
+            }
+        }
+    }
+    return row;
+}
+
+std::vector<std::uint8_t> sampleBytes(std::uint32_t seed) {
+    std::vector<std::uint8_t> row(kPixels * 4);
+    for (auto& b : row) {
+        seed = seed * 1664525u + 1013904223u;
+        b = std::uint8_t(seed >> 24);
+    }
+    return row;
+}
+
+// Every bit alike, except that any not-a-number matches any other: the compiler may swap the
+// operands of a sum, which changes only which of two NaNs (or which sign) comes out.
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+const float kColumns[4][4] = {{0.9f, 0.1f, 0.05f, 0},
+                              {0.2f, 0.7f, 0.1f, 0},
+                              {0.05f, 0.3f, 1.1f, 0},
+                              {0, 0, 0.1f, 0.8f}};
+const float kBias[4] = {0.01f, -0.02f, 0.03f, 0.1f};
+
+// One kernel run against the per-pixel code: `vector` and `plain` each fill their output.
+struct FloatCase {
+    const char* name;
+    std::function<void(std::vector<float>&)> vector, plain;
+};
+
+std::vector<FloatCase> floatCases() {
+    const std::vector<float> in = sampleFloats();
+    std::vector<float> other = in;
+    std::reverse(other.begin(), other.end());
+    const float colour[4] = {0.2f, 0.3f, 0.4f, 0.5f};
+    auto inPlace = [in](void (*f)(float*, std::size_t)) {
+        return [in, f](std::vector<float>& out) {
+            out = in;
+            f(out.data(), kPixels);
+        };
+    };
+    auto fromIn = [in](std::function<void(const float*, float*)> f) {
+        return [in, f](std::vector<float>& out) {
+            out.assign(in.size(), -7.0f);
+            f(in.data(), out.data());
+        };
+    };
+    return {
+        {"premultiply", inPlace(premultiplyRow), inPlace(scalar::premultiplyRow)},
+        {"repremultiply", inPlace(repremultiplyRow), inPlace(scalar::repremultiplyRow)},
+        {"unpremultiply", fromIn([](const float* i, float* o) { unpremultiplyRow(i, o, kPixels); }),
+         fromIn([](const float* i, float* o) { scalar::unpremultiplyRow(i, o, kPixels); })},
+        {"colour matrix",
+         inPlace([](float* p, std::size_t n) { colorMatrixRow(p, n, kColumns, kBias); }),
+         inPlace([](float* p, std::size_t n) { scalar::colorMatrixRow(p, n, kColumns, kBias); })},
+        {"colour matrix premultiplied", fromIn([](const float* i, float* o) {
+             colorMatrixPremultipliedRow(i, o, kPixels, kColumns, kBias);
+         }),
+         fromIn([](const float* i, float* o) {
+             scalar::colorMatrixPremultipliedRow(i, o, kPixels, kColumns, kBias);
+         })},
+        {"mix", fromIn([other](const float* i, float* o) {
+             mixFloats(i, other.data(), o, 4 * kPixels, 0.37f);
+         }),
+         fromIn([other](const float* i, float* o) {
+             scalar::mixFloats(i, other.data(), o, 4 * kPixels, 0.37f);
+         })},
+        {"mix towards", fromIn([colour](const float* i, float* o) {
+             mixFloatsTowards(i, colour, o, 4 * kPixels, 0.61f);
+         }),
+         fromIn([colour](const float* i, float* o) {
+             scalar::mixFloatsTowards(i, colour, o, 4 * kPixels, 0.61f);
+         })},
+        {"source over", fromIn([other](const float* i, float* o) {
+             sourceOverRow(i, other.data(), o, kPixels);
+         }),
+         fromIn([other](const float* i, float* o) {
+             scalar::sourceOverRow(i, other.data(), o, kPixels);
+         })},
+        {"source over colour", fromIn([colour](const float* i, float* o) {
+             sourceOverColor(i, colour, o, kPixels);
+         }),
+         fromIn([colour](const float* i, float* o) {
+             scalar::sourceOverColor(i, colour, o, kPixels);
+         })},
+    };
+}
+
+class KernelTargets : public testing::Test {
+protected:
+    void TearDown() override { hwy::SetSupportedTargetsForTest(0); }
+
+    // Runs `check` once with each compiled target forced.
+    void forEachTarget(const std::function<void(const std::string&)>& check) {
+        const std::vector<std::int64_t> targets = hwy::SupportedAndGeneratedTargets();
+        ASSERT_FALSE(targets.empty());
+        for (std::int64_t target : targets) {
+            hwy::SetSupportedTargetsForTest(target);
+            check(hwy::TargetName(target));
+        }
+    }
+};
+
+TEST_F(KernelTargets, FloatRowsMatchThePerPixelCodeAtEveryWidth) {
+    const auto cases = floatCases();
+    forEachTarget([&](const std::string& target) {
+        for (const auto& c : cases) {
+            std::vector<float> vector, plain;
+            c.vector(vector);
+            c.plain(plain);
+            EXPECT_TRUE(sameBits(vector, plain)) << c.name << " on " << target;
+        }
+    });
+}
+
+TEST_F(KernelTargets, ByteRowsMatchThePerPixelCodeAtEveryWidth) {
+    const std::vector<std::uint8_t> a = sampleBytes(7), b = sampleBytes(99);
+    const std::vector<float> floats = sampleFloats();
+    forEachTarget([&](const std::string& target) {
+        for (bool swap : {false, true}) {
+            std::vector<float> f(4 * kPixels), fPlain(4 * kPixels);
+            bytesToFloats(a.data(), f.data(), kPixels, swap);
+            scalar::bytesToFloats(a.data(), fPlain.data(), kPixels, swap);
+            EXPECT_TRUE(sameBits(f, fPlain)) << "bytes to floats, swap " << swap << " on " << target;
+
+            std::vector<std::uint8_t> bytes(4 * kPixels), bytesPlain(4 * kPixels);
+            floatsToBytes(floats.data(), bytes.data(), kPixels, swap);
+            scalar::floatsToBytes(floats.data(), bytesPlain.data(), kPixels, swap);
+            EXPECT_EQ(bytes, bytesPlain) << "floats to bytes, swap " << swap << " on " << target;
+        }
+        for (float k : {0.0f, 0.25f, 0.5f, 0.999f, 1.0f}) {
+            for (int swaps = 0; swaps < 4; ++swaps) {
+                std::vector<std::uint8_t> mixed(4 * kPixels), mixedPlain(4 * kPixels);
+                mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixed.data(), kPixels, k);
+                scalar::mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixedPlain.data(),
+                                    kPixels, k);
+                EXPECT_EQ(mixed, mixedPlain) << "byte mix " << k << " swaps " << swaps << " on "
+                                             << target;
+            }
+        }
+    });
+}
+
+TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
+    const std::vector<float> source = sampleFloats();
+    std::vector<float> backdrop(source.rbegin(), source.rend());
+    // An opaque backdrop run takes the kernel's shortcut past the division.
+    for (std::size_t p = 24; p < 56; ++p) backdrop[4 * p + 3] = 1.0f;
+    forEachTarget([&](const std::string& target) {
+        for (BlendOp op : {BlendOp::darken, BlendOp::lighten, BlendOp::screen, BlendOp::softLight}) {
+            std::vector<float> row(source.size()), plain(source.size());
+            blendRow(op, source.data(), backdrop.data(), row.data(), kPixels);
+            for (std::size_t p = 0; p < kPixels; ++p) {
+                const Pixel4 s{source[4 * p], source[4 * p + 1], source[4 * p + 2], source[4 * p + 3]};
+                const Pixel4 b{backdrop[4 * p], backdrop[4 * p + 1], backdrop[4 * p + 2],
+                               backdrop[4 * p + 3]};
+                const Pixel4 r = blendPixel(op, s, b);
+                std::copy(r.begin(), r.end(), plain.begin() + 4 * std::ptrdiff_t(p));
+            }
+            EXPECT_TRUE(sameBits(row, plain)) << "blend " << int(op) << " on " << target;
+        }
+    });
+}
+
+}  // namespace
+}  // namespace pelmora
