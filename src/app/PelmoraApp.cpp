@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <ostream>
 
 #include <fcntl.h>
@@ -17,12 +18,16 @@
 
 #include "agent/AgentBridge.h"
 #include "app/LaunchFlags.h"
+#include "cli/Headless.h"
 #include "appmodel/AppModel.h"
 #include "platform/core/Cancellation.h"
 #include "platform/core/MainQueue.h"
 #include "state/MemoryWatch.h"
 
 namespace pelmora {
+
+bool Headless::isActive() { return LaunchFlags::isHeadlessRequested(); }
+
 namespace {
 
 int signalPipe[2] = {-1, -1};
@@ -39,9 +44,9 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
                                       const LaunchMode& mode) {
     // The dark appearance is the application's style, set before any window is made.
     if (mode.headless) {
-        log << "pelmora: the command-line mode (--transcribe, --caption) is not available in "
-               "this build yet.\n";
-        return Launch::unavailable;
+        // The job's result reaches a pipe at once, whatever ends the process.
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        return Launch::headless;
     }
 
     MemoryWatch::start();

@@ -18,10 +18,12 @@ class AgentBridge;
 class PelmoraApp {
 public:
     // What the launch decided.
-    enum class Launch { running, unavailable };
+    // `headless`: the command-line mode, whose one job the caller starts (Headless::run).
+    enum class Launch { running, unavailable, headless };
 
     // The launch sequence, on the main thread, for a run of `mode`; messages go to `log`
-    // (standard error). In order: the command-line mode stops (not available yet); the memory
+    // (standard error). In order: the command-line mode makes standard output unbuffered and
+    // stops there, with no other launch work (its job is the caller's to start); the memory
     // watch starts; a screenshot run stops (not available yet); the MCP server starts when
     // enabled; a UI-test run stops; and the probe of whether the cloud service is open starts.
     static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log,

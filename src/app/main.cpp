@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include "agent/AgentBridge.h"
@@ -28,6 +29,23 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 #endif
 
 
+namespace {
+
+// The command-line mode needs no widgets: a GUI application on the offscreen platform (unless
+// the caller chose one) draws its frames, and the one job ends the process.
+int runHeadless(int argc, char** argv) {
+    using namespace pelmora;
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("Pelmora");
+    QGuiApplication::setApplicationVersion(PELMORA_VERSION);
+    AppModel& app = AppModel::shared();
+    PelmoraApp::launch(app, AgentBridge::shared(), std::cerr);
+    QTimer::singleShot(0, &app, [&app] { Headless::run(app, LaunchFlags::arguments()); });
+    return application.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace pelmora;
     keepFreedMemoryForReuse();
@@ -39,6 +57,8 @@ int main(int argc, char** argv) {
     const bool noDisplay = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
     if (!std::getenv("QT_QPA_PLATFORM") && (mode.headless || mode.offscreen || noDisplay))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    if (Headless::isActive()) return runHeadless(argc, argv);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pelmora");

@@ -5,6 +5,7 @@
 //
 // Characters are user-perceived characters (grapheme clusters), not bytes.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,8 @@ std::string makeWebVTT(const std::vector<Cue>& cues);
 // Pretty-printed, members sorted by name, "/" not escaped; none when the transcript cannot be
 // encoded (a time that is not finite, text that is not UTF-8).
 std::optional<std::string> makeJSON(const Transcript& transcript);
+// The writer's formats, in order.
+inline constexpr std::array<std::string_view, 5> formatNames{"text", "timed", "srt", "vtt", "json"};
 // "text", "timed", "srt", "vtt" or "json", compared exactly; any other name gives "text".
 std::string formatTranscript(const Transcript& transcript, std::string_view format);
 

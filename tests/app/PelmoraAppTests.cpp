@@ -87,7 +87,8 @@ TEST_F(PelmoraAppTest, LaunchStartsTheMcpServerWhenAskedAndSaysWhere) {
 }
 
 // Only a windowed run asks whether the cloud service is open; a UI-test run still starts the
-// MCP server when it is enabled; the modes not built yet answer so.
+// MCP server when it is enabled; the command-line mode does no launch work of its own; the
+// screenshot run, not built yet, answers so.
 TEST_F(PelmoraAppTest, OnlyWindowedRunsProbeTheCloud) {
     testing::CloudTestServer server("a1", "r1");
     settings->setCloudURL(server.url());
@@ -97,7 +98,7 @@ TEST_F(PelmoraAppTest, OnlyWindowedRunsProbeTheCloud) {
         PelmoraApp::Launch launch;
         bool mcp;
     };
-    for (const Case& c : {Case{{false, false, true}, PelmoraApp::Launch::unavailable, false},
+    for (const Case& c : {Case{{false, false, true}, PelmoraApp::Launch::headless, false},
                           Case{{false, true, false}, PelmoraApp::Launch::unavailable, false},
                           Case{{true, false, false}, PelmoraApp::Launch::running, true}}) {
         AgentBridge bridge(*app, tools, {0, "token"}, defaults);
