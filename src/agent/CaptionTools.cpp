@@ -1,6 +1,7 @@
 // The caption tools: a clip transcribed on this computer and captioned with a look, and the
 // captions on the timeline restyled and given key words.
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
+#include "agent/ClipWords.h"
 #include "agent/CoreTools.h"
 #include "agent/ToolArguments.h"
 #include "appmodel/AppModel.h"
@@ -48,7 +50,35 @@ MediaClip resolveMediaClip(const ProjectEditor& editor, const Json& arguments) {
     return {std::move(*clip), *asset, std::move(*file)};
 }
 
+// Times of the answer to hundredths, halves away from zero; the cached words keep theirs.
+double roundToHundredths(double seconds) {
+    return std::round(seconds * 100) / 100;
+}
+
 }  // namespace
+
+Task<Answer> getTranscript(Json arguments) {
+    const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    const MediaClip media = resolveMediaClip(*editor, arguments);
+    const std::string locale =
+        args::readText(arguments, "language")
+            .value_or(AgentTools::appModel().getSettings().transcriptionLocale());
+    const double from = media.clip.trimIn;
+    const double to = from + withUsableSpeed(media.clip).computeSourceDuration();
+    // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
+    auto hearing = onWorker([asset = media.asset, file = media.file, locale, from, to] {
+        return TranscriptStore::shared().loadWords(asset, file, locale, {}, from, to);
+    });
+    std::vector<TranscriptWord> words = co_await hearing;
+    AgentTools::clipWords().store(media.clip, locale, words);
+    Json sentences = Json::array();
+    for (const Sentence& sentence : Transcriber::groupSentences(words, 0.7))
+        sentences.push_back({{"id", sentence.id},
+                             {"start", roundToHundredths(sentence.start)},
+                             {"end", roundToHundredths(sentence.end)},
+                             {"text", sentence.text}});
+    co_return sentences;
+}
 
 Task<Answer> addCaptions(Json arguments) {
     // Held by this frame: the captions go to the editor of the call, even if it was closed.

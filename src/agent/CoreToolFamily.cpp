@@ -59,6 +59,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"chroma_key", runCore<CoreTools::chromaKey>},
         {"get_brand", runCore<CoreTools::getBrand>},
         {"add_captions", runSuspending<CoreTools::addCaptions>},
+        {"get_transcript", runSuspending<CoreTools::getTranscript>},
         {"caption_look", runCore<CoreTools::captionLook>},
         {"undo", runCore<CoreTools::undo>},
     };

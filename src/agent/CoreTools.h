@@ -74,6 +74,8 @@ Answer setCanvas(AppModel& app, const Json& arguments);
 
 // Captions. Suspends while the clip is transcribed; the captions go to the editor of the call.
 Task<Answer> addCaptions(Json arguments);
+// Suspends while the clip is transcribed; the words stay in the clip-words cache.
+Task<Answer> getTranscript(Json arguments);
 // A failure stops at once: edits made for earlier targets or arguments stay.
 Answer captionLook(AppModel& app, const Json& arguments);
 Answer chromaKey(AppModel& app, const Json& arguments);

@@ -1,13 +1,16 @@
 // The caption tool against a real editor, transcribing for real a recording muxed into a
 // movie by the ffmpeg tool.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "agent/ClipWords.h"
 #include "agent/CoreToolFixture.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "model/CaptionLooks.h"
+#include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {
 namespace {
@@ -123,6 +126,44 @@ TEST_F(CaptionToolsTest, ASpedClipIsHeardOverTwiceItsDuration) {
         call("add_captions", {{"clip_id", slow.id.toString()}, {"language", "en-US"}}).isError);
     const std::string slowText = captionText(editor());
     EXPECT_EQ(slowText.find("meters"), std::string::npos) << slowText;
+}
+
+TEST_F(CaptionToolsTest, GetTranscriptAnswersSentencesRelativeToTheTrim) {
+    EXPECT_EQ(call("get_transcript", {{"clip_id", Uuid::random().toString()}}).text,
+              "No project is open. Call create_project or open_project first.");
+    if (!fs::exists(speechTestData / "librivox")) GTEST_SKIP() << "no pocketsphinx-testdata";
+    const std::vector<Asset> assets =
+        app->getLibrary().importFiles({SpeechFixtures::get("at14.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(assets.size(), 1u);
+    Project project = makeMontageProject();
+    // From 12 s of the file: "he was not an ill disposed young man" starts 2 s in.
+    Clip trimmed = movieClip(assets.front(), 0, 8, 1);
+    trimmed.trimIn = 12;
+    const Clip text = makeTitleClip(0, 2);
+    project.timeline.tracks.mutableAt(0).clips.push_back(trimmed);
+    project.timeline.tracks.push_back(makeTrack(TrackKind::overlay, {text}));
+    open(project);
+    app->getSettings().setTranscriptionLocale("en-US");
+    AgentTools::clipWords().clear();
+
+    EXPECT_EQ(call("get_transcript", {{"clip_id", text.id.toString()}}).text, "unknown clip_id");
+    EXPECT_EQ(call("get_transcript", {{"clip_id", "nope"}}).text, "unknown clip_id");
+
+    // Without a language the setting's locale: the words are kept for it.
+    const Json sentences = callJSON("get_transcript", {{"clip_id", trimmed.id.toString()}});
+    ASSERT_TRUE(sentences.is_array()) << sentences.dump();
+    ASSERT_FALSE(sentences.empty()) << sentences.dump();
+    const Json& first = sentences.front();
+    EXPECT_EQ(first["id"], 0);
+    EXPECT_NEAR(first["start"].get<double>(), 2.0, 0.35);
+    const double start = first["start"].get<double>();
+    EXPECT_DOUBLE_EQ(start, std::round(start * 100) / 100);
+    EXPECT_NE(first["text"].get<std::string>().find("young"), std::string::npos) << first;
+    const Clip now = *editor().getProject().timeline.findClip(trimmed.id);
+    const std::vector<TranscriptWord>* kept = AgentTools::clipWords().find(now, "en-US");
+    ASSERT_TRUE(kept);
+    EXPECT_NEAR(kept->front().start, 2.0, 0.35);
+    EXPECT_FALSE(AgentTools::clipWords().find(now, "fr-FR"));
 }
 
 TEST_F(CaptionToolsTest, CaptionLookRestylesTracksAndLightsKeyWords) {

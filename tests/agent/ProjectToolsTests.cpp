@@ -307,6 +307,7 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
                                              "delete_clips",
                                              "update_clip",
                                              "adjust_clip",
+                                             "get_transcript",
                                              "add_captions",
                                              "caption_look",
                                              "design_add_text",
@@ -326,7 +327,7 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
     const auto& tools = AgentTools::allTools().tools();
     ASSERT_GE(tools.size(), published.size());
     for (std::size_t i = 0; i < published.size(); ++i) EXPECT_EQ(tools[i].name, published[i]);
-    for (const char* waiting : {"get_transcript", "animate", "auto_reframe"})
+    for (const char* waiting : {"animate", "auto_reframe"})
         EXPECT_EQ(AgentTools::findTool(waiting), nullptr) << waiting;
 
     EXPECT_EQ(

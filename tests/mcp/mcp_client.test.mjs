@@ -181,10 +181,10 @@ test("the core tools drive a session in the application", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.deepEqual(names.slice(0, 29), [
+    assert.deepEqual(names.slice(0, 30), [
       "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
       "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
-      "delete_clips", "update_clip", "adjust_clip", "add_captions", "caption_look",
+      "delete_clips", "update_clip", "adjust_clip", "get_transcript", "add_captions", "caption_look",
       "design_add_text", "design_add_image",
       "design_set_background", "render_frame", "export_video", "set_keyframe", "clear_keyframes",
       "detect_beats", "cut_to_beats", "set_canvas", "freeze_frame", "chroma_key",

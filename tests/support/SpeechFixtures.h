@@ -9,7 +9,8 @@
 //   amiable woman he might have been made still more respectable than he was" (6.05 s);
 // - "at14.mp4": the same kind of movie, 20 s long, with "he was not an ill disposed young man"
 //   (2.99 s) starting at 14 s;
-// - "faststart.mp4": "recording.mp4" with its index before the media data.
+// - "faststart.mp4": "recording.mp4" with its index before the media data;
+// - "silence.mp4": the same kind of movie, 3 s, its sound track silent.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,10 @@ private:
                 "/sense_and_sensibility_01_austen_64kb-0880.wav' -filter_complex "
                 "'[1]aresample=48000,pan=stereo|c0=c0|c1=c0,adelay=14000|14000,apad=whole_dur=20[a]"
                 "' -map 0:v -map '[a]' -t 20" +
+                movie + quote(out));
+        } else if (name == "silence.mp4") {
+            run("-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i anullsrc=r=48000:cl=stereo "
+                "-t 3" +
                 movie + quote(out));
         } else if (name == "faststart.mp4") {
             run("-i " + quote(get("recording.mp4")) + " -c copy -movflags +faststart " +
