@@ -153,11 +153,10 @@ void Progress::report(double fraction) {
     if (!std::isfinite(fraction)) return;
     const double scaled = std::trunc(std::clamp(fraction, -1.0, 2.0) * 10);
     const int tenth = static_cast<int>(scaled);
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        if (last_ >= tenth) return;
-        last_ = tenth;
-    }
+    // The line is written under the lock: written after it, two threads' lines could cross.
+    std::lock_guard<std::mutex> guard(lock_);
+    if (last_ >= tenth) return;
+    last_ = tenth;
     if (tenth >= 10) return;
     printError("Exporting " + std::to_string(tenth * 10) + " %");
 }
