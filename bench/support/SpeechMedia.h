@@ -20,8 +20,12 @@ inline void runOrAbort(const std::string& command) {
     }
 }
 
+// The path in single quotes for the shell (the benchmarks' folders hold no quote).
 inline std::string quoted(const std::filesystem::path& path) {
-    return "'" + path.string() + "'";
+    std::string text(1, '\'');
+    text += path.string();
+    text += '\'';
+    return text;
 }
 
 // Everyday sentences of common words, read at 150 words a minute: about 75 s of speech.
