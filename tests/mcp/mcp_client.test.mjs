@@ -453,9 +453,9 @@ test("the motion tools title and flash a montage", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("undo") + 1;
-    assert.deepEqual(names.slice(first, first + 5), [
-      "add_title", "add_shape_clip", "add_flash", "add_music", "add_overlay"]);
-    const title = tools[first];
+    assert.deepEqual(names.slice(first, first + 7), [
+      "impact", "add_title", "add_shape_clip", "camera", "add_flash", "add_music", "add_overlay"]);
+    const title = tools[first + 1];
     assert.deepEqual(title.inputSchema.required, ["text", "start", "duration"]);
     assert.equal(title.inputSchema.properties.animation.enum.length, 46);
     assert.equal(title.inputSchema.properties.curve.enum.at(-1), "Hold");

@@ -9,8 +9,10 @@ namespace {
 
 const std::map<std::string_view, AgentTool::Run>& builtRuns() {
     static const std::map<std::string_view, AgentTool::Run> runs{
+        {"impact", impact},
         {"add_title", addTitle},
         {"add_shape_clip", addShapeClip},
+        {"camera", camera},
         {"add_flash", addFlash},
         {"add_music", addMusic},
         {"add_overlay", addOverlay},

@@ -29,8 +29,10 @@ const Json& assetIDSchema();
 const std::vector<std::string_view>& impactKinds();
 
 // The runs, one per built tool.
+Task<ToolOutput> impact(Json arguments);
 Task<ToolOutput> addTitle(Json arguments);
 Task<ToolOutput> addShapeClip(Json arguments);
+Task<ToolOutput> camera(Json arguments);
 Task<ToolOutput> addFlash(Json arguments);
 Task<ToolOutput> addMusic(Json arguments);
 Task<ToolOutput> addOverlay(Json arguments);
