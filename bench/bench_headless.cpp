@@ -6,8 +6,9 @@
 //   pocketsphinx_continuous -infile on the same WAV and model (goal: at most 1.1 times).
 // The jobs are called as the process calls them, on one application model over a data folder of
 // its own, followed by the saves the process finishes before it ends; their output goes to a log
-// file. Each iteration times ours, then the peer: "ours_s" and "peer_s" are the seconds, and
-// "ours_over_peer" the ratio. The media are made once per program in a temporary folder. Run
+// file. Each iteration times ours, then the peer: "ours_s" and "peer_s" are the wall seconds,
+// "ours_over_peer" their ratio, and "cpu_ours_s", "cpu_peer_s", "cpu_ratio" the same in
+// processor seconds (steadier than wall time on a loaded machine). The media are made once per program in a temporary folder. Run
 // with --benchmark_repetitions=3 and read the medians.
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/BenchApp.h"
+#include "support/CpuSeconds.h"
 #include "support/SpeechMedia.h"
 
 namespace pelmora {
@@ -183,11 +185,22 @@ int runJob(AppModel& model, const std::vector<std::string>& arguments, const fs:
     return status;
 }
 
-void report(benchmark::State& state, double ours, double peer) {
+// Wall and processor seconds of ours and of the peer, summed over the iterations.
+struct Totals {
+    double ours = 0;
+    double peer = 0;
+    double oursCpu = 0;
+    double peerCpu = 0;
+};
+
+void report(benchmark::State& state, const Totals& t) {
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = ours / iterations;
-    state.counters["peer_s"] = peer / iterations;
-    state.counters["ours_over_peer"] = ours / peer;
+    state.counters["ours_s"] = t.ours / iterations;
+    state.counters["peer_s"] = t.peer / iterations;
+    state.counters["ours_over_peer"] = t.ours / t.peer;
+    state.counters["cpu_ours_s"] = t.oursCpu / iterations;
+    state.counters["cpu_peer_s"] = t.peerCpu / iterations;
+    state.counters["cpu_ratio"] = t.oursCpu / t.peerCpu;
 }
 
 void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
@@ -203,28 +216,31 @@ void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
                              " -pix_fmt yuv420p -c:a aac -ar 48000 " + quoted(theirs);
     const std::vector<std::string> arguments{"--caption", media.clip.string(), "--words",
                                              media.words.string(), "--out", ours.string()};
-    double oursTotal = 0;
-    double peerTotal = 0;
+    Totals totals;
     for (auto _ : state) {
+        const double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         const int status = runJob(model, arguments, log);
         const double a = secondsSince(start);
+        totals.oursCpu += bench::processCpuSeconds() - cpu;
         if (status != Headless::exitOK) {
             state.SkipWithError(("caption run failed: " + readText(log)).c_str());
             break;
         }
+        const double childCpu = bench::childrenCpuSeconds();
         start = std::chrono::steady_clock::now();
         runOrAbort(peer);
         const double b = secondsSince(start);
-        oursTotal += a;
-        peerTotal += b;
+        totals.peerCpu += bench::childrenCpuSeconds() - childCpu;
+        totals.ours += a;
+        totals.peer += b;
         state.SetIterationTime(a);
         // The next run starts as a new process would: no project open, no outputs.
         model.closeEditor();
         fs::remove(ours);
         fs::remove(theirs);
     }
-    if (peerTotal > 0) report(state, oursTotal, peerTotal);
+    if (totals.peer > 0) report(state, totals);
 }
 BENCHMARK(BM_CaptionRunVsFfmpeg)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
@@ -239,12 +255,13 @@ void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
                              quoted(modelFolder / "cmudict-en-us.dict") + " >/dev/null 2>&1";
     const std::vector<std::string> arguments{"--transcribe", wav.string()};
     std::size_t words = 0;
-    double oursTotal = 0;
-    double peerTotal = 0;
+    Totals totals;
     for (auto _ : state) {
+        const double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         const int status = runJob(model, arguments, log);
         const double a = secondsSince(start);
+        totals.oursCpu += bench::processCpuSeconds() - cpu;
         // "No speech was heard" (status 1) is a finished run too: eSpeak NG's voice is hard
         // for the en-US model, and the time is what is measured here.
         const std::string output = readText(log);
@@ -254,15 +271,17 @@ void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
             break;
         }
         words = heardNothing ? 0 : countWords(output);
+        const double childCpu = bench::childrenCpuSeconds();
         start = std::chrono::steady_clock::now();
         runOrAbort(peer);
         const double b = secondsSince(start);
-        oursTotal += a;
-        peerTotal += b;
+        totals.peerCpu += bench::childrenCpuSeconds() - childCpu;
+        totals.ours += a;
+        totals.peer += b;
         state.SetIterationTime(a);
     }
-    if (peerTotal > 0) report(state, oursTotal, peerTotal);
-    state.counters["rtf"] = oursTotal / (60.0 * static_cast<double>(state.iterations()));
+    if (totals.peer > 0) report(state, totals);
+    state.counters["rtf"] = totals.ours / (60.0 * static_cast<double>(state.iterations()));
     state.counters["words"] = static_cast<double>(words);
 }
 BENCHMARK(BM_TranscribeRunVsPocketsphinxContinuous)

@@ -5,7 +5,9 @@
 // transcriber's wall time. The recording is 60 s of eSpeak NG speech in AAC, made once per
 // program in a temporary folder; the transcript store forgets it before each run, and each run
 // starts from the same project with no captions. Each iteration times ours, then the peer:
-// "ours_s" and "peer_s" are the seconds, "ours_over_peer" the ratio. Run with
+// "ours_s" and "peer_s" are the wall seconds, "ours_over_peer" their ratio, and "cpu_ours_s",
+// "cpu_peer_s", "cpu_ratio" the same in processor seconds of the process (steadier than wall
+// time on a loaded machine). Run with
 // --benchmark_repetitions=3 and read the medians.
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@
 #include "state/AppSettings.h"
 #include "state/MediaLibrary.h"
 #include "support/BenchApp.h"
+#include "support/CpuSeconds.h"
 #include "support/SpeechMedia.h"
 
 namespace pelmora {
@@ -134,6 +137,8 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
     std::size_t words = 0;
     double oursTotal = 0;
     double peerTotal = 0;
+    double oursCpu = 0;
+    double peerCpu = 0;
     for (auto _ : state) {
         // A fresh start: the same project without captions, nothing heard before.
         model.openEditor(s.project);
@@ -147,9 +152,11 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
                 const std::optional<Toast>& toast = model.getToast();
                 if (toast && toast->style == Toast::Style::error) failure = toast->message;
             });
+        double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         const bool ok = runToEnd(makeCaptionsFromSpeech(editor, s.clips, CaptionPreset::karaoke, 5));
         const double a = secondsSince(start);
+        oursCpu += bench::processCpuSeconds() - cpu;
         QObject::disconnect(watch);
         if (!ok || !failure.empty()) {
             state.SkipWithError(("captions from speech failed: " + failure).c_str());
@@ -157,9 +164,11 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
         }
         captions = editor->listCaptionClips().size();
 
+        cpu = bench::processCpuSeconds();
         start = std::chrono::steady_clock::now();
         words = Transcriber().transcribe(s.recording, std::nullopt, "en-US").size();
         const double b = secondsSince(start);
+        peerCpu += bench::processCpuSeconds() - cpu;
         oursTotal += a;
         peerTotal += b;
         state.SetIterationTime(a);
@@ -169,6 +178,9 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
     state.counters["ours_s"] = oursTotal / iterations;
     state.counters["peer_s"] = peerTotal / iterations;
     state.counters["ours_over_peer"] = oursTotal / peerTotal;
+    state.counters["cpu_ours_s"] = oursCpu / iterations;
+    state.counters["cpu_peer_s"] = peerCpu / iterations;
+    state.counters["cpu_ratio"] = oursCpu / peerCpu;
     state.counters["captions"] = static_cast<double>(captions);
     state.counters["words"] = static_cast<double>(words);
 }
