@@ -90,10 +90,12 @@ QImage toPicture(const AVFrame& frame, const AVStream& stream, double maxSize) {
     return picture;
 }
 
-}  // namespace
+// Which frame answers a time: the first within the tolerance after it (or the one on screen
+// then), or only the one on screen then.
+enum class FrameMatch { nearby, onScreen };
 
-QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, double maxSize,
-                        double timeLimitSeconds) {
+QImage decodeFrame(const std::filesystem::path& path, double seconds, double maxSize,
+                   double timeLimitSeconds, FrameMatch match) {
     if (!std::isfinite(seconds) || !std::isfinite(maxSize) || !(maxSize > 0) ||
         !std::isfinite(timeLimitSeconds)) {
         return {};
@@ -131,6 +133,12 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
     auto judge = [&](const AVFrame& f) {
         const double t = frameSeconds(f, *stream);
         if (!std::isfinite(t)) return Verdict::more;
+        if (match == FrameMatch::onScreen) {
+            if (t <= target + 1e-6) return Verdict::more;
+            // The first frame after the time: the one before it was on screen then; with none
+            // before it, the time lies before the first frame, which is shown from the start.
+            return havePrevious ? Verdict::takePrevious : Verdict::take;
+        }
         if (t >= target - 1e-6) {
             if (t <= target + kTolerance + 1e-6) return Verdict::take;
             return havePrevious && previousEnd > target ? Verdict::takePrevious : Verdict::none;
@@ -183,6 +191,18 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
         }
     }
     return {};
+}
+
+}  // namespace
+
+QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, double maxSize,
+                        double timeLimitSeconds) {
+    return decodeFrame(path, seconds, maxSize, timeLimitSeconds, FrameMatch::nearby);
+}
+
+QImage decodeVideoFrameOnScreen(const std::filesystem::path& path, double seconds,
+                                double maxSize, double timeLimitSeconds) {
+    return decodeFrame(path, seconds, maxSize, timeLimitSeconds, FrameMatch::onScreen);
 }
 
 }  // namespace pelmora
