@@ -558,7 +558,7 @@ test("the study tools show an asset and read a song's rhythm", async () => {
     const rhythm = JSON.parse((await call("music_rhythm", { path: song }))[0].text);
     assert.deepEqual(Object.keys(rhythm), ["accents", "bars", "beat_length", "beats", "bpm",
       "drops", "energy", "energy_step"]);
-    assert.equal(rhythm.beat_length, 0.5);
+    assert.ok(Math.abs(rhythm.beat_length - 0.5) < 0.005, `beat length ${rhythm.beat_length}`);
     assert.equal(rhythm.energy_step, 0.2);
     assert.ok(rhythm.beats.length >= 6);
 

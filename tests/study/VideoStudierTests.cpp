@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <limits>
 #include <vector>
 
 #include "render/RenderSupport.h"
 #include "sound/BeatDetector.h"
+#include "platform/ScratchFolder.h"
 #include "support/MediaFixtures.h"
 
 namespace pelmora {
@@ -26,18 +30,35 @@ int indexShown(const QImage& picture) {
     return testing::indexedFrame(centre.red());
 }
 
+// "indexed.mp4" as an MPEG transport stream, whose seeks are not exact.
+const std::filesystem::path& indexedStream() {
+    static testing::ScratchFolder folder;
+    static const std::filesystem::path stream = [] {
+        const std::filesystem::path out = folder.path() / "indexed.ts";
+        const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -i '" +
+                                    MediaFixtures::get("indexed.mp4").string() +
+                                    "' -c copy -f mpegts '" + out.string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return out;
+    }();
+    return stream;
+}
+
 TEST(VideoStudierFrames, GrabsTheFrameOnScreenAtExactlyTheTime) {
     // 10 frames a second, a key frame every 5: times between key frames and just before the
     // next frame give the frame on screen, never the next one.
-    const auto& movie = MediaFixtures::get("indexed.mp4");
-    const VideoStudier::FrameGenerator generator = VideoStudier::makeFrameGenerator(movie, 64);
     const std::vector<std::pair<double, int>> cases{
         {0, 0}, {0.05, 0}, {0.3, 3}, {0.7, 7}, {0.77, 7}, {0.79, 7}, {1.31, 13}, {1.99, 19},
         {-4, 0}};
-    for (const auto& [time, index] : cases) {
-        const std::optional<QImage> frame = generator.frameAt(time);
-        ASSERT_TRUE(frame) << time;
-        EXPECT_EQ(indexShown(*frame), index) << time;
+    const auto& movie = MediaFixtures::get("indexed.mp4");
+    for (const std::filesystem::path& file : {movie, indexedStream()}) {
+        const VideoStudier::FrameGenerator generator = VideoStudier::makeFrameGenerator(file, 64);
+        EXPECT_EQ(generator.file(), file);
+        for (const auto& [time, index] : cases) {
+            const std::optional<QImage> frame = generator.frameAt(time);
+            ASSERT_TRUE(frame) << file << " " << time;
+            EXPECT_EQ(indexShown(*frame), index) << file << " " << time;
+        }
     }
     // The nearby grab takes the next frame where the exact one does not.
     const std::optional<QImage> nearby = grabVideoFrame(movie, 0.79, 64);

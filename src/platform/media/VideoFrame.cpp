@@ -116,9 +116,10 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
     // Start from the key frame at or before the time.
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const double ticks = target / av_q2d(stream->time_base);
+    bool sought = false;
     if (ticks > 0 && ticks < 9e18) {
-        av_seek_frame(input.get(), stream->index, start + std::int64_t(ticks),
-                      AVSEEK_FLAG_BACKWARD);
+        sought = av_seek_frame(input.get(), stream->index, start + std::int64_t(ticks),
+                               AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
     av::Packet packet = av::makePacket();
@@ -129,7 +130,7 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
     if (!packet || !frame || !previous) return {};
 
     // Decides on a decoded frame: the picture, nothing yet (keep going) or none at all.
-    enum class Verdict { take, takePrevious, more, none };
+    enum class Verdict { take, takePrevious, more, none, restart };
     auto judge = [&](const AVFrame& f) {
         const double t = frameSeconds(f, *stream);
         if (!std::isfinite(t)) return Verdict::more;
@@ -137,7 +138,10 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
             if (t <= target + 1e-6) return Verdict::more;
             // The first frame after the time: the one before it was on screen then; with none
             // before it, the time lies before the first frame, which is shown from the start.
-            return havePrevious ? Verdict::takePrevious : Verdict::take;
+            // A seek that landed past the time (a file without an exact index) starts again
+            // from the beginning.
+            if (havePrevious) return Verdict::takePrevious;
+            return sought ? Verdict::restart : Verdict::take;
         }
         if (t >= target - 1e-6) {
             if (t <= target + kTolerance + 1e-6) return Verdict::take;
@@ -177,7 +181,8 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
                            ? toPicture(*previous, *stream, maxSize)
                            : QImage();
             }
-            switch (judge(*frame)) {
+            const Verdict judged = judge(*frame);
+            switch (judged) {
                 case Verdict::take:
                     return toPicture(*frame, *stream, maxSize);
                 case Verdict::takePrevious:
@@ -187,7 +192,14 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
                 case Verdict::more:
                     remember();
                     break;
+                case Verdict::restart:
+                    sought = false;
+                    draining = false;
+                    av_seek_frame(input.get(), stream->index, start, AVSEEK_FLAG_BACKWARD);
+                    avcodec_flush_buffers(decoder.get());
+                    break;
             }
+            if (judged == Verdict::restart) break;  // read again from the beginning
         }
     }
     return {};

@@ -3,9 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Sounds made once per test program by the ffmpeg tool (mono 44.1 kHz WAV):
-// - "clicks": 6 s, a 5 ms click every 0.5 s from 0.2 s, beats 1, 5 and 9 (from 0) louder;
+// - "clicks": 6 s, a 5 ms click every 0.5 s from 0.2 s, beats 1, 5 and 9 (from 0) louder and
+//   each followed by a roll of loud clicks for 0.3 s, so that their hits fill the top 7 % of the
+//   onset envelope and the plain beats fall under the accent threshold;
 // - "blip": 0.3 s of a tone, too short for a beat.
 fs::path sound(const std::string& name) {
     static ScratchFolder folder;
@@ -28,8 +31,12 @@ fs::path sound(const std::string& name) {
     if (fs::exists(out)) return out;
     std::string source;
     if (name == "clicks") {
-        source = "aevalsrc=exprs='if(gte(t\\,0.2)*lt(mod(t-0.2\\,0.5)\\,0.005)\\,"
-                 "if(eq(mod(floor((t-0.2)/0.5)\\,4)\\,1)\\,0.9\\,0.3)\\,0)':s=44100:d=6";
+        const std::string beat = "gte(t\\,0.2)*lt(mod(t-0.2\\,0.5)\\,0.005)";
+        const std::string loud = "eq(mod(floor((t-0.2)/0.5)\\,4)\\,1)";
+        const std::string roll = loud + "*gte(t\\,0.2)*lt(mod(t-0.2\\,0.5)\\,0.3)*"
+                                        "lt(mod(t-0.2\\,0.0464)\\,0.005)";
+        source = "aevalsrc=exprs='if(" + beat + "\\,if(" + loud + "\\,0.9\\,0.3)\\,0)+if(" +
+                 roll + "\\,0.9\\,0)':s=44100:d=6";
     } else if (name == "blip") {
         source = "sine=frequency=440:sample_rate=44100:duration=0.3";
     }
@@ -44,19 +51,32 @@ class MusicRhythmToolTest : public MotionToolTest {};
 TEST_F(MusicRhythmToolTest, AClickTrackGivesItsBeatsAndBarsFromTheAccents) {
     ASSERT_FALSE(app->getEditor());  // no project is needed
     const Json rhythm = callJSON("music_rhythm", {{"path", sound("clicks").string()}});
-    std::cerr << rhythm.dump() << "\n";
     std::vector<std::string> keys;
     for (const auto& [key, value] : rhythm.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"accents", "bars", "beat_length", "beats", "bpm",
                                               "drops", "energy", "energy_step"}));
-    EXPECT_EQ(rhythm["beat_length"], 0.5);
-    EXPECT_NEAR(rhythm["bpm"].get<double>(), 120, 0.2);
+    // The detector's period lies between envelope frames of 23 ms: within a percent of 120.
+    EXPECT_NEAR(rhythm["beat_length"].get<double>(), 0.5, 0.005);
+    EXPECT_NEAR(rhythm["bpm"].get<double>(), 120, 1.2);
+    EXPECT_EQ(rhythm["beat_length"], std::round(60000 / rhythm["bpm"].get<double>()) / 1000);
     EXPECT_EQ(rhythm["energy_step"], 0.2);
     const auto beats = rhythm["beats"].get<std::vector<double>>();
-    ASSERT_GE(beats.size(), 10u);
-    for (std::size_t i = 0; i < beats.size(); ++i) EXPECT_NEAR(beats[i], 0.2 + 0.5 * i, 0.03) << i;
+    ASSERT_EQ(beats.size(), 12u);
+    for (std::size_t i = 0; i < beats.size(); ++i) {
+        EXPECT_NEAR(beats[i], 0.2 + 0.5 * double(i), 0.06) << i;
+        EXPECT_EQ(beats[i], std::round(beats[i] * 1000) / 1000) << i;
+    }
     // The loud clicks are the accents; the bars start on the second beat.
+    const auto accents = rhythm["accents"].get<std::vector<double>>();
+    for (std::size_t i : {1u, 5u, 9u})
+        EXPECT_TRUE(std::any_of(accents.begin(), accents.end(),
+                                [&](double a) { return std::abs(a - beats[i]) < 0.07; })) << i;
+    for (std::size_t i : {0u, 2u, 3u, 4u, 6u, 7u, 8u, 10u, 11u})
+        EXPECT_TRUE(std::none_of(accents.begin(), accents.end(),
+                                 [&](double a) { return std::abs(a - beats[i]) < 0.07; })) << i;
     EXPECT_EQ(rhythm["bars"], (Json{beats[1], beats[5], beats[9]}));
+    // Loudness every 0.2 s: 6 s make 60 windows, of which every second one is listed.
+    EXPECT_EQ(rhythm["energy"].size(), 30u);
 }
 
 TEST_F(MusicRhythmToolTest, AVeryShortSoundHasTheDefaultTempoAndNoBeats) {
