@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "model/ClipKeyframe.h"
@@ -108,6 +109,11 @@ struct Clip {
     // Applies an edit to the layer as shown at local time t: geometry changes go to a
     // keyframe at t, everything else to the clip's own layer.
     void editLayerAt(double t, const std::function<void(Layer&)>& edit);
+    // One impact around local time `time` written into the keyframes (ClipImpact.cpp): kind
+    // "punch", "shake", "slam", "zoom_in" or "zoom_out" (anything else changes nothing);
+    // `duration` absent or not finite takes the kind's own length; `fps` below 1 counts as 1.
+    void addImpact(std::string_view kind, std::optional<double> duration, int fps, double time,
+                   double strength);
 
     bool isEqual(const Clip& other) const { return *this == other; }
     bool operator==(const Clip&) const = default;

@@ -443,7 +443,7 @@ test("the context tools give what the user points at", async () => {
   }
 });
 
-// The motion tools as an outside client sees them: listed right after the core tools, in their
+// The motion tools as an outside client sees them: listed after the core tools, in their
 // family's order, and a session that titles a montage, flashes it and looks at the frame.
 test("the motion tools title and flash a montage", async () => {
   const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
@@ -452,11 +452,11 @@ test("the motion tools title and flash a montage", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    const first = names.indexOf("add_title");
+    const first = names.indexOf("impact");
     assert.ok(first > names.indexOf("undo"), "after the core tools");
-    assert.deepEqual(names.slice(first, first + 5), [
-      "add_title", "add_shape_clip", "add_flash", "add_music", "add_overlay"]);
-    const title = tools[first];
+    assert.deepEqual(names.slice(first, first + 7), [
+      "impact", "add_title", "add_shape_clip", "camera", "add_flash", "add_music", "add_overlay"]);
+    const title = tools[first + 1];
     assert.deepEqual(title.inputSchema.required, ["text", "start", "duration"]);
     assert.equal(title.inputSchema.properties.animation.enum.length, 46);
     assert.equal(title.inputSchema.properties.curve.enum.at(-1), "Hold");

@@ -1,6 +1,6 @@
 // What the motion tools' clips look like: montage frames rendered through the still path and
 // probed (a flash and its fade, a multiplying shape, a title's ink within its box, a centred
-// overlay).
+// overlay, a camera punch pushing the picture out from the centre and back).
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,10 @@ Spread spreadOf(const QImage& picture, const std::function<bool(const Rgba8&)>& 
         s.cy = sy / s.count;
     }
     return s;
+}
+
+bool bright(const Rgba8& p) {
+    return p.r > 128 && p.g > 128 && p.b > 128;
 }
 
 class MotionToolPixels : public MotionToolTest {
@@ -129,6 +133,29 @@ TEST_F(MotionToolPixels, AnOverlayIsCentredAtItsSize) {
     EXPECT_NEAR(red.cy, 240, 0.75);
     EXPECT_NEAR(red.right - red.left + 1, 135, 2);
     EXPECT_NEAR(red.bottom - red.top + 1, 67.5, 2);
+}
+
+TEST_F(MotionToolPixels, ACameraPunchPushesTheFrameOutFromTheCentreAndBack) {
+    openMontage();
+    // A white marker right of the centre, under the camera.
+    callJSON("add_shape_clip", {{"kind", "rectangle"},
+                                {"start", 0},
+                                {"duration", 3},
+                                {"x", 0.75},
+                                {"y", 0.5},
+                                {"width", 0.04},
+                                {"height", 0.02}});
+    callJSON("camera", {{"kind", "punch"}, {"times", {1}}, {"start", 0}, {"duration", 3}});
+
+    const auto offset = [&](double time) {
+        const Spread marker = spreadOf(frameAt(time, 960), bright);
+        EXPECT_GT(marker.count, 20) << time;
+        return marker.cx - 270;  // from the centre of the 540-wide frame
+    };
+    const double resting = offset(0.5);
+    EXPECT_NEAR(resting, 135, 1);
+    EXPECT_NEAR(offset(1.05) / resting, 1.12, 0.02);
+    EXPECT_NEAR(offset(1.5), resting, 1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The motion tools on a real editor: titles, shapes, overlays and flashes, with their
+// The motion tools on a real editor: impacts, titles, shapes, overlays and flashes, with their
 // answers, the clips they make, where those land and the undo entries they leave.
 
 #include <gtest/gtest.h>
@@ -18,18 +18,86 @@ namespace {
 
 constexpr const char* noProject = "No project is open. Call create_project or open_project first.";
 
+Track overlayTrack(std::vector<Clip> clips) {
+    return makeTrack(TrackKind::overlay, std::move(clips));
+}
+
 TEST_F(MotionToolTest, EveryToolNeedsAnOpenProject) {
     const std::vector<std::pair<std::string, Json>> calls{
+        {"impact", {{"clip_id", Uuid::random().toString()}, {"times", {1}}, {"kind", "punch"}}},
         {"add_title", {{"text", "Hi"}, {"start", 0}, {"duration", 1}}},
         {"add_shape_clip", {{"kind", "nothing"}, {"start", 0}, {"duration", 1}}},
         {"add_overlay", {{"asset_id", "x"}, {"start", 0}, {"duration", 1}}},
         {"add_flash", {{"time", 0}}},
+        {"camera", {{"start", 0}, {"duration", 1}}},
         {"add_music", {}}};
     for (const auto& [tool, arguments] : calls) {
         const ToolResult result = call(tool, arguments);
         EXPECT_TRUE(result.isError) << tool;
         EXPECT_EQ(result.text, noProject) << tool;
     }
+}
+
+// --- impact ------------------------------------------------------------------------------
+
+TEST_F(MotionToolTest, ImpactKeepsTheMomentsOnTheClipAndNamesWhatItAdded) {
+    Clip shot = makeClip(10, 3);
+    openMontage({}, {overlayTrack({shot})});
+
+    EXPECT_EQ(call("impact", {{"clip_id", shot.id.toString()},
+                              {"times", {9, 10.5, 12}},
+                              {"kind", "punch"}})
+                  .text,
+              "Added 2 punches to the clip.");
+    EXPECT_EQ(history(), std::vector<std::string>{"Impact"});
+    const Clip punched = *timeline().findClip(shot.id);
+    // 0.5 s and 2 s into the clip: three keys each.
+    ASSERT_EQ(punched.keyframes->size(), 6u);
+    EXPECT_NEAR((*punched.keyframes)[0].time, 0.5 - 1.0 / 30, 1e-9);
+    EXPECT_NEAR((*punched.keyframes)[4].time, 2.05, 1e-9);
+
+    Clip other = makeClip(0, 3);
+    openMontage({}, {overlayTrack({other})});
+    EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1}}, {"kind", "punch"}}).text,
+              "Added 1 punch to the clip.");
+    EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {0.5, 2}}, {"kind", "shake"}})
+                  .text,
+              "Added 2 shakees to the clip.");
+    // A list that is not all numbers counts as empty; the edit is made all the same.
+    EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1, "2"}}, {"kind", "slam"}})
+                  .text,
+              "Added 0 slames to the clip.");
+    EXPECT_EQ(history(), (std::vector<std::string>{"Impact", "Impact", "Impact"}));
+    // A kind outside the five counts its moments and adds nothing.
+    const auto before = timeline().findClip(other.id)->keyframes;
+    EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1}}, {"kind", "bounce"}})
+                  .text,
+              "Added 1 bounce to the clip.");
+    EXPECT_EQ(timeline().findClip(other.id)->keyframes, before);
+}
+
+TEST_F(MotionToolTest, ImpactStrengthIsBoundedAndUnknownClipsAreRefused) {
+    struct Case {
+        Json strength;
+        double peak;
+    };
+    for (const Case& c : {Case{10, 1.36}, Case{0, 1.024}, Case{-5, 1.024}, Case{"big", 1.12},
+                          Case{2, 1.24}}) {
+        Clip shot = makeClip(0, 3);
+        openMontage({}, {overlayTrack({shot})});
+        call("impact", {{"clip_id", shot.id.toString()},
+                        {"times", {1}},
+                        {"kind", "punch"},
+                        {"strength", c.strength}});
+        const Clip punched = *timeline().findClip(shot.id);
+        ASSERT_TRUE(punched.hasKeyframes()) << c.strength;
+        EXPECT_NEAR((*punched.keyframes)[1].scale, c.peak, 1e-9) << c.strength;
+    }
+
+    openMontage({}, {overlayTrack({makeClip(0, 3)})});
+    for (const Json& id : {Json("not an id"), Json(Uuid::random().toString()), Json(7)})
+        expectRefused("impact", {{"clip_id", id}, {"times", {1}}, {"kind", "punch"}},
+                      "unknown clip_id");
 }
 
 // --- add_title ---------------------------------------------------------------------------

@@ -172,8 +172,8 @@ TEST(StudyToolTable, TheBuiltToolsFollowTheCoreToolsInFamilyOrder) {
     std::vector<std::string> names;
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"video_frame", "view_asset", "music_rhythm",
-                                               "add_title", "add_shape_clip", "add_flash",
-                                               "add_music", "add_overlay"}));
+                                               "impact", "add_title", "add_shape_clip", "camera",
+                                               "add_flash", "add_music", "add_overlay"}));
 
     std::size_t before = 0;
     for (const ToolFamilySlot& slot : ToolTable::familySlots()) {

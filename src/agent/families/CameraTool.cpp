@@ -1,0 +1,118 @@
+// camera: the whole frame moved like a camera filming everything below it, by impacts on a
+// camera clip at chosen moments or on every cut of the main track. A camera clip that already
+// covers the span is reused; otherwise one is made on a free camera track or a new one.
+
+#include <algorithm>
+#include <vector>
+
+#include "agent/AgentTools.h"
+#include "agent/families/StudyClipSupport.h"
+#include "agent/families/StudyTools.h"
+#include "editor/ProjectEditor.h"
+#include "model/AIError.h"
+
+namespace pelmora::StudyTools {
+
+namespace {
+
+constexpr double coverTolerance = 0.001;  // seconds
+
+// The first clip of a camera track, in track and clip order, that covers s ... s + d.
+std::optional<Uuid> findCoveringCamera(const Timeline& timeline, double s, double d) {
+    for (const Track& track : timeline.tracks) {
+        if (track.kind != TrackKind::camera) continue;
+        for (const Clip& clip : track.clips)
+            if (clip.start <= s + coverTolerance && clip.start + clip.duration >= s + d - coverTolerance)
+                return clip.id;
+    }
+    return std::nullopt;
+}
+
+// The cuts of the main track strictly inside the span, kept clear of its edges.
+void appendCuts(const Timeline& timeline, double s, double d, std::vector<double>& moments) {
+    const std::size_t main = timeline.findMainTrackIndex();
+    if (main >= timeline.tracks.size()) return;  // no tracks: no cuts
+    for (const Clip& clip : timeline.tracks[main].clips)
+        if (clip.start > s + 0.01 && clip.start < s + d - 0.05) moments.push_back(clip.start);
+}
+
+Clip makeCameraClip(Size canvas, double s, double d) {
+    Layer layer = makeNewLayer("Camera", LayerContent::color(Fill::color(RGBA{0, 0, 0, 0})),
+                               {{0, 0}, {canvas.width, canvas.height}});
+    return makeNewClip(std::move(layer), s, d);
+}
+
+// The last camera track, going back from the end, with no clip over the span; else a new
+// camera track after all the others.
+void placeCameraClip(Project& project, Clip clip) {
+    auto& tracks = project.timeline.tracks;
+    const double s = clip.start, d = clip.duration;
+    for (std::size_t i = tracks.size(); i-- > 0;) {
+        const Track& track = tracks[i];
+        if (track.kind != TrackKind::camera) continue;
+        const bool busy = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) {
+            return c.start < s + d && c.start + c.duration > s;
+        });
+        if (busy) continue;
+        tracks.mutableAt(i).clips.push_back(std::move(clip));
+        return;
+    }
+    Track track;
+    track.id = Uuid::random();
+    track.kind = TrackKind::camera;
+    track.clips.push_back(std::move(clip));
+    tracks.push_back(std::move(track));
+}
+
+}  // namespace
+
+Task<ToolOutput> camera(Json arguments) {
+    std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
+    const Size canvas = readCanvasSize(*editor);
+    const int fps = editor->getProject().timeline.fps;
+
+    const double s = std::max(readSeconds(arguments, "start").value_or(0.0), 0.0);
+    const double d = std::max(readSeconds(arguments, "duration").value_or(1.0), 0.1);
+
+    std::vector<double> moments = readTimes(arguments, "times").value_or(std::vector<double>{});
+    if (readFlag(arguments, "on_cuts").value_or(false))
+        appendCuts(editor->getProject().timeline, s, d, moments);
+
+    std::optional<Uuid> id = findCoveringCamera(editor->getProject().timeline, s, d);
+    if (!id) {
+        Clip clip = makeCameraClip(canvas, s, d);
+        id = clip.id;
+        editor->editProject("Camera", [&](Project& p) { placeCameraClip(p, std::move(clip)); });
+    }
+    const std::optional<Clip> cameraClip = editor->getProject().timeline.findClip(*id);
+    if (!cameraClip) throw AIError("camera clip missing");
+
+    const std::optional<std::string> kind = readText(arguments, "kind");
+    const double strength = std::clamp(readNumber(arguments, "strength").value_or(1.0), 0.2, 3.0);
+    const std::optional<double> hitDuration = readSeconds(arguments, "hit_duration");
+
+    std::vector<double> kept;
+    for (double t : moments) {
+        const double r = t - cameraClip->start;
+        if (r >= 0 && r <= cameraClip->duration) kept.push_back(r);
+    }
+
+    const std::optional<std::string> animation = readText(arguments, "animation");
+    const std::optional<std::string> loop = readText(arguments, "loop");
+    editor->updateClip(*id, "Camera", [&](Clip& c) {
+        if (animation)
+            if (auto preset = parseRawValue<MotionPreset>(*animation)) c.motionIn = *preset;
+        if (loop) {
+            if (*loop == "none")
+                c.motionLoop.reset();
+            else if (auto motion = parseRawValue<LoopMotion>(*loop))
+                c.motionLoop = *motion;
+        }
+        if (kind)
+            for (double r : kept) c.addImpact(*kind, hitDuration, fps, r, strength);
+    });
+    co_return ToolOutput::json({{"camera_clip_id", id->toString()},
+                                {"hits", static_cast<std::int64_t>(kept.size())}});
+}
+
+}  // namespace pelmora::StudyTools
