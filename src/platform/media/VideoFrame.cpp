@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/media/FFmpeg.h"
 
@@ -90,6 +91,12 @@ QImage toPicture(const AVFrame& frame, const AVStream& stream, double maxSize) {
     return picture;
 }
 
+// A picture file, which FFmpeg reads as a movie of one frame: no movie to take a frame of.
+bool isStillPicture(const AVFormatContext& context) {
+    const std::string_view name = context.iformat ? context.iformat->name : "";
+    return name == "image2" || name == "image2pipe" || name.ends_with("_pipe");
+}
+
 // Which frame answers a time: the first within the tolerance after it (or the one on screen
 // then), or only the one on screen then.
 enum class FrameMatch { nearby, onScreen };
@@ -108,6 +115,7 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
 
     av::InputContext input = av::openInput(path, nullptr, &interrupt);
     if (!input) return {};
+    if (match == FrameMatch::onScreen && isStillPicture(*input)) return {};
     AVStream* stream = av::firstStream(*input, AVMEDIA_TYPE_VIDEO);
     if (!stream) return {};
     av::CodecContext decoder = av::openDecoder(*stream);
@@ -157,6 +165,12 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
     };
 
     bool draining = false;
+    auto restart = [&] {
+        sought = false;
+        draining = false;
+        av_seek_frame(input.get(), stream->index, start, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.get());
+    };
     while (Clock::now() < deadline) {
         if (!draining) {
             const int read = av_read_frame(input.get(), packet.get());
@@ -175,6 +189,12 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
             const int received = avcodec_receive_frame(decoder.get(), frame.get());
             if (received == AVERROR(EAGAIN)) break;
             if (received < 0) {
+                if (match == FrameMatch::onScreen && !havePrevious && sought) {
+                    // The seek landed where nothing decodes up to the end (past the last key
+                    // frame): read again from the beginning.
+                    restart();
+                    break;
+                }
                 // The end: the last frame counts when it is still on screen at the time.
                 return havePrevious && previousEnd > target &&
                                frameSeconds(*previous, *stream) <= target
@@ -193,10 +213,7 @@ QImage decodeFrame(const std::filesystem::path& path, double seconds, double max
                     remember();
                     break;
                 case Verdict::restart:
-                    sought = false;
-                    draining = false;
-                    av_seek_frame(input.get(), stream->index, start, AVSEEK_FLAG_BACKWARD);
-                    avcodec_flush_buffers(decoder.get());
+                    restart();
                     break;
             }
             if (judged == Verdict::restart) break;  // read again from the beginning
