@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cloud/CloudFixture.h"
+#include "cloud/MessagesTestServer.h"
 #include "model/AIError.h"
 #include "model/Uuid.h"
 
@@ -13,6 +14,7 @@ namespace {
 using nlohmann::json;
 using testing::accessToken;
 using testing::CloudTest;
+using testing::Provider;
 using testing::RawHttpServer;
 using testing::runEventsUntil;
 using testing::ScopedEnvironment;
@@ -20,29 +22,6 @@ using testing::sessionToken;
 using Configuration = ClaudeClient::Configuration;
 
 const std::string kRefused = "Anthropic key refused. Check it in Settings \xE2\x86\x92 AI.";
-
-// The provider's Messages service on 127.0.0.1: keeps each request's head and body, and
-// answers with the scripted reply.
-class Provider {
-public:
-    Provider()
-        : server_([this](const RawHttpServer::Request&) {
-              std::lock_guard lock(mutex_);
-              return answer_;
-          }) {}
-    void answer(int status, const std::string& body) {
-        std::lock_guard lock(mutex_);
-        answer_ = RawHttpServer::reply(status, body);
-    }
-    std::string url() const { return server_.url(); }
-    RawHttpServer::Request last() { return server_.requests().back(); }
-    std::size_t count() { return server_.requests().size(); }
-
-private:
-    std::mutex mutex_;
-    std::string answer_ = RawHttpServer::reply(200, "{}");
-    RawHttpServer server_;
-};
 
 class ClaudeTest : public CloudTest {
 protected:

@@ -1,0 +1,274 @@
+// The command-line runs, each beside the tool that does the same job, in the same run:
+// - the caption run (`--caption clip.mp4 --words words.json`) on a 30 s 1080 x 1920 30 fps
+//   H.264 + AAC clip, against the ffmpeg command line re-encoding that clip with libx264 at the
+//   export's preset, quality and threads (goal: at most 1.6 times ffmpeg's wall time);
+// - the transcribe run (`--transcribe speech.wav`) on 60 s of eSpeak NG speech, against
+//   pocketsphinx_continuous -infile on the same WAV and model (goal: at most 1.1 times).
+// The jobs are called as the process calls them, on one application model over a data folder of
+// its own, followed by the saves the process finishes before it ends; their output goes to a log
+// file. Each iteration times ours, then the peer: "ours_s" and "peer_s" are the seconds, and
+// "ours_over_peer" the ratio. The media are made once per program in a temporary folder. Run
+// with --benchmark_repetitions=3 and read the medians.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QGuiApplication>
+
+#include "appmodel/AppModel.h"
+#include "cli/Headless.h"
+#include "editor/ProjectEditor.h"
+#include "model/Json.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/speech/PocketSphinxRecognizer.h"
+#include "sound/Transcript.h"
+#include "state/AppSettings.h"
+#include "state/MediaLibrary.h"
+#include "state/ProjectStore.h"
+#include "support/BenchApp.h"
+#include "support/SpeechMedia.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+using bench::quoted;
+using bench::runOrAbort;
+
+// The program's own folder for media and outputs, removed at exit.
+struct WorkFolder {
+    fs::path path;
+    WorkFolder() {
+        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-headless-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& work() {
+    static const WorkFolder folder;
+    return folder.path;
+}
+
+// The headless process's application: a GUI application on the offscreen platform (text is
+// drawn into the frames) and one application model, transcribing in English (US).
+AppModel& app() {
+    static int argc = 1;
+    static char name[] = "bench_headless";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(argc, argv);
+    static bench::BenchApp model;
+    static const bool prepared = (model.app().getSettings().setTranscriptionLocale("en-US"), true);
+    (void)prepared;
+    return model.app();
+}
+
+// A 30 s 1080 x 1920 camera-like clip with sound, and its words as a transcript file: a word
+// every 0.36 s, a longer pause after each sentence.
+struct CaptionMedia {
+    fs::path clip;
+    fs::path words;
+};
+
+const CaptionMedia& captionMedia() {
+    static const CaptionMedia made = [] {
+        CaptionMedia media{work() / "clip.mp4", work() / "words.json"};
+        runOrAbort(
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1080x1920:rate=30:duration=30"
+            " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=30"
+            " -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac " +
+            quoted(media.clip));
+        Transcript transcript{"en-US", {}, 30};
+        std::istringstream text(bench::kSpokenText);
+        double at = 0.2;
+        for (std::string word; text >> word && at < 29.5;) {
+            transcript.words.push_back({word, at, at + 0.3});
+            at += word.ends_with('.') ? 0.8 : 0.36;
+        }
+        std::ofstream(media.words) << json::dump(Json(transcript));
+        return media;
+    }();
+    return made;
+}
+
+const fs::path& speechWav() {
+    static const fs::path wav = [] {
+        const fs::path file = work() / "speech.wav";
+        bench::makeSpeechWav(file, 60);
+        return file;
+    }();
+    return wav;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Standard output and error go to a log file while a job runs, so its result and status lines
+// stay out of the benchmark's table; the log is kept for a failure's message.
+class OutputToLog {
+public:
+    explicit OutputToLog(const fs::path& log) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        out_ = ::dup(STDOUT_FILENO);
+        err_ = ::dup(STDERR_FILENO);
+        const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, STDOUT_FILENO);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~OutputToLog() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(out_, STDOUT_FILENO);
+        ::dup2(err_, STDERR_FILENO);
+        ::close(out_);
+        ::close(err_);
+    }
+    OutputToLog(const OutputToLog&) = delete;
+    OutputToLog& operator=(const OutputToLog&) = delete;
+
+private:
+    int out_ = -1;
+    int err_ = -1;
+};
+
+std::string readText(const fs::path& file) {
+    std::ifstream stream(file);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return std::move(text).str();
+}
+
+// The word count of the transcribe run's summary line, "N words · m:ss · English (US)".
+std::size_t countWords(const std::string& output) {
+    const std::size_t end = output.rfind(" words · ");
+    if (end == std::string::npos) return 0;
+    std::size_t begin = end;
+    while (begin > 0 && output[begin - 1] >= '0' && output[begin - 1] <= '9') --begin;
+    return begin == end ? 0 : std::stoul(output.substr(begin, end - begin));
+}
+
+// One job as the process runs it: the job, then the saves `finish` completes before the
+// process ends. Answers the job's status; its output is in `log`.
+int runJob(AppModel& model, const std::vector<std::string>& arguments, const fs::path& log) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const OutputToLog redirected(log);
+    const bool caption = arguments.front() == "--caption";
+    const int status = caption ? Headless::runCaption(model, views)
+                               : Headless::runTranscribe(model, views);
+    if (ProjectEditor* editor = model.getEditor()) {
+        editor->save();
+        model.getProjects().finishPendingSave(editor->getProject().id);
+    }
+    model.getLibrary().waitForPendingSaves();
+    return status;
+}
+
+void report(benchmark::State& state, double ours, double peer) {
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = ours / iterations;
+    state.counters["peer_s"] = peer / iterations;
+    state.counters["ours_over_peer"] = ours / peer;
+}
+
+void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
+    AppModel& model = app();
+    const CaptionMedia& media = captionMedia();
+    const fs::path ours = work() / "ours.captions.mp4";
+    const fs::path theirs = work() / "theirs.mp4";
+    const fs::path log = work() / "caption.log";
+    const MovieWriterSettings exportSettings;
+    const std::string peer = "ffmpeg -nostdin -v error -y -threads 0 -i " + quoted(media.clip) +
+                             " -c:v libx264 -preset " + exportSettings.preset + " -crf 18" +
+                             " -threads " + std::to_string(exportSettings.threads) +
+                             " -pix_fmt yuv420p -c:a aac -ar 48000 " + quoted(theirs);
+    const std::vector<std::string> arguments{"--caption", media.clip.string(), "--words",
+                                             media.words.string(), "--out", ours.string()};
+    double oursTotal = 0;
+    double peerTotal = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const int status = runJob(model, arguments, log);
+        const double a = secondsSince(start);
+        if (status != Headless::exitOK) {
+            state.SkipWithError(("caption run failed: " + readText(log)).c_str());
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        runOrAbort(peer);
+        const double b = secondsSince(start);
+        oursTotal += a;
+        peerTotal += b;
+        state.SetIterationTime(a);
+        // The next run starts as a new process would: no project open, no outputs.
+        model.closeEditor();
+        fs::remove(ours);
+        fs::remove(theirs);
+    }
+    if (peerTotal > 0) report(state, oursTotal, peerTotal);
+}
+BENCHMARK(BM_CaptionRunVsFfmpeg)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
+    AppModel& model = app();
+    const fs::path& wav = speechWav();
+    const fs::path log = work() / "transcribe.log";
+    const fs::path modelFolder = PocketSphinxRecognizer::defaultModelFolder() / "en-us";
+    const std::string peer = "pocketsphinx_continuous -infile " + quoted(wav) + " -hmm " +
+                             quoted(modelFolder / "en-us") + " -lm " +
+                             quoted(modelFolder / "en-us.lm.bin") + " -dict " +
+                             quoted(modelFolder / "cmudict-en-us.dict") + " >/dev/null 2>&1";
+    const std::vector<std::string> arguments{"--transcribe", wav.string()};
+    std::size_t words = 0;
+    double oursTotal = 0;
+    double peerTotal = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const int status = runJob(model, arguments, log);
+        const double a = secondsSince(start);
+        // "No speech was heard" (status 1) is a finished run too: eSpeak NG's voice is hard
+        // for the en-US model, and the time is what is measured here.
+        const std::string output = readText(log);
+        const bool heardNothing = output.find("No speech was heard") != std::string::npos;
+        if (status != Headless::exitOK && !(status == Headless::exitFailure && heardNothing)) {
+            state.SkipWithError(("transcribe run failed: " + output).c_str());
+            break;
+        }
+        words = heardNothing ? 0 : countWords(output);
+        start = std::chrono::steady_clock::now();
+        runOrAbort(peer);
+        const double b = secondsSince(start);
+        oursTotal += a;
+        peerTotal += b;
+        state.SetIterationTime(a);
+    }
+    if (peerTotal > 0) report(state, oursTotal, peerTotal);
+    state.counters["rtf"] = oursTotal / (60.0 * static_cast<double>(state.iterations()));
+    state.counters["words"] = static_cast<double>(words);
+}
+BENCHMARK(BM_TranscribeRunVsPocketsphinxContinuous)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace pelmora
