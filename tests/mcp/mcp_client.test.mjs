@@ -443,7 +443,7 @@ test("the context tools give what the user points at", async () => {
   }
 });
 
-// The motion tools as an outside client sees them: listed right after the core tools, in their
+// The motion tools as an outside client sees them: listed after the core tools, in their
 // family's order, and a session that titles a montage, flashes it and looks at the frame.
 test("the motion tools title and flash a montage", async () => {
   const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
@@ -452,7 +452,8 @@ test("the motion tools title and flash a montage", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    const first = names.indexOf("undo") + 1;
+    const first = names.indexOf("impact");
+    assert.ok(first > names.indexOf("undo"), "after the core tools");
     assert.deepEqual(names.slice(first, first + 7), [
       "impact", "add_title", "add_shape_clip", "camera", "add_flash", "add_music", "add_overlay"]);
     const title = tools[first + 1];
@@ -489,6 +490,84 @@ test("the motion tools title and flash a montage", async () => {
       arguments: { kind: "hexagram", start: 0, duration: 1 } });
     assert.equal(refused.isError, true);
     assert.equal(refused.content[0].text, "unknown kind");
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// The width and height in a JPEG's frame header.
+function jpegSize(bytes) {
+  assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8], "a JPEG");
+  let at = 2;
+  while (at + 9 < bytes.length) {
+    assert.equal(bytes[at], 0xff, "a marker");
+    const marker = bytes[at + 1];
+    const length = bytes.readUInt16BE(at + 2);
+    if (marker >= 0xc0 && marker <= 0xc2) {
+      return { height: bytes.readUInt16BE(at + 5), width: bytes.readUInt16BE(at + 7) };
+    }
+    at += 2 + length;
+  }
+  assert.fail("no frame header");
+}
+
+// The looking and listening tools as an outside client sees them: the study family opens with
+// them, a library picture comes back as a JPEG of its size, and a song's rhythm is read without
+// an open project.
+test("the study tools show an asset and read a song's rhythm", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const first = names.indexOf("undo") + 1;
+    assert.deepEqual(names.slice(first, first + 3), ["video_frame", "view_asset", "music_rhythm"]);
+    assert.deepEqual(tools[first].inputSchema.required, ["time"]);
+    assert.match(tools[first + 2].description, /\(free, on this computer\)/);
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content;
+    };
+    const { spawnSync } = await import("node:child_process");
+    const make = (args) => {
+      const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", ...args]);
+      assert.equal(made.status, 0, String(made.stderr));
+    };
+    const picture = join(app.scratch, "Badge.png");
+    make(["-f", "lavfi", "-i", "color=c=orange:s=300x180", "-frames:v", "1", picture]);
+    const song = join(app.scratch, "Beat.wav");
+    make(["-f", "lavfi", "-i",
+      "aevalsrc=exprs='if(gte(t,0.2)*lt(mod(t-0.2,0.5),0.005),0.9,0)':s=22050:d=4", song]);
+
+    // Importing makes no project.
+    const [asset] = JSON.parse((await call("import_media", { paths: [picture] }))[0].text);
+    const [shown] = await call("view_asset", { asset_id: asset.id });
+    assert.equal(shown.type, "image");
+    assert.equal(shown.mimeType, "image/jpeg");
+    assert.deepEqual(jpegSize(Buffer.from(shown.data, "base64")), { width: 300, height: 180 });
+
+    const unknown = await client.callTool({ name: "view_asset",
+      arguments: { asset_id: "00000000-0000-0000-0000-000000000000" } });
+    assert.equal(unknown.isError, true);
+    assert.equal(unknown.content[0].text, "unknown asset_id");
+
+    const rhythm = JSON.parse((await call("music_rhythm", { path: song }))[0].text);
+    assert.deepEqual(Object.keys(rhythm), ["accents", "bars", "beat_length", "beats", "bpm",
+      "drops", "energy", "energy_step"]);
+    assert.ok(Math.abs(rhythm.beat_length - 0.5) < 0.005, `beat length ${rhythm.beat_length}`);
+    assert.equal(rhythm.energy_step, 0.2);
+    assert.ok(rhythm.beats.length >= 6);
+
+    const missing = await client.callTool({ name: "music_rhythm",
+      arguments: { path: join(app.scratch, "none.mp3") } });
+    assert.equal(missing.isError, true);
+    assert.equal(missing.content[0].text, `No file at ${join(app.scratch, "none.mp3")}`);
+    const refused = await client.callTool({ name: "get_project", arguments: {} });
+    assert.equal(refused.isError, true, "still no project");
     await client.close();
   } finally {
     await stopServer(app);

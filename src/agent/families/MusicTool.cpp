@@ -7,24 +7,17 @@
 #include "agent/AgentTools.h"
 #include "agent/ToolArguments.h"
 #include "agent/families/StudyClipSupport.h"
+#include "agent/families/StudyMedia.h"
 #include "agent/families/StudyTools.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
-#include "platform/core/StandardFolders.h"
 
 namespace pelmora::StudyTools {
 
 namespace {
 
 constexpr const char* noSourceMessage = "Give a path or an asset_id.";
-
-// "~" and "~/..." lead to the user's home folder; other paths are taken as they are.
-std::filesystem::path expandTilde(const std::string& path) {
-    if (path == "~") return resolveHomeFolder();
-    if (path.starts_with("~/")) return resolveHomeFolder() / path.substr(2);
-    return path;
-}
 
 // The path comes from outside: only a regular file (or a link to one) is read, never a folder,
 // a pipe or a device, whose reading could hang or never end.

@@ -9,6 +9,9 @@ namespace {
 
 const std::map<std::string_view, AgentTool::Run>& builtRuns() {
     static const std::map<std::string_view, AgentTool::Run> runs{
+        {"video_frame", videoFrame},
+        {"view_asset", viewAsset},
+        {"music_rhythm", musicRhythm},
         {"impact", impact},
         {"add_title", addTitle},
         {"add_shape_clip", addShapeClip},

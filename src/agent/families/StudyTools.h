@@ -29,6 +29,9 @@ const Json& assetIDSchema();
 const std::vector<std::string_view>& impactKinds();
 
 // The runs, one per built tool.
+Task<ToolOutput> videoFrame(Json arguments);
+Task<ToolOutput> viewAsset(Json arguments);
+Task<ToolOutput> musicRhythm(Json arguments);
 Task<ToolOutput> impact(Json arguments);
 Task<ToolOutput> addTitle(Json arguments);
 Task<ToolOutput> addShapeClip(Json arguments);

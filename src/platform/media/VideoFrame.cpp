@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/media/FFmpeg.h"
 
@@ -90,10 +91,18 @@ QImage toPicture(const AVFrame& frame, const AVStream& stream, double maxSize) {
     return picture;
 }
 
-}  // namespace
+// A picture file, which FFmpeg reads as a movie of one frame: no movie to take a frame of.
+bool isStillPicture(const AVFormatContext& context) {
+    const std::string_view name = context.iformat ? context.iformat->name : "";
+    return name == "image2" || name == "image2pipe" || name.ends_with("_pipe");
+}
 
-QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, double maxSize,
-                        double timeLimitSeconds) {
+// Which frame answers a time: the first within the tolerance after it (or the one on screen
+// then), or only the one on screen then.
+enum class FrameMatch { nearby, onScreen };
+
+QImage decodeFrame(const std::filesystem::path& path, double seconds, double maxSize,
+                   double timeLimitSeconds, FrameMatch match) {
     if (!std::isfinite(seconds) || !std::isfinite(maxSize) || !(maxSize > 0) ||
         !std::isfinite(timeLimitSeconds)) {
         return {};
@@ -106,6 +115,7 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
 
     av::InputContext input = av::openInput(path, nullptr, &interrupt);
     if (!input) return {};
+    if (match == FrameMatch::onScreen && isStillPicture(*input)) return {};
     AVStream* stream = av::firstStream(*input, AVMEDIA_TYPE_VIDEO);
     if (!stream) return {};
     av::CodecContext decoder = av::openDecoder(*stream);
@@ -114,9 +124,10 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
     // Start from the key frame at or before the time.
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const double ticks = target / av_q2d(stream->time_base);
+    bool sought = false;
     if (ticks > 0 && ticks < 9e18) {
-        av_seek_frame(input.get(), stream->index, start + std::int64_t(ticks),
-                      AVSEEK_FLAG_BACKWARD);
+        sought = av_seek_frame(input.get(), stream->index, start + std::int64_t(ticks),
+                               AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
     av::Packet packet = av::makePacket();
@@ -127,10 +138,19 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
     if (!packet || !frame || !previous) return {};
 
     // Decides on a decoded frame: the picture, nothing yet (keep going) or none at all.
-    enum class Verdict { take, takePrevious, more, none };
+    enum class Verdict { take, takePrevious, more, none, restart };
     auto judge = [&](const AVFrame& f) {
         const double t = frameSeconds(f, *stream);
         if (!std::isfinite(t)) return Verdict::more;
+        if (match == FrameMatch::onScreen) {
+            if (t <= target + 1e-6) return Verdict::more;
+            // The first frame after the time: the one before it was on screen then; with none
+            // before it, the time lies before the first frame, which is shown from the start.
+            // A seek that landed past the time (a file without an exact index) starts again
+            // from the beginning.
+            if (havePrevious) return Verdict::takePrevious;
+            return sought ? Verdict::restart : Verdict::take;
+        }
         if (t >= target - 1e-6) {
             if (t <= target + kTolerance + 1e-6) return Verdict::take;
             return havePrevious && previousEnd > target ? Verdict::takePrevious : Verdict::none;
@@ -145,6 +165,12 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
     };
 
     bool draining = false;
+    auto restart = [&] {
+        sought = false;
+        draining = false;
+        av_seek_frame(input.get(), stream->index, start, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder.get());
+    };
     while (Clock::now() < deadline) {
         if (!draining) {
             const int read = av_read_frame(input.get(), packet.get());
@@ -163,13 +189,20 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
             const int received = avcodec_receive_frame(decoder.get(), frame.get());
             if (received == AVERROR(EAGAIN)) break;
             if (received < 0) {
+                if (match == FrameMatch::onScreen && !havePrevious && sought) {
+                    // The seek landed where nothing decodes up to the end (past the last key
+                    // frame): read again from the beginning.
+                    restart();
+                    break;
+                }
                 // The end: the last frame counts when it is still on screen at the time.
                 return havePrevious && previousEnd > target &&
                                frameSeconds(*previous, *stream) <= target
                            ? toPicture(*previous, *stream, maxSize)
                            : QImage();
             }
-            switch (judge(*frame)) {
+            const Verdict judged = judge(*frame);
+            switch (judged) {
                 case Verdict::take:
                     return toPicture(*frame, *stream, maxSize);
                 case Verdict::takePrevious:
@@ -179,10 +212,26 @@ QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, doubl
                 case Verdict::more:
                     remember();
                     break;
+                case Verdict::restart:
+                    restart();
+                    break;
             }
+            if (judged == Verdict::restart) break;  // read again from the beginning
         }
     }
     return {};
+}
+
+}  // namespace
+
+QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, double maxSize,
+                        double timeLimitSeconds) {
+    return decodeFrame(path, seconds, maxSize, timeLimitSeconds, FrameMatch::nearby);
+}
+
+QImage decodeVideoFrameOnScreen(const std::filesystem::path& path, double seconds,
+                                double maxSize, double timeLimitSeconds) {
+    return decodeFrame(path, seconds, maxSize, timeLimitSeconds, FrameMatch::onScreen);
 }
 
 }  // namespace pelmora

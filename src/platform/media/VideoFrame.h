@@ -17,4 +17,11 @@ namespace pelmora {
 QImage decodeVideoFrame(const std::filesystem::path& path, double seconds, double maxSize,
                         double timeLimitSeconds = 5.0);
 
+// The same, but the picture on screen at exactly `seconds`, never a nearby one: the latest
+// frame whose time is at or before it (the first frame for a time before it), read again from
+// the start when a seek lands past it. A null picture for a picture file (no movie), when the
+// time lies at or past the end of the last frame, and in the cases above.
+QImage decodeVideoFrameOnScreen(const std::filesystem::path& path, double seconds,
+                                double maxSize, double timeLimitSeconds);
+
 }  // namespace pelmora

@@ -171,7 +171,8 @@ TEST(StudyToolTable, TheBuiltToolsFollowTheCoreToolsInFamilyOrder) {
     const std::vector<AgentTool> built = StudyTools::makeTools();
     std::vector<std::string> names;
     for (const AgentTool& tool : built) names.push_back(tool.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"impact", "add_title", "add_shape_clip", "camera",
+    EXPECT_EQ(names, (std::vector<std::string>{"video_frame", "view_asset", "music_rhythm",
+                                               "impact", "add_title", "add_shape_clip", "camera",
                                                "add_flash", "add_music", "add_overlay"}));
 
     std::size_t before = 0;
