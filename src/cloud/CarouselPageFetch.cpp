@@ -67,7 +67,11 @@ Task<Page> fetchPageWith(std::string url, HttpClient* http) {
                         .url = std::move(url),
                         .headers = {{"User-Agent", std::string(pageUserAgent)},
                                     {"Accept", std::string(pageAccept)}},
-                        .timeout = pageTimeout};
+                        .timeout = pageTimeout,
+                        // One byte more than is read tells a cut page from a whole one; the
+                        // rest of a larger page is never downloaded.
+                        .maxAnswerBytes = pageBytesRead + 1,
+                        .keepsPrefixOfLargerAnswer = true};
     const CancelToken cancel = co_await currentCancellation();
     AwaitCompletion<HttpResponse> answer = awaitHttp(*http, std::move(request), cancel);
     HttpResponse response = co_await answer;

@@ -63,7 +63,9 @@ public:
         if ((cw::pageBytesRead - big.size()) % 2 == 0) big += "a";
         while (big.size() < cw::pageBytesRead + 10) big += "\xC3\xA9";
         big += ".</p>";
-        big += "<p>A sentence past the first five mebibytes that is never read.</p></body></html>";
+        big += "<p>A sentence past the first five mebibytes that is never read.</p>";
+        // Larger than any answer is otherwise allowed to be: only the start is downloaded.
+        big += std::string(17 * 1024 * 1024, ' ') + "</body></html>";
         serve("/big", 200, "text/html; charset=utf-8", big);
         server_.start();
     }

@@ -99,6 +99,8 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     HttpResponse response;
     bool tooLarge = false;
+    // The transfer was stopped once the kept prefix was whole.
+    bool cutAtPrefix = false;
     char errorText[CURL_ERROR_SIZE] = {};
     // The socket libcurl last asked to watch for this transfer.
     curl_socket_t socket = CURL_SOCKET_BAD;
@@ -108,7 +110,12 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     if (t->response.body.size() + n > t->request.maxAnswerBytes) {
-        t->tooLarge = true;
+        if (t->request.keepsPrefixOfLargerAnswer) {
+            t->response.body.append(data, t->request.maxAnswerBytes - t->response.body.size());
+            t->cutAtPrefix = true;
+        } else {
+            t->tooLarge = true;
+        }
         return 0;  // stops the transfer
     }
     t->response.body.append(data, n);
@@ -185,7 +192,8 @@ void configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeout.count()));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, noProxyList().c_str());
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxAnswerBytes));
+    if (!r.keepsPrefixOfLargerAnswer)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxAnswerBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, readHeader);
@@ -242,7 +250,8 @@ void configure(Transfer& t) {
 
 // The outcome of a transfer that libcurl ended with `code`.
 HttpResult resultOf(CURLcode code, Transfer& t) {
-    if (code != CURLE_OK) return HttpResult::fail(transportError(code, t));
+    const bool stoppedWithPrefix = code == CURLE_WRITE_ERROR && t.cutAtPrefix;
+    if (code != CURLE_OK && !stoppedWithPrefix) return HttpResult::fail(transportError(code, t));
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     char* url = nullptr;

@@ -80,6 +80,9 @@ struct HttpRequest {
     // The request carries a secret (a bearer token, a key): a redirect may not lead from
     // https to plain http.
     bool carriesSecret = false;
+    // A larger answer is not a failure: its first `maxAnswerBytes` bytes are the body and the
+    // rest is never downloaded (a page of which only the start is read).
+    bool keepsPrefixOfLargerAnswer = false;
 };
 
 struct HttpResponse {

@@ -277,6 +277,13 @@ TEST(HttpClient, CapsTheAnswersSize) {
             sendAndWait(client, {.url = server.url() + path, .maxAnswerBytes = 100'000});
         ASSERT_TRUE(fits.ok()) << path << fits.errorMessage();
         EXPECT_EQ(fits.get().body, big);
+        // Asked for only a prefix: the larger answer is cut, not failed.
+        const HttpResult prefix = sendAndWait(
+            client, {.url = server.url() + path, .maxAnswerBytes = 25'000,
+                     .keepsPrefixOfLargerAnswer = true});
+        ASSERT_TRUE(prefix.ok()) << path << prefix.errorMessage();
+        EXPECT_EQ(prefix.get().status, 200);
+        EXPECT_EQ(prefix.get().body, big.substr(0, 25'000));
     }
 }
 
