@@ -863,7 +863,7 @@ public:
     // `done` runs on the main thread when it has finished, unless the editor went away, with
     // the tempo shown when beats were marked, or nothing.
     void detectBeats(const Uuid& clipID, std::function<void(std::optional<double> bpm)> done = {});
-    // The times of all beat markers, ascending; times that are not finite are left out.
+    // The times of all beat markers, ascending.
     std::vector<double> getBeatTimes() const;
     // "Clear beats": every beat marker goes; other markers stay in their order.
     void clearBeats();
