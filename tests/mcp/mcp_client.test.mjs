@@ -610,7 +610,7 @@ test("the montage tools lay shots on the beat and check the layout", async () =>
     assert.deepEqual(main.clips.map((c) => c.start), [0, 1, 2]);
 
     const refused = await client.callTool({ name: "beat_sequence",
-      arguments: { beats: [0, 1], shots: [{ color: "#000", beats: 1 }, { beats: 1 }] } });
+      arguments: { beats: [0, 1], shots: [{ color: "#000000", beats: 1 }, { beats: 1 }] } });
     assert.equal(refused.isError, true);
     assert.equal(refused.content[0].text, "shot 2: give an asset_id, a color or a gradient");
 

@@ -331,8 +331,11 @@ TEST_F(LayoutCheckTest, InkIsWhereThePictureIsOpaqueInsideItsFrame) {
     shadowed.effects.shadow = ShadowEffect{RGBA{0, 0, 0, 0.2}, 30, 80, 80};
     expectInk(inkOf(shadowed), {{0.2, 0.4}, {0.4, 0.4}}, 0.006);
 
-    Layer outlined = layer;
-    outlined.id = Uuid::random();
+    // An outline rings every shape of the picture, the faint one too: here the block alone.
+    QImage block(100, 100, QImage::Format_ARGB32_Premultiplied);
+    block.fill(Qt::transparent);
+    QPainter(&block).fillRect(20, 40, 40, 40, Qt::white);
+    Layer outlined = imageLayer("Outlined", addPicture(block), {{0, 0}, {1000, 1000}});
     outlined.effects.outline = OutlineEffect{RGBA{1, 0, 0, 1}, 50, StrokePosition::outside};
     expectInk(inkOf(outlined), {{0.15, 0.35}, {0.5, 0.5}}, 0.012);
 

@@ -99,17 +99,17 @@ TEST_F(MontageToolPixels, ARampedVideoShowsTheSourceFrameItsIntegralPredicts) {
     const Clip ramped = *timeline().findClip(video.id);
     ASSERT_TRUE(ramped.speedRamp);
 
-    // Times whose source lands well inside a frame, so a grab of the frame before the time and
-    // one of the nearest frame agree.
+    // Times whose source lands well inside a frame; the still path grabs the first frame at or
+    // after the source time.
     int probed = 0, offConstant = 0;
     for (double t = 0.05; t < 0.97; t += 0.01) {
         const double source = ramped.computeSourceTime(t) * 10;
         const double fraction = source - std::floor(source);
         if (fraction < 0.15 || fraction > 0.4) continue;
-        const int expected = int(std::floor(source));
+        const int expected = int(std::ceil(source));
         const int shown = indexedFrame(probe(frameAt(t), 320, 240).r);
         EXPECT_EQ(shown, expected) << "at " << t;
-        if (expected != int(std::floor(t * 10 + 0.5)) && expected != int(std::floor(t * 10))) ++offConstant;
+        if (expected != int(std::ceil(t * 10)) && expected != int(std::floor(t * 10))) ++offConstant;
         if (++probed == 6) break;
         t += 0.12;  // spread the probes over the clip
     }

@@ -95,7 +95,7 @@ TEST_F(MontageToolTest, ShotsLastTheirBeatsOnTheGridAndBeyondIt) {
         // The first shot ends at the grid's beat -1 (0 s) but lasts at least a frame.
         {"from beat -2", {colourShot(1), colourShot(1)}, {{"start_beat", -2}},
          {{0, 1.0 / 30}, {1.0 / 30, 1.0 / 30 + 0.5}}},
-        {"no beats given", {{{"color", "#000"}}}, {}, {{0, 1}}},
+        {"no beats given", Json::array({Json{{"color", "#000000"}}}), {}, {{0, 1}}},
     };
     for (const Case& c : cases) {
         openMontage({makeClip(0, 5)});
@@ -139,7 +139,7 @@ TEST_F(MontageToolTest, AShotWithoutContentFailsNamingItsNumberAndChangesNothing
                    {"shots", {colourShot(1), {{"beats", 1}, {"asset_id", Uuid::random().toString()}}}}},
                   "shot 2: give an asset_id, a color or a gradient");
     expectRefused("beat_sequence",
-                  {{"beats", beats}, {"shots", {{{"beats", 1}, {"gradient", {"#fff", "nope"}}}}}},
+                  {{"beats", beats}, {"shots", Json::array({Json{{"beats", 1}, {"gradient", {"#fff", "nope"}}}})}},
                   "shot 1: give an asset_id, a color or a gradient");
 }
 
@@ -207,7 +207,7 @@ TEST_F(MontageToolTest, AppendingPacksTheOldAndNewClipsTogether) {
     const Json answer = callJSON("beat_sequence", {{"beats", {0.0, 0.5, 1.0}},
                                                    {"start_beat", 1},
                                                    {"append", true},
-                                                   {"shots", {{{"color", "#fff"}, {"beats", 1}, {"transition", "fade"}}}}});
+                                                   {"shots", Json::array({Json{{"color", "#FFFFFF"}, {"beats", 1}, {"transition", "fade"}}})}});
     // The new clip starts at beat 1 (0.5 s), between the old ones, and the track is packed.
     const auto& clips = mainTrack().clips;
     ASSERT_EQ(clips.size(), 3u);
@@ -376,8 +376,9 @@ TEST_F(MontageToolTest, SpeedRampFailuresChangeNothing) {
 }
 
 TEST_F(MontageToolTest, SpeedRampAnswersWhatTheClipPlaysAndFitsItsSource) {
+    // On an overlay track, where nothing packs it to the start.
     const Clip video = makeVideoClip(1, 3);
-    openMontage({video});
+    openMontage({}, {makeTrack(TrackKind::overlay, {video})});
     EXPECT_EQ(call("speed_ramp", {{"clip_id", video.id.toString()},
                                   {"points", {{{"at", 0}, {"speed", 2}}, {{"at", 1}, {"speed", 2}}}}})
                   .text,
@@ -434,7 +435,7 @@ TEST_F(MontageToolTest, TransformClipPlacesTheFrameExactly) {
         Json arguments = c.arguments;
         arguments["clip_id"] = sticker.id.toString();
         EXPECT_EQ(call("transform_clip", arguments).text, "Placed.");
-        const Layer& layer = timeline().findClip(sticker.id)->layer;
+        const Layer layer = timeline().findClip(sticker.id)->layer;
         EXPECT_NEAR(layer.frame.origin.x, c.frame.origin.x, 1e-6) << arguments;
         EXPECT_NEAR(layer.frame.origin.y, c.frame.origin.y, 1e-6) << arguments;
         EXPECT_NEAR(layer.frame.size.width, c.frame.size.width, 1e-6) << arguments;
