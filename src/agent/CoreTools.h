@@ -9,6 +9,7 @@
 
 #include "agent/AgentTool.h"
 #include "model/Json.h"
+#include "model/TransitionKind.h"
 #include "platform/core/Task.h"
 
 namespace pelmora {
@@ -87,5 +88,9 @@ Answer undo(AppModel& app, const Json& arguments);
 // thousand page sizes.
 double boundSeconds(double seconds);
 double boundFraction(double fraction);
+
+// The length a transition of the kind takes when none is given: 0.35 s for whip and glitch,
+// 0.5 s for zoomThrough, spin and push, 0.8 s for lightLeak, 0.7 s for shatter, else 0.4 s.
+double getDefaultTransitionDuration(TransitionKind kind);
 
 }  // namespace pelmora::CoreTools

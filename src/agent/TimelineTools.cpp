@@ -16,18 +16,6 @@ namespace pelmora::CoreTools {
 
 namespace args = ArgumentReaders;
 
-namespace {
-
-constexpr const char* unknownClipMessage = "unknown clip_id";
-
-// Shortest clip and motion length the tools set.
-constexpr double minimumLength = 0.1;
-
-std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
-    if (auto value = args::readDouble(arguments, key)) return boundSeconds(*value);
-    return std::nullopt;
-}
-
 double getDefaultTransitionDuration(TransitionKind kind) {
     switch (kind) {
         case TransitionKind::whip:
@@ -45,6 +33,19 @@ double getDefaultTransitionDuration(TransitionKind kind) {
             return 0.4;
     }
 }
+
+namespace {
+
+constexpr const char* unknownClipMessage = "unknown clip_id";
+
+// Shortest clip and motion length the tools set.
+constexpr double minimumLength = 0.1;
+
+std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
+    if (auto value = args::readDouble(arguments, key)) return boundSeconds(*value);
+    return std::nullopt;
+}
+
 
 // The plain fields of update_clip, in their order.
 void applyClipFields(Clip& clip, const Json& arguments) {

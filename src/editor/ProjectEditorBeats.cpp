@@ -121,8 +121,9 @@ void ProjectEditor::detectBeats(const Uuid& clipID,
 
 std::vector<double> ProjectEditor::getBeatTimes() const {
     std::vector<double> times;
+    // A time that is not a number has no place in the order the sort needs.
     for (const Marker& marker : project_.timeline.markers)
-        if (isBeat(marker)) times.push_back(marker.time);
+        if (isBeat(marker) && std::isfinite(marker.time)) times.push_back(marker.time);
     std::sort(times.begin(), times.end());
     return times;
 }

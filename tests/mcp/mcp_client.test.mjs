@@ -454,9 +454,10 @@ test("the motion tools title and flash a montage", async () => {
     const names = tools.map((t) => t.name);
     const first = names.indexOf("impact");
     assert.ok(first > names.indexOf("undo"), "after the core tools");
-    assert.deepEqual(names.slice(first, first + 7), [
-      "impact", "add_title", "add_shape_clip", "camera", "add_flash", "add_music", "add_overlay"]);
-    const title = tools[first + 1];
+    assert.deepEqual(names.slice(first, first + 11), [
+      "impact", "check_layout", "echo", "speed_ramp", "add_title", "add_shape_clip", "camera",
+      "add_flash", "add_music", "add_overlay", "transform_clip"]);
+    const title = tools[first + 4];
     assert.deepEqual(title.inputSchema.required, ["text", "start", "duration"]);
     assert.equal(title.inputSchema.properties.animation.enum.length, 46);
     assert.equal(title.inputSchema.properties.curve.enum.at(-1), "Hold");
@@ -568,6 +569,65 @@ test("the study tools show an asset and read a song's rhythm", async () => {
     assert.equal(missing.content[0].text, `No file at ${join(app.scratch, "none.mp3")}`);
     const refused = await client.callTool({ name: "get_project", arguments: {} });
     assert.equal(refused.isError, true, "still no project");
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// The montage tools as an outside client sees them: a main track of colour shots laid on the
+// beat, a title on it, and the layout check that finds the title in the phone's top zone.
+test("the montage tools lay shots on the beat and check the layout", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.equal(names[names.indexOf("music_rhythm") + 1], "beat_sequence");
+    assert.equal(names[names.indexOf("add_overlay") + 1], "transform_clip");
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content;
+    };
+    await call("create_project", { format: "TikTok", name: "Beats" });
+    const [laid] = await call("beat_sequence", {
+      beats: [0.5, 1, 1.5, 2],
+      shots: [
+        { color: "#101820", beats: 1 },
+        { gradient: ["#FF0000", "#0000FF"], beats: 2, transition: "shatter" },
+        { color: "#FFFFFF", beats: 1, transition: "fade" },
+      ],
+    });
+    const sequence = JSON.parse(laid.text);
+    assert.equal(sequence.clip_ids.length, 3);
+    assert.equal(sequence.ends_at, 2.5);
+    const overview = JSON.parse((await call("get_project", {}))[0].text);
+    const main = overview.timeline.tracks.find((t) => t.clips.some((c) => c.id === sequence.clip_ids[0]));
+    assert.deepEqual(main.clips.map((c) => c.id), sequence.clip_ids);
+    assert.deepEqual(main.clips.map((c) => c.start), [0, 1, 2]);
+
+    const refused = await client.callTool({ name: "beat_sequence",
+      arguments: { beats: [0, 1], shots: [{ color: "#000000", beats: 1 }, { beats: 1 }] } });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.content[0].text, "shot 2: give an asset_id, a color or a gradient");
+
+    const calm = JSON.parse((await call("check_layout", {}))[0].text);
+    assert.deepEqual(calm, { problems: [], texts_checked: 0 });
+    const [titled] = await call("add_title", { text: "TOP", start: 0, duration: 2, y: 0.03, size: 0.03 });
+    const title = JSON.parse(titled.text);
+    const [checked] = await call("check_layout", {});
+    const report = JSON.parse(checked.text);
+    assert.equal(report.texts_checked, 1);
+    assert.equal(report.problems.length, 1);
+    assert.equal(report.problems[0].problem, "in the app's UI zone (may be hidden by buttons or captions)");
+    assert.deepEqual(report.problems[0].clips, [title.clip_id]);
+    assert.deepEqual(report.problems[0].texts, ["TOP"]);
+    assert.equal(report.problems[0].box.length, 4);
+    const off = JSON.parse((await call("check_layout", { ui_zones: false }))[0].text);
+    assert.deepEqual(off.problems, []);
     await client.close();
   } finally {
     await stopServer(app);

@@ -110,7 +110,7 @@ Task<ToolOutput> addFlash(Json arguments) {
     // At least one frame long.
     const double frame = 1.0 / (fps < 2 ? 1 : fps);
     const double length = std::max(readSeconds(arguments, "duration").value_or(0.12), frame);
-    const RGBA color = readHexColor(arguments, "color").value_or(RGBA{1, 1, 1, 1});
+    const RGBA color = readColor(arguments, "color").value_or(RGBA{1, 1, 1, 1});
 
     Layer layer = makeNewLayer("Flash", LayerContent::color(Fill::color(color)),
                                {{0, 0}, {canvas.width, canvas.height}});

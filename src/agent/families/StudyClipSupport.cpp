@@ -57,7 +57,7 @@ void applyMotionArguments(Clip& clip, const Json& arguments) {
     }
 }
 
-std::optional<RGBA> readHexColor(const Json& arguments, std::string_view key) {
+std::optional<RGBA> readColor(const Json& arguments, std::string_view key) {
     if (auto text = readText(arguments, key)) return RGBA::parseHex(*text);
     return std::nullopt;
 }
@@ -68,7 +68,7 @@ Fill readFill(const Json& arguments) {
         const std::optional<RGBA> bottom = RGBA::parseHex((*texts)[1]);
         if (top && bottom) return Fill::linear({GradientStop{*top, 0}, GradientStop{*bottom, 1}}, 90);
     }
-    return Fill::color(readHexColor(arguments, "fill").value_or(RGBA{1, 1, 1, 1}));
+    return Fill::color(readColor(arguments, "fill").value_or(RGBA{1, 1, 1, 1}));
 }
 
 std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
@@ -104,6 +104,21 @@ std::optional<std::vector<double>> readTimes(const Json& arguments, std::string_
         if (std::isfinite(t)) times.push_back(CoreTools::boundSeconds(t));
     }
     return times;
+}
+
+double beatTime(const std::vector<double>& grid, double place) {
+    const std::size_t count = grid.size();
+    if (count < 2) return 0;
+    const double first = grid.front(), last = grid.back();
+    const double interval = (last - first) / static_cast<double>(count - 1);
+    // Indices stay in floating point: only one inside the grid is ever converted.
+    const auto beat = [&](double k) {
+        if (k < 0) return first + interval * k;
+        if (k >= static_cast<double>(count)) return last + interval * (k - static_cast<double>(count) + 1);
+        return grid[static_cast<std::size_t>(k)];
+    };
+    const double i = std::floor(place);
+    return beat(i) + (place - i) * (beat(i + 1) - beat(i));
 }
 
 Size readCanvasSize(const ProjectEditor& editor) {

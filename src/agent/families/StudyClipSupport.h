@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Clip.h"
 #include "model/Fill.h"
@@ -32,8 +33,9 @@ Clip makeNewClip(Layer layer, double start, double duration);
 // an unknown name: no loop). Each absent or unusable value leaves the clip as it is.
 void applyMotionArguments(Clip& clip, const Json& arguments);
 
-// A colour argument: a text parsed as a hex colour; a malformed one counts as absent.
-std::optional<RGBA> readHexColor(const Json& arguments, std::string_view key);
+// A colour argument: a text parsed as a hex colour ("#" optional, blanks trimmed); absent when
+// the value is not a text or is malformed.
+std::optional<RGBA> readColor(const Json& arguments, std::string_view key);
 // The fill rule: `gradient` of at least two texts whose first two are colours, as a linear
 // gradient at 90 degrees from the first (0) to the second (1); else `fill`; else white.
 Fill readFill(const Json& arguments);
@@ -49,6 +51,11 @@ std::optional<bool> readFlag(const Json& arguments, std::string_view key);
 // The numbers of a JSON array that holds only numbers, each bounded as a time; numbers that
 // are not finite are dropped. Absent for any other value.
 std::optional<std::vector<double>> readTimes(const Json& arguments, std::string_view key);
+
+// The time of a place on a beat grid (ascending, at least two beats): between beats by straight
+// interpolation, and before the first or after the last at the grid's mean interval. The place
+// is taken as it is (callers bound it); no integer is made of it.
+double beatTime(const std::vector<double>& grid, double place);
 
 // The project format's size: the canvas in design units.
 Size readCanvasSize(const ProjectEditor& editor);

@@ -12,13 +12,18 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"video_frame", videoFrame},
         {"view_asset", viewAsset},
         {"music_rhythm", musicRhythm},
+        {"beat_sequence", beatSequence},
         {"impact", impact},
+        {"check_layout", checkLayout},
+        {"echo", echo},
+        {"speed_ramp", speedRamp},
         {"add_title", addTitle},
         {"add_shape_clip", addShapeClip},
         {"camera", camera},
         {"add_flash", addFlash},
         {"add_music", addMusic},
         {"add_overlay", addOverlay},
+        {"transform_clip", transformClip},
     };
     return runs;
 }

@@ -32,12 +32,17 @@ const std::vector<std::string_view>& impactKinds();
 Task<ToolOutput> videoFrame(Json arguments);
 Task<ToolOutput> viewAsset(Json arguments);
 Task<ToolOutput> musicRhythm(Json arguments);
+Task<ToolOutput> beatSequence(Json arguments);
 Task<ToolOutput> impact(Json arguments);
+Task<ToolOutput> checkLayout(Json arguments);
+Task<ToolOutput> echo(Json arguments);
+Task<ToolOutput> speedRamp(Json arguments);
 Task<ToolOutput> addTitle(Json arguments);
 Task<ToolOutput> addShapeClip(Json arguments);
 Task<ToolOutput> camera(Json arguments);
 Task<ToolOutput> addFlash(Json arguments);
 Task<ToolOutput> addMusic(Json arguments);
 Task<ToolOutput> addOverlay(Json arguments);
+Task<ToolOutput> transformClip(Json arguments);
 
 }  // namespace pelmora::StudyTools

@@ -51,7 +51,7 @@ TextStyle readStyle(const Json& arguments, double height) {
     style.lineHeight = 1.1;
     style.uppercase = readFlag(arguments, "uppercase").value_or(false);
     style.underline = false;
-    style.strokeColor = readHexColor(arguments, "stroke_color");
+    style.strokeColor = readColor(arguments, "stroke_color");
     style.strokeWidth =
         style.strokeColor
             ? std::clamp(readNumber(arguments, "stroke_width").value_or(0.08), 0.01, 0.3)
@@ -88,7 +88,7 @@ Task<ToolOutput> addTitle(Json arguments) {
     layer.rotation = readNumber(arguments, "rotation").value_or(0.0);
     // Shadows and glows reach no further than the frame is big: beyond that they are off screen.
     const double reach = std::max(W, H);
-    if (auto color = readHexColor(arguments, "shadow_color")) {
+    if (auto color = readColor(arguments, "shadow_color")) {
         const auto offset = [&](std::string_view key, double fallback) {
             return std::clamp(readNumber(arguments, key).value_or(fallback), -reach, reach);
         };
@@ -96,7 +96,7 @@ Task<ToolOutput> addTitle(Json arguments) {
             *color, std::clamp(readNumber(arguments, "shadow_blur").value_or(0.0), 0.0, reach),
             offset("shadow_x", 0), offset("shadow_y", 12)};
     }
-    if (auto color = readHexColor(arguments, "glow_color"))
+    if (auto color = readColor(arguments, "glow_color"))
         layer.effects.glow = GlowEffect{*color, 0.25 * content.style.size, 0.9};
 
     Clip clip = makeNewClip(std::move(layer),

@@ -172,8 +172,10 @@ TEST(StudyToolTable, TheBuiltToolsFollowTheCoreToolsInFamilyOrder) {
     std::vector<std::string> names;
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"video_frame", "view_asset", "music_rhythm",
-                                               "impact", "add_title", "add_shape_clip", "camera",
-                                               "add_flash", "add_music", "add_overlay"}));
+                                               "beat_sequence", "impact", "check_layout", "echo",
+                                               "speed_ramp", "add_title", "add_shape_clip",
+                                               "camera", "add_flash", "add_music", "add_overlay",
+                                               "transform_clip"}));
 
     std::size_t before = 0;
     for (const ToolFamilySlot& slot : ToolTable::familySlots()) {
