@@ -11,7 +11,7 @@
 #include "agent/ToolArguments.h"
 #include "appmodel/AppModel.h"
 #include "blocks/BlockSceneCache.h"
-#include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorBlocks.h"
 #include "model/AIError.h"
 #include "model/Asset.h"
 #include "model/BlockContent.h"
@@ -158,7 +158,7 @@ Task<ToolOutput> addBlock(Json arguments) {
         checkFields(kind.value_or(block->kind), texts, order);
         clipID = clip->id;
         editor->setSelectedClips({clipID});
-        editor->updateSelectedBlocks("Block", false, [&](BlockContent& content) {
+        ProjectEditorBlocks::updateSelectedBlocks(*editor, "Block", false, [&](BlockContent& content) {
             if (kind) content.kind = *kind;
             for (const auto& [field, text] : texts) content.texts[std::string(getRawValue(field))] = text;
             if (accent) content.accent = accent;
@@ -176,8 +176,8 @@ Task<ToolOutput> addBlock(Json arguments) {
         if (!kind)
             throw AIError("kind is one of: " + joinedNames(everyCase<BlockKind>()) + ".");
         checkFields(*kind, texts, order);
-        const Clip added = editor->addBlock(
-            *kind, texts, number(arguments, "start"), number(arguments, "duration"),
+        const Clip added = ProjectEditorBlocks::addBlock(
+            *editor, *kind, texts, number(arguments, "start"), number(arguments, "duration"),
             [&](BlockContent& content) {
                 if (accent) content.accent = accent;
                 if (imageID) content.imageID = imageID;

@@ -41,7 +41,6 @@
 #include "editor/SelectionModify.h"
 #include "editor/SnappedTime.h"
 #include "editor/StudyRequest.h"
-#include "model/BlockContent.h"
 #include "model/Date.h"
 #include "model/Geometry.h"
 #include "model/Project.h"
@@ -580,29 +579,6 @@ public:
     // tracks at the top unless `aboveCamera`.
     void insertLayerClip(Clip clip, TrackKind kind, std::string_view undoName, bool aboveCamera);
     // --- end ClipPlacement ---
-
-    // --- Blocks (ProjectEditorBlocks.cpp): ready-made animated overlays ---
-    using BlockChange = std::function<void(BlockContent&)>;
-    // A new block's content for the open project: the brand's first usable colour as accent
-    // (alpha above 0.5, relative luminance strictly between 0.03 and 0.82), the brand's fonts,
-    // a unit from the canvas (1.2 or 1.3 times larger on a tall canvas), the kind's width, and
-    // for follow cards the brand's name, handle and first logo the library knows.
-    BlockContent makeBlockContent(BlockKind kind) const;
-    // A block clip on an overlay track, at `start` (else the playhead; not below 0) for
-    // `duration` (else the kind's; not below 0.6 s), where the kind goes on the canvas and
-    // clear of the captions, selected alone; "Add " and the kind's title in lower case.
-    Clip addBlock(BlockKind kind, const std::map<BlockField, std::string>& texts,
-                  std::optional<double> start, std::optional<double> duration,
-                  const BlockChange& configure);
-    // The change on every selected block clip, committed or live under `name`; a block that
-    // changes takes its kind's title and is refitted; others are not touched.
-    void updateSelectedBlocks(std::string_view name, bool live, const BlockChange& change);
-    // The frame moved up so its bottom lies 1 % of the canvas height inside the top of the
-    // highest caption it meets in the time range, never above 8 % of the canvas height.
-    Rect stackAboveCaptions(const Rect& frame, double start, double end) const;
-    static double defaultBlockDuration(BlockKind kind);
-    static std::string addBlockUndoName(BlockKind kind);
-    // --- end Blocks ---
 
     // --- ClipEdits (ProjectEditorClipEdits.cpp) ---
     // One clip changed in place; its text refitted and the main track packed when it lies

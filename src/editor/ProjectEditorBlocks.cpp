@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "blocks/BlockPlacement.h"
-#include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorBlocks.h"
 #include "model/ColorContrast.h"
 #include "model/UnicodeText.h"
 #include "state/BrandStore.h"
 #include "state/MediaLibrary.h"
 
-namespace pelmora {
+namespace pelmora::ProjectEditorBlocks {
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string lowercased(std::string_view text) {
 
 }  // namespace
 
-double ProjectEditor::defaultBlockDuration(BlockKind kind) {
+double defaultBlockDuration(BlockKind kind) {
     switch (kind) {
         case BlockKind::follow:
             return 4.5;
@@ -49,13 +49,13 @@ double ProjectEditor::defaultBlockDuration(BlockKind kind) {
     }
 }
 
-std::string ProjectEditor::addBlockUndoName(BlockKind kind) {
+std::string addBlockUndoName(BlockKind kind) {
     return "Add " + lowercased(getTitle(kind));
 }
 
-BlockContent ProjectEditor::makeBlockContent(BlockKind kind) const {
-    const BrandKit kit = app_.getBrand().getKit();
-    const Size canvas = getCanvasSize();
+BlockContent makeBlockContent(const ProjectEditor& editor, BlockKind kind) {
+    const BrandKit kit = editor.getApp().getBrand().getKit();
+    const Size canvas = editor.getCanvasSize();
     const double W = canvas.width, H = canvas.height;
     const bool social =
         kind == BlockKind::follow || kind == BlockKind::notification || kind == BlockKind::comment;
@@ -94,7 +94,7 @@ BlockContent ProjectEditor::makeBlockContent(BlockKind kind) const {
         if (kit.handle && !kit.handle->empty())
             content.texts[std::string(getRawValue(BlockField::handle))] = *kit.handle;
         for (const Uuid& logo : kit.logos) {
-            if (app_.getLibrary().findAsset(logo)) {
+            if (editor.getApp().getLibrary().findAsset(logo)) {
                 content.imageID = logo;
                 break;
             }
@@ -103,46 +103,47 @@ BlockContent ProjectEditor::makeBlockContent(BlockKind kind) const {
     return content;
 }
 
-Rect ProjectEditor::stackAboveCaptions(const Rect& frame, double start, double end) const {
+Rect stackAboveCaptions(const ProjectEditor& editor, const Rect& frame, double start, double end) {
     std::optional<double> top;
-    for (const Clip& caption : listCaptionClips()) {
+    for (const Clip& caption : editor.listCaptionClips()) {
         if (!(caption.start < end && start < caption.start + caption.duration)) continue;
         if (!meets(caption.layer.frame, frame)) continue;
         top = std::min(top.value_or(caption.layer.frame.minY()), caption.layer.frame.minY());
     }
     if (!top) return frame;
-    const double H = getCanvasSize().height;
+    const double H = editor.getCanvasSize().height;
     Rect moved = frame;
     moved.origin.y = std::max(0.08 * H, *top + 0.01 * H - frame.height());
     return moved;
 }
 
-Clip ProjectEditor::addBlock(BlockKind kind, const std::map<BlockField, std::string>& texts,
-                             std::optional<double> start, std::optional<double> duration,
-                             const BlockChange& configure) {
-    BlockContent content = makeBlockContent(kind);
+Clip addBlock(ProjectEditor& editor, BlockKind kind, const std::map<BlockField, std::string>& texts,
+              std::optional<double> start, std::optional<double> duration,
+              const BlockChange& configure) {
+    BlockContent content = makeBlockContent(editor, kind);
     for (const auto& [field, text] : texts) content.texts[std::string(getRawValue(field))] = text;
     if (configure) configure(content);
-    const Size canvas = getCanvasSize();
+    const Size canvas = editor.getCanvasSize();
     const Rect placed = Blocks::placeOnCanvas(content, canvas.width, canvas.height);
 
     // Not below 0 (nor a number that is none); never shorter than the shortest block.
-    const double begin = start.value_or(playhead_);
+    const double begin = start.value_or(editor.getPlayhead());
     const double from = begin > 0 ? begin : 0;
     const double wanted = duration.value_or(defaultBlockDuration(kind));
     const double length = wanted >= kShortestBlock ? wanted : kShortestBlock;
 
     Clip clip;
-    clip.layer = makePlainLayer(std::string(getTitle(kind)), LayerContent::block(content),
-                                stackAboveCaptions(placed, from, from + length));
+    clip.layer = ProjectEditor::makePlainLayer(std::string(getTitle(kind)), LayerContent::block(content),
+                                               stackAboveCaptions(editor, placed, from, from + length));
     clip.start = from;
     clip.duration = length;
-    insertLayerClip(clip, TrackKind::overlay, addBlockUndoName(kind), false);
-    setSelectedClips({clip.id});
+    editor.insertLayerClip(clip, TrackKind::overlay, addBlockUndoName(kind), false);
+    editor.setSelectedClips({clip.id});
     return clip;
 }
 
-void ProjectEditor::updateSelectedBlocks(std::string_view name, bool live, const BlockChange& change) {
+void updateSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
+                          const BlockChange& change) {
     const auto update = [change](Clip& clip) {
         const auto* block = clip.layer.content.get<LayerContent::Block>();
         if (!block) return;
@@ -154,12 +155,12 @@ void ProjectEditor::updateSelectedBlocks(std::string_view name, bool live, const
         clip.layer.name = std::string(getTitle(changed.kind));
         Blocks::refitLayer(clip.layer, old);
     };
-    const std::set<Uuid> selected = getSelectedClips();
+    const std::set<Uuid> selected = editor.getSelectedClips();
     if (!live) {
-        editClips(name, selected, update);
+        editor.editClips(name, selected, update);
         return;
     }
-    applyLiveEdit(name, [&](Project& p) {
+    editor.applyLiveEdit(name, [&](Project& p) {
         for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
             for (std::size_t c = 0; c < p.timeline.tracks[t].clips.size(); ++c) {
                 const Clip& clip = p.timeline.tracks[t].clips[c];
@@ -174,4 +175,4 @@ void ProjectEditor::updateSelectedBlocks(std::string_view name, bool live, const
     });
 }
 
-}  // namespace pelmora
+}  // namespace pelmora::ProjectEditorBlocks

@@ -8,12 +8,15 @@
 #include "blocks/BlockPlacement.h"
 #include "blocks/BlockSceneCache.h"
 #include "editor/EditorFixture.h"
+#include "editor/ProjectEditorBlocks.h"
 #include "model/Asset.h"
 #include "state/BrandStore.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
 namespace {
+
+using namespace ProjectEditorBlocks;
 
 class BlockOverlaysTest : public testing::EditorTest {
 protected:
@@ -71,7 +74,7 @@ TEST_F(BlockOverlaysTest, UnitsAndWidthsFromTheCanvas) {
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(getId(row.kind)) + " on " + std::to_string(row.W));
         ProjectEditor& editor = openCanvas(row.W, row.H);
-        const BlockContent content = editor.makeBlockContent(row.kind);
+        const BlockContent content = makeBlockContent(editor, row.kind);
         EXPECT_EQ(content.kind, row.kind);
         EXPECT_NEAR(content.unit, row.unit, 1e-12);
         EXPECT_NEAR(content.maxWidth, row.maxWidth, 1e-9);
@@ -91,7 +94,7 @@ TEST_F(BlockOverlaysTest, BrandAccentFontsAndFollowPrefill) {
         kit.handle = std::nullopt;
     });
     ProjectEditor& editor = openCanvas(1080, 1920);
-    BlockContent content = editor.makeBlockContent(BlockKind::follow);
+    BlockContent content = makeBlockContent(editor, BlockKind::follow);
     EXPECT_EQ(content.accent, (RGBA{0.2, 0.4, 0.9, 1}));  // the half-transparent blue never
     EXPECT_EQ(content.headingFont, "Inter");
     EXPECT_FALSE(content.bodyFont);
@@ -103,25 +106,25 @@ TEST_F(BlockOverlaysTest, BrandAccentFontsAndFollowPrefill) {
         kit.handle = "@pelmora";
         kit.logos = {Uuid::random()};  // unknown to the library
     });
-    content = editor.makeBlockContent(BlockKind::follow);
+    content = makeBlockContent(editor, BlockKind::follow);
     EXPECT_FALSE(content.accent);
     EXPECT_EQ(content.texts.at("name"), " Pelmora Studio ");
     EXPECT_EQ(content.texts.at("handle"), "@pelmora");
     EXPECT_FALSE(content.imageID);
     // Other kinds take no prefill.
-    EXPECT_TRUE(editor.makeBlockContent(BlockKind::comment).texts.empty());
+    EXPECT_TRUE(makeBlockContent(editor, BlockKind::comment).texts.empty());
 
     // The first logo the library knows.
     const Asset logo = Asset::make(AssetKind::image, "Logo", "logo.png");
     app->getLibrary().setAssets({logo});
     brand.updateKit([&](BrandKit& kit) { kit.logos = {Uuid::random(), logo.id}; });
-    EXPECT_EQ(editor.makeBlockContent(BlockKind::follow).imageID, logo.id);
+    EXPECT_EQ(makeBlockContent(editor, BlockKind::follow).imageID, logo.id);
 }
 
 TEST_F(BlockOverlaysTest, AddingABlockClip) {
     ProjectEditor& editor = openCanvas(1080, 1920);
     editor.setPlayhead(3.2);
-    const Clip clip = editor.addBlock(BlockKind::cleanBar, {{BlockField::name, "Ada"}},
+    const Clip clip = addBlock(editor, BlockKind::cleanBar, {{BlockField::name, "Ada"}},
                                       std::nullopt, std::nullopt, {});
     EXPECT_EQ(clip.start, 3.2);
     EXPECT_EQ(clip.duration, 4.8);
@@ -145,16 +148,16 @@ TEST_F(BlockOverlaysTest, AddingABlockClip) {
     EXPECT_EQ(clip.motionIn, Clip{}.motionIn);
     EXPECT_FALSE(clip.transition);
 
-    const Clip early = editor.addBlock(BlockKind::countUp, {}, -1, 0.2, {});
+    const Clip early = addBlock(editor, BlockKind::countUp, {}, -1, 0.2, {});
     EXPECT_EQ(early.start, 0);
     EXPECT_EQ(early.duration, 0.6);
     EXPECT_EQ(editor.getUndoName(), "Add count up");
-    EXPECT_EQ(editor.addBlock(BlockKind::notification, {}, 1, std::nullopt, {}).duration, 4.0);
-    EXPECT_EQ(editor.addBlock(BlockKind::comment, {}, 1, std::nullopt, {}).duration, 6.0);
-    EXPECT_EQ(editor.addBlock(BlockKind::follow, {}, 1, std::nullopt, {}).duration, 4.5);
+    EXPECT_EQ(addBlock(editor, BlockKind::notification, {}, 1, std::nullopt, {}).duration, 4.0);
+    EXPECT_EQ(addBlock(editor, BlockKind::comment, {}, 1, std::nullopt, {}).duration, 6.0);
+    EXPECT_EQ(addBlock(editor, BlockKind::follow, {}, 1, std::nullopt, {}).duration, 4.5);
 
     // The configuration changes the content before it is placed.
-    const Clip green = editor.addBlock(BlockKind::progress, {{BlockField::value, "40"}}, 0, 2,
+    const Clip green = addBlock(editor, BlockKind::progress, {{BlockField::value, "40"}}, 0, 2,
                                        [](BlockContent& c) { c.accent = RGBA{0, 1, 0, 1}; });
     EXPECT_EQ(blockOf(green).accent, (RGBA{0, 1, 0, 1}));
     EXPECT_EQ(blockOf(green).texts.at("value"), "40");
@@ -167,21 +170,21 @@ TEST_F(BlockOverlaysTest, BlocksStackAboveTheCaptions) {
     addCaptions(editor, {captionClip(Rect{{100, 1400}, {880, 200}}, 2, 3),
                          captionClip(Rect{{1000, 100}, {80, 80}}, 6, 2)});
     const Rect block{{70, 1300}, {600, 180}};
-    const Rect moved = editor.stackAboveCaptions(block, 1, 3);
+    const Rect moved = stackAboveCaptions(editor, block, 1, 3);
     EXPECT_EQ(moved.origin.x, 70);
     EXPECT_EQ(moved.size, block.size);
     EXPECT_NEAR(moved.maxY(), 1400 + 0.01 * H, 1e-9);
     // Outside the caption's time, or beside it, the frame stays.
-    EXPECT_EQ(editor.stackAboveCaptions(block, 5, 6), block);
-    EXPECT_EQ(editor.stackAboveCaptions(block, 0, 2), block);
-    EXPECT_EQ(editor.stackAboveCaptions(Rect{{70, 100}, {600, 180}}, 1, 3), (Rect{{70, 100}, {600, 180}}));
+    EXPECT_EQ(stackAboveCaptions(editor, block, 5, 6), block);
+    EXPECT_EQ(stackAboveCaptions(editor, block, 0, 2), block);
+    EXPECT_EQ(stackAboveCaptions(editor, Rect{{70, 100}, {600, 180}}, 1, 3), (Rect{{70, 100}, {600, 180}}));
     // Never above 8 % of the canvas height.
     const Rect tall{{70, 1000}, {600, 1500}};
-    EXPECT_NEAR(editor.stackAboveCaptions(tall, 2, 3).minY(), 0.08 * H, 1e-9);
+    EXPECT_NEAR(stackAboveCaptions(editor, tall, 2, 3).minY(), 0.08 * H, 1e-9);
 
     // A name strap added over the caption sits on it.
     editor.setPlayhead(2.5);
-    const Clip strap = editor.addBlock(BlockKind::underline, {{BlockField::name, "Ada"}},
+    const Clip strap = addBlock(editor, BlockKind::underline, {{BlockField::name, "Ada"}},
                                        std::nullopt, std::nullopt, {});
     const Rect placed = Blocks::placeOnCanvas(blockOf(strap), 1080, 1920);
     ASSERT_GT(placed.maxY(), 1400);
@@ -190,13 +193,13 @@ TEST_F(BlockOverlaysTest, BlocksStackAboveTheCaptions) {
 
 TEST_F(BlockOverlaysTest, ChangingTheSelectedBlocks) {
     ProjectEditor& editor = openCanvas(1080, 1920);
-    const Clip bar = editor.addBlock(BlockKind::cleanBar, {{BlockField::name, "Ada Lovelace"}}, 0, 4, {});
+    const Clip bar = addBlock(editor, BlockKind::cleanBar, {{BlockField::name, "Ada Lovelace"}}, 0, 4, {});
     Clip picture = testing::makeClip(0, 4);
     editor.insertClip(picture, TrackKind::overlay, "Add");
     editor.setSelectedClips({bar.id, picture.id});
 
     // A kind change renames the layer and refits its frame, keeping the left and bottom.
-    editor.updateSelectedBlocks("Block", false, [](BlockContent& c) { c.kind = BlockKind::darkCard; });
+    updateSelectedBlocks(editor, "Block", false, [](BlockContent& c) { c.kind = BlockKind::darkCard; });
     EXPECT_EQ(editor.getUndoName(), "Block");
     const Clip card = *findClip(editor, bar.id);
     EXPECT_EQ(card.layer.name, "Dark card");
@@ -212,14 +215,14 @@ TEST_F(BlockOverlaysTest, ChangingTheSelectedBlocks) {
     // An equal change touches nothing, yet the committed form records its entry.
     const Project before = editor.getProject();
     const std::size_t entries = editor.getUndoStack().size();
-    editor.updateSelectedBlocks("Same", false,
+    updateSelectedBlocks(editor, "Same", false,
                                 [](BlockContent& c) { c.texts["name"] = "Ada Lovelace"; });
     EXPECT_EQ(editor.getProject(), before);
     EXPECT_EQ(editor.getUndoStack().size(), entries + 1);
 
     // Live: one gesture under the name, ended by itself.
-    editor.updateSelectedBlocks("Typing", true, [](BlockContent& c) { c.texts["name"] = "Ad"; });
-    editor.updateSelectedBlocks("Typing", true, [](BlockContent& c) { c.texts["name"] = "Ada"; });
+    updateSelectedBlocks(editor, "Typing", true, [](BlockContent& c) { c.texts["name"] = "Ad"; });
+    updateSelectedBlocks(editor, "Typing", true, [](BlockContent& c) { c.texts["name"] = "Ada"; });
     EXPECT_EQ(editor.getUndoStack().size(), entries + 2);
     EXPECT_EQ(editor.getUndoName(), "Typing");
     EXPECT_EQ(blockOf(*findClip(editor, bar.id)).texts.at("name"), "Ada");
