@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "agent/BlockTools.h"
@@ -78,7 +79,8 @@ TEST_F(BlockToolTest, AnswerFrameAndPlacing) {
     EXPECT_EQ(BlockTools::answerFrame(*centred, {1080, 1920}), Json::parse("[0.25, 0.448, 0.5, 0.104]"));
     const double huge = std::numeric_limits<double>::max();
     EXPECT_FALSE(BlockTools::placedFrame({540, 200}, 1, huge * 2, 0));
-    EXPECT_FALSE(BlockTools::placedFrame({540, 200}, 4, 0, huge));
+    EXPECT_FALSE(BlockTools::placedFrame({540, 200}, 4, 0, std::nan("")));
+    EXPECT_TRUE(BlockTools::placedFrame({540, 200}, 4, 0, huge));  // far, yet finite
     EXPECT_FALSE(BlockTools::placedFrame({540, 200}, huge, 0, 0));
 
     const Json added = callJSON("add_block", {{"kind", "countUp"}, {"texts", {{"value", "12"}}},

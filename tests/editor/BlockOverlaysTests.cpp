@@ -78,7 +78,8 @@ TEST_F(BlockOverlaysTest, UnitsAndWidthsFromTheCanvas) {
         EXPECT_EQ(content.kind, row.kind);
         EXPECT_NEAR(content.unit, row.unit, 1e-12);
         EXPECT_NEAR(content.maxWidth, row.maxWidth, 1e-9);
-        EXPECT_TRUE(content.texts.empty());
+        // Follow cards take the brand's name; the plain kit is called "My brand".
+        EXPECT_EQ(content.texts.empty(), row.kind != BlockKind::follow);
         EXPECT_FALSE(content.imageID);
         EXPECT_FALSE(content.accent);
     }
