@@ -1,8 +1,9 @@
-// The per-frame drawing of the ten name straps at 1080 x 1920 (placed as a new block is),
-// mid-entrance and mid-exit with a warm scene and raster cache, beside QPainter drawing the
-// same parts (shapes, texts, reveals, moves and fades; without the drop shadows) into a
-// reused bitmap. Also the cold first frame (both caches empty) and the allocations of a warm
-// frame.
+// The per-frame drawing of all fifteen block kinds at 1080 x 1920 (placed and sized as a new
+// block is), mid-entrance and mid-exit with a warm scene and raster cache, beside QPainter
+// drawing the same parts (shapes, texts, reveals, moves and fades; without the drop shadows)
+// into a reused bitmap; all fifteen drawn for one frame; the cold first frame (both caches
+// empty) and the allocations of a warm frame. Run pinned to two cores:
+// taskset -c 0,1 bench_blocks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,10 +55,12 @@ void ensureApplication() {
     static QGuiApplication app(argc, argv);
 }
 
-constexpr BlockKind kStraps[] = {BlockKind::underline,  BlockKind::boldBlock, BlockKind::cleanBar,
-                                 BlockKind::colorBlock, BlockKind::darkCard,  BlockKind::kicker,
-                                 BlockKind::maskReveal, BlockKind::sideRule,  BlockKind::softPill,
-                                 BlockKind::stackBars};
+constexpr BlockKind kStraps[] = {
+    BlockKind::underline,  BlockKind::boldBlock, BlockKind::cleanBar,     BlockKind::colorBlock,
+    BlockKind::darkCard,   BlockKind::kicker,    BlockKind::maskReveal,   BlockKind::sideRule,
+    BlockKind::softPill,   BlockKind::stackBars, BlockKind::follow,       BlockKind::notification,
+    BlockKind::comment,    BlockKind::countUp,   BlockKind::progress};
+constexpr int kKinds = 15;
 constexpr double kDuration = 4;
 // Mid-entrance and mid-exit.
 constexpr double kTimes[] = {0.4, kDuration - 0.2};
@@ -70,9 +73,36 @@ struct Strap {
 Strap makeStrap(BlockKind kind) {
     Strap strap;
     strap.block.kind = kind;
-    strap.block.texts = {{"name", "Katherine Johnson"}, {"role", "Research mathematician"}};
-    strap.block.unit = 1.4;
-    strap.block.maxWidth = 900;
+    switch (kind) {
+        case BlockKind::follow:
+            strap.block.texts = {{"name", "Katherine Johnson"}, {"handle", "@kjohnson"},
+                                 {"button", "Follow"}, {"done", "Following"}};
+            break;
+        case BlockKind::notification:
+            strap.block.texts = {{"app", "Messages"}, {"time", "now"}, {"title", "Launch window"},
+                                 {"body", "The trajectory checks out. Go for launch at 9:47."}};
+            break;
+        case BlockKind::comment:
+            strap.block.texts = {{"name", "Katherine Johnson"}, {"time", "2h"},
+                                 {"body", "Get the girl to check the numbers. If she says they're "
+                                          "good, I'm ready to go."},
+                                 {"count", "1,962"}};
+            break;
+        case BlockKind::countUp:
+            strap.block.texts = {{"prefix", "$"}, {"value", "1,234,567"}, {"suffix", ""},
+                                 {"label", "raised this year"}};
+            break;
+        case BlockKind::progress:
+            strap.block.texts = {{"label", "Orbits completed"}, {"value", "75"}};
+            break;
+        default:
+            strap.block.texts = {{"name", "Katherine Johnson"}, {"role", "Research mathematician"}};
+    }
+    // As a new block on a tall canvas: 1.2 for the social kinds, 1.3 for the others.
+    const bool social = kind == BlockKind::follow || kind == BlockKind::notification ||
+                        kind == BlockKind::comment;
+    strap.block.unit = social ? 1.2 : 1.3;
+    strap.block.maxWidth = kind == BlockKind::notification ? 1080 * 0.88 : 928.8;
     strap.layer.content = LayerContent::block(strap.block);
     strap.layer.frame = placeOnCanvas(strap.block, 1080, 1920);
     return strap;
@@ -113,6 +143,32 @@ void BM_BlockFrame(benchmark::State& state) {
     state.SetLabel(std::string(getId(strap.block.kind)) + (state.range(1) ? " exit" : " entrance"));
 }
 
+// All fifteen kinds drawn for one frame, as a montage holding one of each would.
+void BM_AllKindsOneFrame(benchmark::State& state) {
+    ensureApplication();
+    std::vector<Strap> straps;
+    for (const BlockKind kind : kStraps) straps.push_back(makeStrap(kind));
+    const double time = kTimes[state.range(0)];
+    std::vector<std::vector<std::uint8_t>> buffers(straps.size());
+    for (std::size_t i = 0; i < straps.size(); ++i)
+        drawInto(renderImage(straps[i].block, straps[i].layer, time, kDuration, {}, 1), buffers[i]);
+    std::vector<double> frames;
+    frames.reserve(100000);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < straps.size(); ++i)
+            drawInto(renderImage(straps[i].block, straps[i].layer, time, kDuration, {}, 1),
+                     buffers[i]);
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p95_ms"] = frames[std::size_t(0.95 * double(frames.size() - 1))];
+    state.SetLabel(state.range(0) ? "all fifteen, exit" : "all fifteen, entrance");
+}
+
 // The cold first frame: the scene built and every part rastered.
 void BM_BlockColdFirstFrame(benchmark::State& state) {
     ensureApplication();
@@ -145,7 +201,9 @@ void paintStrap(QPainter& painter, const Scene& scene, const Clock& clock, doubl
     for (const Part& part : scene.parts) {
         const PropertyValues v = evaluatePart(part, clock);
         if (!isVisible(v)) continue;
-        const Rect& f = part.layer.frame;
+        // Counters, typing and bars drawn as they stand at the time.
+        const Layer layer = part.live ? part.live(clock.local) : part.layer;
+        const Rect& f = layer.frame;
         painter.save();
         painter.translate(pad, pad);
         painter.scale(k, k);
@@ -170,16 +228,16 @@ void paintStrap(QPainter& painter, const Scene& scene, const Clock& clock, doubl
         }
         painter.setOpacity(v.valueOr(Property::opacity));
         const QRectF box(f.minX(), f.minY(), f.width(), f.height());
-        if (const auto* text = part.layer.content.get<LayerContent::Text>()) {
+        if (const auto* text = layer.content.get<LayerContent::Text>()) {
             painter.setFont(fontOf(text->style));
             const RGBA c = text->style.fill.getSolidColor();
             painter.setPen(QColor::fromRgbF(c.r, c.g, c.b, c.a));
             painter.drawText(box, Qt::AlignLeft | Qt::AlignTop,
                              QString::fromStdString(text->text));
-        } else if (const auto* shape = part.layer.content.get<LayerContent::Shape>()) {
+        } else if (const auto* shape = layer.content.get<LayerContent::Shape>()) {
             const RGBA c = shape->fill ? shape->fill->getSolidColor() : RGBA{};
             QPainterPath path;
-            path.addRoundedRect(box, part.layer.cornerRadius, part.layer.cornerRadius);
+            path.addRoundedRect(box, layer.cornerRadius, layer.cornerRadius);
             painter.fillPath(path, QColor::fromRgbF(c.r, c.g, c.b, c.a));
         }
         painter.restore();
@@ -210,13 +268,14 @@ void BM_QPainterPeerFrame(benchmark::State& state) {
 }
 
 void strapArguments(benchmark::internal::Benchmark* b) {
-    for (int kind = 0; kind < 10; ++kind)
+    for (int kind = 0; kind < kKinds; ++kind)
         for (int time = 0; time < 2; ++time) b->Args({kind, time});
 }
 
 BENCHMARK(BM_BlockFrame)->Apply(strapArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPeerFrame)->Apply(strapArguments)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlockColdFirstFrame)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllKindsOneFrame)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockColdFirstFrame)->DenseRange(0, kKinds - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace pelmora

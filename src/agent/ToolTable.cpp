@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "agent/BlockTools.h"
 #include "agent/ContextTools.h"
 #include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
@@ -20,7 +21,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},
         {ToolFamily::carousel, "CarouselTools", 3, nullptr},
         {ToolFamily::sound, "SoundTools", 1, nullptr},
-        {ToolFamily::block, "BlockTools", 1, nullptr},
+        {ToolFamily::block, "BlockTools", 1, BlockTools::makeTools},
         {ToolFamily::check, "CheckTools", 1, nullptr},
         {ToolFamily::context, "ContextTools", 2, ContextTools::makeTools},
     }};

@@ -15,8 +15,9 @@
 namespace pelmora::Blocks {
 namespace {
 
-// The largest multiple of the unit a scene uses (font sizes up to 92u); a unit whose scene
-// would pass the renderers' limit builds nothing, before any text is measured.
+// A unit whose scene would surely pass the renderers' limit builds nothing, before any text is
+// measured; larger multiples (a count-up at 190u, a comment card at 920u) are refused by the
+// scene's size once built.
 constexpr double kLargestMultiple = 100;
 
 // The first character of the name that is a letter or a digit, upper-cased.
@@ -93,13 +94,16 @@ Scene Maker::makeScene() const {
             return checked(makeSoftPill());
         case BlockKind::stackBars:
             return checked(makeStackBars());
-        // The social and number blocks have no builder yet: they draw nothing.
         case BlockKind::follow:
+            return checked(makeFollow());
         case BlockKind::notification:
+            return checked(makeNotification());
         case BlockKind::comment:
+            return checked(makeComment());
         case BlockKind::countUp:
+            return checked(makeCountUp());
         case BlockKind::progress:
-            return Scene{};
+            return checked(makeProgress());
     }
     return Scene{};
 }
@@ -131,8 +135,7 @@ std::string Maker::text(BlockField field) const {
     return text.empty() ? std::string(" ") : text;
 }
 
-TextPart Maker::makeText(const std::string& layerName, const std::string& text,
-                         const TextSpec& spec, double limit, double x, double y) const {
+TextContent makeTextContent(const std::string& text, const TextSpec& spec) {
     TextContent content;
     content.text = text.empty() ? std::string(" ") : text;
     TextStyle& style = content.style;
@@ -151,7 +154,18 @@ TextPart Maker::makeText(const std::string& layerName, const std::string& text,
     style.highlight = std::nullopt;
     style.highlightPadding = 0.25;
     style.highlightRadius = 0.2;
+    return content;
+}
 
+double measureTextHeight(const Layer& textLayer, double width) {
+    const auto* text = textLayer.content.get<LayerContent::Text>();
+    return text ? measureHeight(*text, width).height : 0;
+}
+
+TextPart Maker::makeText(const std::string& layerName, const std::string& text,
+                         const TextSpec& spec, double limit, double x, double y) const {
+    TextContent content = makeTextContent(text, spec);
+    TextStyle& style = content.style;
     double width = measureWidth(content);
     if (0 < limit && limit < width) {
         style.size = std::max(style.size * limit / width * 0.98, 8.0);

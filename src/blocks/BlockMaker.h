@@ -60,6 +60,11 @@ struct Maker {
     Scene makeSideRule() const;
     Scene makeSoftPill() const;
     Scene makeStackBars() const;
+    Scene makeFollow() const;
+    Scene makeNotification() const;
+    Scene makeComment() const;
+    Scene makeCountUp() const;
+    Scene makeProgress() const;
 
     // The two leaves of the common exit: y to -distance and opacity to 0, both at 0 over
     // `length` with bezier(0.32, 0, 0.67, 0).
@@ -81,7 +86,65 @@ struct Maker {
     // height measured at that width.
     TextPart makeText(const std::string& layerName, const std::string& text, const TextSpec& spec,
                       double limit, double x, double y) const;
+    // The width of a card that is as wide as `maxWidth`; a block without a positive width
+    // (an older block, a project file) takes its kind's width in units instead of none.
+    double widthOr(double kindWidth) const;
 };
+
+// A text's content in a spec's style (the text defaults of the blocks; an empty text becomes
+// one space). Not measured.
+TextContent makeTextContent(const std::string& text, const TextSpec& spec);
+// The height of a text layer's text when it wraps at `width`.
+double measureTextHeight(const Layer& textLayer, double width);
+
+// The notification banner's height: the margin below the lower of the icon and the body.
+double notificationHeight(double textBottom, double u);
+
+// The comment as it types: the full "Text" layer, the comment as typed, where each of its
+// characters (grapheme clusters) ends, and the typing time.
+struct TypedBody {
+    TypedBody(Layer full, std::string typed, double typingTime);
+    Layer full;
+    std::string typed;
+    std::vector<std::size_t> ends;
+    double typingTime = 0;
+};
+// The comment text at a local time: the first k of n characters and a space while typing
+// (k = floor(clamp((t - 0.55) / T, 0, 1) x n)), the whole comment after.
+Layer typedBodyLayer(const TypedBody& body, double t);
+
+// The count-up's captured state: the target, the texts around it and the final number layer.
+struct CountUp {
+    double target = 0;
+    std::string prefix;
+    std::string typed;
+    std::string suffix;
+    Layer number;
+};
+// The typed value read as a number: commas, spaces and no-break spaces left out, then finite
+// decimal syntax only.
+std::optional<double> readTypedNumber(const std::string& typed);
+// The count of numeric characters in a piece of text, at most 2.
+int fractionDigits(const std::string& piece);
+// x in en-US form with as many fraction digits as the typed text shows (its second piece
+// between points), halves to even; the typed text when x cannot be written.
+std::string formatNumber(double x, const std::string& typed);
+// The number layer at a local time: eased from 0 (0.2 s) to the target (1.85 s).
+Layer countUpLayer(const CountUp& count, double t);
+
+// The progress card's captured state.
+struct ProgressFill {
+    double percent = 0;  // 0...100
+    Rect track;
+    Layer bar;
+    Layer number;
+};
+// The typed percentage clamped to 0...100; 0 when it does not read as a number.
+double progressPercent(const std::string& typed);
+// The eased share of the fill at a local time (0.4 s to 1.5 s).
+double progressFill(double t);
+Layer progressBarLayer(const ProgressFill& fill, double t);
+Layer progressPercentLayer(const ProgressFill& fill, double t);
 
 // A layer with the part defaults (fresh id, neutral adjustments, no effects).
 Layer makePartLayer(const std::string& name, LayerContent content, const Rect& frame);

@@ -124,24 +124,37 @@ TEST(BlockPlacement, EveryRowOfTheTable) {
     // 1000 x 1200 is not portrait (1200 = 1000 x 1.2).
     EXPECT_NEAR(place(BlockKind::sideRule, 1000, 1200).maxY(), 1200 * 0.895, 1e-9);
 
-    // The kinds without a scene yet have size 0, so the table's rows show plainly.
+    // The other rows, by each kind's own scene size (w x h) and unit 2.
     const struct {
         BlockKind kind;
-        double w, h;
-        Point origin;
+        double W, H;
+        double (*x)(double W, double w);
+        double (*y)(double H, double h);
     } rows[] = {
-        {BlockKind::comment, 1000, 800, {500, 400}},
-        {BlockKind::countUp, 1000, 800, {500, 400}},
-        {BlockKind::progress, 1000, 800, {500, 400}},
-        {BlockKind::follow, 1000, 800, {500, 800 * 0.92}},
-        {BlockKind::follow, 1080, 1920, {540, 1920 * 0.78}},
-        {BlockKind::notification, 1920, 1080, {1920 - 96, 1080 * 0.045}},
-        {BlockKind::notification, 1080, 1920, {540, 1920 * 0.09}},
+        {BlockKind::comment, 1000, 800, [](double W, double w) { return (W - w) / 2; },
+         [](double H, double h) { return (H - h) / 2; }},
+        {BlockKind::countUp, 1000, 800, [](double W, double w) { return (W - w) / 2; },
+         [](double H, double h) { return (H - h) / 2; }},
+        {BlockKind::progress, 1000, 800, [](double W, double w) { return (W - w) / 2; },
+         [](double H, double h) { return (H - h) / 2; }},
+        {BlockKind::follow, 1000, 800, [](double W, double w) { return (W - w) / 2; },
+         [](double H, double h) { return H * 0.92 - h; }},
+        {BlockKind::follow, 1080, 1920, [](double W, double w) { return (W - w) / 2; },
+         [](double H, double h) { return H * 0.78 - h; }},
+        {BlockKind::notification, 1920, 1080, [](double W, double w) { return W - w - 48 * 2; },
+         [](double H, double) { return H * 0.045; }},
+        {BlockKind::notification, 1080, 1920, [](double W, double w) { return (W - w) / 2; },
+         [](double H, double) { return H * 0.09; }},
     };
     for (const auto& row : rows) {
-        const Rect r = place(row.kind, row.w, row.h);
-        EXPECT_NEAR(r.minX(), row.origin.x, 1e-9) << int(row.kind);
-        EXPECT_NEAR(r.minY(), row.origin.y, 1e-9) << int(row.kind);
+        BlockContent block = testing::strap(row.kind, "Ada Lovelace", "Mathematician");
+        block.unit = 2;
+        const Size own = Kept::fetchScene(block)->size;
+        ASSERT_GT(own.width, 0);
+        const Rect r = place(row.kind, row.W, row.H);
+        EXPECT_EQ(r.size, own);
+        EXPECT_NEAR(r.minX(), row.x(row.W, own.width), 1e-9) << int(row.kind);
+        EXPECT_NEAR(r.minY(), row.y(row.H, own.height), 1e-9) << int(row.kind);
     }
 }
 
@@ -178,7 +191,7 @@ TEST(BlockPlacement, RefitKeepsScaleAndTheKindsAnchor) {
 
     // A previous scene without size leaves the frame; a layer without a block is left alone.
     Layer social = testing::blockLayer(testing::strap(BlockKind::comment, "x", ""), old);
-    refitLayer(social, testing::strap(BlockKind::follow, "x", ""));
+    refitLayer(social, testing::strap(BlockKind::follow, "x", "", 0, 0));
     EXPECT_EQ(social.frame, old);
     Layer plain;
     plain.frame = old;

@@ -305,7 +305,7 @@ TEST(NameStraps, GeometryFollowsTheMeasuredTexts) {
     }
 }
 
-TEST(NameStraps, UnusableUnitsAndOtherKindsGiveEmptyScenes) {
+TEST(NameStraps, UnusableUnitsGiveEmptyScenes) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const double unit : {0.0, -1.0, inf, std::nan(""), 1e6}) {
         const Scene s = Maker{testing::strap(BlockKind::underline, "A", "B", 0, unit)}.makeScene();
@@ -318,9 +318,6 @@ TEST(NameStraps, UnusableUnitsAndOtherKindsGiveEmptyScenes) {
         EXPECT_GT(s.size.width, 0) << maxWidth;
         EXPECT_EQ(s.size, Maker{testing::strap(BlockKind::darkCard, "A", "B")}.makeScene().size);
     }
-    for (const BlockKind kind : {BlockKind::follow, BlockKind::notification, BlockKind::comment,
-                                 BlockKind::countUp, BlockKind::progress})
-        EXPECT_TRUE(Maker{testing::strap(kind, "A", "B")}.makeScene().parts.empty());
 }
 
 }  // namespace

@@ -633,3 +633,113 @@ test("the montage tools lay shots on the beat and check the layout", async () =>
     await stopServer(app);
   }
 });
+
+// The block tool as an outside client sees it: published in the block slot, its failures in
+// the order of its checks, and blocks added, changed, scaled, timed and placed.
+test("add_block adds, changes and places animated blocks", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.ok(names.includes("add_block"));
+    assert.equal(names.at(-3), "add_block", "the block slot comes just before the context tools");
+    const tool = tools[names.indexOf("add_block")];
+    assert.deepEqual(tool.inputSchema.required, []);
+    assert.equal(tool.inputSchema.properties.kind.enum.length, 15);
+    assert.equal(tool.inputSchema.properties.kind.enum[10], "follow");
+    assert.match(tool.description, /\(kinds underline, boldBlock, cleanBar, colorBlock, darkCard, kicker, maskReveal, sideRule, softPill, stackBars: fields name, role\)/);
+
+    const failure = async (args) => {
+      const result = await client.callTool({ name: "add_block", arguments: args });
+      assert.equal(result.isError, true, JSON.stringify(args));
+      return result.content[0].text;
+    };
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content[0].text;
+    };
+    const block = async (args) => JSON.parse(await call("add_block", args));
+    const clips = async () =>
+      JSON.parse(await call("get_project", {})).timeline.tracks.flatMap((t) => t.clips);
+
+    assert.equal(await failure({ kind: "underline" }),
+      "No project is open. Call create_project or open_project first.");
+    await call("create_project", { format: "TikTok", name: "Blocks" });
+
+    // Each message, in the order the checks run.
+    const kinds = "underline, boldBlock, cleanBar, colorBlock, darkCard, kicker, maskReveal, " +
+      "sideRule, softPill, stackBars, follow, notification, comment, countUp, progress";
+    const fields = "name, role, handle, button, done, app, title, body, time, count, value, " +
+      "prefix, suffix, label";
+    assert.equal(await failure({}), `kind is one of: ${kinds}.`);
+    assert.equal(await failure({ kind: "nope" }), `kind is one of: ${kinds}.`);
+    assert.equal(await failure({ texts: { nick: "x" }, accent: "zz" }),
+      `texts: no field called nick. Fields: ${fields}.`);
+    assert.equal(await failure({ accent: "zz", image_asset_id: "x" }),
+      "accent is a hex colour, like #FF5A36.");
+    assert.equal(await failure({ image_asset_id: "x", clip_id: "nope" }),
+      "image_asset_id is the id of a picture of the library (list_media).");
+    assert.equal(await failure({ image_asset_id: null, kind: "follow" }),
+      "image_asset_id is the id of a picture of the library (list_media).");
+    assert.equal(await failure({ clip_id: "nope", kind: "follow" }), "No block with this clip_id.");
+    assert.equal(await failure({ kind: "underline", texts: { name: "Ada", handle: "@ada" } }),
+      "underline has no handle. Its fields: name, role.");
+    assert.equal((await clips()).length, 0, "nothing changed before a failure");
+
+    // A number as a text; an accent of another type is ignored.
+    const named = await block({ kind: "underline", texts: { name: 42 }, accent: 5, start: 1 });
+    let stored = (await clips()).find((c) => c.id === named.clip_id);
+    assert.equal(stored.block, "underline");
+    assert.equal(stored.texts.name, "42");
+    assert.equal(named.start, 1);
+    assert.equal(named.duration, 4.8);
+    assert.equal(named.frame.length, 4);
+
+    // Changes within the family pass; another family fails.
+    const bold = await block({ kind: "boldBlock", texts: { name: "Ada", role: "Maths" }, accent: "#FF5A36" });
+    const id = bold.clip_id;
+    assert.equal(await failure({ clip_id: id, kind: "follow" }),
+      "follow says other things than boldBlock: add it as a new block instead.");
+    assert.equal(await failure({ clip_id: id, texts: { handle: "@a" } }),
+      "boldBlock has no handle. Its fields: name, role.");
+    const changed = await block({ clip_id: id, kind: "underline", texts: { role: "Countess" } });
+    assert.equal(changed.clip_id, id);
+    stored = (await clips()).find((c) => c.id === id);
+    assert.equal(stored.block, "underline");
+    assert.deepEqual(stored.texts, { name: "Ada", role: "Countess" });
+    assert.equal(stored.name, "Underline");
+
+    // Times on an existing block: never shorter than 0.6 s, never before 0.
+    const timed = await block({ clip_id: id, duration: 0.2, start: -3 });
+    assert.equal(timed.start, 0);
+    assert.equal(timed.duration, 0.6);
+
+    // Scale: at most 4, at least 0.2; the centre is kept.
+    const big = await block({ clip_id: id, scale: 10 });
+    const small = await block({ clip_id: id, scale: 0 });
+    assert.ok(Math.abs(big.frame[2] / small.frame[2] - 20) < 0.2, `${big.frame} ${small.frame}`);
+    assert.ok(Math.abs(big.frame[0] + big.frame[2] / 2 - (small.frame[0] + small.frame[2] / 2)) < 0.002);
+    // x and y centre it on the canvas.
+    const centred = await block({ clip_id: id, x: 0.5, y: 0.5, scale: 1 });
+    assert.ok(Math.abs(centred.frame[0] + centred.frame[2] / 2 - 0.5) <= 0.001, `${centred.frame}`);
+    assert.ok(Math.abs(centred.frame[1] + centred.frame[3] / 2 - 0.5) <= 0.001, `${centred.frame}`);
+    // A place so far away that the frame is not finite: the block stays where it was.
+    const stayed = await block({ clip_id: id, x: 1e308, y: 1e308, scale: 4 });
+    assert.deepEqual(stayed.frame, centred.frame);
+
+    // Adding with x leaves two entries: the block, then its placing.
+    const placed = await block({ kind: "progress", texts: { label: "Done", value: 75 }, x: 0.5, y: 0.3 });
+    assert.ok(Math.abs(placed.frame[1] + placed.frame[3] / 2 - 0.3) <= 0.001);
+    await call("undo", {});
+    stored = (await clips()).find((c) => c.id === placed.clip_id);
+    assert.ok(stored, "the first undo takes back the placing only");
+    await call("undo", {});
+    assert.equal((await clips()).find((c) => c.id === placed.clip_id), undefined);
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
