@@ -23,15 +23,18 @@ int nearestDuration(const AIModel& model, std::optional<double> seconds) {
     if (model.durations.empty()) return 0;
     if (!seconds || !std::isfinite(*seconds) || std::floor(*seconds) != *seconds)
         return model.durations.front();
+    const double x = *seconds;
+    // Whether `listed` lies strictly nearer to x than `best`. Beyond both, the one on x's side
+    // is nearer (a difference with a huge x would round both distances alike); between them the
+    // differences of whole numbers are exact.
+    auto nearer = [x](double listed, double best) {
+        if (x >= listed && x >= best) return listed > best;
+        if (x <= listed && x <= best) return listed < best;
+        return std::fabs(listed - x) < std::fabs(best - x);
+    };
     int best = model.durations.front();
-    double bestDistance = std::fabs(static_cast<double>(best) - *seconds);
-    for (const int listed : model.durations) {
-        const double distance = std::fabs(static_cast<double>(listed) - *seconds);
-        if (distance < bestDistance) {
-            best = listed;
-            bestDistance = distance;
-        }
-    }
+    for (const int listed : model.durations)
+        if (nearer(listed, best)) best = listed;
     return best;
 }
 

@@ -85,9 +85,14 @@ Task<Answer> generateVoice(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     AppModel& app = AgentTools::appModel();
     const AppSettings& settings = app.getSettings();
-    const VoiceChoice voice = GenerationChoices::voice(
-        args::readText(arguments, "voice").value_or(std::string(GenerationChoices::defaultVoice)),
-        settings.transcriptionLocale(), settings.customVoices(), LocalVoices::listVoices);
+    // Chosen on a worker: listing this computer's voices waits for a synthesis under way.
+    auto choosing = onWorker([name = args::readText(arguments, "voice")
+                                         .value_or(std::string(GenerationChoices::defaultVoice)),
+                              locale = settings.transcriptionLocale(),
+                              custom = settings.customVoices()] {
+        return GenerationChoices::voice(name, locale, custom, LocalVoices::listVoices);
+    });
+    const VoiceChoice voice = co_await choosing;
     const std::optional<double> start = args::readDouble(arguments, "start");
     const std::string text = args::readText(arguments, "text").value_or("");
     Task<Asset> job = app.getGenerator().generateVoice(text, voice);
