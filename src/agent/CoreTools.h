@@ -51,6 +51,14 @@ Answer deleteClips(AppModel& app, const Json& arguments);
 Answer updateClip(AppModel& app, const Json& arguments);
 Answer adjustClip(AppModel& app, const Json& arguments);
 
+// Generation. Each suspends while the generation centre works. generate_image places into the
+// editor open when the job ends (none: the library only); generate_video and generate_voice
+// place into the editor of the call while it is still the open one, else fail naming the new
+// asset, which stays in the library.
+Task<Answer> generateImage(Json arguments);
+Task<Answer> generateVideo(Json arguments);
+Task<Answer> generateVoice(Json arguments);
+
 // Design pages.
 Answer designAddText(AppModel& app, const Json& arguments);
 Answer designAddImage(AppModel& app, const Json& arguments);

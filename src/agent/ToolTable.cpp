@@ -6,6 +6,7 @@
 #include "agent/ContextTools.h"
 #include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
+#include "agent/SoundTools.h"
 #include "agent/families/PhotoshopTools.h"
 #include "agent/families/StudyTools.h"
 
@@ -20,7 +21,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::talk, "TalkTools", 8, nullptr},
         {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},
         {ToolFamily::carousel, "CarouselTools", 3, nullptr},
-        {ToolFamily::sound, "SoundTools", 1, nullptr},
+        {ToolFamily::sound, "SoundTools", 1, SoundTools::makeTools},
         {ToolFamily::block, "BlockTools", 1, BlockTools::makeTools},
         {ToolFamily::check, "CheckTools", 1, nullptr},
         {ToolFamily::context, "ContextTools", 2, ContextTools::makeTools},

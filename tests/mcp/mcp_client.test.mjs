@@ -23,9 +23,9 @@ function requireProgram(name) {
 }
 
 // Starts a program on a fresh data folder and waits for the line that names its endpoint.
-async function startServer(program, stream, pattern, extraEnv = {}) {
+async function startServer(program, stream, pattern, extraEnv = {}, args = []) {
   const scratch = mkdtempSync(join(tmpdir(), "pelmora-mcp-client-"));
-  const child = spawn(program, [], {
+  const child = spawn(program, args, {
     env: {
       PATH: process.env.PATH,
       PELMORA_HOME: join(scratch, "home"),
@@ -181,11 +181,11 @@ test("the core tools drive a session in the application", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.deepEqual(names.slice(0, 30), [
+    assert.deepEqual(names.slice(0, 33), [
       "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
       "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
       "delete_clips", "update_clip", "adjust_clip", "get_transcript", "add_captions", "caption_look",
-      "design_add_text", "design_add_image",
+      "generate_image", "generate_video", "generate_voice", "design_add_text", "design_add_image",
       "design_set_background", "render_frame", "export_video", "set_keyframe", "clear_keyframes",
       "detect_beats", "cut_to_beats", "set_canvas", "freeze_frame", "chroma_key",
       "get_brand", "undo"]);
@@ -741,5 +741,117 @@ test("add_block adds, changes and places animated blocks", async () => {
     await client.close();
   } finally {
     await stopServer(app);
+  }
+});
+
+// A stand-in for the generation service's queue on 127.0.0.1: every submission completes at
+// once with one picture, which it serves. It records the requests.
+async function startQueue(picture) {
+  const { createServer } = await import("node:http");
+  const requests = [];
+  const server = createServer((req, res) => {
+    let body = "";
+    req.on("data", (chunk) => { body += chunk; });
+    req.on("end", () => {
+      requests.push({ method: req.method, url: req.url, body, key: req.headers.authorization });
+      const base = `http://127.0.0.1:${server.address().port}`;
+      const json = (value) => {
+        res.writeHead(200, { "Content-Type": "application/json" });
+        res.end(JSON.stringify(value));
+      };
+      if (req.method === "POST") {
+        json({ request_id: "r1", status_url: `${base}/requests/r1/status`,
+               response_url: `${base}/requests/r1` });
+      } else if (req.url === "/requests/r1/status") {
+        json({ status: "COMPLETED" });
+      } else if (req.url === "/requests/r1") {
+        json({ images: [{ url: `${base}/files/picture.png` }] });
+      } else if (req.url === "/files/picture.png") {
+        res.writeHead(200, { "Content-Type": "image/png" });
+        res.end(picture);
+      } else {
+        res.writeHead(404);
+        res.end();
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, requests, url: `http://127.0.0.1:${server.address().port}` };
+}
+
+// Generation and the sound mix as an outside client sees them: the application starts with a
+// generation key in a keyring of its own and the queue's address in PELMORA_FAL_URL; a picture
+// comes back as the library's asset array, and a montage's sound is balanced with a report.
+test("generate_image and mix_audio through the real client", async () => {
+  const picture = Buffer.from(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+    "base64");
+  const queue = await startQueue(picture);
+  // The key goes into the new keyring before the application starts; the shell then becomes
+  // the application, whose process number it names first.
+  const app = await startServer(requireProgram("PELMORA_WITH_KEYRING"), "stderr",
+    /^pelmora: MCP server at (\S+)$/,
+    { PELMORA_FAL_URL: queue.url,
+      PELMORA_KEYRING_STORE: requireProgram("PELMORA_KEYRING_STORE"),
+      PELMORA_APP_BINARY: requireProgram("PELMORA_APP_BINARY") },
+    ["sh", "-c",
+     'printf %s k-mcp-77 | "$PELMORA_KEYRING_STORE" fal && echo "app pid $$" >&2 && ' +
+     'exec "$PELMORA_APP_BINARY"']);
+  const pidLine = app.lines.find((line) => line.startsWith("app pid "));
+  const pid = Number(pidLine?.slice("app pid ".length));
+  try {
+    assert.ok(pid > 0, app.lines.join("\n"));
+    const client = await connectHttp(app.url);
+    const content = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content[0].text;
+    };
+
+    // No project: the picture stays in the library.
+    const made = JSON.parse(await content("generate_image", { prompt: "a small red dot" }));
+    assert.equal(made.length, 1);
+    assert.equal(made[0].kind, "image");
+    assert.equal(made[0].is_ai, true);
+    assert.equal(made[0].prompt, "a small red dot");
+    assert.deepEqual([made[0].width, made[0].height], [1, 1]);
+    const submitted = queue.requests.find((r) => r.method === "POST");
+    assert.equal(submitted.url, "/fal-ai/nano-banana-2");
+    assert.equal(submitted.key, "Key k-mcp-77");
+    assert.deepEqual(JSON.parse(submitted.body).aspect_ratio, "1:1");
+    const listed = JSON.parse(await content("list_media", {}));
+    assert.ok(listed.some((asset) => asset.id === made[0].id));
+
+    // A tone on the timeline, balanced.
+    const { spawnSync } = await import("node:child_process");
+    const tone = join(app.scratch, "Tone.wav");
+    const ffmpeg = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "sine=frequency=440:sample_rate=48000:duration=2", tone]);
+    assert.equal(ffmpeg.status, 0, String(ffmpeg.stderr));
+    await content("create_project", { format: "TikTok", name: "Mix" });
+    const [sound] = JSON.parse(await content("import_media", { paths: [tone] }));
+    const { clip_ids: [clipID] } = JSON.parse(await content("add_to_timeline", { asset_id: sound.id }));
+    const mixed = JSON.parse(await content("mix_audio", {}));
+    assert.equal(mixed.done, "No voice found in this video: nothing to balance.");
+    assert.deepEqual(mixed.voices_heard, []);
+    assert.equal(mixed.clips.length, 1);
+    assert.equal(mixed.clips[0].clip_id, clipID);
+    assert.equal(typeof mixed.clips[0].loudness_lufs, "number");
+    const set = JSON.parse(await content("mix_audio", { clip_id: clipID, volume: 9, depth_db: 40 }));
+    assert.equal(set.done, undefined);
+    assert.equal(set.clips[0].volume, 4);
+    assert.equal(set.clips[0].depth_db, 24);
+    assert.equal(set.clips[0].lower_under_voices, true);
+    await client.close();
+  } finally {
+    // The application ends first; the keyring's session then closes behind it.
+    if (pid > 0) {
+      process.kill(pid, "SIGTERM");
+      await app.exited;
+      rmSync(app.scratch, { recursive: true, force: true });
+    } else {
+      await stopServer(app);
+    }
+    queue.server.close();
   }
 });
