@@ -1,5 +1,6 @@
 #include "editor/ProjectEditor.h"
 #include "video/MontagePlayer.h"
+#include "editor/VoiceRecorder.h"
 
 #include "editor/FiniteGuard.h"
 
@@ -30,6 +31,7 @@ ProjectEditor::ProjectEditor(Project project, EditorHost& app, QObject* parent)
 
 ProjectEditor::~ProjectEditor() {
     *alive_ = false;
+    recorder_.reset();
     if (loadedPlayer_) loadedPlayer_->teardown();
     loadedPlayer_.reset();
 }
@@ -40,6 +42,11 @@ MontagePlayer& ProjectEditor::getPlayer() {
         loadedPlayer_->setEditor(*this);
     }
     return *loadedPlayer_;
+}
+
+VoiceRecorder& ProjectEditor::getRecorder() {
+    if (!recorder_) recorder_ = std::make_unique<VoiceRecorder>();
+    return *recorder_;
 }
 
 void ProjectEditor::setProject(Project project) {
