@@ -1,6 +1,5 @@
 #include "editor/ProjectEditor.h"
 #include "video/MontagePlayer.h"
-#include "editor/VoiceRecorder.h"
 
 #include "editor/FiniteGuard.h"
 
@@ -31,7 +30,6 @@ ProjectEditor::ProjectEditor(Project project, EditorHost& app, QObject* parent)
 
 ProjectEditor::~ProjectEditor() {
     *alive_ = false;
-    recorder_.reset();
     if (loadedPlayer_) loadedPlayer_->teardown();
     loadedPlayer_.reset();
 }
@@ -42,11 +40,6 @@ MontagePlayer& ProjectEditor::getPlayer() {
         loadedPlayer_->setEditor(*this);
     }
     return *loadedPlayer_;
-}
-
-VoiceRecorder& ProjectEditor::getRecorder() {
-    if (!recorder_) recorder_ = std::make_unique<VoiceRecorder>();
-    return *recorder_;
 }
 
 void ProjectEditor::setProject(Project project) {

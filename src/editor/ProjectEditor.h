@@ -55,7 +55,6 @@
 namespace pelmora {
 
 class MontagePlayer;
-class VoiceRecorder;
 
 // One step of the history: the name of the action the user sees and the whole project as it
 // was before it. Snapshots share every unchanged page, layer, track and clip.
@@ -232,9 +231,6 @@ public:
     MontagePlayer* getLoadedPlayer() const {
         return loadedPlayer_.get();
     }
-    // The voice-over recorder, made on first use and kept for the editor's life (a teardown
-    // ends a recording under way, keeping nothing of it).
-    VoiceRecorder& getRecorder();
 
     // --- Pages -----------------------------------------------------------------------------
 
@@ -1074,8 +1070,6 @@ private:
     std::uint64_t switchCount_ = 0;
     // Last, so that it goes first: its clean-up still finds the editor whole.
     std::unique_ptr<MontagePlayer> loadedPlayer_;
-    // After the player, so that it goes before it.
-    std::unique_ptr<VoiceRecorder> recorder_;
 };
 
 template <class Work, class Apply>

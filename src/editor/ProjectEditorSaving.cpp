@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
-#include "editor/VoiceRecorder.h"
 #include "video/MontagePlayer.h"
 #include "state/ProjectStore.h"
 
@@ -77,7 +76,6 @@ void ProjectEditor::save(std::function<void(bool written)> done) {
 }
 
 void ProjectEditor::teardown() {
-    recorder_.reset();
     // The montage player, once there is one, is unloaded and released first.
     if (loadedPlayer_) {
         loadedPlayer_->teardown();

@@ -44,6 +44,12 @@ VoiceRecorder::~VoiceRecorder() {
     *alive_ = false;
 }
 
+VoiceRecorder& VoiceRecorder::of(ProjectEditor& editor) {
+    if (auto* made = editor.findChild<VoiceRecorder*>(QString(), Qt::FindDirectChildrenOnly))
+        return *made;
+    return *new VoiceRecorder(&editor);
+}
+
 void VoiceRecorder::toggle(ProjectEditor& editor) {
     if (isRecording_) {
         stop(editor);
@@ -100,6 +106,7 @@ void VoiceRecorder::start(ProjectEditor& editor) {
 void VoiceRecorder::recordingStarted(ProjectEditor& editor,
                                      std::shared_ptr<VoiceFileRecorder> recorder) {
     recorder_ = std::move(recorder);
+    editorAlive_ = editor.watchAlive();
     startTime_ = editor.getPlayhead();
     setElapsed(0);
     setIsRecording(true);
@@ -107,13 +114,30 @@ void VoiceRecorder::recordingStarted(ProjectEditor& editor,
     player.setMuted(true);
     if (hasClips(editor.getProject()) && !editor.getIsPlaying()) player.togglePlayback();
     Scheduler& scheduler = editor.getApp().getScheduler();
-    ticker_ = scheduler.after(seconds(kTick), [this, &scheduler] { tick(scheduler); });
+    ticker_ = scheduler.after(seconds(kTick),
+                              [this, target = &editor, &scheduler] { tick(*target, scheduler); });
 }
 
-void VoiceRecorder::tick(Scheduler& scheduler) {
+void VoiceRecorder::tick(ProjectEditor& editor, Scheduler& scheduler) {
     if (!recorder_ || !isRecording_) return;
+    const auto live = editorAlive_.lock();
+    if (!live || !*live) {
+        discard();  // the project was closed under the recording
+        return;
+    }
     setElapsed(recorder_->currentTime());
-    ticker_ = scheduler.after(seconds(kTick), [this, &scheduler] { tick(scheduler); });
+    ticker_ = scheduler.after(seconds(kTick),
+                              [this, target = &editor, &scheduler] { tick(*target, scheduler); });
+}
+
+void VoiceRecorder::discard() {
+    if (!recorder_) return;
+    const std::shared_ptr<VoiceFileRecorder> recorder = std::move(recorder_);
+    recorder->stop();
+    std::error_code ignored;
+    fs::remove(recorder->destination(), ignored);
+    ticker_.reset();
+    setIsRecording(false);
 }
 
 void VoiceRecorder::stop(ProjectEditor& editor) {

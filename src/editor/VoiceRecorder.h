@@ -2,7 +2,7 @@
 // Records a voice-over from the microphone while the montage plays: a toggle starts and stops
 // it, the elapsed time is refreshed every 0.1 s, and at the stop the recording goes into the
 // media library and onto the timeline where recording began. One per open editor, made on
-// first use. Main thread only.
+// first use (`of`) as a child of the editor, so that it lives exactly as long. Main thread only.
 //
 // There is no microphone permission here: access counts as granted. A start that finds no
 // input, or one that will not open, says "The microphone couldn't start" and stays idle.
@@ -39,6 +39,10 @@ public:
     explicit VoiceRecorder(QObject* parent = nullptr);
     ~VoiceRecorder() override;
 
+    // The editor's recorder, made on first use and kept for the editor's life. A recording
+    // still under way when the editor is torn down ends there, keeping nothing of it.
+    static VoiceRecorder& of(ProjectEditor& editor);
+
     void setInputMaker(InputMaker maker) { makeInput_ = std::move(maker); }
 
     bool readIsRecording() const { return isRecording_; }
@@ -68,7 +72,9 @@ private:
     void recordingStarted(ProjectEditor& editor, std::shared_ptr<VoiceFileRecorder> recorder);
     void setIsRecording(bool recording);
     void setElapsed(double elapsed);
-    void tick(Scheduler& scheduler);
+    void tick(ProjectEditor& editor, Scheduler& scheduler);
+    // Ends the recording without keeping it.
+    void discard();
 
     InputMaker makeInput_;
     bool isRecording_ = false;
@@ -77,6 +83,7 @@ private:
     bool starting_ = false;
     std::shared_ptr<VoiceFileRecorder> recorder_;
     std::unique_ptr<ScheduledTask> ticker_;
+    std::weak_ptr<const bool> editorAlive_;
     // Work queued to the main thread finds the recorder gone through it.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

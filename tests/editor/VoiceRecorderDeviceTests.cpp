@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QProcess>
 
@@ -23,6 +24,7 @@
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
 #include "support/ToneInput.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora::testing {
 namespace {
@@ -33,7 +35,6 @@ class RecorderDeviceTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        fs::create_directories(temporary);
     }
     void TearDown() override {
         if (app && app->getEditor()) app->getEditor()->getPlayer().teardown();
@@ -41,11 +42,19 @@ protected:
     }
     std::vector<fs::path> leftInTemporary() const {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(temporary)) files.push_back(entry.path());
+        // Recordings and their part files; other fixtures keep folders of their own here.
+        for (const auto& entry : fs::directory_iterator(temporary))
+            if (entry.path().filename().string().find("voice") != std::string::npos)
+                files.push_back(entry.path());
         return files;
     }
 
-    fs::path temporary = scratch / "tmp";
+    // Made before it is named the temporary folder: the fixture's set-up already uses it.
+    static fs::path made(const fs::path& folder) {
+        fs::create_directories(folder);
+        return folder;
+    }
+    fs::path temporary = made(scratch / "tmp");
     ScopedEnvironment tmpdir{"TMPDIR", temporary.string()};
 };
 
@@ -56,7 +65,7 @@ protected:
 
 TEST_F(VoiceRecorderWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
     ProjectEditor& editor = open(makeProject("Voice"));
-    VoiceRecorder& recorder = editor.getRecorder();
+    VoiceRecorder& recorder = VoiceRecorder::of(editor);
     recorder.toggle(editor);
     ASSERT_TRUE(runEventsUntil([&] { return !recorder.isStarting(); }));
     EXPECT_FALSE(recorder.readIsRecording());
@@ -124,7 +133,7 @@ TEST_F(VoiceRecorderOnPulse, RecordsAToneFromTheDefaultInput) {
     ASSERT_EQ(std::system(make.c_str()), 0);
 
     ProjectEditor& editor = open(makeProject("Voice"));
-    VoiceRecorder& recorder = editor.getRecorder();
+    VoiceRecorder& recorder = VoiceRecorder::of(editor);
     recorder.toggle(editor);
     ASSERT_TRUE(runEventsUntil([&] { return !recorder.isStarting(); }));
     ASSERT_TRUE(recorder.readIsRecording()) << (app->getToast() ? app->getToast()->message : "");

@@ -31,7 +31,6 @@ protected:
         EditorTest::SetUp();
         // The player keeps time on the manual clock: no sound device.
         setenv("PULSE_SERVER", "unix:/nonexistent-recorder-test", 1);
-        fs::create_directories(temporary);
     }
     void TearDown() override {
         if (app && app->getEditor()) app->getEditor()->getPlayer().teardown();
@@ -50,7 +49,8 @@ protected:
             project.timeline.tracks.mutableAt(0).clips = {clip};
         }
         ProjectEditor& editor = open(project);
-        editor.getRecorder().setInputMaker([tone = tone] { return std::make_unique<ToneInput>(tone); });
+        VoiceRecorder::of(editor).setInputMaker(
+            [tone = tone] { return std::make_unique<ToneInput>(tone); });
         MontagePlayer& player = editor.getPlayer();
         player.attach(editor);
         EXPECT_TRUE(runEventsUntil([&] {
@@ -61,14 +61,17 @@ protected:
 
     // Toggles and waits for the start to end, one way or the other.
     static void toggleAndSettle(ProjectEditor& editor) {
-        VoiceRecorder& recorder = editor.getRecorder();
+        VoiceRecorder& recorder = VoiceRecorder::of(editor);
         recorder.toggle(editor);
         EXPECT_TRUE(runEventsUntil([&] { return !recorder.isStarting(); }));
     }
 
     std::vector<fs::path> leftInTemporary() const {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(temporary)) files.push_back(entry.path());
+        // Recordings and their part files; other fixtures keep folders of their own here.
+        for (const auto& entry : fs::directory_iterator(temporary))
+            if (entry.path().filename().string().find("voice") != std::string::npos)
+                files.push_back(entry.path());
         return files;
     }
 
@@ -80,14 +83,19 @@ protected:
         return clips;
     }
 
-    fs::path temporary = scratch / "tmp";
+    // Made before it is named the temporary folder: the fixture's set-up already uses it.
+    static fs::path made(const fs::path& folder) {
+        fs::create_directories(folder);
+        return folder;
+    }
+    fs::path temporary = made(scratch / "tmp");
     ScopedEnvironment tmpdir{"TMPDIR", temporary.string()};
     std::shared_ptr<ToneInput::Shared> tone = std::make_shared<ToneInput::Shared>();
 };
 
 TEST_F(VoiceRecorderTest, RecordingsOfAtMostAThirdOfASecondLeaveNothing) {
     ProjectEditor& editor = openMontage(false);
-    VoiceRecorder& recorder = editor.getRecorder();
+    VoiceRecorder& recorder = VoiceRecorder::of(editor);
     const std::size_t assets = app->getLibrary().assets().size();
     for (const double seconds : {0.2, 0.3}) {
         SCOPED_TRACE(seconds);
@@ -110,7 +118,7 @@ TEST_F(VoiceRecorderTest, RecordingsOfAtMostAThirdOfASecondLeaveNothing) {
 
 TEST_F(VoiceRecorderTest, TheClipGoesWhereRecordingBegan) {
     ProjectEditor& editor = openMontage(true);
-    VoiceRecorder& recorder = editor.getRecorder();
+    VoiceRecorder& recorder = VoiceRecorder::of(editor);
     MontagePlayer& player = editor.getPlayer();
     player.seek(12.5);
     EXPECT_EQ(recorder.readElapsed(), 0);
@@ -161,7 +169,7 @@ TEST_F(VoiceRecorderTest, TheClipGoesWhereRecordingBegan) {
 
 TEST_F(VoiceRecorderTest, ATogglePressedWhileStartingIsIgnored) {
     ProjectEditor& editor = openMontage(false);
-    VoiceRecorder& recorder = editor.getRecorder();
+    VoiceRecorder& recorder = VoiceRecorder::of(editor);
     recorder.toggle(editor);
     EXPECT_TRUE(recorder.isStarting());
     recorder.toggle(editor);
@@ -181,7 +189,7 @@ TEST_F(VoiceRecorderTest, ATogglePressedWhileStartingIsIgnored) {
 
 TEST_F(VoiceRecorderTest, FailuresAreToldAndLeaveTheRecorderIdle) {
     ProjectEditor& editor = openMontage(true);
-    VoiceRecorder& recorder = editor.getRecorder();
+    VoiceRecorder& recorder = VoiceRecorder::of(editor);
 
     // The input will not start.
     tone->refuses = true;
@@ -212,9 +220,10 @@ TEST_F(VoiceRecorderTest, FailuresAreToldAndLeaveTheRecorderIdle) {
 TEST_F(VoiceRecorderTest, ClosingTheEditorEndsARecordingWithoutLeavingItsFile) {
     ProjectEditor& editor = openMontage(false);
     toggleAndSettle(editor);
-    ASSERT_TRUE(editor.getRecorder().readIsRecording());
+    ASSERT_TRUE(VoiceRecorder::of(editor).readIsRecording());
     ToneInput::feed(*tone, 1);
     app->closeEditor();
+    clock.advanceSeconds(0.1);
     drainBackgroundWork();
     EXPECT_EQ(tone->stopped, 1);
     EXPECT_TRUE(leftInTemporary().empty());
