@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -120,6 +123,67 @@ TEST_F(LocalVoicesTest, NothingToSayOrNowhereToWriteLeavesNoFile) {
         EXPECT_ANY_THROW(LocalVoices::synthesize("Hello", "gmw/en-US", 0.5f));
     }
     EXPECT_EQ(spoken(), std::vector<fs::path>{blocker});
+}
+
+// Files of this process may grow no further than `bytes` while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = ::signal(SIGXFSZ, SIG_IGN);  // a refused write fails with EFBIG instead
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldSignal_ = SIG_DFL;
+};
+
+TEST_F(LocalVoicesTest, BoxGivesOneResultAndLeavesNoPartFileAfterAFailedWrite) {
+    const std::vector<std::int16_t> silence(2205, 0), sound(2205, 8000);
+
+    // The file is made on the first sound; the silence before it is kept.
+    LocalVoices::Box box(folder.path() / "voice-a.caf");
+    EXPECT_TRUE(box.take(silence.data(), silence.size(), 22050));
+    EXPECT_TRUE(spoken().empty());
+    EXPECT_TRUE(box.take(sound.data(), sound.size(), 22050));
+    const auto file = box.finish();
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(box.take(sound.data(), sound.size(), 22050));  // nothing after the end
+    EXPECT_NEAR(testing::readMedia(*file).duration, 0.2, 0.01);
+
+    // Only silence: no audio, no file.
+    LocalVoices::Box quiet(folder.path() / "voice-b.caf");
+    EXPECT_TRUE(quiet.take(silence.data(), silence.size(), 22050));
+    EXPECT_FALSE(quiet.finish());
+    EXPECT_FALSE(fs::exists(folder.path() / "voice-b.caf"));
+
+    // A write that fails part-way (the file may grow no further) ends the box with the error,
+    // and what was written is gone.
+    const fs::path failing = folder.path() / "voice-c.caf";
+    const std::vector<std::int16_t> second(22050, 8000);
+    bool taking = true;
+    {
+        LocalVoices::Box broken(failing);
+        {
+            FileSizeLimit limit(64 * 1024);
+            for (int i = 0; i < 10 && taking; ++i) {
+                taking = broken.take(second.data(), second.size(), 22050);
+                if (i == 0) EXPECT_TRUE(fs::exists(failing));  // written part-way
+            }
+            EXPECT_ANY_THROW(broken.finish());
+        }
+        EXPECT_FALSE(taking);
+        EXPECT_FALSE(fs::exists(failing));
+        EXPECT_FALSE(broken.take(second.data(), second.size(), 22050));
+    }
+    EXPECT_FALSE(fs::exists(failing));
 }
 
 TEST_F(LocalVoicesTest, SynthesesFromSeveralThreadsAllFinish) {
