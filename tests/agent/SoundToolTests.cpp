@@ -116,7 +116,7 @@ TEST_F(SoundToolTest, TheFamilyHoldsMixAudioAtItsPlace) {
                                  [](const AgentTool& t) { return t.name == "mix_audio"; });
     ASSERT_NE(at, tools.end());
     ASSERT_NE(at + 1, tools.end());
-    EXPECT_EQ((at + 1)->name, "get_context");
+    EXPECT_EQ((at + 1)->name, "add_block");
 }
 
 TEST_F(SoundToolTest, AutomaticMixOfASpokenClipAndATone) {
