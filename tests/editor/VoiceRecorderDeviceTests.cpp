@@ -23,6 +23,7 @@
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
+#include "support/PrivatePulseServer.h"
 #include "support/ToneInput.h"
 #include "video/MontagePlayer.h"
 
@@ -80,46 +81,18 @@ TEST_F(VoiceRecorderWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
 class VoiceRecorderOnPulse : public RecorderDeviceTest {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new fs::path(fs::temp_directory_path() /
-                               ("pelmora-mic-" + std::to_string(::getpid())));
-        fs::create_directories(*folder_);
-        const QString dir = QString::fromStdString(folder_->string());
-        daemon_ = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PULSE_RUNTIME_PATH", dir);
-        environment.insert("PULSE_STATE_PATH", dir);
-        environment.insert("HOME", dir);
-        daemon_->setProcessEnvironment(environment);
-        daemon_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon_->start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                        "--disable-shm=yes", "--log-level=error",
-                        // The sink first: the socket appearing means the sink is there.
-                        "-L", "module-null-sink sink_name=null rate=48000 channels=1",
-                        // The monitor as a plain source: Qt lists no monitors.
-                        "-L", "module-remap-source source_name=heard master=null.monitor", "-L",
-                        "module-native-protocol-unix socket=" + dir + "/native auth-anonymous=1"});
-        ASSERT_TRUE(daemon_->waitForStarted(10000)) << "pulseaudio did not start";
-        const auto socket = *folder_ / "native";
-        ASSERT_TRUE(runEventsUntil([&] { return fs::exists(socket); }, std::chrono::seconds(10)));
-        ::setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+        server_ = new PrivatePulseServer("pelmora-mic", 1);
+        ASSERT_TRUE(server_->error().empty()) << server_->error();
         QProcess pactl;
         pactl.start("pactl", {"set-default-source", "heard"});
         pactl.waitForFinished(10000);
     }
     static void TearDownTestSuite() {
-        if (daemon_) {
-            daemon_->terminate();
-            daemon_->waitForFinished(5000);
-            delete daemon_;
-        }
-        std::error_code ignored;
-        if (folder_) fs::remove_all(*folder_, ignored);
-        delete folder_;
+        delete server_;
+        server_ = nullptr;
     }
 
-    static inline QProcess* daemon_ = nullptr;
-    static inline fs::path* folder_ = nullptr;
+    static inline PrivatePulseServer* server_ = nullptr;
 };
 
 TEST_F(VoiceRecorderOnPulse, RecordsAToneFromTheDefaultInput) {

@@ -21,6 +21,7 @@
 
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
+#include "support/PrivatePulseServer.h"
 #include "video/BuilderFixtures.h"
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayer.h"
@@ -66,40 +67,12 @@ std::shared_ptr<PlayerItem> beepItem(double speed) {
 class PlayerSound : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                            ("pelmora-pulse-" + std::to_string(::getpid())));
-        std::filesystem::create_directories(*folder_);
-        const QString dir = QString::fromStdString(folder_->string());
-        daemon_ = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PULSE_RUNTIME_PATH", dir);
-        environment.insert("PULSE_STATE_PATH", dir);
-        environment.insert("HOME", dir);
-        daemon_->setProcessEnvironment(environment);
-        daemon_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        daemon_->start("pulseaudio",
-                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                        "--disable-shm=yes", "--log-level=error",
-                        // The sink first: the socket appearing means the sink is there.
-                        "-L", "module-null-sink sink_name=null rate=48000 channels=2",
-                        // The monitor as a plain source: Qt lists no monitors.
-                        "-L", "module-remap-source source_name=heard master=null.monitor", "-L",
-                        "module-native-protocol-unix socket=" + dir + "/native auth-anonymous=1"});
-        ASSERT_TRUE(daemon_->waitForStarted(10000)) << "pulseaudio did not start";
-        const auto socket = *folder_ / "native";
-        ASSERT_TRUE(testing::runEventsUntil([&] { return std::filesystem::exists(socket); },
-                                            std::chrono::seconds(10)));
-        ::setenv("PULSE_SERVER", ("unix:" + socket.string()).c_str(), 1);
+        server_ = new testing::PrivatePulseServer("pelmora-pulse", 2);
+        ASSERT_TRUE(server_->error().empty()) << server_->error();
     }
     static void TearDownTestSuite() {
-        if (daemon_) {
-            daemon_->terminate();
-            daemon_->waitForFinished(5000);
-            delete daemon_;
-        }
-        std::error_code ignored;
-        if (folder_) std::filesystem::remove_all(*folder_, ignored);
-        delete folder_;
+        delete server_;
+        server_ = nullptr;
     }
 
     // Plays the item from 0 while recording the null sink's monitor: the samples recorded from
@@ -151,12 +124,10 @@ protected:
         return {recorded.begin() + long(from), recorded.begin() + long(wanted)};
     }
 
-    static std::filesystem::path* folder_;
-    static QProcess* daemon_;
+    static testing::PrivatePulseServer* server_;
 };
 
-std::filesystem::path* PlayerSound::folder_ = nullptr;
-QProcess* PlayerSound::daemon_ = nullptr;
+testing::PrivatePulseServer* PlayerSound::server_ = nullptr;
 
 TEST_F(PlayerSound, TheToneSoundsOnTimeAtItsPitchAtEitherSpeedAndMutingSilencesIt) {
     for (const double speed : {1.0, 2.0}) {
