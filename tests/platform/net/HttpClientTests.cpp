@@ -255,8 +255,9 @@ TEST(HttpClient, TransportFailuresCarryCurlsDescription) {
 }
 
 TEST(HttpClient, CapsTheAnswersSize) {
-    HttpTestServer server;
+    // Outlives the server: a handler may still be writing after the client stopped reading.
     const std::string big(100'000, 'x');
+    HttpTestServer server;
     server.server().Get("/sized", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(big, "text/plain");
     });
