@@ -40,6 +40,8 @@
 #include "state/ProjectStore.h"
 #include "support/BenchApp.h"
 #include "support/CpuSeconds.h"
+#include "support/SideBySide.h"
+#include "support/WorkFolder.h"
 #include "support/SpeechMedia.h"
 
 namespace pelmora {
@@ -50,21 +52,8 @@ using bench::quoted;
 using bench::runOrAbort;
 
 // The program's own folder for media and outputs, removed at exit.
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-headless-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 const fs::path& work() {
-    static const WorkFolder folder;
+    static const bench::WorkFolder folder("pelmora-bench-headless");
     return folder.path;
 }
 
@@ -185,24 +174,6 @@ int runJob(AppModel& model, const std::vector<std::string>& arguments, const fs:
     return status;
 }
 
-// Wall and processor seconds of ours and of the peer, summed over the iterations.
-struct Totals {
-    double ours = 0;
-    double peer = 0;
-    double oursCpu = 0;
-    double peerCpu = 0;
-};
-
-void report(benchmark::State& state, const Totals& t) {
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = t.ours / iterations;
-    state.counters["peer_s"] = t.peer / iterations;
-    state.counters["ours_over_peer"] = t.ours / t.peer;
-    state.counters["cpu_ours_s"] = t.oursCpu / iterations;
-    state.counters["cpu_peer_s"] = t.peerCpu / iterations;
-    state.counters["cpu_ratio"] = t.oursCpu / t.peerCpu;
-}
-
 void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
     AppModel& model = app();
     const CaptionMedia& media = captionMedia();
@@ -216,7 +187,7 @@ void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
                              " -pix_fmt yuv420p -c:a aac -ar 48000 " + quoted(theirs);
     const std::vector<std::string> arguments{"--caption", media.clip.string(), "--words",
                                              media.words.string(), "--out", ours.string()};
-    Totals totals;
+    bench::SideBySide totals;
     for (auto _ : state) {
         const double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
@@ -240,7 +211,7 @@ void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
         fs::remove(ours);
         fs::remove(theirs);
     }
-    if (totals.peer > 0) report(state, totals);
+    if (totals.peer > 0) totals.report(state);
 }
 BENCHMARK(BM_CaptionRunVsFfmpeg)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
@@ -255,7 +226,7 @@ void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
                              quoted(modelFolder / "cmudict-en-us.dict") + " >/dev/null 2>&1";
     const std::vector<std::string> arguments{"--transcribe", wav.string()};
     std::size_t words = 0;
-    Totals totals;
+    bench::SideBySide totals;
     for (auto _ : state) {
         const double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
@@ -280,7 +251,7 @@ void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
         totals.peer += b;
         state.SetIterationTime(a);
     }
-    if (totals.peer > 0) report(state, totals);
+    if (totals.peer > 0) totals.report(state);
     state.counters["rtf"] = totals.ours / (60.0 * static_cast<double>(state.iterations()));
     state.counters["words"] = static_cast<double>(words);
 }

@@ -16,6 +16,8 @@
 
 #include "sound/LocalVoices.h"
 #include "support/CpuSeconds.h"
+#include "support/SideBySide.h"
+#include "support/WorkFolder.h"
 #include "support/SpeechMedia.h"
 
 namespace pelmora {
@@ -28,22 +30,10 @@ using bench::runOrAbort;
 constexpr const char* kVoice = "en-us";
 
 // The program's own folder, removed at exit; it is also the temporary folder of the syntheses.
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-voices-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-        ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-const WorkFolder& work() {
-    static const WorkFolder folder;
+const bench::WorkFolder& work() {
+    static const bench::WorkFolder folder("pelmora-bench-voices");
+    static const bool temporary = (::setenv("TMPDIR", folder.path.c_str(), 1), true);
+    (void)temporary;
     return folder;
 }
 
@@ -72,13 +62,14 @@ void BM_SpeakTwoHundredWordsVsEspeakTool(benchmark::State& state) {
     if (auto first = LocalVoices::synthesize("Ready.", kVoice, LocalVoices::defaultRate))
         fs::remove(*first);
 
-    double oursTotal = 0, peerTotal = 0, oursCpu = 0, peerCpu = 0, seconds = 0;
+    bench::SideBySide totals;
+    double seconds = 0;
     for (auto _ : state) {
         double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         const auto spoken = LocalVoices::synthesize(text, kVoice, LocalVoices::defaultRate);
         const double a = secondsSince(start);
-        oursCpu += bench::processCpuSeconds() - cpu;
+        totals.oursCpu += bench::processCpuSeconds() - cpu;
         if (!spoken) {
             state.SkipWithError("no speech was made");
             break;
@@ -90,19 +81,12 @@ void BM_SpeakTwoHundredWordsVsEspeakTool(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         runOrAbort(peer);
         const double b = secondsSince(start);
-        peerCpu += bench::childrenCpuSeconds() - cpu;
-        oursTotal += a;
-        peerTotal += b;
+        totals.peerCpu += bench::childrenCpuSeconds() - cpu;
+        totals.ours += a;
+        totals.peer += b;
         state.SetIterationTime(a);
     }
-    if (peerTotal <= 0) return;
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = oursTotal / iterations;
-    state.counters["peer_s"] = peerTotal / iterations;
-    state.counters["ours_over_peer"] = oursTotal / peerTotal;
-    state.counters["cpu_ours_s"] = oursCpu / iterations;
-    state.counters["cpu_peer_s"] = peerCpu / iterations;
-    state.counters["cpu_ratio"] = oursCpu / peerCpu;
+    totals.report(state);
     state.counters["speech_s"] = seconds;
 }
 BENCHMARK(BM_SpeakTwoHundredWordsVsEspeakTool)

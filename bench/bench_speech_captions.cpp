@@ -38,6 +38,8 @@
 #include "state/MediaLibrary.h"
 #include "support/BenchApp.h"
 #include "support/CpuSeconds.h"
+#include "support/SideBySide.h"
+#include "support/WorkFolder.h"
 #include "support/SpeechMedia.h"
 
 namespace pelmora {
@@ -47,23 +49,9 @@ namespace fs = std::filesystem;
 using bench::quoted;
 using bench::runOrAbort;
 
-// The program's own folder for the media, removed at exit.
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::string pattern =
-            (fs::temp_directory_path() / "pelmora-bench-speech-captions-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
+// The program's own folder for media and outputs, removed at exit.
 const fs::path& work() {
-    static const WorkFolder folder;
+    static const bench::WorkFolder folder("pelmora-bench-speech-captions");
     return folder.path;
 }
 
@@ -135,10 +123,7 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
     const Scene& s = scene();
     std::size_t captions = 0;
     std::size_t words = 0;
-    double oursTotal = 0;
-    double peerTotal = 0;
-    double oursCpu = 0;
-    double peerCpu = 0;
+    bench::SideBySide totals;
     for (auto _ : state) {
         // A fresh start: the same project without captions, nothing heard before.
         model.openEditor(s.project);
@@ -156,7 +141,7 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         const bool ok = runToEnd(makeCaptionsFromSpeech(editor, s.clips, CaptionPreset::karaoke, 5));
         const double a = secondsSince(start);
-        oursCpu += bench::processCpuSeconds() - cpu;
+        totals.oursCpu += bench::processCpuSeconds() - cpu;
         QObject::disconnect(watch);
         if (!ok || !failure.empty()) {
             state.SkipWithError(("captions from speech failed: " + failure).c_str());
@@ -168,19 +153,12 @@ void BM_CaptionsFromSpeechVsTranscriber(benchmark::State& state) {
         start = std::chrono::steady_clock::now();
         words = Transcriber().transcribe(s.recording, std::nullopt, "en-US").size();
         const double b = secondsSince(start);
-        peerCpu += bench::processCpuSeconds() - cpu;
-        oursTotal += a;
-        peerTotal += b;
+        totals.peerCpu += bench::processCpuSeconds() - cpu;
+        totals.ours += a;
+        totals.peer += b;
         state.SetIterationTime(a);
     }
-    if (peerTotal <= 0) return;
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = oursTotal / iterations;
-    state.counters["peer_s"] = peerTotal / iterations;
-    state.counters["ours_over_peer"] = oursTotal / peerTotal;
-    state.counters["cpu_ours_s"] = oursCpu / iterations;
-    state.counters["cpu_peer_s"] = peerCpu / iterations;
-    state.counters["cpu_ratio"] = oursCpu / peerCpu;
+    totals.report(state);
     state.counters["captions"] = static_cast<double>(captions);
     state.counters["words"] = static_cast<double>(words);
 }

@@ -22,6 +22,8 @@
 #include "platform/audio_io/VoiceFileRecorder.h"
 #include "platform/media/AudioFile.h"
 #include "support/CpuSeconds.h"
+#include "support/SideBySide.h"
+#include "support/WorkFolder.h"
 #include "support/SpeechMedia.h"
 
 namespace pelmora {
@@ -34,22 +36,9 @@ using bench::runOrAbort;
 constexpr int kRate = 48000;
 constexpr std::size_t kPiece = kRate / 100;  // 10 ms
 
-struct WorkFolder {
-    fs::path path;
-    WorkFolder() {
-        std::string pattern =
-            (fs::temp_directory_path() / "pelmora-bench-recording-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
-const WorkFolder& work() {
-    static const WorkFolder folder;
+// The program's own folder for media and outputs, removed at exit.
+const bench::WorkFolder& work() {
+    static const bench::WorkFolder folder("pelmora-bench-recording");
     return folder;
 }
 
@@ -114,7 +103,7 @@ void BM_EncodeSixtySecondsVsFfmpegTool(benchmark::State& state) {
     const fs::path theirs = work().path / "peer.m4a";
     const std::string peer = "ffmpeg -nostdin -v error -y -i " + quoted(wav) +
                              " -c:a aac -b:a 96k -ar 48000 -ac 1 " + quoted(theirs);
-    double oursTotal = 0, peerTotal = 0, oursCpu = 0, peerCpu = 0;
+    bench::SideBySide totals;
     for (auto _ : state) {
         double cpu = bench::processCpuSeconds();
         auto start = std::chrono::steady_clock::now();
@@ -126,25 +115,18 @@ void BM_EncodeSixtySecondsVsFfmpegTool(benchmark::State& state) {
             }
         }
         const double a = secondsSince(start);
-        oursCpu += bench::processCpuSeconds() - cpu;
+        totals.oursCpu += bench::processCpuSeconds() - cpu;
 
         cpu = bench::childrenCpuSeconds();
         start = std::chrono::steady_clock::now();
         runOrAbort(peer);
         const double b = secondsSince(start);
-        peerCpu += bench::childrenCpuSeconds() - cpu;
-        oursTotal += a;
-        peerTotal += b;
+        totals.peerCpu += bench::childrenCpuSeconds() - cpu;
+        totals.ours += a;
+        totals.peer += b;
         state.SetIterationTime(a);
     }
-    if (peerTotal <= 0) return;
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = oursTotal / iterations;
-    state.counters["peer_s"] = peerTotal / iterations;
-    state.counters["ours_over_peer"] = oursTotal / peerTotal;
-    state.counters["cpu_ours_s"] = oursCpu / iterations;
-    state.counters["cpu_peer_s"] = peerCpu / iterations;
-    state.counters["cpu_ratio"] = oursCpu / peerCpu;
+    totals.report(state);
     state.counters["ours_bytes"] = double(fs::file_size(ours));
     state.counters["peer_bytes"] = double(fs::file_size(theirs));
 }
