@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +157,26 @@ public:
                   if (jobStatuses_.size() > 1) jobStatuses_.erase(jobStatuses_.begin());
                   reply(res, a);
               });
+        // The community library: its search (no account needed) and its uploads, one asset each.
+        s.Get("/api/v1/studio/elements", [this](const httplib::Request& req,
+                                                httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            record(req);
+            reply(res, elementsAnswer_);
+        });
+        s.Post("/api/v1/studio/elements", [this](const httplib::Request& req,
+                                                 httplib::Response& res) {
+            std::unique_lock lock(mutex_);
+            record(req);
+            ++elementUploadsArrived_;
+            elementsChanged_.notify_all();
+            elementsChanged_.wait(lock, [&] { return !holdingElementUploads_; });
+            if (!authorized(req))
+                return reply(res, {401, R"({"error":{"message":"Token expired"}})"});
+            if (failingElementKeys_.count(req.get_header_value("Idempotency-Key")))
+                return reply(res, {500, R"({"error":{"message":"Upload failed"}})"});
+            reply(res, {201, R"({"element":{"id":"e1"}})"});
+        });
         s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (req.method != "HEAD" || req.path != "/app/connect")
                 return httplib::Server::HandlerResponse::Unhandled;
@@ -167,12 +189,18 @@ public:
         server_.start();
     }
 
+    ~CloudTestServer() { holdElementUploads(false); }
+
     std::string url() const { return server_.url(); }
-    void stop() { server_.stop(); }
+    void stop() {
+        holdElementUploads(false);
+        server_.stop();
+    }
 
     struct Received {
         std::string method, path, body, authorization, idempotencyKey;
         httplib::Headers headers;
+        std::string target;  // path and query as sent
     };
 
     // --- What the server answers ---
@@ -201,6 +229,32 @@ public:
     }
     void setProbeStatus(int status) {
         locked([&] { probeStatus_ = status; });
+    }
+    // The answer of the community search.
+    void setElementsAnswer(Answer a) {
+        locked([&] { elementsAnswer_ = std::move(a); });
+    }
+    // Element uploads with these idempotency keys fail with 500.
+    void failElementUploads(std::set<std::string> keys) {
+        locked([&] { failingElementKeys_ = std::move(keys); });
+    }
+    // While held, element uploads arrive (and are recorded) but get no answer.
+    void holdElementUploads(bool hold) {
+        std::lock_guard lock(mutex_);
+        holdingElementUploads_ = hold;
+        elementsChanged_.notify_all();
+    }
+    int elementUploadsArrived() {
+        return locked([&] { return elementUploadsArrived_; });
+    }
+    // The element uploads received, in order.
+    std::vector<Received> elementUploads() {
+        return locked([&] {
+            std::vector<Received> out;
+            for (const Received& r : requests_)
+                if (r.method == "POST" && r.path == "/api/v1/studio/elements") out.push_back(r);
+            return out;
+        });
     }
     // Makes the current access token expire: requests get 401 until a refresh.
     void expireAccess() {
@@ -248,7 +302,7 @@ public:
 private:
     void record(const httplib::Request& req) {
         requests_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"),
-                             req.get_header_value("Idempotency-Key"), req.headers});
+                             req.get_header_value("Idempotency-Key"), req.headers, req.target});
     }
     bool authorized(const httplib::Request& req) const {
         return req.get_header_value("Authorization") == "Bearer " + access_;
@@ -265,6 +319,11 @@ private:
     std::map<std::string, Answer> answers_;
     Answer jobAnswer_{200, R"({"job":{"id":"job-1","status":"queued"}})"};
     std::vector<Answer> jobStatuses_;
+    Answer elementsAnswer_{200, R"({"elements":[]})"};
+    std::set<std::string> failingElementKeys_;
+    bool holdingElementUploads_ = false;
+    int elementUploadsArrived_ = 0;
+    std::condition_variable elementsChanged_;
     int probeStatus_ = 200;
     int refreshCount_ = 0;
     std::vector<std::string> refreshBodies_;

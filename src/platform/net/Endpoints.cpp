@@ -12,6 +12,8 @@ Endpoints Endpoints::fromEnvironment() {
     take(cloudVariable, e.cloud);
     take(anthropicVariable, e.anthropic);
     take(falVariable, e.fal);
+    take(iconifyVariable, e.iconify);
+    take(openverseVariable, e.openverse);
     return e;
 }
 

@@ -12,9 +12,13 @@ struct Endpoints {
     static constexpr std::string_view builtInCloud = "https://api.pelmora.studio";
     static constexpr std::string_view builtInAnthropic = "https://api.anthropic.com";
     static constexpr std::string_view builtInFal = "https://queue.fal.run/";
+    static constexpr std::string_view builtInIconify = "https://api.iconify.design/";
+    static constexpr std::string_view builtInOpenverse = "https://api.openverse.org/";
     static constexpr const char* cloudVariable = "PELMORA_CLOUD_URL";
     static constexpr const char* anthropicVariable = "PELMORA_ANTHROPIC_URL";
     static constexpr const char* falVariable = "PELMORA_FAL_URL";
+    static constexpr const char* iconifyVariable = "PELMORA_ICONIFY_URL";
+    static constexpr const char* openverseVariable = "PELMORA_OPENVERSE_URL";
 
     // The product's cloud service.
     std::string cloud{builtInCloud};
@@ -22,6 +26,10 @@ struct Endpoints {
     std::string anthropic{builtInAnthropic};
     // The generation service's queue; model paths are appended to it.
     std::string fal{builtInFal};
+    // The public icon search service; its root also serves the icons' pictures.
+    std::string iconify{builtInIconify};
+    // The public image and audio search service.
+    std::string openverse{builtInOpenverse};
 
     // The real hosts.
     static Endpoints builtIn() { return {}; }

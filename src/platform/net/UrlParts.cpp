@@ -31,6 +31,41 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned int fla
     return out;
 }
 
+bool isUnreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+std::string percentEncode(std::string_view text, std::string_view alsoKept) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c) || alsoKept.find(ch) != std::string_view::npos) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void upperCaseEscapes(std::string& url) {
+    for (std::size_t i = 0; i + 2 < url.size(); ++i) {
+        if (url[i] != '%' || !isHexDigit(url[i + 1]) || !isHexDigit(url[i + 2])) continue;
+        for (std::size_t k = i + 1; k <= i + 2; ++k)
+            if (url[k] >= 'a' && url[k] <= 'f') url[k] = static_cast<char>(url[k] - 'a' + 'A');
+        i += 2;
+    }
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -73,6 +108,30 @@ bool isWellFormedUrl(std::string_view url) {
         const auto b = static_cast<unsigned char>(c);
         return b <= 0x20 || b == 0x7F;
     });
+}
+
+bool isWebUrl(std::string_view url) {
+    return readUrlOrigin(url).has_value();
+}
+
+std::optional<std::string> urlWithQuery(std::string_view base, const std::vector<QueryItem>& items) {
+    const UrlHandle handle = parse(base, 0);
+    if (!handle) return std::nullopt;
+    for (const QueryItem& item : items) {
+        const std::string pair =
+            percentEncode(item.name, ",:/@") + "=" + percentEncode(item.value, ",:/@");
+        if (curl_url_set(handle.get(), CURLUPART_QUERY, pair.c_str(), CURLU_APPENDQUERY) !=
+            CURLUE_OK)
+            return std::nullopt;
+    }
+    std::optional<std::string> url = part(handle.get(), CURLUPART_URL, 0);
+    // libcurl writes escapes with lower-case digits; upper case is the usual form (RFC 3986).
+    if (url) upperCaseEscapes(*url);
+    return url;
+}
+
+std::string percentEncodeSegment(std::string_view text) {
+    return percentEncode(text, {});
 }
 
 std::optional<std::string> readUrlPath(std::string_view url) {

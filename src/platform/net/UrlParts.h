@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -28,5 +29,25 @@ bool isWellFormedUrl(std::string_view url);
 
 // The path of an absolute address, percent-decoded; none when libcurl refuses the text.
 std::optional<std::string> readUrlPath(std::string_view url);
+
+// Whether the text is an absolute http or https address with a host: the only addresses that
+// outside answers may hand the application to fetch.
+bool isWebUrl(std::string_view url);
+
+// A name and value of an address's query, as they read before encoding.
+struct QueryItem {
+    std::string name;
+    std::string value;
+};
+
+// The address with the items appended to its query in the given order (after any query it
+// has), through libcurl's URL API. Names and values are percent-encoded as UTF-8: every byte but
+// letters, digits, "-", ".", "_", "~", ",", ":", "/" and "@" (a space as "%20"). None when libcurl
+// refuses the address.
+std::optional<std::string> urlWithQuery(std::string_view base, const std::vector<QueryItem>& items);
+
+// The text with every byte percent-encoded but letters, digits, "-", ".", "_" and "~": a piece
+// of outside text made safe to stand as one segment of an address's path.
+std::string percentEncodeSegment(std::string_view text);
 
 }  // namespace pelmora
