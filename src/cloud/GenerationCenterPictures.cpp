@@ -20,21 +20,6 @@ double resolutionFactor(const std::optional<std::string>& resolution) {
     return 1;
 }
 
-// The subject of a picture drawn on white, alone on a clear background, as PNG bytes; none
-// when the picture does not decode, no subject is found or the PNG can't be made.
-std::optional<std::string> cutOutSubject(const std::string& bytes) {
-    const QImage decoded = decodeImageData(bytes);
-    if (decoded.isNull()) return std::nullopt;
-    const Image picture = Image::fromBitmap(decoded);
-    const ImageRect rect = picture.extent();
-    const std::optional<Image> matte = SubjectMatte::makeMatte(picture, rect);
-    if (!matte) return std::nullopt;
-    const std::optional<QImage> subject =
-        renderCGImage(SubjectMatte::cutOut(picture, *matte, rect), rect);
-    if (!subject) return std::nullopt;
-    return encodePNG(*subject);
-}
-
 // The row of a prompt edit: the caller's, else the settings', else the first image row; a row
 // without an edit path gives way to the first image row.
 AIModel editRow(const std::optional<AIModel>& given, const std::string& settingsID) {
@@ -112,7 +97,7 @@ Task<std::vector<Asset>> GenerationCenter::generateImage(std::string prompt, AIM
             throwIfCancelled(job.cancel);
             bool cutOut = false;
             if (sticker) {
-                auto cutting = onWorker([bytes] { return cutOutSubject(bytes); });
+                Task<std::optional<std::string>> cutting = cutOutSubjectPNG(bytes);
                 std::optional<std::string> subject = co_await cutting;
                 throwIfCancelled(job.cancel);
                 if (subject) {

@@ -8,6 +8,7 @@
 #include "render/CaptionRenderer.h"
 #include "render/FilterLooks.h"
 #include "render/ShapeRenderer.h"
+#include "render/SubjectMatte.h"
 #include "render/SmartFilterRender.h"
 #include "render/TextRasterizer.h"
 
@@ -76,9 +77,7 @@ RenderSeams RenderSeams::makeDefault() {
                          const RenderScope&) -> std::optional<LayerPicture> {
         return std::nullopt;
     };
-    seams.subjectMatte = [](const Image&, const ImageRect&) -> std::optional<Image> {
-        return std::nullopt;
-    };
+    seams.subjectMatte = &SubjectMatte::makeCachedMatte;
     return seams;
 }
 

@@ -2,9 +2,9 @@
 // The drawings that layer rendering takes from elsewhere, each in one place: text, shape and
 // caption contents; a layer's adjustments, look and smart filters; adjustment layers; ready-made
 // blocks and 3D scenes; the subject matte of a picture. Each is a replaceable function. The
-// defaults (RenderSeams.cpp) are the text, shape, caption and colour renderers; blocks draw
-// clear (a block clip of the montage draws nothing), scenes the placeholder and no picture has
-// a subject until their renderers install themselves at start-up.
+// defaults (RenderSeams.cpp) are the text, shape, caption and colour renderers and the cached
+// subject matte; blocks draw clear (a block clip of the montage draws nothing) and scenes the
+// placeholder until their renderers install themselves at start-up.
 //
 // Installing swaps the whole set at once; renders in flight keep the set they started with.
 

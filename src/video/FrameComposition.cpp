@@ -103,7 +103,7 @@ Image RenderPlan::composeFrame(double t, const std::optional<Uuid>& stopClip,
                     matte = SubjectMatte::makeMatte(frame, R);
                     matteValid = true;
                 }
-                if (matte) front = SubjectMatte::cutOut(frame, *matte, R);
+                if (matte) front = SubjectMatte::maskWithMatte(frame, *matte, R);
             }
             frame = blendOnto(withOpacity(placed.image, alpha), frame, clip.layer.blend);
             if (front) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "support/SubjectPictures.h"
 #include "video/MontageFixtures.h"
 
 namespace pelmora {
@@ -216,6 +217,35 @@ TEST(FrameCompositionTest, BehindSubjectClipsGoUnderTheSubjectAndShareItsMatte) 
         std::nullopt, {{7, Image::fromBitmap(testing::bgraFrame(8, 8, Qt::blue))}}, 1);
     renderFrame(composed, 40, 40);
     EXPECT_EQ(calls.load(), 2);
+}
+
+TEST(FrameCompositionTest, BehindSubjectTitleIsHiddenWhereTheVideosSubjectIs) {
+    // A video frame showing a textured disc, and a wide title band behind the subject.
+    testing::DiscSpec spec;
+    spec.width = 160;
+    spec.height = 120;
+    spec.cx = 80;
+    spec.cy = 60;
+    spec.radius = 36;
+    spec.seed = 5;
+    const QImage disc = testing::makeDiscPicture(spec);
+    Project project = canvas(160, 120);
+    Clip video = testing::videoClip({{0, 0}, {160, 120}});
+    Clip title = colorClip(kRed, {{0, 50}, {160, 20}});
+    title.behindSubject = true;
+    project.timeline.tracks = {track(TrackKind::video, {video}, true),
+                               track(TrackKind::text, {title})};
+    const auto plan = RenderPlan::make(project, 1, {{video.id, 7}});
+    const QImage frame = renderFrame(
+        plan->composeFromImages(std::nullopt, {{7, Image::fromBitmap(disc)}}, 1), 160, 120);
+    // Over the disc the video shows; beside it the title.
+    for (const int x : {70, 80, 90}) {
+        const QRgb want = disc.pixel(x, 60);
+        EXPECT_TRUE(near(probe(frame, x, 60), {qRed(want), qGreen(want),
+                                               qBlue(want), 255}))
+            << x;
+    }
+    for (const int x : {5, 20, 140, 155}) EXPECT_TRUE(near(probe(frame, x, 60), kRedPx)) << x;
 }
 
 }  // namespace
