@@ -17,6 +17,7 @@
 #include "platform/media/MovieWriter.h"
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayback.h"
+#include "video/MovieExport.h"
 #include "video/RenderPlan.h"
 
 namespace pelmora {
@@ -42,87 +43,9 @@ double exportLength(const Project& project) {
     return std::isfinite(d) ? std::max(d, 0.1) : 0.1;
 }
 
-// A composed frame as the writers take it: the render size, BGRA.
-QImage writablePicture(QImage image, int width, int height) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied &&
-        image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
-    if (image.width() != width || image.height() != height) {
-        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
-}
-
 ExportError compositorFailure() {
     return ExportError(1, "A frame of the video couldn't be drawn");
 }
-
-// Composes frames 0, 1, ... n - 1 on its own thread a few frames ahead of the encoder, so that
-// drawing and encoding run at once.
-class FrameAhead {
-public:
-    FrameAhead(const CompositionBuilder::Output& output, std::int64_t count, int frameRate)
-        : source_(output.composition, output.videoComposition),
-          count_(count),
-          frameRate_(frameRate),
-          worker_([this] { run(); }) {}
-
-    ~FrameAhead() {
-        {
-            std::lock_guard lock(lock_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
-
-    // The next frame in order: the picture, or none when the compositor failed on it.
-    std::optional<QImage> next() {
-        std::unique_lock lock(lock_);
-        changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
-        if (ready_.empty()) std::rethrow_exception(failure_);
-        std::optional<QImage> frame = std::move(ready_.front());
-        ready_.pop_front();
-        changed_.notify_all();
-        return frame;
-    }
-
-private:
-    static constexpr std::size_t kDepth = 3;
-
-    void run() {
-        try {
-            for (std::int64_t i = 0; i < count_; ++i) {
-                {
-                    std::unique_lock lock(lock_);
-                    changed_.wait(lock, [&] { return stopping_ || ready_.size() < kDepth; });
-                    if (stopping_) return;
-                }
-                CompositionResult result = source_.frameAt(static_cast<double>(i) / frameRate_);
-                std::optional<QImage> frame;
-                if (QImage* image = std::get_if<QImage>(&result)) frame = std::move(*image);
-                std::lock_guard lock(lock_);
-                ready_.push_back(std::move(frame));
-                changed_.notify_all();
-            }
-        } catch (...) {
-            std::lock_guard lock(lock_);
-            failure_ = std::current_exception();
-            changed_.notify_all();
-        }
-    }
-
-    CompositionFrameSource source_;
-    const std::int64_t count_;
-    const int frameRate_;
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<std::optional<QImage>> ready_;
-    std::exception_ptr failure_;
-    bool stopping_ = false;
-    std::thread worker_;  // last: starts once everything above exists
-};
 
 // Calls the callback with growing fractions below 1, at most once per hundredth.
 class ProgressSteps {
@@ -149,7 +72,8 @@ MovieCodec movieCodec(ExportSettings::Codec codec) {
 
 void MontagePlayer::exportMovie(const Project& project, const ExportSettings& settings,
                                 const std::filesystem::path& destination,
-                                const Progress& progress, const Cancellation* cancellation) {
+                                const Progress& progress, const Cancellation* cancellation,
+                                const ExportPipeline& pipeline) {
     auto stopIfCancelled = [cancellation] {
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };
@@ -185,38 +109,15 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
     writerSettings.height = video.height;
     writerSettings.frameRate = frameRate;
     writerSettings.withSound = withSound;
+    writerSettings.threads = std::max(pipeline.encoderThreads, 0);
     MovieWriter writer(destination, writerSettings);
 
-    std::optional<CompositionSoundRenderer> sound;
-    if (withSound) sound.emplace(output.composition, output.audioMix);
-    std::vector<float> chunk(kSoundChunk * CompositionSoundRenderer::kChannels);
-    std::int64_t soundDone = 0;
-    auto soundUntil = [&](std::int64_t end) {
-        end = std::min(end, samples);
-        while (sound && soundDone < end) {
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::int64_t>(kSoundChunk, end - soundDone));
-            sound->render(chunk.data(), n);
-            writer.writeSound(chunk.data(), n);
-            soundDone += static_cast<std::int64_t>(n);
-        }
-    };
-
     ProgressSteps steps(progress);
-    {
-        FrameAhead ahead(output, frames, frameRate);
-        for (std::int64_t i = 0; i < frames; ++i) {
-            stopIfCancelled();
-            std::optional<QImage> frame = ahead.next();
-            if (!frame || frame->isNull()) throw compositorFailure();
-            const QImage picture = writablePicture(std::move(*frame), video.width, video.height);
-            writer.writeFrame(picture.constBits(), picture.bytesPerLine());
-            // Sound follows the pictures closely, so the muxer interleaves without hoarding.
-            soundUntil((i + 1) * kSampleRate / frameRate);
-            steps.report(static_cast<double>(i + 1) / frames);
-        }
-    }
-    soundUntil(samples);
+    writeMovieFrames(
+        output, writer, {frames, frameRate, withSound ? samples : 0, withSound}, pipeline,
+        stopIfCancelled,
+        [&](std::int64_t i) { steps.report(static_cast<double>(i + 1) / frames); },
+        [] { throw compositorFailure(); });
     stopIfCancelled();
     writer.finish();
     if (progress) progress(1);

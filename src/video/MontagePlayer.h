@@ -30,6 +30,7 @@
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayer.h"
 #include "video/FrameSink.h"
+#include "video/MovieExport.h"
 #include "video/PlayerEditor.h"
 
 namespace pelmora {
@@ -179,10 +180,12 @@ public:
     static double movieScale(const Project& project, const ExportSettings& settings);
 
     // The montage to an MP4 at `destination` (an existing file is replaced only on success).
-    // A set `cancellation` stops it at the next frame with ExportCancelled.
+    // A set `cancellation` stops it at the next frame with ExportCancelled. `pipeline` shares
+    // out the work (the default suits every caller; the pictures are the same either way).
     static void exportMovie(const Project& project, const ExportSettings& settings,
                             const std::filesystem::path& destination, const Progress& progress,
-                            const Cancellation* cancellation = nullptr);
+                            const Cancellation* cancellation = nullptr,
+                            const ExportPipeline& pipeline = {});
     // The first `maxDuration` seconds as a GIF looping for ever, frames at most `maxSide`
     // pixels on the longer side.
     static void exportGIF(const Project& project, const std::filesystem::path& destination,

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -278,6 +280,105 @@ TEST(MovieExport, ProgressOverwriteAndFailures) {
     EXPECT_EQ(frames, 10);  // not one frame more
     EXPECT_EQ(testing::readFile(path), written);
     EXPECT_EQ(entries(folder.path()), 1u);
+}
+
+// A command's standard output.
+std::string outputOf(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// The pictures of a movie as the ffmpeg tool decodes them: YUV 4:2:0 frames of the size
+// ffprobe reports.
+struct DecodedFrames {
+    int width = 0;
+    int height = 0;
+    std::vector<std::string> frames;
+};
+
+DecodedFrames decodedByFfmpeg(const std::filesystem::path& movie) {
+    DecodedFrames decoded;
+    const std::string size = outputOf(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+        movie.string() + "'");
+    if (std::sscanf(size.c_str(), "%d,%d", &decoded.width, &decoded.height) != 2) return decoded;
+    const std::string raw = outputOf("ffmpeg -nostdin -v error -i '" + movie.string() +
+                                     "' -f rawvideo -pix_fmt yuv420p -");
+    const std::size_t frameBytes =
+        std::size_t(decoded.width) * decoded.height + 2 * std::size_t((decoded.width + 1) / 2) *
+                                                          ((decoded.height + 1) / 2);
+    for (std::size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+        decoded.frames.push_back(raw.substr(at, frameBytes));
+    return decoded;
+}
+
+double psnr(const std::string& a, const std::string& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = double(std::uint8_t(a[i])) - double(std::uint8_t(b[i]));
+        squares += d * d;
+    }
+    if (squares == 0) return std::numeric_limits<double>::infinity();
+    return 10 * std::log10(255.0 * 255.0 / (squares / double(a.size())));
+}
+
+// The stages run side by side (decoding, composing, converting in slices, mixing, encoding)
+// write the pictures and sound that running them one after another writes: a moving picture
+// with its sound under a title, on a canvas with odd sides.
+TEST(MovieExport, StagesSideBySideWriteWhatTheyWriteInTurn) {
+    Project project = testing::canvas(99, 75);
+    TextContent title;
+    title.text = "Side by side";
+    title.style.size = 14;
+    title.style.fill = Fill::color({1, 1, 0.2, 1});
+    Clip text;
+    text.layer.content = LayerContent::text(title);
+    text.layer.frame = {{8, 10.4}, {84, 24}};
+    text.duration = 1.5;
+    project.timeline.tracks = {
+        testing::track(TrackKind::video, {rampClip(0, 1.5, {{0, 0}, {99, 75}})}, true),
+        testing::track(TrackKind::text, {text})};
+    const ExportSettings settings = settingsOf(ExportSettings::Resolution::p720, 75.0);
+    ScratchFolder folder;
+    MontagePlayer::exportMovie(project, settings, folder / "serial.mp4", {}, nullptr,
+                               ExportPipeline::serial());
+    const DecodedFrames reference = decodedByFfmpeg(folder / "serial.mp4");
+    ASSERT_EQ(reference.width, 100);
+    ASSERT_EQ(reference.height, 76);
+    ASSERT_EQ(reference.frames.size(), 45u);
+    const std::vector<float> referenceSound = testing::decodeSound(folder / "serial.mp4");
+    ASSERT_NEAR(referenceSound.size() / 2 / 48000.0, 1.5, 0.03);
+
+    ExportPipeline sliced;
+    sliced.conversionThreads = 3;
+    sliced.queueDepth = 1;
+    const struct {
+        const char* name;
+        ExportPipeline pipeline;
+    } cases[] = {{"default", ExportPipeline{}}, {"sliced conversion, short queues", sliced}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / (std::string(c.name) + ".mp4");
+        MontagePlayer::exportMovie(project, settings, path, {}, nullptr, c.pipeline);
+        const DecodedFrames decoded = decodedByFfmpeg(path);
+        EXPECT_EQ(decoded.width, reference.width);
+        EXPECT_EQ(decoded.height, reference.height);
+        ASSERT_EQ(decoded.frames.size(), reference.frames.size());
+        for (std::size_t i = 0; i < decoded.frames.size(); ++i)
+            EXPECT_GT(psnr(decoded.frames[i], reference.frames[i]), 50) << "frame " << i;
+        const std::vector<float> sound = testing::decodeSound(path);
+        ASSERT_EQ(sound.size(), referenceSound.size());
+        double squares = 0;
+        for (std::size_t i = 0; i < sound.size(); ++i)
+            squares += double(sound[i] - referenceSound[i]) * (sound[i] - referenceSound[i]);
+        EXPECT_LT(std::sqrt(squares / double(sound.size())), 1e-3);
+    }
 }
 
 // The mixed sound of a project, exported as M4A and decoded.

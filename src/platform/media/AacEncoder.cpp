@@ -22,8 +22,9 @@ bool AacEncoder::isAvailable() {
     return avcodec_find_encoder(AV_CODEC_ID_AAC) != nullptr;
 }
 
-AacEncoder::AacEncoder(AVFormatContext* output, int sampleRate, int channels)
-    : output_(output), sampleRate_(sampleRate), channels_(channels) {
+AacEncoder::AacEncoder(AVFormatContext* output, int sampleRate, int channels,
+                       std::mutex* muxing)
+    : output_(output), muxing_(muxing), sampleRate_(sampleRate), channels_(channels) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) throw MediaError(MediaError::Kind::format, "no AAC encoder");
     encoder_.reset(avcodec_alloc_context3(codec));
@@ -97,6 +98,8 @@ void AacEncoder::drain() {
         check(code);
         av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
         packet_->stream_index = stream_->index;
+        std::unique_lock<std::mutex> guard;
+        if (muxing_) guard = std::unique_lock(*muxing_);
         check(av_interleaved_write_frame(output_, packet_.get()));
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/media/FFmpeg.h"
@@ -18,8 +19,10 @@ public:
     static bool isAvailable();
 
     // Adds the stream to `output` (before its header is written). Throws MediaError (format)
-    // when the encoder cannot be opened.
-    AacEncoder(AVFormatContext* output, int sampleRate, int channels);
+    // when the encoder cannot be opened. With `muxing`, packets go to the muxer under that lock,
+    // so that another stream's packets can be written from another thread.
+    AacEncoder(AVFormatContext* output, int sampleRate, int channels,
+               std::mutex* muxing = nullptr);
 
     AVStream* stream() const { return stream_; }
     int sampleRate() const { return sampleRate_; }
@@ -38,6 +41,7 @@ private:
     void drain();
 
     AVFormatContext* output_;
+    std::mutex* muxing_;
     av::CodecContext encoder_;
     AVStream* stream_ = nullptr;
     av::Frame frame_;

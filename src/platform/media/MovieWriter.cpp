@@ -1,6 +1,6 @@
 #include "platform/media/MovieWriter.h"
 
-#include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "platform/media/AacEncoder.h"
@@ -46,8 +46,11 @@ struct MovieWriter::State {
     av::CodecContext video;
     AVStream* videoStream = nullptr;
     std::optional<AacEncoder> sound;
-    av::ScaleContext scaler;
-    av::Frame frame;
+    // The muxer takes the sound's packets and the pictures' from their own threads.
+    std::mutex muxing;
+    // Made on the first writeFrame: pictures converted here.
+    std::optional<PictureConverter> converter;
+    std::optional<EncoderPicture> picture;
     av::Packet packet;
     std::int64_t frames = 0;
     bool headerWritten = false;
@@ -63,6 +66,7 @@ struct MovieWriter::State {
             check(code);
             av_packet_rescale_ts(packet.get(), video->time_base, videoStream->time_base);
             packet->stream_index = videoStream->index;
+            std::lock_guard guard(muxing);
             check(av_interleaved_write_frame(output.get(), packet.get()));
         }
     }
@@ -122,33 +126,10 @@ MovieWriter::MovieWriter(const std::filesystem::path& destination,
     s.videoStream->avg_frame_rate = v.framerate;
     if (hevc) s.videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
 
-    if (settings.withSound) s.sound.emplace(raw, kSampleRate, kChannels);
+    if (settings.withSound) s.sound.emplace(raw, kSampleRate, kChannels, &s.muxing);
 
-    s.scaler.reset(sws_getContext(settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width,
-                                  settings.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr));
-    if (!s.scaler) throw MediaError(MediaError::Kind::format, "no BGRA to YUV converter");
-    // Full-range RGB in, limited-range BT.709 out, as the stream is tagged.
-    int* inverse = nullptr;
-    int* table = nullptr;
-    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    sws_getColorspaceDetails(s.scaler.get(), &inverse, &srcRange, &table, &dstRange, &brightness,
-                             &contrast, &saturation);
-    sws_setColorspaceDetails(s.scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, brightness, contrast,
-                             saturation);
-
-    s.frame = av::makeFrame();
     s.packet = av::makePacket();
-    if (!s.frame || !s.packet) throw MediaError(MediaError::Kind::write, "out of memory");
-    s.frame->format = AV_PIX_FMT_YUV420P;
-    s.frame->width = v.width;
-    s.frame->height = v.height;
-    s.frame->color_range = v.color_range;
-    s.frame->colorspace = v.colorspace;
-    s.frame->color_primaries = v.color_primaries;
-    s.frame->color_trc = v.color_trc;
-    check(av_frame_get_buffer(s.frame.get(), 0));
+    if (!s.packet) throw MediaError(MediaError::Kind::write, "out of memory");
 
     check(avio_open(&raw->pb, s.file.url().c_str(), AVIO_FLAG_WRITE));
     Dictionary muxing;
@@ -171,25 +152,20 @@ std::int64_t MovieWriter::framesWritten() const {
 
 void MovieWriter::writeFrame(const std::uint8_t* bgra, std::ptrdiff_t stride) {
     State& s = *state_;
-    AVFrame& f = *s.frame;
-    check(av_frame_make_writable(&f));
-    const int w = s.settings.width;
-    const int h = s.settings.height;
-    const std::uint8_t* source[1] = {bgra};
-    const int sourceStride[1] = {static_cast<int>(stride)};
-    sws_scale(s.scaler.get(), source, sourceStride, 0, h, f.data, f.linesize);
-    // An odd side: repeat the last luma column or row (chroma already covers it).
-    if (w != f.width) {
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = f.data[0] + static_cast<std::ptrdiff_t>(y) * f.linesize[0];
-            row[w] = row[w - 1];
-        }
+    if (!s.converter) {
+        s.converter.emplace(s.settings.width, s.settings.height);
+        s.picture.emplace(s.settings.width, s.settings.height);
     }
-    if (h != f.height) {
-        std::memcpy(f.data[0] + static_cast<std::ptrdiff_t>(h) * f.linesize[0],
-                    f.data[0] + static_cast<std::ptrdiff_t>(h - 1) * f.linesize[0],
-                    static_cast<std::size_t>(f.width));
+    s.converter->convert(bgra, stride, *s.picture);
+    writePicture(*s.picture);
+}
+
+void MovieWriter::writePicture(const EncoderPicture& picture) {
+    State& s = *state_;
+    if (picture.width() != s.settings.width || picture.height() != s.settings.height) {
+        throw MediaError(MediaError::Kind::format, "the picture's size differs");
     }
+    AVFrame& f = *picture.frame();
     f.pts = s.frames++;
     check(avcodec_send_frame(s.video.get(), &f));
     s.drainVideo();

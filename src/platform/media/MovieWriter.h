@@ -9,12 +9,17 @@
 //   MovieWriter writer(path, {MovieCodec::h264, 1080, 1920, 30, true});
 //   for (...) { writer.writeFrame(bgra, stride); writer.writeSound(samples, n); }
 //   writer.finish();
+//
+// Pictures can also be converted elsewhere (a PictureConverter on another thread) and written
+// with writePicture; sound may be written from one other thread while pictures are written.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "platform/media/EncoderPicture.h"
 
 namespace pelmora {
 
@@ -56,7 +61,11 @@ public:
     // The next picture (width × height BGRA, premultiplied over opaque, rows `stride` bytes
     // apart), shown for 1 / frameRate s.
     void writeFrame(const std::uint8_t* bgra, std::ptrdiff_t stride);
-    // `frames` interleaved stereo float frames following the sound written before.
+    // The next picture, already converted (of the writer's width × height); it can be converted
+    // into again as soon as this returns.
+    void writePicture(const EncoderPicture& picture);
+    // `frames` interleaved stereo float frames following the sound written before. May run on
+    // another thread than the pictures (one at a time), never beside finish.
     void writeSound(const float* interleaved, std::size_t frames);
     // Flushes the encoders, writes the index first and replaces the destination. Throws
     // MediaError (write); the destination is then untouched.

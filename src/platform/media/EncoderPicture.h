@@ -1,0 +1,56 @@
+#pragma once
+// A picture in a movie encoder's own layout: YUV 4:2:0, limited range, BT.709, with even sides
+// (an odd picture side is one pixel larger, its last row or column repeated). BGRA pictures
+// become encoder pictures through a PictureConverter on any thread; a MovieWriter encodes them
+// as they are, without another copy. Reused: once written, a picture can be converted into
+// again.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct AVFrame;
+
+namespace pelmora {
+
+class EncoderPicture {
+public:
+    // Planes for a width × height picture. Throws MediaError (write) without the memory.
+    EncoderPicture(int width, int height);
+    ~EncoderPicture();
+    EncoderPicture(EncoderPicture&&) noexcept;
+    EncoderPicture& operator=(EncoderPicture&&) noexcept;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The encoder's frame: planes of the coded (even) size.
+    AVFrame* frame() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// BGRA (premultiplied over opaque) to encoder pictures of one size. One converter serves one
+// thread at a time; `threads` above 1 lets the conversion's slices run side by side (the
+// pictures are the same as with one).
+class PictureConverter {
+public:
+    // Throws MediaError (format) when FFmpeg has no such conversion.
+    PictureConverter(int width, int height, int threads = 1);
+    ~PictureConverter();
+    PictureConverter(const PictureConverter&) = delete;
+    PictureConverter& operator=(const PictureConverter&) = delete;
+
+    // The width × height BGRA picture with rows `stride` bytes apart into `out` (of the same
+    // size).
+    void convert(const std::uint8_t* bgra, std::ptrdiff_t stride, EncoderPicture& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace pelmora

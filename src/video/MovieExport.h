@@ -1,0 +1,55 @@
+#pragma once
+// The frames and sound of a built composition written into a movie writer, either stage after
+// stage on the calling thread or as a pipeline: composing (with its decoding ahead), converting
+// to the encoder's pictures, mixing and encoding the sound, and encoding the pictures each on a
+// thread of their own, with short bounded queues between them, so that the encoder never waits
+// on the rest and memory stays flat whatever the length.
+
+#include <cstdint>
+#include <functional>
+
+#include <QImage>
+
+#include "video/CompositionBuilder.h"
+
+namespace pelmora {
+
+class MovieWriter;
+
+// How a movie export shares out its work. Both ways write the same pictures.
+struct ExportPipeline {
+    // The stages side by side (false: one after another on the exporting thread).
+    bool concurrent = true;
+    // Frames waiting between two stages, at most.
+    int queueDepth = 2;
+    // Slices of each conversion to the encoder's pictures that run side by side.
+    int conversionThreads = 1;
+    // The video encoder's threads; 0 lets it choose (about one and a half per core).
+    int encoderThreads = 0;
+
+    // Everything one step after another on the exporting thread: the reference.
+    static ExportPipeline serial() { return {false, 1, 1, 0}; }
+};
+
+struct MovieFrames {
+    std::int64_t frames = 0;     // pictures, frame i at i / frameRate s
+    int frameRate = 30;
+    std::int64_t samples = 0;    // sound frames at 48 kHz; 0 without sound
+    bool withSound = false;
+};
+
+// Writes the pictures and the sound into `writer` (not finished). `beforeFrame` runs on the
+// calling thread before each picture is written and may throw to stop; `afterFrame(i)` after
+// picture i. At a frame the compositor cannot draw, `failFrame` is called to throw. Errors of
+// any stage are thrown on the calling thread once every stage has stopped.
+void writeMovieFrames(const CompositionBuilder::Output& output, MovieWriter& writer,
+                      const MovieFrames& movie, const ExportPipeline& pipeline,
+                      const std::function<void()>& beforeFrame,
+                      const std::function<void(std::int64_t)>& afterFrame,
+                      const std::function<void()>& failFrame);
+
+// A composed frame as the writers take it: the render size, BGRA (the same picture, not a
+// copy, when it already is).
+QImage writablePicture(QImage image, int width, int height);
+
+}  // namespace pelmora
