@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/imaging/BlendOp.h"
+#include "platform/imaging/CubeLookup.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
 #include "platform/imaging/kernels/GrainKernels.h"
@@ -216,6 +217,25 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
                 std::copy(r.begin(), r.end(), plain.begin() + 4 * std::ptrdiff_t(p));
             }
             EXPECT_TRUE(sameBits(row, plain)) << "blend " << int(op) << " on " << target;
+        }
+    });
+}
+
+TEST_F(KernelTargets, CubeLookupMatchesThePlainPathAtEveryWidth) {
+    const std::vector<float> row = sampleFloats();
+    forEachTarget([&](const std::string& target) {
+        for (const int dimension : {2, 5, 17}) {
+            // A cube far from the identity, so every corner weighs.
+            std::vector<float> cube(std::size_t(dimension) * dimension * dimension * 4);
+            std::uint32_t state = 777u + std::uint32_t(dimension);
+            for (float& v : cube) {
+                state = state * 1664525u + 1013904223u;
+                v = float(state >> 8) / float(1 << 24) * 1.5f - 0.2f;
+            }
+            std::vector<float> vector = row, plain = row;
+            cubeLookupRow(cube.data(), dimension, vector.data(), kPixels);
+            cubeLookupRowPlain(cube.data(), dimension, plain.data(), kPixels);
+            EXPECT_TRUE(sameBits(vector, plain)) << "cube " << dimension << " on " << target;
         }
     });
 }
