@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/CompactJson.h"
+#include "model/JsonEscape.h"
 
 namespace pelmora {
 namespace {
@@ -32,8 +33,19 @@ std::string writtenInSteps(const Json& object, std::span<const JsonMember> membe
     return std::string(text.written());
 }
 
+// Every test runs twice: through the widest escaping this processor has, and through the plain
+// one forced, so each is held to the library's own writer whatever the processor.
+class CompactJson : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { json_escape::forcePlainEscaping(GetParam()); }
+    void TearDown() override { json_escape::forcePlainEscaping(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Escaping, CompactJson, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Plain" : "Widest"; });
+
 // Every value must come out exactly as the library's own compact writer puts it.
-TEST(CompactJson, WritesWhatDumpWrites) {
+TEST_P(CompactJson, WritesWhatDumpWrites) {
     std::string everyControl;
     for (int c = 0; c < 0x20; ++c) everyControl += static_cast<char>(c);
     const std::string longPlain(70, 'a');
@@ -68,7 +80,7 @@ TEST(CompactJson, WritesWhatDumpWrites) {
 
 // Text is escaped in blocks of up to 64 bytes: every kind of byte at every place in a block
 // and at every distance from the end of the text.
-TEST(CompactJson, WritesEveryByteWhereverItFalls) {
+TEST_P(CompactJson, WritesEveryByteWhereverItFalls) {
     std::vector<std::string> pieces = {
         "\"", "\\", "/", "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8e\xac", "\xef\xbf\xbf"};
     for (int c = 0; c < 0x20; ++c) pieces.emplace_back(1, static_cast<char>(c));
@@ -107,7 +119,7 @@ TEST(CompactJson, WritesEveryByteWhereverItFalls) {
 // Lengths are counted in byte-sized lanes emptied now and then: long runs of the costliest
 // escapes (five bytes added each), plain or broken by multi-byte characters, at lengths
 // around where the lanes are emptied.
-TEST(CompactJson, MeasuresLongRunsOfEscapes) {
+TEST_P(CompactJson, MeasuresLongRunsOfEscapes) {
     const std::string runs[] = {std::string(1, '\x01'), "\x1f\"", "\n\x02\\\x03"};
     for (const std::string& run : runs) {
         for (std::size_t length : {3199, 3200, 3201, 6400, 40'000, 40'063}) {
@@ -124,7 +136,7 @@ TEST(CompactJson, MeasuresLongRunsOfEscapes) {
     }
 }
 
-TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
+TEST_P(CompactJson, InvalidTextFailsAsDumpDoes) {
     const std::string invalid[] = {
         "\xff",
         "\xc0\xaf",                         // never a lead byte; overlong slash
@@ -149,7 +161,7 @@ TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
 }
 
 // Setting members while writing gives what assigning them first and writing gives.
-TEST(CompactJson, SetsMembersWhileWriting) {
+TEST_P(CompactJson, SetsMembersWhileWriting) {
     const Json model = "m\"1";
     const Json fallbacks = "default";
     const Json nested = {{"z", {1, 2}}, {"a", nullptr}};
@@ -188,7 +200,7 @@ TEST(CompactJson, SetsMembersWhileWriting) {
 // Written on demand in pieces of any size, the text is the one written at once: members set
 // on the top object, long text with escapes and multi-byte characters across the pieces,
 // every kind of value.
-TEST(CompactJson, WritesTheSameTextOnDemand) {
+TEST_P(CompactJson, WritesTheSameTextOnDemand) {
     const Json model = "m\"1";
     const Json fallbacks = "default";
     std::string line = "Clip 12 at 00:01:04, \"the trick\"\n\tcaf\xc3\xa9 \xe2\x82\xac \x01 ";
