@@ -14,6 +14,7 @@
 #include "platform/imaging/CubeLookup.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
+#include "platform/imaging/kernels/BlurKernels.h"
 #include "platform/imaging/kernels/GrainKernels.h"
 
 namespace pelmora {
@@ -237,6 +238,36 @@ TEST_F(KernelTargets, CubeLookupMatchesThePlainPathAtEveryWidth) {
             cubeLookupRowPlain(cube.data(), dimension, plain.data(), kPixels);
             EXPECT_TRUE(sameBits(vector, plain)) << "cube " << dimension << " on " << target;
         }
+    });
+}
+
+TEST_F(KernelTargets, RunningSumsMatchThePlainLoopsAtEveryWidth) {
+    const std::vector<float> row = sampleFloats();
+    const std::size_t count = row.size();
+    std::vector<double> start(count);
+    for (std::size_t k = 0; k < count; ++k) start[k] = double(k) * 0.37 - 20.0 + 1e-9 * double(k);
+    forEachTarget([&](const std::string& target) {
+        std::vector<double> added = start, addedPlain = start;
+        for (std::size_t k = kernels::addFloatsToSums(added.data(), row.data(), count); k < count;
+             ++k)
+            added[k] += row[k];
+        for (std::size_t k = 0; k < count; ++k) addedPlain[k] += row[k];
+        std::vector<double> taken = start, takenPlain = start;
+        for (std::size_t k = kernels::subtractFloatsFromSums(taken.data(), row.data(), count);
+             k < count; ++k)
+            taken[k] -= row[k];
+        for (std::size_t k = 0; k < count; ++k) takenPlain[k] -= row[k];
+        std::vector<float> means(count, -7.0f), meansPlain(count);
+        const double w = 1.0 / 7.0;
+        for (std::size_t k = kernels::storeScaledSums(added.data(), w, means.data(), count);
+             k < count; ++k)
+            means[k] = float(added[k] * w);
+        for (std::size_t k = 0; k < count; ++k) meansPlain[k] = float(addedPlain[k] * w);
+        EXPECT_EQ(0, std::memcmp(added.data(), addedPlain.data(), count * sizeof(double)))
+            << "sums in on " << target;
+        EXPECT_EQ(0, std::memcmp(taken.data(), takenPlain.data(), count * sizeof(double)))
+            << "sums out on " << target;
+        EXPECT_TRUE(sameBits(means, meansPlain)) << "means on " << target;
     });
 }
 
