@@ -15,6 +15,7 @@
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
 #include "platform/imaging/kernels/BlurKernels.h"
+#include "platform/imaging/kernels/CoarseGaussianKernels.h"
 #include "platform/imaging/kernels/GrainKernels.h"
 
 namespace pelmora {
@@ -268,6 +269,86 @@ TEST_F(KernelTargets, RunningSumsMatchThePlainLoopsAtEveryWidth) {
         EXPECT_EQ(0, std::memcmp(taken.data(), takenPlain.data(), count * sizeof(double)))
             << "sums out on " << target;
         EXPECT_TRUE(sameBits(means, meansPlain)) << "means on " << target;
+    });
+}
+
+// The coarse Gaussian's row steps against their plain loops (a kernel's count done, the loop
+// the rest, as the callers do).
+TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
+    const std::vector<float> a = sampleFloats();
+    const std::vector<float> b(a.rbegin(), a.rend());
+    const std::size_t n = a.size();
+    const float weights[5] = {0.1f, 0.2f, 0.4f, 0.2f, 0.1f};
+    // Node columns and fractions of 40 output pixels over a line of 19 nodes.
+    std::vector<int> columns(40);
+    std::vector<float> fractions(40);
+    for (int x = 0; x < 40; ++x) {
+        columns[std::size_t(x)] = (x * 7) % 18;
+        fractions[std::size_t(x)] = float(x % 9) / 9.0f;
+    }
+    forEachTarget([&](const std::string& target) {
+        std::vector<float> mixed(n, -7.0f), mixedPlain(n);
+        for (std::size_t i = kernels::mixRows(mixed.data(), a.data(), b.data(), 0.3f, n); i < n; ++i)
+            mixed[i] = a[i] + 0.3f * (b[i] - a[i]);
+        for (std::size_t i = 0; i < n; ++i) mixedPlain[i] = a[i] + 0.3f * (b[i] - a[i]);
+        EXPECT_TRUE(sameBits(mixed, mixedPlain)) << "mix on " << target;
+
+        std::vector<float> sum(n, -7.0f), sumPlain(n);
+        for (std::size_t i = kernels::addRows(sum.data(), a.data(), b.data(), n); i < n; ++i)
+            sum[i] = a[i] + b[i];
+        for (std::size_t i = kernels::addRows(sum.data(), nullptr, a.data(), n); i < n; ++i)
+            sum[i] += a[i];
+        for (std::size_t i = 0; i < n; ++i) sumPlain[i] = (a[i] + b[i]) + a[i];
+        EXPECT_TRUE(sameBits(sum, sumPlain)) << "row sums on " << target;
+
+        // Taps along a row (stride 4) and down rows (stride 60), with and without the 0.
+        for (const std::size_t stride : {std::size_t(4), std::size_t(60)}) {
+            for (const bool fromZero : {false, true}) {
+                const std::size_t length = n - 4 * stride;
+                std::vector<float> taps(length, -7.0f), tapsPlain(length);
+                const auto plainTap = [&](std::size_t x) {
+                    float acc = weights[0] * a[x];
+                    if (fromZero) acc = 0.0f + acc;
+                    for (int t = 1; t < 5; ++t) acc += weights[t] * a[x + std::size_t(t) * stride];
+                    return acc;
+                };
+                for (std::size_t x = kernels::tapSum(taps.data(), a.data(), stride, weights, 5,
+                                                     length, fromZero);
+                     x < length; ++x)
+                    taps[x] = plainTap(x);
+                for (std::size_t x = 0; x < length; ++x) tapsPlain[x] = plainTap(x);
+                EXPECT_TRUE(sameBits(taps, tapsPlain))
+                    << "taps, stride " << stride << ", from zero " << fromZero << " on " << target;
+            }
+        }
+
+        // Blocks of three pixels: their means.
+        const int blocks = int(kPixels / 3);
+        std::vector<float> means(4 * std::size_t(blocks), -7.0f), meansPlain(means.size());
+        const auto plainMean = [&](std::vector<float>& out, int block) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int m = 0; m < 3; ++m)
+                for (int k = 0; k < 4; ++k) acc[k] += a[std::size_t(4 * (3 * block + m) + k)];
+            for (int k = 0; k < 4; ++k) out[std::size_t(4 * block + k)] = acc[k] * 0.25f;
+        };
+        for (int block = kernels::blockMeans(a.data(), means.data(), blocks, 3, 0.25f);
+             block < blocks; ++block)
+            plainMean(means, block);
+        for (int block = 0; block < blocks; ++block) plainMean(meansPlain, block);
+        EXPECT_TRUE(sameBits(means, meansPlain)) << "block means on " << target;
+
+        std::vector<float> spread(160, -7.0f), spreadPlain(160);
+        const auto plainSpread = [&](std::vector<float>& out, int x) {
+            const float* node = a.data() + 4 * columns[std::size_t(x)];
+            const float f = fractions[std::size_t(x)];
+            for (int k = 0; k < 4; ++k) out[std::size_t(4 * x + k)] = node[k] + f * (node[4 + k] - node[k]);
+        };
+        for (int x = kernels::spreadBetweenNodes(spread.data(), a.data(), columns.data(),
+                                                 fractions.data(), 40);
+             x < 40; ++x)
+            plainSpread(spread, x);
+        for (int x = 0; x < 40; ++x) plainSpread(spreadPlain, x);
+        EXPECT_TRUE(sameBits(spread, spreadPlain)) << "spread between nodes on " << target;
     });
 }
 

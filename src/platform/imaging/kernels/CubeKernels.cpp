@@ -8,6 +8,7 @@
 #include <hwy/highway.h>
 
 #include "platform/imaging/kernels/CubeKernels.h"
+#include "platform/imaging/kernels/PixelBlocks-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace pelmora::kernels::HWY_NAMESPACE {
@@ -21,23 +22,12 @@ using VF = hn::Vec<DF>;
 std::size_t CubeLookupRow(const float*, int, float*, std::size_t) { return 0; }
 #else
 
-// The four floats at e[j] + o in block j.
-template <class D>
-HWY_INLINE hn::Vec<D> blocksAt(D d, const float* const* e, std::size_t o) {
-    if constexpr (hn::MaxLanes(D()) <= 4) {
-        return hn::LoadU(d, e[0] + o);
-    } else {
-        const hn::Half<D> dh;
-        return hn::Combine(d, blocksAt(dh, e + hn::MaxLanes(dh) / 4, o), blocksAt(dh, e, o));
-    }
-}
-
 HWY_INLINE VF mix(VF a, VF b, VF t) { return hn::Add(a, hn::Mul(hn::Sub(b, a), t)); }
 
 std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_t count) {
     const DF d;
     const hn::RebindToSigned<DF> di;
-    constexpr std::size_t kPixels = hn::MaxLanes(DF()) / 4;
+    constexpr std::size_t kPixels = pixelsPerVector<DF>();
     const std::size_t dg = 4 * std::size_t(dimension), db = dg * std::size_t(dimension);
     const VF zero = hn::Zero(d), one = hn::Set(d, 1.0f), top = hn::Set(d, float(dimension - 1));
     const auto last = hn::Set(di, dimension - 2);
@@ -63,7 +53,7 @@ std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_
         const VF fg = hn::Broadcast<1>(fractions);
         const VF fb = hn::Broadcast<2>(fractions);
         const auto alongRed = [&](std::size_t o) HWY_ATTR {
-            return mix(blocksAt(d, e, o), blocksAt(d, e, o + 4), fr);
+            return mix(pixelsAt(d, e, o), pixelsAt(d, e, o + 4), fr);
         };
         const VF c00 = alongRed(0), c10 = alongRed(dg), c01 = alongRed(db), c11 = alongRed(db + dg);
         const VF looked = mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);
