@@ -198,7 +198,9 @@ std::optional<std::size_t> escapesWide(const char* p, const char* end) {
 
 namespace pelmora::json_escape {
 
-bool avx512EscapesUsable() { return false; }
+bool avx512EscapesUsable() {
+    return false;
+}
 
 bool escapeWide(const char*& at, const char* end, char*& to, const char* fill) {
     return escapeNarrow(at, end, to, fill);

@@ -22,7 +22,8 @@ inline TextBlock loadBlock(const char* p) {
 
 // The top bit of each byte of `lanes` gathered into eight bits, the first byte lowest.
 inline unsigned topBits(std::uint64_t lanes) {
-    return static_cast<unsigned>((((lanes & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull) >> 56);
+    return static_cast<unsigned>((((lanes & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull) >>
+                                 56);
 }
 
 // Bit i set where byte i of the block needs care: a control character, a quote, a
@@ -138,7 +139,7 @@ inline bool stepNarrow(const char*& p, const char* end, char*& w) {
         const int plain = __builtin_ctz(static_cast<unsigned>(mask));
         p += plain;
         w += plain;
-    } else        if (!needsCare(static_cast<unsigned char>(*p))) {
+    } else if (!needsCare(static_cast<unsigned char>(*p))) {
         *w++ = *p++;
         return true;
     }

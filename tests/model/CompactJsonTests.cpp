@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 #include <stdexcept>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/CompactJson.h"
@@ -50,7 +50,11 @@ TEST_P(CompactJson, WritesWhatDumpWrites) {
     for (int c = 0; c < 0x20; ++c) everyControl += static_cast<char>(c);
     const std::string longPlain(70, 'a');
     std::string denseEscapes;
-    for (int i = 0; i < 12; ++i) denseEscapes += "ab\"c\\\n\x01" "de\tfgh\x1f" "ij\rk\bl\fm";
+    for (int i = 0; i < 12; ++i)
+        denseEscapes +=
+            "ab\"c\\\n\x01"
+            "de\tfgh\x1f"
+            "ij\rk\bl\fm";
     const Json cases[] = {
         nullptr,
         true,
@@ -214,8 +218,13 @@ TEST_P(CompactJson, WritesTheSameTextOnDemand) {
         Json::object(),
         Json{{"model", "old"}},
         Json{{"max_tokens", 16000}, {"messages", messages}, {"system", "You edit."}},
-        Json{{"a", -1.5e300}, {"b", true}, {"c", nullptr}, {"d", Json::object()},
-             {"e", Json::array()}, {"f", {{{"g", {1, 2, {3}}}}}}, {longText, longText},
+        Json{{"a", -1.5e300},
+             {"b", true},
+             {"c", nullptr},
+             {"d", Json::object()},
+             {"e", Json::array()},
+             {"f", {{{"g", {1, 2, {3}}}}}},
+             {longText, longText},
              {"u", 18446744073709551615ull}},
     };
     const std::vector<std::vector<JsonMember>> memberSets = {

@@ -142,10 +142,8 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
     const std::int64_t h = step_;
     const int R = radius_;
     // The nodes the output interpolates between, and the blocks their Gaussian reads.
-    const std::int64_t nx0 = nodeBefore(outRect.x, h),
-                       nx1 = nodeBefore(outRect.maxX() - 1, h) + 1;
-    const std::int64_t ny0 = nodeBefore(outRect.y, h),
-                       ny1 = nodeBefore(outRect.maxY() - 1, h) + 1;
+    const std::int64_t nx0 = nodeBefore(outRect.x, h), nx1 = nodeBefore(outRect.maxX() - 1, h) + 1;
+    const std::int64_t ny0 = nodeBefore(outRect.y, h), ny1 = nodeBefore(outRect.maxY() - 1, h) + 1;
     const std::int64_t bx0 = nx0 - R, by0 = ny0 - R;
     const int nw = int(nx1 - nx0 + 1), nh = int(ny1 - ny0 + 1);
     const int bw = nw + 2 * R, bh = nh + 2 * R;
@@ -181,8 +179,7 @@ std::shared_ptr<const CoarseGaussian::Rows> CoarseGaussian::prepare(const Tile& 
                 return;
             }
             auto rowAt = [&](std::int64_t y) {
-                return in.row(std::clamp(y, in.rect.y, in.rect.maxY() - 1)) +
-                       (qx0 - in.rect.x) * 4;
+                return in.row(std::clamp(y, in.rect.y, in.rect.maxY() - 1)) + (qx0 - in.rect.x) * 4;
             };
             thread_local std::vector<float> line;
             const std::size_t n = std::size_t(qx1 - qx0) * 4;
@@ -296,8 +293,8 @@ void stripedGaussianBlur(const cv::Mat& src, cv::Mat dst, int size, double sigma
             for (int k = range.start; k < range.end; ++k) {
                 const int begin = rows * k / stripes, end = rows * (k + 1) / stripes;
                 cv::Mat part = dst.rowRange(begin, end);
-                cv::GaussianBlur(src.rowRange(begin, end), part, cv::Size(size, size), sigma,
-                                 sigma, border);
+                cv::GaussianBlur(src.rowRange(begin, end), part, cv::Size(size, size), sigma, sigma,
+                                 border);
             }
         },
         stripes);

@@ -25,9 +25,9 @@ inline void lookUpPixel(const float* data, std::size_t dg, std::size_t db, int d
     int i0[3];
     float f[3];
     for (int k = 0; k < 3; ++k) cellOf(p[k], top, d - 2, i0[k], f[k]);
-    const float* e = data + 4 * ((std::size_t(i0[2]) * std::size_t(d) + std::size_t(i0[1])) *
-                                     std::size_t(d) +
-                                 std::size_t(i0[0]));
+    const float* e =
+        data + 4 * ((std::size_t(i0[2]) * std::size_t(d) + std::size_t(i0[1])) * std::size_t(d) +
+                    std::size_t(i0[0]));
     for (int k = 0; k < 3; ++k) {
         const float c00 = lerp(e[k], e[4 + k], f[0]);
         const float c10 = lerp(e[dg + k], e[dg + 4 + k], f[0]);
@@ -36,7 +36,6 @@ inline void lookUpPixel(const float* data, std::size_t dg, std::size_t db, int d
         p[k] = lerp(lerp(c00, c10, f[1]), lerp(c01, c11, f[1]), f[2]);
     }
 }
-
 
 }  // namespace
 

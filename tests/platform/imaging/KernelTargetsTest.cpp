@@ -77,10 +77,8 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return true;
 }
 
-const float kColumns[4][4] = {{0.9f, 0.1f, 0.05f, 0},
-                              {0.2f, 0.7f, 0.1f, 0},
-                              {0.05f, 0.3f, 1.1f, 0},
-                              {0, 0, 0.1f, 0.8f}};
+const float kColumns[4][4] = {
+    {0.9f, 0.1f, 0.05f, 0}, {0.2f, 0.7f, 0.1f, 0}, {0.05f, 0.3f, 1.1f, 0}, {0, 0, 0.1f, 0.8f}};
 const float kBias[4] = {0.01f, -0.02f, 0.03f, 0.1f};
 
 // One kernel run against the per-pixel code: `vector` and `plain` each fill their output.
@@ -132,15 +130,13 @@ std::vector<FloatCase> floatCases() {
          fromIn([colour](const float* i, float* o) {
              scalar::mixFloatsTowards(i, colour, o, 4 * kPixels, 0.61f);
          })},
-        {"source over", fromIn([other](const float* i, float* o) {
-             sourceOverRow(i, other.data(), o, kPixels);
-         }),
+        {"source over",
+         fromIn([other](const float* i, float* o) { sourceOverRow(i, other.data(), o, kPixels); }),
          fromIn([other](const float* i, float* o) {
              scalar::sourceOverRow(i, other.data(), o, kPixels);
          })},
-        {"source over colour", fromIn([colour](const float* i, float* o) {
-             sourceOverColor(i, colour, o, kPixels);
-         }),
+        {"source over colour",
+         fromIn([colour](const float* i, float* o) { sourceOverColor(i, colour, o, kPixels); }),
          fromIn([colour](const float* i, float* o) {
              scalar::sourceOverColor(i, colour, o, kPixels);
          })},
@@ -182,7 +178,8 @@ TEST_F(KernelTargets, ByteRowsMatchThePerPixelCodeAtEveryWidth) {
             std::vector<float> f(4 * kPixels), fPlain(4 * kPixels);
             bytesToFloats(a.data(), f.data(), kPixels, swap);
             scalar::bytesToFloats(a.data(), fPlain.data(), kPixels, swap);
-            EXPECT_TRUE(sameBits(f, fPlain)) << "bytes to floats, swap " << swap << " on " << target;
+            EXPECT_TRUE(sameBits(f, fPlain))
+                << "bytes to floats, swap " << swap << " on " << target;
 
             std::vector<std::uint8_t> bytes(4 * kPixels), bytesPlain(4 * kPixels);
             floatsToBytes(floats.data(), bytes.data(), kPixels, swap);
@@ -195,8 +192,8 @@ TEST_F(KernelTargets, ByteRowsMatchThePerPixelCodeAtEveryWidth) {
                 mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixed.data(), kPixels, k);
                 scalar::mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixedPlain.data(),
                                     kPixels, k);
-                EXPECT_EQ(mixed, mixedPlain) << "byte mix " << k << " swaps " << swaps << " on "
-                                             << target;
+                EXPECT_EQ(mixed, mixedPlain)
+                    << "byte mix " << k << " swaps " << swaps << " on " << target;
             }
         }
     });
@@ -208,11 +205,13 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
     // An opaque backdrop run takes the kernel's shortcut past the division.
     for (std::size_t p = 24; p < 56; ++p) backdrop[4 * p + 3] = 1.0f;
     forEachTarget([&](const std::string& target) {
-        for (BlendOp op : {BlendOp::darken, BlendOp::lighten, BlendOp::screen, BlendOp::softLight}) {
+        for (BlendOp op :
+             {BlendOp::darken, BlendOp::lighten, BlendOp::screen, BlendOp::softLight}) {
             std::vector<float> row(source.size()), plain(source.size());
             blendRow(op, source.data(), backdrop.data(), row.data(), kPixels);
             for (std::size_t p = 0; p < kPixels; ++p) {
-                const Pixel4 s{source[4 * p], source[4 * p + 1], source[4 * p + 2], source[4 * p + 3]};
+                const Pixel4 s{source[4 * p], source[4 * p + 1], source[4 * p + 2],
+                               source[4 * p + 3]};
                 const Pixel4 b{backdrop[4 * p], backdrop[4 * p + 1], backdrop[4 * p + 2],
                                backdrop[4 * p + 3]};
                 const Pixel4 r = blendPixel(op, s, b);
@@ -288,7 +287,8 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
     }
     forEachTarget([&](const std::string& target) {
         std::vector<float> mixed(n, -7.0f), mixedPlain(n);
-        for (std::size_t i = kernels::mixRows(mixed.data(), a.data(), b.data(), 0.3f, n); i < n; ++i)
+        for (std::size_t i = kernels::mixRows(mixed.data(), a.data(), b.data(), 0.3f, n); i < n;
+             ++i)
             mixed[i] = a[i] + 0.3f * (b[i] - a[i]);
         for (std::size_t i = 0; i < n; ++i) mixedPlain[i] = a[i] + 0.3f * (b[i] - a[i]);
         EXPECT_TRUE(sameBits(mixed, mixedPlain)) << "mix on " << target;
@@ -341,7 +341,8 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
         const auto plainSpread = [&](std::vector<float>& out, int x) {
             const float* node = a.data() + 4 * columns[std::size_t(x)];
             const float f = fractions[std::size_t(x)];
-            for (int k = 0; k < 4; ++k) out[std::size_t(4 * x + k)] = node[k] + f * (node[4 + k] - node[k]);
+            for (int k = 0; k < 4; ++k)
+                out[std::size_t(4 * x + k)] = node[k] + f * (node[4 + k] - node[k]);
         };
         for (int x = kernels::spreadBetweenNodes(spread.data(), a.data(), columns.data(),
                                                  fractions.data(), 40);
@@ -355,7 +356,8 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
 // The grain's noise one pixel at a time, as the hash defines it.
 float grainGrey(std::int64_t x, std::int64_t y, const kernels::NoiseHash& hash) {
     const auto px = static_cast<std::uint64_t>(x);
-    const std::uint64_t index = (static_cast<std::uint64_t>(y) << 32) ^ (px & 0xFFFFFFFFull) ^ (px >> 32);
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(y) << 32) ^ (px & 0xFFFFFFFFull) ^ (px >> 32);
     std::uint64_t h = (index * hash.a) ^ hash.stream;
     h ^= h >> 31;
     h *= hash.mix;
@@ -372,8 +374,8 @@ TEST_F(KernelTargets, GrainRowsMatchTheNoiseHashAtEveryWidth) {
     forEachTarget([&](const std::string& target) {
         for (bool within : {false, true}) {
             std::vector<float> row(4 * kPixels, -7.0f);
-            const std::size_t done =
-                kernels::grainRow(x, y, kPixels, alpha, row.data(), within ? inside.data() : nullptr, hash);
+            const std::size_t done = kernels::grainRow(x, y, kPixels, alpha, row.data(),
+                                                       within ? inside.data() : nullptr, hash);
             ASSERT_LE(done, kPixels);
             std::vector<float> expected(4 * kPixels, -7.0f);
             for (std::size_t p = 0; p < done; ++p) {

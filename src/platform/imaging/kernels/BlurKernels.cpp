@@ -20,7 +20,8 @@ std::size_t AddFloatsToSums(double* sum, const float* p, std::size_t count) {
     const std::size_t n = hn::Lanes(d);
     std::size_t k = 0;
     for (; k + n <= count; k += n) {
-        hn::StoreU(hn::Add(hn::LoadU(d, sum + k), hn::PromoteTo(d, hn::LoadU(df, p + k))), d, sum + k);
+        hn::StoreU(hn::Add(hn::LoadU(d, sum + k), hn::PromoteTo(d, hn::LoadU(df, p + k))), d,
+                   sum + k);
     }
     return k;
 }
@@ -31,14 +32,17 @@ std::size_t SubtractFloatsFromSums(double* sum, const float* p, std::size_t coun
     const std::size_t n = hn::Lanes(d);
     std::size_t k = 0;
     for (; k + n <= count; k += n) {
-        hn::StoreU(hn::Sub(hn::LoadU(d, sum + k), hn::PromoteTo(d, hn::LoadU(df, p + k))), d, sum + k);
+        hn::StoreU(hn::Sub(hn::LoadU(d, sum + k), hn::PromoteTo(d, hn::LoadU(df, p + k))), d,
+                   sum + k);
     }
     return k;
 }
 
 #if HWY_TARGET == HWY_SCALAR
 // The one-lane narrowing clamps infinities to the largest float: the plain loop does these.
-std::size_t StoreScaledSums(const double*, double, float*, std::size_t) { return 0; }
+std::size_t StoreScaledSums(const double*, double, float*, std::size_t) {
+    return 0;
+}
 #else
 std::size_t StoreScaledSums(const double* sum, double w, float* o, std::size_t count) {
     const DD d;
@@ -46,7 +50,8 @@ std::size_t StoreScaledSums(const double* sum, double w, float* o, std::size_t c
     const std::size_t n = hn::Lanes(d);
     const auto vw = hn::Set(d, w);
     std::size_t k = 0;
-    for (; k + n <= count; k += n) hn::StoreU(hn::DemoteTo(df, hn::Mul(hn::LoadU(d, sum + k), vw)), df, o + k);
+    for (; k + n <= count; k += n)
+        hn::StoreU(hn::DemoteTo(df, hn::Mul(hn::LoadU(d, sum + k), vw)), df, o + k);
     return k;
 }
 #endif

@@ -84,8 +84,12 @@ std::size_t TapSum(float* dst, const float* src, std::size_t tapStride, const fl
 
 #if HWY_TARGET == HWY_SCALAR
 // One lane holds no whole pixel: the plain loops do these.
-int BlockMeans(const float*, float*, int, std::int64_t, float) { return 0; }
-int SpreadBetweenNodes(float*, const float*, const int*, const float*, int) { return 0; }
+int BlockMeans(const float*, float*, int, std::int64_t, float) {
+    return 0;
+}
+int SpreadBetweenNodes(float*, const float*, const int*, const float*, int) {
+    return 0;
+}
 #else
 int BlockMeans(const float* p, float* dst, int count, std::int64_t h, float norm) {
     const DF d;
@@ -97,7 +101,8 @@ int BlockMeans(const float* p, float* dst, int count, std::int64_t h, float norm
         const float* at[kPixels];
         for (int j = 0; j < kPixels; ++j) at[j] = p + std::size_t(j) * step;
         VF acc = hn::Zero(d);
-        for (std::int64_t m = 0; m < h; ++m) acc = hn::Add(acc, pixelsAt(d, at, std::size_t(4 * m)));
+        for (std::int64_t m = 0; m < h; ++m)
+            acc = hn::Add(acc, pixelsAt(d, at, std::size_t(4 * m)));
         hn::StoreU(hn::Mul(acc, scale), d, dst);
     }
     return b;

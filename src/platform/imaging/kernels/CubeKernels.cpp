@@ -19,10 +19,14 @@ using VF = hn::Vec<DF>;
 
 #if HWY_TARGET == HWY_SCALAR
 // One lane holds no whole pixel: the per-pixel code does the row.
-std::size_t CubeLookupRow(const float*, int, float*, std::size_t) { return 0; }
+std::size_t CubeLookupRow(const float*, int, float*, std::size_t) {
+    return 0;
+}
 #else
 
-HWY_INLINE VF mix(VF a, VF b, VF t) { return hn::Add(a, hn::Mul(hn::Sub(b, a), t)); }
+HWY_INLINE VF mix(VF a, VF b, VF t) {
+    return hn::Add(a, hn::Mul(hn::Sub(b, a), t));
+}
 
 std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_t count) {
     const DF d;
@@ -34,8 +38,8 @@ std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_
     // Each channel's share of the entry's offset in floats; alpha has none.
     alignas(16) const std::int32_t weights[4] = {4, 4 * dimension, 4 * dimension * dimension, 0};
     const auto weight = hn::LoadDup128(di, weights);
-    const auto alphaLane = hn::RebindMask(
-        d, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, 3)), hn::Set(di, 3)));
+    const auto alphaLane =
+        hn::RebindMask(d, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, 3)), hn::Set(di, 3)));
     std::size_t i = 0;
     for (; i + kPixels <= count; i += kPixels, p += 4 * kPixels) {
         const VF pixels = hn::LoadU(d, p);
