@@ -10,10 +10,18 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "platform/imaging/BlendOp.h"
+#include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/CubeLookup.h"
+#include "platform/imaging/DetailFilters.h"
+#include "platform/imaging/DirectionalBlur.h"
+#include "platform/imaging/Image.h"
+#include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
+#include "platform/imaging/ZoomBlur.h"
 #include "platform/imaging/kernels/BlurKernels.h"
 #include "platform/imaging/kernels/CoarseGaussianKernels.h"
 #include "platform/imaging/kernels/GrainKernels.h"
@@ -350,6 +358,60 @@ TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
             plainSpread(spread, x);
         for (int x = 0; x < 40; ++x) plainSpread(spreadPlain, x);
         EXPECT_TRUE(sameBits(spread, spreadPlain)) << "spread between nodes on " << target;
+    });
+}
+
+// Whole filters rendered at each width against the one-lane build, where every kernel of a
+// pixel or more leaves its row to the per-pixel code: the kernels' cuts between vectors and
+// tails, at edges and inside, change nothing.
+TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
+    cv::Mat pixels(27, 41, CV_32FC4);
+    cv::RNG rng(5);
+    for (int y = 0; y < pixels.rows; ++y) {
+        for (int x = 0; x < pixels.cols; ++x) {
+            auto& p = pixels.at<cv::Vec4f>(y, x);
+            const float a = (x + y) % 7 == 0        ? 1.0f
+                            : (x + 2 * y) % 11 == 0 ? 0.0f
+                                                    : rng.uniform(0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) p[c] = rng.uniform(0.0f, a);
+            p[3] = a;
+        }
+    }
+    const Image in = Image::fromPixels(pixels);
+    auto cube = std::make_shared<std::vector<float>>(5 * 5 * 5 * 4);
+    for (auto& v : *cube) v = rng.uniform(-0.1f, 1.1f);
+    const std::vector<std::pair<const char*, Image>> filters = {
+        {"colour cube", in.colorCube(cube, 5)},
+        {"unsharp mask", unsharpMasked(in, 2.5, 0.7)},
+        {"luminance sharpening", sharpenedLuminance(in, 0.6, 1.5)},
+        {"highlights and shadows", highlightShadowAdjusted(in, 0.6, 0.4, 3)},
+        {"vignette", vignetted(in, ImagePoint{17.5, 9.25}, 20, 0.8, 0.5)},
+        {"vertical box", directionalBlurred(in, 4, 1.5707963267948966)},
+        {"directional blur", directionalBlurred(in, 5, 0.6)},
+        {"zoom blur", zoomBlurred(in, ImagePoint{20.5, 13}, 6)},
+        {"rotation", in.transformed(Affine{0.9, 0.3, -0.3, 0.9, 3.5, 1.25})},
+        {"scale", in.transformed(Affine{1.7, 0, 0, 1.3, 2.25, -1.5})},
+        {"move", in.transformed(Affine::translation(2.25, -1.5))},
+        {"coarse Gaussian", in.gaussianBlurred(30)},
+    };
+    const PixelRect rect{-6, -5, 53, 37};
+    const auto render = [&](const Image& image) {
+        clearRenderCaches();
+        cv::Mat out;
+        EXPECT_TRUE(renderPixels(image, rect, out));
+        return out.clone();
+    };
+    hwy::SetSupportedTargetsForTest(HWY_SCALAR);
+    std::vector<cv::Mat> plain;
+    for (const auto& f : filters) plain.push_back(render(f.second));
+    forEachTarget([&](const std::string& target) {
+        for (std::size_t k = 0; k < filters.size(); ++k) {
+            const cv::Mat out = render(filters[k].second);
+            ASSERT_EQ(out.size(), plain[k].size());
+            const std::vector<float> a(out.begin<float>(), out.end<float>());
+            const std::vector<float> b(plain[k].begin<float>(), plain[k].end<float>());
+            EXPECT_TRUE(sameBits(a, b)) << filters[k].first << " on " << target;
+        }
     });
 }
 
