@@ -377,11 +377,22 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
             p[3] = a;
         }
     }
+    // Colours far past the tables (a faint alpha under a brighter colour): the per-pixel
+    // formulas take them, and the curves' last entry.
+    pixels.at<cv::Vec4f>(3, 5) = cv::Vec4f(1e-20f, 2e-30f, 0, 1e-30f);
+    pixels.at<cv::Vec4f>(20, 30) = cv::Vec4f(0.5f, 0.9f, 3.0f, 0.3f);
     const Image in = Image::fromPixels(pixels);
+    auto curve = std::make_shared<std::vector<float>>(17 * 3);
+    for (auto& v : *curve) v = rng.uniform(0.0f, 1.0f);
     auto cube = std::make_shared<std::vector<float>>(5 * 5 * 5 * 4);
     for (auto& v : *cube) v = rng.uniform(-0.1f, 1.1f);
     const std::vector<std::pair<const char*, Image>> filters = {
         {"colour cube", in.colorCube(cube, 5)},
+        {"exposure", exposureAdjusted(in, 0.7)},
+        {"temperature", temperatureAndTint(in, 6500, 0, 5000, 10)},
+        {"colour controls", colorControls(in, 0.1, 1.2, 0.8)},
+        {"vibrance", vibranceAdjusted(in, 0.6)},
+        {"curves", colorCurves(in, curve, 17)},
         {"unsharp mask", unsharpMasked(in, 2.5, 0.7)},
         {"luminance sharpening", sharpenedLuminance(in, 0.6, 1.5)},
         {"highlights and shadows", highlightShadowAdjusted(in, 0.6, 0.4, 3)},
