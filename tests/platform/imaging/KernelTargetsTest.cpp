@@ -404,6 +404,11 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
         {"scale", in.transformed(Affine{1.7, 0, 0, 1.3, 2.25, -1.5})},
         {"move", in.transformed(Affine::translation(2.25, -1.5))},
         {"coarse Gaussian", in.gaussianBlurred(30)},
+        {"smooth reduction",
+         in.transformed(Affine{0.45, 0, 0, 0.6, 1.5, 2}, Sampling::highQuality)},
+        {"radial gradient",
+         Image::radialGradient(ImagePoint{12.5, 7}, 3, 19, Color4{1, 0.5f, 0.2f, 1},
+                               Color4{0, 0.3f, 0.9f, 0.4f})},
     };
     const PixelRect rect{-6, -5, 53, 37};
     const auto render = [&](const Image& image) {
