@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <span>
 #include <stdexcept>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/CompactJson.h"
+#include "model/JsonEscape.h"
 
 namespace pelmora {
 namespace {
@@ -32,13 +33,28 @@ std::string writtenInSteps(const Json& object, std::span<const JsonMember> membe
     return std::string(text.written());
 }
 
+// Every test runs twice: through the widest escaping this processor has, and through the plain
+// one forced, so each is held to the library's own writer whatever the processor.
+class CompactJson : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { json_escape::forcePlainEscaping(GetParam()); }
+    void TearDown() override { json_escape::forcePlainEscaping(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Escaping, CompactJson, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Plain" : "Widest"; });
+
 // Every value must come out exactly as the library's own compact writer puts it.
-TEST(CompactJson, WritesWhatDumpWrites) {
+TEST_P(CompactJson, WritesWhatDumpWrites) {
     std::string everyControl;
     for (int c = 0; c < 0x20; ++c) everyControl += static_cast<char>(c);
     const std::string longPlain(70, 'a');
     std::string denseEscapes;
-    for (int i = 0; i < 12; ++i) denseEscapes += "ab\"c\\\n\x01" "de\tfgh\x1f" "ij\rk\bl\fm";
+    for (int i = 0; i < 12; ++i)
+        denseEscapes +=
+            "ab\"c\\\n\x01"
+            "de\tfgh\x1f"
+            "ij\rk\bl\fm";
     const Json cases[] = {
         nullptr,
         true,
@@ -68,7 +84,7 @@ TEST(CompactJson, WritesWhatDumpWrites) {
 
 // Text is escaped in blocks of up to 64 bytes: every kind of byte at every place in a block
 // and at every distance from the end of the text.
-TEST(CompactJson, WritesEveryByteWhereverItFalls) {
+TEST_P(CompactJson, WritesEveryByteWhereverItFalls) {
     std::vector<std::string> pieces = {
         "\"", "\\", "/", "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8e\xac", "\xef\xbf\xbf"};
     for (int c = 0; c < 0x20; ++c) pieces.emplace_back(1, static_cast<char>(c));
@@ -107,7 +123,7 @@ TEST(CompactJson, WritesEveryByteWhereverItFalls) {
 // Lengths are counted in byte-sized lanes emptied now and then: long runs of the costliest
 // escapes (five bytes added each), plain or broken by multi-byte characters, at lengths
 // around where the lanes are emptied.
-TEST(CompactJson, MeasuresLongRunsOfEscapes) {
+TEST_P(CompactJson, MeasuresLongRunsOfEscapes) {
     const std::string runs[] = {std::string(1, '\x01'), "\x1f\"", "\n\x02\\\x03"};
     for (const std::string& run : runs) {
         for (std::size_t length : {3199, 3200, 3201, 6400, 40'000, 40'063}) {
@@ -124,7 +140,7 @@ TEST(CompactJson, MeasuresLongRunsOfEscapes) {
     }
 }
 
-TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
+TEST_P(CompactJson, InvalidTextFailsAsDumpDoes) {
     const std::string invalid[] = {
         "\xff",
         "\xc0\xaf",                         // never a lead byte; overlong slash
@@ -149,7 +165,7 @@ TEST(CompactJson, InvalidTextFailsAsDumpDoes) {
 }
 
 // Setting members while writing gives what assigning them first and writing gives.
-TEST(CompactJson, SetsMembersWhileWriting) {
+TEST_P(CompactJson, SetsMembersWhileWriting) {
     const Json model = "m\"1";
     const Json fallbacks = "default";
     const Json nested = {{"z", {1, 2}}, {"a", nullptr}};
@@ -188,7 +204,7 @@ TEST(CompactJson, SetsMembersWhileWriting) {
 // Written on demand in pieces of any size, the text is the one written at once: members set
 // on the top object, long text with escapes and multi-byte characters across the pieces,
 // every kind of value.
-TEST(CompactJson, WritesTheSameTextOnDemand) {
+TEST_P(CompactJson, WritesTheSameTextOnDemand) {
     const Json model = "m\"1";
     const Json fallbacks = "default";
     std::string line = "Clip 12 at 00:01:04, \"the trick\"\n\tcaf\xc3\xa9 \xe2\x82\xac \x01 ";
@@ -202,8 +218,13 @@ TEST(CompactJson, WritesTheSameTextOnDemand) {
         Json::object(),
         Json{{"model", "old"}},
         Json{{"max_tokens", 16000}, {"messages", messages}, {"system", "You edit."}},
-        Json{{"a", -1.5e300}, {"b", true}, {"c", nullptr}, {"d", Json::object()},
-             {"e", Json::array()}, {"f", {{{"g", {1, 2, {3}}}}}}, {longText, longText},
+        Json{{"a", -1.5e300},
+             {"b", true},
+             {"c", nullptr},
+             {"d", Json::object()},
+             {"e", Json::array()},
+             {"f", {{{"g", {1, 2, {3}}}}}},
+             {longText, longText},
              {"u", 18446744073709551615ull}},
     };
     const std::vector<std::vector<JsonMember>> memberSets = {

@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include <emmintrin.h>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
+#include "platform/imaging/kernels/WarpKernels.h"
 
 namespace pelmora {
 namespace {
@@ -24,7 +23,8 @@ constexpr int kRoundDelta = (1 << kAbBits) / kInterSize / 2;
 
 // cvRound: to nearest, halves to even; out of range or not a number gives INT_MIN.
 inline int roundToInt(double v) {
-    return _mm_cvtsd_si32(_mm_set_sd(v));
+    if (!(v >= -2147483648.5 && v < 2147483647.5)) return INT_MIN;
+    return int(std::nearbyint(v));
 }
 
 inline int clampToShort(int v) {
@@ -66,18 +66,19 @@ const WeightTable& weights() {
 // One pixel whose four taps all lie inside: ((s00 w0 + s01 w1) + s10 w2) + s11 w3 per channel,
 // the weights spread over the channels.
 inline void insidePixel(const float* s, std::size_t step, const float (*w)[4], float* d) {
-    const __m128 a = _mm_mul_ps(_mm_loadu_ps(s), _mm_load_ps(w[0]));
-    const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + 4), _mm_load_ps(w[1]));
-    const __m128 c = _mm_mul_ps(_mm_loadu_ps(s + step), _mm_load_ps(w[2]));
-    const __m128 e = _mm_mul_ps(_mm_loadu_ps(s + step + 4), _mm_load_ps(w[3]));
-    _mm_storeu_ps(d, _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), e));
+    const float* t = s + step;
+    for (int k = 0; k < 4; ++k) {
+        const float a = s[k] * w[0][k], b = s[4 + k] * w[1][k];
+        const float c = t[k] * w[2][k], e = t[4 + k] * w[3][k];
+        d[k] = ((a + b) + c) + e;
+    }
 }
 
 // One pixel at or beyond the source's edge: taps outside read as 0, and a sample wholly
 // outside is 0.
 inline void edgePixel(const cv::Mat& src, int sx, int sy, const float* w, float* d) {
     if (sx >= src.cols || sx + 1 < 0 || sy >= src.rows || sy + 1 < 0) {
-        _mm_storeu_ps(d, _mm_setzero_ps());
+        std::fill(d, d + 4, 0.0f);
         return;
     }
     const bool x0 = sx >= 0, x1 = sx + 1 < src.cols, y0 = sy >= 0, y1 = sy + 1 < src.rows;
@@ -100,196 +101,54 @@ inline Tap tapAt(int x, int y) {
             (fy & (kInterSize - 1)) * kInterSize + (fx & (kInterSize - 1))};
 }
 
-// A row's taps from its start and the columns' offsets, in a loop the compiler runs on
-// vectors (integer steps: the same taps however wide).
-inline void rowTaps(int x0, int y0, const int* adelta, const int* bdelta, int cols, Tap* taps) {
-    for (int x = 0; x < cols; ++x) {
+// A row's taps from its start and the columns' offsets (integer steps: the same taps however
+// wide the vectors).
+void rowTaps(int x0, int y0, const int* adelta, const int* bdelta, int cols, Tap* taps) {
+    for (int x = int(kernels::rowTaps(x0, y0, adelta, bdelta, std::size_t(cols), taps)); x < cols;
+         ++x) {
         taps[x] = tapAt(wrappingAdd(x0, adelta[x]), wrappingAdd(y0, bdelta[x]));
     }
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx512f"))) void rowTapsAvx512(int x0, int y0, const int* adelta,
-                                                      const int* bdelta, int cols, Tap* taps) {
-    rowTaps(x0, y0, adelta, bdelta, cols, taps);
-}
-
-bool hasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
-#endif
 
 // Columns [first, end) of a row whose taps all lie inside, every column's tap from `columns`
 // (its fraction's column part) and the row's weights from `spread`. The arguments are kept in
 // registers: a vector store may alias anything in memory.
 void insideRun(const float* s, std::size_t step, const Tap* columns, const float (*spread)[4][4],
                int first, int end, float* d) {
-    for (int x = first; x < end; ++x) {
+    for (int x = kernels::insideColumns(s, step, columns, spread, first, end, d); x < end; ++x) {
         insidePixel(s + 4 * columns[x].sx, step, spread[columns[x].fraction & (kInterSize - 1)],
                     d + 4 * x);
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// Two pixels whose taps all lie inside, each pixel's two columns of a row in one register:
-// insidePixel's very products and sums. AVX without FMA, so no product is fused into a sum.
-__attribute__((target("avx"))) inline void insidePair(const float* s0, const float* s1,
-                                                      std::size_t step, const float (*w0)[4],
-                                                      const float (*w1)[4], float* d) {
-    const __m256 p0 = _mm256_mul_ps(_mm256_loadu_ps(s0), _mm256_loadu_ps(w0[0]));
-    const __m256 q0 = _mm256_mul_ps(_mm256_loadu_ps(s0 + step), _mm256_loadu_ps(w0[2]));
-    const __m256 p1 = _mm256_mul_ps(_mm256_loadu_ps(s1), _mm256_loadu_ps(w1[0]));
-    const __m256 q1 = _mm256_mul_ps(_mm256_loadu_ps(s1 + step), _mm256_loadu_ps(w1[2]));
-    const __m256 a = _mm256_permute2f128_ps(p0, p1, 0x20), b = _mm256_permute2f128_ps(p0, p1, 0x31);
-    const __m256 c = _mm256_permute2f128_ps(q0, q1, 0x20), e = _mm256_permute2f128_ps(q0, q1, 0x31);
-    _mm256_storeu_ps(d, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), e));
-}
-
-__attribute__((target("avx"))) void insideRunAvx(const float* s, std::size_t step,
-                                                 const Tap* columns, const float (*spread)[4][4],
-                                                 int first, int end, float* d) {
-    int x = first;
-    for (; x + 2 <= end; x += 2) {
-        insidePair(s + 4 * columns[x].sx, s + 4 * columns[x + 1].sx, step,
-                   spread[columns[x].fraction & (kInterSize - 1)],
-                   spread[columns[x + 1].fraction & (kInterSize - 1)], d + 4 * x);
-    }
-    if (x < end) insideRun(s, step, columns, spread, x, end, d);
-}
-
-__attribute__((target("avx"))) void tappedRowAvx(const cv::Mat& src, const Tap* taps, int count,
-                                                 const WeightTable& table, float* d) {
-    const float* base = src.ptr<float>(0);
-    const std::size_t step = src.step1();
-    const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
-    const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
-    auto inside = [&](const Tap& t) { return unsigned(t.sx) < width1 && unsigned(t.sy) < height1; };
-    auto at = [&](const Tap& t) { return base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx); };
-    int x = 0;
-    while (x < count) {
-        const Tap t = taps[x];
-        if (x + 1 < count && inside(t) && inside(taps[x + 1])) {
-            const Tap u = taps[x + 1];
-            insidePair(at(t), at(u), step, table.spread[t.fraction], table.spread[u.fraction],
-                       d + 4 * x);
-            x += 2;
-            continue;
-        }
-        if (inside(t)) {
-            insidePixel(at(t), step, table.spread[t.fraction], d + 4 * x);
-        } else {
-            edgePixel(src, t.sx, t.sy, table.w[t.fraction], d + 4 * x);
-        }
-        ++x;
-    }
-}
-
-bool hasAvx() {
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
-}
-#endif
-
 // A row of `count` pixels from their taps, anywhere in or around the source.
+// Runs of pixels whose taps lie inside go a vector at a time; the pixel that stops a run (a
+// tap outside, or the row's tail) goes alone.
 void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable& table, float* d) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx()) return tappedRowAvx(src, taps, count, table, d);
-#endif
     const float* base = src.ptr<float>(0);
     const std::size_t step = src.step1();
     const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
     const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
-    for (int x = 0; x < count; ++x, d += 4) {
+    for (int x = 0; x < count; ++x) {
+        x += int(kernels::insideTaps(base, step, width1, height1, taps + x, std::size_t(count - x),
+                                     table.spread, d + 4 * x));
+        if (x >= count) break;
         const Tap t = taps[x];
         if (unsigned(t.sx) < width1 && unsigned(t.sy) < height1) {
             insidePixel(base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx), step,
-                        table.spread[t.fraction], d);
+                        table.spread[t.fraction], d + 4 * x);
         } else {
-            edgePixel(src, t.sx, t.sy, table.w[t.fraction], d);
+            edgePixel(src, t.sx, t.sy, table.w[t.fraction], d + 4 * x);
         }
     }
 }
 
-// Columns [first, end) of a row that read consecutive source columns at one fraction (a
-// move): the same sums as insidePixel with the weights held in registers.
-void movedRunSse(const float* s, std::size_t step, const float (*w)[4], std::size_t floats,
-                 float* d) {
-    const __m128 w0 = _mm_load_ps(w[0]), w1 = _mm_load_ps(w[1]);
-    const __m128 w2 = _mm_load_ps(w[2]), w3 = _mm_load_ps(w[3]);
-    const float* t = s + step;
-    for (std::size_t k = 0; k < floats; k += 4) {
-        const __m128 a = _mm_mul_ps(_mm_loadu_ps(s + k), w0);
-        const __m128 b = _mm_mul_ps(_mm_loadu_ps(s + k + 4), w1);
-        const __m128 c = _mm_mul_ps(_mm_loadu_ps(t + k), w2);
-        const __m128 e = _mm_mul_ps(_mm_loadu_ps(t + k + 4), w3);
-        _mm_storeu_ps(d + k, _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), e));
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same with two pixels per register. AVX without FMA: no multiply and add is fused, so
-// every sum rounds as OpenCV's does.
-__attribute__((target("avx"))) void movedRunAvx(const float* s, std::size_t step,
-                                                const float (*w)[4], std::size_t floats,
-                                                float* d) {
-    const __m256 w0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[0]));
-    const __m256 w1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[1]));
-    const __m256 w2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[2]));
-    const __m256 w3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w[3]));
-    const float* t = s + step;
-    std::size_t k = 0;
-    for (; k + 8 <= floats; k += 8) {
-        const __m256 a = _mm256_mul_ps(_mm256_loadu_ps(s + k), w0);
-        const __m256 b = _mm256_mul_ps(_mm256_loadu_ps(s + k + 4), w1);
-        const __m256 c = _mm256_mul_ps(_mm256_loadu_ps(t + k), w2);
-        const __m256 e = _mm256_mul_ps(_mm256_loadu_ps(t + k + 4), w3);
-        _mm256_storeu_ps(d + k, _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(a, b), c), e));
-    }
-    if (k < floats) movedRunSse(s + k, step, w, floats - k, d + k);
-}
-#endif
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-// The same with four pixels per register. With AVX-512 the compiler may fuse a product and a
-// sum written apart, so each is spelled with its rounding given, which it leaves apart.
-__attribute__((target("avx512f"))) void movedRunAvx512(const float* s, std::size_t step,
-                                                       const float (*w)[4], std::size_t floats,
-                                                       float* d) {
-    constexpr int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
-    const __m512 w0 = _mm512_broadcast_f32x4(_mm_load_ps(w[0]));
-    const __m512 w1 = _mm512_broadcast_f32x4(_mm_load_ps(w[1]));
-    const __m512 w2 = _mm512_broadcast_f32x4(_mm_load_ps(w[2]));
-    const __m512 w3 = _mm512_broadcast_f32x4(_mm_load_ps(w[3]));
-    const float* t = s + step;
-    std::size_t k = 0;
-    for (; k + 16 <= floats; k += 16) {
-        const __m512 a = _mm512_mul_round_ps(_mm512_loadu_ps(s + k), w0, nearest);
-        const __m512 b = _mm512_mul_round_ps(_mm512_loadu_ps(s + k + 4), w1, nearest);
-        const __m512 c = _mm512_mul_round_ps(_mm512_loadu_ps(t + k), w2, nearest);
-        const __m512 e = _mm512_mul_round_ps(_mm512_loadu_ps(t + k + 4), w3, nearest);
-        _mm512_storeu_ps(
-            d + k,
-            _mm512_add_round_ps(_mm512_add_round_ps(_mm512_add_round_ps(a, b, nearest), c, nearest),
-                                e, nearest));
-    }
-    if (k < floats) movedRunAvx(s + k, step, w, floats - k, d + k);
-}
-#pragma GCC diagnostic pop
-#endif
-
+// Columns of a row that read consecutive source columns at one fraction (a move): the same
+// sums as insidePixel with the weights held in registers.
 void movedRun(const float* s, std::size_t step, const float (*w)[4], int count, float* d) {
     const std::size_t floats = 4 * std::size_t(count);
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx512 = __builtin_cpu_supports("avx512f");
-    if (avx512) return movedRunAvx512(s, step, w, floats, d);
-    static const bool avx = __builtin_cpu_supports("avx");
-    if (avx) return movedRunAvx(s, step, w, floats, d);
-#endif
-    movedRunSse(s, step, w, floats, d);
+    for (std::size_t k = kernels::movedRow(s, step, w, floats, d); k < floats; k += 4)
+        insidePixel(s + k, step, w, d + k);
 }
 
 template <class Fn>
@@ -386,7 +245,7 @@ int AffineWarpRows::rowStart(int y, int k) const {
 void AffineWarpRows::row(int y, float* d) const {
     const WeightTable& table = weights();
     if (!axisAligned_) {
-        // The row's taps first, in a loop the compiler runs on vectors, then its pixels.
+        // The row's taps first, a vector at a time, then its pixels.
         // Nothing here waits on the pool, so this thread's table serves this row alone.
         thread_local std::vector<Tap> kept;
         kept.resize(std::size_t(cols_));
@@ -394,15 +253,7 @@ void AffineWarpRows::row(int y, float* d) const {
         const int* adelta = deltas_.data();
         const int* bdelta = adelta + cols_;
         const int x0 = rowStart(y, 0), y0 = rowStart(y, 1);
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (hasAvx512()) {
-            rowTapsAvx512(x0, y0, adelta, bdelta, cols_, taps);
-        } else {
-            rowTaps(x0, y0, adelta, bdelta, cols_, taps);
-        }
-#else
         rowTaps(x0, y0, adelta, bdelta, cols_, taps);
-#endif
         tappedRow(src_, taps, cols_, table, d);
         return;
     }
@@ -488,15 +339,7 @@ void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const
                  table.spread[fy + (columns[first].fraction & (kInterSize - 1))], end - first,
                  d + 4 * first);
     } else {
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (hasAvx()) {
-            insideRunAvx(s, step, columns, table.spread + fy, first, end, d);
-        } else {
-            insideRun(s, step, columns, table.spread + fy, first, end, d);
-        }
-#else
         insideRun(s, step, columns, table.spread + fy, first, end, d);
-#endif
     }
     for (int x = end; x < cols_; ++x) {
         edgePixel(src, columns[x].sx, sy, table.w[fy + (columns[x].fraction & (kInterSize - 1))],

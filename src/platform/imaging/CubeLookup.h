@@ -1,6 +1,7 @@
 #pragma once
-// The trilinear colour-cube lookup of Image::colorCube over a row of pixels: vectorized with
-// AVX2 where the processor has it, with a plain path that gives the very same numbers.
+// The trilinear colour-cube lookup of Image::colorCube over a row of pixels: vectorized at
+// every width the processor has (kernels/CubeKernels), with a plain path that gives the very
+// same numbers.
 
 #include <cstddef>
 

@@ -5,103 +5,24 @@
 #include <vector>
 
 #include "platform/imaging/ImageNode.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PELMORA_BOX_AVX 1
-#endif
+#include "platform/imaging/kernels/BlurKernels.h"
 
 namespace pelmora {
 namespace {
 
 // The vertical box's three steps over a block's running sums: a row in, a row out, the means
-// written. Adding -p is subtracting p, so these are the plain loops' very operations.
+// written. Adding -p is subtracting p, so these are the plain loops' very operations; the
+// vector kernels do whole vectors, the loops the rest.
 void addFloats(double* sum, const float* p, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) sum[k] += p[k];
+    for (std::size_t k = kernels::addFloatsToSums(sum, p, count); k < count; ++k) sum[k] += p[k];
 }
 void subtractFloats(double* sum, const float* p, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) sum[k] -= p[k];
+    for (std::size_t k = kernels::subtractFloatsFromSums(sum, p, count); k < count; ++k)
+        sum[k] -= p[k];
 }
 void storeMeans(const double* sum, double w, float* o, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) o[k] = float(sum[k] * w);
-}
-
-#if defined(PELMORA_BOX_AVX)
-// The same four doubles at a time (count a multiple of 4). AVX alone, without FMA.
-__attribute__((target("avx"))) void addFloatsAvx(double* sum, const float* p, std::size_t count) {
-    for (std::size_t k = 0; k < count; k += 4) {
-        _mm256_storeu_pd(
-            sum + k, _mm256_add_pd(_mm256_loadu_pd(sum + k), _mm256_cvtps_pd(_mm_loadu_ps(p + k))));
-    }
-}
-__attribute__((target("avx"))) void subtractFloatsAvx(double* sum, const float* p,
-                                                      std::size_t count) {
-    for (std::size_t k = 0; k < count; k += 4) {
-        _mm256_storeu_pd(
-            sum + k, _mm256_sub_pd(_mm256_loadu_pd(sum + k), _mm256_cvtps_pd(_mm_loadu_ps(p + k))));
-    }
-}
-__attribute__((target("avx"))) void storeMeansAvx(const double* sum, double w, float* o,
-                                                  std::size_t count) {
-    const __m256d vw = _mm256_set1_pd(w);
-    for (std::size_t k = 0; k < count; k += 4) {
-        _mm_storeu_ps(o + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_loadu_pd(sum + k), vw)));
-    }
-}
-
-// GCC 12's AVX-512 intrinsics leave the unused merge operand "uninitialised" on purpose.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-// Eight doubles at a time where the processor has AVX-512; a last group of four goes the AVX
-// way. The same operations on every lane.
-__attribute__((target("avx512f"))) void addFloatsAvx512(double* sum, const float* p,
-                                                        std::size_t count) {
-    std::size_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-        _mm512_storeu_pd(sum + k, _mm512_add_pd(_mm512_loadu_pd(sum + k),
-                                                _mm512_cvtps_pd(_mm256_loadu_ps(p + k))));
-    }
-    if (k < count) addFloatsAvx(sum + k, p + k, count - k);
-}
-__attribute__((target("avx512f"))) void subtractFloatsAvx512(double* sum, const float* p,
-                                                             std::size_t count) {
-    std::size_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-        _mm512_storeu_pd(sum + k, _mm512_sub_pd(_mm512_loadu_pd(sum + k),
-                                                _mm512_cvtps_pd(_mm256_loadu_ps(p + k))));
-    }
-    if (k < count) subtractFloatsAvx(sum + k, p + k, count - k);
-}
-__attribute__((target("avx512f"))) void storeMeansAvx512(const double* sum, double w, float* o,
-                                                         std::size_t count) {
-    const __m512d vw = _mm512_set1_pd(w);
-    std::size_t k = 0;
-    for (; k + 8 <= count; k += 8) {
-        _mm256_storeu_ps(o + k, _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_loadu_pd(sum + k), vw)));
-    }
-    if (k < count) storeMeansAvx(sum + k, w, o + k, count - k);
-}
-#pragma GCC diagnostic pop
-#endif
-
-struct BoxSteps {
-    void (*add)(double*, const float*, std::size_t) = addFloats;
-    void (*subtract)(double*, const float*, std::size_t) = subtractFloats;
-    void (*store)(const double*, double, float*, std::size_t) = storeMeans;
-};
-
-const BoxSteps& boxSteps() {
-    static const BoxSteps steps = [] {
-        BoxSteps s;
-#if defined(PELMORA_BOX_AVX)
-        if (__builtin_cpu_supports("avx")) s = {addFloatsAvx, subtractFloatsAvx, storeMeansAvx};
-        if (__builtin_cpu_supports("avx512f"))
-            s = {addFloatsAvx512, subtractFloatsAvx512, storeMeansAvx512};
-#endif
-        return s;
-    }();
-    return steps;
+    for (std::size_t k = kernels::storeScaledSums(sum, w, o, count); k < count; ++k)
+        o[k] = float(sum[k] * w);
 }
 
 // One sample of the line: a whole-pixel shift and the bilinear fractions, the same for every
@@ -265,7 +186,6 @@ private:
         const std::int64_t blocks = (x1 - x0 + kBlock - 1) / kBlock;
         const std::int64_t top = out.rect.maxY() - 1;
         const int rows = out.pixels.rows;
-        const BoxSteps& steps = boxSteps();
         cv::parallel_for_(cv::Range(0, int(blocks)), [&](const cv::Range& range) {
             double sum[4 * kBlock];
             for (int block = range.start; block < range.end; ++block) {
@@ -278,13 +198,13 @@ private:
                     return src.row(y) + 4 * (b0 - src.rect.x);
                 };
                 for (std::int64_t y = top - r; y <= top + r; ++y) {
-                    if (const float* p = in(y)) steps.add(sum, p, count);
+                    if (const float* p = in(y)) addFloats(sum, p, count);
                 }
                 for (int row = 0; row < rows; ++row) {
                     const std::int64_t y = top - row;
-                    steps.store(sum, w, out.pixels.ptr<float>(row) + 4 * (b0 - out.rect.x), count);
-                    if (const float* p = in(y - r - 1)) steps.add(sum, p, count);
-                    if (const float* p = in(y + r)) steps.subtract(sum, p, count);
+                    storeMeans(sum, w, out.pixels.ptr<float>(row) + 4 * (b0 - out.rect.x), count);
+                    if (const float* p = in(y - r - 1)) addFloats(sum, p, count);
+                    if (const float* p = in(y + r)) subtractFloats(sum, p, count);
                 }
             }
         });

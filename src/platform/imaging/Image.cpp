@@ -22,6 +22,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/imaging/kernels/GradientKernels.h"
+
 namespace pelmora {
 namespace {
 
@@ -1046,50 +1048,6 @@ float lerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define PELMORA_GRADIENT_AVX2 1
-// The radial gradient's pixels four at a time, their distances in one register: AVX2 without
-// FMA, the per-pixel products, sums, root, quotient and clamp in the same order. Returns how
-// many pixels it did.
-__attribute__((target("avx2"))) std::size_t radialRowAvx2(std::int64_t x, double py, double cx,
-                                                          double r0, double r1, const Pixel4& a,
-                                                          const Pixel4& b, std::size_t n,
-                                                          float* o) {
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1);
-    const __m256d pySquared = _mm256_set1_pd(py * py);
-    const __m128 va = _mm_loadu_ps(a.data());
-    const __m128 span = _mm_sub_ps(_mm_loadu_ps(b.data()), va);
-    alignas(16) float ts[4];
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4, o += 16) {
-        const __m256d column = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_setr_epi32(0, 1, 2, 3)),
-                                             _mm256_set1_pd(double(x + std::int64_t(i))));
-        const __m256d px =
-            _mm256_sub_pd(_mm256_add_pd(column, _mm256_set1_pd(0.5)), _mm256_set1_pd(cx));
-        const __m256d d = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(px, px), pySquared));
-        __m256d t;
-        if (r1 != r0) {
-            t = _mm256_div_pd(_mm256_sub_pd(d, _mm256_set1_pd(r0)), _mm256_set1_pd(r1 - r0));
-        } else {
-            t = _mm256_blendv_pd(one, zero, _mm256_cmp_pd(d, _mm256_set1_pd(r0), _CMP_LT_OQ));
-        }
-        // std::clamp(t, 0, 1): below 0 gives 0, above 1 gives 1, anything else (a NaN too) t.
-        t = _mm256_blendv_pd(t, zero, _mm256_cmp_pd(t, zero, _CMP_LT_OQ));
-        t = _mm256_blendv_pd(t, one, _mm256_cmp_pd(one, t, _CMP_LT_OQ));
-        _mm_store_ps(ts, _mm256_cvtpd_ps(t));
-        for (int k = 0; k < 4; ++k) {
-            _mm_storeu_ps(o + 4 * k, _mm_add_ps(va, _mm_mul_ps(span, _mm_set1_ps(ts[k]))));
-        }
-    }
-    return i;
-}
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
 }  // namespace
 
 // --- Image -----------------------------------------------------------------------------------
@@ -1159,24 +1117,18 @@ Image Image::radialGradient(ImagePoint centre, double r0, double r1, const Color
         return {};
     }
     const Pixel4 a = premultiplied(c0), b = premultiplied(c1);
-    return generated(ImageRect::infinite(),
-                     [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
-                         const double py = double(y) + 0.5 - centre.y;
-                         std::size_t i = 0;
-#if defined(PELMORA_GRADIENT_AVX2)
-                         if (hasAvx2()) {
-                             i = radialRowAvx2(x, py, centre.x, r0, r1, a, b, n, o);
-                             o += 4 * i;
-                         }
-#endif
-                         for (; i < n; ++i, o += 4) {
-                             const double px = double(x + std::int64_t(i)) + 0.5 - centre.x;
-                             const double d = std::sqrt(px * px + py * py);
-                             double t = r1 != r0 ? (d - r0) / (r1 - r0) : (d < r0 ? 0 : 1);
-                             t = std::clamp(t, 0.0, 1.0);
-                             for (int k = 0; k < 4; ++k) o[k] = lerp(a[k], b[k], float(t));
-                         }
-                     });
+    return generated(
+        ImageRect::infinite(), [=](std::int64_t x, std::int64_t y, std::size_t n, float* o) {
+            const double py = double(y) + 0.5 - centre.y;
+            std::size_t i = kernels::radialRow(x, py, centre.x, r0, r1, a.data(), b.data(), n, o);
+            for (o += 4 * i; i < n; ++i, o += 4) {
+                const double px = double(x + std::int64_t(i)) + 0.5 - centre.x;
+                const double d = std::sqrt(px * px + py * py);
+                double t = r1 != r0 ? (d - r0) / (r1 - r0) : (d < r0 ? 0 : 1);
+                t = std::clamp(t, 0.0, 1.0);
+                for (int k = 0; k < 4; ++k) o[k] = lerp(a[k], b[k], float(t));
+            }
+        });
 }
 
 Image Image::roundedRectangle(const ImageRect& rect, double radius, const Color4& color) {

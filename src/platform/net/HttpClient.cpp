@@ -261,17 +261,6 @@ HttpResult resultOf(CURLcode code, Transfer& t) {
     return std::move(t.response);
 }
 
-__attribute__((target("avx"))) void clearUpperVectorState() {
-    __builtin_ia32_vzeroupper();
-}
-
-// libcurl's work (through the C library and the kernel) can leave the upper halves of the
-// vector registers dirty; every plain SSE instruction this thread runs afterwards then pays
-// for a merge, which made the JSON writer four times slower on the asking thread.
-void afterCurl() {
-    if (__builtin_cpu_supports("avx")) clearUpperVectorState();
-}
-
 HttpResult cancelledResult() {
     return HttpResult::fail(
         HttpTransportError(HttpTransportError::Kind::cancelled, "The request was cancelled"));
@@ -356,7 +345,6 @@ public:
         int running = 0;
         curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
         if (t.request.bodySource) pushBody(t);
-        afterCurl();
         drainDone();
         if (!done_.empty() && !deliveryPosted_) {
             deliveryPosted_ = true;
@@ -486,7 +474,6 @@ private:
     void act(curl_socket_t socket, int events) {
         int running = 0;
         curl_multi_socket_action(multi_, socket, events, &running);
-        afterCurl();
         collectDone();
     }
 
@@ -701,7 +688,6 @@ HttpResult HttpClient::perform(HttpRequest request) {
     t.easy = curl_easy_init();
     configure(t);
     const CURLcode code = curl_easy_perform(t.easy);
-    afterCurl();
     if (t.request.bodySource) t.request.bodySource->detach();
     HttpResult result = resultOf(code, t);
     curl_slist_free_all(t.headerList);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cmath>
 #include <cstdint>
@@ -62,7 +63,8 @@ int differingRows(const cv::Mat& a, const cv::Mat& b) {
 }
 
 // Every sample bit for bit what OpenCV's bilinear warp with a clear border gives: inside, at
-// and beyond the edges, with and without rotation, for sizes that share out unevenly.
+// and beyond the edges, with and without rotation, for sizes that share out unevenly, at
+// every vector width this build compiled and this processor runs.
 TEST(AffineWarpTest, MatchesOpenCVsBilinearWarpBitForBit) {
     const double third = 1.0 / 3;
     const std::vector<Case> cases = {
@@ -83,27 +85,33 @@ TEST(AffineWarpTest, MatchesOpenCVsBilinearWarpBitForBit) {
         {"one column turned", {1, 7}, {6, 9}, about(1, 0.3, 0, 3, 3, 4)},
         {"wide and large", {640, 360}, {700, 400}, about(1.1, 0.05, 320, 180, 350, 200)},
     };
-    int seed = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const cv::Mat src = noise(c.src.width, c.src.height, seed++);
-        // A view into a larger picture, as the renderer's tiles are.
-        cv::Mat parent = noise(c.src.width + 6, c.src.height + 4, seed++);
-        src.copyTo(parent(cv::Rect(3, 2, c.src.width, c.src.height)));
-        const cv::Mat view = parent(cv::Rect(3, 2, c.src.width, c.src.height));
-        cv::Mat expected(c.dst, CV_32FC4);
-        cv::warpAffine(view, expected, cv::Mat(c.map), c.dst,
-                       cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(0));
-        cv::Mat actual(c.dst, CV_32FC4, cv::Scalar::all(42));
-        warpAffineLinear(view, actual, c.map);
-        ASSERT_EQ(actual.size(), c.dst);
-        int differing = 0;
-        for (int row = 0; row < c.dst.height; ++row) {
-            differing += std::memcmp(expected.ptr(row), actual.ptr(row), expected.cols * 16) != 0;
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        int seed = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const cv::Mat src = noise(c.src.width, c.src.height, seed++);
+            // A view into a larger picture, as the renderer's tiles are.
+            cv::Mat parent = noise(c.src.width + 6, c.src.height + 4, seed++);
+            src.copyTo(parent(cv::Rect(3, 2, c.src.width, c.src.height)));
+            const cv::Mat view = parent(cv::Rect(3, 2, c.src.width, c.src.height));
+            cv::Mat expected(c.dst, CV_32FC4);
+            cv::warpAffine(view, expected, cv::Mat(c.map), c.dst,
+                           cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                           cv::Scalar::all(0));
+            cv::Mat actual(c.dst, CV_32FC4, cv::Scalar::all(42));
+            warpAffineLinear(view, actual, c.map);
+            ASSERT_EQ(actual.size(), c.dst);
+            int differing = 0;
+            for (int row = 0; row < c.dst.height; ++row) {
+                differing +=
+                    std::memcmp(expected.ptr(row), actual.ptr(row), expected.cols * 16) != 0;
+            }
+            EXPECT_EQ(differing, 0);
         }
-        EXPECT_EQ(differing, 0);
     }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 // A warp reading a bitmap's bytes in place gives what it gives from the bytes turned into

@@ -10,9 +10,20 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "platform/imaging/BlendOp.h"
+#include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/CubeLookup.h"
+#include "platform/imaging/DetailFilters.h"
+#include "platform/imaging/DirectionalBlur.h"
+#include "platform/imaging/Image.h"
+#include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
+#include "platform/imaging/ZoomBlur.h"
+#include "platform/imaging/kernels/BlurKernels.h"
+#include "platform/imaging/kernels/CoarseGaussianKernels.h"
 #include "platform/imaging/kernels/GrainKernels.h"
 
 namespace pelmora {
@@ -74,10 +85,8 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
     return true;
 }
 
-const float kColumns[4][4] = {{0.9f, 0.1f, 0.05f, 0},
-                              {0.2f, 0.7f, 0.1f, 0},
-                              {0.05f, 0.3f, 1.1f, 0},
-                              {0, 0, 0.1f, 0.8f}};
+const float kColumns[4][4] = {
+    {0.9f, 0.1f, 0.05f, 0}, {0.2f, 0.7f, 0.1f, 0}, {0.05f, 0.3f, 1.1f, 0}, {0, 0, 0.1f, 0.8f}};
 const float kBias[4] = {0.01f, -0.02f, 0.03f, 0.1f};
 
 // One kernel run against the per-pixel code: `vector` and `plain` each fill their output.
@@ -129,15 +138,13 @@ std::vector<FloatCase> floatCases() {
          fromIn([colour](const float* i, float* o) {
              scalar::mixFloatsTowards(i, colour, o, 4 * kPixels, 0.61f);
          })},
-        {"source over", fromIn([other](const float* i, float* o) {
-             sourceOverRow(i, other.data(), o, kPixels);
-         }),
+        {"source over",
+         fromIn([other](const float* i, float* o) { sourceOverRow(i, other.data(), o, kPixels); }),
          fromIn([other](const float* i, float* o) {
              scalar::sourceOverRow(i, other.data(), o, kPixels);
          })},
-        {"source over colour", fromIn([colour](const float* i, float* o) {
-             sourceOverColor(i, colour, o, kPixels);
-         }),
+        {"source over colour",
+         fromIn([colour](const float* i, float* o) { sourceOverColor(i, colour, o, kPixels); }),
          fromIn([colour](const float* i, float* o) {
              scalar::sourceOverColor(i, colour, o, kPixels);
          })},
@@ -179,7 +186,8 @@ TEST_F(KernelTargets, ByteRowsMatchThePerPixelCodeAtEveryWidth) {
             std::vector<float> f(4 * kPixels), fPlain(4 * kPixels);
             bytesToFloats(a.data(), f.data(), kPixels, swap);
             scalar::bytesToFloats(a.data(), fPlain.data(), kPixels, swap);
-            EXPECT_TRUE(sameBits(f, fPlain)) << "bytes to floats, swap " << swap << " on " << target;
+            EXPECT_TRUE(sameBits(f, fPlain))
+                << "bytes to floats, swap " << swap << " on " << target;
 
             std::vector<std::uint8_t> bytes(4 * kPixels), bytesPlain(4 * kPixels);
             floatsToBytes(floats.data(), bytes.data(), kPixels, swap);
@@ -192,8 +200,8 @@ TEST_F(KernelTargets, ByteRowsMatchThePerPixelCodeAtEveryWidth) {
                 mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixed.data(), kPixels, k);
                 scalar::mixBytesRow(a.data(), swaps & 1, b.data(), swaps & 2, mixedPlain.data(),
                                     kPixels, k);
-                EXPECT_EQ(mixed, mixedPlain) << "byte mix " << k << " swaps " << swaps << " on "
-                                             << target;
+                EXPECT_EQ(mixed, mixedPlain)
+                    << "byte mix " << k << " swaps " << swaps << " on " << target;
             }
         }
     });
@@ -205,11 +213,13 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
     // An opaque backdrop run takes the kernel's shortcut past the division.
     for (std::size_t p = 24; p < 56; ++p) backdrop[4 * p + 3] = 1.0f;
     forEachTarget([&](const std::string& target) {
-        for (BlendOp op : {BlendOp::darken, BlendOp::lighten, BlendOp::screen, BlendOp::softLight}) {
+        for (BlendOp op :
+             {BlendOp::darken, BlendOp::lighten, BlendOp::screen, BlendOp::softLight}) {
             std::vector<float> row(source.size()), plain(source.size());
             blendRow(op, source.data(), backdrop.data(), row.data(), kPixels);
             for (std::size_t p = 0; p < kPixels; ++p) {
-                const Pixel4 s{source[4 * p], source[4 * p + 1], source[4 * p + 2], source[4 * p + 3]};
+                const Pixel4 s{source[4 * p], source[4 * p + 1], source[4 * p + 2],
+                               source[4 * p + 3]};
                 const Pixel4 b{backdrop[4 * p], backdrop[4 * p + 1], backdrop[4 * p + 2],
                                backdrop[4 * p + 3]};
                 const Pixel4 r = blendPixel(op, s, b);
@@ -220,10 +230,212 @@ TEST_F(KernelTargets, BlendModesMatchThePerPixelBlendAtEveryWidth) {
     });
 }
 
+TEST_F(KernelTargets, CubeLookupMatchesThePlainPathAtEveryWidth) {
+    const std::vector<float> row = sampleFloats();
+    forEachTarget([&](const std::string& target) {
+        for (const int dimension : {2, 5, 17}) {
+            // A cube far from the identity, so every corner weighs.
+            std::vector<float> cube(std::size_t(dimension) * dimension * dimension * 4);
+            std::uint32_t state = 777u + std::uint32_t(dimension);
+            for (float& v : cube) {
+                state = state * 1664525u + 1013904223u;
+                v = float(state >> 8) / float(1 << 24) * 1.5f - 0.2f;
+            }
+            std::vector<float> vector = row, plain = row;
+            cubeLookupRow(cube.data(), dimension, vector.data(), kPixels);
+            cubeLookupRowPlain(cube.data(), dimension, plain.data(), kPixels);
+            EXPECT_TRUE(sameBits(vector, plain)) << "cube " << dimension << " on " << target;
+        }
+    });
+}
+
+TEST_F(KernelTargets, RunningSumsMatchThePlainLoopsAtEveryWidth) {
+    const std::vector<float> row = sampleFloats();
+    const std::size_t count = row.size();
+    std::vector<double> start(count);
+    for (std::size_t k = 0; k < count; ++k) start[k] = double(k) * 0.37 - 20.0 + 1e-9 * double(k);
+    forEachTarget([&](const std::string& target) {
+        std::vector<double> added = start, addedPlain = start;
+        for (std::size_t k = kernels::addFloatsToSums(added.data(), row.data(), count); k < count;
+             ++k)
+            added[k] += row[k];
+        for (std::size_t k = 0; k < count; ++k) addedPlain[k] += row[k];
+        std::vector<double> taken = start, takenPlain = start;
+        for (std::size_t k = kernels::subtractFloatsFromSums(taken.data(), row.data(), count);
+             k < count; ++k)
+            taken[k] -= row[k];
+        for (std::size_t k = 0; k < count; ++k) takenPlain[k] -= row[k];
+        std::vector<float> means(count, -7.0f), meansPlain(count);
+        const double w = 1.0 / 7.0;
+        for (std::size_t k = kernels::storeScaledSums(added.data(), w, means.data(), count);
+             k < count; ++k)
+            means[k] = float(added[k] * w);
+        for (std::size_t k = 0; k < count; ++k) meansPlain[k] = float(addedPlain[k] * w);
+        EXPECT_EQ(0, std::memcmp(added.data(), addedPlain.data(), count * sizeof(double)))
+            << "sums in on " << target;
+        EXPECT_EQ(0, std::memcmp(taken.data(), takenPlain.data(), count * sizeof(double)))
+            << "sums out on " << target;
+        EXPECT_TRUE(sameBits(means, meansPlain)) << "means on " << target;
+    });
+}
+
+// The coarse Gaussian's row steps against their plain loops (a kernel's count done, the loop
+// the rest, as the callers do).
+TEST_F(KernelTargets, CoarseGaussianRowsMatchThePlainLoopsAtEveryWidth) {
+    const std::vector<float> a = sampleFloats();
+    const std::vector<float> b(a.rbegin(), a.rend());
+    const std::size_t n = a.size();
+    const float weights[5] = {0.1f, 0.2f, 0.4f, 0.2f, 0.1f};
+    // Node columns and fractions of 40 output pixels over a line of 19 nodes.
+    std::vector<int> columns(40);
+    std::vector<float> fractions(40);
+    for (int x = 0; x < 40; ++x) {
+        columns[std::size_t(x)] = (x * 7) % 18;
+        fractions[std::size_t(x)] = float(x % 9) / 9.0f;
+    }
+    forEachTarget([&](const std::string& target) {
+        std::vector<float> mixed(n, -7.0f), mixedPlain(n);
+        for (std::size_t i = kernels::mixRows(mixed.data(), a.data(), b.data(), 0.3f, n); i < n;
+             ++i)
+            mixed[i] = a[i] + 0.3f * (b[i] - a[i]);
+        for (std::size_t i = 0; i < n; ++i) mixedPlain[i] = a[i] + 0.3f * (b[i] - a[i]);
+        EXPECT_TRUE(sameBits(mixed, mixedPlain)) << "mix on " << target;
+
+        std::vector<float> sum(n, -7.0f), sumPlain(n);
+        for (std::size_t i = kernels::addRows(sum.data(), a.data(), b.data(), n); i < n; ++i)
+            sum[i] = a[i] + b[i];
+        for (std::size_t i = kernels::addRows(sum.data(), nullptr, a.data(), n); i < n; ++i)
+            sum[i] += a[i];
+        for (std::size_t i = 0; i < n; ++i) sumPlain[i] = (a[i] + b[i]) + a[i];
+        EXPECT_TRUE(sameBits(sum, sumPlain)) << "row sums on " << target;
+
+        // Taps along a row (stride 4) and down rows (stride 60), with and without the 0.
+        for (const std::size_t stride : {std::size_t(4), std::size_t(60)}) {
+            for (const bool fromZero : {false, true}) {
+                const std::size_t length = n - 4 * stride;
+                std::vector<float> taps(length, -7.0f), tapsPlain(length);
+                const auto plainTap = [&](std::size_t x) {
+                    float acc = weights[0] * a[x];
+                    if (fromZero) acc = 0.0f + acc;
+                    for (int t = 1; t < 5; ++t) acc += weights[t] * a[x + std::size_t(t) * stride];
+                    return acc;
+                };
+                for (std::size_t x = kernels::tapSum(taps.data(), a.data(), stride, weights, 5,
+                                                     length, fromZero);
+                     x < length; ++x)
+                    taps[x] = plainTap(x);
+                for (std::size_t x = 0; x < length; ++x) tapsPlain[x] = plainTap(x);
+                EXPECT_TRUE(sameBits(taps, tapsPlain))
+                    << "taps, stride " << stride << ", from zero " << fromZero << " on " << target;
+            }
+        }
+
+        // Blocks of three pixels: their means.
+        const int blocks = int(kPixels / 3);
+        std::vector<float> means(4 * std::size_t(blocks), -7.0f), meansPlain(means.size());
+        const auto plainMean = [&](std::vector<float>& out, int block) {
+            float acc[4] = {0, 0, 0, 0};
+            for (int m = 0; m < 3; ++m)
+                for (int k = 0; k < 4; ++k) acc[k] += a[std::size_t(4 * (3 * block + m) + k)];
+            for (int k = 0; k < 4; ++k) out[std::size_t(4 * block + k)] = acc[k] * 0.25f;
+        };
+        for (int block = kernels::blockMeans(a.data(), means.data(), blocks, 3, 0.25f);
+             block < blocks; ++block)
+            plainMean(means, block);
+        for (int block = 0; block < blocks; ++block) plainMean(meansPlain, block);
+        EXPECT_TRUE(sameBits(means, meansPlain)) << "block means on " << target;
+
+        std::vector<float> spread(160, -7.0f), spreadPlain(160);
+        const auto plainSpread = [&](std::vector<float>& out, int x) {
+            const float* node = a.data() + 4 * columns[std::size_t(x)];
+            const float f = fractions[std::size_t(x)];
+            for (int k = 0; k < 4; ++k)
+                out[std::size_t(4 * x + k)] = node[k] + f * (node[4 + k] - node[k]);
+        };
+        for (int x = kernels::spreadBetweenNodes(spread.data(), a.data(), columns.data(),
+                                                 fractions.data(), 40);
+             x < 40; ++x)
+            plainSpread(spread, x);
+        for (int x = 0; x < 40; ++x) plainSpread(spreadPlain, x);
+        EXPECT_TRUE(sameBits(spread, spreadPlain)) << "spread between nodes on " << target;
+    });
+}
+
+// Whole filters rendered at each width against the one-lane build, where every kernel of a
+// pixel or more leaves its row to the per-pixel code: the kernels' cuts between vectors and
+// tails, at edges and inside, change nothing.
+TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
+    cv::Mat pixels(27, 41, CV_32FC4);
+    cv::RNG rng(5);
+    for (int y = 0; y < pixels.rows; ++y) {
+        for (int x = 0; x < pixels.cols; ++x) {
+            auto& p = pixels.at<cv::Vec4f>(y, x);
+            const float a = (x + y) % 7 == 0        ? 1.0f
+                            : (x + 2 * y) % 11 == 0 ? 0.0f
+                                                    : rng.uniform(0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) p[c] = rng.uniform(0.0f, a);
+            p[3] = a;
+        }
+    }
+    // Colours far past the tables (a faint alpha under a brighter colour): the per-pixel
+    // formulas take them, and the curves' last entry.
+    pixels.at<cv::Vec4f>(3, 5) = cv::Vec4f(1e-20f, 2e-30f, 0, 1e-30f);
+    pixels.at<cv::Vec4f>(20, 30) = cv::Vec4f(0.5f, 0.9f, 3.0f, 0.3f);
+    const Image in = Image::fromPixels(pixels);
+    auto curve = std::make_shared<std::vector<float>>(17 * 3);
+    for (auto& v : *curve) v = rng.uniform(0.0f, 1.0f);
+    auto cube = std::make_shared<std::vector<float>>(5 * 5 * 5 * 4);
+    for (auto& v : *cube) v = rng.uniform(-0.1f, 1.1f);
+    const std::vector<std::pair<const char*, Image>> filters = {
+        {"colour cube", in.colorCube(cube, 5)},
+        {"exposure", exposureAdjusted(in, 0.7)},
+        {"temperature", temperatureAndTint(in, 6500, 0, 5000, 10)},
+        {"colour controls", colorControls(in, 0.1, 1.2, 0.8)},
+        {"vibrance", vibranceAdjusted(in, 0.6)},
+        {"curves", colorCurves(in, curve, 17)},
+        {"unsharp mask", unsharpMasked(in, 2.5, 0.7)},
+        {"luminance sharpening", sharpenedLuminance(in, 0.6, 1.5)},
+        {"highlights and shadows", highlightShadowAdjusted(in, 0.6, 0.4, 3)},
+        {"vignette", vignetted(in, ImagePoint{17.5, 9.25}, 20, 0.8, 0.5)},
+        {"vertical box", directionalBlurred(in, 4, 1.5707963267948966)},
+        {"directional blur", directionalBlurred(in, 5, 0.6)},
+        {"zoom blur", zoomBlurred(in, ImagePoint{20.5, 13}, 6)},
+        {"rotation", in.transformed(Affine{0.9, 0.3, -0.3, 0.9, 3.5, 1.25})},
+        {"scale", in.transformed(Affine{1.7, 0, 0, 1.3, 2.25, -1.5})},
+        {"move", in.transformed(Affine::translation(2.25, -1.5))},
+        {"coarse Gaussian", in.gaussianBlurred(30)},
+        {"smooth reduction",
+         in.transformed(Affine{0.45, 0, 0, 0.6, 1.5, 2}, Sampling::highQuality)},
+        {"radial gradient",
+         Image::radialGradient(ImagePoint{12.5, 7}, 3, 19, Color4{1, 0.5f, 0.2f, 1},
+                               Color4{0, 0.3f, 0.9f, 0.4f})},
+    };
+    const PixelRect rect{-6, -5, 53, 37};
+    const auto render = [&](const Image& image) {
+        clearRenderCaches();
+        cv::Mat out;
+        EXPECT_TRUE(renderPixels(image, rect, out));
+        return out.clone();
+    };
+    hwy::SetSupportedTargetsForTest(HWY_SCALAR);
+    std::vector<cv::Mat> plain;
+    for (const auto& f : filters) plain.push_back(render(f.second));
+    forEachTarget([&](const std::string& target) {
+        for (std::size_t k = 0; k < filters.size(); ++k) {
+            const cv::Mat out = render(filters[k].second);
+            ASSERT_EQ(out.size(), plain[k].size());
+            const std::vector<float> a(out.begin<float>(), out.end<float>());
+            const std::vector<float> b(plain[k].begin<float>(), plain[k].end<float>());
+            EXPECT_TRUE(sameBits(a, b)) << filters[k].first << " on " << target;
+        }
+    });
+}
+
 // The grain's noise one pixel at a time, as the hash defines it.
 float grainGrey(std::int64_t x, std::int64_t y, const kernels::NoiseHash& hash) {
     const auto px = static_cast<std::uint64_t>(x);
-    const std::uint64_t index = (static_cast<std::uint64_t>(y) << 32) ^ (px & 0xFFFFFFFFull) ^ (px >> 32);
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(y) << 32) ^ (px & 0xFFFFFFFFull) ^ (px >> 32);
     std::uint64_t h = (index * hash.a) ^ hash.stream;
     h ^= h >> 31;
     h *= hash.mix;
@@ -240,8 +452,8 @@ TEST_F(KernelTargets, GrainRowsMatchTheNoiseHashAtEveryWidth) {
     forEachTarget([&](const std::string& target) {
         for (bool within : {false, true}) {
             std::vector<float> row(4 * kPixels, -7.0f);
-            const std::size_t done =
-                kernels::grainRow(x, y, kPixels, alpha, row.data(), within ? inside.data() : nullptr, hash);
+            const std::size_t done = kernels::grainRow(x, y, kPixels, alpha, row.data(),
+                                                       within ? inside.data() : nullptr, hash);
             ASSERT_LE(done, kPixels);
             std::vector<float> expected(4 * kPixels, -7.0f);
             for (std::size_t p = 0; p < done; ++p) {

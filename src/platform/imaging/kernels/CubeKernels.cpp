@@ -1,0 +1,83 @@
+// The colour cube's trilinear lookup once, over Highway, compiled again for each target. One
+// pixel per 128-bit block (r, g, b, alpha in its lanes): its cell and fractions come from its
+// own lanes, its eight corner entries are four-float loads, and every blend is the per-pixel
+// code's a + (b - a) t with the product and the sum apart, so every width rounds alike.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/imaging/kernels/CubeKernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "platform/imaging/kernels/CubeKernels.h"
+#include "platform/imaging/kernels/PixelBlocks-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace pelmora::kernels::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DF = hn::ScalableTag<float>;
+using VF = hn::Vec<DF>;
+
+#if HWY_TARGET == HWY_SCALAR
+// One lane holds no whole pixel: the per-pixel code does the row.
+std::size_t CubeLookupRow(const float*, int, float*, std::size_t) {
+    return 0;
+}
+#else
+
+HWY_INLINE VF mix(VF a, VF b, VF t) {
+    return hn::Add(a, hn::Mul(hn::Sub(b, a), t));
+}
+
+std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_t count) {
+    const DF d;
+    const hn::RebindToSigned<DF> di;
+    constexpr std::size_t kPixels = pixelsPerVector<DF>();
+    const std::size_t dg = 4 * std::size_t(dimension), db = dg * std::size_t(dimension);
+    const VF zero = hn::Zero(d), one = hn::Set(d, 1.0f), top = hn::Set(d, float(dimension - 1));
+    const auto last = hn::Set(di, dimension - 2);
+    // Each channel's share of the entry's offset in floats; alpha has none.
+    alignas(16) const std::int32_t weights[4] = {4, 4 * dimension, 4 * dimension * dimension, 0};
+    const auto weight = hn::LoadDup128(di, weights);
+    const auto alphaLane =
+        hn::RebindMask(d, hn::Eq(hn::And(hn::Iota(di, 0), hn::Set(di, 3)), hn::Set(di, 3)));
+    std::size_t i = 0;
+    for (; i + kPixels <= count; i += kPixels, p += 4 * kPixels) {
+        const VF pixels = hn::LoadU(d, p);
+        // value > 0 ? (value < 1 ? value : 1) : 0, not a number read as 0.
+        const VF below = hn::IfThenElse(hn::Lt(pixels, one), pixels, one);
+        const VF c = hn::Mul(hn::IfThenElseZero(hn::Gt(pixels, zero), below), top);
+        const auto cell = hn::Min(hn::ConvertTo(di, c), last);
+        const VF fractions = hn::Sub(c, hn::ConvertTo(d, cell));
+        auto at = hn::Mul(cell, weight);
+        at = hn::Add(at, hn::Shuffle1032(at));
+        at = hn::Add(at, hn::Shuffle2301(at));
+        const float* e[kPixels];
+        for (std::size_t j = 0; j < kPixels; ++j) e[j] = cube + hn::ExtractLane(at, 4 * j);
+        const VF fr = hn::Broadcast<0>(fractions);
+        const VF fg = hn::Broadcast<1>(fractions);
+        const VF fb = hn::Broadcast<2>(fractions);
+        const auto alongRed = [&](std::size_t o) HWY_ATTR {
+            return mix(pixelsAt(d, e, o), pixelsAt(d, e, o + 4), fr);
+        };
+        const VF c00 = alongRed(0), c10 = alongRed(dg), c01 = alongRed(db), c11 = alongRed(db + dg);
+        const VF looked = mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);
+        hn::StoreU(hn::IfThenElse(alphaLane, pixels, looked), d, p);
+    }
+    return i;
+}
+#endif
+
+}  // namespace pelmora::kernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pelmora::kernels {
+
+HWY_EXPORT(CubeLookupRow);
+
+std::size_t cubeLookupRow(const float* cube, int dimension, float* rgba, std::size_t count) {
+    return HWY_DYNAMIC_DISPATCH(CubeLookupRow)(cube, dimension, rgba, count);
+}
+
+}  // namespace pelmora::kernels
+#endif
