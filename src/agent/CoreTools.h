@@ -73,6 +73,12 @@ Task<Answer> exportVideo(Json arguments);
 Answer setKeyframe(AppModel& app, const Json& arguments);
 Answer clearKeyframes(AppModel& app, const Json& arguments);
 
+// Motion. animate and auto_animate make one undo entry each; render_motion renders its sheet
+// off the main thread from the project copy taken when it starts.
+Answer animate(AppModel& app, const Json& arguments);
+Answer autoAnimate(AppModel& app, const Json& arguments);
+Task<ToolOutput> renderMotion(Json arguments);
+
 // Montage utilities. `detectBeats` suspends while the sound is read: it finds the open editor
 // itself and holds it by shared ownership until it answers.
 Task<Answer> detectBeats(Json arguments);

@@ -11,27 +11,14 @@
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
 #include "model/Adjustments.h"
+#include "model/TransitionDuration.h"
 
 namespace pelmora::CoreTools {
 
 namespace args = ArgumentReaders;
 
 double getDefaultTransitionDuration(TransitionKind kind) {
-    switch (kind) {
-        case TransitionKind::whip:
-        case TransitionKind::glitch:
-            return 0.35;
-        case TransitionKind::zoomThrough:
-        case TransitionKind::spin:
-        case TransitionKind::push:
-            return 0.5;
-        case TransitionKind::lightLeak:
-            return 0.8;
-        case TransitionKind::shatter:
-            return 0.7;
-        default:
-            return 0.4;
-    }
+    return getDefaultDuration(kind);
 }
 
 namespace {

@@ -310,6 +310,9 @@ public:
     void editDesignLive(std::size_t index, const DesignChange& change);
     // editProjectLive laying the main track out end to end.
     void packMainTrackLive();
+    // editProjectLive writing a motion plan onto the clips (MotionDirector::decodePlan, with
+    // the plan's entries already read); returns how many entries named a clip.
+    int applyMotionPlanLive(const Json& plan, const std::vector<Json>& entries);
     // A change inside a gesture named `name`, which ends by itself 0.7 s after the last one.
     void applyLiveEdit(std::string_view name, const ProjectChange& mutation);
     // A committed edit that joins the previous keyed edit (no new entry) when the key and the

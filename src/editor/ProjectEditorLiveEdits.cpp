@@ -1,6 +1,7 @@
 // Changes inside live gestures, and keyed edits that fold repeats into one undo entry.
 
 #include "editor/ProjectEditor.h"
+#include "motion/MotionPlan.h"
 
 namespace pelmora {
 
@@ -21,6 +22,15 @@ void ProjectEditor::editDesignLive(std::size_t index, const DesignChange& change
 
 void ProjectEditor::packMainTrackLive() {
     editProjectLive([](Project& p) { p.timeline.packMainTrack(); });
+}
+
+int ProjectEditor::applyMotionPlanLive(const Json& plan, const std::vector<Json>& entries) {
+    int applied = 0;
+    editProjectLive([&](Project& p) {
+        applied = 0;
+        MotionDirector::decodePlan(p, plan, entries, applied);
+    });
+    return applied;
 }
 
 void ProjectEditor::applyLiveEdit(std::string_view name, const ProjectChange& mutation) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "model/Curve.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
 #include "model/TextMotion.h"
@@ -12,9 +13,15 @@ namespace pelmora::MotionDirector {
 
 namespace {
 
-constexpr std::array<std::string_view, 13> curveTable{
-    "Smooth", "Expo out",    "Quint out", "Ease in-out", "Expo in", "Back", "Anticipate",
-    "Spring", "Soft spring", "Bouncy",    "Bounce",      "Linear",  "Hold"};
+// The names of the model's named curves, in their order.
+const std::vector<std::string_view>& curveTable() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const CurvePreset& preset : Curve::presets()) list.push_back(preset.name);
+        return list;
+    }();
+    return names;
+}
 
 template <class E>
 Json rawValues() {
@@ -55,12 +62,12 @@ std::string joinNames(const auto& names) {
 }  // namespace
 
 std::span<const std::string_view> curveNames() {
-    return curveTable;
+    return curveTable();
 }
 
 Json makeMotionSchema() {
     Json curves = Json::array();
-    for (std::string_view name : curveTable) curves.push_back(std::string(name));
+    for (std::string_view name : curveTable()) curves.push_back(std::string(name));
     return closedObject({{"preset", enumSchema(prepend("keep", rawValues<MotionPreset>()))},
                          {"duration", numberSchema("seconds; 0 = the preset's own")},
                          {"curve", enumSchema(prepend("auto", std::move(curves)))},
@@ -115,7 +122,7 @@ const std::string& planGuide() {
                 joinNames(EnumNames<TransitionKind>::values) +
                 ". shatter breaks the shot like glass (cracks, then shards fly and fall) — for "
                 "the one big hit, not every cut; pixelate goes through a mosaic (retro, games).",
-            "Curves: " + joinNames(curveTable) + ". Auto keeps the preset's designed curve.",
+            "Curves: " + joinNames(curveTable()) + ". Auto keeps the preset's designed curve.",
             "Letter options: unit letter/word/line, order forward/backward/center/edges/random, "
             "overlap 0 (one after another) … 1 (all together).",
             "Intensity 0.2–2.5 scales distances, sizes and blur (1 = as designed)."};

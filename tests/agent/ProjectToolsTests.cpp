@@ -319,6 +319,9 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
                                              "render_frame",
                                              "export_video",
                                              "set_keyframe",
+                                             "animate",
+                                             "auto_animate",
+                                             "render_motion",
                                              "clear_keyframes",
                                              "detect_beats",
                                              "cut_to_beats",
@@ -330,7 +333,7 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
     const auto& tools = AgentTools::allTools().tools();
     ASSERT_GE(tools.size(), published.size());
     for (std::size_t i = 0; i < published.size(); ++i) EXPECT_EQ(tools[i].name, published[i]);
-    for (const char* waiting : {"animate", "auto_reframe"})
+    for (const char* waiting : {"auto_reframe"})
         EXPECT_EQ(AgentTools::findTool(waiting), nullptr) << waiting;
 
     EXPECT_EQ(

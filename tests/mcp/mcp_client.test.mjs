@@ -181,12 +181,13 @@ test("the core tools drive a session in the application", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.deepEqual(names.slice(0, 33), [
+    assert.deepEqual(names.slice(0, 36), [
       "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
       "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
       "delete_clips", "update_clip", "adjust_clip", "get_transcript", "add_captions", "caption_look",
       "generate_image", "generate_video", "generate_voice", "design_add_text", "design_add_image",
-      "design_set_background", "render_frame", "export_video", "set_keyframe", "clear_keyframes",
+      "design_set_background", "render_frame", "export_video", "set_keyframe", "animate",
+      "auto_animate", "render_motion", "clear_keyframes",
       "detect_beats", "cut_to_beats", "set_canvas", "freeze_frame", "chroma_key",
       "get_brand", "undo"]);
     const update = tools[names.indexOf("update_clip")];
@@ -486,6 +487,20 @@ test("the motion tools title and flash a montage", async () => {
     assert.equal(picture.mimeType, "image/jpeg");
     const bytes = Buffer.from(picture.data, "base64");
     assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8]);
+
+    // The title animated by a plan, then its motion shown as a contact sheet.
+    const [animated] = await call("animate", { clips: [{ clip_id: answer.clip_id,
+      in: { preset: "lineReveal", duration: 0.6, curve: "Expo out", intensity: 1, unit: "word",
+        order: "forward", overlap: 0.3 },
+      out: { preset: "keep", duration: 0, curve: "auto", intensity: 1, unit: "auto",
+        order: "auto", overlap: -1 },
+      loop: "keep", transition: "keep", transition_duration: 0 }] });
+    assert.equal(animated.text, "Animated 1 clip. Use render_motion to look at the result.");
+    const [sheet] = await call("render_motion", { clip_ids: [answer.clip_id], frames: 4 });
+    assert.equal(sheet.type, "image");
+    assert.equal(sheet.mimeType, "image/jpeg");
+    // One row of four cells 200 pixels tall under its label band, on the 9:16 canvas.
+    assert.deepEqual(jpegSize(Buffer.from(sheet.data, "base64")), { width: 113 * 4, height: 226 });
 
     const refused = await client.callTool({ name: "add_shape_clip",
       arguments: { kind: "hexagram", start: 0, duration: 1 } });

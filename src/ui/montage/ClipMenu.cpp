@@ -6,6 +6,7 @@
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "editor/SpeechClips.h"
+#include "model/TransitionDuration.h"
 
 namespace pelmora {
 namespace {
@@ -26,18 +27,7 @@ constexpr TransitionKind allTransitions[] = {
 }  // namespace
 
 double ClipMenu::defaultTransitionDuration(TransitionKind kind) {
-    switch (kind) {
-        case TransitionKind::whip: return 0.35;
-        case TransitionKind::zoomThrough: return 0.5;
-        case TransitionKind::spin: return 0.5;
-        case TransitionKind::push: return 0.5;
-        case TransitionKind::glitch: return 0.35;
-        case TransitionKind::wipe: return 0.4;
-        case TransitionKind::iris: return 0.4;
-        case TransitionKind::lightLeak: return 0.8;
-        case TransitionKind::shatter: return 0.7;
-        default: return 0.4;
-    }
+    return getDefaultDuration(kind);
 }
 
 ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
