@@ -17,6 +17,30 @@
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
+namespace {
+
+// PNG bytes of the picture; one without a single transparent pixel is written without an alpha
+// channel (a quarter less to compress and to send).
+std::optional<std::string> pngOf(QImage image) {
+    if (image.format() == QImage::Format_ARGB32_Premultiplied ||
+        image.format() == QImage::Format_ARGB32) {
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(row[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        // Opaque premultiplied pixels are RGB32 pixels byte for byte.
+        if (opaque) image.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    return encodePNG(image);
+}
+
+}  // namespace
 
 CommunityLibrary::CommunityLibrary(MediaLibrary& library, AccountCenter& account, QObject* parent)
     : QObject(parent), library_(library), account_(account) {}
@@ -61,8 +85,12 @@ Task<void> CommunityLibrary::run() {
     co_await toMain();
     for (;;) {
         if (!alive.isAlive()) co_return;
-        Task<void> passing = pass();
-        co_await passing;
+        try {
+            Task<void> passing = pass();
+            co_await passing;
+        } catch (...) {
+            // Out of memory, say: the pass ends with the queue as it was, and syncs go on.
+        }
         if (!alive.isAlive()) co_return;
         std::vector<std::function<void()>> finished = std::move(waiting_);
         waiting_.clear();
@@ -135,9 +163,9 @@ std::optional<std::string> CommunityLibrary::uploadBody(const Asset& asset) {
     const std::optional<QImage> thumbnail =
         picture ? std::optional<QImage>(fitWithin(*picture, thumbnailSize))
                 : loadImageFile(*url, thumbnailSize);
-    std::optional<std::string> thumbPNG = thumbnail ? encodePNG(*thumbnail) : std::nullopt;
+    std::optional<std::string> thumbPNG = thumbnail ? pngOf(*thumbnail) : std::nullopt;
     if (!thumbPNG) return std::nullopt;
-    std::optional<std::string> image = picture ? encodePNG(*picture) : std::nullopt;
+    std::optional<std::string> image = picture ? pngOf(*picture) : std::nullopt;
     if (!image) image = readWholeFile(*url);
     if (!image) return std::nullopt;
 
