@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
 
     // Made on the main thread before anything else reads it.
     AppModel& app = AppModel::shared();
+    // What was queued for the community while signed out goes out once a link signs in.
+    AppLinks::setAfterSignIn([&app] { app.getCommunity().sync(); });
     std::unique_ptr<MainWindow> window;
     if (!mode.suppressesMainWindow()) {
         window = makeMainWindow(app);

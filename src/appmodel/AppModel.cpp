@@ -31,7 +31,11 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
       settings_(settings ? *settings : AppSettings::shared()),
       account_(account ? *account : AccountCenter::shared()),
       homeMode_(readHomeMode(defaults)),
-      generator_(library_, settings_, account_, HttpClient::shared(), scheduler_) {
+      generator_(library_, settings_, account_, HttpClient::shared(), scheduler_),
+      community_(library_, account_) {
+    // Pictures generated as elements are shared while the setting says so.
+    generator_.setElementSharing(
+        [this](const std::vector<Asset>& assets) { community_.enqueue(assets); });
     // The registered rendering caches go first, in their close order.
     cachePurges_.push_back(&MemoryWatch::purgeAfterClose);
     // Page pictures for thumbnails and the editor come from the layer renderer.
@@ -43,6 +47,10 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
 }
 
 AppModel::~AppModel() = default;
+
+CommunityLibrary& CommunityLibrary::shared() {
+    return AppModel::shared().getCommunity();
+}
 
 AppModel& AppModel::shared() {
     // Never released: it lives as long as the process.

@@ -18,6 +18,7 @@
 
 #include "appmodel/HomeSection.h"
 #include "cloud/AccountCenter.h"
+#include "cloud/CommunityLibrary.h"
 #include "cloud/GenerationCenter.h"
 #include "editor/EditorHost.h"
 #include "platform/core/Scheduler.h"
@@ -61,7 +62,8 @@ public:
     // Builds, in this order: the media library (data folders and index), the project store
     // (the saved projects), the settings (`settings`, else the shared settings), the cloud
     // account (`account`, else the shared account), the brand store, the section, the home
-    // mode from `defaults`, the generation centre, and the rest empty. Writes nothing.
+    // mode from `defaults`, the generation centre, the community library (which takes the
+    // centre's shared elements), and the rest empty. Writes nothing.
     // Delayed work runs on `scheduler`, else on the main thread's timers.
     explicit AppModel(UserDefaults& defaults, AppSettings* settings = nullptr,
                       AccountCenter* account = nullptr, Scheduler* scheduler = nullptr,
@@ -80,6 +82,8 @@ public:
     BrandStore& getBrand() override { return brand_; }
     // The one runner of AI generations.
     GenerationCenter& getGenerator() { return generator_; }
+    // The queue of pictures shared with the cloud's community library.
+    CommunityLibrary& getCommunity() { return community_; }
     Scheduler& getScheduler() override { return scheduler_; }
 
     // --- Variable members: equal values notify nobody unless said otherwise ----------------
@@ -189,6 +193,9 @@ private:
     std::optional<CarouselRequest> carouselRequest_;
     // Made last, with no job under way and no override key.
     GenerationCenter generator_;
+    // The pictures waiting to be shared with the community; the generation centre's
+    // elements are queued here.
+    CommunityLibrary community_;
 
     std::vector<std::function<void()>> cachePurges_;
     std::vector<std::unique_ptr<ScheduledTask>> tasks_;

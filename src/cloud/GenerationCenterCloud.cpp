@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "cloud/AwaitCloud.h"
 #include "cloud/GenerationCenter.h"
 #include "model/AIError.h"
 #include "platform/core/AwaitCompletion.h"
@@ -18,53 +19,6 @@ namespace {
 constexpr std::string_view uploadingText = "Uploading references\xE2\x80\xA6";
 constexpr std::string_view inQueueText = "In queue\xE2\x80\xA6";
 constexpr std::string_view generatingText = "Generating\xE2\x80\xA6";
-
-template <class T>
-TaskResult<T> fromOutcome(Outcome<T> outcome) {
-    TaskResult<T> result;
-    if (outcome.ok()) {
-        result.outcome.template emplace<1>(std::move(outcome).get());
-    } else {
-        result.outcome.template emplace<0>(outcome.error());
-    }
-    return result;
-}
-
-// A JSON request of the cloud frame, awaited.
-AwaitCompletion<Json> cloudRequest(AccountCenter& account, std::string path, std::string method,
-                                   std::optional<Json> body, std::optional<std::string> key,
-                                   CancelToken cancel) {
-    AccountCenter* center = &account;
-    return AwaitCompletion<Json>(
-        [center, path = std::move(path), method = std::move(method), body = std::move(body),
-         key = std::move(key)](AwaitCompletion<Json>::Done done) -> AwaitCompletion<Json>::Stop {
-            CloudCall call = center->request(path, method, body, key, nullptr,
-                                             [done = std::move(done)](Outcome<Json> r) {
-                                                 done(fromOutcome(std::move(r)));
-                                             });
-            return [call]() mutable { call.cancel(); };
-        },
-        std::move(cancel));
-}
-
-// An upload of the cloud frame, awaited.
-AwaitCompletion<std::string> cloudUpload(AccountCenter& account,
-                                         std::shared_ptr<const std::string> data,
-                                         std::string contentType, std::string filename,
-                                         CancelToken cancel) {
-    AccountCenter* center = &account;
-    return AwaitCompletion<std::string>(
-        [center, data = std::move(data), contentType = std::move(contentType),
-         filename = std::move(filename)](
-            AwaitCompletion<std::string>::Done done) -> AwaitCompletion<std::string>::Stop {
-            CloudCall call = center->upload(*data, contentType, filename, nullptr,
-                                            [done = std::move(done)](Outcome<std::string> r) {
-                                                done(fromOutcome(std::move(r)));
-                                            });
-            return [call]() mutable { call.cancel(); };
-        },
-        std::move(cancel));
-}
 
 void report(const GenerationProgress& progress, std::string_view text, double fraction) {
     if (progress) progress(std::string(text), fraction);
@@ -126,7 +80,7 @@ Task<Json> GenerationCenter::runCloudJob(std::string endpoint, Json input,
     }
 
     AwaitCompletion<Json> creating =
-        cloudRequest(account_, std::string(jobsPath), "POST",
+        awaitCloudRequest(account_, std::string(jobsPath), "POST",
                      Json{{"endpoint", std::move(endpoint)}, {"input", std::move(uploaded)}},
                      Uuid::random().toString(), cancel);
     const Json created = co_await creating;
@@ -142,7 +96,7 @@ Task<Json> GenerationCenter::runCloudJob(std::string endpoint, Json input,
         AwaitCompletion<void> pausing = pause(scheduler_, cloudPollPause, cancel);
         co_await pausing;
         AwaitCompletion<Json> asking =
-            cloudRequest(account_, statusPath, "GET", std::nullopt, std::nullopt, cancel);
+            awaitCloudRequest(account_, statusPath, "GET", std::nullopt, std::nullopt, cancel);
         Json answer = co_await asking;
         const auto job = answer.find("job");
         Json record = job != answer.end() && job->is_object() ? std::move(*job) : std::move(answer);
@@ -194,7 +148,7 @@ Task<std::string> GenerationCenter::uploadReference(std::string dataURL, CancelT
     }
     const std::string filename = "ref." + std::string(extensionFor(type));
     AwaitCompletion<std::string> uploading =
-        cloudUpload(account_, std::move(file), type, filename, std::move(cancel));
+        awaitCloudUpload(account_, std::move(file), type, filename, std::move(cancel));
     co_return co_await uploading;
 }
 

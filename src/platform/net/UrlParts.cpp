@@ -131,6 +131,8 @@ std::optional<std::string> urlWithQuery(std::string_view base, const std::vector
 }
 
 std::string percentEncodeSegment(std::string_view text) {
+    // A segment of dots alone would climb the path once the address is resolved.
+    if (text == "." || text == "..") return text == "." ? "%2E" : "%2E%2E";
     return percentEncode(text, {});
 }
 

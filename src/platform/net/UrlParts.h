@@ -46,8 +46,9 @@ struct QueryItem {
 // refuses the address.
 std::optional<std::string> urlWithQuery(std::string_view base, const std::vector<QueryItem>& items);
 
-// The text with every byte percent-encoded but letters, digits, "-", ".", "_" and "~": a piece
-// of outside text made safe to stand as one segment of an address's path.
+// The text with every byte percent-encoded but letters, digits, "-", ".", "_" and "~" (and the
+// dots too when the text is "." or ".."): a piece of outside text made safe to stand as one
+// segment of an address's path.
 std::string percentEncodeSegment(std::string_view text);
 
 }  // namespace pelmora
