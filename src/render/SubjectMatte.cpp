@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <zstd.h>
 
 #include "platform/core/CachePurges.h"
@@ -74,17 +75,16 @@ std::optional<std::vector<std::uint8_t>> decompress(const std::string& packed, s
     return out;
 }
 
-// The rectangle of the picture rendered at (w, h) into a 32-bit BGRA buffer.
+// The rectangle of the picture rendered at (w, h) into a 32-bit buffer.
 std::optional<QImage> renderBuffer(const Image& picture, const ImageRect& rect, int w, int h) {
     const Image placed =
         picture.cropped(rect)
             .transformed(Affine::translation(-rect.x, -rect.y))
             .transformed(Affine::scale(double(w) / rect.width, double(h) / rect.height));
+    // 32-bit premultiplied pixels as rendered (R, G, B, A): the key reads them as they come.
     std::optional<QImage> rendered = renderCGImage(placed, ImageRect::make(0, 0, w, h));
     if (!rendered || rendered->width() != w || rendered->height() != h) return std::nullopt;
-    QImage buffer = rendered->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (buffer.isNull()) return std::nullopt;
-    return buffer;
+    return rendered;
 }
 
 std::optional<SubjectMatte::Mask> packMask(const cv::Mat& mask) {
@@ -262,7 +262,10 @@ std::int64_t SubjectMatte::getComputedCount() {
     return computedCount;
 }
 
-std::optional<Image> generateSubjectMask(const QImage& picture) {
+namespace {
+
+// The subject mask of the picture (all foreground instances) at the analysis's own size.
+std::optional<SubjectMatte::Mask> subjectMask(const QImage& picture) {
     if (picture.isNull()) return std::nullopt;
     const QImage analysed = fitWithin(picture, int(kAnalysisSide));
     const std::optional<SubjectSegmenter::Instances> found =
@@ -270,7 +273,13 @@ std::optional<Image> generateSubjectMask(const QImage& picture) {
     if (!found || found->instances.empty()) return std::nullopt;
     const std::optional<cv::Mat> mask =
         SubjectSegmenter::instanceMask(analysed, *found, found->instances);
-    const std::optional<SubjectMatte::Mask> packed = mask ? packMask(*mask) : std::nullopt;
+    return mask ? packMask(*mask) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Image> generateSubjectMask(const QImage& picture) {
+    const std::optional<SubjectMatte::Mask> packed = subjectMask(picture);
     if (!packed) return std::nullopt;
     return maskImage(packed->bytes, packed->width, packed->height);
 }
@@ -300,13 +309,18 @@ std::optional<QImage> cutOutSubject(const QImage& picture) {
 }
 
 std::optional<std::string> makeSubjectMaskPNG(const QImage& picture, bool invert) {
-    const std::optional<Image> mask = scaledMask(picture);
+    if (picture.isNull() || !withinLimits(picture.width(), picture.height())) return std::nullopt;
+    const std::optional<SubjectMatte::Mask> mask = subjectMask(picture);
     if (!mask) return std::nullopt;
-    std::optional<QImage> grey = renderMask(*mask, picture.width(), picture.height());
-    if (!grey) return std::nullopt;
-    if (invert) grey = invertMask(*grey);
-    if (!grey) return std::nullopt;
-    return encodePNG(*grey);
+    // Bytes scaled on bytes: a mask is one channel, no colour work is needed.
+    const cv::Mat small(mask->height, mask->width, CV_8U,
+                        const_cast<std::uint8_t*>(mask->bytes.data()));
+    QImage grey(picture.width(), picture.height(), QImage::Format_Grayscale8);
+    if (grey.isNull()) return std::nullopt;
+    cv::Mat big(grey.height(), grey.width(), CV_8U, grey.bits(), std::size_t(grey.bytesPerLine()));
+    cv::resize(small, big, big.size(), 0, 0, cv::INTER_LINEAR);
+    if (invert) cv::bitwise_not(big, big);
+    return encodePNG(grey);
 }
 
 std::optional<QImage> decodeCGImage(std::string_view data) {
