@@ -145,21 +145,35 @@ std::uint64_t SubjectMatte::hashPixels(const QImage& buffer) {
 }
 
 std::uint64_t SubjectMatte::hashAllPixels(const QImage& buffer) {
-    std::uint64_t h = kOffsetBasis ^ (std::uint64_t(std::max(buffer.width(), 0)) << 32 |
-                                      std::uint64_t(std::max(buffer.height(), 0)));
-    if (buffer.isNull()) return h;
+    const std::uint64_t seed = kOffsetBasis ^ (std::uint64_t(std::max(buffer.width(), 0)) << 32 |
+                                               std::uint64_t(std::max(buffer.height(), 0)));
+    if (buffer.isNull()) return seed;
+    // Four independent lanes, so the multiplications of neighbouring words overlap.
+    std::uint64_t lanes[4] = {seed, seed ^ 0x9e3779b97f4a7c15ULL, seed ^ 0xbf58476d1ce4e5b9ULL,
+                              seed ^ 0x94d049bb133111ebULL};
+    const auto mix = [](std::uint64_t& lane, std::uint64_t word) {
+        lane = (lane ^ word) * kPrime;
+        lane ^= lane >> 31;
+    };
     const std::size_t used = std::size_t(buffer.width()) * std::size_t(buffer.depth() / 8);
     for (int y = 0; y < buffer.height(); ++y) {
         const uchar* row = buffer.constScanLine(y);
         std::size_t x = 0;
+        for (; x + 32 <= used; x += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, row + x, 32);
+            for (int i = 0; i < 4; ++i) mix(lanes[i], words[i]);
+        }
         for (; x + 8 <= used; x += 8) {
             std::uint64_t word;
             std::memcpy(&word, row + x, 8);
-            h = (h ^ word) * kPrime;
-            h ^= h >> 31;
+            mix(lanes[0], word);
         }
-        for (; x < used; ++x) h = (h ^ row[x]) * kPrime;
+        for (; x < used; ++x) mix(lanes[1], row[x]);
+        mix(lanes[2], std::uint64_t(y));
     }
+    std::uint64_t h = lanes[0];
+    for (int i = 1; i < 4; ++i) mix(h, lanes[i]);
     return h;
 }
 
@@ -242,10 +256,23 @@ std::optional<Image> SubjectMatte::makeCachedMatte(const Image& picture, const I
         entry = kept;
     }
     if (!entry->packed || entry->width <= 0 || entry->height <= 0) return std::nullopt;
-    const std::optional<std::vector<std::uint8_t>> bytes =
-        decompress(*entry->packed, std::size_t(entry->width) * std::size_t(entry->height));
-    if (!bytes) return std::nullopt;
-    return maskImage(*bytes, entry->width, entry->height)
+    Image mask;
+    {
+        // A paused or scrubbed preview asks for the same matte again and again: the last one
+        // unpacked is kept.
+        static std::mutex lastLock;
+        static std::pair<std::uint64_t, Image> last;
+        std::lock_guard lock(lastLock);
+        if (last.first == content && !last.second.isEmpty()) mask = last.second;
+        if (mask.isEmpty()) {
+            const std::optional<std::vector<std::uint8_t>> bytes = decompress(
+                *entry->packed, std::size_t(entry->width) * std::size_t(entry->height));
+            if (!bytes) return std::nullopt;
+            mask = maskImage(*bytes, entry->width, entry->height);
+            last = {content, mask};
+        }
+    }
+    return mask
         .clampedToExtent()
         .transformed(Affine::scale(rect.width / entry->width, rect.height / entry->height))
         .transformed(Affine::translation(rect.x, rect.y))
