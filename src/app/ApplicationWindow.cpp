@@ -4,6 +4,8 @@
 #include "agent/AgentBridge.h"
 #include "factory/YouTubeAuth.h"
 #include "appmodel/AppModel.h"
+#include "editor/LayerCutouts.h"
+#include "ui/design/ImageControls.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/EditorView.h"
@@ -30,6 +32,12 @@ std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
     installMontageViews();
     auto window = std::make_unique<MainWindow>(app, makeScreens());
     auto* commands = new AppCommands(*window, app);
+    commands->setSubjectSelector(
+        [](ProjectEditor& editor) { editor.selectSubject(SelectionMode::replace); });
+    ImageControls::setBackgroundRemover(
+        [](ProjectEditor& editor, const Uuid& layerID, std::function<void()> done) {
+            removeBackground(editor, layerID, std::move(done));
+        });
     // The one settings window, on the application's MCP server and YouTube connection.
     commands->setSettingsOpener([&app] {
         SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());

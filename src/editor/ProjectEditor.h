@@ -931,6 +931,13 @@ public:
     void invertSelection();
     // Selects the opaque pixels of the target's picture.
     void selectLayerTransparency();
+    static constexpr std::string_view selectImageFirstMessage = "Select an image first";
+    static constexpr std::string_view noSubjectFoundMessage = "No subject found";
+    // "Subject": the subject of the target's picture, found off the main thread, combined in the
+    // mode with the selection current when it is ready. Without a target or its picture: "Select
+    // an image first"; without a subject: "No subject found". `done` runs on the main thread at
+    // the end (never after the editor was closed).
+    void selectSubject(SelectionMode mode, std::function<void()> done = {});
     // Changes the selection by an amount in page units, converted to the picture's pixels by the
     // layer's size on the page.
     void modifySelection(Modify operation, double amount);

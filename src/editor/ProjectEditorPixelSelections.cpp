@@ -8,6 +8,7 @@
 #include "editor/ProjectEditor.h"
 #include "render/RenderSupport.h"
 #include "render/SelectionMasks.h"
+#include "render/SubjectMatte.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
@@ -92,6 +93,33 @@ void ProjectEditor::selectLayerTransparency() {
     const std::optional<QImage> mask = maskFromAlpha(pixels->picture);
     if (!mask) return;
     setSelectionMask(mask, target->id, SelectionMode::replace);
+}
+
+void ProjectEditor::selectSubject(SelectionMode mode, std::function<void()> done) {
+    const std::optional<Layer> target = findPixelTargetLayer();
+    std::optional<LayerPixels> pixels = target ? loadLayerPicture(*target) : std::nullopt;
+    if (!pixels) {
+        app_.showToast(std::string(selectImageFirstMessage), Toast::Style::info);
+        if (done) done();
+        return;
+    }
+    runInBackground(
+        [picture = pixels->picture]() -> std::optional<QImage> {
+            const std::optional<Image> mask = generateSubjectMask(picture);
+            if (!mask) return std::nullopt;
+            const ImageRect extent = mask->extent();
+            const Image scaled = mask->transformed(Affine::scale(
+                picture.width() / extent.width, picture.height() / extent.height));
+            return renderMask(scaled, picture.width(), picture.height());
+        },
+        [this, layerID = target->id, mode, done = std::move(done)](std::optional<QImage> mask) {
+            if (mask) {
+                setSelectionMask(mask, layerID, mode);
+            } else {
+                app_.showToast(std::string(noSubjectFoundMessage), Toast::Style::error);
+            }
+            if (done) done();
+        });
 }
 
 void ProjectEditor::modifySelection(Modify operation, double amount) {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <zstd.h>
 
 #include "platform/core/CachePurges.h"
@@ -74,17 +75,16 @@ std::optional<std::vector<std::uint8_t>> decompress(const std::string& packed, s
     return out;
 }
 
-// The rectangle of the picture rendered at (w, h) into a 32-bit BGRA buffer.
+// The rectangle of the picture rendered at (w, h) into a 32-bit buffer.
 std::optional<QImage> renderBuffer(const Image& picture, const ImageRect& rect, int w, int h) {
     const Image placed =
         picture.cropped(rect)
             .transformed(Affine::translation(-rect.x, -rect.y))
             .transformed(Affine::scale(double(w) / rect.width, double(h) / rect.height));
+    // 32-bit premultiplied pixels as rendered (R, G, B, A): the key reads them as they come.
     std::optional<QImage> rendered = renderCGImage(placed, ImageRect::make(0, 0, w, h));
     if (!rendered || rendered->width() != w || rendered->height() != h) return std::nullopt;
-    QImage buffer = rendered->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (buffer.isNull()) return std::nullopt;
-    return buffer;
+    return rendered;
 }
 
 std::optional<SubjectMatte::Mask> packMask(const cv::Mat& mask) {
@@ -145,21 +145,35 @@ std::uint64_t SubjectMatte::hashPixels(const QImage& buffer) {
 }
 
 std::uint64_t SubjectMatte::hashAllPixels(const QImage& buffer) {
-    std::uint64_t h = kOffsetBasis ^ (std::uint64_t(std::max(buffer.width(), 0)) << 32 |
-                                      std::uint64_t(std::max(buffer.height(), 0)));
-    if (buffer.isNull()) return h;
+    const std::uint64_t seed = kOffsetBasis ^ (std::uint64_t(std::max(buffer.width(), 0)) << 32 |
+                                               std::uint64_t(std::max(buffer.height(), 0)));
+    if (buffer.isNull()) return seed;
+    // Four independent lanes, so the multiplications of neighbouring words overlap.
+    std::uint64_t lanes[4] = {seed, seed ^ 0x9e3779b97f4a7c15ULL, seed ^ 0xbf58476d1ce4e5b9ULL,
+                              seed ^ 0x94d049bb133111ebULL};
+    const auto mix = [](std::uint64_t& lane, std::uint64_t word) {
+        lane = (lane ^ word) * kPrime;
+        lane ^= lane >> 31;
+    };
     const std::size_t used = std::size_t(buffer.width()) * std::size_t(buffer.depth() / 8);
     for (int y = 0; y < buffer.height(); ++y) {
         const uchar* row = buffer.constScanLine(y);
         std::size_t x = 0;
+        for (; x + 32 <= used; x += 32) {
+            std::uint64_t words[4];
+            std::memcpy(words, row + x, 32);
+            for (int i = 0; i < 4; ++i) mix(lanes[i], words[i]);
+        }
         for (; x + 8 <= used; x += 8) {
             std::uint64_t word;
             std::memcpy(&word, row + x, 8);
-            h = (h ^ word) * kPrime;
-            h ^= h >> 31;
+            mix(lanes[0], word);
         }
-        for (; x < used; ++x) h = (h ^ row[x]) * kPrime;
+        for (; x < used; ++x) mix(lanes[1], row[x]);
+        mix(lanes[2], std::uint64_t(y));
     }
+    std::uint64_t h = lanes[0];
+    for (int i = 1; i < 4; ++i) mix(h, lanes[i]);
     return h;
 }
 
@@ -242,10 +256,23 @@ std::optional<Image> SubjectMatte::makeCachedMatte(const Image& picture, const I
         entry = kept;
     }
     if (!entry->packed || entry->width <= 0 || entry->height <= 0) return std::nullopt;
-    const std::optional<std::vector<std::uint8_t>> bytes =
-        decompress(*entry->packed, std::size_t(entry->width) * std::size_t(entry->height));
-    if (!bytes) return std::nullopt;
-    return maskImage(*bytes, entry->width, entry->height)
+    Image mask;
+    {
+        // A paused or scrubbed preview asks for the same matte again and again: the last one
+        // unpacked is kept.
+        static std::mutex lastLock;
+        static std::pair<std::uint64_t, Image> last;
+        std::lock_guard lock(lastLock);
+        if (last.first == content && !last.second.isEmpty()) mask = last.second;
+        if (mask.isEmpty()) {
+            const std::optional<std::vector<std::uint8_t>> bytes = decompress(
+                *entry->packed, std::size_t(entry->width) * std::size_t(entry->height));
+            if (!bytes) return std::nullopt;
+            mask = maskImage(*bytes, entry->width, entry->height);
+            last = {content, mask};
+        }
+    }
+    return mask
         .clampedToExtent()
         .transformed(Affine::scale(rect.width / entry->width, rect.height / entry->height))
         .transformed(Affine::translation(rect.x, rect.y))
@@ -262,7 +289,10 @@ std::int64_t SubjectMatte::getComputedCount() {
     return computedCount;
 }
 
-std::optional<Image> generateSubjectMask(const QImage& picture) {
+namespace {
+
+// The subject mask of the picture (all foreground instances) at the analysis's own size.
+std::optional<SubjectMatte::Mask> subjectMask(const QImage& picture) {
     if (picture.isNull()) return std::nullopt;
     const QImage analysed = fitWithin(picture, int(kAnalysisSide));
     const std::optional<SubjectSegmenter::Instances> found =
@@ -270,7 +300,13 @@ std::optional<Image> generateSubjectMask(const QImage& picture) {
     if (!found || found->instances.empty()) return std::nullopt;
     const std::optional<cv::Mat> mask =
         SubjectSegmenter::instanceMask(analysed, *found, found->instances);
-    const std::optional<SubjectMatte::Mask> packed = mask ? packMask(*mask) : std::nullopt;
+    return mask ? packMask(*mask) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Image> generateSubjectMask(const QImage& picture) {
+    const std::optional<SubjectMatte::Mask> packed = subjectMask(picture);
     if (!packed) return std::nullopt;
     return maskImage(packed->bytes, packed->width, packed->height);
 }
@@ -300,13 +336,18 @@ std::optional<QImage> cutOutSubject(const QImage& picture) {
 }
 
 std::optional<std::string> makeSubjectMaskPNG(const QImage& picture, bool invert) {
-    const std::optional<Image> mask = scaledMask(picture);
+    if (picture.isNull() || !withinLimits(picture.width(), picture.height())) return std::nullopt;
+    const std::optional<SubjectMatte::Mask> mask = subjectMask(picture);
     if (!mask) return std::nullopt;
-    std::optional<QImage> grey = renderMask(*mask, picture.width(), picture.height());
-    if (!grey) return std::nullopt;
-    if (invert) grey = invertMask(*grey);
-    if (!grey) return std::nullopt;
-    return encodePNG(*grey);
+    // Bytes scaled on bytes: a mask is one channel, no colour work is needed.
+    const cv::Mat small(mask->height, mask->width, CV_8U,
+                        const_cast<std::uint8_t*>(mask->bytes.data()));
+    QImage grey(picture.width(), picture.height(), QImage::Format_Grayscale8);
+    if (grey.isNull()) return std::nullopt;
+    cv::Mat big(grey.height(), grey.width(), CV_8U, grey.bits(), std::size_t(grey.bytesPerLine()));
+    cv::resize(small, big, big.size(), 0, 0, cv::INTER_LINEAR);
+    if (invert) cv::bitwise_not(big, big);
+    return encodePNG(grey);
 }
 
 std::optional<QImage> decodeCGImage(std::string_view data) {

@@ -19,6 +19,7 @@
 #include "app/AppCommands.h"
 #include "cloud/UpdateCenter.h"
 #include "model/CanvasFormat.h"
+#include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/HttpTestServer.h"
@@ -410,9 +411,12 @@ TEST_F(AppCommandsTest, SheetsTogglesAndPageAdditions) {
     EXPECT_EQ(filtered->filters->size(), 1u);
     EXPECT_EQ(filtered->filters->front().kind, SmartFilterKind::motionBlur);
 
-    // "Subject" says so while subject selection is not there.
+    // "Subject" selects the picture's subject: here its opaque pixels.
+    editor.setPixelSelection(std::nullopt);
     choose({"Select", "Subject"});
-    EXPECT_EQ(toastText(), std::string(AppCommands::subjectUnavailableMessage));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return editor.getPixelSelection().has_value(); }));
+    EXPECT_EQ(editor.getPixelSelection()->layerID, picture);
+    EXPECT_EQ(findMaskBounds(*editor.getPixelSelection()->mask), QRect(8, 8, 48, 32));
 }
 
 TEST_F(AppCommandsTest, PixelSelectionsDeselectAndSelectAll) {

@@ -131,8 +131,10 @@ TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
 }
 
 TEST_F(ImageControlsTest, EditAndEraseOpenTheirEditors) {
+    // Without a cut-out maker installed (the main window installs one) there is no background
+    // button.
+    ImageControls::setBackgroundRemover({});
     openImage({{0, 0}, {400, 200}});
-    // Cut-outs are not made here yet: no background button.
     EXPECT_FALSE(control("backgroundButton")->isVisible());
     press("editImage");
     EXPECT_EQ(editor().getImageEditLayerID(), layer(0).id);
