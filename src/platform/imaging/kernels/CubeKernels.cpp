@@ -14,9 +14,6 @@ HWY_BEFORE_NAMESPACE();
 namespace pelmora::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-using DF = hn::ScalableTag<float>;
-using VF = hn::Vec<DF>;
-
 #if HWY_TARGET == HWY_SCALAR
 // One lane holds no whole pixel: the per-pixel code does the row.
 std::size_t CubeLookupRow(const float*, int, float*, std::size_t) {
@@ -24,11 +21,14 @@ std::size_t CubeLookupRow(const float*, int, float*, std::size_t) {
 }
 #else
 
-HWY_INLINE VF mix(VF a, VF b, VF t) {
+template <class V>
+HWY_INLINE V mix(V a, V b, V t) {
     return hn::Add(a, hn::Mul(hn::Sub(b, a), t));
 }
 
 std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_t count) {
+    using DF = hn::ScalableTag<float>;
+    using VF = hn::Vec<DF>;
     const DF d;
     const hn::RebindToSigned<DF> di;
     constexpr std::size_t kPixels = pixelsPerVector<DF>();
@@ -57,7 +57,9 @@ std::size_t CubeLookupRow(const float* cube, int dimension, float* p, std::size_
         const VF fg = hn::Broadcast<1>(fractions);
         const VF fb = hn::Broadcast<2>(fractions);
         const auto alongRed = [&](std::size_t o) HWY_ATTR {
-            return mix(pixelsAt(d, e, o), pixelsAt(d, e, o + 4), fr);
+            VF left, right;
+            pixelPairsAt(d, e, o, left, right);
+            return mix(left, right, fr);
         };
         const VF c00 = alongRed(0), c10 = alongRed(dg), c01 = alongRed(db), c11 = alongRed(db + dg);
         const VF looked = mix(mix(c00, c10, fg), mix(c01, c11, fg), fb);

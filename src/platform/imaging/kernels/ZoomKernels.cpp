@@ -29,11 +29,14 @@ int ZoomPassRow(const ZoomBuffer& f, int r, int begin, int end, float dy, float 
                 float amount, float fraction, float* o) {
     const DF d;
     const DI di;
-    constexpr std::size_t kPixels = pixelsPerVector<DF>();
+    const PixelBlockTag db;
+    using VB = hn::Vec<PixelBlockTag>;
+    constexpr std::size_t kPixels = pixelsPerVector<PixelBlockTag>();
     const int lanes = int(hn::Lanes(d));
     const VF zero = hn::Zero(d), lim = hn::Set(d, amount), vf = hn::Set(d, fraction);
     const VF vdy = hn::Set(d, dy), vdx0 = hn::Set(d, firstDx), rowY = hn::Set(d, float(r));
-    const VF dy2 = hn::Mul(vdy, vdy), half = hn::Set(d, 0.5f);
+    const VF dy2 = hn::Mul(vdy, vdy);
+    const VB half = hn::Set(db, 0.5f);
     const VI lastCol = hn::Set(di, f.cols - 1), lastRow = hn::Set(di, f.rows - 1);
     const VI one = hn::Set(di, 1), minusOne = hn::Set(di, -1),
              step = hn::Set(di, std::int32_t(f.step));
@@ -65,14 +68,15 @@ int ZoomPassRow(const ZoomBuffer& f, int r, int begin, int end, float dy, float 
         for (int j = 0; j < lanes; j += int(kPixels)) {
             const float* at[kPixels];
             for (std::size_t i = 0; i < kPixels; ++i) at[i] = f.base + offset[std::size_t(j) + i];
-            const VF vtx = spreadOverPixels(d, tx + j), vty = spreadOverPixels(d, ty + j);
-            const VF a0 = pixelsAt(d, at, 0), a1 = pixelsAt(d, at, 4);
-            const VF b0 = pixelsAt(d, at, f.step), b1 = pixelsAt(d, at, f.step + 4);
-            const VF top = hn::Add(a0, hn::Mul(hn::Sub(a1, a0), vtx));
-            const VF bottom = hn::Add(b0, hn::Mul(hn::Sub(b1, b0), vtx));
-            const VF v = hn::Add(top, hn::Mul(hn::Sub(bottom, top), vty));
+            const VB vtx = spreadOverPixels(db, tx + j), vty = spreadOverPixels(db, ty + j);
+            VB a0, a1, b0, b1;
+            pixelPairsAt(db, at, 0, a0, a1);
+            pixelPairsAt(db, at, f.step, b0, b1);
+            const VB top = hn::Add(a0, hn::Mul(hn::Sub(a1, a0), vtx));
+            const VB bottom = hn::Add(b0, hn::Mul(hn::Sub(b1, b0), vtx));
+            const VB v = hn::Add(top, hn::Mul(hn::Sub(bottom, top), vty));
             const float* s = self + 4 * std::size_t(c + j);
-            hn::StoreU(hn::Mul(hn::Add(hn::LoadU(d, s), v), half), d,
+            hn::StoreU(hn::Mul(hn::Add(hn::LoadU(db, s), v), half), db,
                        o + 4 * std::size_t(c + j - begin));
         }
     }
