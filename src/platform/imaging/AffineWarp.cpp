@@ -122,24 +122,29 @@ void insideRun(const float* s, std::size_t step, const Tap* columns, const float
 }
 
 // A row of `count` pixels from their taps, anywhere in or around the source.
-// Runs of pixels whose taps lie inside go a vector at a time; the pixel that stops a run (a
-// tap outside, or the row's tail) goes alone.
+// Runs of pixels whose taps lie inside go a vector at a time; a pixel with a tap outside, and
+// an inside one the vectors leave (next to an outside one, or in the row's tail), goes alone.
 void tappedRow(const cv::Mat& src, const Tap* taps, int count, const WeightTable& table, float* d) {
     const float* base = src.ptr<float>(0);
     const std::size_t step = src.step1();
     const auto width1 = static_cast<unsigned>(std::max(src.cols - 1, 0));
     const auto height1 = static_cast<unsigned>(std::max(src.rows - 1, 0));
-    for (int x = 0; x < count; ++x) {
-        x += int(kernels::insideTaps(base, step, width1, height1, taps + x, std::size_t(count - x),
-                                     table.spread, d + 4 * x));
-        if (x >= count) break;
+    for (int x = 0; x < count;) {
         const Tap t = taps[x];
-        if (unsigned(t.sx) < width1 && unsigned(t.sy) < height1) {
-            insidePixel(base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx), step,
-                        table.spread[t.fraction], d + 4 * x);
-        } else {
+        if (!(unsigned(t.sx) < width1 && unsigned(t.sy) < height1)) {
             edgePixel(src, t.sx, t.sy, table.w[t.fraction], d + 4 * x);
+            ++x;
+            continue;
         }
+        const int done = int(kernels::insideTaps(base, step, width1, height1, taps + x,
+                                                 std::size_t(count - x), table.spread, d + 4 * x));
+        if (done > 0) {
+            x += done;
+            continue;
+        }
+        insidePixel(base + std::size_t(t.sy) * step + 4 * std::size_t(t.sx), step,
+                    table.spread[t.fraction], d + 4 * x);
+        ++x;
     }
 }
 

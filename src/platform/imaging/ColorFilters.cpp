@@ -69,6 +69,8 @@ public:
             for (int i = 0; i <= kSteps; ++i) {
                 t[i] = gainedExactly(kLower + float(i) / kStepsPerUnit, gains[std::size_t(k)]);
             }
+            const std::vector<double> pairs = kernels::entryPairs(t, kSteps, 1);
+            pairs_.insert(pairs_.end(), pairs.begin(), pairs.end());
         }
     }
 
@@ -105,7 +107,7 @@ public:
         // Whole vectors while every colour lies within the tables; a pixel past them by the
         // formulas.
         for (std::size_t i = 0; i < n; ++i) {
-            i += kernels::gainTableRow(entries_.data(), kSteps + 1, kLower, float(kStepsPerUnit),
+            i += kernels::gainTableRow(pairs_.data(), kSteps, kLower, float(kStepsPerUnit),
                                        p + 4 * i, n - i);
             if (i == n) break;
             float* q = p + 4 * i;
@@ -118,6 +120,7 @@ public:
 private:
     std::array<float, 3> gains_;
     std::vector<float> entries_;  // kSteps + 1 per channel, red first
+    std::vector<double> pairs_;   // kSteps entry pairs per channel (kernels::entryPairs)
 };
 
 // Colour through linear light: each channel to linear, times its gain, back to sRGB, by one
@@ -211,9 +214,15 @@ Image colorCurves(const Image& image, std::shared_ptr<const std::vector<float>> 
         return {};
     }
     const float scale = float(entries - 1) / (upper - lower);
-    return image.mappedColors([table, entries, lower, scale](float* p, std::size_t n) {
+    // Each channel's neighbouring entries side by side, for the vector rows.
+    auto pairs = std::make_shared<std::vector<double>>();
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<double> channel = kernels::entryPairs(table->data() + k, entries - 1, 3);
+        pairs->insert(pairs->end(), channel.begin(), channel.end());
+    }
+    return image.mappedColors([table, pairs, entries, lower, scale](float* p, std::size_t n) {
         const float* t = table->data();
-        const std::size_t done = kernels::curvesRow(t, entries, lower, scale, p, n);
+        const std::size_t done = kernels::curvesRow(pairs->data(), entries, lower, scale, p, n);
         for (std::size_t j = done; j < n; ++j) {
             float* q = p + 4 * j;
             for (int k = 0; k < 3; ++k) {

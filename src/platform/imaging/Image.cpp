@@ -15,14 +15,8 @@
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 #include "platform/imaging/kernels/GradientKernels.h"
+#include "platform/imaging/kernels/ResampleKernels.h"
 
 namespace pelmora {
 namespace {
@@ -398,45 +392,11 @@ private:
         return t;
     }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-    __attribute__((target("avx2,fma"))) static std::size_t sumRowsAvx2(const float* const* rows,
-                                                                       const float* w, int count,
-                                                                       float* acc,
-                                                                       std::size_t length) {
-        __m256 weights[kMaxRun];
-        for (int k = 0; k < count; ++k) weights[k] = _mm256_set1_ps(w[k]);
-        std::size_t x = 0;
-        for (; x + 8 <= length; x += 8) {
-            __m256 sum = _mm256_mul_ps(_mm256_loadu_ps(rows[0] + x), weights[0]);
-            for (int k = 1; k < count; ++k) {
-                sum = _mm256_fmadd_ps(_mm256_loadu_ps(rows[k] + x), weights[k], sum);
-            }
-            _mm256_storeu_ps(acc + x, sum);
-        }
-        return x;
-    }
-#endif
-
     // acc = sum of w[k] rows[k], each element summed in a register over the rows.
     static void sumRows(const float* const* rows, const float* w, int count, float* acc,
                         std::size_t length) {
-        std::size_t x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-        static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-        if (avx2) x = sumRowsAvx2(rows, w, count, acc, length);
-#endif
-#if defined(__SSE2__)
-        __m128 weights[kMaxRun];
-        for (int k = 0; k < count; ++k) weights[k] = _mm_set1_ps(w[k]);
-        for (; x + 4 <= length; x += 4) {
-            __m128 sum = _mm_mul_ps(_mm_loadu_ps(rows[0] + x), weights[0]);
-            for (int k = 1; k < count; ++k) {
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(rows[k] + x), weights[k]));
-            }
-            _mm_storeu_ps(acc + x, sum);
-        }
-#endif
-        for (; x < length; ++x) {
+        for (std::size_t x = kernels::sumWeightedRows(rows, w, count, acc, length); x < length;
+             ++x) {
             float sum = rows[0][x] * w[0];
             for (int k = 1; k < count; ++k) sum += rows[k][x] * w[k];
             acc[x] = sum;
@@ -444,19 +404,11 @@ private:
     }
 
     static void filterPixel(const float* in, const float* w, int count, float* out) {
-#if defined(__SSE2__)
-        __m128 sum = _mm_setzero_ps();
-        for (int k = 0; k < count; ++k) {
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(in + 4 * k), _mm_set1_ps(w[k])));
-        }
-        _mm_storeu_ps(out, sum);
-#else
         float sum[4] = {0, 0, 0, 0};
         for (int k = 0; k < count; ++k) {
             for (int c = 0; c < 4; ++c) sum[c] += w[k] * in[4 * k + c];
         }
         std::copy(sum, sum + 4, out);
-#endif
     }
 
     Affine inverse_;

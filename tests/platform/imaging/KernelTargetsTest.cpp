@@ -25,6 +25,7 @@
 #include "platform/imaging/kernels/BlurKernels.h"
 #include "platform/imaging/kernels/CoarseGaussianKernels.h"
 #include "platform/imaging/kernels/GrainKernels.h"
+#include "platform/imaging/kernels/ResampleKernels.h"
 
 namespace pelmora {
 namespace {
@@ -428,6 +429,27 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
             const std::vector<float> b(plain[k].begin<float>(), plain[k].end<float>());
             EXPECT_TRUE(sameBits(a, b)) << filters[k].first << " on " << target;
         }
+    });
+}
+
+TEST_F(KernelTargets, WeightedRowSumsMatchThePlainLoopAtEveryWidth) {
+    const std::vector<float> a = sampleFloats();
+    const std::vector<float> b(a.rbegin(), a.rend());
+    const std::size_t n = a.size();
+    const float* rows[3] = {a.data(), b.data(), a.data() + 1};
+    const float w[3] = {0.3f, 0.45f, 0.25f};
+    forEachTarget([&](const std::string& target) {
+        std::vector<float> sums(n - 1, -7.0f), plain(n - 1);
+        const auto plainSum = [&](std::size_t x) {
+            float sum = rows[0][x] * w[0];
+            for (int k = 1; k < 3; ++k) sum += rows[k][x] * w[k];
+            return sum;
+        };
+        for (std::size_t x = kernels::sumWeightedRows(rows, w, 3, sums.data(), n - 1); x < n - 1;
+             ++x)
+            sums[x] = plainSum(x);
+        for (std::size_t x = 0; x < n - 1; ++x) plain[x] = plainSum(x);
+        EXPECT_TRUE(sameBits(sums, plain)) << "weighted rows on " << target;
     });
 }
 

@@ -32,13 +32,13 @@ struct SoftLight {
     VF operator()(DF d, VF cb, VF cs) const {
         const VF zero = hn::Zero(d), one = hn::Set(d, 1.0f), two = hn::Set(d, 2.0f);
         // cs <= 0.5: cb - (1 - 2 cs) cb (1 - cb)
-        const VF low = hn::Sub(cb, hn::Mul(hn::Mul(hn::Sub(one, hn::Mul(two, cs)), cb),
-                                           hn::Sub(one, cb)));
+        const VF low =
+            hn::Sub(cb, hn::Mul(hn::Mul(hn::Sub(one, hn::Mul(two, cs)), cb), hn::Sub(one, cb)));
         // else cb + (2 cs - 1) (D - cb), D = ((16 cb - 12) cb + 4) cb up to 0.25, else sqrt(cb)
-        const VF poly = hn::Mul(
-            hn::Add(hn::Mul(hn::Sub(hn::Mul(hn::Set(d, 16.0f), cb), hn::Set(d, 12.0f)), cb),
-                    hn::Set(d, 4.0f)),
-            cb);
+        const VF poly =
+            hn::Mul(hn::Add(hn::Mul(hn::Sub(hn::Mul(hn::Set(d, 16.0f), cb), hn::Set(d, 12.0f)), cb),
+                            hn::Set(d, 4.0f)),
+                    cb);
         // std::max(cb, 0) keeps cb unless it is below 0 (a NaN stays).
         const VF root = hn::Sqrt(hn::IfThenElse(hn::Lt(cb, zero), zero, cb));
         const VF dd = hn::IfThenElse(hn::Le(cb, hn::Set(d, 0.25f)), poly, root);

@@ -92,15 +92,16 @@ int SpreadBetweenNodes(float*, const float*, const int*, const float*, int) {
 }
 #else
 int BlockMeans(const float* p, float* dst, int count, std::int64_t h, float norm) {
-    const DF d;
-    constexpr int kPixels = int(pixelsPerVector<DF>());
+    const PixelBlockTag d;
+    using VB = hn::Vec<PixelBlockTag>;
+    constexpr int kPixels = int(pixelsPerVector<PixelBlockTag>());
     const std::size_t step = std::size_t(4 * h);
-    const VF scale = hn::Set(d, norm);
+    const VB scale = hn::Set(d, norm);
     int b = 0;
     for (; b + kPixels <= count; b += kPixels, p += kPixels * step, dst += 4 * kPixels) {
         const float* at[kPixels];
         for (int j = 0; j < kPixels; ++j) at[j] = p + std::size_t(j) * step;
-        VF acc = hn::Zero(d);
+        VB acc = hn::Zero(d);
         for (std::int64_t m = 0; m < h; ++m)
             acc = hn::Add(acc, pixelsAt(d, at, std::size_t(4 * m)));
         hn::StoreU(hn::Mul(acc, scale), d, dst);
@@ -110,14 +111,16 @@ int BlockMeans(const float* p, float* dst, int count, std::int64_t h, float norm
 
 int SpreadBetweenNodes(float* o, const float* line, const int* columns, const float* fractions,
                        int width) {
-    const DF d;
-    constexpr int kPixels = int(pixelsPerVector<DF>());
+    const PixelBlockTag d;
+    using VB = hn::Vec<PixelBlockTag>;
+    constexpr int kPixels = int(pixelsPerVector<PixelBlockTag>());
     int x = 0;
     for (; x + kPixels <= width; x += kPixels, o += 4 * kPixels) {
         const float* at[kPixels];
         for (int j = 0; j < kPixels; ++j) at[j] = line + 4 * columns[x + j];
-        const VF left = pixelsAt(d, at, 0), right = pixelsAt(d, at, 4);
-        const VF f = spreadOverPixels(d, fractions + x);
+        VB left, right;
+        pixelPairsAt(d, at, 0, left, right);
+        const VB f = spreadEachOverPixels(d, fractions + x);
         hn::StoreU(hn::Add(left, hn::Mul(f, hn::Sub(right, left))), d, o);
     }
     return x;

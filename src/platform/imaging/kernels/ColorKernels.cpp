@@ -78,10 +78,10 @@ std::size_t ControlsRow(float* p, std::size_t n, float bright, float contrast, f
 
 #if HWY_TARGET == HWY_SCALAR
 // One lane holds no whole pixel: the per-pixel code does these rows.
-std::size_t GainTableRow(const float*, int, float, float, float*, std::size_t) {
+std::size_t GainTableRow(const double*, int, float, float, float*, std::size_t) {
     return 0;
 }
-std::size_t CurvesRow(const float*, int, float, float, float*, std::size_t) {
+std::size_t CurvesRow(const double*, int, float, float, float*, std::size_t) {
     return 0;
 }
 #else
@@ -97,13 +97,26 @@ HWY_INLINE VI channelOfLane(DI di) {
     return hn::And(hn::Iota(di, 0), hn::Set(di, 3));
 }
 
-std::size_t GainTableRow(const float* tables, int length, float lower, float perUnit, float* p,
+// The entry pairs at each lane's slot: the first entries in `a`, the second in `b`.
+HWY_INLINE void gatherPairs(DF d, const double* pairs, VI at, VF& a, VF& b) {
+    const hn::Repartition<double, DF> dd;
+    const hn::RebindToSigned<decltype(dd)> dl;
+    const hn::Half<DI> dh;
+    const auto low =
+        hn::BitCast(d, hn::GatherIndex(dd, pairs, hn::PromoteTo(dl, hn::LowerHalf(dh, at))));
+    const auto high =
+        hn::BitCast(d, hn::GatherIndex(dd, pairs, hn::PromoteTo(dl, hn::UpperHalf(dh, at))));
+    a = hn::ConcatEven(d, high, low);
+    b = hn::ConcatOdd(d, high, low);
+}
+
+std::size_t GainTableRow(const double* pairs, int length, float lower, float perUnit, float* p,
                          std::size_t n) {
     const DF d;
     const DI di;
     const std::size_t lanes = hn::Lanes(d);
     const VF vlower = hn::Set(d, lower), vper = hn::Set(d, perUnit);
-    const VF zero = hn::Zero(d), end = hn::Set(d, float(length - 1));
+    const VF zero = hn::Zero(d), end = hn::Set(d, float(length));
     const auto alpha = alphaLanes(d);
     // Each colour's table; alpha reads entry 0 of the first and keeps its own value.
     const VI base = hn::IfThenElseZero(hn::RebindMask(di, hn::Not(alpha)),
@@ -117,16 +130,15 @@ std::size_t GainTableRow(const float* tables, int length, float lower, float per
         if (!hn::AllTrue(d, hn::Or(inside, alpha))) break;
         const VI index = hn::ConvertTo(di, hn::IfThenElseZero(hn::AndNot(alpha, inside), x));
         const VF f = hn::Sub(x, hn::ConvertTo(d, index));
-        const VI at = hn::Add(index, base);
-        const VF a = hn::GatherIndex(d, tables, at);
-        const VF b = hn::GatherIndex(d, tables, hn::Add(at, hn::Set(di, 1)));
+        VF a, b;
+        gatherPairs(d, pairs, hn::Add(index, base), a, b);
         const VF v = hn::Add(a, hn::Mul(f, hn::Sub(b, a)));
         hn::StoreU(hn::IfThenElse(alpha, c, v), d, q);
     }
     return i;
 }
 
-std::size_t CurvesRow(const float* table, int entries, float lower, float scale, float* p,
+std::size_t CurvesRow(const double* pairs, int entries, float lower, float scale, float* p,
                       std::size_t n) {
     const DF d;
     const DI di;
@@ -134,10 +146,11 @@ std::size_t CurvesRow(const float* table, int entries, float lower, float scale,
     const VF vlower = hn::Set(d, lower), vscale = hn::Set(d, scale);
     const VF one = hn::Set(d, 1.0f);
     const auto alpha = alphaLanes(d);
-    const VI last = hn::Set(di, entries - 2), three = hn::Set(di, 3);
+    const VI last = hn::Set(di, entries - 2);
     const VF lastF = hn::Set(d, float(entries - 2));
-    // Alpha's lane reads entry 0 and keeps its own value.
-    const VI channel = hn::IfThenElseZero(hn::RebindMask(di, hn::Not(alpha)), channelOfLane(di));
+    // Alpha's lane reads pair 0 and keeps its own value.
+    const VI base = hn::IfThenElseZero(hn::RebindMask(di, hn::Not(alpha)),
+                                       hn::Mul(channelOfLane(di), hn::Set(di, entries - 1)));
     std::size_t i = 0;
     for (; i + lanes / 4 <= n; i += lanes / 4) {
         float* q = p + 4 * i;
@@ -148,9 +161,8 @@ std::size_t CurvesRow(const float* table, int entries, float lower, float scale,
         VI index = hn::IfThenElse(hn::RebindMask(di, hn::Lt(x, lastF)), hn::ConvertTo(di, x), last);
         index = hn::IfThenElseZero(hn::RebindMask(di, hn::Not(alpha)), index);
         const VF f = hn::Min(hn::Sub(x, hn::ConvertTo(d, index)), one);
-        const VI at = hn::Add(hn::Mul(index, three), channel);
-        const VF a = hn::GatherIndex(d, table, at);
-        const VF b = hn::GatherIndex(d, table, hn::Add(at, three));
+        VF a, b;
+        gatherPairs(d, pairs, hn::Add(index, base), a, b);
         hn::StoreU(hn::IfThenElse(alpha, c, hn::Add(a, hn::Mul(f, hn::Sub(b, a)))), d, q);
     }
     return i;
@@ -161,6 +173,8 @@ std::size_t CurvesRow(const float* table, int entries, float lower, float scale,
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include <cstring>
+
 namespace pelmora::kernels {
 
 HWY_EXPORT(GainTableRow);
@@ -168,9 +182,19 @@ HWY_EXPORT(VibranceRow);
 HWY_EXPORT(ControlsRow);
 HWY_EXPORT(CurvesRow);
 
-std::size_t gainTableRow(const float* tables, int length, float lower, float perUnit, float* p,
+std::vector<double> entryPairs(const float* table, int pairs, int stride) {
+    std::vector<double> out(static_cast<std::size_t>(pairs));
+    for (int i = 0; i < pairs; ++i) {
+        const float both[2] = {table[std::size_t(i) * std::size_t(stride)],
+                               table[std::size_t(i + 1) * std::size_t(stride)]};
+        std::memcpy(&out[std::size_t(i)], both, sizeof both);
+    }
+    return out;
+}
+
+std::size_t gainTableRow(const double* pairs, int length, float lower, float perUnit, float* p,
                          std::size_t n) {
-    return HWY_DYNAMIC_DISPATCH(GainTableRow)(tables, length, lower, perUnit, p, n);
+    return HWY_DYNAMIC_DISPATCH(GainTableRow)(pairs, length, lower, perUnit, p, n);
 }
 
 std::size_t vibranceRow(float* p, std::size_t n, float amount) {
@@ -181,9 +205,9 @@ std::size_t controlsRow(float* p, std::size_t n, float bright, float contrast, f
     return HWY_DYNAMIC_DISPATCH(ControlsRow)(p, n, bright, contrast, saturation);
 }
 
-std::size_t curvesRow(const float* table, int entries, float lower, float scale, float* p,
+std::size_t curvesRow(const double* pairs, int entries, float lower, float scale, float* p,
                       std::size_t n) {
-    return HWY_DYNAMIC_DISPATCH(CurvesRow)(table, entries, lower, scale, p, n);
+    return HWY_DYNAMIC_DISPATCH(CurvesRow)(pairs, entries, lower, scale, p, n);
 }
 
 }  // namespace pelmora::kernels

@@ -5,14 +5,19 @@
 // bit for bit. Pixels are unpremultiplied RGBA floats; alpha is kept.
 
 #include <cstddef>
+#include <vector>
 
 namespace pelmora::kernels {
 
-// Each colour c through its channel's table (channel k's `length` entries at
-// tables + k length): x = (c - lower) perUnit, then t[i] + f (t[i + 1] - t[i]) for
-// i = int(x), f = x - i. Stops before the first pixel with a colour whose x is not within
-// [0, length - 1): the caller takes that pixel by the formulas and goes on.
-std::size_t gainTableRow(const float* tables, int length, float lower, float perUnit, float* p,
+// A table's neighbouring entries side by side, t[i] in the low half and t[i + 1] in the high
+// half of a 64-bit slot, so one gathered slot brings both.
+std::vector<double> entryPairs(const float* table, int pairs, int stride);
+
+// Each colour c through its channel's table: x = (c - lower) perUnit, then
+// t[i] + f (t[i + 1] - t[i]) for i = int(x), f = x - i, the pair (t[i], t[i + 1]) of channel k
+// at pairs[k length + i] (entryPairs). Stops before the first pixel with a colour whose x is not
+// within [0, length): the caller takes that pixel by the formulas and goes on.
+std::size_t gainTableRow(const double* pairs, int length, float lower, float perUnit, float* p,
                          std::size_t n);
 
 // Vibrance: saturation about the luma by max(1 + amount (1 - chroma), 0).
@@ -22,8 +27,9 @@ std::size_t vibranceRow(float* p, std::size_t n, float amount);
 std::size_t controlsRow(float* p, std::size_t n, float bright, float contrast, float saturation);
 
 // Curves: x = max((c - lower) scale, 0) (not a number as 0), i = min(int(x), entries - 2),
-// f = min(x - i, 1), then t[3 i + k] + f (t[3 (i + 1) + k] - t[3 i + k]) for channel k.
-std::size_t curvesRow(const float* table, int entries, float lower, float scale, float* p,
+// f = min(x - i, 1), then t[3 i + k] + f (t[3 (i + 1) + k] - t[3 i + k]) for channel k, the
+// pair of channel k at pairs[k (entries - 1) + i] (entryPairs).
+std::size_t curvesRow(const double* pairs, int entries, float lower, float scale, float* p,
                       std::size_t n);
 
 }  // namespace pelmora::kernels

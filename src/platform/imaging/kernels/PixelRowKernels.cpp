@@ -76,12 +76,24 @@ std::size_t MixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b
 
 #if HWY_TARGET == HWY_SCALAR
 // One lane holds no whole pixel: the per-pixel code does these rows.
-std::size_t FloatsToBytes(const float*, std::uint8_t*, std::size_t, bool) { return 0; }
-std::size_t MixFloats(const float*, const float*, bool, float*, std::size_t, float) { return 0; }
-std::size_t SourceOver(const float*, const float*, bool, float*, std::size_t) { return 0; }
-std::size_t UnpremultiplyRow(const float*, float*, std::size_t) { return 0; }
-std::size_t PremultiplyRow(float*, std::size_t) { return 0; }
-std::size_t RepremultiplyRow(float*, std::size_t) { return 0; }
+std::size_t FloatsToBytes(const float*, std::uint8_t*, std::size_t, bool) {
+    return 0;
+}
+std::size_t MixFloats(const float*, const float*, bool, float*, std::size_t, float) {
+    return 0;
+}
+std::size_t SourceOver(const float*, const float*, bool, float*, std::size_t) {
+    return 0;
+}
+std::size_t UnpremultiplyRow(const float*, float*, std::size_t) {
+    return 0;
+}
+std::size_t PremultiplyRow(float*, std::size_t) {
+    return 0;
+}
+std::size_t RepremultiplyRow(float*, std::size_t) {
+    return 0;
+}
 std::size_t ColorMatrixRow(float*, std::size_t, const float (&)[4][4], const float (&)[4]) {
     return 0;
 }
@@ -126,8 +138,8 @@ std::size_t FloatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels
     const VF zero = hn::Zero(d), scale = hn::Set(d, 255.0f), half = hn::Set(d, 0.5f);
     // Red and blue exchanged within each pixel: lane i takes lane i ^ 2 where i is even.
     const auto lane = hn::Iota(di, 0);
-    const auto swapped = hn::IndicesFromVec(
-        d, hn::Xor(lane, hn::AndNot(hn::ShiftLeft<1>(lane), hn::Set(di, 2))));
+    const auto swapped =
+        hn::IndicesFromVec(d, hn::Xor(lane, hn::AndNot(hn::ShiftLeft<1>(lane), hn::Set(di, 2))));
     std::size_t i = 0;
     for (; i + perVector <= pixels; i += perVector) {
         VF v = hn::LoadU(d, in + 4 * i);
@@ -140,8 +152,8 @@ std::size_t FloatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels
     return i;
 }
 
-std::size_t MixFloats(const float* a, const float* b, bool repeated, float* out,
-                      std::size_t floats, float k) {
+std::size_t MixFloats(const float* a, const float* b, bool repeated, float* out, std::size_t floats,
+                      float k) {
     const DF d;
     const std::size_t n = hn::Lanes(d);
     const VF vk = hn::Set(d, k);
@@ -234,26 +246,28 @@ std::size_t eachVector(const float* in, float* out, std::size_t pixels, Step ste
 }
 
 std::size_t UnpremultiplyRow(const float* in, float* out, std::size_t pixels) {
-    return eachVector(in, out, pixels, [](DF d, MF alpha, VF v)
-                                           HWY_ATTR { return unpremultiplied(d, alpha, v); });
+    return eachVector(in, out, pixels,
+                      [](DF d, MF alpha, VF v) HWY_ATTR { return unpremultiplied(d, alpha, v); });
 }
 
 std::size_t PremultiplyRow(float* pixels, std::size_t count) {
-    return eachVector(pixels, pixels, count, [](DF d, MF alpha, VF v)
-                                                 HWY_ATTR { return premultiplied(d, alpha, v); });
+    return eachVector(pixels, pixels, count,
+                      [](DF d, MF alpha, VF v) HWY_ATTR { return premultiplied(d, alpha, v); });
 }
 
 std::size_t RepremultiplyRow(float* pixels, std::size_t count) {
-    return eachVector(pixels, pixels, count, [](DF d, MF alpha, VF v)
-                                                 HWY_ATTR { return repremultiplied(d, alpha, v); });
+    return eachVector(pixels, pixels, count,
+                      [](DF d, MF alpha, VF v) HWY_ATTR { return repremultiplied(d, alpha, v); });
 }
 
 // The matrix in the per-pixel order: ((((c0 r + c1 g) + c2 b) + c3 a) + bias).
 struct Matrix {
     VF c0, c1, c2, c3, bias;
     Matrix(DF d, const float (&columns)[4][4], const float (&b)[4])
-        : c0(hn::LoadDup128(d, columns[0])), c1(hn::LoadDup128(d, columns[1])),
-          c2(hn::LoadDup128(d, columns[2])), c3(hn::LoadDup128(d, columns[3])),
+        : c0(hn::LoadDup128(d, columns[0])),
+          c1(hn::LoadDup128(d, columns[1])),
+          c2(hn::LoadDup128(d, columns[2])),
+          c3(hn::LoadDup128(d, columns[3])),
           bias(hn::LoadDup128(d, b)) {}
     VF operator()(VF v) const {
         VF sum = hn::Add(hn::Mul(c0, hn::Broadcast<0>(v)), hn::Mul(c1, hn::Broadcast<1>(v)));
@@ -336,8 +350,8 @@ std::size_t mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b
     return HWY_DYNAMIC_DISPATCH(MixBytesRow)(a, swapA, b, swapB, out, pixels, weight);
 }
 
-std::size_t mixFloats(const float* a, const float* b, bool repeated, float* out,
-                      std::size_t floats, float k) {
+std::size_t mixFloats(const float* a, const float* b, bool repeated, float* out, std::size_t floats,
+                      float k) {
     return HWY_DYNAMIC_DISPATCH(MixFloats)(a, b, repeated, out, floats, k);
 }
 

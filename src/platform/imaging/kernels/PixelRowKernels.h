@@ -15,8 +15,8 @@ std::size_t floatsToBytes(const float* in, std::uint8_t* out, std::size_t pixels
 std::size_t mixBytesRow(const std::uint8_t* a, bool swapA, const std::uint8_t* b, bool swapB,
                         std::uint8_t* out, std::size_t pixels, int weight);
 // `floats` and the result count floats; with `repeated`, b holds one pixel used all along.
-std::size_t mixFloats(const float* a, const float* b, bool repeated, float* out,
-                      std::size_t floats, float k);
+std::size_t mixFloats(const float* a, const float* b, bool repeated, float* out, std::size_t floats,
+                      float k);
 std::size_t sourceOver(const float* source, const float* backdrop, bool repeated, float* out,
                        std::size_t pixels);
 std::size_t unpremultiplyRow(const float* in, float* out, std::size_t pixels);

@@ -54,23 +54,28 @@ std::size_t MovedRow(const float*, std::size_t, const float (*)[4], std::size_t,
     return 0;
 }
 #else
-constexpr std::size_t kPixels = pixelsPerVector<DF>();
+using DB = PixelBlockTag;
+using VB = hn::Vec<DB>;
+constexpr std::size_t kPixels = pixelsPerVector<DB>();
 
 // ((s00 w0 + s01 w1) + s10 w2) + s11 w3 of the pixels whose top-left taps are at[j], weights
 // from weights[j].
-HWY_INLINE VF weighed(const float* const* at, std::size_t step, const float* const* weights) {
-    const DF d;
-    const VF a = hn::Mul(pixelsAt(d, at, 0), pixelsAt(d, weights, 0));
-    const VF b = hn::Mul(pixelsAt(d, at, 4), pixelsAt(d, weights, 4));
-    const VF c = hn::Mul(pixelsAt(d, at, step), pixelsAt(d, weights, 8));
-    const VF e = hn::Mul(pixelsAt(d, at, step + 4), pixelsAt(d, weights, 12));
+HWY_INLINE VB weighed(const float* const* at, std::size_t step, const float* const* weights) {
+    const DB d;
+    VB s00, s01, s10, s11, w0, w1, w2, w3;
+    pixelPairsAt(d, at, 0, s00, s01);
+    pixelPairsAt(d, at, step, s10, s11);
+    pixelPairsAt(d, weights, 0, w0, w1);
+    pixelPairsAt(d, weights, 8, w2, w3);
+    const VB a = hn::Mul(s00, w0), b = hn::Mul(s01, w1);
+    const VB c = hn::Mul(s10, w2), e = hn::Mul(s11, w3);
     return hn::Add(hn::Add(hn::Add(a, b), c), e);
 }
 
 std::size_t InsideTaps(const float* base, std::size_t step, unsigned width1, unsigned height1,
                        const WarpTap* taps, std::size_t count, const SpreadWeights* spread,
                        float* d) {
-    const DF df;
+    const DB df;
     std::size_t x = 0;
     for (; x + kPixels <= count; x += kPixels) {
         const float* at[kPixels];
@@ -90,7 +95,7 @@ std::size_t InsideTaps(const float* base, std::size_t step, unsigned width1, uns
 
 int InsideColumns(const float* s, std::size_t step, const WarpTap* columns,
                   const SpreadWeights* spread, int first, int end, float* d) {
-    const DF df;
+    const DB df;
     constexpr int kStep = int(kPixels);
     int x = first;
     for (; x + kStep <= end; x += kStep) {
