@@ -202,7 +202,7 @@ private:
     void convert() {
         try {
             const VideoComposition& video = *output_.videoComposition;
-            PictureConverter converter(video.width, video.height, pipeline_.conversionThreads);
+            PictureConverter converter(video.width, video.height, pipeline_.conversionInBands);
             while (std::optional<std::optional<QImage>> frame = composed_.pop()) {
                 if (!*frame || (*frame)->isNull()) {
                     // The encoding stage stops at this frame.

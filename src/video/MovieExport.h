@@ -22,13 +22,14 @@ struct ExportPipeline {
     bool concurrent = true;
     // Frames waiting between two stages, at most.
     int queueDepth = 2;
-    // Slices of each conversion to the encoder's pictures that run side by side.
-    int conversionThreads = 1;
+    // Each conversion to the encoder's pictures shared out in bands over the compositor's
+    // thread pool (false: on the converting stage's thread alone).
+    bool conversionInBands = false;
     // The video encoder's threads; 0 lets it choose (about one and a half per core).
     int encoderThreads = 0;
 
     // Everything one step after another on the exporting thread: the reference.
-    static ExportPipeline serial() { return {false, 1, 1, 0}; }
+    static ExportPipeline serial() { return {false, 1, false, 0}; }
 };
 
 struct MovieFrames {
