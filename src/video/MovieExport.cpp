@@ -316,6 +316,42 @@ QImage writablePicture(QImage image, int width, int height) {
     return image;
 }
 
+void composeAhead(const CompositionBuilder::Output& output, std::int64_t count,
+                  const std::function<double(std::int64_t)>& timeOf, int depth,
+                  const std::function<void(std::int64_t, std::optional<QImage>&&)>& consume) {
+    Handoff<std::optional<QImage>> composed(static_cast<std::size_t>(std::max(depth, 1)));
+    StageErrors errors;
+    std::thread composer([&] {
+        try {
+            CompositionFrameSource source(output.composition, output.videoComposition);
+            for (std::int64_t i = 0; i < count; ++i) {
+                CompositionResult result = source.frameAt(timeOf(i));
+                std::optional<QImage> frame;
+                if (QImage* image = std::get_if<QImage>(&result)) frame = std::move(*image);
+                if (!composed.push(std::move(frame))) return;
+            }
+            composed.close();
+        } catch (...) {
+            errors.record(std::current_exception());
+            composed.stop();
+        }
+    });
+    try {
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::optional<std::optional<QImage>> frame = composed.pop();
+            if (!frame) break;
+            consume(i, std::move(*frame));
+        }
+    } catch (...) {
+        composed.stop();
+        composer.join();
+        throw;
+    }
+    composed.stop();
+    composer.join();
+    errors.rethrow();
+}
+
 void writeMovieFrames(const CompositionBuilder::Output& output, MovieWriter& writer,
                       const MovieFrames& movie, const ExportPipeline& pipeline,
                       const std::function<void()>& beforeFrame,
