@@ -11,7 +11,8 @@
 //       the same bit rate.
 // Counters: the median seconds of each (ours_s, ffmpeg_s, melt_s, limit_s), ffmpeg's time over
 // ours (speed_vs_ffmpeg: 1 = as fast), ours over the limit, each one's peak resident memory in
-// MiB, and the load average before and after. BENCH_ROUNDS sets the rounds (3).
+// MiB, and the load average before and after. BENCH_ROUNDS sets the rounds (3); BENCH_BEFORE
+// names an earlier build of this program whose exports run beside as "before".
 // The source media are made by the ffmpeg tool on first use and kept for later runs.
 
 #include <benchmark/benchmark.h>
@@ -182,6 +183,7 @@ int runChild(const std::string& what, double seconds, const std::string& out) {
 
 struct Outcome {
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakMiB = 0;
     bool ok = false;
 };
@@ -209,6 +211,8 @@ Outcome spawn(std::vector<std::string> arguments, int cores) {
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    outcome.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!outcome.ok) std::fprintf(stderr, "failed: %s\n", arguments[cores > 0 ? 3 : 0].c_str());
     return outcome;
@@ -238,12 +242,25 @@ struct Contender {
     std::string name;
     std::vector<std::string> command;
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     double peakMiB = 0;
 };
+
+// An earlier build of this program (BENCH_BEFORE), run beside ours as one more contender.
+void addEarlierBuild(std::vector<Contender>& contenders) {
+    const char* before = std::getenv("BENCH_BEFORE");
+    if (!before || !*before) return;
+    Contender earlier = contenders[0];
+    earlier.name = "before";
+    earlier.command[0] = before;
+    earlier.command.back() += ".before";
+    contenders.push_back(earlier);
+}
 
 // Runs the contenders in turns for the benchmark's iterations; the first is ours.
 void sideBySide(benchmark::State& state, std::vector<Contender>& contenders, int cores,
                 const std::string& label) {
+    addEarlierBuild(contenders);
     const double loadBefore = load1();
     int round = 0;
     for (auto _ : state) {
@@ -257,6 +274,7 @@ void sideBySide(benchmark::State& state, std::vector<Contender>& contenders, int
                 return;
             }
             c.seconds.push_back(outcome.seconds);
+            c.cpuSeconds.push_back(outcome.cpuSeconds);
             c.peakMiB = std::max(c.peakMiB, outcome.peakMiB);
             if (index == 0) ours = outcome.seconds;
         }
@@ -268,8 +286,11 @@ void sideBySide(benchmark::State& state, std::vector<Contender>& contenders, int
         const double m = median(c.seconds);
         state.counters[c.name + "_s"] = m;
         state.counters[c.name + "_MiB"] = c.peakMiB;
-        line += " " + c.name + "=" + std::to_string(m) + "s/" +
-                std::to_string(static_cast<int>(c.peakMiB)) + "MiB";
+        state.counters[c.name + "_cpu_s"] = median(c.cpuSeconds);
+        char text[160];
+        std::snprintf(text, sizeof text, " %s=%.2fs(cpu %.1fs, %dMiB)", c.name.c_str(), m,
+                      median(c.cpuSeconds), static_cast<int>(c.peakMiB));
+        line += text;
     }
     const double ours = median(contenders[0].seconds);
     if (contenders.size() > 1 && ours > 0)
@@ -277,6 +298,8 @@ void sideBySide(benchmark::State& state, std::vector<Contender>& contenders, int
     for (const Contender& c : contenders) {
         if (c.name == "limit" && ours > 0)
             state.counters["ours_over_limit"] = ours / median(c.seconds);
+        if (c.name == "before" && ours > 0)
+            state.counters["speed_vs_before"] = median(c.seconds) / ours;
     }
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = load1();

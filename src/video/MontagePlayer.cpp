@@ -156,23 +156,24 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
     auto centiseconds = [&](std::int64_t i) {
         return std::llround(static_cast<double>(i) * 100.0 / fps);
     };
-    CompositionFrameSource source(output.composition, output.videoComposition);
+    // Frames are composed a little ahead while the writer quantises the ones before.
     std::int64_t lastStart = -1;
     try {
-        for (std::int64_t i = 0; i < frames; ++i) {
-            CompositionResult result = source.frameAt(static_cast<double>(i) / fps);
-            if (QImage* image = std::get_if<QImage>(&result); image && !image->isNull()) {
-                const std::int64_t start = writer->frameCount() == 0 ? 0 : centiseconds(i);
-                // Frames closer than a centisecond would never be seen.
-                if (start > lastStart) {
-                    const QImage picture =
-                        writablePicture(std::move(*image), video.width, video.height);
-                    writer->addFrame(picture.constBits(), picture.bytesPerLine(), start);
-                    lastStart = start;
+        composeAhead(
+            output, frames, [fps](std::int64_t i) { return static_cast<double>(i) / fps; }, 2,
+            [&](std::int64_t i, std::optional<QImage>&& image) {
+                if (image && !image->isNull()) {
+                    const std::int64_t start = writer->frameCount() == 0 ? 0 : centiseconds(i);
+                    // Frames closer than a centisecond would never be seen.
+                    if (start > lastStart) {
+                        const QImage picture =
+                            writablePicture(std::move(*image), video.width, video.height);
+                        writer->addFrame(picture.constBits(), picture.bytesPerLine(), start);
+                        lastStart = start;
+                    }
                 }
-            }
-            if (progress) progress(static_cast<double>(i + 1) / frames * 0.95);
-        }
+                if (progress) progress(static_cast<double>(i + 1) / frames * 0.95);
+            });
         if (writer->frameCount() == 0) throw ExportError(5, "The GIF couldn't be written");
         writer->finish(centiseconds(frames));
     } catch (const MediaError&) {

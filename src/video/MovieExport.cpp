@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -24,27 +23,31 @@ constexpr std::size_t kSoundChunk = 4800;
 // How far the sound may run ahead of the pictures written: the muxer holds what is ahead.
 constexpr std::int64_t kSoundLead = kSampleRate;
 
-// A queue of at most `capacity` items between two stages. Stopping it wakes and fails every
-// push and pop at once; closing it lets the consumer take what is left, then fails its pops.
+// A queue of at most `capacity` items between two stages, in a ring that never allocates once
+// made. Stopping it wakes and fails every push and pop at once; closing it lets the consumer
+// take what is left, then fails its pops.
 template <typename T>
 class Handoff {
 public:
-    explicit Handoff(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+    explicit Handoff(std::size_t capacity) : items_(std::max<std::size_t>(capacity, 1)) {}
 
     bool push(T value) {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return stopped_ || items_.size() < capacity_; });
+        changed_.wait(guard, [&] { return stopped_ || count_ < items_.size(); });
         if (stopped_) return false;
-        items_.push_back(std::move(value));
+        items_[(first_ + count_) % items_.size()] = std::move(value);
+        ++count_;
         changed_.notify_all();
         return true;
     }
     std::optional<T> pop() {
         std::unique_lock guard(lock_);
-        changed_.wait(guard, [&] { return stopped_ || closed_ || !items_.empty(); });
-        if (stopped_ || items_.empty()) return std::nullopt;
-        std::optional<T> value(std::move(items_.front()));
-        items_.pop_front();
+        changed_.wait(guard, [&] { return stopped_ || closed_ || count_ > 0; });
+        if (stopped_ || count_ == 0) return std::nullopt;
+        std::optional<T> value(std::move(items_[first_]));
+        items_[first_] = T();
+        first_ = (first_ + 1) % items_.size();
+        --count_;
         changed_.notify_all();
         return value;
     }
@@ -60,10 +63,11 @@ public:
     }
 
 private:
-    const std::size_t capacity_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<T> items_;
+    std::vector<T> items_;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
     bool closed_ = false;
     bool stopped_ = false;
 };
@@ -202,7 +206,7 @@ private:
     void convert() {
         try {
             const VideoComposition& video = *output_.videoComposition;
-            PictureConverter converter(video.width, video.height, pipeline_.conversionThreads);
+            PictureConverter converter(video.width, video.height, pipeline_.conversionInBands);
             while (std::optional<std::optional<QImage>> frame = composed_.pop()) {
                 if (!*frame || (*frame)->isNull()) {
                     // The encoding stage stops at this frame.
@@ -310,6 +314,42 @@ QImage writablePicture(QImage image, int width, int height) {
         image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return image;
+}
+
+void composeAhead(const CompositionBuilder::Output& output, std::int64_t count,
+                  const std::function<double(std::int64_t)>& timeOf, int depth,
+                  const std::function<void(std::int64_t, std::optional<QImage>&&)>& consume) {
+    Handoff<std::optional<QImage>> composed(static_cast<std::size_t>(std::max(depth, 1)));
+    StageErrors errors;
+    std::thread composer([&] {
+        try {
+            CompositionFrameSource source(output.composition, output.videoComposition);
+            for (std::int64_t i = 0; i < count; ++i) {
+                CompositionResult result = source.frameAt(timeOf(i));
+                std::optional<QImage> frame;
+                if (QImage* image = std::get_if<QImage>(&result)) frame = std::move(*image);
+                if (!composed.push(std::move(frame))) return;
+            }
+            composed.close();
+        } catch (...) {
+            errors.record(std::current_exception());
+            composed.stop();
+        }
+    });
+    try {
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::optional<std::optional<QImage>> frame = composed.pop();
+            if (!frame) break;
+            consume(i, std::move(*frame));
+        }
+    } catch (...) {
+        composed.stop();
+        composer.join();
+        throw;
+    }
+    composed.stop();
+    composer.join();
+    errors.rethrow();
 }
 
 void writeMovieFrames(const CompositionBuilder::Output& output, MovieWriter& writer,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include <QImage>
 
@@ -22,13 +23,14 @@ struct ExportPipeline {
     bool concurrent = true;
     // Frames waiting between two stages, at most.
     int queueDepth = 2;
-    // Slices of each conversion to the encoder's pictures that run side by side.
-    int conversionThreads = 1;
+    // Each conversion to the encoder's pictures shared out in bands over the compositor's
+    // thread pool (false: on the converting stage's thread alone).
+    bool conversionInBands = false;
     // The video encoder's threads; 0 lets it choose (about one and a half per core).
     int encoderThreads = 0;
 
     // Everything one step after another on the exporting thread: the reference.
-    static ExportPipeline serial() { return {false, 1, 1, 0}; }
+    static ExportPipeline serial() { return {false, 1, false, 0}; }
 };
 
 struct MovieFrames {
@@ -47,6 +49,14 @@ void writeMovieFrames(const CompositionBuilder::Output& output, MovieWriter& wri
                       const std::function<void()>& beforeFrame,
                       const std::function<void(std::int64_t)>& afterFrame,
                       const std::function<void()>& failFrame);
+
+// Composes the frames at timeOf(0), timeOf(1), ... timeOf(count - 1) s on a thread of its own,
+// at most `depth` ahead of `consume(i, frame)` on the calling thread (frame: none where the
+// compositor failed). An error of either side is thrown on the calling thread once the
+// composing thread has stopped.
+void composeAhead(const CompositionBuilder::Output& output, std::int64_t count,
+                  const std::function<double(std::int64_t)>& timeOf, int depth,
+                  const std::function<void(std::int64_t, std::optional<QImage>&&)>& consume);
 
 // A composed frame as the writers take it: the render size, BGRA (the same picture, not a
 // copy, when it already is).

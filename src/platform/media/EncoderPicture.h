@@ -33,13 +33,14 @@ private:
     int height_ = 0;
 };
 
-// BGRA (premultiplied over opaque) to encoder pictures of one size. One converter serves one
-// thread at a time; `threads` above 1 lets the conversion's slices run side by side (the
-// pictures are the same as with one).
+// BGRA (premultiplied over opaque) to encoder pictures of one size (BT.709 limited range; with
+// even sides each colour sample from its 2 x 2 pixels and the rows above and below, as
+// libswscale's bilinear conversion makes them but for rounding; odd sides through libswscale).
+// One converter serves one thread at a time; `inBands` shares each conversion out in bands over
+// OpenCV's thread pool (the pictures are the same either way).
 class PictureConverter {
 public:
-    // Throws MediaError (format) when FFmpeg has no such conversion.
-    PictureConverter(int width, int height, int threads = 1);
+    PictureConverter(int width, int height, bool inBands = false);
     ~PictureConverter();
     PictureConverter(const PictureConverter&) = delete;
     PictureConverter& operator=(const PictureConverter&) = delete;

@@ -21,11 +21,13 @@
 #include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
+#include "platform/imaging/YuvConversion.h"
 #include "platform/imaging/ZoomBlur.h"
 #include "platform/imaging/kernels/BlurKernels.h"
 #include "platform/imaging/kernels/CoarseGaussianKernels.h"
 #include "platform/imaging/kernels/GrainKernels.h"
 #include "platform/imaging/kernels/ResampleKernels.h"
+#include "platform/imaging/kernels/YuvKernels.h"
 
 namespace pelmora {
 namespace {
@@ -489,6 +491,51 @@ TEST_F(KernelTargets, GrainRowsMatchTheNoiseHashAtEveryWidth) {
             }
             EXPECT_TRUE(sameBits(row, expected)) << "grain, inside " << within << " on " << target;
         }
+    });
+}
+
+TEST_F(KernelTargets, YuvRowsMatchThePerPixelCodeAtEveryWidth) {
+    // Bytes over the whole range, the extremes included, in four rows.
+    std::vector<std::uint8_t> rows[4] = {sampleBytes(3), sampleBytes(11), sampleBytes(19),
+                                         sampleBytes(23)};
+    for (std::size_t k = 0; k < 16; ++k) rows[k % 4][k] = k % 2 ? 255 : 0;
+    forEachTarget([&](const std::string& target) {
+        std::vector<std::uint8_t> y(kPixels, 7), yPlain(kPixels, 7);
+        const std::size_t done = kernels::lumaRow(rows[0].data(), y.data(), kPixels);
+        ASSERT_LE(done, kPixels);
+        scalar::lumaRow(rows[0].data() + 4 * done, y.data() + done, kPixels - done);
+        scalar::lumaRow(rows[0].data(), yPlain.data(), kPixels);
+        EXPECT_EQ(y, yPlain) << "luma on " << target;
+
+        std::vector<std::int32_t> sums[3], plain[3];
+        for (int c = 0; c < 3; ++c) {
+            sums[c].assign(kPixels, -1);
+            plain[c].assign(kPixels, -1);
+        }
+        const std::size_t summed =
+            kernels::chromaSums(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                                sums[0].data(), sums[1].data(), sums[2].data(), kPixels);
+        ASSERT_LE(summed, kPixels);
+        scalar::chromaSums(rows[0].data() + 4 * summed, rows[1].data() + 4 * summed,
+                           rows[2].data() + 4 * summed, rows[3].data() + 4 * summed,
+                           sums[0].data() + summed, sums[1].data() + summed,
+                           sums[2].data() + summed, kPixels - summed);
+        scalar::chromaSums(rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(),
+                           plain[0].data(), plain[1].data(), plain[2].data(), kPixels);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(sums[c], plain[c]) << "sums " << c << " on " << target;
+
+        const std::size_t pairs = kPixels / 2;
+        std::vector<std::uint8_t> u(pairs), v(pairs), uPlain(pairs), vPlain(pairs);
+        const std::size_t paired = kernels::chromaPairs(plain[0].data(), plain[1].data(),
+                                                        plain[2].data(), u.data(), v.data(), pairs);
+        ASSERT_LE(paired, pairs);
+        scalar::chromaPairs(plain[0].data() + 2 * paired, plain[1].data() + 2 * paired,
+                            plain[2].data() + 2 * paired, u.data() + paired, v.data() + paired,
+                            pairs - paired);
+        scalar::chromaPairs(plain[0].data(), plain[1].data(), plain[2].data(), uPlain.data(),
+                            vPlain.data(), pairs);
+        EXPECT_EQ(u, uPlain) << "U on " << target;
+        EXPECT_EQ(v, vPlain) << "V on " << target;
     });
 }
 

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/ScratchFolder.h"
+#include "platform/media/EncoderPicture.h"
+#include "platform/media/FFmpeg.h"
 #include "platform/media/GifWriter.h"
 #include "platform/media/M4AWriter.h"
 #include "platform/media/MediaError.h"
@@ -49,6 +56,73 @@ std::vector<std::filesystem::path> folderContent(const std::filesystem::path& fo
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path());
     return files;
+}
+
+// The encoder's pictures are libswscale's BGRA to YUV 4:2:0 (bilinear, BT.709 limited range)
+// but for rounding: the same picture of the ffmpeg tool's test pattern (sharp edges, gradients,
+// saturated colours) converted whole and in bands, one level apart at most and above 50 dB;
+// with an odd side exactly libswscale's.
+TEST(PictureConverter, MatchesLibswscaleButForRounding) {
+    ScratchFolder folder;
+    for (const auto& [w, h] : {std::pair{160, 96}, std::pair{101, 67}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const auto raw = folder / "pattern.bgra";
+        const std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" + std::to_string(w + w % 2) +
+            "x" + std::to_string(h + h % 2) + ":rate=1 -frames:v 1 -vf format=bgra,crop=" + std::to_string(w) +
+            ":" + std::to_string(h) + ":0:0 -f rawvideo -pix_fmt bgra '" + raw.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<std::uint8_t> bgra((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_EQ(bgra.size(), std::size_t(w) * h * 4);
+
+        av::ScaleContext scaler(sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P,
+                                               SWS_BILINEAR, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(scaler);
+        int *inverse = nullptr, *table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        sws_getColorspaceDetails(scaler.get(), &inverse, &srcRange, &table, &dstRange,
+                                 &brightness, &contrast, &saturation);
+        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, brightness, contrast,
+                                 saturation);
+        av::Frame reference = av::makeFrame();
+        reference->format = AV_PIX_FMT_YUV420P;
+        reference->width = w;
+        reference->height = h;
+        ASSERT_GE(av_frame_get_buffer(reference.get(), 0), 0);
+        const std::uint8_t* source[1] = {bgra.data()};
+        const int sourceStride[1] = {w * 4};
+        sws_scale(scaler.get(), source, sourceStride, 0, h, reference->data, reference->linesize);
+
+        for (bool inBands : {false, true}) {
+            EncoderPicture picture(w, h);
+            PictureConverter(w, h, inBands).convert(bgra.data(), w * 4, picture);
+            const AVFrame& ours = *picture.frame();
+            EXPECT_EQ(ours.width, w + w % 2);
+            EXPECT_EQ(ours.height, h + h % 2);
+            double squares = 0;
+            int largest = 0;
+            std::size_t samples = 0;
+            for (int plane = 0; plane < 3; ++plane) {
+                const int pw = plane ? (w + 1) / 2 : w, ph = plane ? (h + 1) / 2 : h;
+                for (int y = 0; y < ph; ++y) {
+                    for (int x = 0; x < pw; ++x) {
+                        const int d = ours.data[plane][y * ours.linesize[plane] + x] -
+                                      reference->data[plane][y * reference->linesize[plane] + x];
+                        squares += d * d;
+                        largest = std::max(largest, std::abs(d));
+                        ++samples;
+                    }
+                }
+            }
+            EXPECT_LE(largest, (w % 2 || h % 2) ? 0 : 1) << "in bands " << inBands;
+            if (squares > 0) {
+                EXPECT_GT(10 * std::log10(255.0 * 255.0 * samples / squares), 50)
+                    << "in bands " << inBands;
+            }
+        }
+    }
 }
 
 TEST(MovieWriter, H264WithSoundReadsBackFrameByFrame) {
