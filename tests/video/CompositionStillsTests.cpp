@@ -15,6 +15,7 @@
 #include "platform/core/DataFolder.h"
 #include "storage/AssetFiles.h"
 #include "support/MediaFixtures.h"
+#include "video/IndexedAsset.h"
 #include "video/MontageFixtures.h"
 
 namespace pelmora {
@@ -22,25 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::canvas;
+using testing::indexedAsset;
 using testing::indexedFrame;
-using testing::MediaFixtures;
 using testing::track;
-
-// "indexed.mp4" in the media folder of this test program, known to the asset files.
-const Asset& indexedAsset() {
-    static const Asset asset = [] {
-        static testing::ScratchFolder home;
-        ::setenv("PELMORA_HOME", (home / "Pelmora").c_str(), 1);
-        const fs::path media = fixedDataFolder() / "Media";
-        fs::create_directories(media);
-        Asset made = Asset::make(AssetKind::video, "Indexed", "indexed.mp4");
-        fs::copy_file(MediaFixtures::get("indexed.mp4"), media / "indexed.mp4",
-                      fs::copy_options::overwrite_existing);
-        AssetFiles::shared().replace({made});
-        return made;
-    }();
-    return asset;
-}
 
 // A full-canvas clip of "indexed.mp4" on a 64 x 48 canvas.
 Clip indexedClip(double start, double duration, double trimIn) {

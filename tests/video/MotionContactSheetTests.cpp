@@ -16,6 +16,7 @@
 #include "platform/core/DataFolder.h"
 #include "storage/AssetFiles.h"
 #include "support/MediaFixtures.h"
+#include "video/IndexedAsset.h"
 #include "video/MontageFixtures.h"
 
 namespace pelmora {
@@ -27,27 +28,11 @@ using MotionDirector::getSheetFrameOffset;
 using MotionDirector::renderContactSheet;
 using testing::canvas;
 using testing::colorClip;
+using testing::indexedAsset;
 using testing::indexedFrame;
-using testing::MediaFixtures;
 using testing::track;
 
 const QColor background = QColor::fromRgbF(0.06f, 0.07f, 0.12f);
-
-// "indexed.mp4" (frame n shows grey level n, 10 frames a second) known to the asset files.
-const Asset& indexedAsset() {
-    static const Asset asset = [] {
-        static testing::ScratchFolder home;
-        ::setenv("PELMORA_HOME", (home / "Pelmora").c_str(), 1);
-        const fs::path media = fixedDataFolder() / "Media";
-        fs::create_directories(media);
-        Asset made = Asset::make(AssetKind::video, "Indexed", "indexed.mp4");
-        fs::copy_file(MediaFixtures::get("indexed.mp4"), media / "indexed.mp4",
-                      fs::copy_options::overwrite_existing);
-        AssetFiles::shared().replace({made});
-        return made;
-    }();
-    return asset;
-}
 
 Clip indexedClip(double start, double duration, double trimIn, const std::string& name) {
     Clip clip = testing::videoClip({{0, 0}, {64, 48}}, start, duration);
