@@ -15,9 +15,9 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolArguments.h"
 #include "appmodel/AppModel.h"
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "model/AIError.h"
+#include "model/PlaybackRate.h"
 #include "sound/TranscriptStore.h"
 #include "storage/AssetFiles.h"
 

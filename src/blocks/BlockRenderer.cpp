@@ -5,16 +5,13 @@
 
 #include "blocks/BlockClock.h"
 #include "blocks/BlockSceneCache.h"
+#include "platform/core/Finite.h"
 
 namespace pelmora::Blocks {
 namespace {
 
 // The open side of a reveal crop.
 constexpr double kFar = 1000000;
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // The half-plane that uncovers `reveal` of R from its edge (image space, y up).
 ImageRect revealCrop(const ImageRect& R, Edge edge, double reveal) {
@@ -50,8 +47,8 @@ struct PartRaster {
     double padding = 0;
 };
 
-std::optional<PartRaster> rasterPart(const Part& part, const Layer& layer,
-                                     const RenderScope& scope, double k, double local) {
+std::optional<PartRaster> rasterPart(const Part& part, const Layer& layer, const RenderScope& scope,
+                                     double k, double local) {
     if (!part.live) {
         if (const std::optional<LayerRaster> raster =
                 LayerRasterizer::shared().rasterizeLayer(layer, scope, k)) {
@@ -122,7 +119,8 @@ LayerPicture renderScene(const Scene& S, const Layer& layer, std::optional<doubl
         Affine move;
         const bool moves = sx != 1 || sy != 1 || dx != 0 || dy != 0;
         if (moves) {
-            const double fx = rx, fy = ry, w = k * drawn.frame.width(), h = k * drawn.frame.height();
+            const double fx = rx, fy = ry, w = k * drawn.frame.width(),
+                         h = k * drawn.frame.height();
             const double ax = fx + part.origin.x * w;
             const double ay = fy + h - part.origin.y * h;
             move = Affine::translation(-ax, -ay)
@@ -134,7 +132,8 @@ LayerPicture renderScene(const Scene& S, const Layer& layer, std::optional<doubl
         const double reveal = values.valueOr(Property::reveal);
         if (reveal < 0.998) {
             const Rect& within = part.revealRect ? *part.revealRect : drawn.frame;
-            const ImageRect crop = revealCrop(toImageRect(S, within, pad, k), part.revealFrom, reveal);
+            const ImageRect crop =
+                revealCrop(toImageRect(S, within, pad, k), part.revealFrom, reveal);
             img = img.cropped(moves ? move.mapRect(crop) : crop);
         }
         if (part.window) img = img.cropped(toImageRect(S, *part.window, pad, k));
@@ -154,9 +153,8 @@ LayerPicture renderScene(const Scene& S, const Layer& layer, std::optional<doubl
     return LayerPicture{picture, pad / std::max(scale, 0.0001)};
 }
 
-LayerPicture renderImage(const BlockContent& block, const Layer& layer,
-                         std::optional<double> time, std::optional<double> duration,
-                         const RenderScope& scope, double scale) {
+LayerPicture renderImage(const BlockContent& block, const Layer& layer, std::optional<double> time,
+                         std::optional<double> duration, const RenderScope& scope, double scale) {
     const std::shared_ptr<const Scene> scene = Kept::fetchScene(block);
     if (!scene) return {};
     return renderScene(*scene, layer, time, duration, scope, scale);

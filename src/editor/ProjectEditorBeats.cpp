@@ -5,8 +5,8 @@
 #include <cmath>
 #include <exception>
 
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditor.h"
+#include "model/PlaybackRate.h"
 #include "sound/AudioMix.h"
 #include "sound/BeatDetector.h"
 #include "storage/AssetFiles.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditorCaptions.h"
+#include "model/PlaybackRate.h"
 
 #include "editor/ProjectEditor.h"
 #include "model/CaptionLooks.h"

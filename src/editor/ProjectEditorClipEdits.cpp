@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "editor/LayerChanges.h"
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditor.h"
+#include "model/PlaybackRate.h"
 
 namespace pelmora {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditor.h"
+#include "model/PlaybackRate.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "editor/KeyboardModifiers.h"
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditor.h"
+#include "model/PlaybackRate.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

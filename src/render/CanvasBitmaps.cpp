@@ -9,6 +9,7 @@
 
 #include "model/Hashing.h"
 #include "platform/core/CachePurges.h"
+#include "platform/core/Finite.h"
 #include "platform/core/MainQueue.h"
 #include "render/CanvasTextures.h"
 #include "render/FillImage.h"
@@ -19,10 +20,6 @@ namespace pelmora {
 namespace {
 
 constexpr double kQuarterOctave = 1.189207115002721;  // 2^(1/4)
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // Background rasterisations, the most recent request first: each request adds one job and
 // one worker turn, and each turn takes the newest job waiting.
@@ -64,8 +61,8 @@ std::string shortest(double v) {
 std::optional<PixelRect> integral(const ImageRect& r) {
     if (!r.isFinite()) return std::nullopt;
     const ImageRect out = r.roundedOut();
-    if (!out.isFinite() || std::abs(out.x) > 1e15 || std::abs(out.y) > 1e15 ||
-        out.width > 1e15 || out.height > 1e15) {
+    if (!out.isFinite() || std::abs(out.x) > 1e15 || std::abs(out.y) > 1e15 || out.width > 1e15 ||
+        out.height > 1e15) {
         return std::nullopt;
     }
     return PixelRect{std::int64_t(out.x), std::int64_t(out.y), std::int64_t(out.width),
@@ -104,7 +101,8 @@ CanvasBitmaps::~CanvasBitmaps() = default;
 double CanvasBitmaps::layerScale(const Layer& layer, double x) {
     const double pad = measurePadding(layer.effects);
     double corner = 0;
-    if (layer.corners && !layer.corners->isZero()) corner = std::ceil(layer.corners->getMaxOffset());
+    if (layer.corners && !layer.corners->isZero())
+        corner = std::ceil(layer.corners->getMaxOffset());
     const double w = 2 * (pad + corner) + std::abs(layer.frame.size.width);
     const double h = 2 * (pad + corner) + std::abs(layer.frame.size.height);
     const double c = std::max(w, h);
@@ -174,7 +172,8 @@ void CanvasBitmaps::requestLayer(const Layer& layer, const RenderScope& scope, d
     const LastKey slot = lastKey(layer);
     const Size frame = layer.frame.size;
     RasterQueue::shared().push([this, alive, layer, scope, s, slot, frame, key]() mutable {
-        std::optional<LayerRaster> raster = LayerRasterizer::shared().rasterizeLayer(layer, scope, s);
+        std::optional<LayerRaster> raster =
+            LayerRasterizer::shared().rasterizeLayer(layer, scope, s);
         runOnMain([this, alive = std::move(alive), key = std::move(key), slot, frame, s,
                    raster = std::move(raster)] {
             if (alive.expired()) return;

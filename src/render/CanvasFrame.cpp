@@ -3,18 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Finite.h"
 #include "platform/core/MainQueue.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "render/LayerCompositor.h"
 
 namespace pelmora {
-namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
-
-}  // namespace
 
 std::optional<int> drawablePixels(double scale, double side, int limit) {
     const double v = std::round(scale * side);
@@ -26,9 +20,8 @@ Image composeCanvasFrame(CanvasBitmaps& bitmaps, const Design& design, const Ren
                          const std::set<Uuid>& exclude, double zoom, const Rect& visible,
                          double scale, int pw, int ph) {
     // Checked before any conversion: a number that is not finite draws nothing.
-    if (!finite(zoom) || !finite(scale) || !finite(visible.origin.x) ||
-        !finite(visible.origin.y) || !finite(visible.size.width) ||
-        !finite(visible.size.height) || !finite(design.size.width) ||
+    if (!finite(zoom) || !finite(scale) || !finite(visible.origin.x) || !finite(visible.origin.y) ||
+        !finite(visible.size.width) || !finite(visible.size.height) || !finite(design.size.width) ||
         !finite(design.size.height) || pw <= 0 || ph <= 0) {
         return {};
     }
@@ -38,8 +31,8 @@ Image composeCanvasFrame(CanvasBitmaps& bitmaps, const Design& design, const Ren
     if (!finite(W) || !finite(H) || !(W > 0) || !(H > 0)) return {};
     const Image background = bitmaps.backdrop(design.background, W, H);
     const Rect v = visible.standardized();
-    const ImageRect viewport = ImageRect::make(scale * v.origin.x,
-                                               s * design.size.height - scale * v.maxY(), pw, ph);
+    const ImageRect viewport =
+        ImageRect::make(scale * v.origin.x, s * design.size.height - scale * v.maxY(), pw, ph);
     const ImageRect page = ImageRect::make(0, 0, W, H);
     const LayerSource source = [&](const Layer& layer) {
         return bitmaps.layerImage(layer, scope, s);
@@ -48,11 +41,13 @@ Image composeCanvasFrame(CanvasBitmaps& bitmaps, const Design& design, const Ren
                                   const std::function<Image()>& build) {
         return bitmaps.groupImage(group, signature, build, page, viewport);
     };
-    const Image composite = LayerCompositor::composite(design, background, exclude, groups, source, s);
+    const Image composite =
+        LayerCompositor::composite(design, background, exclude, groups, source, s);
     if (composite.isEmpty() || viewport.isEmpty()) return {};
     // Moved by whole drawable pixels: a shift of less than half a pixel is not worth
     // resampling the whole frame.
-    return composite.transformed(Affine::translation(-std::round(viewport.x), -std::round(viewport.y)))
+    return composite
+        .transformed(Affine::translation(-std::round(viewport.x), -std::round(viewport.y)))
         .cropped(ImageRect::make(0, 0, pw, ph));
 }
 

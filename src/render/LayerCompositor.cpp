@@ -6,6 +6,7 @@
 
 #include "model/Hashing.h"
 #include "model/PixelEffects.h"
+#include "platform/core/Finite.h"
 #include "render/BlendImage.h"
 #include "render/ImageOps.h"
 #include "render/LayerEffects.h"
@@ -14,10 +15,6 @@
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 Image invertColors(const Image& image) {
     ColorMatrix m;

@@ -6,6 +6,7 @@
 
 #include "model/Hashing.h"
 #include "platform/core/CachePurges.h"
+#include "platform/core/Finite.h"
 #include "render/AdjustmentRender.h"
 #include "render/FillImage.h"
 #include "render/FilterLooks.h"
@@ -20,10 +21,6 @@ namespace {
 
 // Pictures of 20000 pixels or more on a side are never rendered.
 constexpr double kLargestSide = 20000;
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 Image clearRect(double w, double h) {
     return Image::constant({0, 0, 0, 0}).cropped(ImageRect::make(0, 0, w, h));

@@ -1,4 +1,5 @@
 #include "render/LiveRasterFrame.h"
+#include "platform/core/Finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,18 +9,15 @@
 namespace pelmora {
 namespace {
 
-bool finite(double v) {
-    return std::isfinite(v);
-}
-
 // x' = m00 x + m01 y + m02, y' = m10 x + m11 y + m12, in continuous pixel coordinates
 // (pixel i covers [i, i + 1]), y down.
 struct Map {
     double m00 = 1, m01 = 0, m02 = 0, m10 = 0, m11 = 1, m12 = 0;
     // This map after `first`.
     Map after(const Map& f) const {
-        return {m00 * f.m00 + m01 * f.m10, m00 * f.m01 + m01 * f.m11, m00 * f.m02 + m01 * f.m12 + m02,
-                m10 * f.m00 + m11 * f.m10, m10 * f.m01 + m11 * f.m11, m10 * f.m02 + m11 * f.m12 + m12};
+        return {m00 * f.m00 + m01 * f.m10,       m00 * f.m01 + m01 * f.m11,
+                m00 * f.m02 + m01 * f.m12 + m02, m10 * f.m00 + m11 * f.m10,
+                m10 * f.m01 + m11 * f.m11,       m10 * f.m02 + m11 * f.m12 + m12};
     }
     static Map translation(double x, double y) { return {1, 0, x, 0, 1, y}; }
     static Map scale(double x, double y) { return {x, 0, 0, 0, y, 0}; }
@@ -124,7 +122,8 @@ LiveResample drawLiveRaster(const QImage& raster, const LiveRasterPlacement& p,
                 cv::cvtColor(source, out, cv::COLOR_GRAY2BGRA);
             }
         }
-        if (scratch.looked.isNull() || scratch.looked.size() != in.size()) return LiveResample::none;
+        if (scratch.looked.isNull() || scratch.looked.size() != in.size())
+            return LiveResample::none;
         source = view(scratch.looked);
     }
     const Map fromSource =

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Finite.h"
 #include "platform/vision/SubjectFinder.h"
 #include "render/RenderSupport.h"
 #include "video/CompositionStills.h"
 
 namespace pelmora::AutoReframe {
-namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
-
-}  // namespace
 
 std::vector<double> sampleTimes(double duration, double step) {
     if (!finite(duration) || !finite(step) || !(step > 0)) return {};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/PlaybackRate.h"
+#include "model/PlaybackRate.h"
 #include "storage/AssetFiles.h"
 #include "video/CompositionBuild.h"
 

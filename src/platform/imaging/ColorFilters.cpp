@@ -6,14 +6,11 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/Finite.h"
 #include "platform/imaging/kernels/ColorKernels.h"
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 float luma(const float* p) {
     return kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];

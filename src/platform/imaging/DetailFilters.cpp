@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Finite.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/EdgeRepeatedBlur.h"
 #include "platform/imaging/ImageCombine.h"
@@ -10,10 +11,6 @@
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 float lumaOf(const float* p) {
     return kLumaR * p[0] + kLumaG * p[1] + kLumaB * p[2];

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Finite.h"
 #include "platform/imaging/ImageCombine.h"
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // The source of a pixel at offset (dx, dy) from the centre and distance d < R, as an offset.
 template <class F>

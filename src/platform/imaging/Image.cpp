@@ -15,6 +15,7 @@
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
 
+#include "platform/core/Finite.h"
 #include "platform/imaging/kernels/GradientKernels.h"
 #include "platform/imaging/kernels/ResampleKernels.h"
 
@@ -22,10 +23,6 @@ namespace pelmora {
 namespace {
 
 using NodePtr = std::shared_ptr<const ImageNode>;
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // An image of the node, or the empty image when its extent is empty or too far out to index.
 Image wrap(std::shared_ptr<ImageNode> node) {

@@ -6,16 +6,13 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/core/Finite.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/DetailFilters.h"
 #include "platform/imaging/ImageCombine.h"
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // The whole padded region around a view with `reach` pixels on every side.
 cv::Mat withMargin(const cv::Mat& view, int reach) {

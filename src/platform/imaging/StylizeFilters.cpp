@@ -7,14 +7,11 @@
 
 #include <opencv2/core.hpp>
 
+#include "platform/core/Finite.h"
 #include "platform/imaging/ImageCombine.h"
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // A number in [0, 1) from a grid cell and a stream (splitmix64 of the three).
 double cellNoise(std::int64_t i, std::int64_t j, std::uint64_t stream) {

@@ -1,4 +1,5 @@
 #include "ui/design/CanvasGeometry.h"
+#include "platform/core/Finite.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,6 @@
 
 namespace pelmora {
 namespace {
-
-bool finite(double v) {
-    return std::isfinite(v);
-}
 
 // Calls `visit` on every line of one axis in list order: the page's edges and centre, the
 // extra lines, then each candidate's min, mid and max. Stops when `visit` answers false.
@@ -179,8 +176,8 @@ MoveStep moveStep(const Rect& box, double tx, double ty, bool shift, bool noSnap
         Rect moved = box;
         moved.origin.x += tx;
         moved.origin.y += ty;
-        SnapResult s = snapMoving(candidates, moved, page.width, page.height,
-                                  kSnapScreenPoints / zoom, extra);
+        SnapResult s =
+            snapMoving(candidates, moved, page.width, page.height, kSnapScreenPoints / zoom, extra);
         if (!shift) {
             dx = tx + s.dx;
             dy = ty + s.dy;
@@ -189,7 +186,8 @@ MoveStep moveStep(const Rect& box, double tx, double ty, bool shift, bool noSnap
             dx = tx != 0 ? tx + s.dx : 0;
             dy = ty != 0 ? ty + s.dy : 0;
             for (const SnapGuide& g : s.guides) {
-                if (g.axis == SnapGuide::Axis::vertical ? dx != 0 : dy != 0) out.guides.push_back(g);
+                if (g.axis == SnapGuide::Axis::vertical ? dx != 0 : dy != 0)
+                    out.guides.push_back(g);
             }
         }
     }
@@ -203,7 +201,8 @@ std::string positionReadout(double x, double y) {
 }
 
 std::string sizeReadout(double width, double height) {
-    return fmt::format("{} × {}", std::int64_t(std::round(width)), std::int64_t(std::round(height)));
+    return fmt::format("{} × {}", std::int64_t(std::round(width)),
+                       std::int64_t(std::round(height)));
 }
 
 bool keepsAspect(const Layer& start, bool shift, double hx, double hy) {

@@ -10,8 +10,8 @@
 #include <QPainterPath>
 
 #include "editor/KeyboardModifiers.h"
-#include "editor/PlaybackRate.h"
 #include "editor/ProjectEditor.h"
+#include "model/PlaybackRate.h"
 #include "model/Timecode.h"
 #include "platform/ui/Squircle.h"
 #include "storage/AssetFiles.h"
@@ -76,8 +76,8 @@ void paintDiamond(QPainter& painter, QPointF centre) {
 
 // Draws the part of a waveform over `frame` that lies between x `from` and `to`: the bars
 // of that stretch only, so a long sound costs what shows of it.
-void paintWaveformSlice(WaveformView& waveform, QPainter& painter, const QRectF& frame,
-                        double from, double to) {
+void paintWaveformSlice(WaveformView& waveform, QPainter& painter, const QRectF& frame, double from,
+                        double to) {
     const double w = frame.width();
     const double spacing = WaveformView::kBarSpacing;
     // Whole bars in from the frame's edge, so that the bars keep their places as it scrolls.
@@ -137,7 +137,8 @@ void ClipView::setClip(const Clip& clip, const Track& track, std::size_t trackIn
             {audio->assetID, clip.trimIn, clip.computeSourceDuration(), Theme::green()});
         if (clip.duck) {
             std::vector<AudioMix::Span> spans;
-            for (const auto& span : editor_.getVoiceSpans(clip)) spans.push_back({span.start, span.end});
+            for (const auto& span : editor_.getVoiceSpans(clip))
+                spans.push_back({span.start, span.end});
             gainPoints_ = AudioMix::makeGainPoints(clip, spans, clip.duration);
         }
     }
@@ -194,13 +195,13 @@ void ClipView::paint(QPainter& painter, const QRectF& frame, double from, double
     // The transition badge across the cut at the leading edge, on the main track only.
     if (clip_.transition && track_.isMain && frame.left() >= from - badgeSize &&
         frame.left() <= to + badgeSize) {
-        const QRectF badge(frame.left() - badgeShift, frame.center().y() - badgeSize / 2,
-                           badgeSize, badgeSize);
+        const QRectF badge(frame.left() - badgeShift, frame.center().y() - badgeSize / 2, badgeSize,
+                           badgeSize);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::violet());
         painter.drawEllipse(badge);
-        paintTimelineSymbol(painter, "rectangle.righthalf.inset.filled.arrow.right",
-                            badge.center(), 10, Qt::white);
+        paintTimelineSymbol(painter, "rectangle.righthalf.inset.filled.arrow.right", badge.center(),
+                            10, Qt::white);
     }
 
     paintMarks(painter, frame, from, to, pps);
@@ -210,8 +211,9 @@ void ClipView::paint(QPainter& painter, const QRectF& frame, double from, double
             if (x + trimHandleWidth < from || x > to) continue;
             const QRectF handle(x, frame.top(), trimHandleWidth, frame.height());
             painter.fillPath(makeSquircle(handle, 3), Qt::white);
-            painter.fillPath(makeCapsule(QRectF(handle.center().x() - 1, handle.center().y() - 7, 2, 14)),
-                             Theme::backgroundDeep());
+            painter.fillPath(
+                makeCapsule(QRectF(handle.center().x() - 1, handle.center().y() - 7, 2, 14)),
+                Theme::backgroundDeep());
         }
     }
     painter.restore();
@@ -292,13 +294,14 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
                    "rectangle.3.group.fill");
         return;
     }
-    const bool grouped = content.is<LayerContent::Group>() || content.is<LayerContent::Adjustment>();
+    const bool grouped =
+        content.is<LayerContent::Group>() || content.is<LayerContent::Adjustment>();
     painter.fillRect(shown, withOpacity(colour, grouped ? 0.4 : 0.5));
     paintLabel(painter, frame, from, name, content.getSymbolName());
 }
 
-void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from,
-                          const QString& title, std::string_view symbol) const {
+void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from, const QString& title,
+                          std::string_view symbol) const {
     const QFont& font = timelineTextFont(10.5, QFont::DemiBold);
     const double symbolEm = 13;
     const QRectF box = textBox(frame);
@@ -362,7 +365,8 @@ void ClipView::paintReadout(QPainter& painter, const QRectF& frame,
                             const ClipReadout& readout) const {
     if (readout.clipID != clip_.id) return;
     static const QFont font = timelineTextFont(11, QFont::DemiBold);
-    const double w = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(readout.text)) + 14;
+    const double w =
+        QFontMetricsF(font).horizontalAdvance(QString::fromStdString(readout.text)) + 14;
     const double left = readout.atEnd ? frame.right() - w : frame.left();
     paintReadoutPill(painter, readout.text, QPointF(left + w / 2, frame.top() - 24 + 10));
 }
@@ -402,9 +406,9 @@ QString ClipView::helpAt(QPointF local, double pps) const {
         if (std::abs(local.y() - y) <= 4) {
             const auto& points = clip_.speedRamp->points;
             if (points.empty()) return QStringLiteral("Speed ramp");
-            const auto [low, high] = std::minmax_element(
-                points.begin(), points.end(),
-                [](const auto& a, const auto& b) { return a.speed < b.speed; });
+            const auto [low, high] =
+                std::minmax_element(points.begin(), points.end(),
+                                    [](const auto& a, const auto& b) { return a.speed < b.speed; });
             return QStringLiteral("Speed ramp · ×") + formatNumber(low->speed, 2) +
                    QStringLiteral(" to ×") + formatNumber(high->speed, 2);
         }

@@ -7,7 +7,7 @@
 
 #include <QPainter>
 
-#include "editor/PlaybackRate.h"
+#include "model/PlaybackRate.h"
 #include "platform/core/MainQueue.h"
 #include "render/RenderSupport.h"
 #include "video/FilmstripCache.h"
@@ -29,15 +29,13 @@ struct FilmstripView::State {
     std::atomic<std::uint64_t> generation{0};
 };
 
-FilmstripView::FilmstripView(std::function<void()> changed)
-    : state_(std::make_shared<State>()) {
+FilmstripView::FilmstripView(std::function<void()> changed) : state_(std::make_shared<State>()) {
     state_->changed = std::move(changed);
 }
 
 FilmstripView::~FilmstripView() = default;
 
-FilmstripView::Values FilmstripView::valuesOf(const Clip& clip, const Uuid& assetID,
-                                              bool isVideo) {
+FilmstripView::Values FilmstripView::valuesOf(const Clip& clip, const Uuid& assetID, bool isVideo) {
     return {assetID, clip.trimIn, getMeanRate(clip), clip.duration, isVideo};
 }
 
@@ -64,8 +62,8 @@ std::vector<double> FilmstripView::sourceTimes(const Values& values, int count) 
 }
 
 std::string FilmstripView::loadKey(const Values& values, int count) {
-    return values.assetID.toString() + "-" + number(values.trimIn) + "-" +
-           number(values.duration) + "-" + number(values.speed) + "-" + std::to_string(count);
+    return values.assetID.toString() + "-" + number(values.trimIn) + "-" + number(values.duration) +
+           "-" + number(values.speed) + "-" + std::to_string(count);
 }
 
 void FilmstripView::load(int count) {
@@ -90,17 +88,17 @@ void FilmstripView::load(int count) {
         });
         return;
     }
-    runOnWorker([asset = values_.assetID, times = sourceTimes(values_, count), watch, generation,
-                 deliver] {
-        for (std::size_t i = 0; i < times.size(); ++i) {
-            {
-                const auto state = watch.lock();  // a newer load makes the rest pointless
-                if (!state || state->generation.load() != generation) return;
+    runOnWorker(
+        [asset = values_.assetID, times = sourceTimes(values_, count), watch, generation, deliver] {
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                {
+                    const auto state = watch.lock();  // a newer load makes the rest pointless
+                    if (!state || state->generation.load() != generation) return;
+                }
+                if (auto picture = FilmstripCache::shared().frame(asset, times[i]))
+                    deliver(int(i), std::move(*picture));
             }
-            if (auto picture = FilmstripCache::shared().frame(asset, times[i]))
-                deliver(int(i), std::move(*picture));
-        }
-    });
+        });
 }
 
 std::map<int, QImage> FilmstripView::frames() const {
@@ -133,7 +131,8 @@ void FilmstripView::paint(QPainter& painter, const QRectF& rect) {
             continue;
         }
         // Aspect fill: the picture's middle, cut to the tile's shape.
-        const double scale = std::max(box.width() / picture->width(), box.height() / picture->height());
+        const double scale =
+            std::max(box.width() / picture->width(), box.height() / picture->height());
         const QSizeF shown(box.width() / scale, box.height() / scale);
         const QRectF source((picture->width() - shown.width()) / 2,
                             (picture->height() - shown.height()) / 2, shown.width(),
