@@ -17,48 +17,21 @@
 #include "render/AdjustmentRender.h"
 #include "render/ColorCubes.h"
 #include "render/SmartFilterRender.h"
+#include "support/PortraitFrame.h"
 
 namespace {
 
 using namespace pelmora;
 
-constexpr int kWidth = 1080;
-constexpr int kHeight = 1920;
-const PixelRect kFrame{0, 0, kWidth, kHeight};
-
-const cv::Mat& frame() {
-    static const cv::Mat m = [] {
-        cv::Mat f(kHeight, kWidth, CV_32FC4);
-        cv::Mat small(kHeight / 8, kWidth / 8, CV_32FC4);
-        cv::randu(small, cv::Scalar::all(0), cv::Scalar::all(1));
-        cv::resize(small, f, f.size(), 0, 0, cv::INTER_CUBIC);  // a picture, not pure noise
-        std::vector<cv::Mat> ch;
-        cv::split(f, ch);
-        ch[3] = cv::Mat::ones(f.size(), CV_32F);
-        cv::merge(ch, f);
-        return f;
-    }();
-    return m;
-}
-
-Image frameImage() {
-    return Image::fromPixels(frame());
-}
-
-void renderLoop(benchmark::State& state, const Image& image) {
-    cv::Mat out;
-    renderPixels(image, kFrame, out);  // warm: buffers pooled, tables built
-    for (auto _ : state) {
-        if (!renderPixels(image, kFrame, out)) state.SkipWithError("render failed");
-        benchmark::DoNotOptimize(out.data);
-    }
-}
+using bench::portraitFrame;
+using bench::portraitImage;
+using bench::renderLoop;
 
 void smartFilter(benchmark::State& state, SmartFilterKind kind, double amount, double radius) {
     SmartFilter f = SmartFilter::make(kind);
     f.amount = amount;
     f.radius = radius;
-    renderLoop(state, applyFilters({f}, frameImage(), 1));
+    renderLoop(state, applyFilters({f}, portraitImage(), 1));
 }
 
 // --- Ours --------------------------------------------------------------------------------------
@@ -66,7 +39,7 @@ void smartFilter(benchmark::State& state, SmartFilterKind kind, double amount, d
 void BM_Ours_Gaussian30(benchmark::State& state) {
     Adjustments a;
     a.blur = 1;  // sigma 30
-    renderLoop(state, apply(a, frameImage(), 1));
+    renderLoop(state, apply(a, portraitImage(), 1));
 }
 void BM_Ours_UnsharpMask(benchmark::State& state) {
     smartFilter(state, SmartFilterKind::unsharpMask, 1, 3);
@@ -104,7 +77,7 @@ void BM_Ours_CubeBuild(benchmark::State& state) {
 void BM_Ours_CubeApply(benchmark::State& state) {
     ColorGrading g;
     g.shadows.saturation = 0.4;
-    renderLoop(state, applyGrading(frameImage(), gradingKey(g), g));
+    renderLoop(state, applyGrading(portraitImage(), gradingKey(g), g));
 }
 
 Adjustments everySlider() {
@@ -135,7 +108,7 @@ Adjustments everySlider() {
 }
 
 void BM_Ours_AdjustmentChainEverySlider(benchmark::State& state) {
-    renderLoop(state, apply(everySlider(), frameImage(), 1));
+    renderLoop(state, apply(everySlider(), portraitImage(), 1));
 }
 
 // Each step of the chain alone, with the chain's own setting.
@@ -175,7 +148,7 @@ void BM_Ours_AdjustmentStep(benchmark::State& state) {
     state.SetLabel(step.name);
     Adjustments a;
     step.set(a, everySlider());
-    renderLoop(state, apply(a, frameImage(), 1));
+    renderLoop(state, apply(a, portraitImage(), 1));
 }
 
 // --- OpenCV on the same buffer -------------------------------------------------------------------
@@ -183,22 +156,22 @@ void BM_Ours_AdjustmentStep(benchmark::State& state) {
 void BM_OpenCV_Gaussian30(benchmark::State& state) {
     cv::Mat out;
     for (auto _ : state) {
-        cv::GaussianBlur(frame(), out, cv::Size(181, 181), 30, 30, cv::BORDER_REPLICATE);
+        cv::GaussianBlur(portraitFrame(), out, cv::Size(181, 181), 30, 30, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
 }
 void BM_OpenCV_UnsharpMask(benchmark::State& state) {
     cv::Mat blur, out;
     for (auto _ : state) {
-        cv::GaussianBlur(frame(), blur, cv::Size(19, 19), 3, 3, cv::BORDER_REPLICATE);
-        cv::addWeighted(frame(), 2, blur, -1, 0, out);
+        cv::GaussianBlur(portraitFrame(), blur, cv::Size(19, 19), 3, 3, cv::BORDER_REPLICATE);
+        cv::addWeighted(portraitFrame(), 2, blur, -1, 0, out);
         benchmark::DoNotOptimize(out.data);
     }
 }
 void BM_OpenCV_Median12(benchmark::State& state) {
     cv::Mat a, b;
     for (auto _ : state) {
-        frame().copyTo(a);
+        portraitFrame().copyTo(a);
         for (int k = 0; k < 12; ++k) {
             cv::medianBlur(a, b, 3);
             std::swap(a, b);
@@ -210,7 +183,8 @@ void BM_OpenCV_MotionFilter2D(benchmark::State& state) {
     cv::Mat kernel = cv::Mat::zeros(1, 61, CV_32F) + 1.0 / 61;
     cv::Mat out;
     for (auto _ : state) {
-        cv::filter2D(frame(), out, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::filter2D(portraitFrame(), out, CV_32F, kernel, cv::Point(-1, -1), 0,
+                     cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
 }
@@ -219,15 +193,16 @@ void BM_OpenCV_LensFilter2D(benchmark::State& state) {
     kernel.convertTo(kernel, CV_32F, 1.0 / cv::sum(kernel)[0]);
     cv::Mat out;
     for (auto _ : state) {
-        cv::filter2D(frame(), out, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        cv::filter2D(portraitFrame(), out, CV_32F, kernel, cv::Point(-1, -1), 0,
+                     cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
 }
 void BM_OpenCV_Sobel(benchmark::State& state) {
     cv::Mat gx, gy, mag;
     for (auto _ : state) {
-        cv::Sobel(frame(), gx, CV_32F, 1, 0, 3);
-        cv::Sobel(frame(), gy, CV_32F, 0, 1, 3);
+        cv::Sobel(portraitFrame(), gx, CV_32F, 1, 0, 3);
+        cv::Sobel(portraitFrame(), gy, CV_32F, 0, 1, 3);
         cv::magnitude(gx.reshape(1), gy.reshape(1), mag);
         benchmark::DoNotOptimize(mag.data);
     }
@@ -235,7 +210,7 @@ void BM_OpenCV_Sobel(benchmark::State& state) {
 void BM_OpenCV_Bilateral(benchmark::State& state) {
     cv::Mat rgb, out;
     for (auto _ : state) {
-        cv::cvtColor(frame(), rgb, cv::COLOR_BGRA2BGR);
+        cv::cvtColor(portraitFrame(), rgb, cv::COLOR_BGRA2BGR);
         cv::bilateralFilter(rgb, out, 5, 0.18, 2);
         benchmark::DoNotOptimize(out.data);
     }
@@ -243,21 +218,25 @@ void BM_OpenCV_Bilateral(benchmark::State& state) {
 void BM_OpenCV_MosaicResize(benchmark::State& state) {
     cv::Mat small, out;
     for (auto _ : state) {
-        cv::resize(frame(), small, cv::Size(kWidth / 16 + 1, kHeight / 16), 0, 0, cv::INTER_AREA);
-        cv::resize(small, out, frame().size(), 0, 0, cv::INTER_NEAREST);
+        cv::resize(portraitFrame(), small,
+                   cv::Size(bench::kPortraitWidth / 16 + 1, bench::kPortraitHeight / 16), 0, 0,
+                   cv::INTER_AREA);
+        cv::resize(small, out, portraitFrame().size(), 0, 0, cv::INTER_NEAREST);
         benchmark::DoNotOptimize(out.data);
     }
 }
 void BM_OpenCV_TwirlRemap(benchmark::State& state) {
-    cv::Mat mx(kHeight, kWidth, CV_32FC1), my(kHeight, kWidth, CV_32FC1), out;
-    const double R = 0.45 * kWidth;
+    cv::Mat mx(bench::kPortraitHeight, bench::kPortraitWidth, CV_32FC1),
+        my(bench::kPortraitHeight, bench::kPortraitWidth, CV_32FC1), out;
+    const double R = 0.45 * bench::kPortraitWidth;
     for (auto _ : state) {
         // The maps are built every frame, as ours are.
-        for (int y = 0; y < kHeight; ++y) {
+        for (int y = 0; y < bench::kPortraitHeight; ++y) {
             float* px = mx.ptr<float>(y);
             float* py = my.ptr<float>(y);
-            for (int x = 0; x < kWidth; ++x) {
-                const double dx = x - kWidth / 2.0, dy = y - kHeight / 2.0;
+            for (int x = 0; x < bench::kPortraitWidth; ++x) {
+                const double dx = x - bench::kPortraitWidth / 2.0,
+                             dy = y - bench::kPortraitHeight / 2.0;
                 const double d = std::sqrt(dx * dx + dy * dy);
                 double ox = dx, oy = dy;
                 if (d < R) {
@@ -265,11 +244,11 @@ void BM_OpenCV_TwirlRemap(benchmark::State& state) {
                     ox = std::cos(a) * dx - std::sin(a) * dy;
                     oy = std::sin(a) * dx + std::cos(a) * dy;
                 }
-                px[x] = float(kWidth / 2.0 + ox);
-                py[x] = float(kHeight / 2.0 + oy);
+                px[x] = float(bench::kPortraitWidth / 2.0 + ox);
+                py[x] = float(bench::kPortraitHeight / 2.0 + oy);
             }
         }
-        cv::remap(frame(), out, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        cv::remap(portraitFrame(), out, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         benchmark::DoNotOptimize(out.data);
     }
 }

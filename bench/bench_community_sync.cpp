@@ -27,6 +27,7 @@
 #include "state/MediaLibrary.h"
 #include "support/CpuSeconds.h"
 #include "support/LoopbackBench.h"
+#include "support/PhotoJpeg.h"
 #include "support/SideBySide.h"
 #include "support/WorkFolder.h"
 
@@ -39,27 +40,6 @@ constexpr int kPictures = 20;
 bench::WorkFolder& work() {
     static bench::WorkFolder folder("pelmora-community-bench");
     return folder;
-}
-
-// A 4000 x 3000 picture with smooth shading and fine grain, as a photograph has, in JPEG.
-std::string photo() {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    std::mt19937 random(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int grain = int(random() % 24);
-            const int r = int(128 + 100 * std::sin(x / 300.0)) + grain;
-            const int g = int(128 + 100 * std::cos(y / 250.0)) + grain;
-            const int b = int(128 + 60 * std::sin((x + y) / 500.0)) + grain;
-            row[x] = qRgb(std::min(r, 255), std::min(g, 255), std::min(b, 255));
-        }
-    }
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "jpeg", 92);
-    return out.toStdString();
 }
 
 struct Setup {
@@ -96,20 +76,21 @@ Setup& setup() {
         made->settings = std::make_unique<AppSettings>(*made->defaults);
         made->settings->setCloudURL(made->server->url());
         made->http = std::make_unique<HttpClient>();
-        made->account = std::make_unique<AccountCenter>(*made->settings, *made->defaults, *made->http);
+        made->account =
+            std::make_unique<AccountCenter>(*made->settings, *made->defaults, *made->http);
         made->library = std::make_unique<MediaLibrary>();
         made->community = std::make_unique<CommunityLibrary>(*made->library, *made->account);
         {
             QEventLoop loop;
             made->account->signIn(encodeBase64(R"({"accessToken":"tok","refreshToken":"r"})"),
-                                 nullptr, [&](bool) { loop.quit(); });
+                                  nullptr, [&](bool) { loop.quit(); });
             loop.exec();
         }
-        const std::string jpeg = photo();
+        const std::string jpeg = bench::photoJpeg(7);
         for (int i = 0; i < kPictures; ++i) {
             std::optional<Asset> asset =
                 made->library->addData(jpeg, AssetKind::image, "Photo " + std::to_string(i + 1),
-                                      "jpg", AssetOrigin::imported(), {"photo"});
+                                       "jpg", AssetOrigin::imported(), {"photo"});
             if (!asset) std::abort();
             made->files.push_back(*MediaLibrary::makeAssetURL(*asset));
             made->assets.push_back(std::move(*asset));

@@ -20,32 +20,17 @@
 #include "cloud/GenerationCenter.h"
 #include "platform/net/Base64.h"
 #include "support/LoopbackBench.h"
+#include "support/PhotoJpeg.h"
 
 namespace {
 
 using namespace pelmora;
 
-// A 4000 x 3000 picture with smooth shading and fine texture, as a photograph has, in JPEG.
+// The photograph every reference benchmark shrinks, made once.
 const std::string& photo() {
     static const std::string bytes = [] {
         bench::benchApplication();
-        QImage image(4000, 3000, QImage::Format_RGB32);
-        std::mt19937 random(11);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grain = int(random() % 24);
-                const int r = int(128 + 100 * std::sin(x / 300.0)) + grain;
-                const int g = int(128 + 100 * std::cos(y / 250.0)) + grain;
-                const int b = int(128 + 60 * std::sin((x + y) / 500.0)) + grain;
-                row[x] = qRgb(std::min(r, 255), std::min(g, 255), std::min(b, 255));
-            }
-        }
-        QByteArray out;
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "jpeg", 92);
-        return out.toStdString();
+        return bench::photoJpeg(11);
     }();
     return bytes;
 }
@@ -103,9 +88,9 @@ void BM_OpenSSLDecodeBlock30MB(benchmark::State& state) {
     const std::string& text = payload30MB();
     for (auto _ : state) {
         std::string out(text.size() / 4 * 3, '\0');
-        const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                      reinterpret_cast<const unsigned char*>(text.data()),
-                                      int(text.size()));
+        const int n =
+            EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
         benchmark::DoNotOptimize(n);
         benchmark::DoNotOptimize(out);
     }

@@ -19,42 +19,15 @@
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/ZoomBlur.h"
+#include "support/PortraitFrame.h"
 
 namespace {
 
 using namespace pelmora;
 
-constexpr int kWidth = 1080;
-constexpr int kHeight = 1920;
-const PixelRect kFrame{0, 0, kWidth, kHeight};
-
-const cv::Mat& frame() {
-    static const cv::Mat m = [] {
-        cv::Mat f(kHeight, kWidth, CV_32FC4);
-        cv::Mat small(kHeight / 8, kWidth / 8, CV_32FC4);
-        cv::randu(small, cv::Scalar::all(0), cv::Scalar::all(1));
-        cv::resize(small, f, f.size(), 0, 0, cv::INTER_CUBIC);  // a picture, not pure noise
-        std::vector<cv::Mat> ch;
-        cv::split(f, ch);
-        ch[3] = cv::Mat::ones(f.size(), CV_32F);
-        cv::merge(ch, f);
-        return f;
-    }();
-    return m;
-}
-
-Image frameImage() {
-    return Image::fromPixels(frame());
-}
-
-void renderLoop(benchmark::State& state, const Image& image) {
-    cv::Mat out;
-    renderPixels(image, kFrame, out);  // warm: buffers pooled, tables built
-    for (auto _ : state) {
-        if (!renderPixels(image, kFrame, out)) state.SkipWithError("render failed");
-        benchmark::DoNotOptimize(out.data);
-    }
-}
+using bench::portraitFrame;
+using bench::portraitImage;
+using bench::renderLoop;
 
 std::shared_ptr<const std::vector<float>> randomTable(std::size_t size, float lo, float hi) {
     auto t = std::make_shared<std::vector<float>>(size);
@@ -64,54 +37,54 @@ std::shared_ptr<const std::vector<float>> randomTable(std::size_t size, float lo
 }
 
 void BM_CubeLookup(benchmark::State& state) {
-    renderLoop(state, frameImage().colorCube(randomTable(33 * 33 * 33 * 4, 0, 1), 33));
+    renderLoop(state, portraitImage().colorCube(randomTable(33 * 33 * 33 * 4, 0, 1), 33));
 }
 void BM_GainTables(benchmark::State& state) {
-    renderLoop(state, exposureAdjusted(frameImage(), 0.6));
+    renderLoop(state, exposureAdjusted(portraitImage(), 0.6));
 }
 void BM_ColourControls(benchmark::State& state) {
-    renderLoop(state, colorControls(frameImage(), 0.1, 1.2, 0.8));
+    renderLoop(state, colorControls(portraitImage(), 0.1, 1.2, 0.8));
 }
 void BM_Vibrance(benchmark::State& state) {
-    renderLoop(state, vibranceAdjusted(frameImage(), 0.6));
+    renderLoop(state, vibranceAdjusted(portraitImage(), 0.6));
 }
 void BM_Curves(benchmark::State& state) {
-    renderLoop(state, colorCurves(frameImage(), randomTable(256 * 3, 0, 1), 256));
+    renderLoop(state, colorCurves(portraitImage(), randomTable(256 * 3, 0, 1), 256));
 }
 void BM_UnsharpMask(benchmark::State& state) {
-    renderLoop(state, unsharpMasked(frameImage(), 2.5, 0.7));
+    renderLoop(state, unsharpMasked(portraitImage(), 2.5, 0.7));
 }
 void BM_LumaSharpen(benchmark::State& state) {
-    renderLoop(state, sharpenedLuminance(frameImage(), 0.6, 1.5));
+    renderLoop(state, sharpenedLuminance(portraitImage(), 0.6, 1.5));
 }
 void BM_HighlightsShadows(benchmark::State& state) {
-    renderLoop(state, highlightShadowAdjusted(frameImage(), 0.6, 0.4, 3));
+    renderLoop(state, highlightShadowAdjusted(portraitImage(), 0.6, 0.4, 3));
 }
 void BM_Vignette(benchmark::State& state) {
-    renderLoop(state, vignetted(frameImage(), ImagePoint{540, 960}, 900, 0.8, 0.5));
+    renderLoop(state, vignetted(portraitImage(), ImagePoint{540, 960}, 900, 0.8, 0.5));
 }
 void BM_VerticalBox(benchmark::State& state) {
-    renderLoop(state, directionalBlurred(frameImage(), 20, M_PI / 2));
+    renderLoop(state, directionalBlurred(portraitImage(), 20, M_PI / 2));
 }
 void BM_ZoomBlur(benchmark::State& state) {
-    renderLoop(state, zoomBlurred(frameImage().clampedToExtent(), ImagePoint{540, 960}, 24));
+    renderLoop(state, zoomBlurred(portraitImage().clampedToExtent(), ImagePoint{540, 960}, 24));
 }
 void BM_CoarseGaussian(benchmark::State& state) {
-    renderLoop(state, frameImage().gaussianBlurred(30));
+    renderLoop(state, portraitImage().gaussianBlurred(30));
 }
 void BM_WarpTurned(benchmark::State& state) {
     const double c = std::cos(0.3), s = std::sin(0.3);
-    renderLoop(state, frameImage().transformed(Affine{c, s, -s, c, 40.5, -20.25}));
+    renderLoop(state, portraitImage().transformed(Affine{c, s, -s, c, 40.5, -20.25}));
 }
 void BM_WarpScaled(benchmark::State& state) {
-    renderLoop(state, frameImage().transformed(Affine{1.3, 0, 0, 1.3, -50.25, -80.5}));
+    renderLoop(state, portraitImage().transformed(Affine{1.3, 0, 0, 1.3, -50.25, -80.5}));
 }
 void BM_WarpMoved(benchmark::State& state) {
-    renderLoop(state, frameImage().transformed(Affine::translation(10.25, -7.5)));
+    renderLoop(state, portraitImage().transformed(Affine::translation(10.25, -7.5)));
 }
 void BM_SmoothReduction(benchmark::State& state) {
-    renderLoop(state,
-               frameImage().transformed(Affine{0.45, 0, 0, 0.45, 100, 200}, Sampling::highQuality));
+    renderLoop(state, portraitImage().transformed(Affine{0.45, 0, 0, 0.45, 100, 200},
+                                                  Sampling::highQuality));
 }
 void BM_RadialGradient(benchmark::State& state) {
     renderLoop(state, Image::radialGradient(ImagePoint{540, 960}, 100, 1000,
