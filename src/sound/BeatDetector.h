@@ -34,10 +34,10 @@ std::int64_t outputBufferFrames(double sourceRate);
 
 // The file's first sound stream as mono 32-bit floats at 11025 Hz, channels mixed down, within
 // `range` (start and end in seconds of the file) when given. A range that is empty, lies past
-// the end or is not made of finite numbers gives no samples. Throws std::runtime_error with
-// FFmpeg's reason when the file cannot be opened, and AIError "This sound can't be read" when
-// it holds no readable sound or cannot be converted. A conversion failure after some output
-// ends the reading with what was converted.
+// the end or is not made of finite numbers gives no samples. Throws the media layer's
+// MediaError (a std::runtime_error with its reason) when the file cannot be opened, and AIError
+// "This sound can't be read" when it holds no readable sound or cannot be converted. A decoding
+// failure after some output ends the reading with what was read.
 std::vector<float> readSamples(const std::filesystem::path& url,
                                std::optional<std::pair<double, double>> range = std::nullopt);
 
