@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "model/Asset.h"
+#include "support/JsonRoundTrip.h"
 
 namespace pelmora {
 namespace {
+
+using testing::decodeError;
 
 Asset sample() {
     Asset a;
@@ -22,15 +25,6 @@ Asset sample() {
     a.hasAlpha = false;
     a.fileSize = 5'000'000'000;
     return a;
-}
-
-std::string decodeError(const Json& j) {
-    try {
-        json::decode<Asset>(j);
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(AssetOrigin, Labels) {
@@ -153,7 +147,7 @@ TEST(AssetRecord, JsonKeysAndRoundTrip) {
     for (const auto& key : keys) {
         Json missing = j;
         missing.erase(key);
-        EXPECT_EQ(decodeError(missing), "No value associated with key \"" + key + "\".");
+        EXPECT_EQ(decodeError<Asset>(missing), "No value associated with key \"" + key + "\".");
     }
     const std::pair<const char*, Json> wrong[] = {{"kind", "sticker"},  {"kind", "Image"},
                                                   {"pixelWidth", 1.5},  {"hasAudio", 1},
@@ -163,7 +157,7 @@ TEST(AssetRecord, JsonKeysAndRoundTrip) {
     for (const auto& [key, value] : wrong) {
         Json bad = j;
         bad[key] = value;
-        EXPECT_NE(decodeError(bad), "no error") << key;
+        EXPECT_NE(decodeError<Asset>(bad), "no error") << key;
     }
 }
 

@@ -7,6 +7,8 @@
 namespace pelmora {
 namespace {
 
+using testing::decodeError;
+
 using F = BlockField;
 
 BlockContent block(BlockKind kind, std::map<std::string, std::string> texts = {}) {
@@ -21,15 +23,6 @@ RGBA rgb(int r, int g, int b) {
 }
 
 using testing::throughText;
-
-std::string decodeError(const std::string& text) {
-    try {
-        json::decode<BlockContent>(json::parse(text));
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TEST(BlockKindTable, RawValuesTitlesGroupsFieldsAndAccents) {
     struct Row {
@@ -255,7 +248,7 @@ TEST(BlockContentJson, RequiredKeysAndBadValuesFail) {
         {R"(["underline"])", nullptr},
     };
     for (auto [text, message] : cases) {
-        std::string error = decodeError(text);
+        std::string error = decodeError<BlockContent>(text);
         if (message)
             EXPECT_EQ(error, message) << text;
         else

@@ -3,24 +3,18 @@
 #include <cmath>
 
 #include "model/Curve.h"
+#include "support/JsonRoundTrip.h"
 
 namespace pelmora {
 namespace {
+
+using testing::decodeError;
 
 Curve preset(std::string_view name) {
     for (const auto& p : Curve::presets())
         if (p.name == name) return p.curve;
     ADD_FAILURE() << "no preset " << name;
     return Curve::linear();
-}
-
-std::string decodeError(const char* text) {
-    try {
-        json::decode<Curve>(json::parse(text));
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(CurveEvaluate, KnownValuesToSixDecimals) {
@@ -161,15 +155,15 @@ TEST(CurveJson, KeyedFormAndErrors) {
     for (const auto& p : Curve::presets())
         EXPECT_EQ(json::decode<Curve>(json::parse(json::dump(json::encode(p.curve)))), p.curve);
 
-    EXPECT_EQ(decodeError(R"({})"), "Invalid number of keys found, expected one.");
-    EXPECT_EQ(decodeError(R"({"linear":{},"hold":{}})"),
+    EXPECT_EQ(decodeError<Curve>(R"({})"), "Invalid number of keys found, expected one.");
+    EXPECT_EQ(decodeError<Curve>(R"({"linear":{},"hold":{}})"),
               "Invalid number of keys found, expected one.");
-    EXPECT_EQ(decodeError(R"({"bezier":{"x1":0.4,"y1":0,"x2":0.2}})"),
+    EXPECT_EQ(decodeError<Curve>(R"({"bezier":{"x1":0.4,"y1":0,"x2":0.2}})"),
               "No value associated with key \"y2\".");
-    EXPECT_EQ(decodeError(R"({"spring":{}})"), "No value associated with key \"damping\".");
-    EXPECT_NE(decodeError(R"({"spring":{"damping":"0.5"}})"), "no error");
-    EXPECT_NE(decodeError(R"({"linear":1})"), "no error");
-    EXPECT_NE(decodeError(R"("linear")"), "no error");
+    EXPECT_EQ(decodeError<Curve>(R"({"spring":{}})"), "No value associated with key \"damping\".");
+    EXPECT_NE(decodeError<Curve>(R"({"spring":{"damping":"0.5"}})"), "no error");
+    EXPECT_NE(decodeError<Curve>(R"({"linear":1})"), "no error");
+    EXPECT_NE(decodeError<Curve>(R"("linear")"), "no error");
 
     EXPECT_NE(hashValue(Curve::bounce()), hashValue(Curve::hold()));
     EXPECT_EQ(hashValue(Curve::spring(0.5)), hashValue(Curve::spring(0.5)));

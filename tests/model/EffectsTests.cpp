@@ -7,17 +7,9 @@
 namespace pelmora {
 namespace {
 
-using testing::throughText;
+using testing::decodeError;
 
-template <class T>
-std::string decodeError(const char* text) {
-    try {
-        json::decode<T>(json::parse(text));
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing::throughText;
 
 const RGBA red{1, 0, 0, 1};
 const RGBA half{0.25, 0.5, 0.75, 0.5};

@@ -6,9 +6,12 @@
 #include "model/Geometry.h"
 #include "model/JsonDepth.h"
 #include "model/Uuid.h"
+#include "support/JsonRoundTrip.h"
 
 namespace pelmora {
 namespace {
+
+using testing::decodeError;
 
 struct Sample {
     double number = 0;
@@ -25,15 +28,6 @@ Sample decodeText(const char* text) {
     return json::decode<Sample>(json::parse(text));
 }
 
-std::string decodeError(const char* text) {
-    try {
-        decodeText(text);
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 TEST(JsonCoding, OptionalMembersAreOmittedWhenAbsentAndReadAsAbsentWhenNullOrMissing) {
     Sample s{1.5, 3, true, "a", std::nullopt, {"x"}};
     EXPECT_EQ(json::dump(Json(s)),
@@ -46,9 +40,9 @@ TEST(JsonCoding, OptionalMembersAreOmittedWhenAbsentAndReadAsAbsentWhenNullOrMis
 }
 
 TEST(JsonCoding, RequiredMembersFailWhenMissingOrNull) {
-    EXPECT_EQ(decodeError(R"({"count":3,"flag":true,"number":1.5,"text":"a"})"),
+    EXPECT_EQ(decodeError<Sample>(R"({"count":3,"flag":true,"number":1.5,"text":"a"})"),
               "No value associated with key \"tags\".");
-    EXPECT_NE(decodeError(R"({"count":3,"flag":true,"number":null,"tags":[],"text":"a"})"),
+    EXPECT_NE(decodeError<Sample>(R"({"count":3,"flag":true,"number":null,"tags":[],"text":"a"})"),
               "no error");
 }
 
@@ -73,7 +67,8 @@ TEST(JsonCoding, ScalarsAreReadStrictly) {
         {R"({"count":3,"flag":true,"number":1e400,"tags":[],"text":"a"})", false},  // overflow
         {R"({"count":3,"flag":true,"number":-1e400,"tags":[],"text":"a"})", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(decodeError(c.text) == "no error", c.ok) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeError<Sample>(c.text) == "no error", c.ok) << c.text;
 }
 
 TEST(JsonCoding, NumbersAreWrittenShortestAndIntegralWithoutFraction) {

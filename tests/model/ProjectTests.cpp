@@ -10,21 +10,15 @@
 #include "model/Design.h"
 #include "model/Project.h"
 #include "model/Workspace.h"
+#include "support/JsonRoundTrip.h"
 
 namespace pelmora {
 namespace {
 
+using testing::decodeError;
+
 Json roundTrip(const Json& j) {
     return json::parse(json::dump(j));
-}
-
-std::string decodeError(const Json& j, auto type) {
-    try {
-        json::decode<decltype(type)>(j);
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(CanvasFormat, RatioLabels) {
@@ -94,7 +88,7 @@ TEST(CanvasFormat, PresetsAndJson) {
     EXPECT_EQ(json::decode<CanvasFormat>(roundTrip(j)), presets[1]);
     Json missing = j;
     missing.erase("symbol");
-    EXPECT_EQ(decodeError(missing, CanvasFormat{}), "No value associated with key \"symbol\".");
+    EXPECT_EQ(decodeError<CanvasFormat>(missing), "No value associated with key \"symbol\".");
     Json wrong = j;
     wrong["prefersVideo"] = 1;
     EXPECT_THROW(json::decode<CanvasFormat>(wrong), JsonDecodeError);
@@ -183,7 +177,7 @@ TEST(Design, LookupsAndJson) {
     for (const char* key : {"id", "name", "size", "background", "layers", "duration"}) {
         Json missing = json::encode(d);
         missing.erase(key);
-        EXPECT_EQ(decodeError(missing, Design{}),
+        EXPECT_EQ(decodeError<Design>(missing),
                   "No value associated with key \"" + std::string(key) + "\".");
     }
     Json wrong = json::encode(d);
@@ -434,7 +428,7 @@ TEST(Project, ReadingFailures) {
                             "updatedAt", "palette"}) {
         Json j = good;
         j.erase(key);
-        EXPECT_EQ(decodeError(j, Project{}),
+        EXPECT_EQ(decodeError<Project>(j),
                   "No value associated with key \"" + std::string(key) + "\".");
     }
     struct Case {

@@ -7,6 +7,8 @@
 namespace pelmora {
 namespace {
 
+using testing::decodeError;
+
 constexpr const char* kDefaultStyleText =
     R"({"alignment":"center","fill":{"color":{"_0":{"a":1,"b":1,"g":1,"r":1}}},)"
     R"("fontName":"Helvetica Neue","highlightPadding":0.25,"highlightRadius":0.2,"italic":false,)"
@@ -14,15 +16,6 @@ constexpr const char* kDefaultStyleText =
     R"("uppercase":false,"weight":"bold"})";
 
 using testing::throughText;
-
-std::string decodeError(const Json& j) {
-    try {
-        json::decode<TextStyle>(j);
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TextStyle fullStyle() {
     TextStyle s;
@@ -76,9 +69,10 @@ TEST(TextStyleJson, RequiredOptionalAndIgnoredKeys) {
     for (const auto& [key, value] : base.items()) {
         Json j = base;
         j.erase(key);
-        EXPECT_EQ(decodeError(j), "No value associated with key \"" + key + "\".") << key;
+        EXPECT_EQ(decodeError<TextStyle>(j), "No value associated with key \"" + key + "\".")
+            << key;
         j[key] = nullptr;
-        EXPECT_NE(decodeError(j), "no error") << key;
+        EXPECT_NE(decodeError<TextStyle>(j), "no error") << key;
     }
 
     Json nulls = base;
@@ -108,11 +102,12 @@ TEST(TextStyleJson, WrongValuesFail) {
     for (const auto& [key, value] : cases) {
         Json j = json::parse(kDefaultStyleText);
         j[key] = value;
-        EXPECT_NE(decodeError(j), "no error") << key << " " << value;
+        EXPECT_NE(decodeError<TextStyle>(j), "no error") << key << " " << value;
     }
     Json bold = json::parse(kDefaultStyleText);
     bold["weight"] = "Bold";
-    EXPECT_EQ(decodeError(bold), "Cannot initialize FontWeight from invalid String value Bold");
+    EXPECT_EQ(decodeError<TextStyle>(bold),
+              "Cannot initialize FontWeight from invalid String value Bold");
 
     EXPECT_ANY_THROW(json::decode<TextContent>(json::parse(R"({"text":"x"})")));
     EXPECT_ANY_THROW(json::decode<TextContent>(

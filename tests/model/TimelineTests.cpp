@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "model/Timeline.h"
+#include "support/JsonRoundTrip.h"
 
 namespace pelmora {
 namespace {
+
+using testing::decodeError;
 
 Clip makeClip(double start, double duration) {
     Clip c;
@@ -25,15 +28,6 @@ Track makeTrack(TrackKind kind, std::vector<Clip> clips, bool isMain = false) {
 
 Json roundTrip(const Json& j) {
     return json::parse(json::dump(j));
-}
-
-std::string decodeError(const Json& j, auto type) {
-    try {
-        json::decode<decltype(type)>(j);
-    } catch (const JsonDecodeError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 Clip fullClip() {
@@ -192,7 +186,7 @@ TEST(TimelineRecord, CanvasFillKeyedForm) {
         if (c.fill)
             EXPECT_EQ(json::decode<CanvasFill>(j), *c.fill) << c.text;
         else
-            EXPECT_EQ(decodeError(j, CanvasFill{}), "Invalid number of keys found, expected one.")
+            EXPECT_EQ(decodeError<CanvasFill>(j), "Invalid number of keys found, expected one.")
                 << c.text;
     }
     EXPECT_THROW(json::decode<CanvasFill>(json::parse(R"({"color":{}})")), JsonDecodeError);
