@@ -11,6 +11,7 @@
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
 #include "model/Adjustments.h"
+#include "model/TitleStyle.h"
 #include "model/TransitionDuration.h"
 
 namespace pelmora::CoreTools {
@@ -32,7 +33,6 @@ std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
     if (auto value = args::readDouble(arguments, key)) return boundSeconds(*value);
     return std::nullopt;
 }
-
 
 // The plain fields of update_clip, in their order.
 void applyClipFields(Clip& clip, const Json& arguments) {
@@ -107,14 +107,10 @@ Answer addTextClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     if (auto start = readSeconds(arguments, "start")) editor.setPlayhead(*start);
 
-    TextStyle style;
-    style.fontName = "Avenir Next";
-    style.weight = FontWeight::heavy;
     // A size from the model beyond ten canvas heights would only make text nobody sees, at a
     // cost in every later render.
     const double size = std::clamp(args::readDouble(arguments, "size").value_or(0.05), -10.0, 10.0);
-    style.size = editor.getCanvasSize().height * size;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
+    TextStyle style = makeTitleStyle(editor.getCanvasSize().height * size);
     if (auto hex = args::readText(arguments, "color"))
         if (auto color = RGBA::parseHex(*hex)) style.fill = Fill::color(*color);
 

@@ -10,6 +10,7 @@
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyTools.h"
 #include "editor/ProjectEditor.h"
+#include "model/TitleStyle.h"
 #include "render/TextLayout.h"
 
 namespace pelmora::StudyTools {
@@ -37,17 +38,16 @@ double roundThousandths(double v) {
 }
 
 TextStyle readStyle(const Json& arguments, double height) {
-    TextStyle style;
-    style.fontName = readText(arguments, "font").value_or("Avenir Next");
-    style.weight = FontWeight::heavy;
+    TextStyle style = makeTitleStyle(
+        height * std::clamp(readNumber(arguments, "size").value_or(0.06), 0.01, 0.4));
+    if (auto font = readText(arguments, "font")) style.fontName = *font;
     if (auto name = readText(arguments, "weight"))
         style.weight = parseRawValue<FontWeight>(*name).value_or(FontWeight::heavy);
     style.italic = readFlag(arguments, "italic").value_or(false);
-    style.size = height * std::clamp(readNumber(arguments, "size").value_or(0.06), 0.01, 0.4);
     style.fill = readFill(arguments);
-    style.alignment = TextAlign::center;
     // Spacing is a fraction of the letter height: ten letters apart is already far off screen.
-    style.letterSpacing = std::clamp(readNumber(arguments, "letter_spacing").value_or(0.0), -10.0, 10.0);
+    style.letterSpacing =
+        std::clamp(readNumber(arguments, "letter_spacing").value_or(0.0), -10.0, 10.0);
     style.lineHeight = 1.1;
     style.uppercase = readFlag(arguments, "uppercase").value_or(false);
     style.underline = false;
@@ -99,9 +99,9 @@ Task<ToolOutput> addTitle(Json arguments) {
     if (auto color = readColor(arguments, "glow_color"))
         layer.effects.glow = GlowEffect{*color, 0.25 * content.style.size, 0.9};
 
-    Clip clip = makeNewClip(std::move(layer),
-                            std::max(readSeconds(arguments, "start").value_or(0.0), 0.0),
-                            std::max(readSeconds(arguments, "duration").value_or(2.0), 0.1));
+    Clip clip =
+        makeNewClip(std::move(layer), std::max(readSeconds(arguments, "start").value_or(0.0), 0.0),
+                    std::max(readSeconds(arguments, "duration").value_or(2.0), 0.1));
     applyMotionArguments(clip, arguments);
     const Uuid id = clip.id;
     editor->insertLayerClip(std::move(clip), TrackKind::text, "Add title",
