@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include "render/CoverageRaster.h"
 #include "render/FillPainter.h"
 #include "render/LiquifyField.h"
 #include "render/RadialDab.h"
@@ -123,6 +124,47 @@ TEST_F(RenderKernelTargets, LinearFillRows) {
             return out;
         },
         "linear fill");
+}
+
+// Coverage swept and painted: solid colours over and added, opaque and translucent, and
+// gradient rows, in a clip a few blocks wide (blocks and runs) and a narrow one (whole rows),
+// over clear and coloured pixels.
+TEST_F(RenderKernelTargets, CoverageFills) {
+    const std::vector<GradientStop> stops = {{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0.5, 1, 0.6}, 0.7}};
+    holdsToOneLane(
+        [&] {
+            std::vector<std::uint8_t> out;
+            for (const QSize size : {QSize(45, 19), QSize(163, 21)}) {
+                QImage target = picture(size.width(), size.height());
+                QPainterPath path;
+                path.addEllipse(QRectF(-5.3, 2.7, size.width() * 0.8, size.height() * 1.1));
+                path.addRect(QRectF(size.width() * 0.3, -4, size.width() * 0.9, 7.5));
+                const QRect clips[] = {QRect(0, 0, size.width(), size.height()),
+                                       QRect(3, 2, size.width() - 7, size.height() - 5)};
+                int k = 0;
+                for (const QRect& clip : clips) {
+                    for (const auto blend : {CoverageRaster::Blend::over, CoverageRaster::Blend::plus}) {
+                        for (const double opacity : {1.0, 0.55}) {
+                            CoverageRaster raster(clip);
+                            raster.addPath(path, QTransform().rotate(5 + 7 * k++));
+                            raster.setWeight(0.6f);
+                            raster.addPath(path, QTransform().translate(3.3, 1.7));
+                            const float rgba[4] = {0.8f, 0.5f, 0.1f, k % 2 ? 1.0f : 0.8f};
+                            raster.fillSolid(target, rgba, opacity, blend);
+                        }
+                    }
+                    for (const Fill& fill : {Fill::linear(stops, 30), Fill::radial(stops)}) {
+                        CoverageRaster raster(clip);
+                        raster.addPath(path, QTransform().scale(0.7, 0.8).translate(4.1, 3.3));
+                        raster.fillRows(target, FillRows(fill, QRectF(2.5, 1.25, 40, 17)));
+                    }
+                }
+                const std::vector<std::uint8_t> bytes = bytesOf(target);
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+            return out;
+        },
+        "coverage");
 }
 
 }  // namespace
