@@ -9,10 +9,14 @@
 
 #include <QImage>
 
+#include <opencv2/core.hpp>
+
+#include "platform/imaging/ImageRenderer.h"
 #include "render/CoverageRaster.h"
 #include "render/FillPainter.h"
 #include "render/LiquifyField.h"
 #include "render/RadialDab.h"
+#include "render/Shatter.h"
 
 namespace pelmora {
 namespace {
@@ -165,6 +169,39 @@ TEST_F(RenderKernelTargets, CoverageFills) {
             return out;
         },
         "coverage");
+}
+
+// Flying pieces over a bitmap's bytes (both byte orders) and over float pixels, the frame at the
+// bitmap's corner and inside it: pixels inside the pieces' boxes, on their edges and past the
+// picture.
+TEST_F(RenderKernelTargets, ShatterPieces) {
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888_Premultiplied}) {
+        const QImage bitmap = picture(57, 39, format);
+        const Image bytes = Image::fromBitmap(bitmap);
+        ColorMatrix fade;
+        fade.a = {0, 0, 0, 0.9f};
+        const Image floats = bytes.colorMatrix(fade);
+        for (const ImageRect& rect : {ImageRect::make(0, 0, 57, 39), ImageRect::make(5, 3, 47, 31)}) {
+            holdsToOneLane(
+                [&] {
+                    std::vector<std::uint8_t> out;
+                    for (const Image* source : {&bytes, &floats}) {
+                        for (const double progress : {0.3, 0.75}) {
+                            clearRenderCaches();
+                            cv::Mat mat;
+                            EXPECT_TRUE(renderPixels(Shatter::shatterImage(*source, false, progress, rect),
+                                                     PixelRect{-9, -7, 75, 53}, mat));
+                            const cv::Mat whole = mat.clone();
+                            out.insert(out.end(), whole.data,
+                                       whole.data + whole.total() * whole.elemSize());
+                        }
+                    }
+                    return out;
+                },
+                "shatter");
+        }
+    }
 }
 
 }  // namespace
