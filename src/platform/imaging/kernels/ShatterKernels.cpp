@@ -79,10 +79,21 @@ std::int64_t ShatterPieceRun(const ShatterPiece& p, std::int64_t first, std::int
         const std::int64_t sourceCol = p.boxX + col - p.frameX;
         const std::uint8_t* e0 = p.edge + std::size_t(row) * p.edgeStride + 4 * col;
         const std::uint8_t* e1 = e0 + p.edgeStride;
-        const V4 k00 = texel(d, picturePixel(d, p, sourceRow, sourceCol), e0, m0[0]);
-        const V4 k01 = texel(d, picturePixel(d, p, sourceRow, sourceCol + 1), e0 + 4, m0[1]);
-        const V4 k10 = texel(d, picturePixel(d, p, sourceRow + 1, sourceCol), e1, m1[0]);
-        const V4 k11 = texel(d, picturePixel(d, p, sourceRow + 1, sourceCol + 1), e1 + 4, m1[1]);
+        V4 k00 = picturePixel(d, p, sourceRow, sourceCol);
+        V4 k01 = picturePixel(d, p, sourceRow, sourceCol + 1);
+        V4 k10 = picturePixel(d, p, sourceRow + 1, sourceCol);
+        V4 k11 = picturePixel(d, p, sourceRow + 1, sourceCol + 1);
+        // Wholly inside the outline and off its edge, a texel of bytes is the picture's pixel
+        // itself: 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
+        std::uint64_t edge0 = 0, edge1 = 0;
+        std::memcpy(&edge0, e0, 8);
+        std::memcpy(&edge1, e1, 8);
+        if (p.floats || (edge0 | edge1) != 0 || (m0[0] & m0[1] & m1[0] & m1[1]) != 255) {
+            k00 = texel(d, k00, e0, m0[0]);
+            k01 = texel(d, k01, e0 + 4, m0[1]);
+            k10 = texel(d, k10, e1, m1[0]);
+            k11 = texel(d, k11, e1 + 4, m1[1]);
+        }
         const V4 fu = hn::Set(d, float(u - c0)), fv = hn::Set(d, float(v - r0));
         const V4 top = hn::Add(k00, hn::Mul(hn::Sub(k01, k00), fu));
         const V4 bottom = hn::Add(k10, hn::Mul(hn::Sub(k11, k10), fu));
