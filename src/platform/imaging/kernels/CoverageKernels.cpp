@@ -56,6 +56,19 @@ HWY_INLINE hn::Vec<D> pixelBytes(D d, const std::uint32_t* p) {
         d, hn::PromoteTo(di, hn::LoadU(db, reinterpret_cast<const std::uint8_t*>(p))));
 }
 
+// The same, each pixel read by itself: for pixels just stored one by one (a wider load would
+// wait for the stores to retire).
+template <class D>
+HWY_INLINE hn::Vec<D> eachPixelBytes(D d, const std::uint32_t* p) {
+    if constexpr (hn::MaxLanes(D()) <= 4) {
+        return pixelBytes(d, p);
+    } else {
+        const hn::Half<D> dh;
+        return hn::Combine(d, eachPixelBytes(dh, p + pixelsPerVector<hn::Half<D>>()),
+                           eachPixelBytes(dh, p));
+    }
+}
+
 // Truncated float lanes held to bytes, stored as pixels.
 template <class D, class VI>
 HWY_INLINE void storeBytes(D, VI v, std::uint32_t* p) {
@@ -107,7 +120,7 @@ int ColorsOver(std::uint32_t* out, const std::uint32_t* colors, const float* cov
         const auto c = spreadEachOverPixels(d, coverage + x);
         const auto empty = hn::Le(c, none);
         if (hn::AllTrue(d, empty)) continue;
-        const auto s = pixelBytes(d, colors + x);
+        const auto s = eachPixelBytes(d, colors + x);
         const auto alpha = hn::Broadcast<3>(s);
         const auto keep = hn::Sub(one, hn::Div(hn::Mul(alpha, c), top));
         const auto dv = pixelBytes(d, out + x);

@@ -1,6 +1,6 @@
 // A linear fill's rows once, over Highway, compiled again for each target: the positions along
 // the axis in double lanes with the per-pixel code's operations in its order, then the table
-// read entry by entry.
+// entries gathered.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/kernels/FillKernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -23,13 +23,13 @@ int LinearFillRow(int x0, int x1, double sx, double dx, double ty, double last, 
     using DD = hn::ScalableTag<double>;
     const DD dd;
     const hn::Rebind<std::int32_t, DD> di;
+    const hn::Rebind<std::uint32_t, DD> du;
     const int lanes = int(hn::Lanes(dd));
     const auto lane = hn::Iota(dd, 0.0);
     const auto start = hn::Set(dd, sx), axis = hn::Set(dd, dx), across = hn::Set(dd, ty),
                half = hn::Set(dd, 0.5), lo = hn::Set(dd, -1.0), hi = hn::Set(dd, 2.0),
                scale = hn::Set(dd, last);
     const auto first = hn::Zero(di), final = hn::Set(di, top);
-    alignas(64) std::int32_t index[16];
     int x = x0;
     for (; x + lanes <= x1; x += lanes) {
         const auto px = hn::Add(hn::Set(dd, double(x)), lane);
@@ -38,8 +38,7 @@ int LinearFillRow(int x0, int x1, double sx, double dx, double ty, double last, 
         t = hn::IfThenElse(hn::Lt(t, hi), t, hi);
         auto i = hn::DemoteTo(di, hn::Add(hn::Mul(t, scale), half));
         i = hn::Min(hn::Max(i, first), final);
-        hn::Store(i, di, index);
-        for (int k = 0; k < lanes; ++k) out[x + k - x0] = table[index[k]];
+        hn::StoreU(hn::GatherIndex(du, table, i), du, out + (x - x0));
     }
     return x;
 }
