@@ -1,8 +1,8 @@
 // The coverage rasterizer's kernels once, over Highway, compiled again for each target. The
-// running sums keep the per-pixel code's groups of four (one group per 128-bit block, the carry
-// handed on from block to block); the painters hold one pixel per 128-bit block, its four
-// bytes as float lanes, each product and sum its own operation, so every width gives the
-// per-pixel bytes.
+// running sums keep the per-pixel code's groups of four (one group per 128-bit vector, the carry
+// handed on from each to the next); the painters hold one pixel per lane, a byte of each at a
+// time as floats, each product and sum its own operation, so every width gives the per-pixel
+// bytes.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/kernels/CoverageKernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "platform/imaging/kernels/CoverageKernels.h"
-#include "platform/imaging/kernels/PixelBlocks-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace pelmora::kernels::HWY_NAMESPACE {
@@ -47,89 +46,90 @@ int CoverageSums(float* line, float* coverage, int count, float* carryInOut) {
     return x;
 }
 
-// Bytes of `count` pixels at `p` as float lanes, one pixel per block.
-template <class D>
-HWY_INLINE hn::Vec<D> pixelBytes(D d, const std::uint32_t* p) {
-    const hn::RebindToSigned<D> di;
-    const hn::Rebind<std::uint8_t, decltype(di)> db;
-    return hn::ConvertTo(
-        d, hn::PromoteTo(di, hn::LoadU(db, reinterpret_cast<const std::uint8_t*>(p))));
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;
+using DU = hn::RebindToUnsigned<DF>;
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+using VU = hn::Vec<DU>;
+
+// Byte kShift / 8 of each pixel as a float.
+template <int kShift>
+HWY_INLINE VF channel(VU pixels) {
+    return hn::ConvertTo(DF(), hn::BitCast(DI(), hn::And(hn::ShiftRight<kShift>(pixels),
+                                                         hn::Set(DU(), 255u))));
 }
 
-// The same, each pixel read by itself: for pixels just stored one by one (a wider load would
-// wait for the stores to retire).
-template <class D>
-HWY_INLINE hn::Vec<D> eachPixelBytes(D d, const std::uint32_t* p) {
-    if constexpr (hn::MaxLanes(D()) <= 4) {
-        return pixelBytes(d, p);
-    } else {
-        const hn::Half<D> dh;
-        return hn::Combine(d, eachPixelBytes(dh, p + pixelsPerVector<hn::Half<D>>()),
-                           eachPixelBytes(dh, p));
-    }
-}
-
-// Truncated float lanes held to bytes, stored as pixels.
-template <class D, class VI>
-HWY_INLINE void storeBytes(D, VI v, std::uint32_t* p) {
-    const hn::RebindToSigned<D> di;
-    const hn::Rebind<std::uint8_t, decltype(di)> db;
-    hn::StoreU(hn::DemoteTo(db, v), db, reinterpret_cast<std::uint8_t*>(p));
+// A truncated byte value (held to 0...255, as packing to bytes holds it) put in its place.
+template <int kShift>
+HWY_INLINE VU placed(VI value) {
+    const VI byte = hn::Min(hn::Max(value, hn::Zero(DI())), hn::Set(DI(), 255));
+    return hn::ShiftLeft<kShift>(hn::BitCast(DU(), byte));
 }
 
 int SolidOver(std::uint32_t* out, const float* coverage, int count, const float bgra[4],
               bool plus, std::uint32_t solid, bool whole) {
-    const PixelBlockTag d;
-    const hn::RebindToSigned<PixelBlockTag> di;
-    constexpr int kPixels = int(pixelsPerVector<PixelBlockTag>());
-    alignas(64) float colours[64];
-    alignas(64) std::int32_t solids[64];
-    for (int k = 0; k < 4 * kPixels; ++k) {
-        colours[k] = bgra[k & 3];
-        solids[k] = std::int32_t((solid >> (8 * (k & 3))) & 255);
-    }
-    const auto colour = hn::Load(d, colours), alpha = hn::Set(d, bgra[3]);
-    const auto solidBytes = hn::Load(di, solids);
-    const auto one = hn::Set(d, 1.0f), half = hn::Set(d, 0.5f), top = hn::Set(d, 255.0f),
-               none = hn::Set(d, 0.001f), most = hn::Set(d, 0.999f);
-    const auto opaque = hn::RebindMask(di, hn::Ne(hn::Set(d, whole ? 1.0f : 0.0f), hn::Zero(d)));
+    const DF d;
+    const DU du;
+    const int lanes = int(hn::Lanes(d));
+    const VF b = hn::Set(d, bgra[0]), g = hn::Set(d, bgra[1]), r = hn::Set(d, bgra[2]),
+             alpha = hn::Set(d, bgra[3]);
+    const VF one = hn::Set(d, 1.0f), half = hn::Set(d, 0.5f), top = hn::Set(d, 255.0f),
+             none = hn::Set(d, 0.001f), most = hn::Set(d, 0.999f);
+    const VU solidPixels = hn::Set(du, solid);
+    const auto opaque = hn::Ne(hn::Set(d, whole ? 1.0f : 0.0f), hn::Zero(d));
+    // min(colour c + d keep + 0.5, 255), truncated.
+    const auto byteOf = [&](VF colour, VF c, VF dc, VF keep) {
+        return hn::ConvertTo(DI(), hn::Min(hn::Add(hn::Add(hn::Mul(colour, c), hn::Mul(dc, keep)),
+                                                   half),
+                                           top));
+    };
     int x = 0;
-    for (; x + kPixels <= count; x += kPixels) {
-        const auto c = spreadEachOverPixels(d, coverage + x);
+    for (; x + lanes <= count; x += lanes) {
+        const VF c = hn::LoadU(d, coverage + x);
         const auto empty = hn::Le(c, none);
         if (hn::AllTrue(d, empty)) continue;
-        const auto keep = plus ? one : hn::Sub(one, hn::Div(hn::Mul(alpha, c), top));
-        const auto dv = pixelBytes(d, out + x);
-        const auto v = hn::Add(hn::Mul(colour, c), hn::Mul(dv, keep));
-        auto bytes = hn::ConvertTo(di, hn::Min(hn::Add(v, half), top));
-        bytes = hn::IfThenElse(hn::And(opaque, hn::RebindMask(di, hn::Ge(c, most))), solidBytes, bytes);
-        bytes = hn::IfThenElse(hn::RebindMask(di, empty), hn::ConvertTo(di, dv), bytes);
-        storeBytes(d, bytes, out + x);
+        const VF keep = plus ? one : hn::Sub(one, hn::Div(hn::Mul(alpha, c), top));
+        const VU dst = hn::LoadU(du, out + x);
+        VU result = placed<0>(byteOf(b, c, channel<0>(dst), keep));
+        result = hn::Or(result, placed<8>(byteOf(g, c, channel<8>(dst), keep)));
+        result = hn::Or(result, placed<16>(byteOf(r, c, channel<16>(dst), keep)));
+        result = hn::Or(result, placed<24>(byteOf(alpha, c, channel<24>(dst), keep)));
+        result = hn::IfThenElse(hn::RebindMask(du, hn::And(opaque, hn::Ge(c, most))), solidPixels,
+                                result);
+        result = hn::IfThenElse(hn::RebindMask(du, empty), dst, result);
+        hn::StoreU(result, du, out + x);
     }
     return x;
 }
 
 int ColorsOver(std::uint32_t* out, const std::uint32_t* colors, const float* coverage, int count) {
-    const PixelBlockTag d;
-    const hn::RebindToSigned<PixelBlockTag> di;
-    constexpr int kPixels = int(pixelsPerVector<PixelBlockTag>());
-    const auto one = hn::Set(d, 1.0f), half = hn::Set(d, 0.5f), top = hn::Set(d, 255.0f),
-               none = hn::Set(d, 0.001f), most = hn::Set(d, 0.999f);
+    const DF d;
+    const DU du;
+    const int lanes = int(hn::Lanes(d));
+    const VF one = hn::Set(d, 1.0f), half = hn::Set(d, 0.5f), top = hn::Set(d, 255.0f),
+             none = hn::Set(d, 0.001f), most = hn::Set(d, 0.999f);
+    // s c + d keep + 0.5, truncated.
+    const auto byteOf = [&](VF sc, VF c, VF dc, VF keep) {
+        return hn::ConvertTo(DI(), hn::Add(hn::Add(hn::Mul(sc, c), hn::Mul(dc, keep)), half));
+    };
     int x = 0;
-    for (; x + kPixels <= count; x += kPixels) {
-        const auto c = spreadEachOverPixels(d, coverage + x);
+    for (; x + lanes <= count; x += lanes) {
+        const VF c = hn::LoadU(d, coverage + x);
         const auto empty = hn::Le(c, none);
         if (hn::AllTrue(d, empty)) continue;
-        const auto s = eachPixelBytes(d, colors + x);
-        const auto alpha = hn::Broadcast<3>(s);
-        const auto keep = hn::Sub(one, hn::Div(hn::Mul(alpha, c), top));
-        const auto dv = pixelBytes(d, out + x);
-        const auto v = hn::Add(hn::Add(hn::Mul(s, c), hn::Mul(dv, keep)), half);
-        auto bytes = hn::ConvertTo(di, v);
+        const VU s = hn::LoadU(du, colors + x);
+        const VU dst = hn::LoadU(du, out + x);
+        const VF alpha = channel<24>(s);
+        const VF keep = hn::Sub(one, hn::Div(hn::Mul(alpha, c), top));
+        VU result = placed<0>(byteOf(channel<0>(s), c, channel<0>(dst), keep));
+        result = hn::Or(result, placed<8>(byteOf(channel<8>(s), c, channel<8>(dst), keep)));
+        result = hn::Or(result, placed<16>(byteOf(channel<16>(s), c, channel<16>(dst), keep)));
+        result = hn::Or(result, placed<24>(byteOf(alpha, c, channel<24>(dst), keep)));
         const auto whole = hn::And(hn::Ge(c, most), hn::Eq(alpha, top));
-        bytes = hn::IfThenElse(hn::RebindMask(di, whole), hn::ConvertTo(di, s), bytes);
-        bytes = hn::IfThenElse(hn::RebindMask(di, empty), hn::ConvertTo(di, dv), bytes);
-        storeBytes(d, bytes, out + x);
+        result = hn::IfThenElse(hn::RebindMask(du, whole), s, result);
+        result = hn::IfThenElse(hn::RebindMask(du, empty), dst, result);
+        hn::StoreU(result, du, out + x);
     }
     return x;
 }
