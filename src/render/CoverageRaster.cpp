@@ -3,13 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PELMORA_SPAN_AVX2 1
-#endif
 
 namespace pelmora {
 namespace {
@@ -47,52 +40,6 @@ struct Discard {
     void run(int, int, int, float) {}
 };
 
-#ifdef PELMORA_SPAN_AVX2
-// SolidPaint::span's four-pixel step with two pixels per register: each lane takes the very
-// multiplications, additions, clamp and truncation of the 128-bit step (no fused
-// multiply-add), so the bytes are the same. Returns where it stopped.
-__attribute__((target("avx2"))) int solidSpanAvx2(QRgb* out, const float* coverage, int x0, int x,
-                                                  int x1, const float bgra[4], bool plus,
-                                                  QRgb solidPixel, bool opaquePaint) {
-    const __m128 alpha = _mm_set1_ps(bgra[3]), one = _mm_set1_ps(1), top = _mm_set1_ps(255),
-                 none = _mm_set1_ps(0.001f), whole = _mm_set1_ps(0.999f);
-    const __m256 colour =
-        _mm256_setr_ps(bgra[0], bgra[1], bgra[2], bgra[3], bgra[0], bgra[1], bgra[2], bgra[3]);
-    const __m256 half8 = _mm256_set1_ps(0.5f), top8 = _mm256_set1_ps(255);
-    const __m256i first = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    const __m256i second = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
-    const __m128i solid = _mm_set1_epi32(int(solidPixel));
-    const __m128i opaque = _mm_set1_epi32(opaquePaint ? -1 : 0);
-    for (; x + 4 <= x1; x += 4) {
-        const __m128 c = _mm_loadu_ps(coverage + (x - x0));
-        const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
-        if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
-        const __m128 keep = plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const __m256 c8 = _mm256_castps128_ps256(c), k8 = _mm256_castps128_ps256(keep);
-        const __m256 lowPixels = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(d));
-        const __m256 highPixels = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(d, 8)));
-        const __m256 v01 =
-            _mm256_add_ps(_mm256_mul_ps(colour, _mm256_permutevar8x32_ps(c8, first)),
-                          _mm256_mul_ps(lowPixels, _mm256_permutevar8x32_ps(k8, first)));
-        const __m256 v23 =
-            _mm256_add_ps(_mm256_mul_ps(colour, _mm256_permutevar8x32_ps(c8, second)),
-                          _mm256_mul_ps(highPixels, _mm256_permutevar8x32_ps(k8, second)));
-        const __m256i w01 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_add_ps(v01, half8), top8));
-        const __m256i w23 = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_add_ps(v23, half8), top8));
-        // Lanes hold pixels 0 and 2, then 1 and 3: packed, then put back in order.
-        const __m256i words = _mm256_packs_epi32(w01, w23);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        __m128i result = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, order));
-        const __m128i full = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmpge_ps(c, whole)));
-        result = _mm_or_si128(_mm_and_si128(full, solid), _mm_andnot_si128(full, result));
-        result = _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, result));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
-    }
-    return x;
-}
-#endif
 
 }  // namespace
 
@@ -152,24 +99,21 @@ void CoverageRaster::addPolygon(const QPointF* points, std::size_t count) {
 }
 
 float CoverageRaster::runningCoverage(float* line, float* coverage, int count, float before) {
-    int x = 0;
-#if defined(__SSE2__)
     // Four at a time: the sums within the four, then the carry of everything before them.
-    const __m128 signBit = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
-    __m128 carry = _mm_set1_ps(before);
-    for (; x + 4 <= count; x += 4) {
-        __m128 v = _mm_loadu_ps(line + x);
-        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
-        v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
-        v = _mm_add_ps(v, carry);
-        carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
-        _mm_storeu_ps(line + x, _mm_setzero_ps());
-        _mm_storeu_ps(coverage + x, _mm_min_ps(_mm_andnot_ps(signBit, v), one));
-    }
-    float sum = _mm_cvtss_f32(carry);
-#else
     float sum = before;
-#endif
+    int x = kernels::coverageSums(line, coverage, count, &sum);
+    for (; x + 4 <= count; x += 4) {
+        const float a = line[x], b = line[x + 1], c = line[x + 2], d = line[x + 3];
+        const float ab = a + b;
+        const float v[4] = {a + sum, ab + sum, ((b + c) + a) + sum, ((c + d) + ab) + sum};
+        for (int i = 0; i < 4; ++i) {
+            line[x + i] = 0;
+            // Not a number counts as whole, as the vector minimum takes it.
+            const float m = std::fabs(v[i]);
+            coverage[x + i] = m < 1 ? m : 1;
+        }
+        sum = v[3];
+    }
     for (; x < count; ++x) {
         sum += line[x];
         line[x] = 0;
@@ -256,15 +200,11 @@ void CoverageRaster::accumulate(double x0, double y0, double x1, double y1) {
     // One row the edge crosses from x by dy.
     const auto row = [&](int y, double dy) __attribute__((always_inline)) {
         float* line = acc + std::size_t(y) * std::size_t(stride_);
-#if defined(__SSE2__)
         // A narrow clip's rows lie close together and stay in the cache.
         if (Tracked && y + kAhead < yEnd) {
             const double ax = std::clamp(x + aheadX, 0.0, w);
-            _mm_prefetch(reinterpret_cast<const char*>(line + kAhead * std::size_t(stride_) +
-                                                       std::size_t(ax)),
-                         _MM_HINT_T0);
+            __builtin_prefetch(line + kAhead * std::size_t(stride_) + std::size_t(ax), 0, 3);
         }
-#endif
         // Rounding can carry the running x a hair past the clip's sides: keep it on them.
         double xnext = x + dxdy * dy;
         xnext = xnext > 0 ? xnext : 0;
@@ -345,87 +285,20 @@ QRgb CoverageRaster::SolidPaint::over(float c, QRgb d) const {
         return qRgba(byte(qRed(d) + r * c), byte(qGreen(d) + g * c), byte(qBlue(d) + b * c),
                      byte(qAlpha(d) + a * c));
     }
-#if defined(__SSE2__)
-    if (!d) {
-        // byte() of each channel × c, four at once.
-        const __m128 v = _mm_min_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)), _mm_set1_ps(0.5f)),
-            _mm_set1_ps(255));
-        const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(v), _mm_setzero_si128());
-        return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, _mm_setzero_si128())));
-    }
-#else
     if (!d) return qRgba(byte(r * c), byte(g * c), byte(b * c), byte(a * c));
-#endif
-#if defined(__SSE2__)
-    // The four channels at once, with the same float steps as below. Blue, green, red,
-    // alpha: the order of a QRgb in memory.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 dv = _mm_cvtepi32_ps(
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(d)), zero), zero));
-    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(b, g, r, a), _mm_set1_ps(c)),
-                                _mm_mul_ps(dv, _mm_set1_ps(1 - a * c / 255)));
-    const __m128i words = _mm_packs_epi32(
-        _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, _mm_set1_ps(0.5f)), _mm_set1_ps(255))), zero);
-    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
-#else
     const float keep = 1 - a * c / 255;
     return qRgba(byte(r * c + qRed(d) * keep), byte(g * c + qGreen(d) * keep),
                  byte(b * c + qBlue(d) * keep), byte(a * c + qAlpha(d) * keep));
-#endif
 }
 
 void CoverageRaster::SolidPaint::span(int y, int x0, int x1, const float* coverage) {
     QRgb* out = line(y);
-    int x = x0;
-#ifdef PELMORA_SPAN_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        const float bgra[4] = {b_, g_, r_, a_};
-        x = solidSpanAvx2(out, coverage, x0, x, x1, bgra, blend_ == Blend::plus, solid_, opaque_);
-    }
-#endif
-#if defined(__SSE2__)
-    {
-        // Four pixels at a time without branches: over()'s steps for each (on a clear pixel
-        // its destination term adds 0; added, the destination is kept whole, × 1), then the
-        // solid colour where it covers whole and the pixel kept where there is no coverage.
-        const bool plus = blend_ == Blend::plus;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128 colour = _mm_setr_ps(b_, g_, r_, a_), alpha = _mm_set1_ps(a_),
-                     one = _mm_set1_ps(1), half = _mm_set1_ps(0.5f), top = _mm_set1_ps(255),
-                     none = _mm_set1_ps(0.001f), whole = _mm_set1_ps(0.999f);
-        const __m128i solid = _mm_set1_epi32(int(solid_));
-        const __m128i opaque = _mm_set1_epi32(opaque_ ? -1 : 0);
-        for (; x + 4 <= x1; x += 4) {
-            const __m128 c = _mm_loadu_ps(coverage + (x - x0));
-            const __m128i empty = _mm_castps_si128(_mm_cmple_ps(c, none));
-            if (_mm_movemask_ps(_mm_castsi128_ps(empty)) == 15) continue;
-            const __m128 keep = plus ? one : _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(alpha, c), top));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-            const __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-            const __m128i channels[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                                         _mm_unpacklo_epi16(hi, zero),
-                                         _mm_unpackhi_epi16(hi, zero)};
-            alignas(16) float cs[4], ks[4];
-            _mm_store_ps(cs, c);
-            _mm_store_ps(ks, keep);
-            __m128i words[4];
-            for (int i = 0; i < 4; ++i) {
-                const __m128 v =
-                    _mm_add_ps(_mm_mul_ps(colour, _mm_set1_ps(cs[i])),
-                               _mm_mul_ps(_mm_cvtepi32_ps(channels[i]), _mm_set1_ps(ks[i])));
-                words[i] = _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(v, half), top));
-            }
-            __m128i result = _mm_packus_epi16(_mm_packs_epi32(words[0], words[1]),
-                                              _mm_packs_epi32(words[2], words[3]));
-            const __m128i full = _mm_and_si128(opaque, _mm_castps_si128(_mm_cmpge_ps(c, whole)));
-            result = _mm_or_si128(_mm_and_si128(full, solid), _mm_andnot_si128(full, result));
-            result = _mm_or_si128(_mm_and_si128(empty, d), _mm_andnot_si128(empty, result));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), result);
-        }
-    }
-#endif
+    // The kernels take over()'s steps for each pixel (on a clear pixel its destination term
+    // adds 0; added, the destination is kept whole, × 1), then the solid colour where it
+    // covers whole and the pixel kept where there is no coverage.
+    const float bgra[4] = {b_, g_, r_, a_};
+    int x = x0 + kernels::solidOver(out + x0, coverage, x1 - x0, bgra, blend_ == Blend::plus,
+                                    solid_, opaque_);
     for (; x < x1; ++x) {
         const float c = coverage[x - x0];
         if (c <= 0.001f) continue;
@@ -439,8 +312,20 @@ void CoverageRaster::SolidPaint::run(int y, int x0, int x1, float c) {
         std::fill(out + x0, out + x1, solid_);
         return;
     }
+    // over() for every pixel (on a clear one the same as onClear), through the span's kernel.
+    float same[kBlock];
+    std::fill(same, same + kBlock, c);
+    const float bgra[4] = {b_, g_, r_, a_};
+    const bool plus = blend_ == Blend::plus;
     const QRgb onClear = over(c, 0);
-    for (int x = x0; x < x1; ++x) out[x] = out[x] ? over(c, out[x]) : onClear;
+    for (int x = x0; x < x1; x += kBlock) {
+        const int end = std::min(x + kBlock, x1);
+        // The kernels keep pixels at coverage 0.001 or less, which over() would still paint.
+        int i = c > 0.001f
+                    ? x + kernels::solidOver(out + x, same, end - x, bgra, plus, solid_, opaque_)
+                    : x;
+        for (; i < end; ++i) out[i] = out[i] ? over(c, out[i]) : onClear;
+    }
 }
 
 void CoverageRaster::fillSolid(QImage& target, const float rgba[4], double opacity, Blend blend) {

@@ -16,9 +16,7 @@
 #include <QRect>
 #include <QTransform>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/imaging/kernels/CoverageKernels.h"
 
 namespace pelmora {
 
@@ -191,7 +189,9 @@ struct CoverageRaster::RowsPaint {
         for (int x = first; x < last; x += kBlock) {
             const int end = std::min(x + kBlock, last);
             rows.pixels(y, x, end, colors);
-            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], coverage[x + i - x0]);
+            const float* c = coverage + (x - x0);
+            for (int i = kernels::colorsOver(out + x, colors, c, end - x); i < end - x; ++i)
+                put(out[x + i], colors[i], c[i]);
         }
     }
     void run(int y, int x0, int x1, float c) {
@@ -201,10 +201,13 @@ struct CoverageRaster::RowsPaint {
             rows.pixels(y, x0, x1, out + x0);
             return;
         }
+        float same[kBlock];
+        std::fill(same, same + kBlock, c);
         for (int x = x0; x < x1; x += kBlock) {
             const int end = std::min(x + kBlock, x1);
             rows.pixels(y, x, end, colors);
-            for (int i = 0; i < end - x; ++i) put(out[x + i], colors[i], c);
+            for (int i = kernels::colorsOver(out + x, colors, same, end - x); i < end - x; ++i)
+                put(out[x + i], colors[i], c);
         }
     }
     static void put(QRgb& out, QRgb s, float c) {
@@ -224,39 +227,18 @@ void CoverageRaster::fillRows(QImage& target, const Rows& rows) {
 }
 
 inline QRgb CoverageRaster::overClear(QRgb s, float c) {
-#if defined(__SSE2__)
-    // blendOver with d = 0: the same steps without the destination's term (which adds 0).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 channels = _mm_cvtepi32_ps(
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(s)), zero), zero));
-    const __m128 result = _mm_add_ps(_mm_mul_ps(channels, _mm_set1_ps(c)), _mm_set1_ps(0.5f));
-    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(result), zero);
-    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
-#else
+    // blendOver with d = 0: its destination term adds 0.
     return blendOver(s, c, 0);
-#endif
 }
 
 inline QRgb CoverageRaster::blendOver(QRgb s, float c, QRgb d) {
-#if defined(__SSE2__)
-    // The four channels at once, with the same float steps as one at a time.
-    const __m128i zero = _mm_setzero_si128();
-    const auto channels = [&](QRgb v) {
-        return _mm_cvtepi32_ps(
-            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero));
-    };
-    const __m128 result =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(channels(s), _mm_set1_ps(c)),
-                              _mm_mul_ps(channels(d), _mm_set1_ps(1 - qAlpha(s) * c / 255))),
-                   _mm_set1_ps(0.5f));
-    const __m128i words = _mm_packs_epi32(_mm_cvttps_epi32(result), zero);
-    return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(words, zero)));
-#else
     const float keep = 1 - qAlpha(s) * c / 255;
-    return qRgba(
-        int(qRed(s) * c + qRed(d) * keep + 0.5f), int(qGreen(s) * c + qGreen(d) * keep + 0.5f),
-        int(qBlue(s) * c + qBlue(d) * keep + 0.5f), int(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
-#endif
+    // Held to 0...255 as the kernels hold a byte (a colour above its alpha can pass 255).
+    const auto byte = [](float v) { return std::clamp(int(v), 0, 255); };
+    return qRgba(byte(qRed(s) * c + qRed(d) * keep + 0.5f),
+                 byte(qGreen(s) * c + qGreen(d) * keep + 0.5f),
+                 byte(qBlue(s) * c + qBlue(d) * keep + 0.5f),
+                 byte(qAlpha(s) * c + qAlpha(d) * keep + 0.5f));
 }
 
 }  // namespace pelmora

@@ -14,12 +14,9 @@
 #include <QPainter>
 #include <QRectF>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "model/Fill.h"
 #include "model/RGBA.h"
+#include "platform/imaging/kernels/FillKernels.h"
 
 namespace pelmora {
 
@@ -58,28 +55,7 @@ public:
             const double last = double(table_.size() - 1);
             const int top = int(table_.size()) - 1;
             const QRgb* table = table_.data();
-            int x = x0;
-#if defined(__SSE2__)
-            // Two pixels at a time with the same double steps; max and min keep t as the
-            // comparisons below do (a number not above -1 becomes -1).
-            const __m128d sx = _mm_set1_pd(sx_), dx = _mm_set1_pd(dx_), tyv = _mm_set1_pd(ty),
-                          half = _mm_set1_pd(0.5), lo = _mm_set1_pd(-1), hi = _mm_set1_pd(2),
-                          scale = _mm_set1_pd(last);
-            alignas(16) int index[4];
-            for (; x + 2 <= x1; x += 2) {
-                const __m128d px = _mm_cvtepi32_pd(_mm_setr_epi32(x, x + 1, 0, 0));
-                __m128d t = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_add_pd(px, half), sx), dx), tyv);
-                t = _mm_min_pd(_mm_max_pd(t, lo), hi);
-                _mm_store_si128(reinterpret_cast<__m128i*>(index),
-                                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(t, scale), half)));
-                for (int k = 0; k < 2; ++k) {
-                    int i = index[k];
-                    i = i < 0 ? 0 : i;
-                    i = i > top ? top : i;
-                    out[x + k - x0] = table[i];
-                }
-            }
-#endif
+            int x = kernels::linearFillRow(x0, x1, sx_, dx_, ty, last, top, table, out);
             for (; x < x1; ++x) {
                 double t = (x + 0.5 - sx_) * dx_ + ty;
                 t = t > -1 ? t : -1;

@@ -7,11 +7,9 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/imaging/kernels/LiquifyKernels.h"
 #include "render/Retouch.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pelmora {
 
@@ -108,41 +106,8 @@ void renderBand(const RowJob& job, int ya, int yb) {
             maps.fraction.data() + static_cast<std::size_t>(y - ya) * columns;
         const float fyf = static_cast<float>(y);
         const float fx0 = static_cast<float>(job.x0);
-        int c = 0;
-#if defined(__SSE2__)
-        // The same steps as below, four pixels at a time.
-        const __m128 lanes = _mm_setr_ps(0, 1, 2, 3);
-        const __m128 minusOne = _mm_set1_ps(-1.0f), zero = _mm_setzero_ps();
-        const __m128 right = _mm_set1_ps(fwMax), bottom = _mm_set1_ps(fhMax);
-        const __m128 lastXs = _mm_set1_ps(lastX), lastYs = _mm_set1_ps(lastY);
-        const __m128 steps = _mm_set1_ps(static_cast<float>(kFractionSteps));
-        const __m128 half = _mm_set1_ps(0.5f);
-        const __m128i outside = _mm_set1_epi32(-4);
-        const __m128i fractionMask = _mm_set1_epi32(kFractionSteps - 1);
-        for (; c + 4 <= columns; c += 4) {
-            const __m128 sx = _mm_sub_ps(_mm_add_ps(_mm_set1_ps(fx0 + static_cast<float>(c)), lanes),
-                                         _mm_loadu_ps(pixelX + c));
-            const __m128 sy = _mm_sub_ps(_mm_set1_ps(fyf), _mm_loadu_ps(pixelY + c));
-            const __m128i inside = _mm_castps_si128(
-                _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(sx, minusOne), _mm_cmpgt_ps(sy, minusOne)),
-                           _mm_and_ps(_mm_cmplt_ps(sx, right), _mm_cmplt_ps(sy, bottom))));
-            const __m128 cx = _mm_min_ps(_mm_max_ps(sx, zero), lastXs);
-            const __m128 cy = _mm_min_ps(_mm_max_ps(sy, zero), lastYs);
-            const __m128i ix = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cx, steps), half));
-            const __m128i iy = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(cy, steps), half));
-            auto select = [&](__m128i in, __m128i out) {
-                return _mm_or_si128(_mm_and_si128(inside, in), _mm_andnot_si128(inside, out));
-            };
-            const __m128i wx = select(_mm_srai_epi32(ix, kFractionBits), outside);
-            const __m128i wy = select(_mm_srai_epi32(iy, kFractionBits), outside);
-            const __m128i f = _mm_and_si128(
-                inside, _mm_or_si128(_mm_slli_epi32(_mm_and_si128(iy, fractionMask), kFractionBits),
-                                     _mm_and_si128(ix, fractionMask)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(whole + 2 * c),
-                             _mm_unpacklo_epi16(_mm_packs_epi32(wx, wx), _mm_packs_epi32(wy, wy)));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(fraction + c), _mm_packs_epi32(f, f));
-        }
-#endif
+        int c = kernels::liquifyMapRow(pixelX, pixelY, columns, fx0, fyf, fwMax, fhMax, whole,
+                                       fraction);
         for (; c < columns; ++c) {
             const float sx = fx0 + static_cast<float>(c) - pixelX[c];
             const float sy = fyf - pixelY[c];
@@ -153,8 +118,11 @@ void renderBand(const RowJob& job, int ya, int yb) {
             const int ix = static_cast<int>(cx * kFractionSteps + 0.5f);
             const int iy = static_cast<int>(cy * kFractionSteps + 0.5f);
             // Far enough outside that every tap reads the transparent border.
-            whole[2 * c] = static_cast<std::int16_t>(inside ? ix >> kFractionBits : -4);
-            whole[2 * c + 1] = static_cast<std::int16_t>(inside ? iy >> kFractionBits : -4);
+            // Held to 16 bits as the kernels hold them.
+            whole[2 * c] = static_cast<std::int16_t>(
+                inside ? std::clamp(ix >> kFractionBits, -32768, 32767) : -4);
+            whole[2 * c + 1] = static_cast<std::int16_t>(
+                inside ? std::clamp(iy >> kFractionBits, -32768, 32767) : -4);
             fraction[c] = static_cast<std::uint16_t>(
                 inside ? (iy & (kFractionSteps - 1)) * kFractionSteps + (ix & (kFractionSteps - 1))
                        : 0);

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/imaging/kernels/DabKernels.h"
 
 namespace pelmora {
 
@@ -107,50 +105,24 @@ void forEachDabPixel(int width, int height, const DabShape& dab, Blend blend) {
 }
 
 // colour × a + p × (255 − a), divided by 255 and rounded, for every byte of a row of 32-bit
-// pixels; an alpha of 0 leaves a pixel as it was, so the whole span can be blended.
+// pixels; an alpha of 0 leaves a pixel as it was, so the whole span can be blended. Distances
+// across count from the start of each group of four pixels (the arithmetic x86 builds have
+// always used), then the pixel's place in it; the tail past the last group from the row's start.
 void blendDabRow(std::uint8_t* pixels, const DabRow& row, const std::uint8_t* profile, float scale,
                  const Ints4& colour) {
-    int i = 0;
     const int count = row.x1 - row.x0 + 1;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colour16 = _mm_setr_epi16(
-        std::int16_t(colour[0]), std::int16_t(colour[1]), std::int16_t(colour[2]),
-        std::int16_t(colour[3]), std::int16_t(colour[0]), std::int16_t(colour[1]),
-        std::int16_t(colour[2]), std::int16_t(colour[3]));
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i half = _mm_set1_epi16(128);
-    const __m128 steps = _mm_set1_ps(static_cast<float>(kProfileSteps));
-    const __m128 scales = _mm_set1_ps(scale);
-    const __m128 fy2 = _mm_set1_ps(row.fy2);
-    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3);
-    // Both alphas of a pixel pair spread over their four channels each.
-    auto blendPair = [&](__m128i p, int a0, int a1) {
-        const __m128i a = _mm_unpacklo_epi64(_mm_set1_epi16(std::int16_t(a0)),
-                                             _mm_set1_epi16(std::int16_t(a1)));
-        __m128i v = _mm_add_epi16(_mm_mullo_epi16(colour16, a),
-                                  _mm_mullo_epi16(p, _mm_sub_epi16(full, a)));
-        v = _mm_add_epi16(v, half);
-        return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-    };
-    for (; i + 4 <= count; i += 4) {
-        const __m128 dx = _mm_add_ps(_mm_set1_ps(row.dx0 + static_cast<float>(i)), lanes);
-        const __m128 q = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dx, dx), fy2), scales);
-        alignas(16) std::int32_t k[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvttps_epi32(_mm_min_ps(q, steps)));
-        const int a0 = profile[k[0]], a1 = profile[k[1]], a2 = profile[k[2]], a3 = profile[k[3]];
-        if ((a0 | a1 | a2 | a3) == 0) continue;
-        std::uint8_t* p = pixels + 4 * (row.x0 + i);
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i low = blendPair(_mm_unpacklo_epi8(bytes, zero), a0, a1);
-        const __m128i high = blendPair(_mm_unpackhi_epi8(bytes, zero), a2, a3);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(low, high));
-    }
-#endif
+    std::uint8_t* const first = pixels + 4 * row.x0;
+    const std::int32_t bytes[4] = {colour[0], colour[1], colour[2], colour[3]};
+    int i = kernels::dabBlendRow(first, count, row.dx0, row.fy2, scale, profile, kProfileSteps,
+                                 bytes);
+    const int groups = count & ~3;
     for (; i < count; ++i) {
-        const int a = profile[profileStep(row, i, scale)];
+        const float dx = i < groups ? (row.dx0 + static_cast<float>(i & ~3)) + static_cast<float>(i & 3)
+                                    : row.dx0 + static_cast<float>(i);
+        const float q = (dx * dx + row.fy2) * scale;
+        const int a = profile[q < kProfileSteps ? static_cast<int>(q) : kProfileSteps];
         if (a == 0) continue;
-        std::uint8_t* p = pixels + 4 * (row.x0 + i);
+        std::uint8_t* p = first + 4 * i;
         Bytes4 b;
         std::memcpy(&b, p, 4);
         const Ints4 v = colour * a + __builtin_convertvector(b, Ints4) * (255 - a) + 128;

@@ -17,17 +17,12 @@
 #include <QPen>
 #include <opencv2/core.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include "model/Curve.h"
 #include "motion/Noise.h"
 #include "platform/core/CachePurges.h"
 #include "platform/imaging/ImageRenderer.h"
+#include "platform/imaging/kernels/ShatterKernels.h"
 
 namespace pelmora {
 
@@ -285,89 +280,6 @@ inline void pieceTexel(const ShardPlanes& p, const PicturePixels& source, const 
     pieceTexelInside(s, p.edgeRow(row) + 4 * col, p.maskRow(row)[col], out);
 }
 
-#if defined(__SSE2__)
-// pieceTexelInside with the four channels in one register, the same operations lane by lane.
-inline __m128 pieceTexelVector(const float* s, const std::uint8_t* eb, std::uint8_t mask) {
-    constexpr float unit = 1.f / 255;
-    int bytes = 0;
-    std::memcpy(&bytes, eb, 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wide =
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-    const __m128 e = _mm_mul_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(unit));
-    const float w = mask * unit;
-    const float a = std::clamp(s[3], 0.f, 1.f);
-    const float ea = eb[3] * unit * a, keep = w * (1 - ea);
-    return _mm_add_ps(_mm_mul_ps(e, _mm_set1_ps(a)),
-                      _mm_mul_ps(_mm_loadu_ps(s), _mm_set1_ps(keep)));
-}
-#endif
-
-// Where four neighbouring pixels of a row sample a piece's box: texel column and row, the
-// fractions along them, and whether the sample misses the box.
-struct BoxSamples {
-    int col[4], row[4];
-    float fu[4], fv[4];
-    bool outside[4];
-};
-
-// The samples of pixels i ... i + 3 on the row at yc, the map's products and sums in the
-// per-pixel order: u = ((a x + c yc) + tx) - left - 0.5, v = (top - ((b x + d yc) + ty)) - 0.5.
-inline void boxSamples(const Affine& m, double cy, double dy, double left, double top, double width,
-                       double height, std::int64_t i, BoxSamples& out) {
-    for (int k = 0; k < 4; ++k) {
-        const double x = double(i + k) + 0.5;
-        const double ix = m.a * x + cy + m.tx, iy = m.b * x + dy + m.ty;
-        const double u = ix - left - 0.5, v = top - iy - 0.5;
-        out.outside[k] = u <= -1 || v <= -1 || u >= width || v >= height;
-        if (out.outside[k]) continue;
-        const double c0 = std::floor(u), r0 = std::floor(v);
-        out.col[k] = int(c0);
-        out.row[k] = int(r0);
-        out.fu[k] = float(u - c0);
-        out.fv[k] = float(v - r0);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same four pixels in one register. AVX2 without FMA: every product and sum rounds as the
-// per-pixel form's does.
-__attribute__((target("avx2"))) void boxSamplesAvx2(const Affine& m, double cy, double dy,
-                                                    double left, double top, double width,
-                                                    double height, std::int64_t i,
-                                                    BoxSamples& out) {
-    const double first = double(i) + 0.5;
-    const __m256d x = _mm256_add_pd(_mm256_set1_pd(first), _mm256_setr_pd(0, 1, 2, 3));
-    const __m256d ix =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.a), x), _mm256_set1_pd(cy)),
-                      _mm256_set1_pd(m.tx));
-    const __m256d iy =
-        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(m.b), x), _mm256_set1_pd(dy)),
-                      _mm256_set1_pd(m.ty));
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d u = _mm256_sub_pd(_mm256_sub_pd(ix, _mm256_set1_pd(left)), half);
-    const __m256d v = _mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(top), iy), half);
-    const __m256d minusOne = _mm256_set1_pd(-1);
-    const __m256d outside =
-        _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(u, minusOne, _CMP_LE_OQ),
-                                  _mm256_cmp_pd(v, minusOne, _CMP_LE_OQ)),
-                     _mm256_or_pd(_mm256_cmp_pd(u, _mm256_set1_pd(width), _CMP_GE_OQ),
-                                  _mm256_cmp_pd(v, _mm256_set1_pd(height), _CMP_GE_OQ)));
-    const int mask = _mm256_movemask_pd(outside);
-    const __m256d c0 = _mm256_floor_pd(u), r0 = _mm256_floor_pd(v);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.col), _mm256_cvttpd_epi32(c0));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.row), _mm256_cvttpd_epi32(r0));
-    _mm_storeu_ps(out.fu, _mm256_cvtpd_ps(_mm256_sub_pd(u, c0)));
-    _mm_storeu_ps(out.fv, _mm256_cvtpd_ps(_mm256_sub_pd(v, r0)));
-    for (int k = 0; k < 4; ++k) out.outside[k] = (mask >> k) & 1;
-}
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
 // How far outside its outline a moved piece can show: the mask's antialiased edge and the
 // bilinear footprint, at the largest size a piece reaches.
 constexpr double kOutlineSlack = 3;
@@ -423,202 +335,96 @@ void pieceEdgePixel(const ShardPlanes& p, const PicturePixels& source, const Pix
     composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
 }
 
-// One piece over the pixels [first, last) of the row at yc, `o` the first one's.
-// The picture comes as float pixels.
+// One pixel of a piece at x = i + 0.5 on the row whose map terms are cy = c yc and dy = d yc:
+// u = ((a x + cy) + tx) - left - 0.5, v = (top - ((b x + dy) + ty)) - 0.5 in the box, texel
+// centres at whole values, row 0 at the top. The per-pixel code the kernels match.
+void piecePixel(const Flight& f, const PicturePixels& source, const PixelRect& frame,
+                float opacity, double cy, double dy, std::int64_t i, float* o) {
+    const Affine& m = f.inverse;
+    const ShardPlanes& p = *f.planes;
+    const double left = double(p.box.x), top = double(p.box.maxY());
+    const double x = double(i) + 0.5;
+    const double ix = m.a * x + cy + m.tx, iy = m.b * x + dy + m.ty;
+    const double u = ix - left - 0.5, v = top - iy - 0.5;
+    if (u <= -1 || v <= -1 || u >= double(p.box.width) || v >= double(p.box.height)) return;
+    const double cf = std::floor(u), rf = std::floor(v);
+    const int c0 = int(cf), r0 = int(rf);
+    const float fu = float(u - cf), fv = float(v - rf);
+    // A piece reaching past the picture still has most of its texel squares in it; there
+    // pieceTexel is pieceTexelInside, so they go the fast way too.
+    const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
+    if (!(c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
+          (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
+                         texelY - 1 >= frame.y && texelY < frame.maxY())))) {
+        pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
+        return;
+    }
+    // Inside the box: outside the outline (all four masks clear) shows nothing, as the edge
+    // is clipped to the same outline.
+    const std::uint8_t* m0 = p.maskRow(r0) + c0;
+    const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
+    if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) return;
+    // All four texels in the box, and the box in the picture.
+    const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
+    const std::int64_t sourceCol = p.box.x + c0 - frame.x;
+    const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
+    const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
+    float s00[4], s01[4], s10[4], s11[4];
+    source.read(sourceRow, sourceCol, s00);
+    source.read(sourceRow, sourceCol + 1, s01);
+    source.read(sourceRow + 1, sourceCol, s10);
+    source.read(sourceRow + 1, sourceCol + 1, s11);
+    float t00[4], t01[4], t10[4], t11[4];
+    pieceTexelInside(s00, e0, m0[0], t00);
+    pieceTexelInside(s01, e0 + 4, m0[1], t01);
+    pieceTexelInside(s10, e1, m1[0], t10);
+    pieceTexelInside(s11, e1 + 4, m1[1], t11);
+    composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
+}
+
+// One piece over the pixels [first, last) of the row at yc, `o` the first one's: the kernels
+// do the pixels inside the box and the picture, the per-pixel code each one they leave.
 void pieceRun(const Flight& f, const PicturePixels& source, const PixelRect& frame, float opacity,
               double yc, std::int64_t first, std::int64_t last, float* o) {
     const Affine& m = f.inverse;
     const ShardPlanes& p = *f.planes;
-#if defined(__SSE2__)
-    // Neighbouring pixels mostly sample the same texels or the next ones along: the
-    // last four texels computed are kept with their place in the box.
-    int keptCol = std::numeric_limits<int>::min(), keptRow = keptCol;
-    __m128 k00 = _mm_setzero_ps(), k01 = k00, k10 = k00, k11 = k00;
-#endif
-    // Texel coordinates in the box, row 0 at the top, texel centres at whole values,
-    // worked out four pixels at a time.
     const double cy = m.c * yc, dy = m.d * yc;
-    const double left = double(p.box.x), top = double(p.box.maxY());
-    const double width = double(p.box.width), height = double(p.box.height);
-    BoxSamples samples;
-    for (std::int64_t i = first; i < last; ++i, o += 4) {
-        const auto lane = int((i - first) % 4);
-        if (lane == 0) boxSamples(m, cy, dy, left, top, width, height, i, samples);
-        if (samples.outside[lane]) continue;
-        const int c0 = samples.col[lane], r0 = samples.row[lane];
-        const float fu = samples.fu[lane], fv = samples.fv[lane];
-        float t00[4], t01[4], t10[4], t11[4];
-        // A piece reaching past the picture still has most of its texel squares in it;
-        // there pieceTexel is pieceTexelInside, so they go the fast way too.
-        const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
-        if (c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
-            (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
-                           texelY - 1 >= frame.y && texelY < frame.maxY()))) {
-            // Inside the box: outside the outline (all four masks clear) shows nothing,
-            // as the edge is clipped to the same outline.
-            const std::uint8_t* m0 = p.maskRow(r0) + c0;
-            const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
-            if ((m0[0] | m0[1] | m1[0] | m1[1]) == 0) continue;
-            // All four texels in the box, and the box in the picture.
-            const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
-            const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-            const float* s0 = source.floats.ptr<float>(sourceRow) + 4 * sourceCol;
-            const float* s1 = source.floats.ptr<float>(sourceRow + 1) + 4 * sourceCol;
-            const std::uint8_t* e0 = p.edgeRow(r0) + 4 * c0;
-            const std::uint8_t* e1 = p.edgeRow(r0 + 1) + 4 * c0;
-#if defined(__SSE2__)
-            if (r0 == keptRow && c0 == keptCol + 1) {
-                k00 = k01;
-                k10 = k11;
-            } else if (r0 != keptRow || c0 != keptCol) {
-                k00 = pieceTexelVector(s0, e0, m0[0]);
-                k10 = pieceTexelVector(s1, e1, m1[0]);
-            }
-            if (r0 != keptRow || c0 != keptCol) {
-                k01 = pieceTexelVector(s0 + 4, e0 + 4, m0[1]);
-                k11 = pieceTexelVector(s1 + 4, e1 + 4, m1[1]);
-            }
-            keptCol = c0;
-            keptRow = r0;
-            const __m128 v00 = k00, v01 = k01, v10 = k10, v11 = k11;
-            const __m128 vu = _mm_set1_ps(fu);
-            const __m128 top = _mm_add_ps(v00, _mm_mul_ps(_mm_sub_ps(v01, v00), vu));
-            const __m128 bottom = _mm_add_ps(v10, _mm_mul_ps(_mm_sub_ps(v11, v10), vu));
-            const __m128 sv =
-                _mm_mul_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(fv))),
-                           _mm_set1_ps(opacity));
-            const __m128 keep =
-                _mm_sub_ps(_mm_set1_ps(1.f), _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
-            _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
-            continue;
-#else
-            pieceTexelInside(s0, e0, m0[0], t00);
-            pieceTexelInside(s0 + 4, e0 + 4, m0[1], t01);
-            pieceTexelInside(s1, e1, m1[0], t10);
-            pieceTexelInside(s1 + 4, e1 + 4, m1[1], t11);
-#endif
-        } else {
-            pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
-            continue;
-        }
-        composeTexels(t00, t01, t10, t11, fu, fv, opacity, o);
+    kernels::ShatterPiece piece;
+    piece.a = m.a;
+    piece.b = m.b;
+    piece.cy = cy;
+    piece.dy = dy;
+    piece.tx = m.tx;
+    piece.ty = m.ty;
+    piece.left = double(p.box.x);
+    piece.top = double(p.box.maxY());
+    piece.width = double(p.box.width);
+    piece.height = double(p.box.height);
+    piece.boxX = p.box.x;
+    piece.boxMaxY = p.box.maxY();
+    piece.boxWidth = int(p.box.width);
+    piece.boxHeight = int(p.box.height);
+    piece.frameX = frame.x;
+    piece.frameMaxX = frame.maxX();
+    piece.frameY = frame.y;
+    piece.frameMaxY = frame.maxY();
+    piece.inFrame = f.inFrame;
+    piece.mask = p.maskBits;
+    piece.maskStride = p.maskStride;
+    piece.edge = p.edgeBits;
+    piece.edgeStride = p.edgeStride;
+    piece.floats = source.fromBytes() ? nullptr : source.floats.ptr<float>(0);
+    piece.floatStep = source.fromBytes() ? 0 : source.floats.step1();
+    piece.bytes = source.bytes.top;
+    piece.byteStride = source.bytes.stride;
+    piece.bgra = source.bytes.bgra;
+    piece.opacity = opacity;
+    for (std::int64_t i = first; i < last; ++i) {
+        i = kernels::shatterPieceRun(piece, i, last, o + 4 * (i - first));
+        if (i >= last) break;
+        piecePixel(f, source, frame, opacity, cy, dy, i, o + 4 * (i - first));
     }
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// pieceTexelInside for the texel pairs (col, col + 1) of a row: the picture's eight floats, the
-// edge's eight bytes and the two masks in lanes, the same operations lane by lane.
-__attribute__((target("avx2"), always_inline)) inline __m256 texelPairAvx2(__m256 picture,
-                                                                           __m128i edgeBytes,
-                                                                           __m256 w) {
-    const __m256 unit = _mm256_set1_ps(1.f / 255);
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.f);
-    const __m256 e = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(edgeBytes)), unit);
-    const __m256 alpha = _mm256_shuffle_ps(picture, picture, _MM_SHUFFLE(3, 3, 3, 3));
-    // std::clamp(alpha, 0, 1), NaN kept
-    __m256 a = _mm256_blendv_ps(alpha, zero, _mm256_cmp_ps(alpha, zero, _CMP_LT_OQ));
-    a = _mm256_blendv_ps(a, one, _mm256_cmp_ps(one, alpha, _CMP_LT_OQ));
-    const __m256 ea = _mm256_mul_ps(_mm256_shuffle_ps(e, e, _MM_SHUFFLE(3, 3, 3, 3)), a);
-    const __m256 keep = _mm256_mul_ps(w, _mm256_sub_ps(one, ea));
-    return _mm256_add_ps(_mm256_mul_ps(e, a), _mm256_mul_ps(picture, keep));
-}
-
-// Two neighbouring pixels of the picture as floats: its float pixels, or its bytes converted as
-// bytesToFloats converts them, but with red and blue still in the bytes' order.
-template <bool kBytes>
-__attribute__((target("avx2"), always_inline)) inline __m256 picturePairAvx2(
-    const PicturePixels& source, int row, std::int64_t col) {
-    if constexpr (!kBytes) {
-        return _mm256_loadu_ps(source.floats.ptr<float>(row) + 4 * col);
-    } else {
-        return _mm256_mul_ps(
-            _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source.byteAt(row, col))))),
-            _mm256_set1_ps(1.0f / 255.0f));
-    }
-}
-
-__attribute__((target("avx2"), always_inline)) inline __m256 swapRedBlue(__m256 v) {
-    return _mm256_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
-}
-
-// pieceRun with AVX2: all four texels of a pixel worked out at once, in two registers, instead
-// of keeping the last ones (whose branches mispredict on rotated pieces).
-template <bool kBytes>
-__attribute__((target("avx2"))) void pieceRunAvx2(const Flight& f, const PicturePixels& source,
-                                                  const PixelRect& frame, float opacity, double yc,
-                                                  std::int64_t first, std::int64_t last, float* o) {
-    const Affine& m = f.inverse;
-    const ShardPlanes& p = *f.planes;
-    const double cy = m.c * yc, dy = m.d * yc;
-    const double left = double(p.box.x), top = double(p.box.maxY());
-    const double width = double(p.box.width), height = double(p.box.height);
-    const __m128 unit = _mm_set1_ps(1.f / 255);
-    const __m256i lowPair = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    const __m256i highPair = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-    const bool swap = kBytes && source.bytes.bgra;
-    BoxSamples samples;
-    for (std::int64_t i = first; i < last; ++i, o += 4) {
-        const auto lane = int((i - first) % 4);
-        if (lane == 0) boxSamplesAvx2(m, cy, dy, left, top, width, height, i, samples);
-        if (samples.outside[lane]) continue;
-        const int c0 = samples.col[lane], r0 = samples.row[lane];
-        const float fu = samples.fu[lane], fv = samples.fv[lane];
-        const std::int64_t texelX = p.box.x + c0, texelY = p.box.maxY() - 1 - r0;
-        if (!(c0 >= 0 && r0 >= 0 && c0 + 1 < p.box.width && r0 + 1 < p.box.height &&
-              (f.inFrame || (texelX >= frame.x && texelX + 1 < frame.maxX() &&
-                             texelY - 1 >= frame.y && texelY < frame.maxY())))) {
-            pieceEdgePixel(p, source, frame, c0, r0, fu, fv, opacity, o);
-            continue;
-        }
-        const std::uint8_t* m0 = p.maskRow(r0) + c0;
-        const std::uint8_t* m1 = p.maskRow(r0 + 1) + c0;
-        std::uint16_t mask0 = 0, mask1 = 0;
-        std::memcpy(&mask0, m0, 2);
-        std::memcpy(&mask1, m1, 2);
-        const std::uint32_t masks4 = mask0 | std::uint32_t(mask1) << 16;
-        if (masks4 == 0) continue;
-        const int sourceRow = int(frame.maxY() - p.box.maxY()) + r0;
-        const std::int64_t sourceCol = p.box.x + c0 - frame.x;
-        __m256 upper = picturePairAvx2<kBytes>(source, sourceRow, sourceCol);
-        __m256 lower = picturePairAvx2<kBytes>(source, sourceRow + 1, sourceCol);
-        std::uint64_t edge0 = 0, edge1 = 0;
-        std::memcpy(&edge0, p.edgeRow(r0) + 4 * c0, 8);
-        std::memcpy(&edge1, p.edgeRow(r0 + 1) + 4 * c0, 8);
-        // Wholly inside the outline and off its edge, a texel is the picture's pixel itself:
-        // 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
-        // Elsewhere red and blue come in the bytes' order until the texels are weighed: moving
-        // lanes commutes with working lane by lane.
-        bool swapLater = swap;
-        if (!kBytes || (edge0 | edge1) != 0 || masks4 != 0xffffffffu) {
-            if (swap) {
-                upper = swapRedBlue(upper);
-                lower = swapRedBlue(lower);
-                swapLater = false;
-            }
-            const __m128 masks = _mm_mul_ps(
-                _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(int(masks4)))), unit);
-            const __m256 wide = _mm256_castps128_ps256(masks);
-            upper = texelPairAvx2(upper, _mm_cvtsi64_si128(std::int64_t(edge0)),
-                                  _mm256_permutevar8x32_ps(wide, lowPair));
-            lower = texelPairAvx2(lower, _mm_cvtsi64_si128(std::int64_t(edge1)),
-                                  _mm256_permutevar8x32_ps(wide, highPair));
-        }
-        // [k00, k10] and [k01, k11]: both rows along u at once, then along v.
-        const __m256 near = _mm256_permute2f128_ps(upper, lower, 0x20);
-        const __m256 far = _mm256_permute2f128_ps(upper, lower, 0x31);
-        __m256 along =
-            _mm256_add_ps(near, _mm256_mul_ps(_mm256_sub_ps(far, near), _mm256_set1_ps(fu)));
-        if (swapLater) along = swapRedBlue(along);
-        const __m128 t = _mm256_castps256_ps128(along), b = _mm256_extractf128_ps(along, 1);
-        const __m128 sv = _mm_mul_ps(_mm_add_ps(t, _mm_mul_ps(_mm_sub_ps(b, t), _mm_set1_ps(fv))),
-                                     _mm_set1_ps(opacity));
-        const __m128 keep =
-            _mm_sub_ps(_mm_set1_ps(1.f), _mm_shuffle_ps(sv, sv, _MM_SHUFFLE(3, 3, 3, 3)));
-        _mm_storeu_ps(o, _mm_add_ps(sv, _mm_mul_ps(_mm_loadu_ps(o), keep)));
-    }
-}
-#endif
 
 // The pieces, each over the ones before, as one lazy image: every row visits only the pieces
 // that reach it, and each of those only inside its moved outline.
@@ -642,16 +448,6 @@ Image flyingImage(std::vector<Flight> flights, std::shared_ptr<const Shatter::Pa
             const std::int64_t last =
                 std::min({end, f.rows.maxX(), std::int64_t(std::ceil(sx1)) + 1});
             float* o = out + 4 * (first - x);
-#if defined(__x86_64__) && defined(__GNUC__)
-            if (hasAvx2()) {
-                if (source.fromBytes()) {
-                    pieceRunAvx2<true>(f, source, frame, opacity, yc, first, last, o);
-                } else {
-                    pieceRunAvx2<false>(f, source, frame, opacity, yc, first, last, o);
-                }
-                continue;
-            }
-#endif
             pieceRun(f, source, frame, opacity, yc, first, last, o);
         }
     });
@@ -903,18 +699,14 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
     const double opacity = 1 - kFade.evaluate((p - 0.7) / 0.3);
     if (opacity <= 0) return {};  // every piece has faded out
     // The picture's pixels once; every piece samples them. A bitmap's bytes are read where
-    // they lie (by the AVX2 path, which converts them as it goes).
+    // they lie, converted as they are read.
     const std::optional<PixelRect> frame = coveringPixels(rect);
     if (!frame || picture.isEmpty()) return {};
     PicturePixels source;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (hasAvx2()) {
-        if (const std::optional<ByteRows> bytes = bytesInPlace(picture, *frame)) {
-            source.bytes = *bytes;
-            source.keeper = picture;
-        }
+    if (const std::optional<ByteRows> bytes = bytesInPlace(picture, *frame)) {
+        source.bytes = *bytes;
+        source.keeper = picture;
     }
-#endif
     if (!source.fromBytes()) {
         source.floats = PiecePool::shared().acquire(int(frame->height), int(frame->width));
         if (source.floats.empty() || !renderPixels(picture, *frame, source.floats)) return {};
