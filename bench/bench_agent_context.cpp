@@ -22,7 +22,7 @@
 #include "agent/ContextAnnotations.h"
 #include "agent/JsonText.h"
 #include "cloud/ClaudeClient.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "support/BenchApp.h"
 
 namespace pelmora {

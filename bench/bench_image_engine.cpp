@@ -25,7 +25,8 @@
 #include "platform/core/DataFolder.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageRenderer.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/BitmapRender.h"
 #include "storage/AssetFiles.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "model/Asset.h"
 #include "model/Design.h"
 #include "platform/core/DataFolder.h"
+#include "render/BitmapRender.h"
 #include "render/LayerRasterizer.h"
 #include "render/RenderScope.h"
-#include "render/RenderSupport.h"
 #include "storage/AssetFiles.h"
 #include "support/TwentyLayerPage.h"
 

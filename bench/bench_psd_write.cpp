@@ -9,8 +9,8 @@
 #include <QGuiApplication>
 
 #include "psd/PSDWriter.h"
+#include "render/ImageEncoders.h"
 #include "render/RenderScope.h"
-#include "render/RenderSupport.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "model/Curve.h"
 #include "motion/Noise.h"
 #include "platform/imaging/ImageRenderer.h"
-#include "render/RenderSupport.h"
+#include "render/BitmapRender.h"
 #include "render/Shatter.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "model/Asset.h"
 #include "platform/core/DataFolder.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "storage/AssetFiles.h"
 #include "video/CompositionStills.h"
 

@@ -13,7 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/ImageFiles.h"
-#include "render/RenderSupport.h"
+#include "render/BitmapRender.h"
 #include "render/SelectionMasks.h"
 #include "render/SubjectMatte.h"
 

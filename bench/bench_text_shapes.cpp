@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QTextOption>
 
+#include "render/BitmapRender.h"
 #include "render/CaptionRenderer.h"
-#include "render/RenderSupport.h"
 #include "render/ShapeRenderer.h"
 #include "render/TextRasterizer.h"
 

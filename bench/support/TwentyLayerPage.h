@@ -14,8 +14,8 @@
 #include "model/Asset.h"
 #include "model/Design.h"
 #include "platform/core/DataFolder.h"
+#include "render/AssetImageCache.h"
 #include "render/RenderScope.h"
-#include "render/RenderSupport.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora::bench {

@@ -8,8 +8,8 @@
 #include "agent/ClipBoxes.h"
 #include "agent/ContextAnnotations.h"
 #include "editor/ProjectEditor.h"
+#include "render/ImageEncoders.h"
 #include "render/RenderScope.h"
-#include "render/RenderSupport.h"
 #include "video/CompositionStills.h"
 
 namespace pelmora {

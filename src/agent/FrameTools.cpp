@@ -11,7 +11,7 @@
 #include "agent/CoreTools.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "video/CompositionStills.h"
 
 namespace pelmora::CoreTools {

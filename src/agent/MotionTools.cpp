@@ -18,7 +18,7 @@
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "motion/MotionPlan.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "video/MotionContactSheet.h"
 
 namespace pelmora::CoreTools {

@@ -13,7 +13,7 @@
 #include <QPainter>
 
 #include "model/Design.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

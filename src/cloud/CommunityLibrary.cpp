@@ -13,7 +13,8 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/imaging/ImageFiles.h"
 #include "platform/net/Base64.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

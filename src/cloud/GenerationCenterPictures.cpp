@@ -7,7 +7,6 @@
 #include "cloud/GenerationCenter.h"
 #include "model/AIError.h"
 #include "platform/imaging/ImageFiles.h"
-#include "render/RenderSupport.h"
 #include "render/SubjectMatte.h"
 
 namespace pelmora {

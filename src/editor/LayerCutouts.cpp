@@ -3,7 +3,7 @@
 #include <string>
 
 #include "editor/ProjectEditor.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "render/SubjectMatte.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora {

@@ -1,7 +1,7 @@
 #include "editor/PageRenderers.h"
 
 #include "editor/ProjectEditor.h"
-#include "render/RenderSupport.h"
+#include "render/BitmapRender.h"
 #include "video/CompositionStills.h"
 
 namespace pelmora {

@@ -8,7 +8,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "editor/TransformedMask.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

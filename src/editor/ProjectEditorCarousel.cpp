@@ -9,7 +9,7 @@
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "platform/core/AtomicFile.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 
 namespace pelmora {
 

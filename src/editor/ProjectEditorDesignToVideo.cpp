@@ -7,7 +7,8 @@
 
 #include "editor/ProjectEditor.h"
 #include "model/Asset.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "video/CompositionStills.h"

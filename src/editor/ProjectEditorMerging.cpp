@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "editor/ProjectEditor.h"
+#include "render/BitmapRender.h"
 #include "render/FillImage.h"
+#include "render/ImageEncoders.h"
 #include "render/LayerCompositor.h"
 #include "render/LayerEffects.h"
 #include "render/LayerRasterizer.h"
-#include "render/RenderSupport.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

@@ -6,7 +6,7 @@
 
 #include "editor/LayerPixels.h"
 #include "editor/ProjectEditor.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
 #include "render/SubjectMatte.h"
 #include "state/MediaLibrary.h"

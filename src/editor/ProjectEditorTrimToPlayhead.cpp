@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include "editor/ProjectEditor.h"
-#include "video/MontagePlayer.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "video/CompositionStills.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 

@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 
 namespace pelmora {
 namespace {

@@ -10,14 +10,14 @@
 #include <QImage>
 
 #include "model/PixelEffects.h"
+#include "platform/imaging/ImageRenderer.h"
 #include "psd/PSDStyles.h"
 #include "psd/PSDText.h"
+#include "render/AssetImageCache.h"
 #include "render/FillImage.h"
 #include "render/LayerCompositor.h"
 #include "render/LayerRasterizer.h"
 #include "render/RenderScope.h"
-#include "render/RenderSupport.h"
-#include "platform/imaging/ImageRenderer.h"
 
 namespace pelmora {
 

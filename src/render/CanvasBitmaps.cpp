@@ -11,10 +11,10 @@
 #include "platform/core/CachePurges.h"
 #include "platform/core/Finite.h"
 #include "platform/core/MainQueue.h"
+#include "render/BitmapRender.h"
 #include "render/CanvasTextures.h"
 #include "render/FillImage.h"
 #include "render/LayerEffects.h"
-#include "render/RenderSupport.h"
 
 namespace pelmora {
 namespace {

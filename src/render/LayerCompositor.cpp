@@ -7,11 +7,11 @@
 #include "model/Hashing.h"
 #include "model/PixelEffects.h"
 #include "platform/core/Finite.h"
+#include "render/AssetImageCache.h"
 #include "render/BlendImage.h"
 #include "render/ImageOps.h"
 #include "render/LayerEffects.h"
 #include "render/RenderSeams.h"
-#include "render/RenderSupport.h"
 
 namespace pelmora {
 namespace {

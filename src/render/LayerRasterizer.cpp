@@ -8,13 +8,14 @@
 #include "platform/core/CachePurges.h"
 #include "platform/core/Finite.h"
 #include "render/AdjustmentRender.h"
+#include "render/AssetImageCache.h"
+#include "render/BitmapRender.h"
 #include "render/FillImage.h"
 #include "render/FilterLooks.h"
 #include "render/ImageOps.h"
 #include "render/LayerCompositor.h"
 #include "render/LayerEffects.h"
 #include "render/RenderSeams.h"
-#include "render/RenderSupport.h"
 
 namespace pelmora {
 namespace {

@@ -10,9 +10,10 @@
 
 #include "platform/core/SecureRandom.h"
 #include "platform/imaging/ImageProbe.h"
+#include "render/AssetImageCache.h"
 #include "render/HealKernel.h"
+#include "render/ImageEncoders.h"
 #include "render/RadialDab.h"
-#include "render/RenderSupport.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora {

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "render/BitmapRender.h"
 #include "render/FillImage.h"
 #include "render/LayerCompositor.h"
 #include "render/LayerRasterizer.h"
-#include "render/RenderSupport.h"
 
 namespace pelmora {
 namespace {

@@ -8,11 +8,11 @@
 #include <QPainter>
 #include <opencv2/imgproc.hpp>
 
+#include "render/BitmapRender.h"
 #include "render/GrayMask.h"
 #include "render/InpaintKernel.h"
 #include "render/MagicWandKernel.h"
 #include "render/OutlineTracer.h"
-#include "render/RenderSupport.h"
 #include "render/SelectionMode.h"
 
 namespace pelmora {

@@ -18,9 +18,10 @@
 #include "platform/core/CostCache.h"
 #include "platform/imaging/ImageFiles.h"
 #include "platform/vision/SubjectSegmenter.h"
+#include "render/BitmapRender.h"
 #include "render/GrayMask.h"
+#include "render/ImageEncoders.h"
 #include "render/RenderSeams.h"
-#include "render/RenderSupport.h"
 #include "render/SelectionMasks.h"
 
 namespace pelmora {

@@ -5,7 +5,7 @@
 
 #include "platform/core/Finite.h"
 #include "platform/vision/SubjectFinder.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "video/CompositionStills.h"
 
 namespace pelmora::AutoReframe {

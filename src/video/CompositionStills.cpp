@@ -4,7 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/BitmapRender.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora::CompositionBuilder {

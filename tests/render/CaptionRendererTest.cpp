@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model/CaptionGradient.h"
-#include "render/RenderSupport.h"
+#include "render/BitmapRender.h"
 
 namespace pelmora {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "render/RenderSupport.h"
+#include "render/BitmapRender.h"
 
 namespace pelmora {
 namespace {

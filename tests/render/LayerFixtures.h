@@ -17,7 +17,7 @@
 #include "model/Design.h"
 #include "platform/ScratchFolder.h"
 #include "platform/core/DataFolder.h"
-#include "render/RenderSupport.h"
+#include "render/BitmapRender.h"
 #include "storage/AssetFiles.h"
 #include "support/PixelProbes.h"
 

@@ -1,4 +1,7 @@
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/BitmapRender.h"
+#include "render/ImageEncoders.h"
+#include "render/RenderContext.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/ImageFiles.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
 #include "support/SubjectPictures.h"
 

@@ -12,9 +12,9 @@
 #include <limits>
 #include <vector>
 
-#include "render/RenderSupport.h"
-#include "sound/BeatDetector.h"
 #include "platform/ScratchFolder.h"
+#include "render/AssetImageCache.h"
+#include "sound/BeatDetector.h"
 #include "support/MediaFixtures.h"
 
 namespace pelmora {

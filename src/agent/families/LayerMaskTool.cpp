@@ -10,7 +10,8 @@
 #include "agent/families/PhotoshopTools.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 

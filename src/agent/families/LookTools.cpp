@@ -13,7 +13,7 @@
 #include "agent/families/StudyTools.h"
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "study/VideoStudier.h"

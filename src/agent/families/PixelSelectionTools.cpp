@@ -15,8 +15,8 @@
 #include "editor/LayerPixels.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
+#include "render/ImageEncoders.h"
 #include "render/RasterSession.h"
-#include "render/RenderSupport.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 

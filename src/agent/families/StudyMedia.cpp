@@ -9,7 +9,8 @@
 #include "agent/ToolArguments.h"
 #include "model/AIError.h"
 #include "platform/core/StandardFolders.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
+#include "render/ImageEncoders.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora::StudyTools {

@@ -2,7 +2,7 @@
 
 #include "editor/LayerChanges.h"
 #include "editor/LayerPixels.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
 #include "render/SelectionMode.h"
 #include "state/MediaLibrary.h"

@@ -5,7 +5,7 @@
 #include "cloud/GenerationCenter.h"
 #include "editor/LayerChanges.h"
 #include "editor/LayerPixels.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 

@@ -11,7 +11,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Cancellation.h"
 #include "psd/PSDWriter.h"
-#include "render/RenderSupport.h"
+#include "render/ImageEncoders.h"
 
 namespace pelmora {
 

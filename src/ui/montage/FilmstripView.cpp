@@ -9,7 +9,7 @@
 
 #include "model/PlaybackRate.h"
 #include "platform/core/MainQueue.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "video/FilmstripCache.h"
 
 namespace pelmora {

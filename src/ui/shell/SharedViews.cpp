@@ -21,7 +21,7 @@
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
-#include "render/RenderSupport.h"
+#include "render/AssetImageCache.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewHelpers.h"
 

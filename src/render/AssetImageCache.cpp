@@ -1,7 +1,4 @@
-#include "render/RenderSupport.h"
-
-#include <QBuffer>
-#include <QImageWriter>
+#include "render/AssetImageCache.h"
 
 #include <array>
 #include <cmath>
@@ -9,15 +6,11 @@
 #include "platform/core/CachePurges.h"
 #include "platform/core/FileNames.h"
 #include "platform/imaging/ImageFiles.h"
-#include "platform/imaging/ImageRenderer.h"
 #include "platform/media/VideoFrame.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora {
 namespace {
-
-// A render of 20000 pixels or more on a side is refused.
-constexpr double kLargestRenderSide = 20000;
 
 std::optional<QImage> present(QImage image) {
     if (image.isNull()) return std::nullopt;
@@ -25,15 +18,6 @@ std::optional<QImage> present(QImage image) {
 }
 
 }  // namespace
-
-void RenderContext::clearCaches() {
-    clearRenderCaches();
-}
-
-RenderContext& sharedCIContext() {
-    static RenderContext context;
-    return context;
-}
 
 AssetImageCache& assetImageCache() {
     static AssetImageCache* cache = [] {
@@ -87,33 +71,6 @@ std::optional<QImage> loadAssetImage(const Uuid& asset, double maxPixelSize) {
               static_cast<std::size_t>(picture->bytesPerLine()) *
                   static_cast<std::size_t>(picture->height()));
     return picture;
-}
-
-std::optional<QImage> renderCGImage(const Image& image, const std::optional<ImageRect>& rect) {
-    const ImageRect source = rect ? rect->normalized() : image.extent();
-    if (!source.isFinite()) return std::nullopt;
-    const ImageRect rounded = source.roundedOut();
-    if (!rounded.isFinite() || !(rounded.width > 0) || !(rounded.height > 0) ||
-        !(rounded.width < kLargestRenderSide) || !(rounded.height < kLargestRenderSide)) {
-        return std::nullopt;
-    }
-    const std::optional<PixelRect> pixels = coveringPixels(rounded);
-    if (!pixels) return std::nullopt;
-    return present(renderImage(image, *pixels));
-}
-
-std::optional<std::string> encodePNG(const QImage& image) {
-    if (image.isNull()) return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return std::nullopt;
-    return bytes.toStdString();
-}
-
-std::optional<std::string> encodeJPEG(const QImage& image, double quality) {
-    return encodeJpeg(image, quality);
 }
 
 }  // namespace pelmora

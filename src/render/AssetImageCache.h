@@ -1,11 +1,9 @@
 #pragma once
-// What every render shares: the render context (its working buffers), the cache of decoded
-// asset pictures, the loading of image files and movie frames, the render of a lazy image to
-// an 8-bit sRGB bitmap, and the PNG and JPEG encoders. Free functions, usable from any thread.
+// Asset pictures and their cache: the loading of image files and movie frames, and the shared
+// cache of decoded asset pictures by size bucket. Free functions, usable from any thread.
 // Results that can fail are optional; nothing throws and nothing is logged.
 //
-// Bitmaps are QImage::Format_RGBA8888_Premultiplied (or ARGB32_Premultiplied as decoded), 8
-// bits per component, sRGB.
+// Pictures are 8-bit premultiplied sRGB QImages as decoded.
 
 #include <cstddef>
 #include <filesystem>
@@ -16,17 +14,8 @@
 
 #include "model/Uuid.h"
 #include "platform/core/CostCache.h"
-#include "platform/imaging/Image.h"
 
 namespace pelmora {
-
-// The one render context of the process. Its caches are the render's pooled working buffers.
-class RenderContext {
-public:
-    // Drops the idle working buffers (the memory watch does this on every pressure event).
-    void clearCaches();
-};
-RenderContext& sharedCIContext();
 
 // Decoded asset pictures by "<UUID in upper case>-<size bucket>", cost bytes per row x height,
 // at most 192 MiB. Made on first use, which also fills the asset pictures' purge slot.
@@ -56,17 +45,5 @@ std::optional<QImage> loadAssetImage(const Uuid& asset, double maxPixelSize);
 // upright; none past the end, on failure, or after 5 s.
 std::optional<QImage> grabVideoFrame(const std::filesystem::path& file, double seconds,
                                      double maxSize);
-
-// The image over the rectangle (its extent when none is given), rounded outward to whole
-// pixels, as an 8-bit premultiplied sRGB bitmap (RGBA8888). None when the rectangle is
-// infinite or not a number, a side is not above 0 or is 20000 pixels or more, or memory runs
-// out. Large bitmaps are rendered band by band, never through a whole float frame.
-std::optional<QImage> renderCGImage(const Image& image,
-                                    const std::optional<ImageRect>& rect = std::nullopt);
-
-// PNG (with alpha) and JPEG (quality 0...1, clamped; alpha dropped as over black) file bytes;
-// none for a null picture or when the encoder refuses it.
-std::optional<std::string> encodePNG(const QImage& image);
-std::optional<std::string> encodeJPEG(const QImage& image, double quality);
 
 }  // namespace pelmora

@@ -1,0 +1,16 @@
+#include "render/RenderContext.h"
+
+#include "platform/imaging/ImageRenderer.h"
+
+namespace pelmora {
+
+void RenderContext::clearCaches() {
+    clearRenderCaches();
+}
+
+RenderContext& sharedCIContext() {
+    static RenderContext context;
+    return context;
+}
+
+}  // namespace pelmora
