@@ -20,7 +20,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"

@@ -149,3 +149,9 @@ CarouselScript buildScript(std::string_view hook, std::string_view promise,
 }
 
 }  // namespace pelmora::CarouselWriter
+
+namespace pelmora::pelmora::CarouselWriter {
+
+PELMORA_DEFINE_HASH(Brief, subject, source, slides, language, voice)
+
+}  // namespace pelmora::pelmora::CarouselWriter

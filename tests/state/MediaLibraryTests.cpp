@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "state/MediaLibrary.h"
 
 #include <gtest/gtest.h>
