@@ -148,10 +148,6 @@ CarouselScript buildScript(std::string_view hook, std::string_view promise,
             cleanHashtags(hashtags)};
 }
 
-}  // namespace pelmora::CarouselWriter
-
-namespace pelmora::pelmora::CarouselWriter {
-
 PELMORA_DEFINE_HASH(Brief, subject, source, slides, language, voice)
 
-}  // namespace pelmora::pelmora::CarouselWriter
+}  // namespace pelmora::CarouselWriter
