@@ -11,6 +11,7 @@
 #include "sound/TranscriptStore.h"
 #include "state/DataFolderTest.h"
 #include "storage/AssetFiles.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 namespace {
