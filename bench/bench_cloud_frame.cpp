@@ -17,6 +17,7 @@
 #include <QEventLoop>
 
 #include "cloud/AccountCenter.h"
+#include "model/Json.h"
 #include "platform/net/Base64.h"
 #include "state/Keychain.h"
 #include "support/LoopbackBench.h"

@@ -12,6 +12,7 @@
 
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
+#include "model/Json.h"
 #include "platform/core/Scheduler.h"
 #include "support/BenchApp.h"
 #include "support/LargeProject.h"

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 
 #include "model/Asset.h"
+#include "model/Json.h"
 #include "motion/MotionPlan.h"
 #include "motion/MotionStyle.h"
 #include "platform/core/DataFolder.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/Json.h"
 #include "model/Project.h"
 #include "support/LargeProject.h"
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "model/Json.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/media/FFmpeg.h"
 #include "support/IcuCharacterPass.h"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

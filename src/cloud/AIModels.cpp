@@ -1,5 +1,7 @@
 #include "cloud/AIModels.h"
 
+#include "model/Json.h"
+
 #include <cmath>
 #include <limits>
 
@@ -144,5 +146,16 @@ std::int64_t AIModel::credits(double usd) {
     if (n >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(n);
 }
+
+void to_json(Json& j, AIKind v) {
+    j = json::Codec<AIKind>::encode(v);
+}
+void from_json(const Json& j, AIKind& v) {
+    v = json::Codec<AIKind>::decode(j);
+}
+
+PELMORA_DEFINE_HASH(AIModel, id, name, kind, blurb, endpoint, editEndpoint, imageField,
+                    aspectRatios, resolutions, durations, hasAudio, transparent, usd,
+                    usdWithoutAudio, badge)
 
 }  // namespace pelmora

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -17,12 +17,8 @@ namespace pelmora {
 enum class AIKind { image, video, voice, music, sfx };
 PELMORA_ENUM_NAMES(AIKind, image, video, voice, music, sfx)
 
-inline void to_json(Json& j, AIKind v) {
-    j = json::Codec<AIKind>::encode(v);
-}
-inline void from_json(const Json& j, AIKind& v) {
-    v = json::Codec<AIKind>::decode(j);
-}
+void to_json(Json& j, AIKind v);
+void from_json(const Json& j, AIKind& v);
 
 struct AIModel {
     std::string id;
@@ -67,7 +63,6 @@ struct AIModel {
     // the largest count.
     static std::int64_t credits(double usd);
 };
-PELMORA_HASH(AIModel, id, name, kind, blurb, endpoint, editEndpoint, imageField, aspectRatios,
-             resolutions, durations, hasAudio, transparent, usd, usdWithoutAudio, badge)
+PELMORA_HASH(AIModel)
 
 }  // namespace pelmora

@@ -20,7 +20,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/net/HttpClient.h"
@@ -132,7 +132,7 @@ public:
     // runs one token refresh (shared with every call meeting 401 meanwhile) and one retry
     // with the same idempotency key.
     CloudCall request(std::string path, std::string method,
-                      std::optional<nlohmann::json> body = std::nullopt,
+                      std::optional<nlohmann::json> body,
                       std::optional<std::string> idempotencyKey = std::nullopt,
                       QObject* context = nullptr, JsonCompletion done = {});
     // The same with a body already written as compact JSON text.

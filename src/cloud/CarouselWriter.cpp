@@ -148,4 +148,6 @@ CarouselScript buildScript(std::string_view hook, std::string_view promise,
             cleanHashtags(hashtags)};
 }
 
+PELMORA_DEFINE_HASH(Brief, subject, source, slides, language, voice)
+
 }  // namespace pelmora::CarouselWriter

@@ -20,7 +20,7 @@
 #include "cloud/CarouselPage.h"
 #include "cloud/CarouselText.h"
 #include "model/CarouselScript.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Task.h"
 
@@ -52,7 +52,7 @@ struct Brief {
     // Points asked for: max(slides - 2, 1).
     int points() const { return slides - 2 > 1 ? slides - 2 : 1; }
 };
-PELMORA_HASH(Brief, subject, source, slides, language, voice)
+PELMORA_HASH(Brief)
 
 inline constexpr std::size_t claudeSourceBudget = 14000;
 inline constexpr int claudeMaxTokens = 2000;

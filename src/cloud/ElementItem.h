@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/ShapeContent.h"
 #include "model/Uuid.h"
 
@@ -40,7 +40,6 @@ struct ElementItem {
 };
 
 PELMORA_ENUM_NAMES(ElementItem::Source, shape, icon, illustration, photo, community, mine, audio)
-PELMORA_HASH(ElementItem, id, source, title, thumbURL, fullURL, shape, assetID, width, height,
-             author, license, page, tintable)
+PELMORA_HASH(ElementItem)
 
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 #include "cloud/AccountCenter.h"
 #include "model/AIError.h"
 #include "model/CompactJson.h"
+#include "model/Json.h"
 #include "model/JsonDepth.h"
 #include "model/UnicodeText.h"
 #include "platform/core/Pause.h"

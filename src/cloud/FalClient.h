@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "platform/core/Cancellation.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Task.h"

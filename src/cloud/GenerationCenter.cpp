@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "cloud/GenerationSingleResultJob.h"
 #include "model/AIError.h"
 #include "model/UnicodeText.h"
 #include "platform/core/MainQueue.h"

@@ -29,7 +29,7 @@
 #include "cloud/FalClient.h"
 #include "cloud/VoiceChoice.h"
 #include "model/Asset.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 #include "platform/core/Cancellation.h"
 #include "platform/core/Scheduler.h"
@@ -240,20 +240,9 @@ signals:
     void activeCountChanged();
 
 private:
-    // A job of one result file saved as one asset, through the job frame.
-    struct SingleResultJob {
-        AssetKind kind = AssetKind::image;
-        std::string cardPrompt, cardModel;
-        std::string endpoint;
-        Json input;
-        double usd = 0;
-        std::string_view noResultMessage;
-        std::string name;
-        // The extension, or the music rule applied to the result's address when empty.
-        std::string extension;
-        AssetOrigin origin;
-        std::vector<std::string> tags;
-    };
+    // A job of one result file saved as one asset, through the job frame
+    // (cloud/GenerationSingleResultJob.h).
+    struct SingleResultJob;
     Task<Asset> runSingleResult(SingleResultJob job);
     // The system voice's path.
     Task<Asset> speakLocally(std::string text, VoiceChoice::System voice);

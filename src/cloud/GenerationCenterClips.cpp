@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cloud/GenerationCenter.h"
+#include "cloud/GenerationSingleResultJob.h"
 
 namespace pelmora {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cloud/GenerationCenter.h"
+#include "cloud/GenerationSingleResultJob.h"
 #include "model/AIError.h"
 #include "platform/imaging/ImageFiles.h"
 #include "render/SubjectMatte.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cloud/GenerationCenter.h"
+#include "cloud/GenerationSingleResultJob.h"
 
 namespace pelmora {
 namespace {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cloud/GenerationCenter.h"
+#include "cloud/GenerationSingleResultJob.h"
 #include "model/AIError.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/net/Base64.h"

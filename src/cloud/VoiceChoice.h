@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "state/CustomVoice.h"
 
 namespace pelmora {
@@ -39,10 +39,10 @@ struct VoiceChoice {
 };
 
 // The case's position, then the payload's fields in order.
-PELMORA_HASH(VoiceChoice::System, id, name)
-PELMORA_HASH(VoiceChoice::Eleven, voiceID)
-PELMORA_HASH(VoiceChoice::Custom, voice)
-PELMORA_HASH(VoiceChoice, value)
+PELMORA_HASH(VoiceChoice::System)
+PELMORA_HASH(VoiceChoice::Eleven)
+PELMORA_HASH(VoiceChoice::Custom)
+PELMORA_HASH(VoiceChoice)
 
 }  // namespace pelmora
 

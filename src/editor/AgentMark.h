@@ -7,7 +7,7 @@
 
 #include "model/Geometry.h"
 #include "model/Hashing.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -24,6 +24,6 @@ struct AgentMark {
 
     bool operator==(const AgentMark&) const = default;
 };
-PELMORA_HASH(AgentMark, id, points, time, pageID)
+PELMORA_HASH(AgentMark)
 
 }  // namespace pelmora

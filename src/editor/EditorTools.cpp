@@ -151,4 +151,6 @@ std::string_view getHelp(LiquifyMode mode) {
     return lookup(kLiquifyHelp, mode);
 }
 
+PELMORA_DEFINE_HASH(SnapGuide, axis, position)
+
 }  // namespace pelmora

@@ -14,7 +14,7 @@
 
 #include "model/Geometry.h"
 #include "model/Hashing.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
 #include "render/PaintTools.h"
@@ -88,7 +88,7 @@ struct SnapGuide {
 
     bool operator==(const SnapGuide&) const = default;
 };
-PELMORA_HASH(SnapGuide, axis, position)
+PELMORA_HASH(SnapGuide)
 
 // Size or position text shown near the pointer on the canvas.
 struct CanvasReadout {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/CowVectorJson.h"
 #include "model/Json.h"
 
 namespace pelmora {

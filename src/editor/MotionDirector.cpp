@@ -1,6 +1,7 @@
 #include "editor/MotionDirector.h"
 
 #include "editor/ProjectEditor.h"
+#include "model/Json.h"
 #include "motion/MotionPlan.h"
 #include "video/MotionContactSheet.h"
 

@@ -16,6 +16,7 @@
 #include "platform/imaging/ImageFiles.h"
 #include "platform/media/MediaProbe.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 namespace {

@@ -1,6 +1,7 @@
 // Changes inside live gestures, and keyed edits that fold repeats into one undo entry.
 
 #include "editor/ProjectEditor.h"
+#include "model/Json.h"
 #include "motion/MotionPlan.h"
 
 namespace pelmora {

@@ -2,7 +2,7 @@
 // The ways of changing a pixel selection, named by these raw values in the menus and the agent's
 // tools.
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

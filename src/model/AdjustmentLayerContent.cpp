@@ -1,4 +1,5 @@
 #include "model/AdjustmentLayerContent.h"
+#include "model/Json.h"
 
 #include <cmath>
 #include <string>
@@ -162,5 +163,13 @@ void from_json(const Json& j, AdjustmentLayerContent& v) {
     json::readMemberOr(j, "gradient", out.gradient, neutral.gradient);
     v = std::move(out);
 }
+
+PELMORA_DEFINE_RECORD(ColorBalance, shadows, midtones, highlights, preserveLuminosity)
+PELMORA_DEFINE_RECORD(BlackWhite, reds, yellows, greens, cyans, blues, magentas, tint)
+PELMORA_DEFINE_RECORD(PhotoFilter, color, density, preserveLuminosity)
+PELMORA_DEFINE_RECORD(ChannelMixer, red, green, blue, monochrome)
+PELMORA_DEFINE_HASH(AdjustmentLayerContent, kind, adjustments, lightness, colorize, colorizeHue,
+                    colorizeSaturation, colorBalance, blackWhite, photoFilter, channelMixer,
+                    selectiveColor, posterizeLevels, threshold, gradient)
 
 }  // namespace pelmora

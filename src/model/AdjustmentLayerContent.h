@@ -54,7 +54,7 @@ struct ColorBalance {
     bool isNeutral() const;
     bool operator==(const ColorBalance&) const = default;
 };
-PELMORA_RECORD(ColorBalance, shadows, midtones, highlights, preserveLuminosity)
+PELMORA_RECORD(ColorBalance)
 
 // The weight of each colour family in the grey result, and an optional tint of it.
 struct BlackWhite {
@@ -67,7 +67,7 @@ struct BlackWhite {
     std::optional<RGBA> tint;
     bool operator==(const BlackWhite&) const = default;
 };
-PELMORA_RECORD(BlackWhite, reds, yellows, greens, cyans, blues, magentas, tint)
+PELMORA_RECORD(BlackWhite)
 
 struct PhotoFilter {
     RGBA color{236.0 / 255, 138.0 / 255, 0, 1};
@@ -75,7 +75,7 @@ struct PhotoFilter {
     bool preserveLuminosity = true;
     bool operator==(const PhotoFilter&) const = default;
 };
-PELMORA_RECORD(PhotoFilter, color, density, preserveLuminosity)
+PELMORA_RECORD(PhotoFilter)
 
 // One row per output channel: shares of the red, green and blue input and a constant.
 struct ChannelMixer {
@@ -85,7 +85,7 @@ struct ChannelMixer {
     bool monochrome = false;  // every output channel uses the red row
     bool operator==(const ChannelMixer&) const = default;
 };
-PELMORA_RECORD(ChannelMixer, red, green, blue, monochrome)
+PELMORA_RECORD(ChannelMixer)
 
 enum class SelectiveColorFamily {
     reds,
@@ -147,8 +147,6 @@ struct AdjustmentLayerContent {
 // Only "kind" is required; every other absent key keeps its neutral value.
 void to_json(Json& j, const AdjustmentLayerContent& v);
 void from_json(const Json& j, AdjustmentLayerContent& v);
-PELMORA_HASH(AdjustmentLayerContent, kind, adjustments, lightness, colorize, colorizeHue,
-             colorizeSaturation, colorBalance, blackWhite, photoFilter, channelMixer,
-             selectiveColor, posterizeLevels, threshold, gradient)
+PELMORA_HASH(AdjustmentLayerContent)
 
 }  // namespace pelmora

@@ -1,4 +1,5 @@
 #include "model/Adjustments.h"
+#include "model/Json.h"
 
 #include <string>
 
@@ -77,5 +78,14 @@ bool ColorGrading::isNeutral() const {
         if (w->saturation != 0 || w->luminance != 0) return false;
     return true;
 }
+
+PELMORA_DEFINE_RECORD(Curves, rgb, red, green, blue)
+PELMORA_DEFINE_RECORD(Levels, inBlack, inWhite, gamma, outBlack, outWhite)
+PELMORA_DEFINE_RECORD(ColorMixer, bands)
+PELMORA_DEFINE_RECORD(ColorGrading::Wheel, hue, saturation, luminance)
+PELMORA_DEFINE_RECORD(ColorGrading, shadows, midtones, highlights, balance, blending)
+PELMORA_DEFINE_RECORD(Adjustments, exposure, brightness, contrast, highlights, shadows, whites,
+                      blacks, saturation, vibrance, temperature, tint, hue, sharpen, clarity,
+                      vignette, grain, blur, fade, curves, levels, invert, mixer, grading)
 
 }  // namespace pelmora

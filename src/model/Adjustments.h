@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -68,7 +68,7 @@ struct Curves {
     bool isIdentity() const;
     bool operator==(const Curves&) const = default;
 };
-PELMORA_RECORD(Curves, rgb, red, green, blue)
+PELMORA_RECORD(Curves)
 
 struct Levels {
     double inBlack = 0;
@@ -80,7 +80,7 @@ struct Levels {
     bool isIdentity() const;
     bool operator==(const Levels&) const = default;
 };
-PELMORA_RECORD(Levels, inBlack, inWhite, gamma, outBlack, outWhite)
+PELMORA_RECORD(Levels)
 
 // Hue, saturation and luminance shifts for eight colour bands.
 //
@@ -105,7 +105,7 @@ struct ColorMixer {
     bool isNeutral() const;
     bool operator==(const ColorMixer&) const = default;
 };
-PELMORA_RECORD(ColorMixer, bands)
+PELMORA_RECORD(ColorMixer)
 
 // Three tinting wheels; values made in code start as the grading editor's reset.
 struct ColorGrading {
@@ -126,8 +126,8 @@ struct ColorGrading {
     bool isNeutral() const;
     bool operator==(const ColorGrading&) const = default;
 };
-PELMORA_RECORD(ColorGrading::Wheel, hue, saturation, luminance)
-PELMORA_RECORD(ColorGrading, shadows, midtones, highlights, balance, blending)
+PELMORA_RECORD(ColorGrading::Wheel)
+PELMORA_RECORD(ColorGrading)
 
 struct Adjustments {
     double exposure = 0;
@@ -157,9 +157,7 @@ struct Adjustments {
     static Adjustments makeDefault() { return Adjustments{}; }
     bool operator==(const Adjustments&) const = default;
 };
-PELMORA_RECORD(Adjustments, exposure, brightness, contrast, highlights, shadows, whites, blacks,
-               saturation, vibrance, temperature, tint, hue, sharpen, clarity, vignette, grain,
-               blur, fade, curves, levels, invert, mixer, grading)
+PELMORA_RECORD(Adjustments)
 
 // The slider member of the same name: `adjustments.*getKeyPath(key) = value`.
 double Adjustments::*getKeyPath(AdjustmentKey key);

@@ -1,4 +1,5 @@
 #include "model/Asset.h"
+#include "model/Json.h"
 
 #include <algorithm>
 
@@ -45,5 +46,16 @@ Asset Asset::make(AssetKind kind, std::string name, std::string fileName, AssetO
     a.tags = std::move(tags);
     return a;
 }
+
+PELMORA_DEFINE_EMPTY_RECORD(AssetOrigin::Imported)
+PELMORA_DEFINE_RECORD(AssetOrigin::Generated, model, prompt)
+PELMORA_DEFINE_RECORD(AssetOrigin::Edited, tool)
+PELMORA_DEFINE_RECORD(AssetOrigin::Stock, source, author, license, page)
+PELMORA_DEFINE_RECORD(AssetOrigin::Element, source)
+PELMORA_DEFINE_RECORD(AssetOrigin::Voice, voice, text)
+PELMORA_DEFINE_EMPTY_RECORD(AssetOrigin::Recording)
+PELMORA_DEFINE_KEYED_ENUM(AssetOrigin)
+PELMORA_DEFINE_RECORD(Asset, id, kind, name, fileName, origin, pixelWidth, pixelHeight, duration,
+                      hasAudio, createdAt, tags, isShared, hasAlpha, fileSize)
 
 }  // namespace pelmora

@@ -12,7 +12,7 @@
 
 #include "model/Date.h"
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -100,11 +100,11 @@ struct AssetOrigin {
 };
 
 PELMORA_EMPTY_RECORD(AssetOrigin::Imported)
-PELMORA_RECORD(AssetOrigin::Generated, model, prompt)
-PELMORA_RECORD(AssetOrigin::Edited, tool)
-PELMORA_RECORD(AssetOrigin::Stock, source, author, license, page)
-PELMORA_RECORD(AssetOrigin::Element, source)
-PELMORA_RECORD(AssetOrigin::Voice, voice, text)
+PELMORA_RECORD(AssetOrigin::Generated)
+PELMORA_RECORD(AssetOrigin::Edited)
+PELMORA_RECORD(AssetOrigin::Stock)
+PELMORA_RECORD(AssetOrigin::Element)
+PELMORA_RECORD(AssetOrigin::Voice)
 PELMORA_EMPTY_RECORD(AssetOrigin::Recording)
 PELMORA_KEYED_ENUM(AssetOrigin)
 
@@ -137,7 +137,6 @@ struct Asset {
     bool operator==(const Asset&) const = default;
 };
 
-PELMORA_RECORD(Asset, id, kind, name, fileName, origin, pixelWidth, pixelHeight, duration, hasAudio,
-               createdAt, tags, isShared, hasAlpha, fileSize)
+PELMORA_RECORD(Asset)
 
 }  // namespace pelmora

@@ -1,5 +1,6 @@
 #include "model/BlockContent.h"
 
+#include "model/Json.h"
 #include "model/UnicodeText.h"
 
 #include <array>

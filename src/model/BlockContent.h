@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
 

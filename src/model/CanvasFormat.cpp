@@ -1,4 +1,5 @@
 #include "model/CanvasFormat.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -85,5 +86,7 @@ CanvasFormat CanvasFormat::makeForVideo(double width, double height) {
 std::span<const CanvasFormat> CanvasFormat::presets() {
     return presetTable();
 }
+
+PELMORA_DEFINE_RECORD(CanvasFormat, id, name, size, symbol, prefersVideo)
 
 }  // namespace pelmora

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -29,6 +29,6 @@ struct CanvasFormat {
 
     bool operator==(const CanvasFormat&) const = default;
 };
-PELMORA_RECORD(CanvasFormat, id, name, size, symbol, prefersVideo)
+PELMORA_RECORD(CanvasFormat)
 
 }  // namespace pelmora

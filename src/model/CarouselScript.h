@@ -26,7 +26,7 @@ struct CarouselScript {
 
     bool operator==(const CarouselScript&) const = default;
 };
-PELMORA_HASH(CarouselScript::Slide, id, title, text)
-PELMORA_HASH(CarouselScript, slides, caption, hashtags)
+PELMORA_HASH(CarouselScript::Slide)
+PELMORA_HASH(CarouselScript)
 
 }  // namespace pelmora

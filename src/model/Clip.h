@@ -10,7 +10,7 @@
 #include "model/ClipKeyframe.h"
 #include "model/ClipKeyframes.h"
 #include "model/Curve.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Layer.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
@@ -28,7 +28,7 @@ struct Transition {
     double duration = 0;  // seconds
     bool operator==(const Transition&) const = default;
 };
-PELMORA_RECORD(Transition, kind, duration)
+PELMORA_RECORD(Transition)
 
 // Fading copies of the picture trailing where it was a moment before.
 struct Echo {
@@ -37,14 +37,14 @@ struct Echo {
     double decay = 0;  // opacity of each copy relative to the one before
     bool operator==(const Echo&) const = default;
 };
-PELMORA_RECORD(Echo, count, delay, decay)
+PELMORA_RECORD(Echo)
 
 // Lowering of the clip's sound while other clips' voices play.
 struct Duck {
     double depth = 0;  // decibels
     bool operator==(const Duck&) const = default;
 };
-PELMORA_RECORD(Duck, depth)
+PELMORA_RECORD(Duck)
 
 struct MotionOptions {
     std::optional<Curve> curve;
@@ -56,7 +56,7 @@ struct MotionOptions {
     bool isDefault() const { return !curve && !intensity && !unit && !order && !overlap; }
     bool operator==(const MotionOptions&) const = default;
 };
-PELMORA_RECORD(MotionOptions, curve, intensity, unit, order, overlap)
+PELMORA_RECORD(MotionOptions)
 
 enum class MotionSide { entrance, exit };
 
@@ -118,9 +118,6 @@ struct Clip {
     bool isEqual(const Clip& other) const { return *this == other; }
     bool operator==(const Clip&) const = default;
 };
-PELMORA_RECORD(Clip, id, layer, start, duration, trimIn, speed, volume, fadeIn, fadeOut, transition,
-               motionIn, motionOut, kenBurns, keyframes, motionLoop, motionInDuration,
-               motionOutDuration, motionInOptions, motionOutOptions, speedRamp, echo, duck,
-               behindSubject, voice)
+PELMORA_RECORD(Clip)
 
 }  // namespace pelmora

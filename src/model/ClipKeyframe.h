@@ -5,7 +5,7 @@
 
 #include "model/Curve.h"
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -22,6 +22,6 @@ struct ClipKeyframe {
     bool operator==(const ClipKeyframe&) const = default;
 };
 
-PELMORA_RECORD(ClipKeyframe, id, time, center, scale, rotation, opacity, curve)
+PELMORA_RECORD(ClipKeyframe)
 
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "model/Json.h"
 #include "model/JsonEscape.h"
 
 namespace pelmora {

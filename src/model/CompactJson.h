@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -200,18 +200,10 @@ void hashInto(Hasher& h, const CowVector<T>& v) {
     for (const auto& e : v) hashMember(h, e);
 }
 
+// Coded as a JSON array (defined in model/CowVectorJson.h).
 namespace json {
 template <class T>
-struct Codec<CowVector<T>> {
-    static Json encode(const CowVector<T>& v) {
-        Json a = Json::array();
-        for (const auto& e : v) a.push_back(Codec<T>::encode(e));
-        return a;
-    }
-    static CowVector<T> decode(const Json& j) {
-        return CowVector<T>(Codec<std::vector<T>>::decode(j));
-    }
-};
+struct Codec<CowVector<T>>;
 }  // namespace json
 
 }  // namespace pelmora

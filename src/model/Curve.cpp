@@ -1,4 +1,5 @@
 #include "model/Curve.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -133,5 +134,12 @@ std::string_view Curve::presetName() const {
 std::span<const CurvePreset> Curve::presets() {
     return presetTable;
 }
+
+PELMORA_DEFINE_EMPTY_RECORD(Curve::Linear)
+PELMORA_DEFINE_RECORD(Curve::Bezier, x1, y1, x2, y2)
+PELMORA_DEFINE_RECORD(Curve::Spring, damping)
+PELMORA_DEFINE_EMPTY_RECORD(Curve::Bounce)
+PELMORA_DEFINE_EMPTY_RECORD(Curve::Hold)
+PELMORA_DEFINE_KEYED_ENUM(Curve)
 
 }  // namespace pelmora

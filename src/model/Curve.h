@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -78,8 +78,8 @@ struct CurvePreset {
 };
 
 PELMORA_EMPTY_RECORD(Curve::Linear)
-PELMORA_RECORD(Curve::Bezier, x1, y1, x2, y2)
-PELMORA_RECORD(Curve::Spring, damping)
+PELMORA_RECORD(Curve::Bezier)
+PELMORA_RECORD(Curve::Spring)
 PELMORA_EMPTY_RECORD(Curve::Bounce)
 PELMORA_EMPTY_RECORD(Curve::Hold)
 PELMORA_KEYED_ENUM(Curve)

@@ -1,5 +1,7 @@
 #include "model/Date.h"
 
+#include "model/Json.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,5 +73,7 @@ void from_json(const Json& j, Date& v) {
     if (!d) throw JsonDecodeError("Expected date string to be ISO8601-formatted.");
     v = *d;
 }
+
+PELMORA_DEFINE_HASH(Date, secondsSince1970)
 
 }  // namespace pelmora

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -25,6 +25,6 @@ struct Date {
 
 void to_json(Json& j, const Date& v);
 void from_json(const Json& j, Date& v);
-PELMORA_HASH(Date, secondsSince1970)
+PELMORA_HASH(Date)
 
 }  // namespace pelmora

@@ -1,4 +1,6 @@
 #include "model/Design.h"
+#include "model/CowVectorJson.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,5 +45,7 @@ Design Design::fitTextFrames(const TextMeasurer& measurer) const {
     }
     return result;
 }
+
+PELMORA_DEFINE_RECORD(Design, id, name, size, background, layers, duration, guides)
 
 }  // namespace pelmora

@@ -12,7 +12,7 @@
 #include "model/CowVector.h"
 #include "model/Fill.h"
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Layer.h"
 #include "model/PageGuide.h"
 #include "model/TextMeasurer.h"
@@ -108,6 +108,6 @@ struct Design {
 
     bool operator==(const Design&) const = default;
 };
-PELMORA_RECORD(Design, id, name, size, background, layers, duration, guides)
+PELMORA_RECORD(Design)
 
 }  // namespace pelmora

@@ -1,4 +1,6 @@
 #include "model/Effects.h"
+
+#include "model/Json.h"
 #include "model/PixelEffects.h"
 
 #include <array>
@@ -43,5 +45,18 @@ std::string_view getTitle(EffectKind kind) {
     static_assert(titles.size() == EnumNames<EffectKind>::values.size());
     return titles.at(static_cast<std::size_t>(kind));
 }
+
+PELMORA_DEFINE_RECORD(ShadowEffect, color, blur, offsetX, offsetY)
+PELMORA_DEFINE_RECORD(OutlineEffect, color, width, position)
+PELMORA_DEFINE_RECORD(GlowEffect, color, radius, intensity)
+PELMORA_DEFINE_RECORD(DuotoneEffect, dark, light)
+PELMORA_DEFINE_RECORD(ChromaKeyEffect, color, strength, softness, spill)
+PELMORA_DEFINE_RECORD(InnerShadowEffect, color, blur, offsetX, offsetY)
+PELMORA_DEFINE_RECORD(InnerGlowEffect, color, size, intensity)
+PELMORA_DEFINE_RECORD(ColorOverlayEffect, color, blend, opacity)
+PELMORA_DEFINE_RECORD(GradientOverlayEffect, stops, angle, blend, opacity)
+PELMORA_DEFINE_RECORD(BevelEffect, size, depth, angle, highlight, shadow, emboss)
+PELMORA_DEFINE_RECORD(Effects, shadow, outline, glow, duotone, chromaKey, innerShadow, innerGlow,
+                      colorOverlay, gradientOverlay, bevel)
 
 }  // namespace pelmora

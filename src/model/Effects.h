@@ -9,7 +9,7 @@
 
 #include "model/BlendMode.h"
 #include "model/Fill.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 
 namespace pelmora {
@@ -27,7 +27,7 @@ struct ShadowEffect {
     double offsetY = 0;
     bool operator==(const ShadowEffect&) const = default;
 };
-PELMORA_RECORD(ShadowEffect, color, blur, offsetX, offsetY)
+PELMORA_RECORD(ShadowEffect)
 
 struct OutlineEffect {
     RGBA color;
@@ -39,7 +39,7 @@ struct OutlineEffect {
     }
     bool operator==(const OutlineEffect&) const = default;
 };
-PELMORA_RECORD(OutlineEffect, color, width, position)
+PELMORA_RECORD(OutlineEffect)
 
 // Outer glow.
 struct GlowEffect {
@@ -48,7 +48,7 @@ struct GlowEffect {
     double intensity = 0;
     bool operator==(const GlowEffect&) const = default;
 };
-PELMORA_RECORD(GlowEffect, color, radius, intensity)
+PELMORA_RECORD(GlowEffect)
 
 // Maps the darkest tones onto `dark` and the lightest onto `light`.
 struct DuotoneEffect {
@@ -56,7 +56,7 @@ struct DuotoneEffect {
     RGBA light;
     bool operator==(const DuotoneEffect&) const = default;
 };
-PELMORA_RECORD(DuotoneEffect, dark, light)
+PELMORA_RECORD(DuotoneEffect)
 
 // Removes a key colour, e.g. a green screen.
 struct ChromaKeyEffect {
@@ -66,7 +66,7 @@ struct ChromaKeyEffect {
     double spill = 0;
     bool operator==(const ChromaKeyEffect&) const = default;
 };
-PELMORA_RECORD(ChromaKeyEffect, color, strength, softness, spill)
+PELMORA_RECORD(ChromaKeyEffect)
 
 // Shadow cast inside the layer's shape.
 struct InnerShadowEffect {
@@ -76,7 +76,7 @@ struct InnerShadowEffect {
     double offsetY = 0;
     bool operator==(const InnerShadowEffect&) const = default;
 };
-PELMORA_RECORD(InnerShadowEffect, color, blur, offsetX, offsetY)
+PELMORA_RECORD(InnerShadowEffect)
 
 struct InnerGlowEffect {
     RGBA color;
@@ -84,7 +84,7 @@ struct InnerGlowEffect {
     double intensity = 0;
     bool operator==(const InnerGlowEffect&) const = default;
 };
-PELMORA_RECORD(InnerGlowEffect, color, size, intensity)
+PELMORA_RECORD(InnerGlowEffect)
 
 // Paints the layer's shape with one colour.
 struct ColorOverlayEffect {
@@ -93,7 +93,7 @@ struct ColorOverlayEffect {
     double opacity = 0;
     bool operator==(const ColorOverlayEffect&) const = default;
 };
-PELMORA_RECORD(ColorOverlayEffect, color, blend, opacity)
+PELMORA_RECORD(ColorOverlayEffect)
 
 // Paints the layer's shape with a linear gradient.
 struct GradientOverlayEffect {
@@ -108,7 +108,7 @@ struct GradientOverlayEffect {
     double opacity = 0;
     bool operator==(const GradientOverlayEffect&) const = default;
 };
-PELMORA_RECORD(GradientOverlayEffect, stops, angle, blend, opacity)
+PELMORA_RECORD(GradientOverlayEffect)
 
 // Bevel and emboss.
 struct BevelEffect {
@@ -120,7 +120,7 @@ struct BevelEffect {
     bool emboss = false;  // false: an inner bevel
     bool operator==(const BevelEffect&) const = default;
 };
-PELMORA_RECORD(BevelEffect, size, depth, angle, highlight, shadow, emboss)
+PELMORA_RECORD(BevelEffect)
 
 struct Effects {
     std::optional<ShadowEffect> shadow;
@@ -141,8 +141,7 @@ struct Effects {
 
     bool operator==(const Effects&) const = default;
 };
-PELMORA_RECORD(Effects, shadow, outline, glow, duotone, chromaKey, innerShadow, innerGlow,
-               colorOverlay, gradientOverlay, bevel)
+PELMORA_RECORD(Effects)
 
 // The members of `Effects`, in their order; raw values are the member names (the JSON keys).
 enum class EffectKind {

@@ -1,4 +1,5 @@
 #include "model/Fill.h"
+#include "model/Json.h"
 
 #include <cmath>
 #include <numbers>
@@ -58,5 +59,11 @@ FillPaint Fill::makeShapeStyle() const {
     }
     return p;
 }
+
+PELMORA_DEFINE_RECORD(GradientStop, color, location)
+PELMORA_DEFINE_HASH(Fill::Color, color)
+PELMORA_DEFINE_HASH(Fill::Linear, stops, angle)
+PELMORA_DEFINE_HASH(Fill::Radial, stops)
+PELMORA_DEFINE_KEYED_ENUM(Fill)
 
 }  // namespace pelmora

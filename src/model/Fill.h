@@ -14,7 +14,7 @@ struct GradientStop {
     double location = 0;  // 0 at the gradient's start, 1 at its end; never sorted
     bool operator==(const GradientStop&) const = default;
 };
-PELMORA_RECORD(GradientStop, color, location)
+PELMORA_RECORD(GradientStop)
 
 // How a fill is painted, in unit coordinates of the painted bounds ((0, 0) top left,
 // y downward). The interface toolkit turns it into its own brush.
@@ -68,9 +68,9 @@ void to_json(Json& j, const Fill::Linear& v);
 void from_json(const Json& j, Fill::Linear& v);
 void to_json(Json& j, const Fill::Radial& v);
 void from_json(const Json& j, Fill::Radial& v);
-PELMORA_HASH(Fill::Color, color)
-PELMORA_HASH(Fill::Linear, stops, angle)
-PELMORA_HASH(Fill::Radial, stops)
+PELMORA_HASH(Fill::Color)
+PELMORA_HASH(Fill::Linear)
+PELMORA_HASH(Fill::Radial)
 PELMORA_KEYED_ENUM(Fill)
 
 }  // namespace pelmora

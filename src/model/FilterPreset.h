@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -13,6 +13,6 @@ struct FilterPreset {
     double intensity = 1;  // 0 none, 1 the full look; editors offer 0...1
     bool operator==(const FilterPreset&) const = default;
 };
-PELMORA_RECORD(FilterPreset, id, intensity)
+PELMORA_RECORD(FilterPreset)
 
 }  // namespace pelmora

@@ -1,5 +1,7 @@
 #include "model/Geometry.h"
 
+#include "model/Json.h"
+
 namespace pelmora {
 
 namespace {
@@ -44,5 +46,8 @@ void from_json(const Json& j, Rect& v) {
     from_json(j[0], v.origin);
     from_json(j[1], v.size);
 }
+
+PELMORA_DEFINE_HASH(Point, x, y)
+PELMORA_DEFINE_HASH(Size, width, height)
 
 }  // namespace pelmora

@@ -2,7 +2,7 @@
 // Points, sizes and rectangles of the document, in page units. JSON: a point is [x, y], a
 // size [width, height] and a rectangle [[x, y], [width, height]].
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -58,8 +58,8 @@ void from_json(const Json& j, Size& v);
 void to_json(Json& j, const Rect& v);
 void from_json(const Json& j, Rect& v);
 
-PELMORA_HASH(Point, x, y)
-PELMORA_HASH(Size, width, height)
+PELMORA_HASH(Point)
+PELMORA_HASH(Size)
 inline void hashInto(Hasher& h, const Rect& v) {
     Rect s = v.standardized();
     hashMember(h, s.origin);

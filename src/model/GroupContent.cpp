@@ -1,5 +1,7 @@
 #include "model/GroupContent.h"
 
+#include "model/Json.h"
+
 namespace pelmora {
 
 void to_json(Json& j, const GroupContent& v) {
@@ -14,5 +16,7 @@ void from_json(const Json& j, GroupContent& v) {
     json::readMemberOr(j, "passThrough", v.passThrough, neutral.passThrough);
     json::readMemberOr(j, "collapsed", v.collapsed, neutral.collapsed);
 }
+
+PELMORA_DEFINE_HASH(GroupContent, passThrough, collapsed)
 
 }  // namespace pelmora

@@ -2,7 +2,7 @@
 // The payload of a group layer. Its frame, opacity, blend mode and the like are those of
 // the layer; its members are the layers whose parentID names it.
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -15,6 +15,6 @@ struct GroupContent {
 // Both keys are always written; an absent key reads as its neutral value.
 void to_json(Json& j, const GroupContent& v);
 void from_json(const Json& j, GroupContent& v);
-PELMORA_HASH(GroupContent, passThrough, collapsed)
+PELMORA_HASH(GroupContent)
 
 }  // namespace pelmora

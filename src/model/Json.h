@@ -1,12 +1,14 @@
 #pragma once
-// The strict JSON coding every document value uses.
+// The strict JSON coding every document value uses. Headers that only declare records include
+// model/JsonRecord.h; the .cpp files that define or use the coders include this one.
 //
-// Records list their members once with PELMORA_RECORD; the member types decide the rules:
-// a std::optional member is written only when present and reads a missing key or null as
-// absent, every other member is required. Scalars are read strictly: a Boolean is never a
-// number, a fractional number never an integer. Enumerations without payload are their raw
-// value (PELMORA_ENUM_NAMES); enumerations with payload are a std::variant of case structs,
-// each naming its JSON key in `caseName`, written in the keyed form {"case":{...}}.
+// Records list their members once, where their coders are defined (PELMORA_DEFINE_RECORD);
+// the member types decide the rules: a std::optional member is written only when present and
+// reads a missing key or null as absent, every other member is required. Scalars are read
+// strictly: a Boolean is never a number, a fractional number never an integer. Enumerations
+// without payload are their raw value (PELMORA_ENUM_NAMES); enumerations with payload are a
+// std::variant of case structs, each naming its JSON key in `caseName`, written in the keyed
+// form {"case":{...}}.
 
 #include <array>
 #include <cmath>
@@ -24,64 +26,9 @@
 #include <nlohmann/json.hpp>
 
 #include "model/Hashing.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
-
-using Json = nlohmann::json;
-
-// A value could not be read. `what()` is the message alone (the texts callers show and
-// compare); `path()` names where in the document it happened.
-class JsonDecodeError : public std::runtime_error {
-public:
-    explicit JsonDecodeError(const std::string& message) : std::runtime_error(message) {}
-    JsonDecodeError(const std::string& message, std::vector<std::string> path)
-        : std::runtime_error(message), path_(std::move(path)) {}
-    const std::vector<std::string>& path() const { return path_; }
-    // "message (at a.b[2])" for logs and error reports.
-    std::string describe() const;
-    // The same error one level further out in the document.
-    JsonDecodeError within(std::string key) const;
-
-private:
-    std::vector<std::string> path_;
-};
-
-// A value cannot be written (a number that is not finite).
-class JsonEncodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Table of raw values for an enumeration without payload, in declaration order.
-template <class E>
-struct EnumNames;  // specialised by PELMORA_ENUM_NAMES: static constexpr std::array values
-
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires {
-    EnumNames<E>::values;
-};
-
-// Every case of an enumeration, in declaration order.
-template <NamedEnum E>
-constexpr auto allCases() {
-    std::array<E, EnumNames<E>::values.size()> cases{};
-    for (std::size_t i = 0; i < cases.size(); ++i) cases[i] = static_cast<E>(i);
-    return cases;
-}
-
-template <NamedEnum E>
-constexpr std::string_view getRawValue(E e) {
-    return EnumNames<E>::values[static_cast<std::size_t>(e)];
-}
-
-// The case whose raw value equals `text` exactly (case-sensitive), or none.
-template <NamedEnum E>
-constexpr std::optional<E> parseRawValue(std::string_view text) {
-    const auto& values = EnumNames<E>::values;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (values[i] == text) return static_cast<E>(i);
-    return std::nullopt;
-}
 
 namespace json {
 
@@ -103,7 +50,7 @@ void requireObject(const Json& j);
 
 // Codec<T>::encode / decode: strict conversion of one value. Records and keyed enums use
 // their ADL to_json / from_json.
-template <class T, class = void>
+template <class T, class>
 struct Codec {
     // Built into a finished Json so that a throwing member write frees what was built.
     static Json encode(const T& v) {
@@ -346,24 +293,7 @@ void decodeKeyed(const Json& j, std::variant<Cases...>& out) {
 
 }  // namespace json
 
-// A case name usable as a template argument.
-template <std::size_t N>
-struct CaseKey {
-    char text[N]{};
-    constexpr CaseKey(const char (&s)[N]) {  // NOLINT: implicit by design
-        for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
-    }
-    constexpr std::string_view view() const { return {text, N - 1}; }
-};
-
-// A keyed-enum case with one unlabelled payload, written {"name":{"_0":payload}}.
-template <CaseKey Name, class Payload>
-struct UnlabelledCase {
-    static constexpr std::string_view caseName = Name.view();
-    Payload payload;
-    bool operator==(const UnlabelledCase&) const = default;
-};
-
+// The coders of UnlabelledCase (model/JsonRecord.h).
 template <CaseKey Name, class Payload>
 void to_json(Json& j, const UnlabelledCase<Name, Payload>& v) {
     j = Json::object();
@@ -375,68 +305,44 @@ void from_json(const Json& j, UnlabelledCase<Name, Payload>& v) {
     json::readMember(j, "_0", v.payload);
 }
 
-template <CaseKey Name, class Payload>
-void hashInto(Hasher& h, const UnlabelledCase<Name, Payload>& v) {
-    hashMember(h, v.payload);
-}
-
 }  // namespace pelmora
 
-// --- Declaring records -------------------------------------------------------------------
+// --- Defining records (in the record's .cpp, in its namespace) ---------------------------
 
 #define PELMORA_JSON_WRITE_MEMBER_(m) ::pelmora::json::writeMember(j, #m, v.m);
 #define PELMORA_JSON_READ_MEMBER_(m) ::pelmora::json::readMember(j, #m, v.m);
-#define PELMORA_HASH_MEMBER_(m) ::pelmora::hashMember(h, v.m);
 
-// JSON (member names as keys) and hashing for a plain struct. Use in the struct's namespace.
-#define PELMORA_RECORD(Type, ...)                                                          \
-    inline void to_json(::pelmora::Json& j, const Type& v) {                               \
-        j = ::pelmora::Json::object();                                                     \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_JSON_WRITE_MEMBER_, __VA_ARGS__)) \
-    }                                                                                      \
-    inline void from_json(const ::pelmora::Json& j, Type& v) {                             \
-        ::pelmora::json::requireObject(j);                                                 \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_JSON_READ_MEMBER_, __VA_ARGS__))  \
-    }                                                                                      \
-    inline void hashInto(::pelmora::Hasher& h, const Type& v) {                            \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_HASH_MEMBER_, __VA_ARGS__))       \
-    }
-
-// Hashing alone, for records whose JSON is written by hand.
-#define PELMORA_HASH(Type, ...)                                                      \
-    inline void hashInto(::pelmora::Hasher& h, const Type& v) {                      \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_HASH_MEMBER_, __VA_ARGS__)) \
-    }
+// JSON (member names as keys, in the order listed) and hashing of a record declared with
+// PELMORA_RECORD.
+#define PELMORA_DEFINE_RECORD(Type, ...)                                  \
+    void to_json(::pelmora::Json& j, const Type& v) {                     \
+        j = ::pelmora::Json::object();                                    \
+        PELMORA_FOR_EACH(PELMORA_JSON_WRITE_MEMBER_, __VA_ARGS__)         \
+    }                                                                     \
+    void from_json(const ::pelmora::Json& j, Type& v) {                   \
+        ::pelmora::json::requireObject(j);                                \
+        PELMORA_FOR_EACH(PELMORA_JSON_READ_MEMBER_, __VA_ARGS__)          \
+    }                                                                     \
+    PELMORA_DEFINE_HASH(Type, __VA_ARGS__)
 
 // A case without payload: written as {} and read from any object.
-#define PELMORA_EMPTY_RECORD(Type)                           \
-    inline void to_json(::pelmora::Json& j, const Type&) {   \
-        j = ::pelmora::Json::object();                       \
-    }                                                        \
-    inline void from_json(const ::pelmora::Json& j, Type&) { \
-        ::pelmora::json::requireObject(j);                   \
-    }                                                        \
-    inline void hashInto(::pelmora::Hasher&, const Type&) {}
+#define PELMORA_DEFINE_EMPTY_RECORD(Type)                  \
+    void to_json(::pelmora::Json& j, const Type&) {        \
+        j = ::pelmora::Json::object();                     \
+    }                                                      \
+    void from_json(const ::pelmora::Json& j, Type&) {      \
+        ::pelmora::json::requireObject(j);                 \
+    }                                                      \
+    void hashInto(::pelmora::Hasher&, const Type&) {}
 
-// A keyed enumeration: a struct whose one member `value` is a variant of case structs.
-#define PELMORA_KEYED_ENUM(Type)                                \
-    inline void to_json(::pelmora::Json& j, const Type& v) {    \
-        j = ::pelmora::json::encodeKeyed(v.value);              \
-    }                                                           \
-    inline void from_json(const ::pelmora::Json& j, Type& v) {  \
-        ::pelmora::json::decodeKeyed(j, v.value);               \
-    }                                                           \
-    inline void hashInto(::pelmora::Hasher& h, const Type& v) { \
-        ::pelmora::hashMember(h, v.value);                      \
+// A keyed enumeration declared with PELMORA_KEYED_ENUM.
+#define PELMORA_DEFINE_KEYED_ENUM(Type)                       \
+    void to_json(::pelmora::Json& j, const Type& v) {         \
+        j = ::pelmora::json::encodeKeyed(v.value);            \
+    }                                                         \
+    void from_json(const ::pelmora::Json& j, Type& v) {       \
+        ::pelmora::json::decodeKeyed(j, v.value);             \
+    }                                                         \
+    void hashInto(::pelmora::Hasher& h, const Type& v) {      \
+        ::pelmora::hashMember(h, v.value);                    \
     }
-
-#define PELMORA_ENUM_NAME_(m) #m,
-
-// Raw values equal to the case names, in declaration order. Use at namespace pelmora scope.
-#define PELMORA_ENUM_NAMES(Type, ...)                                                      \
-    template <>                                                                            \
-    struct EnumNames<Type> {                                                               \
-        static constexpr std::string_view typeName = #Type;                                \
-        static constexpr auto values = std::to_array<std::string_view>(                    \
-            {NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(PELMORA_ENUM_NAME_, __VA_ARGS__))}); \
-    };

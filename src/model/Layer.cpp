@@ -1,4 +1,5 @@
 #include "model/Layer.h"
+#include "model/Json.h"
 
 #include <cmath>
 
@@ -58,5 +59,12 @@ LayerAppearance Layer::makeAppearance() const {
     return LayerAppearance{content, frame.size, cornerRadius, adjustments, filter,
                            effects, mask,       filters,      corners,     fillOpacity};
 }
+
+PELMORA_DEFINE_RECORD(CornerPins, topLeft, topRight, bottomRight, bottomLeft)
+PELMORA_DEFINE_HASH(LayerAppearance, content, size, cornerRadius, adjustments, filter, effects,
+                    mask, filters, corners, fillOpacity)
+PELMORA_DEFINE_RECORD(Layer, id, name, content, frame, rotation, flipX, flipY, opacity, blend,
+                      isVisible, isLocked, cornerRadius, adjustments, filter, effects, mask,
+                      parentID, clipped, filters, corners, fillOpacity)
 
 }  // namespace pelmora

@@ -32,7 +32,7 @@ struct CornerPins {
 
     bool operator==(const CornerPins&) const = default;
 };
-PELMORA_RECORD(CornerPins, topLeft, topRight, bottomRight, bottomLeft)
+PELMORA_RECORD(CornerPins)
 
 // What decides a layer's pixels independently of where it is placed: the renderer's cache key.
 struct LayerAppearance {
@@ -49,8 +49,7 @@ struct LayerAppearance {
 
     bool operator==(const LayerAppearance&) const = default;
 };
-PELMORA_HASH(LayerAppearance, content, size, cornerRadius, adjustments, filter, effects, mask,
-             filters, corners, fillOpacity)
+PELMORA_HASH(LayerAppearance)
 
 struct Layer {
     Uuid id = Uuid::random();
@@ -88,9 +87,7 @@ struct Layer {
 
     bool operator==(const Layer&) const = default;
 };
-PELMORA_RECORD(Layer, id, name, content, frame, rotation, flipX, flipY, opacity, blend, isVisible,
-               isLocked, cornerRadius, adjustments, filter, effects, mask, parentID, clipped,
-               filters, corners, fillOpacity)
+PELMORA_RECORD(Layer)
 
 // Free distort: the layer's corners moved by the four offsets (top-left, top-right,
 // bottom-right, bottom-left), or no pins at all when all eight numbers are zero.

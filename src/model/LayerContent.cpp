@@ -1,4 +1,5 @@
 #include "model/LayerContent.h"
+#include "model/Json.h"
 
 #include <array>
 
@@ -61,5 +62,11 @@ std::optional<TextStyle> LayerContent::getTextStyle() const {
     if (auto c = get<Caption>()) return c->style;
     return std::nullopt;
 }
+
+PELMORA_DEFINE_RECORD(ImageContent, assetID, crop, originalAssetID, cutoutMaskID)
+PELMORA_DEFINE_RECORD(MediaContent, assetID, crop)
+PELMORA_DEFINE_RECORD(CaptionWord, text, start, end, key)
+PELMORA_DEFINE_RECORD(CaptionContent, words, style, preset, activeColor, wordsPerLine, showsWhole)
+PELMORA_DEFINE_KEYED_ENUM(LayerContent)
 
 }  // namespace pelmora

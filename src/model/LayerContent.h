@@ -26,7 +26,7 @@ struct ImageContent {
     std::optional<Uuid> cutoutMaskID;
     bool operator==(const ImageContent&) const = default;
 };
-PELMORA_RECORD(ImageContent, assetID, crop, originalAssetID, cutoutMaskID)
+PELMORA_RECORD(ImageContent)
 
 struct MediaContent {
     Uuid assetID;
@@ -36,7 +36,7 @@ struct MediaContent {
     }
     bool operator==(const MediaContent&) const = default;
 };
-PELMORA_RECORD(MediaContent, assetID, crop)
+PELMORA_RECORD(MediaContent)
 
 enum class CaptionPreset { karaoke, pop, box, clean, bounce, pill, neon, gradient, slam };
 PELMORA_ENUM_NAMES(CaptionPreset, karaoke, pop, box, clean, bounce, pill, neon, gradient, slam)
@@ -52,7 +52,7 @@ struct CaptionWord {
     std::optional<bool> key;  // absent: not the key word
     bool operator==(const CaptionWord&) const = default;
 };
-PELMORA_RECORD(CaptionWord, text, start, end, key)
+PELMORA_RECORD(CaptionWord)
 
 struct CaptionContent {
     std::vector<CaptionWord> words;
@@ -63,7 +63,7 @@ struct CaptionContent {
     std::optional<bool> showsWhole;  // absent: not shown whole
     bool operator==(const CaptionContent&) const = default;
 };
-PELMORA_RECORD(CaptionContent, words, style, preset, activeColor, wordsPerLine, showsWhole)
+PELMORA_RECORD(CaptionContent)
 
 struct LayerContent {
     using Image = UnlabelledCase<"image", ImageContent>;

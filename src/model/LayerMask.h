@@ -2,7 +2,7 @@
 // A raster mask over a layer: the brightness of a media-library picture decides where the
 // layer shows (white) and where it is hidden (black). Applying it is the renderer's work.
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -15,6 +15,6 @@ struct LayerMask {
 
     bool operator==(const LayerMask&) const = default;
 };
-PELMORA_RECORD(LayerMask, assetID, inverted, feather, enabled)
+PELMORA_RECORD(LayerMask)
 
 }  // namespace pelmora

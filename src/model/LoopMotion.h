@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

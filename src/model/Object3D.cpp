@@ -1,4 +1,5 @@
 #include "model/Object3D.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <array>
@@ -110,5 +111,16 @@ void Object3D::sanitize() {
     if (!std::isfinite(motionSpeed)) motionSpeed = 0.5f;
     if (!std::isfinite(motionAmount)) motionAmount = 1;
 }
+
+PELMORA_DEFINE_HASH(MeshSource::Primitive, primitive)
+PELMORA_DEFINE_HASH(MeshSource::Text, text, font, depth)
+PELMORA_DEFINE_RECORD(MeshSource::Inflate, assetID, depth)
+PELMORA_DEFINE_RECORD(MeshSource::Extrude, assetID, depth)
+PELMORA_DEFINE_RECORD(MeshSource::Model, assetID)
+PELMORA_DEFINE_KEYED_ENUM(MeshSource)
+PELMORA_DEFINE_RECORD(Material3D, look, color, metallic, roughness, emission, opacity, toon)
+PELMORA_DEFINE_RECORD(Keyframe3D, time, position, rotation, scale, curve)
+PELMORA_DEFINE_RECORD(Object3D, id, name, mesh, material, position, rotation, scale, motions,
+                      motionSpeed, motionAmount, keyframes, outline, outlineColor, isHidden)
 
 }  // namespace pelmora

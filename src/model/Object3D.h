@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/Curve.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
 #include "model/Vector3.h"
@@ -135,11 +135,11 @@ void to_json(Json& j, const MeshSource::Primitive& v);
 void from_json(const Json& j, MeshSource::Primitive& v);
 void to_json(Json& j, const MeshSource::Text& v);
 void from_json(const Json& j, MeshSource::Text& v);
-PELMORA_HASH(MeshSource::Primitive, primitive)
-PELMORA_HASH(MeshSource::Text, text, font, depth)
-PELMORA_RECORD(MeshSource::Inflate, assetID, depth)
-PELMORA_RECORD(MeshSource::Extrude, assetID, depth)
-PELMORA_RECORD(MeshSource::Model, assetID)
+PELMORA_HASH(MeshSource::Primitive)
+PELMORA_HASH(MeshSource::Text)
+PELMORA_RECORD(MeshSource::Inflate)
+PELMORA_RECORD(MeshSource::Extrude)
+PELMORA_RECORD(MeshSource::Model)
 PELMORA_KEYED_ENUM(MeshSource)
 
 // The surface of an object.
@@ -157,7 +157,7 @@ struct Material3D {
 
     bool operator==(const Material3D&) const = default;
 };
-PELMORA_RECORD(Material3D, look, color, metallic, roughness, emission, opacity, toon)
+PELMORA_RECORD(Material3D)
 
 // A keyed transform; its curve eases the stretch to the next keyframe.
 struct Keyframe3D {
@@ -168,7 +168,7 @@ struct Keyframe3D {
     std::optional<Curve> curve;
     bool operator==(const Keyframe3D&) const = default;
 };
-PELMORA_RECORD(Keyframe3D, time, position, rotation, scale, curve)
+PELMORA_RECORD(Keyframe3D)
 
 // Initialisers are a new object's values in code; reading JSON never falls back on them.
 struct Object3D {
@@ -193,7 +193,6 @@ struct Object3D {
 
     bool operator==(const Object3D&) const = default;
 };
-PELMORA_RECORD(Object3D, id, name, mesh, material, position, rotation, scale, motions, motionSpeed,
-               motionAmount, keyframes, outline, outlineColor, isHidden)
+PELMORA_RECORD(Object3D)
 
 }  // namespace pelmora

@@ -1,5 +1,7 @@
 #include "model/PageGuide.h"
 
+#include "model/Json.h"
+
 namespace pelmora {
 
 void to_json(Json& j, const PageGuide& v) {

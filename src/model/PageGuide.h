@@ -2,7 +2,7 @@
 // A ruler guide of a design page: a vertical line x = position or a horizontal line
 // y = position, in page points.
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {

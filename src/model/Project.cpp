@@ -1,5 +1,8 @@
 #include "model/Project.h"
 
+#include "model/CowVectorJson.h"
+#include "model/Json.h"
+
 namespace pelmora {
 
 Project Project::create(const CanvasFormat& format, const std::optional<std::string>& name) {
@@ -29,5 +32,8 @@ std::optional<Scene3D> Project::findScene(const Uuid& sceneID) const {
         if (scene.id == sceneID) return scene;
     return std::nullopt;
 }
+
+PELMORA_DEFINE_RECORD(Project, id, name, format, designs, timeline, workspace, createdAt, updatedAt,
+                      palette, scenes, social)
 
 }  // namespace pelmora

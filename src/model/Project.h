@@ -10,7 +10,7 @@
 #include "model/CowVector.h"
 #include "model/Date.h"
 #include "model/Design.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 #include "model/Scene3D.h"
 #include "model/SocialPost.h"
@@ -47,7 +47,6 @@ struct Project {
     bool operator==(const Project&) const = default;
     bool isEqual(const Project& other) const { return *this == other; }
 };
-PELMORA_RECORD(Project, id, name, format, designs, timeline, workspace, createdAt, updatedAt,
-               palette, scenes, social)
+PELMORA_RECORD(Project)
 
 }  // namespace pelmora

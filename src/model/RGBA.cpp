@@ -1,4 +1,5 @@
 #include "model/RGBA.h"
+#include "model/Json.h"
 
 #include "model/UnicodeText.h"
 
@@ -55,5 +56,7 @@ std::optional<RGBA> RGBA::parseHex(std::string_view text) {
 std::string RGBA::makeHexString() const {
     return fmt::format("#{:02X}{:02X}{:02X}", toByte(r), toByte(g), toByte(b));
 }
+
+PELMORA_DEFINE_RECORD(RGBA, r, g, b, a)
 
 }  // namespace pelmora

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -30,6 +30,6 @@ struct RGBA {
     std::string makeHexString() const;
 };
 
-PELMORA_RECORD(RGBA, r, g, b, a)
+PELMORA_RECORD(RGBA)
 
 }  // namespace pelmora

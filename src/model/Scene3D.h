@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Object3D.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
@@ -34,7 +34,7 @@ struct Camera3D {
     float moveAmount = 1;
     bool operator==(const Camera3D&) const = default;
 };
-PELMORA_RECORD(Camera3D, fov, distance, yaw, pitch, target, move, moveAmount)
+PELMORA_RECORD(Camera3D)
 
 // Initialisers are a new scene's values in code; reading JSON never falls back on them.
 struct Scene3D {
@@ -49,6 +49,6 @@ struct Scene3D {
 
     bool operator==(const Scene3D&) const = default;
 };
-PELMORA_RECORD(Scene3D, id, name, objects, camera, lighting, background, groundShadow, duration)
+PELMORA_RECORD(Scene3D)
 
 }  // namespace pelmora

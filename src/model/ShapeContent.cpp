@@ -1,4 +1,5 @@
 #include "model/ShapeContent.h"
+#include "model/Json.h"
 
 #include <array>
 
@@ -41,5 +42,7 @@ bool isParticle(ShapeKind kind) {
             return false;
     }
 }
+
+PELMORA_DEFINE_RECORD(ShapeContent, kind, fill, strokeColor, strokeWidth, dashed)
 
 }  // namespace pelmora

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/Fill.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 
 namespace pelmora {
@@ -89,6 +89,6 @@ struct ShapeContent {
 
     bool operator==(const ShapeContent&) const = default;
 };
-PELMORA_RECORD(ShapeContent, kind, fill, strokeColor, strokeWidth, dashed)
+PELMORA_RECORD(ShapeContent)
 
 }  // namespace pelmora

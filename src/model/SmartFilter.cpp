@@ -1,5 +1,7 @@
 #include "model/SmartFilter.h"
 
+#include "model/Json.h"
+
 #include <array>
 
 namespace pelmora {
@@ -159,5 +161,17 @@ std::vector<SmartFilter> decodeSmartFilterList(const Json& j) {
     }
     return out;
 }
+
+Json json::Codec<std::vector<SmartFilter>>::encode(const std::vector<SmartFilter>& v) {
+    Json a = Json::array();
+    for (const auto& e : v) a.push_back(Codec<SmartFilter>::encode(e));
+    return a;
+}
+
+std::vector<SmartFilter> json::Codec<std::vector<SmartFilter>>::decode(const Json& j) {
+    return decodeSmartFilterList(j);
+}
+
+PELMORA_DEFINE_HASH(SmartFilter, id, kind, amount, radius, angle, center, enabled, opacity)
 
 }  // namespace pelmora

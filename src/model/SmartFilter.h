@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -81,7 +81,7 @@ struct SmartFilter {
 // the neutral settings (not the kind's defaults), a missing "id" a new random one.
 void to_json(Json& j, const SmartFilter& v);
 void from_json(const Json& j, SmartFilter& v);
-PELMORA_HASH(SmartFilter, id, kind, amount, radius, angle, center, enabled, opacity)
+PELMORA_HASH(SmartFilter)
 
 // A layer's list of filters. An entry whose "kind" is missing or names no known kind (one
 // written by a newer version, or damaged) is skipped rather than failing the list, its layer
@@ -91,12 +91,8 @@ std::vector<SmartFilter> decodeSmartFilterList(const Json& j);
 namespace json {
 template <>
 struct Codec<std::vector<SmartFilter>> {
-    static Json encode(const std::vector<SmartFilter>& v) {
-        Json a = Json::array();
-        for (const auto& e : v) a.push_back(Codec<SmartFilter>::encode(e));
-        return a;
-    }
-    static std::vector<SmartFilter> decode(const Json& j) { return decodeSmartFilterList(j); }
+    static Json encode(const std::vector<SmartFilter>& v);
+    static std::vector<SmartFilter> decode(const Json& j);
 };
 }  // namespace json
 

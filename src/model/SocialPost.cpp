@@ -1,4 +1,5 @@
 #include "model/SocialPost.h"
+#include "model/Json.h"
 
 #include "model/UnicodeText.h"
 
@@ -22,5 +23,7 @@ std::string SocialPost::makeText() const {
     if (!text.empty() && !tags.empty()) text += "\n\n";
     return text + tags;
 }
+
+PELMORA_DEFINE_RECORD(SocialPost, caption, hashtags)
 
 }  // namespace pelmora

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -20,6 +20,6 @@ struct SocialPost {
 
     bool operator==(const SocialPost&) const = default;
 };
-PELMORA_RECORD(SocialPost, caption, hashtags)
+PELMORA_RECORD(SocialPost)
 
 }  // namespace pelmora

@@ -1,4 +1,5 @@
 #include "model/SpeedRamp.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,5 +87,8 @@ std::optional<SpeedRamp> SpeedRamp::makePreset(std::string_view name, double pla
     }
     return SpeedRamp{std::move(points), std::string(name)};
 }
+
+PELMORA_DEFINE_RECORD(SpeedRamp::Point, at, speed)
+PELMORA_DEFINE_RECORD(SpeedRamp, points, name)
 
 }  // namespace pelmora

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -33,7 +33,7 @@ struct SpeedRamp {
     bool operator==(const SpeedRamp&) const = default;
 };
 
-PELMORA_RECORD(SpeedRamp::Point, at, speed)
-PELMORA_RECORD(SpeedRamp, points, name)
+PELMORA_RECORD(SpeedRamp::Point)
+PELMORA_RECORD(SpeedRamp)
 
 }  // namespace pelmora

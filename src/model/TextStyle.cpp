@@ -1,4 +1,5 @@
 #include "model/TextStyle.h"
+#include "model/Json.h"
 
 #include <array>
 
@@ -9,5 +10,10 @@ std::string_view getTitle(FontWeight weight) {
         "Light", "Regular", "Medium", "Semibold", "Bold", "Heavy", "Black"};
     return titles[static_cast<std::size_t>(weight)];
 }
+
+PELMORA_DEFINE_RECORD(TextStyle, fontName, weight, italic, size, fill, alignment, letterSpacing,
+                      lineHeight, uppercase, underline, strokeColor, strokeWidth, highlight,
+                      highlightPadding, highlightRadius)
+PELMORA_DEFINE_RECORD(TextContent, text, style)
 
 }  // namespace pelmora

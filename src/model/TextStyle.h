@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "model/Fill.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 
 namespace pelmora {
@@ -40,9 +40,7 @@ struct TextStyle {
 
     bool operator==(const TextStyle&) const = default;
 };
-PELMORA_RECORD(TextStyle, fontName, weight, italic, size, fill, alignment, letterSpacing,
-               lineHeight, uppercase, underline, strokeColor, strokeWidth, highlight,
-               highlightPadding, highlightRadius)
+PELMORA_RECORD(TextStyle)
 
 struct TextContent {
     std::string text;  // lines separated by line breaks
@@ -50,6 +48,6 @@ struct TextContent {
 
     bool operator==(const TextContent&) const = default;
 };
-PELMORA_RECORD(TextContent, text, style)
+PELMORA_RECORD(TextContent)
 
 }  // namespace pelmora

@@ -1,4 +1,6 @@
 #include "model/Timeline.h"
+#include "model/CowVectorJson.h"
+#include "model/Json.h"
 
 #include "model/Design.h"
 
@@ -113,5 +115,12 @@ void Timeline::clearBehindSubject(const Uuid& clipID) {
     if (!tracks[at->trackIndex].clips[at->clipIndex].behindSubject) return;
     tracks.mutableAt(at->trackIndex).clips.mutableAt(at->clipIndex).behindSubject.reset();
 }
+
+PELMORA_DEFINE_RECORD(Track, id, kind, clips, isMuted, isHidden, isLocked, isMain)
+PELMORA_DEFINE_RECORD(Marker, id, time, label)
+PELMORA_DEFINE_EMPTY_RECORD(CanvasFill::Black)
+PELMORA_DEFINE_EMPTY_RECORD(CanvasFill::Blur)
+PELMORA_DEFINE_KEYED_ENUM(CanvasFill)
+PELMORA_DEFINE_RECORD(Timeline, tracks, fps, motionBlur, markers, canvas)
 
 }  // namespace pelmora

@@ -11,7 +11,7 @@
 #include "model/Clip.h"
 #include "model/CowVector.h"
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 #include "model/Uuid.h"
 
@@ -43,7 +43,7 @@ struct Track {
 
     bool operator==(const Track&) const = default;
 };
-PELMORA_RECORD(Track, id, kind, clips, isMuted, isHidden, isLocked, isMain)
+PELMORA_RECORD(Track)
 
 struct Marker {
     Uuid id = Uuid::random();
@@ -51,7 +51,7 @@ struct Marker {
     std::string label;
     bool operator==(const Marker&) const = default;
 };
-PELMORA_RECORD(Marker, id, time, label)
+PELMORA_RECORD(Marker)
 
 struct CanvasFill {
     struct Black {
@@ -117,6 +117,6 @@ struct Timeline {
 
     bool operator==(const Timeline&) const = default;
 };
-PELMORA_RECORD(Timeline, tracks, fps, motionBlur, markers, canvas)
+PELMORA_RECORD(Timeline)
 
 }  // namespace pelmora

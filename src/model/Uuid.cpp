@@ -1,5 +1,7 @@
 #include "model/Uuid.h"
 
+#include "model/Json.h"
+
 #include <sys/random.h>
 
 #include <cerrno>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

@@ -1,5 +1,7 @@
 #include "model/Vector3.h"
 
+#include "model/Json.h"
+
 #include <cmath>
 #include <limits>
 
@@ -25,5 +27,7 @@ void from_json(const Json& j, Vector3& v) {
         }
     }
 }
+
+PELMORA_DEFINE_HASH(Vector3, x, y, z)
 
 }  // namespace pelmora

@@ -2,7 +2,7 @@
 // Three single-precision components (x, y, z), the position, rotation and scale of 3D values.
 // JSON: [x, y, z].
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -15,6 +15,6 @@ struct Vector3 {
 
 void to_json(Json& j, const Vector3& v);
 void from_json(const Json& j, Vector3& v);
-PELMORA_HASH(Vector3, x, y, z)
+PELMORA_HASH(Vector3)
 
 }  // namespace pelmora

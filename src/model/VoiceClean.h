@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -19,6 +19,6 @@ struct VoiceClean {
 
     bool operator==(const VoiceClean&) const = default;
 };
-PELMORA_RECORD(VoiceClean, amount)
+PELMORA_RECORD(VoiceClean)
 
 }  // namespace pelmora

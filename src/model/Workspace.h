@@ -1,7 +1,7 @@
 #pragma once
 // The workspace a project opens in.
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/Curve.h"
+#include "model/Json.h"
 #include "model/Timeline.h"
 #include "model/TransitionDuration.h"
 

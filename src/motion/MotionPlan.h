@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/Clip.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Project.h"
 
 namespace pelmora::MotionDirector {

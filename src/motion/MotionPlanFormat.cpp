@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/Curve.h"
+#include "model/Json.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
 #include "model/TextMotion.h"

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "model/Json.h"
 #include "model/MotionPreset.h"
 #include "model/Timeline.h"
 #include "model/TransitionDuration.h"

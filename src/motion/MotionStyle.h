@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Project.h"
 #include "model/TransitionKind.h"
 #include "model/Uuid.h"

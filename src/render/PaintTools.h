@@ -2,7 +2,7 @@
 // The tools and brush that paint on a layer's pixels or mask. The editor holds the current
 // values; the raster session reads them with every stroke step.
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 
 namespace pelmora {

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <Qt>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 

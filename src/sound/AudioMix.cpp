@@ -319,3 +319,9 @@ void applyPlan(Timeline& timeline, const Plan& plan) {
 }
 
 }  // namespace pelmora::AudioMix
+
+namespace pelmora {
+
+PELMORA_DEFINE_HASH(AudioMix::Point, time, gain)
+
+}  // namespace pelmora

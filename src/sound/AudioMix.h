@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/Clip.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Timeline.h"
 #include "model/Uuid.h"
 #include "sound/SoundProfile.h"
@@ -121,5 +121,5 @@ double levelGain(double target, double level, double peak);
 
 namespace pelmora {
 PELMORA_ENUM_NAMES(AudioMix::Role, voice, music, other)
-PELMORA_HASH(AudioMix::Point, time, gain)
+PELMORA_HASH(AudioMix::Point)
 }  // namespace pelmora

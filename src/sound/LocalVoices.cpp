@@ -134,4 +134,6 @@ std::optional<fs::path> synthesize(std::string_view text, std::string_view voice
     return box.finish();
 }
 
+PELMORA_DEFINE_HASH(Voice, id, name, language, quality, isPersonal)
+
 }  // namespace pelmora::LocalVoices

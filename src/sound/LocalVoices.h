@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "platform/media/AudioFile.h"
 
 namespace pelmora::LocalVoices {
@@ -24,7 +24,7 @@ struct Voice {
 
     bool operator==(const Voice&) const = default;
 };
-PELMORA_HASH(Voice, id, name, language, quality, isPersonal)
+PELMORA_HASH(Voice)
 
 // The pace of normal speech on the 0…1 scale of `synthesize`.
 constexpr float defaultRate = 0.5f;

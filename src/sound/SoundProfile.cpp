@@ -1,4 +1,5 @@
 #include "sound/SoundProfile.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,5 +249,9 @@ std::optional<double> SoundProfile::integratedLoudness(
     if (kept == 0) return std::nullopt;
     return blockLoudness(gated / double(kept));
 }
+
+PELMORA_DEFINE_RECORD(SoundProfile::Span, start, end)
+PELMORA_DEFINE_RECORD(SoundProfile, version, duration, speech, speechShare, musicShare, loudness,
+                      speechLoudness, peak)
 
 }  // namespace pelmora

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "platform/dsp/KWeighting.h"
 
 namespace pelmora {
@@ -97,8 +97,7 @@ struct SoundProfile {
     bool operator==(const SoundProfile&) const = default;
 };
 
-PELMORA_RECORD(SoundProfile::Span, start, end)
-PELMORA_RECORD(SoundProfile, version, duration, speech, speechShare, musicShare, loudness,
-               speechLoudness, peak)
+PELMORA_RECORD(SoundProfile::Span)
+PELMORA_RECORD(SoundProfile)
 
 }  // namespace pelmora

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -17,7 +17,7 @@ struct TranscriptWord {
 
     bool operator==(const TranscriptWord&) const = default;
 };
-PELMORA_RECORD(TranscriptWord, text, start, end)
+PELMORA_RECORD(TranscriptWord)
 
 // Consecutive words grouped into one sentence.
 struct Sentence {
@@ -29,7 +29,7 @@ struct Sentence {
 
     bool operator==(const Sentence&) const = default;
 };
-PELMORA_RECORD(Sentence, id, text, start, end, words)
+PELMORA_RECORD(Sentence)
 
 struct Transcript {
     std::string locale;  // as the caller asked for it, "en-US"
@@ -38,6 +38,6 @@ struct Transcript {
 
     bool operator==(const Transcript&) const = default;
 };
-PELMORA_RECORD(Transcript, locale, words, duration)
+PELMORA_RECORD(Transcript)
 
 }  // namespace pelmora

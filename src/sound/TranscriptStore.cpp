@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "model/Json.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/DataFolder.h"
 #include "sound/TranscriptFileReader.h"

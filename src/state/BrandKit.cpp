@@ -1,5 +1,7 @@
 #include "state/BrandKit.h"
 
+#include "model/Json.h"
+
 namespace pelmora {
 namespace {
 
@@ -27,5 +29,7 @@ TextStyle BrandKit::makeBodyStyle() const {
                           FontWeight::regular, 44,
                           colors.size() < 2 ? RGBA{1, 1, 1, 1} : colors[1]);
 }
+
+PELMORA_DEFINE_RECORD(BrandKit, name, colors, headingFont, bodyFont, logos, handle)
 
 }  // namespace pelmora

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/RGBA.h"
 #include "model/TextStyle.h"
 #include "model/Uuid.h"
@@ -30,6 +30,6 @@ struct BrandKit {
 
     bool operator==(const BrandKit&) const = default;
 };
-PELMORA_RECORD(BrandKit, name, colors, headingFont, bodyFont, logos, handle)
+PELMORA_RECORD(BrandKit)
 
 }  // namespace pelmora

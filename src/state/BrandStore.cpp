@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "model/Json.h"
 #include "platform/core/AtomicFile.h"
 #include "state/MediaLibrary.h"
 

@@ -1,5 +1,7 @@
 #include "state/CustomVoice.h"
 
+#include "model/Json.h"
+
 namespace pelmora {
 
 namespace {
@@ -51,5 +53,7 @@ std::vector<CustomVoice> decodeCustomVoices(std::string_view data) {
     }
     return voices;
 }
+
+PELMORA_DEFINE_HASH(CustomVoice, id, name, provider, createdAt)
 
 }  // namespace pelmora

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/Date.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 namespace pelmora {
 
@@ -24,7 +24,7 @@ struct CustomVoice {
 // seconds since 2001-01-01 00:00:00 UTC.
 void to_json(Json& j, const CustomVoice& v);
 void from_json(const Json& j, CustomVoice& v);
-PELMORA_HASH(CustomVoice, id, name, provider, createdAt)
+PELMORA_HASH(CustomVoice)
 
 // The list as stored: a JSON array of voices. None when a voice cannot be written (a time
 // that is not finite), so that nothing half-written is ever stored.

@@ -23,6 +23,7 @@
 #include "sound/SoundProfiles.h"
 #include "sound/TranscriptStore.h"
 #include "storage/AssetFiles.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 namespace {
@@ -111,6 +112,14 @@ std::optional<fs::path> MediaLibrary::makeAssetURL(const Asset& asset) {
 
 fs::path MediaLibrary::makeExportFolderURL() {
     return resolveMoviesFolder() / "Pelmora";
+}
+
+JsonEncoder MediaLibrary::makeEncoder() {
+    return {};
+}
+
+JsonDecoder MediaLibrary::makeDecoder() {
+    return {};
 }
 
 void MediaLibrary::setAssets(std::vector<Asset> assets) {
@@ -419,5 +428,7 @@ std::optional<int> MediaLibrary::probeFrameRate(const fs::path& url) {
     if (!std::isfinite(rate) || rate < 1) return std::nullopt;
     return static_cast<int>(std::clamp(std::round(rate), 12.0, 120.0));
 }
+
+PELMORA_DEFINE_HASH(PendingGeneration, id, kind, prompt, model, progress, status, failed)
 
 }  // namespace pelmora

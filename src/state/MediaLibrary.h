@@ -21,9 +21,11 @@
 #include "model/Asset.h"
 #include "model/Uuid.h"
 #include "platform/core/SerialWriter.h"
-#include "storage/JsonCoders.h"
 
 namespace pelmora {
+
+class JsonDecoder;  // storage/JsonCoders.h
+class JsonEncoder;
 
 // An AI generation that has started and has not produced its asset yet; kept in memory only.
 struct PendingGeneration {
@@ -37,7 +39,7 @@ struct PendingGeneration {
 
     bool operator==(const PendingGeneration&) const = default;
 };
-PELMORA_HASH(PendingGeneration, id, kind, prompt, model, progress, status, failed)
+PELMORA_HASH(PendingGeneration)
 
 class MediaLibrary : public QObject {
     Q_OBJECT
@@ -62,8 +64,8 @@ public:
     static std::optional<std::filesystem::path> makeAssetURL(const Asset& asset);
     // "Pelmora" in the user's movies folder; not created here.
     static std::filesystem::path makeExportFolderURL();
-    static JsonEncoder makeEncoder() { return {}; }
-    static JsonDecoder makeDecoder() { return {}; }
+    static JsonEncoder makeEncoder();
+    static JsonDecoder makeDecoder();
 
     // --- The library ---------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "state/ProjectStore.h"
+#include "model/Json.h"
 
 #include <algorithm>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "platform/core/Trash.h"
 #include "platform/imaging/ImageFiles.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 namespace {
@@ -337,5 +339,7 @@ bool ProjectStore::moveToTrash(const Uuid& id) {
     setSummaries(std::move(summaries));
     return true;
 }
+
+PELMORA_DEFINE_RECORD(ProjectSummary, id, name, formatName, size, workspace, updatedAt, duration)
 
 }  // namespace pelmora

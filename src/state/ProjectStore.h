@@ -19,7 +19,7 @@
 
 #include "model/Date.h"
 #include "model/Geometry.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Project.h"
 #include "model/Uuid.h"
 #include "model/Workspace.h"
@@ -44,7 +44,7 @@ struct ProjectSummary {
 
     bool operator==(const ProjectSummary&) const = default;
 };
-PELMORA_RECORD(ProjectSummary, id, name, formatName, size, workspace, updatedAt, duration)
+PELMORA_RECORD(ProjectSummary)
 
 class ProjectStore : public QObject {
     Q_OBJECT

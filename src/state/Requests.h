@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "model/CarouselScript.h"
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 #include "model/Uuid.h"
 
 namespace pelmora {

@@ -11,6 +11,7 @@
 #include "agent/AgentBridge.h"
 #include "agent/ToolTable.h"
 #include "platform/core/AtomicFile.h"
+#include "storage/JsonCoders.h"
 #include "support/CloudTestServer.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"

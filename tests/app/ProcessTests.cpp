@@ -16,6 +16,7 @@
 #include "platform/ScratchFolder.h"
 #include "platform/ui/LinkHandoff.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 

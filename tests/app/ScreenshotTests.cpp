@@ -15,6 +15,7 @@
 #include "platform/ScratchFolder.h"
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
+#include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"

@@ -1,5 +1,6 @@
 #include "appmodel/AppModel.h"
 #include "platform/core/CachePurges.h"
+#include "storage/JsonCoders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "cloud/AIModels.h"
+#include "model/Json.h"
 
 #include <gtest/gtest.h>
 

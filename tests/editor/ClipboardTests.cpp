@@ -11,6 +11,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/ProjectEditor.h"
+#include "model/Json.h"
 #include "support/MediaFixtures.h"
 
 namespace pelmora {

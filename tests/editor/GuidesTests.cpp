@@ -5,6 +5,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/ProjectEditor.h"
+#include "model/Json.h"
 
 namespace pelmora {
 namespace {

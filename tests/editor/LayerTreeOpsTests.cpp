@@ -2,6 +2,7 @@
 
 #include "editor/LayerPageFixture.h"
 #include "editor/ProjectEditor.h"
+#include "model/Json.h"
 
 namespace pelmora {
 namespace {

@@ -2,6 +2,7 @@
 // while the gesture runs, blocks and hidden tracks left alone.
 
 #include "editor/MotionDirector.h"
+#include "model/Json.h"
 
 #include <gtest/gtest.h>
 

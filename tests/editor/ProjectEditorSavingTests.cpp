@@ -11,6 +11,7 @@
 #include "editor/PageRenderers.h"
 #include "platform/core/AtomicFile.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 #include "support/MediaFixtures.h"
 #include "video/CompositionStills.h"
 

@@ -5,6 +5,7 @@
 #include "editor/EditorFixture.h"
 #include "platform/core/AtomicFile.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 namespace {

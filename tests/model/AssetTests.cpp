@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Asset.h"
+#include "model/Json.h"
 #include "support/JsonRoundTrip.h"
 
 namespace pelmora {

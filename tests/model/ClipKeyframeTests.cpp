@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/ClipKeyframe.h"
+#include "model/Json.h"
 
 namespace pelmora {
 namespace {

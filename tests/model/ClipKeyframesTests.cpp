@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Clip.h"
+#include "model/Json.h"
 
 namespace pelmora {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/CompactJson.h"
+#include "model/Json.h"
 #include "model/JsonEscape.h"
 
 namespace pelmora {

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "model/CowVector.h"
+#include "model/CowVectorJson.h"
+#include "model/Json.h"
 
 namespace pelmora {
 namespace {

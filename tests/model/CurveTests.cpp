@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/Curve.h"
+#include "model/Json.h"
 #include "support/JsonRoundTrip.h"
 
 namespace pelmora {

@@ -4,6 +4,7 @@
 #include "model/Date.h"
 #include "model/Fill.h"
 #include "model/Geometry.h"
+#include "model/Json.h"
 #include "model/JsonDepth.h"
 #include "model/Uuid.h"
 #include "support/JsonRoundTrip.h"
@@ -22,7 +23,7 @@ struct Sample {
     std::vector<std::string> tags;
     bool operator==(const Sample&) const = default;
 };
-PELMORA_RECORD(Sample, number, count, flag, text, extra, tags)
+PELMORA_DEFINE_RECORD(Sample, number, count, flag, text, extra, tags)
 
 Sample decodeText(const char* text) {
     return json::decode<Sample>(json::parse(text));

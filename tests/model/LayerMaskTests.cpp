@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/Json.h"
 #include "model/LayerMask.h"
 
 namespace pelmora {

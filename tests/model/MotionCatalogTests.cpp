@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/Json.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
 #include "model/TextMotion.h"

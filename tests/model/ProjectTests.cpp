@@ -8,6 +8,7 @@
 #include "model/CanvasFormat.h"
 #include "model/CreateCategory.h"
 #include "model/Design.h"
+#include "model/Json.h"
 #include "model/Project.h"
 #include "model/Workspace.h"
 #include "support/JsonRoundTrip.h"

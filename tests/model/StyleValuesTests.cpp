@@ -3,6 +3,7 @@
 #include "model/AspectFit.h"
 #include "model/BlendMode.h"
 #include "model/Fill.h"
+#include "model/Json.h"
 #include "model/RGBA.h"
 #include "model/Timecode.h"
 

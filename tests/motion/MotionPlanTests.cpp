@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Json.h"
 #include "motion/MotionPlan.h"
 #include "motion/MotionProjects.h"
 

@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "render/SmartFilterRender.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "model/Json.h"
 #include "platform/ScratchFolder.h"
 #include "platform/core/DataFolder.h"
 #include "sound/SoundProfiles.h"

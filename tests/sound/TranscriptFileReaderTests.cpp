@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "sound/TranscriptFileReader.h"
 
 #include <gtest/gtest.h>

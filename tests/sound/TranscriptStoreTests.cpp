@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "sound/TranscriptStore.h"
 
 #include <thread>

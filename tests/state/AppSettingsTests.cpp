@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "state/AppSettings.h"
 
 #include <cmath>

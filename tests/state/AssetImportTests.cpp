@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "model/Json.h"
 #include "state/DataFolderTest.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"

@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "state/BrandStore.h"
 
 #include <gtest/gtest.h>

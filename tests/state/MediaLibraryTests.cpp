@@ -1,3 +1,4 @@
+#include "model/Json.h"
 #include "state/MediaLibrary.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "sound/TranscriptStore.h"
 #include "state/DataFolderTest.h"
 #include "storage/AssetFiles.h"
+#include "storage/JsonCoders.h"
 
 namespace pelmora {
 namespace {

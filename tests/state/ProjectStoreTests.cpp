@@ -1,4 +1,6 @@
+#include "model/Json.h"
 #include "state/ProjectStore.h"
+#include "storage/JsonCoders.h"
 
 #include <gtest/gtest.h>
 

@@ -122,7 +122,8 @@ std::optional<T> pick(const std::optional<DefaultsValue>& v) {
 
 }  // namespace
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : file_(std::move(file)), entries_(std::make_unique<Json>(Json::object())) {
     removeStaleTemporaries(file_.parent_path());
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
@@ -132,11 +133,13 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
     Json parsed = text && !json::exceedsDepth(*text) ? Json::parse(*text, nullptr, false)
                                                      : Json(Json::value_t::discarded);
     if (parsed.is_object()) {
-        entries_ = std::move(parsed);
+        *entries_ = std::move(parsed);
     } else {
         unreadable_ = true;
     }
 }
+
+UserDefaults::~UserDefaults() = default;
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults* instance = new UserDefaults(resolveConfigFolder() / "defaults.json");
@@ -145,13 +148,13 @@ UserDefaults& UserDefaults::standard() {
 
 bool UserDefaults::contains(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    return entries_.contains(key);
+    return entries_->contains(key);
 }
 
 std::optional<DefaultsValue> UserDefaults::value(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return std::nullopt;
+    auto it = entries_->find(key);
+    if (it == entries_->end()) return std::nullopt;
     return decode(*it);
 }
 
@@ -185,15 +188,15 @@ bool UserDefaults::set(std::string_view key, const DefaultsValue& value) {
     auto encoded = encode(value);
     if (!encoded) return false;
     std::lock_guard lock(mutex_);
-    entries_[std::string(key)] = std::move(*encoded);
+    (*entries_)[std::string(key)] = std::move(*encoded);
     return writeLocked();
 }
 
 bool UserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    auto it = entries_.find(key);
-    if (it == entries_.end() && !unreadable_) return true;
-    if (it != entries_.end()) entries_.erase(it);
+    auto it = entries_->find(key);
+    if (it == entries_->end() && !unreadable_) return true;
+    if (it != entries_->end()) entries_->erase(it);
     return writeLocked();
 }
 
@@ -206,7 +209,7 @@ bool UserDefaults::writeLocked() {
             return false;
         unreadable_ = false;
     }
-    return writeFileAtomically(file_, entries_.dump(2) + "\n");
+    return writeFileAtomically(file_, entries_->dump(2) + "\n");
 }
 
 }  // namespace pelmora

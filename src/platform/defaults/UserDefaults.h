@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace pelmora {
 
@@ -39,6 +40,7 @@ public:
     explicit UserDefaults(std::filesystem::path file);
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
+    ~UserDefaults();
 
     // The store of this user: "defaults.json" in the configuration folder
     // ($XDG_CONFIG_HOME/pelmora, else ~/.config/pelmora), fixed at the first call.
@@ -78,7 +80,8 @@ private:
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
-    nlohmann::json entries_ = nlohmann::json::object();  // key -> tagged value
+    // Key -> tagged value; held apart so that includers need not compile the JSON library.
+    std::unique_ptr<nlohmann::json> entries_;
     bool unreadable_ = false;
 };
 

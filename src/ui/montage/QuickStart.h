@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Json.h"
+#include "model/JsonRecord.h"
 
 class QWidget;
 

@@ -13,6 +13,7 @@
 #include "editor/AgentMarks.h"
 #include "platform/ScratchFolder.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/XvfbSession.h"
 #include "support/ui/UiTest.h"
