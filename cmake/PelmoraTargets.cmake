@@ -18,6 +18,47 @@ function(pelmora_library folder)
   set_property(GLOBAL APPEND PROPERTY PELMORA_LIBRARIES ${name})
 endfunction()
 
+option(PELMORA_UNITY_TESTS "Compile the test programs' files a few to a translation unit" ON)
+set(PELMORA_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per translation unit in a unity build")
+
+# Test files share most of their headers and GoogleTest's templates: compiled a few to a
+# translation unit, each batch parses and instantiates them once instead of once per file.
+# The batch files include the test files by their path under tests/ (on the include path), not
+# by absolute path as CMake's own unity build does, so that a clone in another folder compiles
+# the same text and finds it in the compiler cache. Files listed in PELMORA_UNITY_ALONE (set by
+# the caller) compile on their own; the files of a batch stay in the target as headers, for
+# editors. Replaces the list in <out> with the batches and the files that compile alone.
+function(pelmora_unity_batches target out)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(compiled "")
+  set(included "")
+  foreach(source ${${out}} "")
+    string(FIND "${source}" "${PROJECT_SOURCE_DIR}/tests/support/" in_support)
+    if(source AND (source IN_LIST PELMORA_UNITY_ALONE OR NOT in_support EQUAL -1))
+      list(APPEND compiled ${source})
+      continue()
+    endif()
+    if(source)
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+      string(APPEND batch "#include \"${relative}\"\n")
+      list(APPEND included ${source})
+      math(EXPR count "${count} + 1")
+    endif()
+    if(count GREATER 0 AND (count EQUAL PELMORA_UNITY_BATCH_SIZE OR NOT source))
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one batch of ${target}.\n${batch}")
+      list(APPEND compiled ${file})
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  set_source_files_properties(${included} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${compiled} ${included} PARENT_SCOPE)
+endfunction()
+
 # One test program per tested folder: every .cpp under tests/<folder>. QT_MAIN gives the program
 # a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main;
 # UI_MAIN a QApplication in the window's theme with the UI test kit (tests/support/ui).
@@ -47,9 +88,13 @@ function(pelmora_tests folder)
     set(main GTest::gtest_main)
   endif()
   list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
+  if(PELMORA_UNITY_TESTS)
+    pelmora_unity_batches(${target} sources)
+  endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock ${main})
+  set_property(GLOBAL APPEND PROPERTY PELMORA_TEST_PROGRAMS ${target})
   pelmora_register_test_shards(${target} ${cases} "${ARG_OWN_PROCESS}")
 endfunction()
 
