@@ -1,6 +1,7 @@
 // A flying glass piece's pixels once, over Highway, compiled again for each target: each texel's
-// four channels in the lanes of one 128-bit block, the per-pixel code's products and sums in its
-// order, so every width gives the per-pixel numbers.
+// four channels in the lanes of one 128-bit block (a texel and its right neighbour in one vector
+// where a vector holds two blocks), the per-pixel code's products and sums in its order, so
+// every width gives the per-pixel numbers.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/imaging/kernels/ShatterKernels.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -55,6 +56,72 @@ HWY_INLINE V4 texel(D4 d, V4 s, const std::uint8_t* edge, std::uint8_t mask) {
     return hn::Add(hn::Mul(e, a), hn::Mul(s, keep));
 }
 
+// Where a vector holds eight floats: a texel and its right neighbour in one vector, one pixel
+// per 128-bit block, with the very operations of texel() lane by lane.
+constexpr bool kPairs = hn::MaxLanes(hn::ScalableTag<float>()) >= 8;
+using D8 = hn::CappedTag<float, 8>;
+
+// The picture's pixels (col, col + 1) of a row as float lanes, red first.
+HWY_INLINE hn::Vec<D8> picturePair(D8 d, const ShatterPiece& p, int row, std::int64_t col) {
+    if (p.floats) return hn::LoadU(d, p.floats + std::size_t(row) * p.floatStep + 4 * col);
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p.bytes + std::ptrdiff_t(row) * p.byteStride + 4 * col, 8);
+    if (p.bgra) {
+        constexpr std::uint64_t kKept = 0xff00ff00ff00ff00ull, kMoved = 0x000000ff000000ffull;
+        bytes = (bytes & kKept) | ((bytes >> 16) & kMoved) | ((bytes & kMoved) << 16);
+    }
+    const hn::RebindToSigned<D8> di;
+    const hn::Rebind<std::uint8_t, decltype(di)> db;
+    const auto wide = hn::PromoteTo(di, hn::LoadU(db, reinterpret_cast<const std::uint8_t*>(&bytes)));
+    return hn::Mul(hn::ConvertTo(d, wide), hn::Set(d, 1.0f / 255.0f));
+}
+
+// texel() of a pair: the edge's eight bytes and the two masks.
+HWY_INLINE hn::Vec<D8> texelPair(D8 d, hn::Vec<D8> s, const std::uint8_t* edge,
+                                 const std::uint8_t* mask) {
+    const hn::Half<D8> dh;
+    const hn::RebindToSigned<D8> di;
+    const hn::Rebind<std::uint8_t, decltype(di)> db;
+    const auto unit = hn::Set(d, 1.0f / 255), zero = hn::Zero(d), one = hn::Set(d, 1.0f);
+    const auto e = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(db, edge))), unit);
+    const auto w = hn::Combine(d, hn::Set(dh, float(mask[1]) * (1.0f / 255)),
+                               hn::Set(dh, float(mask[0]) * (1.0f / 255)));
+    const auto alpha = hn::Broadcast<3>(s);
+    auto a = hn::IfThenElse(hn::Lt(alpha, zero), zero, alpha);
+    a = hn::IfThenElse(hn::Lt(one, alpha), one, a);
+    const auto keep = hn::Mul(w, hn::Sub(one, hn::Mul(hn::Broadcast<3>(e), a)));
+    return hn::Add(hn::Mul(e, a), hn::Mul(s, keep));
+}
+
+// The pixel from its four texels, a row's two in one vector: [k00, k10] and [k01, k11] along
+// u at once, then along v.
+template <class D>
+HWY_INLINE void composePair(D d8, const ShatterPiece& p, int sourceRow, std::int64_t sourceCol,
+                            const std::uint8_t* e0, const std::uint8_t* e1,
+                            const std::uint8_t* m0, const std::uint8_t* m1, float fu, float fv,
+                            float* o) {
+    const hn::Half<D> dh;
+    auto upper = picturePair(d8, p, sourceRow, sourceCol);
+    auto lower = picturePair(d8, p, sourceRow + 1, sourceCol);
+    std::uint64_t edge0 = 0, edge1 = 0;
+    std::memcpy(&edge0, e0, 8);
+    std::memcpy(&edge1, e1, 8);
+    // Wholly inside the outline and off its edge, a texel of bytes is the picture's pixel
+    // itself: 0 a + s (1 (1 - 0 a)) is s for the finite, non-negative values bytes give.
+    if (p.floats || (edge0 | edge1) != 0 || (m0[0] & m0[1] & m1[0] & m1[1]) != 255) {
+        upper = texelPair(d8, upper, e0, m0);
+        lower = texelPair(d8, lower, e1, m1);
+    }
+    const auto near = hn::ConcatLowerLower(d8, lower, upper);
+    const auto far = hn::ConcatUpperUpper(d8, lower, upper);
+    const auto along = hn::Add(near, hn::Mul(hn::Sub(far, near), hn::Set(d8, fu)));
+    const auto top = hn::LowerHalf(dh, along), bottom = hn::UpperHalf(dh, along);
+    const auto s = hn::Mul(hn::Add(top, hn::Mul(hn::Sub(bottom, top), hn::Set(dh, fv))),
+                           hn::Set(dh, p.opacity));
+    const auto keep = hn::Sub(hn::Set(dh, 1.0f), hn::Broadcast<3>(s));
+    hn::StoreU(hn::Add(s, hn::Mul(hn::LoadU(dh, o), keep)), dh, o);
+}
+
 std::int64_t ShatterPieceRun(const ShatterPiece& p, std::int64_t first, std::int64_t last,
                              float* o) {
     const D4 d;
@@ -79,6 +146,12 @@ std::int64_t ShatterPieceRun(const ShatterPiece& p, std::int64_t first, std::int
         const std::int64_t sourceCol = p.boxX + col - p.frameX;
         const std::uint8_t* e0 = p.edge + std::size_t(row) * p.edgeStride + 4 * col;
         const std::uint8_t* e1 = e0 + p.edgeStride;
+        const V4 fu = hn::Set(d, float(u - c0)), fv = hn::Set(d, float(v - r0));
+        if constexpr (kPairs) {
+            composePair(D8(), p, sourceRow, sourceCol, e0, e1, m0, m1, float(u - c0),
+                        float(v - r0), o);
+            continue;
+        }
         V4 k00 = picturePixel(d, p, sourceRow, sourceCol);
         V4 k01 = picturePixel(d, p, sourceRow, sourceCol + 1);
         V4 k10 = picturePixel(d, p, sourceRow + 1, sourceCol);
@@ -94,7 +167,6 @@ std::int64_t ShatterPieceRun(const ShatterPiece& p, std::int64_t first, std::int
             k10 = texel(d, k10, e1, m1[0]);
             k11 = texel(d, k11, e1 + 4, m1[1]);
         }
-        const V4 fu = hn::Set(d, float(u - c0)), fv = hn::Set(d, float(v - r0));
         const V4 top = hn::Add(k00, hn::Mul(hn::Sub(k01, k00), fu));
         const V4 bottom = hn::Add(k10, hn::Mul(hn::Sub(k11, k10), fu));
         const V4 s = hn::Mul(hn::Add(top, hn::Mul(hn::Sub(bottom, top), fv)), fade);
