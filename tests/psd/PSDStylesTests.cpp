@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "psd/PSDBuilder.h"
 #include "psd/PSDStyles.h"
 #include "psd/PSDWriter.h"
