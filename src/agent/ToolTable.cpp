@@ -14,7 +14,7 @@ namespace pelmora {
 
 const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
     // A family's builder goes here when its tools are built.
-    static const std::array<ToolFamilySlot, 10> slots{{
+    static const std::array<ToolFamilySlot, 10> table{{
         {ToolFamily::core, "AgentTools", 39, AgentTools::makeTools},
         {ToolFamily::study, "StudyTools", 20, StudyTools::makeTools},
         {ToolFamily::threeD, "Tools3D", 9, nullptr},
@@ -26,7 +26,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::check, "CheckTools", 1, nullptr},
         {ToolFamily::context, "ContextTools", 2, ContextTools::makeTools},
     }};
-    return slots;
+    return table;
 }
 
 ToolTable::ToolTable(std::vector<AgentTool> tools) : tools_(std::move(tools)) {
