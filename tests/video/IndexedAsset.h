@@ -13,19 +13,21 @@
 
 namespace pelmora::testing {
 
+// Known to the asset files on every call: other tests of the same program replace the list.
 inline const Asset& indexedAsset() {
+    namespace fs = std::filesystem;
     static const Asset asset = [] {
-        namespace fs = std::filesystem;
         static ScratchFolder home;
         ::setenv("PELMORA_HOME", (home / "Pelmora").c_str(), 1);
-        const fs::path media = fixedDataFolder() / "Media";
+        return Asset::make(AssetKind::video, "Indexed", "indexed.mp4");
+    }();
+    const fs::path media = fixedDataFolder() / "Media";
+    if (!fs::exists(media / "indexed.mp4")) {
         fs::create_directories(media);
-        Asset made = Asset::make(AssetKind::video, "Indexed", "indexed.mp4");
         fs::copy_file(MediaFixtures::get("indexed.mp4"), media / "indexed.mp4",
                       fs::copy_options::overwrite_existing);
-        AssetFiles::shared().replace({made});
-        return made;
-    }();
+    }
+    AssetFiles::shared().put({asset});
     return asset;
 }
 
