@@ -87,8 +87,17 @@ TEST(BeatDetector, ReadsRanges) {
         // To the end of the file when the range runs past it.
         EXPECT_NEAR(static_cast<double>(BeatDetector::readSamples(file, {{3, 99}}).size()), 11025,
                     64);
-        for (const auto& [start, end] : std::vector<std::pair<double, double>>{
-                 {2, 2}, {3, 1}, {4, 9}, {100, 200}, {nan, 1}, {0, nan}, {0, inf}, {-inf, 1}})
+        EXPECT_NEAR(static_cast<double>(BeatDetector::readSamples(file, {{3, 1e300}}).size()),
+                    11025, 64);
+        for (const auto& [start, end] : std::vector<std::pair<double, double>>{{2, 2},
+                                                                               {3, 1},
+                                                                               {4, 9},
+                                                                               {100, 200},
+                                                                               {1e300, 1e301},
+                                                                               {nan, 1},
+                                                                               {0, nan},
+                                                                               {0, inf},
+                                                                               {-inf, 1}})
             EXPECT_TRUE(BeatDetector::readSamples(file, {{start, end}}).empty())
                 << start << " " << end;
     }

@@ -21,6 +21,13 @@ std::int64_t noEnd() {
     return std::numeric_limits<std::int64_t>::max();
 }
 
+// Seconds as whole samples, halves away from zero; a time beyond any file counts as no end, so
+// a range from outside never reaches the conversion out of range.
+std::int64_t toSamples(double seconds, double rate) {
+    const double samples = std::round(seconds * rate);
+    return samples < 9.0e18 ? static_cast<std::int64_t>(samples) : noEnd();
+}
+
 AVChannelLayout layoutFor(int channels) {
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, channels);
@@ -289,14 +296,13 @@ std::unique_ptr<AudioReader> AudioReader::open(const std::filesystem::path& file
         state->end = av_rescale_q(stream.duration, stream.time_base, AVRational{1, rate});
     }
     if (range) {
-        state->first = std::llround(range->from * rate);
-        state->end = std::min<std::int64_t>(state->end, std::llround(range->to * rate));
+        state->first = toSamples(range->from, rate);
+        state->end = std::min(state->end, toSamples(range->to, rate));
         // Start decoding a little early so the decoder has settled by the first kept sample.
-        const double seekTo = range->from - 0.2;
-        if (seekTo > 0) {
+        const std::int64_t seekTo = toSamples(range->from - 0.2, AV_TIME_BASE);
+        if (seekTo > 0 && seekTo != noEnd()) {
             const std::int64_t target =
-                state->origin + av_rescale_q(std::llround(seekTo * AV_TIME_BASE),
-                                             AVRational{1, AV_TIME_BASE}, stream.time_base);
+                state->origin + av_rescale_q(seekTo, AVRational{1, AV_TIME_BASE}, stream.time_base);
             if (av_seek_frame(state->input.get(), stream.index, target, AVSEEK_FLAG_BACKWARD) < 0) {
                 av_seek_frame(state->input.get(), stream.index, state->origin,
                               AVSEEK_FLAG_BACKWARD);
