@@ -1,13 +1,19 @@
 # One static library per source folder: pelmora_library(platform/net DEPS ...) builds every
 # .cpp under src/platform/net into pelmora_platform_net. Sources are globbed so that adding a
 # file needs no edit here; CONFIGURE_DEPENDS makes Ninja notice new files. A folder with
-# headers only becomes an interface library.
+# headers only becomes an interface library. The folder's headers join the sources so that
+# AUTOMOC finds the ones it must process whether or not their .cpp compiles in a batch.
 function(pelmora_library folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   string(REPLACE "/" "_" name pelmora_${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp)
   if(sources)
-    add_library(${name} STATIC ${sources})
+    if(PELMORA_UNITY_LIBRARIES)
+      pelmora_unity_batches(${name} sources BASE src ALONE ${PELMORA_UNITY_ALONE_SOURCES}
+                            SCAN_ALONE)
+    endif()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.h)
+    add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -19,29 +25,45 @@ function(pelmora_library folder)
 endfunction()
 
 option(PELMORA_UNITY_TESTS "Compile the test programs' files a few to a translation unit" ON)
-set(PELMORA_UNITY_BATCH_SIZE 8 CACHE STRING "Test files per translation unit in a unity build")
+option(PELMORA_UNITY_LIBRARIES "Compile the libraries' files a few to a translation unit" ON)
+set(PELMORA_UNITY_BATCH_SIZE 8 CACHE STRING "Files per translation unit in a unity build")
 
-# Test files share most of their headers and GoogleTest's templates: compiled a few to a
-# translation unit, each batch parses and instantiates them once instead of once per file.
-# The batch files include the test files by their path under tests/ (on the include path), not
-# by absolute path as CMake's own unity build does, so that a clone in another folder compiles
-# the same text and finds it in the compiler cache. Files listed in PELMORA_UNITY_ALONE (set by
-# the caller) compile on their own; the files of a batch stay in the target as headers, for
+# Files of one folder share most of their headers (and, in the test programs, GoogleTest's
+# templates): compiled a few to a translation unit, each batch parses and instantiates them once
+# instead of once per file. The batch files include the files by their path under BASE (tests/
+# or src/, both on the include path), not by absolute path as CMake's own unity build does, so
+# that a clone in another folder compiles the same text and finds it in the compiler cache.
+# Files listed in ALONE, and the test support files, compile on their own. With SCAN_ALONE, so
+# does a file whose text would reach past its end into the next one: a `using namespace` at file
+# scope, a `#define`, or a `#pragma`. The files of a batch stay in the target as headers, for
 # editors. Replaces the list in <out> with the batches and the files that compile alone.
 function(pelmora_unity_batches target out)
+  cmake_parse_arguments(ARG "SCAN_ALONE" "BASE" "ALONE" ${ARGN})
   set(batch "")
   set(count 0)
   set(index 0)
   set(compiled "")
   set(included "")
+  set(batches "")
   foreach(source ${${out}} "")
-    string(FIND "${source}" "${PROJECT_SOURCE_DIR}/tests/support/" in_support)
-    if(source AND (source IN_LIST PELMORA_UNITY_ALONE OR NOT in_support EQUAL -1))
+    set(alone FALSE)
+    if(source)
+      string(FIND "${source}" "${PROJECT_SOURCE_DIR}/tests/support/" in_support)
+      if(source IN_LIST ARG_ALONE OR NOT in_support EQUAL -1)
+        set(alone TRUE)
+      elseif(ARG_SCAN_ALONE)
+        file(STRINGS ${source} leaking REGEX "^(using namespace|#define|#pragma)")
+        if(leaking)
+          set(alone TRUE)
+        endif()
+      endif()
+    endif()
+    if(alone)
       list(APPEND compiled ${source})
       continue()
     endif()
     if(source)
-      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+      file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/${ARG_BASE} ${source})
       string(APPEND batch "#include \"${relative}\"\n")
       list(APPEND included ${source})
       math(EXPR count "${count} + 1")
@@ -50,12 +72,18 @@ function(pelmora_unity_batches target out)
       set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
       file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one batch of ${target}.\n${batch}")
       list(APPEND compiled ${file})
+      list(APPEND batches ${file})
       math(EXPR index "${index} + 1")
       set(batch "")
       set(count 0)
     endif()
   endforeach()
   set_source_files_properties(${included} PROPERTIES HEADER_FILE_ONLY ON)
+  # GCC takes the included files for headers and warns of every type of theirs holding one from
+  # an anonymous namespace, which is only a fault in a real header.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND batches)
+    set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   set(${out} ${compiled} ${included} PARENT_SCOPE)
 endfunction()
 
@@ -89,7 +117,7 @@ function(pelmora_tests folder)
   endif()
   list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/SanitizerDefaults.cpp)
   if(PELMORA_UNITY_TESTS)
-    pelmora_unity_batches(${target} sources)
+    pelmora_unity_batches(${target} sources BASE tests ALONE ${PELMORA_UNITY_ALONE})
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)

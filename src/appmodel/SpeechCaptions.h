@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/SpeechClips.h"
 #include "model/Clip.h"
 #include "model/LayerContent.h"
 #include "model/Uuid.h"
@@ -58,11 +59,6 @@ inline constexpr std::string_view translateUndoName = "Translate captions";
 // The `transcriptionLocale` setting of the application model that owns the editor.
 std::string getTranscriptionLocale(const ProjectEditor& editor);
 
-// A clip at a volume above 0 showing a library asset: a video with sound, or a sound that is
-// edited, a voice, imported or a recording (not generated, stock or an element).
-bool isSpeechClip(const Clip& clip);
-// The speech clips of the tracks that are not muted, stably sorted by start.
-std::vector<Clip> collectSpeechClips(const ProjectEditor& editor);
 // Each clip's words of its file, those within the part it plays (0.05 s of slack, words taken
 // or left whole), in timeline time (linear by the clip's speed), stably sorted by start. Clips
 // at speed 0 or below give none.

@@ -20,13 +20,6 @@ namespace {
 // How far past either edge of the played part a word may reach and still count.
 constexpr double windowSlack = 0.05;
 
-bool isSpokenOrigin(const AssetOrigin& origin) {
-    return std::holds_alternative<AssetOrigin::Edited>(origin.value) ||
-           std::holds_alternative<AssetOrigin::Voice>(origin.value) ||
-           std::holds_alternative<AssetOrigin::Imported>(origin.value) ||
-           std::holds_alternative<AssetOrigin::Recording>(origin.value);
-}
-
 void sortByStart(std::vector<TranscriptWord>& words) {
     std::stable_sort(words.begin(), words.end(),
                      [](const TranscriptWord& a, const TranscriptWord& b) {
@@ -42,29 +35,6 @@ std::string getTranscriptionLocale(const ProjectEditor& editor) {
     if (auto* app = dynamic_cast<AppModel*>(&editor.getApp()))
         return app->getSettings().transcriptionLocale();
     return AppSettings::shared().transcriptionLocale();
-}
-
-bool isSpeechClip(const Clip& clip) {
-    if (!(clip.volume > 0)) return false;
-    const std::optional<Uuid> id = clip.layer.content.getAssetID();
-    if (!id) return false;
-    const std::optional<Asset> asset = AssetFiles::shared().lookupAsset(*id);
-    if (!asset) return false;
-    if (clip.layer.content.is<LayerContent::Video>()) return asset->hasAudio;
-    if (clip.layer.content.is<LayerContent::Audio>()) return isSpokenOrigin(asset->origin);
-    return false;
-}
-
-std::vector<Clip> collectSpeechClips(const ProjectEditor& editor) {
-    std::vector<Clip> clips;
-    for (const Track& track : editor.getProject().timeline.tracks) {
-        if (track.isMuted) continue;
-        for (const Clip& clip : track.clips)
-            if (isSpeechClip(clip)) clips.push_back(clip);
-    }
-    std::stable_sort(clips.begin(), clips.end(),
-                     [](const Clip& a, const Clip& b) { return a.start < b.start; });
-    return clips;
 }
 
 std::vector<TranscriptWord> mapWordsToTimeline(const std::vector<Clip>& clips,
