@@ -34,7 +34,7 @@ template <std::size_t n>
 std::optional<std::array<double, n>> fixedNumbers(const Json& object, std::string_view key) {
     const std::optional<std::vector<double>> numbers = readNumbers(args::find(object, key));
     if (!numbers || numbers->size() != n) return std::nullopt;
-    std::array<double, n> out;
+    std::array<double, n> out{};
     std::copy(numbers->begin(), numbers->end(), out.begin());
     return out;
 }
