@@ -24,16 +24,23 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Removes byte order marks until none is left: taking one out can join the bytes around it
+// into another (EF BB, a mark, BF). One pass that takes a mark off the end of what is kept as
+// soon as it forms there gives the same as repeated passes, in linear time.
+std::string withoutMarks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (out.size() >= byteOrderMark.size() && out.ends_with(byteOrderMark))
+            out.resize(out.size() - byteOrderMark.size());
+    }
+    return out;
+}
+
 // Without byte order marks, with every line ending as one line feed.
 std::string normalizeLineEnds(std::string_view file) {
-    std::string marksGone;
-    marksGone.reserve(file.size());
-    for (std::size_t at = 0;;) {
-        const std::size_t mark = file.find(byteOrderMark, at);
-        marksGone.append(file.substr(at, mark - at));
-        if (mark == std::string_view::npos) break;
-        at = mark + byteOrderMark.size();
-    }
+    const std::string marksGone = withoutMarks(file);
     std::string out;
     out.reserve(marksGone.size());
     for (std::size_t i = 0; i < marksGone.size(); ++i) {
@@ -156,13 +163,17 @@ std::optional<std::pair<double, double>> parseTimeLine(std::string_view line) {
 }
 
 std::string cleanCueText(std::string_view text) {
-    std::string cleaned = removeDelimited(removeDelimited(text, '<', '>'), '{', '}');
+    // Taking out markup or an entity can join the bytes around it into a byte order mark,
+    // which the reader removes wherever it stands: gone here too, so that a cue written back
+    // reads the same.
+    std::string cleaned = withoutMarks(removeDelimited(removeDelimited(text, '<', '>'), '{', '}'));
     replaceAll(cleaned, "&lt;", "<");
     replaceAll(cleaned, "&gt;", ">");
     replaceAll(cleaned, "&nbsp;", "\u00A0");
     replaceAll(cleaned, "&lrm;", "");
     replaceAll(cleaned, "&rlm;", "");
     replaceAll(cleaned, "&amp;", "&");
+    if (cleaned.find(byteOrderMark) != std::string::npos) cleaned = withoutMarks(cleaned);
     std::string out;
     out.reserve(cleaned.size());
     std::size_t at = 0;

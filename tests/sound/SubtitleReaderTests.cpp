@@ -97,5 +97,30 @@ TEST(SubtitleReader, Files) {
     EXPECT_TRUE(parseSubtitles("no subtitles here\n\n").empty());
 }
 
+// Byte order marks go wherever they stand, also those that removing another one forms, and
+// those that taking out markup forms; what is read, written and read again stays the same.
+TEST(SubtitleReader, MarksThatFormAgainAreRemovedToo) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string time = "00:00:01,000 --> 00:00:02,000\n";
+    const struct {
+        std::string file;
+        Cues cues;
+    } cases[] = {
+        {time + "\xEF\xBB" + mark + "\xBF\n", {}},
+        {time + "\xEF\xBB\xEF\xBB" + mark + "\xBF\xBF\n", {}},
+        {time + "a\xEF\xBB" + mark + "\xBF" + "b\n", {{1, 2, "ab"}}},
+        {"\xEF\xBB" + mark + "\xBF" + time + "Hi\n", {{1, 2, "Hi"}}},
+        {time + "\xEF\xBB<i></i>\xBF\n", {}},
+        {time + "x \xEF\xBB&lrm;\xBF y\n", {{1, 2, "x y"}}},
+        {time + "\xEF\xBB\n", {{1, 2, "\xEF\xBB"}}},
+    };
+    for (const auto& c : cases) {
+        const Cues read = parseSubtitles(c.file);
+        EXPECT_EQ(read, c.cues) << c.file;
+        EXPECT_EQ(parseSubtitles(makeSRT(read)), read) << c.file;
+        EXPECT_EQ(parseSubtitles(makeWebVTT(read)), read) << c.file;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora
