@@ -271,15 +271,51 @@ void LoopbackListener::runOnLoop(std::function<void()> task) {
     finished.wait();
 }
 
+// How long an opening keeps its place while a connection waits in the backlog. When every
+// connection that counts is still in its opening, nobody there has sent a whole head, and the
+// slots are most likely held by peers that never will (hundreds of idle half-sent heads would
+// otherwise let a real client in only a full grace period per round of slots): the short grace
+// then applies, just long enough for a real client that has connected to send its head.
+Clock::duration LoopbackListener::openingGrace() const {
+    std::size_t openings = 0;
+    for (const auto& entry : entries_)
+        if (!entry->done && entry->phase == Entry::Phase::opening) ++openings;
+    if (openings > 0 && openings >= openCount_->load())
+        return std::min<Clock::duration>(options_.crowdedOpeningGrace, options_.openingGrace);
+    return options_.openingGrace;
+}
+
+// Reads what has already arrived on the connections in their opening, so that a head that is
+// whole by now is taken as such before anyone is asked to give way.
+void LoopbackListener::readArrivedOpenings() {
+    openingFds_.clear();
+    openingEntries_.clear();
+    for (auto& entry : entries_)
+        if (!entry->done && entry->phase == Entry::Phase::opening) {
+            openingFds_.push_back({entry->fd(), POLLIN, 0});
+            openingEntries_.push_back(entry.get());
+        }
+    if (openingFds_.empty() || ::poll(openingFds_.data(), openingFds_.size(), 0) <= 0) return;
+    for (std::size_t i = 0; i < openingEntries_.size(); ++i) {
+        if (!openingFds_[i].revents) continue;
+        Entry& entry = *openingEntries_[i];
+        readFrom(entry);
+        // A peer that has gone stops counting now, not at the end of the round.
+        if (entry.done) entry.connection->closeSocket();
+    }
+}
+
 // When full: closes the connection that has waited longest for its opening, if it has had its
 // grace period, so that a connection waiting in the backlog takes its place.
 bool LoopbackListener::makeRoom(Clock::time_point now) {
+    readArrivedOpenings();
+    if (openCount_->load() < options_.maxConnections) return true;
     Entry* oldest = nullptr;
     for (auto& entry : entries_)
         if (!entry->done && entry->phase == Entry::Phase::opening &&
             (!oldest || entry->accepted < oldest->accepted))
             oldest = entry.get();
-    if (!oldest || oldest->accepted + options_.openingGrace > now) return false;
+    if (!oldest || oldest->accepted + openingGrace() > now) return false;
     oldest->connection->closeSocket();
     oldest->done = true;
     return true;
@@ -399,10 +435,12 @@ void LoopbackListener::run() {
         if (listenFd_ >= 0 && !acceptNow) {
             std::optional<Clock::time_point> oldest;
             for (auto& entry : entries_)
-                if (entry->phase == Entry::Phase::opening && (!oldest || entry->accepted < *oldest))
+                if (!entry->done && entry->phase == Entry::Phase::opening &&
+                    (!oldest || entry->accepted < *oldest))
                     oldest = entry->accepted;
-            if (oldest && *oldest + options_.openingGrace <= now) acceptNow = true;
-            else if (oldest) wakeBy(*oldest + options_.openingGrace);
+            const Clock::duration grace = openingGrace();
+            if (oldest && *oldest + grace <= now) acceptNow = true;
+            else if (oldest) wakeBy(*oldest + grace);
         }
         fds.push_back({acceptNow ? listenFd_ : -1, POLLIN, 0});
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -70,7 +71,8 @@ private:
 // lock. It bounds the number of connections it reads or that wait for their reply; past the
 // bound, new connections wait in the system's backlog (never refused with a reset), except that
 // a connection still in its opening (see Next) for longer than a grace period gives up its
-// place to one that is waiting. Openings have a short deadline of their own.
+// place to one that is waiting; when every connection it holds is in its opening, the grace is
+// much shorter. Openings have a short deadline of their own.
 class LoopbackListener {
 public:
     enum class Next {
@@ -109,8 +111,10 @@ public:
         std::chrono::milliseconds openingDeadline{30'000};
         // From acceptance until the reader returns Stop.
         std::chrono::milliseconds readDeadline{30'000};
-        // How long a connection in its opening keeps its place when others wait.
+        // How long a connection in its opening keeps its place when others wait...
         std::chrono::milliseconds openingGrace{1'000};
+        // ...and when every connection held is in its opening.
+        std::chrono::milliseconds crowdedOpeningGrace{50};
         // Most bytes one receive looks at.
         std::size_t receiveLimit = 1 << 20;
     };
@@ -138,6 +142,8 @@ private:
     void run();
     void runOnLoop(std::function<void()> task);
     void acceptPending();
+    std::chrono::steady_clock::duration openingGrace() const;
+    void readArrivedOpenings();
     bool makeRoom(std::chrono::steady_clock::time_point now);
     void startLingering(LoopbackConnection* connection, std::chrono::milliseconds linger,
                         std::size_t drain);
@@ -152,6 +158,8 @@ private:
     Acceptor acceptor_;
     std::vector<std::unique_ptr<Entry>> entries_;
     std::vector<char> buffer_;
+    std::vector<pollfd> openingFds_;
+    std::vector<Entry*> openingEntries_;
     bool quit_ = false;
 
     std::thread thread_;
