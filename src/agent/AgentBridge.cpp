@@ -130,6 +130,14 @@ bool isSupportedProtocolVersion(std::string_view version) {
     return false;
 }
 
+// The newest version we speak (the versions are dates, which sort as text).
+std::string latestProtocolVersion() {
+    std::string_view latest;
+    for (std::string_view supported : AgentBridge::supportedProtocolVersions)
+        if (supported > latest) latest = supported;
+    return std::string(latest);
+}
+
 // Whether the body holds an initialize request, which may come before any version is agreed.
 bool opensSession(const Json& body) {
     auto isInitialize = [](const Json& message) {
@@ -402,10 +410,15 @@ Task<std::optional<std::string>> AgentBridge::handleMessage(Json message) {
         message.contains("params") && message["params"].is_object() ? &message["params"] : nullptr;
 
     if (name == "initialize") {
+        // A version we speak is echoed; for any other the answer names the newest we speak,
+        // as the lifecycle asks, so that the client's later requests, which carry the agreed
+        // version, are not refused.
         std::string version(defaultProtocolVersion);
         if (params && params->contains("protocolVersion") &&
-            (*params)["protocolVersion"].is_string())
+            (*params)["protocolVersion"].is_string()) {
             version = (*params)["protocolVersion"].get<std::string>();
+            if (!isSupportedProtocolVersion(version)) version = latestProtocolVersion();
+        }
         QString appVersion = QCoreApplication::applicationVersion();
         const Json result = {{"protocolVersion", version},
                              {"capabilities", {{"tools", {{"listChanged", false}}}}},

@@ -160,6 +160,32 @@ TEST_F(HardenedBridgeTest, OtherSitesAndNamesAreRefused) {
     EXPECT_EQ(first.statusLine, "HTTP/1.1 200 OK");
 }
 
+// initialize answers a version the server speaks: the one asked for when it is one, the newest
+// otherwise; the client's next request, which carries the answered version, is served.
+TEST_F(HardenedBridgeTest, InitializeAgreesOnAVersionTheServerSpeaks) {
+    serve();
+    const std::pair<const char*, const char*> rows[] = {
+        {"2024-11-05", "2024-11-05"}, {"2025-03-26", "2025-03-26"},
+        {"2025-06-18", "2025-06-18"}, {"2025-11-25", "2025-11-25"},
+        {"2024-10-07", "2025-11-25"}, {"2099-01-01", "2025-11-25"},
+        {"latest", "2025-11-25"},     {"", "2025-11-25"},
+    };
+    for (const auto& [asked, answered] : rows) {
+        const RawReply reply = post(
+            Json{{"jsonrpc", "2.0"},
+                 {"id", 1},
+                 {"method", "initialize"},
+                 {"params", {{"protocolVersion", asked}, {"capabilities", Json::object()}}}}
+                .dump());
+        ASSERT_EQ(reply.statusLine, "HTTP/1.1 200 OK") << asked;
+        const std::string version = Json::parse(reply.body)["result"]["protocolVersion"];
+        EXPECT_EQ(version, answered) << asked;
+        const RawReply next = post(R"({"jsonrpc":"2.0","id":2,"method":"ping"})",
+                                   "MCP-Protocol-Version: " + version + "\r\n");
+        EXPECT_EQ(next.statusLine, "HTTP/1.1 200 OK") << asked;
+    }
+}
+
 // 64 connections that send half a head and wait cannot keep a real client out.
 TEST_F(HardenedBridgeTest, HalfSentHeadsDoNotLockClientsOut) {
     serve();
