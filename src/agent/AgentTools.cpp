@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "agent/JsonText.h"
@@ -23,7 +26,113 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-// Fails with the unknown-argument or the missing-argument message, in that order.
+// Arguments whose values outside their schema's "enum" the tool reads itself: it falls back to
+// a default, passes the text on, or answers its own message. Every other text outside a listed
+// "enum" is refused before the tool runs.
+const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOtherChoices() {
+    static const std::set<std::pair<std::string_view, std::string_view>> arguments{
+        {"create_project", "workspace"},
+        {"switch_workspace", "workspace"},
+        {"list_media", "kind"},
+        {"add_to_timeline", "track"},
+        {"add_text_clip", "position"},
+        {"add_text_clip", "animation"},
+        {"caption_look", "preset"},
+        {"generate_image", "model"},
+        {"generate_image", "add_to"},
+        {"generate_video", "model"},
+        {"animate", "clips"},
+        {"auto_animate", "style"},
+        {"beat_sequence", "shots"},
+        {"impact", "kind"},
+        {"music_edit", "pace"},
+        {"music_edit", "framing"},
+        {"music_edit", "order"},
+        {"speed_ramp", "preset"},
+        {"add_title", "animation"},
+        {"add_title", "animation_out"},
+        {"add_title", "curve"},
+        {"add_title", "loop"},
+        {"add_shape_clip", "kind"},
+        {"add_shape_clip", "animation"},
+        {"add_shape_clip", "animation_out"},
+        {"add_shape_clip", "curve"},
+        {"add_shape_clip", "loop"},
+        {"camera", "kind"},
+        {"camera", "animation"},
+        {"camera", "loop"},
+        {"add_overlay", "animation"},
+        {"add_overlay", "animation_out"},
+        {"add_overlay", "curve"},
+        {"add_overlay", "loop"},
+        {"set_layer", "blend"},
+        {"add_adjustment_layer", "kind"},
+        {"update_adjustment_layer", "kind"},
+        {"add_smart_filter", "kind"},
+        {"set_layer_style", "style"},
+        {"set_layer_style", "position"},
+        {"set_layer_style", "blend"},
+        {"set_layer_mask", "action"},
+        {"select_pixels", "shape"},
+        {"select_pixels", "mode"},
+        {"use_selection", "action"},
+        {"page_document", "action"},
+        {"add_block", "kind"},
+    };
+    return arguments;
+}
+
+}  // namespace
+
+bool readsOtherChoices(std::string_view tool, std::string_view argument) {
+    return toolsReadingOtherChoices().contains({tool, argument});
+}
+
+std::vector<std::pair<std::string, std::string>> argumentsReadingOtherChoices() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [tool, argument] : toolsReadingOtherChoices())
+        out.emplace_back(std::string(tool), std::string(argument));
+    return out;
+}
+
+namespace {
+
+// Refuses a text outside the "enum" of `schema`, looking into the items of arrays and the
+// members of objects; `path` names the value in the message ("clips[2].in.preset"). Values of
+// another type are left to the tool, whose own reading of types holds.
+void checkChoices(const AgentTool& tool, const std::string& path, const Json& schema,
+                  const Json& value) {
+    if (!schema.is_object()) return;
+    if (value.is_string()) {
+        const auto choices = schema.find("enum");
+        if (choices == schema.end() || !choices->is_array()) return;
+        for (const Json& choice : *choices)
+            if (choice == value) return;
+        std::vector<std::string> allowed;
+        for (const Json& choice : *choices)
+            allowed.push_back(choice.is_string() ? choice.get<std::string>() : choice.dump());
+        throw AIError(tool.name + ": unknown " + path + " " +
+                      value.dump(-1, ' ', false, Json::error_handler_t::replace) +
+                      ". Expected: " + joined(allowed) + ".");
+    }
+    if (value.is_array()) {
+        const auto items = schema.find("items");
+        if (items == schema.end()) return;
+        for (std::size_t i = 0; i < value.size(); ++i)
+            checkChoices(tool, path + "[" + std::to_string(i) + "]", *items, value[i]);
+        return;
+    }
+    if (value.is_object()) {
+        const auto members = schema.find("properties");
+        if (members == schema.end() || !members->is_object()) return;
+        for (const auto& [key, member] : value.items())
+            if (const auto found = members->find(key); found != members->end())
+                checkChoices(tool, path + "." + key, *found, member);
+    }
+}
+
+// Fails with the unknown-argument or the missing-argument message, in that order, then with the
+// message of a text outside its argument's choices.
 void checkArguments(const AgentTool& tool, const Json& arguments) {
     std::vector<std::string> unknown;
     if (arguments.is_object())
@@ -46,6 +155,12 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
             missing.push_back(name);
     }
     if (!missing.empty()) throw AIError(tool.name + ": missing " + joined(missing) + ".");
+    if (!arguments.is_object() || !tool.properties.is_object()) return;
+    for (const auto& [key, value] : arguments.items()) {
+        const auto schema = tool.properties.find(key);
+        if (schema == tool.properties.end() || readsOtherChoices(tool.name, key)) continue;
+        checkChoices(tool, key, *schema, value);
+    }
 }
 
 }  // namespace

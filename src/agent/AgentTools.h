@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "agent/AgentTool.h"
 #include "model/Json.h"
@@ -24,9 +26,18 @@ inline constexpr std::string_view noProjectMessage =
 // Main thread. Fails with AIError, before anything runs:
 //   "<tool>: unknown argument[s] <sorted names>. Expected: <sorted properties>."
 //   "<tool>: missing <names in required order>."   (absent or null)
-// The unknown names are reported first, even when some are missing too. The tool's own failure
+//   "<tool>: unknown <argument> "<text>". Expected: <the schema's enum, in its order>."
+// in that order: the unknown names are reported first, even when some are missing too. The last
+// applies to texts, in arrays and objects too (the argument then reads "clips[0].in.preset"),
+// unless the tool reads other choices itself (`readsOtherChoices`). The tool's own failure
 // passes through unchanged.
 Task<ToolOutput> callTool(AgentTool tool, Json arguments);
+
+// Whether `tool` reads values of `argument` outside the schema's "enum" itself (a fallback, a
+// text passed on, or a message of its own), so that the call does not refuse them.
+bool readsOtherChoices(std::string_view tool, std::string_view argument);
+// Every such argument, as (tool, argument).
+std::vector<std::pair<std::string, std::string>> argumentsReadingOtherChoices();
 
 // The application model the tools act on: the shared one unless another is bound (a test, an
 // embedding). Main thread.

@@ -10,10 +10,10 @@
 #include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
+#include "agent/ExportPaths.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "platform/core/Cancellation.h"
-#include "platform/core/StandardFolders.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
 
@@ -40,16 +40,11 @@ Task<Answer> exportVideo(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     Project project = editor->getProject();
 
+    // A given path is absolute (after its tilde) and names an MP4: another extension gets
+    // ".mp4" added, so that what is written is what its name says.
     std::filesystem::path destination;
     if (std::optional<std::string> path = args::readText(arguments, "path")) {
-        // "~" and "~/..." are the user's home; another user's "~name" is left as written.
-        if (*path == "~" || path->starts_with("~/")) {
-            std::string rest = path->substr(1);
-            while (rest.starts_with("/")) rest.erase(0, 1);
-            destination = resolveHomeFolder() / rest;
-        } else {
-            destination = *path;
-        }
+        destination = ExportPaths::withExtension(ExportPaths::requireAbsolute(*path), ".mp4");
     } else {
         std::string name = project.name;
         std::replace(name.begin(), name.end(), '/', '-');

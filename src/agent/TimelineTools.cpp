@@ -93,7 +93,9 @@ Answer addToTimeline(AppModel& app, const Json& arguments) {
     const std::optional<Asset> asset =
         AgentTools::resolveAsset(app.getLibrary(), args::find(arguments, "asset_id"));
     if (!asset) throw AIError("unknown asset_id");
-    const double start = readSeconds(arguments, "start").value_or(editor.getPlayhead());
+    // A clip before the timeline's start is never seen: times are 0 at least, as elsewhere.
+    const double start =
+        std::max(0.0, readSeconds(arguments, "start").value_or(editor.getPlayhead()));
     const bool overlay = args::readText(arguments, "track") == "overlay";
 
     editor.addAssetClip(*asset, start, overlay);

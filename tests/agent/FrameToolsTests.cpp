@@ -128,11 +128,12 @@ TEST_F(FrameToolsTest, ExportVideoWritesAnMP4AndAnswersItsPath) {
     ASSERT_TRUE(small.opened && !small.streams.empty());
     EXPECT_EQ(small.streams[0].height, 720);
 
-    // An earlier movie at the path is replaced; any other file standing there is refused and
-    // kept as it was.
+    // An earlier movie at the path is replaced; anything else standing there (a link to a
+    // document) is refused, and what it leads to is kept as it was.
     EXPECT_FALSE(call("export_video", {{"path", written.string()}}).isError);
     const std::filesystem::path notes = scratch.write("notes.txt", "keep me");
-    const ToolResult refused = call("export_video", {{"path", notes.string()}});
+    std::filesystem::create_symlink(notes, scratch / "notes.mp4");
+    const ToolResult refused = call("export_video", {{"path", (scratch / "notes.mp4").string()}});
     EXPECT_TRUE(refused.isError);
     EXPECT_NE(refused.text.find("is not a movie"), std::string::npos) << refused.text;
     std::ifstream kept(notes);

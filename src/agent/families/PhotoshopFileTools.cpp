@@ -9,12 +9,12 @@
 
 #include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
+#include "agent/ExportPaths.h"
 #include "appmodel/AppModel.h"
 #include "appmodel/PhotoshopFiles.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "platform/core/AtomicFile.h"
-#include "platform/core/StandardFolders.h"
 #include "psd/PSDReader.h"
 #include "psd/PSDWriter.h"
 #include "state/MediaLibrary.h"
@@ -23,14 +23,6 @@ namespace pelmora::PhotoshopFileTools {
 namespace {
 
 namespace fs = std::filesystem;
-
-// "~" and "~/..." are the user's home; anything else is taken as written.
-fs::path expandHome(const std::string& path) {
-    if (path != "~" && !path.starts_with("~/")) return path;
-    std::string rest = path.substr(1);
-    while (rest.starts_with("/")) rest.erase(0, 1);
-    return resolveHomeFolder() / rest;
-}
 
 // What an export may replace: nothing, or a regular file (not a link) named as a Photoshop file.
 bool isReplaceable(const fs::path& file) {
@@ -50,7 +42,7 @@ Task<ToolOutput> exportPSD(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     fs::path destination;
     if (const std::optional<std::string> path = ArgumentReaders::readText(arguments, "path")) {
-        destination = expandHome(*path);
+        destination = ExportPaths::requireAbsolute(*path);
     } else {
         std::string name = editor->getProject().name;
         std::replace(name.begin(), name.end(), '/', '-');
@@ -85,7 +77,7 @@ Task<ToolOutput> exportPSD(Json arguments) {
 Task<ToolOutput> openPSD(Json arguments) {
     const auto found = arguments.find("path");
     if (found == arguments.end() || !found->is_string()) throw AIError("path");
-    const fs::path url = expandHome(found->get<std::string>());
+    const fs::path url = ExportPaths::expandHome(found->get<std::string>());
     if (!PSDReader::isPhotoshopFile(url)) throw AIError("not a Photoshop file");
     AppModel& app = AgentTools::appModel();
     const ProjectEditor* before = app.getEditor();

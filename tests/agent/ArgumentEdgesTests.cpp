@@ -1,0 +1,204 @@
+// Arguments no one can mean, and where the export tools may write, through the checked call on a
+// real editor: what each call answers, and the project as it was wherever a call is refused.
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "agent/CoreToolFixture.h"
+#include "agent/ExportPaths.h"
+#include "agent/families/StudyTools.h"
+#include "platform/ScratchFolder.h"
+#include "support/MediaReadback.h"
+
+namespace pelmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArgumentEdgesTest : public CoreToolTest {
+protected:
+    // Runs in `folder` as the working folder, and back where it was afterwards.
+    struct WorkingFolder {
+        explicit WorkingFolder(const fs::path& folder) : before(fs::current_path()) {
+            fs::create_directories(folder);
+            fs::current_path(folder);
+        }
+        ~WorkingFolder() { fs::current_path(before); }
+        fs::path before;
+    };
+};
+
+TEST_F(ArgumentEdgesTest, EachCallAnswersAndRefusalsChangeNothing) {
+    ScopedEnvironment home("HOME", (scratch / "home").string());
+    Project project = makeMontageProject(64, 48);
+    project.timeline.tracks.mutableAt(0).clips = {
+        makeContentClip(LayerContent::color(Fill::color(RGBA{0, 0.5, 1, 1})), 0, 0.2)};
+    open(project);
+    Asset picture = Asset::make(AssetKind::image, "Logo", "logo.png");
+    picture.pixelWidth = 20;
+    picture.pixelHeight = 10;
+    app->getLibrary().setAssets({picture});
+
+    const fs::path work = scratch / "work";
+    const WorkingFolder inWork(work);
+    const fs::path out = scratch / "out";
+    fs::create_directories(scratch / "taken.mp4");
+    const std::string relative(ExportPaths::relativePathMessage);
+
+    const auto exported = [](const fs::path& file, int height) {
+        return [file, height](const ToolResult& result) {
+            EXPECT_EQ(result.json, (Json{{"path", file.string()}}));
+            const MediaReadback movie = readMedia(file);
+            ASSERT_TRUE(movie.opened && !movie.streams.empty()) << file;
+            EXPECT_EQ(movie.streams[0].height, height) << file;
+        };
+    };
+    struct Case {
+        const char* what;
+        const char* tool;
+        Json arguments;
+        std::string refusal;  // empty when the call is carried out
+        std::function<void(const ToolResult&)> check = {};
+    };
+    const Case cases[] = {
+        {"a relative path", "export_video", {{"path", "clip.mp4"}}, relative},
+        {"a relative path into a folder", "export_video", {{"path", "out/clip.mp4"}}, relative},
+        {"another user's home", "export_video", {{"path", "~nobody/clip.mp4"}}, relative},
+        {"an empty path", "export_video", {{"path", ""}}, relative},
+        {"a relative page file", "export_psd", {{"path", "page.psd"}}, relative},
+        {"a folder where the movie would go",
+         "export_video",
+         {{"path", (scratch / "taken").string()}},
+         "export_video: " + (scratch / "taken.mp4").string() +
+             " already exists and is not a movie; choose another path."},
+        {"a text file's name gets the movie's extension",
+         "export_video",
+         {{"path", (out / "cut.txt").string()}, {"resolution", "720p"}},
+         "",
+         exported(out / "cut.txt.mp4", 720)},
+        {"the movie's extension in capitals is kept",
+         "export_video",
+         {{"path", (out / "Cut.MP4").string()}, {"resolution", "720p"}},
+         "",
+         exported(out / "Cut.MP4", 720)},
+        {"a name without extension",
+         "export_video",
+         {{"path", (out / "cut").string()}, {"resolution", "720p"}},
+         "",
+         exported(out / "cut.mp4", 720)},
+        // Last: a picture whose file is missing would slow every export after it.
+        {"a clip before the timeline's start starts at 0",
+         "add_to_timeline",
+         {{"asset_id", picture.id.toString()}, {"track", "overlay"}, {"start", -10}},
+         "",
+         [this](const ToolResult& result) {
+             const Uuid id = *Uuid::parse(result.json["clip_ids"][0].get<std::string>());
+             EXPECT_EQ(editor().getProject().timeline.findClip(id)->start, 0);
+         }},
+        // Where the tool says how another value reads, that holds over the schema's choices.
+        {"a workspace the tool reads itself",
+         "switch_workspace",
+         {{"workspace", "timeline"}},
+         "",
+         [this](const ToolResult&) { EXPECT_EQ(editor().getWorkspace(), Workspace::montage); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Project before = editor().getProject();
+        const std::vector<std::string> edits = history();
+        const ToolResult result = call(c.tool, c.arguments);
+        if (!c.refusal.empty()) {
+            EXPECT_TRUE(result.isError);
+            EXPECT_EQ(result.text, c.refusal);
+            EXPECT_EQ(editor().getProject(), before);
+            EXPECT_EQ(history(), edits);
+            continue;
+        }
+        ASSERT_FALSE(result.isError) << result.text;
+        if (c.check) c.check(result);
+    }
+    // Nothing was written where the application runs, nor beside what was asked for.
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_FALSE(fs::exists(out / "cut.txt"));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Cut.MP4", "cut.mp4", "cut.txt.mp4"}));
+}
+
+// A text outside a schema's choices is refused before the tool runs, wherever it stands in the
+// arguments, unless the tool reads other values itself.
+TEST_F(ArgumentEdgesTest, TextsOutsideTheChoicesAreRefused) {
+    open(makeMontageProject(64, 48));
+    const Json sizes = {{"type", "string"}, {"enum", {"small", "large"}}};
+    const AgentTool pick{
+        .name = "pick",
+        .description = "Picks sizes.",
+        .properties = {{"size", sizes},
+                       {"sizes", {{"type", "array"}, {"items", sizes}}},
+                       {"plan",
+                        {{"type", "object"},
+                         {"properties", {{"size", sizes}, {"note", {{"type", "string"}}}}}}},
+                       {"label", {{"type", "string"}}}},
+        .required = {"label"},
+        .run = [](Json) -> Task<ToolOutput> { co_return ToolOutput::text("ran"); }};
+    const std::pair<Json, std::string> cases[] = {
+        {{{"label", "a"}, {"size", "small"}}, "ran"},
+        {{{"label", "a"}, {"size", "huge"}},
+         R"(error: pick: unknown size "huge". Expected: small, large.)"},
+        {{{"label", "a"}, {"size", "Small"}},
+         R"(error: pick: unknown size "Small". Expected: small, large.)"},
+        // Another type is the tool's to read.
+        {{{"label", "a"}, {"size", 3}}, "ran"},
+        {{{"label", "a"}, {"sizes", {"large", "tiny"}}},
+         R"(error: pick: unknown sizes[1] "tiny". Expected: small, large.)"},
+        {{{"label", "a"}, {"plan", {{"size", "x"}, {"note", "y"}}}},
+         R"(error: pick: unknown plan.size "x". Expected: small, large.)"},
+        {{{"label", "a"}, {"plan", {{"note", "anything"}}}}, "ran"},
+        // Unknown names first, then missing ones, then choices.
+        {{{"size", "huge"}}, "error: pick: missing label."},
+        {{{"size", "huge"}, {"colour", 1}},
+         "error: pick: unknown argument colour. Expected: label, plan, size, sizes."},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const Project before = editor().getProject();
+        auto outcome = runTask(AgentTools::callTool(pick, arguments));
+        const std::string text =
+            outcome.failed() ? "error: " + AgentTools::describeFailure(outcome.error())
+                             : std::get<ToolOutput::Text>(outcome.get().value).text;
+        EXPECT_EQ(text, expected) << arguments.dump();
+        EXPECT_EQ(editor().getProject(), before);
+    }
+}
+
+// Every argument that reads other values itself is an argument of the whole table with choices
+// in its schema; and an argument with choices that is not one of them refuses other texts.
+TEST_F(ArgumentEdgesTest, ArgumentsThatReadOtherChoicesThemselves) {
+    const auto hasChoices = [](const Json& schema, const auto& self) -> bool {
+        if (!schema.is_object()) return false;
+        if (schema.contains("enum")) return true;
+        if (schema.contains("items") && self(schema["items"], self)) return true;
+        if (schema.contains("properties"))
+            for (const auto& [key, member] : schema["properties"].items())
+                if (self(member, self)) return true;
+        return false;
+    };
+    // A study tool whose run is not built yet is not in the table; its schema is.
+    const auto propertiesOf = [](const std::string& name) -> Json {
+        if (const AgentTool* tool = AgentTools::findTool(name)) return tool->properties;
+        for (const AgentTools::ToolSchema& schema : StudyTools::toolSchemas())
+            if (schema.name == name) return schema.properties;
+        return nullptr;
+    };
+    for (const auto& [name, argument] : AgentTools::argumentsReadingOtherChoices()) {
+        const Json properties = propertiesOf(name);
+        ASSERT_TRUE(properties.is_object() && properties.contains(argument))
+            << name << " " << argument;
+        EXPECT_TRUE(hasChoices(properties[argument], hasChoices)) << name << " " << argument;
+    }
+}
+
+}  // namespace
+}  // namespace pelmora::testing
