@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -23,9 +23,14 @@ function requireProgram(name) {
 }
 
 // Starts a program on a fresh data folder and waits for the line that names its endpoint.
-async function startServer(program, stream, pattern, extraEnv = {}, args = []) {
+async function startServer(program, stream, pattern, extraEnv = {}, args = [], inScratch = false) {
   const scratch = mkdtempSync(join(tmpdir(), "pelmora-mcp-client-"));
+  // Started inside its scratch folder when asked, so that a file written relative to the
+  // working folder would show there.
+  const workFolder = join(scratch, "work");
+  if (inScratch) mkdirSync(workFolder);
   const child = spawn(program, args, {
+    ...(inScratch ? { cwd: workFolder } : {}),
     env: {
       PATH: process.env.PATH,
       PELMORA_HOME: join(scratch, "home"),
@@ -121,6 +126,40 @@ test("streamable HTTP with the bearer header", async () => {
   const client = await connectHttp(host.url);
   try {
     await exercise(client);
+  } finally {
+    await client.close();
+  }
+});
+
+// The version is agreed at initialize: a client asking for one the server speaks gets it back;
+// one asking for a version the server does not speak is answered with the server's newest, and
+// its later requests, which carry that version in their header, are served.
+test("initialize agrees on a protocol version the server speaks", async () => {
+  const latest = await connectHttp(host.url);
+  try {
+    assert.equal(latest.transport.protocolVersion, "2025-11-25");
+    await latest.ping();
+  } finally {
+    await latest.close();
+  }
+
+  const client = new Client({ name: "pelmora-tests", version: "1.0.0" });
+  const transport = new StreamableHTTPClientTransport(new URL(host.url), {
+    requestInit: { headers: { Authorization: `Bearer ${token}` } },
+  });
+  // The SDK speaks 2024-10-07 too; the server does not.
+  const send = transport.send.bind(transport);
+  transport.send = (message, options) => {
+    if (message.method === "initialize")
+      message = { ...message, params: { ...message.params, protocolVersion: "2024-10-07" } };
+    return send(message, options);
+  };
+  await client.connect(transport);
+  try {
+    assert.equal(transport.protocolVersion, "2025-11-25");
+    await client.ping();
+    const { tools } = await client.listTools();
+    assert.ok(tools.length > 0);
   } finally {
     await client.close();
   }
@@ -248,6 +287,40 @@ test("the core tools drive a session in the application", async () => {
     }
     assert.ok(saved, "the project file holds the session's clips");
     assert.equal(saved.name, "MCP session");
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// Where export_video may write: a relative path is refused (nothing lands in the folder the
+// application was started in), and a name whose extension is not the movie's gets ".mp4" added;
+// the answer names the file written, and no other file appears.
+test("export_video writes only where an absolute path says, as an MP4", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/, {}, [], true);
+  try {
+    const client = await connectHttp(app.url);
+    const call = (name, args) => client.callTool({ name, arguments: args });
+    await call("create_project", { format: "TikTok", name: "Paths" });
+    await call("add_text_clip", { text: "Short", duration: 0.3 });
+    const folder = join(app.scratch, "exports");
+    const work = join(app.scratch, "work");
+
+    for (const path of ["movie.mp4", "exports/movie.txt", "./movie", "~nobody/movie.mp4"]) {
+      const refused = await call("export_video", { path, resolution: "720p" });
+      assert.equal(refused.isError, true, path);
+      assert.equal(refused.content[0].text, "Give an absolute path.", path);
+    }
+    assert.deepEqual(readdirSync(work), []);
+
+    const written = await call("export_video", { path: join(folder, "movie.txt"), resolution: "720p" });
+    assert.notEqual(written.isError, true, written.content[0].text);
+    assert.deepEqual(JSON.parse(written.content[0].text), { path: join(folder, "movie.txt.mp4") });
+    assert.deepEqual(readdirSync(folder), ["movie.txt.mp4"]);
+    assert.deepEqual(readdirSync(work), []);
+    for (const name of readdirSync(app.scratch))
+      assert.ok(["config", "data", "exports", "home", "work"].includes(name), name);
     await client.close();
   } finally {
     await stopServer(app);
