@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -268,7 +269,6 @@ TEST_F(ModelFiles, UnreadableFilesGiveTheEmptyMesh) {
     const std::vector<std::pair<std::string, std::string>> files{
         {"capture.usdz", std::string("PK\x03\x04", 4) + garbage.substr(0, 200)},
         {"truncated.gltf", gltf.substr(0, gltf.size() / 2)},
-        {"truncated.ply", std::string(kBadIndexPly).substr(0, 150)},
         {"truncated.stl", std::string(80, ' ') + std::string("\x10\x27\0\0", 4) + garbage.substr(0, 100)},
         {"garbage.fbx", garbage},
         {"garbage.glb", "glTF" + garbage},
@@ -280,6 +280,16 @@ TEST_F(ModelFiles, UnreadableFilesGiveTheEmptyMesh) {
         const MeshData mesh = MeshData::loadModel(models / name);
         EXPECT_TRUE(mesh.vertices.empty()) << name;
         EXPECT_TRUE(mesh.indices.empty()) << name;
+    }
+    // Assimp loops for ever on an ASCII PLY file that ends after its header, and aborts on an
+    // assertion for one cut inside its vertices: the parse runs in a child process, given up
+    // after its time limit, and a crash there is only an unreadable file.
+    ModelReadLimits quick;
+    quick.timeLimit = std::chrono::milliseconds(1500);
+    const std::string ply = kBadIndexPly;
+    for (std::size_t cut : {ply.find("end_header") + 11, std::size_t(120), ply.find("1 1 0")}) {
+        writeText(models / "cut.ply", ply.substr(0, cut));
+        EXPECT_TRUE(readModelFile(models / "cut.ply", quick).empty()) << cut;
     }
     EXPECT_TRUE(MeshData::loadModel(models / "missing.obj").vertices.empty());
     EXPECT_TRUE(MeshData::loadModel(models).vertices.empty());
