@@ -168,6 +168,35 @@ TEST(PictureMesh, DiscInflatesToACushionOfTheGivenHeight) {
     EXPECT_EQ(facingBack, 0);
 }
 
+TEST(PictureMesh, FullSizePortraitPictureGivesClosedSlabAndCushion) {
+    // A 1080 × 1920 picture with a letter-shaped hole, drawn by the test.
+    QImage picture = makeClearPicture(1080, 1920);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(30, 160, 240));
+        painter.drawRoundedRect(QRectF(90, 160, 900, 1600), 200, 200);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawEllipse(QRectF(340, 600, 400, 700));
+    }
+    const MeshData::TracedOutlines traced = MeshData::traceOutlines(picture, 320);
+    EXPECT_NEAR(traced.width, 180, 1);
+    EXPECT_EQ(traced.height, 320);
+    const std::vector<ContourGroup> groups = Polygon2D::nest(traced.contours);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].holes.size(), 1u);
+    const MeshData slab = MeshData::makeExtrudedPicture(picture, 0.1f);
+    testing::expectValidMesh(slab, "portrait slab");
+    const testing::WeldedMesh welded = testing::weldMesh(slab);
+    EXPECT_EQ(testing::countOpenEdges(welded), 0);
+    EXPECT_GT(testing::enclosedVolume(welded), 0);
+    EXPECT_NEAR(largestExtent(slab), 1, 1e-5);
+    const MeshData cushion = MeshData::makeInflatedPicture(picture, 180, 0.5f);
+    testing::expectValidMesh(cushion, "portrait cushion");
+    EXPECT_LE(cushion.vertices.size(), 2u * 102 * 181);
+}
+
 TEST(PictureMesh, DistanceFieldCountsStepsToTheOutside) {
     AlphaMask mask;
     mask.width = 5;
