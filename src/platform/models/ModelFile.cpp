@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -53,10 +54,12 @@ std::optional<std::vector<ModelNode>> importInChildProcess(const fs::path& file,
         ::_exit(nodes ? 0 : 1);
     }
     ::close(fds[1]);
+    // A larger pipe lets the child hand a big model over in fewer turns.
+    ::fcntl(fds[0], F_SETPIPE_SZ, 1 << 20);
     std::string bytes;
     bool finished = false;
     const auto deadline = std::chrono::steady_clock::now() + limits.timeLimit;
-    char buffer[1 << 16];
+    std::vector<char> buffer(1 << 20);
     while (!finished) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -65,13 +68,13 @@ std::optional<std::vector<ModelNode>> importInChildProcess(const fs::path& file,
         const int ready = ::poll(&fd, 1, int(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             finished = n == 0;
             break;
         }
-        bytes.append(buffer, std::size_t(n));
+        bytes.append(buffer.data(), std::size_t(n));
     }
     ::close(fds[0]);
     if (!finished) ::kill(child, SIGKILL);

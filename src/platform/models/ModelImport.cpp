@@ -173,12 +173,21 @@ ModelMaterial readMaterial(const ModelReading& reading, const aiMaterial& materi
 ModelMesh readNodeMesh(ModelReading& reading, const aiNode& node) {
     ModelMesh out;
     bool anyNormals = false, anyUVs = false;
+    std::size_t total = 0;
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] >= reading.scene->mNumMeshes) continue;
         const aiMesh& mesh = *reading.scene->mMeshes[node.mMeshes[i]];
         anyNormals |= mesh.HasNormals();
         anyUVs |= mesh.HasTextureCoords(0);
+        total += mesh.mNumVertices;
     }
+    if (total > reading.limits->maxVertices) {
+        reading.overCap = true;
+        return {};
+    }
+    out.positions.reserve(total);
+    if (anyNormals) out.normals.reserve(total);
+    if (anyUVs) out.uvs.reserve(total);
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] >= reading.scene->mNumMeshes) continue;
         const aiMesh& mesh = *reading.scene->mMeshes[node.mMeshes[i]];
