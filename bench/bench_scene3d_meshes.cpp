@@ -94,6 +94,25 @@ void BM_ExtrudedPicture320(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtrudedPicture320)->Unit(benchmark::kMillisecond);
 
+// A sheet punched with a grid of holes: every hole is bridged into one outline.
+void BM_ExtrudedPictureWithHoles(benchmark::State& state) {
+    const int holes = int(state.range(0));
+    QImage picture(960, 960, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 90, 220));
+    {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        const double cell = 960.0 / holes;
+        for (int y = 0; y < holes; ++y)
+            for (int x = 0; x < holes; ++x)
+                painter.fillRect(QRectF(x * cell + cell * 0.3, y * cell + cell * 0.3, cell * 0.45, cell * 0.45),
+                                 Qt::transparent);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(MeshData::makeExtrudedPicture(picture, 0.15f));
+    state.counters["holes"] = double(holes * holes);
+}
+BENCHMARK(BM_ExtrudedPictureWithHoles)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
+
 void BM_InflatedPicture180(benchmark::State& state) {
     const QImage picture = makeBenchPicture(1024);
     for (auto _ : state) benchmark::DoNotOptimize(MeshData::makeInflatedPicture(picture, 180, 0.5f));

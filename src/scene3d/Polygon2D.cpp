@@ -224,6 +224,69 @@ Contour Polygon2D::bridgeHole(const Contour& outer, const Contour& hole) {
     return out;
 }
 
+namespace {
+
+// The points still in the working list, bucketed by a uniform grid over the contour's bounds, so
+// that an ear's test looks only at points near its triangle: a contour with many bridged holes
+// would otherwise take cubic time under the renderer's lock. The answer is the same as testing
+// every point.
+class EarPointGrid {
+public:
+    explicit EarPointGrid(const Contour& p) : points(p), alive(p.size(), 1) {
+        lo = hi = p.empty() ? Point2{} : p.front();
+        for (Point2 q : p) {
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        side = std::max(1, int(std::sqrt(double(p.size()))));
+        cellWidth = std::max((double(hi.x) - lo.x) / side, 1e-30);
+        cellHeight = std::max((double(hi.y) - lo.y) / side, 1e-30);
+        cells.resize(std::size_t(side) * side);
+        for (std::size_t i = 0; i < p.size(); ++i)
+            cells[std::size_t(row(p[i].y)) * side + column(p[i].x)].push_back(std::uint32_t(i));
+    }
+
+    void remove(std::uint32_t entry) { alive[entry] = 0; }
+
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+
+    // A working entry, other than the corner's own three, inside or on its triangle (points
+    // equal to a corner never block); kNone when the corner is an ear.
+    std::uint32_t findBlocker(std::uint32_t prev, std::uint32_t cur, std::uint32_t next) const {
+        const Point2 a = points[prev], b = points[cur], c = points[next];
+        const int x0 = column(std::min({a.x, b.x, c.x})), x1 = column(std::max({a.x, b.x, c.x}));
+        const int y0 = row(std::min({a.y, b.y, c.y})), y1 = row(std::max({a.y, b.y, c.y}));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                for (std::uint32_t e : cells[std::size_t(y) * side + x]) {
+                    if (!alive[e] || e == prev || e == cur || e == next) continue;
+                    const Point2 q = points[e];
+                    if (q == a || q == b || q == c) continue;
+                    if (insideOrOnTriangle(q, a, b, c)) return e;
+                }
+        return kNone;
+    }
+
+    bool isAlive(std::uint32_t entry) const { return alive[entry] != 0; }
+
+private:
+    int column(float x) const {
+        return std::clamp(int(std::floor((double(x) - lo.x) / cellWidth)), 0, side - 1);
+    }
+    int row(float y) const {
+        return std::clamp(int(std::floor((double(y) - lo.y) / cellHeight)), 0, side - 1);
+    }
+
+    const Contour& points;
+    std::vector<std::uint8_t> alive;
+    std::vector<std::vector<std::uint32_t>> cells;
+    Point2 lo, hi;
+    int side = 1;
+    double cellWidth = 1, cellHeight = 1;
+};
+
+}  // namespace
+
 std::vector<std::uint32_t> Polygon2D::earClip(const Contour& p) {
     const std::size_t n = p.size();
     std::vector<std::uint32_t> work(n);
@@ -231,6 +294,14 @@ std::vector<std::uint32_t> Polygon2D::earClip(const Contour& p) {
     std::vector<std::uint32_t> triangles;
     if (n < 3) return triangles;
     triangles.reserve((n - 2) * 3);
+    EarPointGrid grid(p);
+    struct CornerVerdict {
+        std::uint32_t prev = EarPointGrid::kNone;
+        std::uint32_t next = EarPointGrid::kNone;
+        std::uint32_t blocker = EarPointGrid::kNone;
+    };
+    constexpr std::uint32_t kConcave = EarPointGrid::kNone - 1;
+    std::vector<CornerVerdict> verdicts(n);
     const std::size_t guard = n * n + 10;
     std::size_t removals = 0;
     while (work.size() >= 4) {
@@ -240,20 +311,22 @@ std::vector<std::uint32_t> Polygon2D::earClip(const Contour& p) {
             const std::uint32_t prev = work[(j + m - 1) % m];
             const std::uint32_t cur = work[j];
             const std::uint32_t next = work[(j + 1) % m];
-            const Point2 a = p[prev], b = p[cur], c = p[next];
-            if (!(crossOfCorner(a, b, c) > 0.000000000001)) continue;
-            bool ear = true;
-            for (std::uint32_t e : work) {
-                if (e == prev || e == cur || e == next) continue;
-                const Point2 q = p[e];
-                if (q == a || q == b || q == c) continue;
-                if (insideOrOnTriangle(q, a, b, c)) {
-                    ear = false;
-                    break;
-                }
+            // A corner found not to be an ear stays one while its neighbours and the point
+            // that blocked it stay: only removals happen in between.
+            CornerVerdict& verdict = verdicts[cur];
+            if (verdict.prev == prev && verdict.next == next &&
+                (verdict.blocker == kConcave || grid.isAlive(verdict.blocker)))
+                continue;
+            verdict.prev = prev;
+            verdict.next = next;
+            if (!(crossOfCorner(p[prev], p[cur], p[next]) > 0.000000000001)) {
+                verdict.blocker = kConcave;
+                continue;
             }
-            if (!ear) continue;
+            verdict.blocker = grid.findBlocker(prev, cur, next);
+            if (verdict.blocker != EarPointGrid::kNone) continue;
             triangles.insert(triangles.end(), {prev, cur, next});
+            grid.remove(cur);
             work.erase(work.begin() + std::ptrdiff_t(j));
             clipped = true;
             break;
@@ -269,6 +342,7 @@ std::vector<std::uint32_t> Polygon2D::earClip(const Contour& p) {
                     flattest = j;
                 }
             }
+            grid.remove(work[flattest]);
             work.erase(work.begin() + std::ptrdiff_t(flattest));
         }
         if (++removals > guard) return triangles;
