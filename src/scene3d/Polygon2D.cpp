@@ -186,9 +186,13 @@ Contour Polygon2D::bridgeHole(const Contour& outer, const Contour& hole) {
         const Point2 candidate = outer[std::size_t(c)];
         double bestAngle = std::numeric_limits<double>::infinity();
         std::ptrdiff_t rival = -1;
-        for (std::size_t j = 0; j < n; ++j) {
+        // A candidate on the ray itself is where the ray meets the outline: nothing can hide it,
+        // and the flat triangle would take every point along the ray for a rival.
+        const bool onRay = candidate.y == m.y;
+        for (std::size_t j = 0; j < n && !onRay; ++j) {
             if (std::ptrdiff_t(j) == c) continue;
             const Point2 v = outer[j];
+            if (v.x < m.x || v.x > std::max(candidate.x, hitPoint.x)) continue;
             if (!insideOrOnTriangle(v, m, hitPoint, candidate)) continue;
             const double angle = std::fabs(std::atan2(double(v.y) - m.y, double(v.x) - m.x));
             if (angle < bestAngle) {

@@ -140,6 +140,19 @@ TEST(Triangulation, RandomPolygonsWithHolesCoverTheSameAreaAsGlu) {
     }
 }
 
+TEST(Triangulation, ManyHolesAreAllCut) {
+    // A sheet with a 12 × 12 grid of square holes: every point is used, and the triangles
+    // cover the sheet less its holes (n + 2h − 2 triangles for n points and h holes).
+    std::vector<Contour> holes;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) holes.push_back(makeSquare(0.02f, {-0.55f + 0.1f * x, -0.55f + 0.1f * y}));
+    const Triangulation t = Polygon2D::triangulate(makeSquare(1), holes);
+    const std::size_t points = 4 + 4 * holes.size();
+    EXPECT_EQ(t.points.size(), points + 2 * holes.size());
+    EXPECT_EQ(t.triangles.size(), (points + 2 * holes.size() - 2) * 3);
+    EXPECT_NEAR(sumTriangleAreas(t.points, t.triangles), 4 - 144 * 0.0016, 1e-4);
+}
+
 TEST(Nesting, ThreeConcentricCirclesMakeTwoGroups) {
     const std::vector<Contour> circles{makeCircle(24, 1), makeCircle(24, 0.6f), makeCircle(24, 0.3f)};
     const std::vector<ContourGroup> groups = Polygon2D::nest(circles);
