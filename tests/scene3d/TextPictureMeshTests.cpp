@@ -197,6 +197,27 @@ TEST(PictureMesh, FullSizePortraitPictureGivesClosedSlabAndCushion) {
     EXPECT_LE(cushion.vertices.size(), 2u * 102 * 181);
 }
 
+TEST(PictureMesh, SheetPunchedWithAGridOfHolesIsClosed) {
+    // 64 holes in rows and columns: their bridges run along shared lines.
+    QImage picture(640, 640, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 90, 220));
+    {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        // Inside the octagon that corner cutting makes of the sheet's square outline.
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) painter.fillRect(QRectF(160 + x * 40, 160 + y * 40, 18, 18), Qt::transparent);
+    }
+    const MeshData::TracedOutlines traced = MeshData::traceOutlines(picture, 320);
+    const std::vector<ContourGroup> groups = Polygon2D::nest(traced.contours);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].holes.size(), 64u);
+    const MeshData slab = MeshData::makeExtrudedPicture(picture, 0.1f);
+    const testing::WeldedMesh welded = testing::weldMesh(slab);
+    EXPECT_EQ(testing::countOpenEdges(welded), 0);
+    EXPECT_EQ(testing::countWindingDisagreements(slab, welded), 0);
+}
+
 TEST(PictureMesh, DistanceFieldCountsStepsToTheOutside) {
     AlphaMask mask;
     mask.width = 5;
