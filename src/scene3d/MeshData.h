@@ -79,7 +79,7 @@ struct MeshData {
     // Positions by the matrix, normals by its inverse transpose, renormalised.
     void transform(const Matrix4& matrix);
 
-    // Shapes (Part of the primitive table).
+    // The shapes: the sixteen primitives and the builders they are made of.
     static MeshData makePrimitive(Primitive3D primitive);
     static MeshData makeRoundedBox(int segments, Vector3 size, float cornerRadius);
     static MeshData makeSphere(int rings, int segments, float radius);

@@ -52,7 +52,7 @@ TEST(Primitives, AreValidClosedSolidsOfTheirStatedSizes) {
     }
 }
 
-TEST(Primitives, FirstVerticesAndFlatFacesSitWhereThePartSays) {
+TEST(Primitives, FirstVerticesAndFlatFacesSitInTheirPlaces) {
     const MeshData sphere = MeshData::makePrimitive(Primitive3D::sphere);
     EXPECT_NEAR(sphere.vertices[0].position.y, 0.5f, 1e-6);
     EXPECT_NEAR(sphere.vertices[0].normal.y, 1, 1e-6);

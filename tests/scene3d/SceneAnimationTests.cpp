@@ -55,7 +55,7 @@ TEST(ObjectPoseKeyframes, HoldCurveKeepsTheValueUntilTheNextKeyframe) {
     EXPECT_FLOAT_EQ(evaluate(object, 1).position.x, 4);
 }
 
-TEST(ObjectPoseMotions, EntrancesStartAndFinishWhereThePartSays) {
+TEST(ObjectPoseMotions, EntrancesStartAndFinishInTheirPlaces) {
     const Object3D pop = objectWithMotion(Motion3D::popIn);
     EXPECT_FLOAT_EQ(evaluate(pop, 0).scale.x, 2 * 0.0001f);
     EXPECT_FLOAT_EQ(evaluate(pop, -1).scale.y, 2 * 0.0001f);
