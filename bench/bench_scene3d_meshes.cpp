@@ -144,16 +144,18 @@ const std::filesystem::path& gridModel() {
 }
 
 void BM_LoadModel200kTriangles(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(MeshData::loadModel(gridModel()));
+    const std::filesystem::path& file = gridModel();  // written before the clock starts
+    for (auto _ : state) benchmark::DoNotOptimize(MeshData::loadModel(file));
 }
 BENCHMARK(BM_LoadModel200kTriangles)->Unit(benchmark::kMillisecond);
 
 void BM_AssimpImport200kTriangles(benchmark::State& state) {
+    const std::filesystem::path& file = gridModel();
     for (auto _ : state) {
         Assimp::Importer importer;
         importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
         importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0f);
-        const aiScene* scene = importer.ReadFile(gridModel().string(),
+        const aiScene* scene = importer.ReadFile(file.string(),
                                                  aiProcess_Triangulate | aiProcess_SortByPType |
                                                      aiProcess_GenSmoothNormals |
                                                      aiProcess_ValidateDataStructure);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +49,11 @@ std::optional<std::vector<ModelNode>> importInChildProcess(const fs::path& file,
     }
     if (child == 0) {
         ::close(fds[0]);
+        // The parent keeps freed memory for reuse; writing into those shared pages would copy
+        // each one. They are handed back (to come again as fresh pages), and large blocks come
+        // from fresh pages.
+        ::malloc_trim(0);
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         std::optional<std::vector<ModelNode>> nodes = importModelFile(file, limits);
         if (nodes) writeAllToPipe(fds[1], encodeModelNodes(*nodes));
         ::close(fds[1]);
