@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "scene3d/MeshData.h"
 
@@ -55,6 +56,18 @@ MeshData::TracedOutlines MeshData::traceOutlines(const QImage& picture, int reso
         if (contour.size() >= 3 && std::fabs(Polygon2D::signedArea(contour)) > 6)
             out.contours.push_back(std::move(contour));
     }
+    // Corner cutting rounds a silhouette's corners off; a hole that lay in such a corner is then
+    // inside no silhouette, and extruding it would fill it in as a solid of its own.
+    std::vector<Contour> kept;
+    for (const Contour& contour : out.contours) {
+        bool orphan = Polygon2D::signedArea(contour) < 0;
+        for (const Contour& other : out.contours)
+            if (orphan && Polygon2D::signedArea(other) > 0 &&
+                Polygon2D::containsEvenOdd(other, contour.front()))
+                orphan = false;
+        if (!orphan) kept.push_back(contour);
+    }
+    out.contours = std::move(kept);
     return out;
 }
 

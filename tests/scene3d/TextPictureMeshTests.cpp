@@ -218,6 +218,25 @@ TEST(PictureMesh, SheetPunchedWithAGridOfHolesIsClosed) {
     EXPECT_EQ(testing::countWindingDisagreements(slab, welded), 0);
 }
 
+TEST(PictureMesh, HolesInTheRoundedOffCornersAreNotFilledIn) {
+    // Corner cutting takes the corners off the square sheet, and with them the holes that lay in
+    // them: those become nothing, not little solids of their own.
+    QImage picture(640, 640, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(40, 90, 220));
+    {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(QRectF(24, 24, 36, 36), Qt::transparent);
+        painter.fillRect(QRectF(300, 300, 40, 40), Qt::transparent);
+    }
+    const std::vector<Contour> contours = MeshData::traceOutlines(picture, 320).contours;
+    ASSERT_EQ(contours.size(), 2u);
+    const std::vector<ContourGroup> groups = Polygon2D::nest(contours);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].holes.size(), 1u);
+    EXPECT_GT(Polygon2D::signedArea(groups[0].outer), 0);
+}
+
 TEST(PictureMesh, DistanceFieldCountsStepsToTheOutside) {
     AlphaMask mask;
     mask.width = 5;
