@@ -1,0 +1,14 @@
+#pragma once
+// The walk over a model file's nodes that flattens them into one mesh.
+
+#include "platform/models/ModelFile.h"
+#include "scene3d/MeshData.h"
+
+namespace pelmora {
+
+// Appends the node's mesh, placed by parent · local, then visits its children.
+void visitModelObject(const ModelNode& node, MeshData& mesh, const Matrix4& parent);
+// The node's mesh in world space: one part per submesh with the file's material values.
+MeshData extractModelMesh(const ModelMesh& source, const Matrix4& world);
+
+}  // namespace pelmora
