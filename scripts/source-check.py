@@ -17,10 +17,14 @@ past their end), it reports:
     programs' files still declare the test kit's names that way).
 It reads the text only (no compiler), so it takes seconds. Exit status 1 when it reports anything.
 """
+import bisect
 import os
 import re
 import sys
 from collections import defaultdict
+
+STRUCTURE = re.compile(r'[(){};]')
+BRACES = re.compile(r'[{}]')
 
 KEYWORDS = {
     'if', 'for', 'while', 'switch', 'return', 'sizeof', 'alignof', 'decltype', 'static_assert',
@@ -28,59 +32,24 @@ KEYWORDS = {
 }
 
 
+NOISE = re.compile(r"""
+      (?P<raw>\bR"(?P<delimiter>[^(\s"]*)\(.*?\)(?P=delimiter)")
+    | (?P<line>//[^\n]*)
+    | (?P<block>/\*.*?\*/)
+    | (?P<string>"(?:\\.|[^"\\\n])*")
+    | (?P<char>(?<!\w)'(?:\\.|[^'\\\n])+')
+    | (?P<directive>^[ \t]*\#(?:\\\n|[^\n])*)
+""", re.S | re.M | re.X)
+
+
 def strip_code(text):
     """The text with comments, string and character literals and preprocessor lines blanked
-    (line breaks kept, so positions still give line numbers)."""
-    out = []
-    i, n = 0, len(text)
-    line_start = True
-    while i < n:
-        c = text[i]
-        if line_start:
-            j = i
-            while j < n and text[j] in ' \t':
-                j += 1
-            if j < n and text[j] == '#':
-                # A preprocessor line, with its continuations.
-                while j < n and text[j] != '\n':
-                    if text[j] == '\\' and j + 1 < n and text[j + 1] == '\n':
-                        out.append('\n')
-                        j += 2
-                        continue
-                    j += 1
-                i = j
-                continue
-        line_start = False
-        if c == '\n':
-            out.append(c)
-            line_start = True
-            i += 1
-        elif text.startswith('//', i):
-            while i < n and text[i] != '\n':
-                i += 1
-        elif text.startswith('/*', i):
-            end = text.find('*/', i + 2)
-            end = n if end < 0 else end + 2
-            out.append('\n' * text.count('\n', i, end))
-            i = end
-        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
-            open_paren = text.find('(', i + 2)
-            delimiter = text[i + 2:open_paren]
-            end = text.find(')' + delimiter + '"', open_paren)
-            end = n if end < 0 else end + len(delimiter) + 2
-            out.append('""' + '\n' * text.count('\n', i, end))
-            i = end
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
-            # A digit separator (1'000) is not a character literal.
-            j = i + 1
-            while j < n and text[j] != c and text[j] != '\n':
-                j += 2 if text[j] == '\\' else 1
-            out.append(c + c)
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return ''.join(out)
+    (line breaks kept, so positions still give line numbers). A quote after a letter or digit
+    is a digit separator (1'000) or a prefix's, not a character literal's."""
+    def blank(m):
+        kept = '""' if m.lastgroup in ('raw', 'string') else ''
+        return kept + '\n' * m.group(0).count('\n')
+    return NOISE.sub(blank, text)
 
 
 class Finding:
@@ -131,8 +100,10 @@ def scan(path, rel):
     i, n = 0, len(code)
     paren = 0
 
+    breaks = [m.start() for m in re.finditer('\n', code)]
+
     def line_of(pos):
-        return code.count('\n', 0, pos) + 1
+        return bisect.bisect_left(breaks, pos) + 1
 
     def add(kind, name, pos):
         found.append(Finding(rel, line_of(pos), kind, name, '::'.join(stack)))
@@ -152,6 +123,11 @@ def scan(path, rel):
         return m.group(1) if m and ' ' in head.split('=')[0].strip() else None
 
     while i < n:
+        # Only these characters shape the scopes and statements.
+        m = STRUCTURE.search(code, i)
+        if not m:
+            break
+        i = m.start()
         c = code[i]
         if c == '(':
             paren += 1
@@ -207,10 +183,12 @@ def scan(path, rel):
                     if name:
                         add('internal', name, pos)
             # Nothing inside a class, a function or an initialiser is at namespace scope.
-            depth, j = 1, i + 1
-            while j < n and depth:
-                depth += {'{': 1, '}': -1}.get(code[j], 0)
-                j += 1
+            depth, j = 1, n
+            for brace in BRACES.finditer(code, i + 1):
+                depth += 1 if brace.group(0) == '{' else -1
+                if depth == 0:
+                    j = brace.end()
+                    break
             i = j
             if ends_statement:
                 statement_start = i
