@@ -29,3 +29,9 @@ std::optional<std::vector<std::string>> readTexts(const Json& arguments, std::st
 std::optional<int> readWholeNumber(const Json& arguments, std::string_view key);
 
 }  // namespace pelmora::ArgumentReaders
+
+namespace pelmora {
+// The short name the tools read arguments by; declared once here, so that no tool's file
+// declares it for the files batched after it.
+namespace args = ArgumentReaders;
+}  // namespace pelmora

@@ -23,8 +23,6 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 
 constexpr std::int64_t wordsPerCaption = 5;
@@ -141,11 +139,7 @@ Answer captionLook(AppModel& app, const Json& arguments) {
         if (const auto hex = args::readText(arguments, "active_color")) {
             const std::optional<RGBA> color = RGBA::parseHex(*hex);
             if (!color) throw AIError("active_color is not a hex colour");
-            if (!resolved.empty())
-                editor.editClips("Agent", resolved, [&](Clip& clip) {
-                    if (auto* caption = clip.layer.content.getMutable<LayerContent::Caption>())
-                        caption->activeColor = *color;
-                });
+            if (!resolved.empty()) setCaptionActiveColor(editor, resolved, *color, "Agent");
         }
         if (const auto listed = args::readTexts(arguments, "key_words")) {
             lit += markListedKeyWords(editor, *listed, target, true);

@@ -8,11 +8,10 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditorPageLooks.h"
 #include "model/AIError.h"
 
 namespace pelmora::CoreTools {
-
-namespace args = ArgumentReaders;
 
 Answer designAddText(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
@@ -60,7 +59,7 @@ Answer designSetBackground(AppModel& app, const Json& arguments) {
     const Fill background =
         second ? Fill::linear({GradientStop{*first, 0}, GradientStop{*second, 1}}, 90)
                : Fill::color(*first);
-    editor.editCurrentDesign("Background", [&](Design& page) { page.background = background; });
+    setPageBackground(editor, background);
     return "OK";
 }
 

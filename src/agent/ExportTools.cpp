@@ -19,8 +19,6 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 
 // A regular file (not a link) whose name says it is a movie.

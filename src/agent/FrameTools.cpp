@@ -16,8 +16,6 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 
 constexpr double lookSide = 900;

@@ -20,8 +20,6 @@
 namespace pelmora::CoreTools {
 namespace {
 
-namespace args = ArgumentReaders;
-
 // Our own wording: the asset is made, but the project it was meant for is no longer open, so
 // it is left in the library rather than placed into a project nobody saves.
 std::string closedEditorMessage(std::string_view what, const Asset& asset) {

@@ -13,8 +13,6 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 constexpr const char* unknownClipMessage = "unknown clip_id";
 constexpr double minimumScale = 0.05;

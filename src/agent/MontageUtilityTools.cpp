@@ -21,8 +21,6 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 
 std::string toLowerASCII(std::string text) {

@@ -23,8 +23,6 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 
 constexpr std::string_view nothingToShow = "Nothing to show: no such clips.";
@@ -33,7 +31,7 @@ constexpr int defaultFrames = 6;
 constexpr double fewestFrames = 3;
 constexpr double mostFrames = 8;
 constexpr int rowHeight = 200;
-constexpr double jpegQuality = 0.8;
+constexpr double motionJpegQuality = 0.8;
 // More rows than this make a sheet taller than can be made.
 constexpr std::size_t mostRows =
     static_cast<std::size_t>(MotionDirector::kLargestSheetSide) / (rowHeight + 26);
@@ -97,7 +95,7 @@ Task<ToolOutput> renderMotion(Json arguments) {
     auto render = onWorker([project = std::move(project), clips = std::move(clips), frames] {
         std::optional<std::string> jpeg;
         if (auto sheet = MotionDirector::renderContactSheet(project, clips, frames, rowHeight))
-            jpeg = encodeJPEG(*sheet, jpegQuality);
+            jpeg = encodeJPEG(*sheet, motionJpegQuality);
         return jpeg;
     });
     std::optional<std::string> jpeg = co_await render;

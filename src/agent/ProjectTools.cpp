@@ -17,15 +17,13 @@
 
 namespace pelmora::CoreTools {
 
-namespace args = ArgumentReaders;
-
 namespace {
 
 // The most assets list_media answers with.
 constexpr std::size_t mediaListLimit = 200;
 
 // "~" and "~/..." lead to the user's home folder; other paths are taken as they are.
-std::filesystem::path expandTilde(const std::string& path) {
+std::filesystem::path expandProjectPath(const std::string& path) {
     if (path == "~") return resolveHomeFolder();
     if (path.starts_with("~/")) return resolveHomeFolder() / path.substr(2);
     return path;
@@ -125,7 +123,7 @@ Answer importMedia(AppModel& app, const Json& arguments) {
     std::vector<std::filesystem::path> urls;
     for (const std::string& path :
          args::readTexts(arguments, "paths").value_or(std::vector<std::string>{}))
-        urls.push_back(expandTilde(path));
+        urls.push_back(expandProjectPath(path));
 
     Json list = Json::array();
     for (const Asset& asset : app.getLibrary().importFiles(urls, AssetOrigin::imported()))

@@ -10,6 +10,7 @@
 #include "agent/EditorCompletion.h"
 #include "agent/ToolJSON.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipSound.h"
 #include "model/AIError.h"
 #include "sound/AudioMix.h"
 #include "sound/SoundProfiles.h"
@@ -17,9 +18,8 @@
 namespace pelmora::SoundTools {
 namespace {
 
-namespace args = ArgumentReaders;
-
-constexpr std::string_view unknownClipMessage = "No clip with this clip_id. get_project lists them.";
+constexpr std::string_view unknownSoundClipMessage =
+    "No clip with this clip_id. get_project lists them.";
 constexpr std::string_view noSoundMessage = "This clip has no sound.";
 constexpr std::string_view noSettingMessage =
     "Give lower_under_voices, depth_db, volume or clean_voice for this clip, or call mix_audio "
@@ -28,11 +28,6 @@ constexpr std::string_view noSettingMessage =
 constexpr std::string_view closedMessage =
     "The project was closed while its sound was being listened to; nothing was changed.";
 
-constexpr double defaultDepth = 12;
-constexpr double smallestDepth = 3;
-constexpr double largestDepth = 24;
-constexpr double largestVolume = 4;
-
 bool hasSound(const Clip& clip) {
     return clip.layer.content.is<LayerContent::Video>() ||
            clip.layer.content.is<LayerContent::Audio>();
@@ -40,20 +35,6 @@ bool hasSound(const Clip& clip) {
 
 double roundTenths(double value) {
     return std::round(value * 10) / 10;
-}
-
-// The volume that levels a voice's speech after cleaning is switched off: its speech (else its
-// whole) loudness to -16 LUFS under the -1.5 dBFS peak, within -30…+12 dB; 1 without a profile
-// or with a loudness or peak that is not a number.
-double levelledVolume(const Clip& clip) {
-    const std::optional<Uuid> asset = clip.layer.content.getAssetID();
-    if (!asset) return 1;
-    const std::optional<SoundProfile> profile = SoundProfiles::shared().lookupProfile(*asset);
-    if (!profile || !std::isfinite(profile->peak)) return 1;
-    const std::optional<double> level = AudioMix::measuredLevel(*profile, true);
-    if (!level) return 1;
-    return std::pow(10.0,
-                    AudioMix::levelGain(AudioMix::voiceTarget, *level, profile->peak) / 20);
 }
 
 Json clipReport(const Clip& clip, const SoundProfile& profile) {
@@ -95,7 +76,7 @@ Task<ToolOutput> mixClip(std::shared_ptr<ProjectEditor> editor, Json arguments) 
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
     const std::optional<Clip> clip =
         id ? editor->getProject().timeline.findClip(*id) : std::optional<Clip>();
-    if (!clip) throw AIError(std::string(unknownClipMessage));
+    if (!clip) throw AIError(std::string(unknownSoundClipMessage));
     if (!hasSound(*clip)) throw AIError(std::string(noSoundMessage));
 
     ClipSound sound;
@@ -110,8 +91,7 @@ Task<ToolOutput> mixClip(std::shared_ptr<ProjectEditor> editor, Json arguments) 
     co_await listening;
     if (!AgentTools::isOpenEditor(editor)) throw AIError(std::string(closedMessage));
     // The clip may have gone meanwhile: then nothing changes and the report still comes.
-    if (editor->getProject().timeline.locateClip(*id))
-        editor->commitEdit("Sound", *id, [&](Clip& c) { applyClipSound(c, sound); });
+    if (editor->getProject().timeline.locateClip(*id)) setClipSound(*editor, *id, sound);
     co_return ToolOutput::json(mixReport(*editor));
 }
 
@@ -127,27 +107,6 @@ Task<ToolOutput> mixAudio(Json arguments) {
 }
 
 }  // namespace
-
-void applyClipSound(Clip& clip, const ClipSound& sound) {
-    if (sound.cleanVoice == true && !clip.voice) {
-        clip.voice = VoiceClean{1.0};
-        clip.volume = 1;
-    } else if (sound.cleanVoice == false && clip.voice) {
-        clip.voice.reset();
-        clip.volume = levelledVolume(clip);
-    }
-    if (sound.volume) clip.volume = std::clamp(*sound.volume, 0.0, largestVolume);
-    if (sound.lowerUnderVoices == false) {
-        clip.duck.reset();
-    } else if (sound.lowerUnderVoices == true || sound.depth) {
-        const double depth = sound.depth ? std::fabs(*sound.depth)
-                             : clip.duck  ? std::fabs(clip.duck->depth)
-                                          : defaultDepth;
-        // A depth that is not a number (a damaged file's) gives the default.
-        clip.duck = Duck{-(std::isfinite(depth) ? std::clamp(depth, smallestDepth, largestDepth)
-                                                : defaultDepth)};
-    }
-}
 
 Json mixReport(const ProjectEditor& editor) {
     const Project& project = editor.getProject();

@@ -9,14 +9,13 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditorClipLooks.h"
 #include "model/AIError.h"
 #include "model/Adjustments.h"
 #include "model/TitleStyle.h"
 #include "model/TransitionDuration.h"
 
 namespace pelmora::CoreTools {
-
-namespace args = ArgumentReaders;
 
 double getDefaultTransitionDuration(TransitionKind kind) {
     return getDefaultDuration(kind);
@@ -60,23 +59,20 @@ void applyClipFields(Clip& clip, const Json& arguments) {
     }
 }
 
-void applyClipAnimation(Clip& clip, const Json& arguments) {
+// The animation fields of the arguments; names that are no preset or loop are left out.
+ClipMotionChange readClipMotion(const Json& arguments) {
+    ClipMotionChange change;
     if (auto name = args::readText(arguments, "animation_in"))
-        if (auto preset = parseRawValue<MotionPreset>(*name)) clip.motionIn = *preset;
+        change.in = parseRawValue<MotionPreset>(*name);
     if (auto name = args::readText(arguments, "animation_out"))
-        if (auto preset = parseRawValue<MotionPreset>(*name)) clip.motionOut = *preset;
-    if (auto name = args::readText(arguments, "animation_loop")) {
-        if (auto loop = parseRawValue<LoopMotion>(*name)) {
-            if (*loop == LoopMotion::none)
-                clip.motionLoop.reset();
-            else
-                clip.motionLoop = *loop;
-        }
-    }
+        change.out = parseRawValue<MotionPreset>(*name);
+    if (auto name = args::readText(arguments, "animation_loop"))
+        change.loop = parseRawValue<LoopMotion>(*name);
     if (auto length = readSeconds(arguments, "animation_in_duration"))
-        clip.motionInDuration = std::max(minimumLength, *length);
+        change.inDuration = std::max(minimumLength, *length);
     if (auto length = readSeconds(arguments, "animation_out_duration"))
-        clip.motionOutDuration = std::max(minimumLength, *length);
+        change.outDuration = std::max(minimumLength, *length);
+    return change;
 }
 
 bool hasAnimationField(const Json& arguments) {
@@ -175,18 +171,11 @@ Answer updateClip(AppModel& app, const Json& arguments) {
     if (hasAnimationField(arguments)) {
         const std::set<Uuid> targets = editor.resolveCaptionTargets(*id, allCaptions);
         if (!targets.empty())
-            editor.editClips("Agent animation", targets,
-                             [&](Clip& clip) { applyClipAnimation(clip, arguments); });
+            setClipMotion(editor, targets, readClipMotion(arguments), "Agent animation");
     }
     if (auto behind = args::readFlag(arguments, "behind_subject")) {
         const std::set<Uuid> targets = editor.resolveCaptionTargets(*id, allCaptions);
-        if (!targets.empty())
-            editor.editClips("Agent", targets, [&](Clip& clip) {
-                if (*behind)
-                    clip.behindSubject = true;
-                else
-                    clip.behindSubject.reset();
-            });
+        if (!targets.empty()) setBehindSubject(editor, targets, *behind, "Agent");
     }
 
     if (auto clip = editor.getProject().timeline.findClip(*id))

@@ -25,6 +25,7 @@
 #include "model/CanvasFormat.h"
 #include "model/SmartFilter.h"
 #include "platform/net/HttpClient.h"
+#include "ui/design/ArrangeCommands.h"
 #include "ui/design/CanvasGeometry.h"
 #include "ui/montage/QuickStart.h"
 #include "ui/shell/LogoMark.h"
@@ -530,23 +531,10 @@ void AppCommands::buildLayerMenu(QMenu* menu) {
                           [kind](ProjectEditor& editor) { editor.addAdjustmentLayer(kind); });
     }
     menu->addSeparator();
-    struct Stacking {
-        const char* title;
-        ArrangeKind kind;
-        QList<QKeySequence> keys;
-    };
-    const Stacking stacking[] = {
-        {"Bring to Front", ArrangeKind::front,
-         keys(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketRight, Qt::CTRL | Qt::Key_BraceRight)},
-        {"Bring Forward", ArrangeKind::forward, keys(Qt::CTRL | Qt::Key_BracketRight)},
-        {"Send Backward", ArrangeKind::backward, keys(Qt::CTRL | Qt::Key_BracketLeft)},
-        {"Send to Back", ArrangeKind::back,
-         keys(Qt::CTRL | Qt::SHIFT | Qt::Key_BracketLeft, Qt::CTRL | Qt::Key_BraceLeft)},
-    };
-    for (const Stacking& item : stacking)
-        addDesignItem(menu, item.title, [kind = item.kind](ProjectEditor& editor) {
-            editor.arrangeLayer(kind);
-        })->setShortcuts(item.keys);
+    for (const ArrangeCommand& command : arrangeCommands())
+        addDesignItem(menu, command.title, [&command](ProjectEditor& editor) {
+            command.run(editor);
+        })->setShortcuts(command.keys);
     menu->addSeparator();
     addDesignItem(menu, "Merge Layers", [](ProjectEditor& editor) { editor.mergeSelectedLayers(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));

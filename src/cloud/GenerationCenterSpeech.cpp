@@ -19,25 +19,23 @@
 namespace pelmora {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view cloneModel = "speech-02-hd";
 constexpr std::string_view cloneText = "Hi, this is my voice in Pelmora.";
 
 // Deletes a temporary file when it goes, whichever way the job ends.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
+    explicit TemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
     ~TemporaryFile() { Transcriber::removeFile(path_); }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const fs::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
 
 private:
-    fs::path path_;
+    std::filesystem::path path_;
 };
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -92,7 +90,7 @@ Task<Asset> GenerationCenter::speakLocally(std::string text, VoiceChoice::System
     const float rate = defaultSpeechRate();
     auto speaking =
         onWorker([text, id = voice.id, rate] { return LocalVoices::synthesize(text, id, rate); });
-    const std::optional<fs::path> file = co_await speaking;
+    const std::optional<std::filesystem::path> file = co_await speaking;
     if (!file) throw AIError(std::string(speechFailedMessage));
     if (!alive.isAlive()) {
         Transcriber::removeFile(*file);
@@ -108,7 +106,7 @@ Task<Asset> GenerationCenter::speakLocally(std::string text, VoiceChoice::System
     co_return std::move(*asset);
 }
 
-Task<CustomVoice> GenerationCenter::cloneVoice(fs::path recording, std::string name,
+Task<CustomVoice> GenerationCenter::cloneVoice(std::filesystem::path recording, std::string name,
                                                CancelToken cancel) {
     if (!cancel) cancel = makeCancelToken();
     const AliveToken::Watch alive = alive_.watch();

@@ -43,7 +43,7 @@ std::vector<long long> versionParts(std::string_view text) {
     return parts;
 }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedNotes(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -99,7 +99,7 @@ std::optional<UpdateCenter::Release> UpdateCenter::parseRelease(std::string_view
     release.url = download.toString(QUrl::FullyEncoded).toStdString();
     const auto notes = feed.find("notes");
     if (notes != feed.end() && notes->is_string()) {
-        std::string text = trimmed(notes->get<std::string>());
+        std::string text = trimmedNotes(notes->get<std::string>());
         if (!text.empty()) release.notes = std::move(text);
     }
     return release;

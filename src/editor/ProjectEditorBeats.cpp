@@ -1,4 +1,5 @@
-// Beats of a sound clip as timeline markers, and the main track cut onto them.
+// Beats of a sound clip as timeline markers, the main track cut onto them, and a sequence of
+// shots laid on the main track (ProjectEditorBeats.h).
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <exception>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorBeats.h"
 #include "model/PlaybackRate.h"
 #include "sound/AudioMix.h"
 #include "sound/BeatDetector.h"
@@ -175,6 +177,21 @@ void ProjectEditor::cutToBeat(int beatsPerClip) {
         p.timeline.packMainTrack();
     });
     app_.showToast(std::string(cutToBeatMessage), Toast::Style::success);
+}
+
+}  // namespace pelmora
+
+namespace pelmora {
+
+void placeBeatSequence(ProjectEditor& editor, std::vector<Clip> clips, bool append) {
+    editor.editProject("Beat sequence", [&](Project& p) {
+        const std::size_t main = p.timeline.ensureMainTrack();
+        p.timeline.tracks.edit(main, [&](Track& track) {
+            if (!append) track.clips.clear();
+            for (Clip& clip : clips) track.clips.push_back(std::move(clip));
+        });
+        p.timeline.packMainTrack();
+    });
 }
 
 }  // namespace pelmora

@@ -185,4 +185,12 @@ int markListedKeyWords(ProjectEditor& editor, const std::vector<std::string>& wo
     return matched;
 }
 
+void setCaptionActiveColor(ProjectEditor& editor, const std::set<Uuid>& targets, const RGBA& color,
+                           std::string_view undoName) {
+    editor.editClips(undoName, targets, [&](Clip& clip) {
+        if (auto* caption = clip.layer.content.getMutable<LayerContent::Caption>())
+            caption->activeColor = color;
+    });
+}
+
 }  // namespace pelmora

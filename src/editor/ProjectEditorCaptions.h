@@ -98,6 +98,10 @@ int markKeyWords(ProjectEditor& editor, const std::set<Uuid>& targets);
 // marked, every other flag cleared. Answers how many words matched.
 int markListedKeyWords(ProjectEditor& editor, const std::vector<std::string>& words,
                        const Uuid& clipID, bool wholeTrack);
+// The active word's colour of every caption among the targets, as one entry under `undoName`
+// (the agent's "Agent"); other clips are not touched.
+void setCaptionActiveColor(ProjectEditor& editor, const std::set<Uuid>& targets, const RGBA& color,
+                           std::string_view undoName);
 // The clips of every track whose id is in the set, stably sorted by start.
 std::vector<Clip> listClipsByID(const ProjectEditor& editor, const std::set<Uuid>& ids);
 

@@ -6,10 +6,9 @@
 #include <fmt/format.h>
 
 #include "editor/CarouselPages.h"
+#include "editor/PageExport.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
-#include "platform/core/AtomicFile.h"
-#include "render/ImageEncoders.h"
 
 namespace pelmora {
 
@@ -55,44 +54,29 @@ void ProjectEditor::setCarouselCaption(const std::string& caption,
 }  // namespace pelmora
 
 namespace pelmora {
-namespace {
-
-std::string exportBaseName(std::string name) {
-    for (char& c : name)
-        if (c == '/' || c == ':') c = '-';
-    return name;
-}
-
-void writeOrThrow(const std::filesystem::path& file, std::string_view bytes) {
-    if (!writeFileAtomically(file, bytes))
-        throw std::runtime_error("The file “" + file.filename().string() + "” couldn't be saved.");
-}
-
-}  // namespace
 
 std::vector<std::filesystem::path> ProjectEditor::writeCarouselPages(
     const Project& project, const std::filesystem::path& folder, const std::string& format,
     double scale) {
     std::filesystem::create_directories(folder);  // throws the file system's error
-    const std::string base = exportBaseName(project.name);
+    const std::string base = makeExportBaseName(project.name);
     const RenderScope scope = makeRenderScope(project);
-    const bool jpeg = format == "jpg";
+    PageExportChoices choices;
+    choices.format = format == "jpg" ? PageFormat::jpeg : PageFormat::png;
+    choices.scale = scale;
     std::vector<std::filesystem::path> written;
     for (std::size_t i = 0; i < project.designs.size(); ++i) {
-        const std::optional<QImage> picture =
-            RenderScope::renderDesignAtScale(project.designs[i], scope, scale);
-        std::optional<std::string> data;
-        if (picture) data = jpeg ? encodeJPEG(*picture, 0.92) : encodePNG(*picture);
-        if (!data) throw AIError(fmt::format("Page {} couldn't be rendered.", i + 1));
         const std::filesystem::path file =
-            folder / carouselPageFileName(base, i, jpeg ? "jpg" : "png");
-        writeOrThrow(file, *data);
+            folder / carouselPageFileName(base, i, pageFileExtension(choices.format));
+        const PageWriteResult result = writePageFile(project.designs[i], scope, file, choices);
+        if (result.failure == PageWriteResult::Failure::notRendered)
+            throw AIError(fmt::format("Page {} couldn't be rendered.", i + 1));
+        if (result.failure) throw std::runtime_error(makeNotSavedMessage(file));
         written.push_back(file);
     }
-    if (project.social && !project.social->isEmpty()) {
-        const std::filesystem::path file = folder / (base + " caption.txt");
-        writeOrThrow(file, project.social->makeText() + "\n");
-        written.push_back(file);
+    if (const std::optional<PostTextResult> post = writePostTextFile(project, folder, base)) {
+        if (!post->saved) throw std::runtime_error(makeNotSavedMessage(post->file));
+        written.push_back(post->file);
     }
     return written;
 }

@@ -1,9 +1,10 @@
-// Moving a page's ruler guides; adding, removing and clearing them are changes of the page
-// made inside the canvas's own edits.
+// Moving a page's ruler guides (a member of the editor), and adding and deleting them (the
+// guides family, ProjectEditorGuides.h).
 
 #include <cmath>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorGuides.h"
 
 namespace pelmora {
 
@@ -26,6 +27,18 @@ void ProjectEditor::moveGuide(const Uuid& guideID, double position, bool live) {
     } else {
         editProject("Move guide", body);
     }
+}
+
+}  // namespace pelmora
+
+namespace pelmora {
+
+void addPageGuide(ProjectEditor& editor, PageGuide::Axis axis, double position) {
+    editor.editCurrentDesign("New guide", [&](Design& page) { page.addGuide(axis, position); });
+}
+
+void deletePageGuide(ProjectEditor& editor, const Uuid& guideID) {
+    editor.editCurrentDesign("Delete guide", [&](Design& page) { page.removeGuide(guideID); });
 }
 
 }  // namespace pelmora

@@ -20,7 +20,7 @@ constexpr double kLongestMergedSide = 4096;
 constexpr double kLargestMergeScale = 4;
 constexpr double kLargestRenderSide = 20000;
 
-std::optional<Rect> unite(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+std::optional<Rect> uniteMergedFrames(const std::optional<Rect>& a, const std::optional<Rect>& b) {
     if (!a) return b;
     if (!b) return a;
     const double x0 = std::min(a->minX(), b->minX()), y0 = std::min(a->minY(), b->minY());
@@ -42,7 +42,8 @@ std::optional<Rect> boundsOf(const Layer& layer, const Design& page,
     if (!seen.insert(layer.id).second) return std::nullopt;
     std::optional<Rect> united;
     for (const Layer& member : page.findChildLayers(layer.id))
-        if (member.isVisible) united = unite(united, boundsOf(member, page, cover, seen));
+        if (member.isVisible)
+            united = uniteMergedFrames(united, boundsOf(member, page, cover, seen));
     if (!united) return std::nullopt;
     return outset(*united, measurePadding(layer.effects));
 }
@@ -134,7 +135,7 @@ void ProjectEditor::mergeLayers(const std::set<Uuid>& ids, const std::string& na
         if (!std::all_of(ancestors.begin(), ancestors.end(),
                          [](const Layer& a) { return a.isVisible; }))
             continue;
-        united = unite(united, layerBounds(root, page));
+        united = uniteMergedFrames(united, layerBounds(root, page));
     }
     if (!united) return finish();
     const double x0 = std::floor(std::max(united->minX(), 0.0));

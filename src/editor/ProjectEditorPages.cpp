@@ -19,7 +19,7 @@ std::shared_ptr<const ProjectEditor::PageRenderer>& installedRenderer() {
     return renderer;
 }
 
-bool showsPage(const Layer& layer, const Uuid& pageID) {
+bool pageShowsPage(const Layer& layer, const Uuid& pageID) {
     const Uuid* shown = layer.content.get<LayerContent::DesignRef>();
     return shown && *shown == pageID;
 }
@@ -84,7 +84,7 @@ void ProjectEditor::duplicatePage(const Uuid& pageID) {
 bool ProjectEditor::isPageUsedInVideo(const Uuid& pageID) const {
     for (const Track& track : project_.timeline.tracks)
         for (const Clip& clip : track.clips)
-            if (showsPage(clip.layer, pageID)) return true;
+            if (pageShowsPage(clip.layer, pageID)) return true;
     return false;
 }
 
@@ -93,7 +93,7 @@ bool ProjectEditor::isPageShownOnPage(const Uuid& pageID) const {
         // A page showing itself goes with it.
         if (page.id == pageID) continue;
         for (const Layer& layer : page.layers)
-            if (showsPage(layer, pageID)) return true;
+            if (pageShowsPage(layer, pageID)) return true;
     }
     return false;
 }

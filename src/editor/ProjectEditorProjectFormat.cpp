@@ -15,7 +15,7 @@ constexpr double timelineMargin = 60;
 constexpr double minPixelsPerSecond = 8;
 constexpr double maxPixelsPerSecond = 400;
 
-bool isUsableSide(double side) {
+bool isUsableFormatSide(double side) {
     return std::isfinite(side) && side > 0;
 }
 
@@ -39,8 +39,8 @@ struct Rescale {
     static Rescale between(const Size& from, const Size& to) {
         Rescale r;
         // A side of the old canvas without a length gives no factor to stretch by.
-        r.x = isUsableSide(from.width) ? Ratio{to.width, from.width} : Ratio{};
-        r.y = isUsableSide(from.height) ? Ratio{to.height, from.height} : Ratio{};
+        r.x = isUsableFormatSide(from.width) ? Ratio{to.width, from.width} : Ratio{};
+        r.y = isUsableFormatSide(from.height) ? Ratio{to.height, from.height} : Ratio{};
         r.uniform = r.x.value() <= r.y.value() ? r.x : r.y;
         r.canvas = to;
         return r;
@@ -89,7 +89,7 @@ struct Rescale {
 
 void ProjectEditor::resizeProject(const CanvasFormat& format) {
     // A canvas without area (or without a number for a side) would flatten every frame.
-    if (!isUsableSide(format.size.width) || !isUsableSide(format.size.height)) return;
+    if (!isUsableFormatSide(format.size.width) || !isUsableFormatSide(format.size.height)) return;
     const Size oldSize = project_.format.size;
     const Rescale rescale = Rescale::between(oldSize, format.size);
 

@@ -19,13 +19,11 @@
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path newRecordingFile() {
+std::filesystem::path newRecordingFile() {
     std::error_code error;
-    fs::path folder = fs::temp_directory_path(error);
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error) folder = "/tmp";
     return folder / ("pl-voice-" + Uuid::random().toString() + ".m4a");
 }
@@ -135,7 +133,7 @@ void VoiceRecorder::discard() {
     const std::shared_ptr<VoiceFileRecorder> recorder = std::move(recorder_);
     recorder->stop();
     std::error_code ignored;
-    fs::remove(recorder->destination(), ignored);
+    std::filesystem::remove(recorder->destination(), ignored);
     ticker_.reset();
     setIsRecording(false);
 }
@@ -145,7 +143,7 @@ void VoiceRecorder::stop(ProjectEditor& editor) {
     const std::shared_ptr<VoiceFileRecorder> recorder = std::move(recorder_);
     const double duration = recorder->currentTime();
     const bool whole = recorder->stop();
-    const fs::path file = recorder->destination();
+    const std::filesystem::path file = recorder->destination();
     setIsRecording(false);
     ticker_.reset();
     MontagePlayer& player = editor.getPlayer();
@@ -154,7 +152,7 @@ void VoiceRecorder::stop(ProjectEditor& editor) {
 
     if (duration <= kShortest) {
         std::error_code ignored;
-        fs::remove(file, ignored);
+        std::filesystem::remove(file, ignored);
         return;
     }
     if (!whole) {
@@ -173,8 +171,8 @@ void VoiceRecorder::stop(ProjectEditor& editor) {
         Qt::QueuedConnection);
 }
 
-void VoiceRecorder::addRecording(ProjectEditor& editor, const fs::path& file, double startTime,
-                                 double duration) {
+void VoiceRecorder::addRecording(ProjectEditor& editor, const std::filesystem::path& file,
+                                 double startTime, double duration) {
     const std::string name =
         "Voice-over " +
         QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat).toStdString();

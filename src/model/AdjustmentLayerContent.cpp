@@ -8,12 +8,12 @@ namespace pelmora {
 
 namespace {
 
-struct KindInfo {
+struct AdjustmentKindInfo {
     std::string_view title;
     std::string_view symbol;
 };
 
-constexpr std::array<KindInfo, 16> kindInfo{{
+constexpr std::array<AdjustmentKindInfo, 16> kindInfo{{
     {"Brightness/Contrast", "sun.max"},
     {"Levels", "chart.bar"},
     {"Curves", "point.topleft.down.to.point.bottomright.curvepath"},
@@ -33,7 +33,7 @@ constexpr std::array<KindInfo, 16> kindInfo{{
 }};
 static_assert(kindInfo.size() == EnumNames<AdjustmentKind>::values.size());
 
-const KindInfo& infoFor(AdjustmentKind kind) {
+const AdjustmentKindInfo& infoFor(AdjustmentKind kind) {
     auto i = static_cast<std::size_t>(kind);
     return kindInfo[i < kindInfo.size() ? i : 0];
 }

@@ -5,7 +5,7 @@
 namespace pelmora {
 
 namespace {
-constexpr std::array<std::string_view, 20> titles{
+constexpr std::array<std::string_view, 20> blendModeTitles{
     "Normal",     "Darken",      "Multiply",           "Color burn", "Linear burn", "Lighten",
     "Screen",     "Color dodge", "Linear dodge (Add)", "Overlay",    "Soft light",  "Hard light",
     "Difference", "Exclusion",   "Subtract",           "Divide",     "Hue",         "Saturation",
@@ -33,7 +33,7 @@ constexpr std::array<std::string_view, 20> filters{"",
 }  // namespace
 
 std::string_view getTitle(BlendMode mode) {
-    return titles[static_cast<std::size_t>(mode)];
+    return blendModeTitles[static_cast<std::size_t>(mode)];
 }
 
 std::optional<std::string_view> getCIFilterName(BlendMode mode) {

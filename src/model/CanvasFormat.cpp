@@ -12,7 +12,7 @@ namespace pelmora {
 
 namespace {
 
-const std::array<CanvasFormat, 10>& presetTable() {
+const std::array<CanvasFormat, 10>& canvasPresetTable() {
     static const std::array<CanvasFormat, 10> table{{
         {"tiktok", "TikTok video", {1080, 1920}, "iphone", true},
         {"youtube", "YouTube video", {1920, 1080}, "play.rectangle", true},
@@ -84,7 +84,7 @@ CanvasFormat CanvasFormat::makeForVideo(double width, double height) {
 }
 
 std::span<const CanvasFormat> CanvasFormat::presets() {
-    return presetTable();
+    return canvasPresetTable();
 }
 
 PELMORA_DEFINE_RECORD(CanvasFormat, id, name, size, symbol, prefersVideo)

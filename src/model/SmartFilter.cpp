@@ -71,35 +71,35 @@ const std::array<KindInfo, 18> catalogue{{
     {"Color Halftone", {"Dot size", 2, 40}, 8, none, 0, true, 45, false},
 }};
 
-const KindInfo& info(SmartFilterKind kind) {
+const KindInfo& filterKindInfo(SmartFilterKind kind) {
     return catalogue.at(static_cast<std::size_t>(kind));
 }
 
 }  // namespace
 
 std::string_view getDisplayName(SmartFilterKind kind) {
-    return info(kind).displayName;
+    return filterKindInfo(kind).displayName;
 }
 SmartFilterControl getAmountControl(SmartFilterKind kind) {
-    return info(kind).amount;
+    return filterKindInfo(kind).amount;
 }
 std::optional<SmartFilterControl> getRadiusControl(SmartFilterKind kind) {
-    return info(kind).radius;
+    return filterKindInfo(kind).radius;
 }
 bool getUsesAngle(SmartFilterKind kind) {
-    return info(kind).usesAngle;
+    return filterKindInfo(kind).usesAngle;
 }
 bool getUsesCenter(SmartFilterKind kind) {
-    return info(kind).usesCenter;
+    return filterKindInfo(kind).usesCenter;
 }
 double getDefaultAmount(SmartFilterKind kind) {
-    return info(kind).defaultAmount;
+    return filterKindInfo(kind).defaultAmount;
 }
 double getDefaultRadius(SmartFilterKind kind) {
-    return info(kind).defaultRadius;
+    return filterKindInfo(kind).defaultRadius;
 }
 double getDefaultAngle(SmartFilterKind kind) {
-    return info(kind).defaultAngle;
+    return filterKindInfo(kind).defaultAngle;
 }
 
 SmartFilter SmartFilter::make(SmartFilterKind kind) {

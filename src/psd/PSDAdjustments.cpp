@@ -9,13 +9,6 @@
 
 namespace pelmora::PSDAdjustments {
 
-using PSDReader::Cursor;
-using PSDReader::int16At;
-using PSDReader::uint16At;
-using PSDWriter::append;
-using PSDWriter::int16Field;
-using PSDWriter::int32Field;
-
 namespace {
 
 using Content = AdjustmentLayerContent;
@@ -85,7 +78,7 @@ std::optional<RGBA> makeColor(std::string_view classID,
     return object.decodeColor();
 }
 
-std::optional<RGBA> readColorRecord(Cursor& cursor) {
+std::optional<RGBA> readColorRecord(PSDReader::Cursor& cursor) {
     const std::uint16_t space = cursor.readUInt16();
     std::array<std::uint16_t, 4> c{};
     for (std::uint16_t& component : c) component = cursor.readUInt16();
@@ -116,11 +109,11 @@ std::optional<Content> decodeLevels(PSDByteView b) {
     if (b.size() < 12) return std::nullopt;
     Content content = Content::makeDefault(AdjustmentKind::levels);
     Levels& levels = content.adjustments.levels;
-    levels.inBlack = uint16At(b, 2) / 255.0;
-    levels.inWhite = uint16At(b, 4) / 255.0;
-    levels.outBlack = uint16At(b, 6) / 255.0;
-    levels.outWhite = uint16At(b, 8) / 255.0;
-    levels.gamma = uint16At(b, 10) / 100.0;
+    levels.inBlack = PSDReader::uint16At(b, 2) / 255.0;
+    levels.inWhite = PSDReader::uint16At(b, 4) / 255.0;
+    levels.outBlack = PSDReader::uint16At(b, 6) / 255.0;
+    levels.outWhite = PSDReader::uint16At(b, 8) / 255.0;
+    levels.gamma = PSDReader::uint16At(b, 10) / 100.0;
     return content;
 }
 
@@ -128,7 +121,7 @@ std::optional<Content> decodeCurves(PSDByteView b) {
     const std::int64_t start = !b.empty() && b[0] == 0 ? 1 : 0;
     const auto size = static_cast<std::int64_t>(b.size());
     if (size < start + 6) return std::nullopt;
-    const std::uint16_t version = uint16At(b, start);
+    const std::uint16_t version = PSDReader::uint16At(b, start);
     if (version != 1 && version != 4) return std::nullopt;
     const std::uint32_t mask = PSDReader::uint32At(b, start + 2);
 
@@ -138,11 +131,12 @@ std::optional<Content> decodeCurves(PSDByteView b) {
     for (int bit = 0; bit < 32; ++bit) {
         if (!(mask & (1u << bit))) continue;
         if (size - at < 2) break;
-        const int count = uint16At(b, at);
+        const int count = PSDReader::uint16At(b, at);
         at += 2;
         std::vector<Point> points;
         for (int i = 0; i < count && size - at >= 4; ++i, at += 4) {
-            points.push_back({uint16At(b, at + 2) / 255.0, uint16At(b, at) / 255.0});
+            points.push_back(
+                {PSDReader::uint16At(b, at + 2) / 255.0, PSDReader::uint16At(b, at) / 255.0});
         }
         if (points.size() < 2 || bit > 3) continue;
         std::stable_sort(points.begin(), points.end(),
@@ -158,13 +152,13 @@ std::optional<Content> decodeHueSaturation(PSDByteView b) {
     Content content = Content::makeDefault(AdjustmentKind::hueSaturation);
     if (b[2] != 0) {
         content.colorize = true;
-        content.colorizeHue = int16At(b, 4) % 360;
-        content.colorizeSaturation = int16At(b, 6) / 100.0;
-        content.lightness = int16At(b, 8) / 100.0;
+        content.colorizeHue = PSDReader::int16At(b, 4) % 360;
+        content.colorizeSaturation = PSDReader::int16At(b, 6) / 100.0;
+        content.lightness = PSDReader::int16At(b, 8) / 100.0;
     } else {
-        content.adjustments.hue = int16At(b, 10);
-        content.adjustments.saturation = int16At(b, 12) / 100.0;
-        content.lightness = int16At(b, 14) / 100.0;
+        content.adjustments.hue = PSDReader::int16At(b, 10);
+        content.adjustments.saturation = PSDReader::int16At(b, 12) / 100.0;
+        content.lightness = PSDReader::int16At(b, 14) / 100.0;
     }
     return content;
 }
@@ -199,8 +193,8 @@ std::optional<Content> decodeBrightnessContrast(PSDByteView b) {
 std::optional<Content> decodeLegacyBrightness(PSDByteView b) {
     if (b.size() < 4) return std::nullopt;
     Content content = Content::makeDefault(AdjustmentKind::brightnessContrast);
-    content.adjustments.brightness = int16At(b, 0) / 150.0;
-    content.adjustments.contrast = int16At(b, 2) / 100.0;
+    content.adjustments.brightness = PSDReader::int16At(b, 0) / 150.0;
+    content.adjustments.contrast = PSDReader::int16At(b, 2) / 100.0;
     return content;
 }
 
@@ -217,7 +211,7 @@ std::optional<Content> decodeChannelMixer(PSDByteView b) {
     if (b.size() < 34) return std::nullopt;
     Content content = Content::makeDefault(AdjustmentKind::channelMixer);
     ChannelMixer& mixer = content.channelMixer;
-    mixer.monochrome = uint16At(b, 2) != 0;
+    mixer.monochrome = PSDReader::uint16At(b, 2) != 0;
     mixer.red = PSDReader::mixerRow(mixer.monochrome && b.size() > 43 ? 3 : 0, b);
     mixer.green = PSDReader::mixerRow(1, b);
     mixer.blue = PSDReader::mixerRow(2, b);
@@ -229,8 +223,9 @@ std::optional<Content> decodeSelectiveColor(PSDByteView b) {
     Content content = Content::makeDefault(AdjustmentKind::selectiveColor);
     for (int k = 1; k <= 9; ++k) {
         const std::int64_t at = 4 + 8 * k;
-        const std::array<double, 4> shift{int16At(b, at) / 100.0, int16At(b, at + 2) / 100.0,
-                                          int16At(b, at + 4) / 100.0, int16At(b, at + 6) / 100.0};
+        const std::array<double, 4> shift{
+            PSDReader::int16At(b, at) / 100.0, PSDReader::int16At(b, at + 2) / 100.0,
+            PSDReader::int16At(b, at + 4) / 100.0, PSDReader::int16At(b, at + 6) / 100.0};
         if (shift == std::array<double, 4>{0, 0, 0, 0}) continue;
         content.selectiveColor.shifts[static_cast<SelectiveColorFamily>(k - 1)] = shift;
     }
@@ -264,12 +259,12 @@ std::optional<Content> decodeBinary(const PSDBlocks& blocks) {
     }
     if (const PSDBytes* b = find(blocks, "post"); b && b->size() >= 2) {
         Content content = Content::makeDefault(AdjustmentKind::posterize);
-        content.posterizeLevels = uint16At(*b, 0);
+        content.posterizeLevels = PSDReader::uint16At(*b, 0);
         return content;
     }
     if (const PSDBytes* b = find(blocks, "thrs"); b && b->size() >= 2) {
         Content content = Content::makeDefault(AdjustmentKind::threshold);
-        content.threshold = uint16At(*b, 0) / 255.0;
+        content.threshold = PSDReader::uint16At(*b, 0) / 255.0;
         return content;
     }
     if (find(blocks, "nvrt")) return Content::makeDefault(AdjustmentKind::invert);
@@ -304,7 +299,7 @@ static std::optional<Content> readBlackWhite(PSDByteView b) {
 }
 
 static std::optional<Content> readPhotoFilter(PSDByteView b) {
-    Cursor cursor(b);
+    PSDReader::Cursor cursor(b);
     const std::uint16_t version = cursor.readUInt16();
     std::optional<RGBA> color;
     if (version == 2) {
@@ -332,7 +327,7 @@ static std::optional<Content> readPhotoFilter(PSDByteView b) {
 }
 
 static std::optional<Content> readGradientMap(PSDByteView b) {
-    Cursor cursor(b);
+    PSDReader::Cursor cursor(b);
     const std::uint16_t version = cursor.readUInt16();
     if (version != 1 && version != 3) return std::nullopt;
     const bool reverse = cursor.readUInt8() != 0;
@@ -443,7 +438,7 @@ namespace {
 
 PSDBytes versionedDescriptor(const PSDObject& object) {
     PSDBytes out;
-    append(out, int32Field(16));
+    PSDWriter::append(out, PSDWriter::int32Field(16));
     object.encodeBodyInto(out);
     return out;
 }
@@ -488,13 +483,14 @@ PSDBytes encodeBlackWhite(const BlackWhite& blackWhite) {
 PSDBytes encodePhotoFilter(const PhotoFilter& photoFilter) {
     const RGBA color = clampColor(photoFilter.color);
     PSDBytes out;
-    append(out, int16Field(2));
-    append(out, int16Field(0));
-    append(out, int16Field(component16(color.r)));
-    append(out, int16Field(component16(color.g)));
-    append(out, int16Field(component16(color.b)));
-    append(out, int16Field(0));
-    append(out, int32Field(clampRounded(photoFilter.density * 100, 0, 100, 25)));
+    PSDWriter::append(out, PSDWriter::int16Field(2));
+    PSDWriter::append(out, PSDWriter::int16Field(0));
+    PSDWriter::append(out, PSDWriter::int16Field(component16(color.r)));
+    PSDWriter::append(out, PSDWriter::int16Field(component16(color.g)));
+    PSDWriter::append(out, PSDWriter::int16Field(component16(color.b)));
+    PSDWriter::append(out, PSDWriter::int16Field(0));
+    PSDWriter::append(out,
+                      PSDWriter::int32Field(clampRounded(photoFilter.density * 100, 0, 100, 25)));
     out.push_back(photoFilter.preserveLuminosity ? 1 : 0);
     return out;
 }
@@ -515,37 +511,39 @@ PSDBytes encodeGradientMap(const std::vector<GradientStop>& input) {
     if (stops.size() > 1000) stops.resize(1000);
 
     PSDBytes out;
-    append(out, int16Field(1));
+    PSDWriter::append(out, PSDWriter::int16Field(1));
     out.push_back(0);  // reverse
     out.push_back(0);  // dither
     PSDDescriptor::appendUnicodeString(out, "Custom");
-    append(out, int16Field(static_cast<std::int64_t>(stops.size())));
+    PSDWriter::append(out, PSDWriter::int16Field(static_cast<std::int64_t>(stops.size())));
     for (const GradientStop& stop : stops) {
         const RGBA color = clampColor(stop.color);
-        append(out, int32Field(clampRounded(stop.location * 4096, 0, 4096, 0)));
-        append(out, int32Field(50));
-        append(out, int16Field(0));
-        append(out, int16Field(component16(color.r)));
-        append(out, int16Field(component16(color.g)));
-        append(out, int16Field(component16(color.b)));
-        append(out, int16Field(0));
-        append(out, int16Field(0));
+        PSDWriter::append(out,
+                          PSDWriter::int32Field(clampRounded(stop.location * 4096, 0, 4096, 0)));
+        PSDWriter::append(out, PSDWriter::int32Field(50));
+        PSDWriter::append(out, PSDWriter::int16Field(0));
+        PSDWriter::append(out, PSDWriter::int16Field(component16(color.r)));
+        PSDWriter::append(out, PSDWriter::int16Field(component16(color.g)));
+        PSDWriter::append(out, PSDWriter::int16Field(component16(color.b)));
+        PSDWriter::append(out, PSDWriter::int16Field(0));
+        PSDWriter::append(out, PSDWriter::int16Field(0));
     }
-    append(out, int16Field(static_cast<std::int64_t>(stops.size())));
+    PSDWriter::append(out, PSDWriter::int16Field(static_cast<std::int64_t>(stops.size())));
     for (const GradientStop& stop : stops) {
-        append(out, int32Field(clampRounded(stop.location * 4096, 0, 4096, 0)));
-        append(out, int32Field(50));
-        append(out, int16Field(255));
+        PSDWriter::append(out,
+                          PSDWriter::int32Field(clampRounded(stop.location * 4096, 0, 4096, 0)));
+        PSDWriter::append(out, PSDWriter::int32Field(50));
+        PSDWriter::append(out, PSDWriter::int16Field(255));
     }
-    for (const int v : {2, 4096, 32, 0}) append(out, int16Field(v));
-    append(out, int32Field(0));  // random seed
-    append(out, int16Field(0));  // showing transparency
-    append(out, int16Field(1));  // using vector colour
-    append(out, int32Field(2048));
-    append(out, int16Field(3));
-    for (int i = 0; i < 4; ++i) append(out, int16Field(0));
-    for (int i = 0; i < 4; ++i) append(out, int16Field(32768));
-    append(out, int16Field(0));
+    for (const int v : {2, 4096, 32, 0}) PSDWriter::append(out, PSDWriter::int16Field(v));
+    PSDWriter::append(out, PSDWriter::int32Field(0));  // random seed
+    PSDWriter::append(out, PSDWriter::int16Field(0));  // showing transparency
+    PSDWriter::append(out, PSDWriter::int16Field(1));  // using vector colour
+    PSDWriter::append(out, PSDWriter::int32Field(2048));
+    PSDWriter::append(out, PSDWriter::int16Field(3));
+    for (int i = 0; i < 4; ++i) PSDWriter::append(out, PSDWriter::int16Field(0));
+    for (int i = 0; i < 4; ++i) PSDWriter::append(out, PSDWriter::int16Field(32768));
+    PSDWriter::append(out, PSDWriter::int16Field(0));
     while (out.size() % 4 != 0) out.push_back(0);
     return out;
 }

@@ -11,7 +11,7 @@ namespace {
 
 std::atomic<std::size_t> builds{0};
 
-double clamp01(double v) {
+double cubeClamp01(double v) {
     return v > 0 ? (v < 1 ? v : 1) : 0;  // NaN reads as 0
 }
 
@@ -39,9 +39,9 @@ ColorCubeData makeColorCube(const CubeColorFunction& function) {
         for (int g = 0; g < n; ++g) {
             for (int r = 0; r < n; ++r, out += 4) {
                 const RGB c = function({r / 32.0, g / 32.0, b / 32.0});
-                out[0] = float(clamp01(c.r));
-                out[1] = float(clamp01(c.g));
-                out[2] = float(clamp01(c.b));
+                out[0] = float(cubeClamp01(c.r));
+                out[1] = float(cubeClamp01(c.g));
+                out[2] = float(cubeClamp01(c.b));
                 out[3] = 1;
             }
         }
@@ -135,7 +135,7 @@ RGB hslToRGB(double h, double s, double l) {
 }
 
 double smoothstep(double a, double b, double x) {
-    const double u = clamp01((x - a) / (b - a));
+    const double u = cubeClamp01((x - a) / (b - a));
     return u * u * (3 - 2 * u);
 }
 
@@ -159,7 +159,7 @@ RGB colorAt(const ColorGrading& grading, const RGB& rgb) {
             out[i] += 0.25 * wheel->luminance * w + (k[i] - 0.5) * wheel->saturation * w * 0.6;
         }
     }
-    return {clamp01(out[0]), clamp01(out[1]), clamp01(out[2])};
+    return {cubeClamp01(out[0]), cubeClamp01(out[1]), cubeClamp01(out[2])};
 }
 
 RGB colorAt(const ColorMixer& mixer, const RGB& rgb) {
@@ -187,8 +187,8 @@ RGB colorAt(const ColorMixer& mixer, const RGB& rgb) {
     }
     double h2 = std::fmod(H + 30 * shift[0], 360.0);
     if (h2 < 0) h2 += 360;
-    const double s2 = clamp01(hsl.s * (1 + shift[1]));
-    const double l2 = clamp01(hsl.l + 0.3 * shift[2] * s2);
+    const double s2 = cubeClamp01(hsl.s * (1 + shift[1]));
+    const double l2 = cubeClamp01(hsl.l + 0.3 * shift[2] * s2);
     double hue = h2 / 360;
     hue -= std::floor(hue);
     return hslToRGB(hue, s2, l2);

@@ -16,7 +16,7 @@ Color4 toColor(const RGBA& c) {
     return {float(c.r), float(c.g), float(c.b), float(c.a)};
 }
 
-std::uint8_t toByte(double v) {
+std::uint8_t fillToByte(double v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
 }
 
@@ -88,10 +88,10 @@ QImage drawGradientBitmap(const Fill& fill, int width, int height) {
                                     : radialGradientPosition(w, h, x, y);
             const Color4 c = gradient->colorAt(t);
             const double a = std::clamp(double(c.a), 0.0, 1.0);
-            out[0] = toByte(c.r * a);
-            out[1] = toByte(c.g * a);
-            out[2] = toByte(c.b * a);
-            out[3] = toByte(a);
+            out[0] = fillToByte(c.r * a);
+            out[1] = fillToByte(c.g * a);
+            out[2] = fillToByte(c.b * a);
+            out[3] = fillToByte(a);
         }
     }
     return bitmap;

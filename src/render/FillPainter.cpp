@@ -10,7 +10,7 @@
 namespace pelmora {
 namespace {
 
-constexpr int kLargestSide = 15999;
+constexpr int kLargestFillSide = 15999;
 
 float unit(double v) {
     return std::isnan(v) ? 0.0f : float(std::clamp(v, 0.0, 1.0));
@@ -139,7 +139,7 @@ std::optional<QImage> makeBlankBitmap(int width, int height) {
 std::optional<int> bitmapSide(double pixelSize) {
     if (!std::isfinite(pixelSize)) return std::nullopt;
     const double side = std::ceil(pixelSize);
-    if (side < 1 || side > kLargestSide) return std::nullopt;
+    if (side < 1 || side > kLargestFillSide) return std::nullopt;
     return int(side);
 }
 

@@ -7,7 +7,7 @@ namespace pelmora {
 namespace {
 
 // Clamped to 0...1, with anything that is not a number as 0.
-float unit(double v) {
+float unitFloat(double v) {
     return v > 0 ? float(std::min(v, 1.0)) : 0.0f;
 }
 
@@ -20,7 +20,7 @@ Image mixImages(const Image& a, const Image& b, double amount) {
 
 Image multiplyAlpha(const Image& image, double factor) {
     ColorMatrix matrix;
-    matrix.a = {0, 0, 0, unit(factor)};
+    matrix.a = {0, 0, 0, unitFloat(factor)};
     return image.colorMatrix(matrix);
 }
 

@@ -72,7 +72,7 @@ RGBA scaled(const RGBA& c, double f) {
     return {std::min(c.r * f, 1.0), std::min(c.g * f, 1.0), std::min(c.b * f, 1.0), c.a};
 }
 
-QColor toQColor(const RGBA& c, double alpha) {
+QColor particleColour(const RGBA& c, double alpha) {
     auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
     return QColor::fromRgbF(float(unit(c.r)), float(unit(c.g)), float(unit(c.b)),
                             float(unit(alpha)));
@@ -299,7 +299,7 @@ void drawShapes(Filler& filler, ShapeKind kind, const std::vector<Particles::Par
                 const double h = p.size * 0.6;
                 shape.assign({QPointF(-w / 2, -h / 2), QPointF(w / 2, -h / 2),
                               QPointF(w / 2, h / 2), QPointF(-w / 2, h / 2)});
-                filler.fill(shape, local, toQColor(colour, p.flutter < 0 ? 0.75 : colour.a),
+                filler.fill(shape, local, particleColour(colour, p.flutter < 0 ? 0.75 : colour.a),
                             opacity);
                 break;
             }
@@ -311,7 +311,7 @@ void drawShapes(Filler& filler, ShapeKind kind, const std::vector<Particles::Par
                     const double d = p.size * 0.5 * (0.65 + 0.35 * hashToUnit(p.seed, 400 + j));
                     shape.emplace_back(d * std::cos(a), d * std::sin(a));
                 }
-                filler.fill(shape, local, toQColor(colour, colour.a), opacity);
+                filler.fill(shape, local, particleColour(colour, colour.a), opacity);
                 filler.strokeClosed(shape, local, std::max(p.size * 0.06, 1.0),
                                     QColor::fromRgbF(0, 0, 0, 0.35f), opacity);
                 break;
@@ -320,16 +320,16 @@ void drawShapes(Filler& filler, ShapeKind kind, const std::vector<Particles::Par
                 const QPointF tail(p.center.x - streak * p.velocity.x,
                                    p.center.y - streak * p.velocity.y);
                 ParticleFiller::capsule(shape, tail, centre, p.size);
-                filler.fill(shape, QTransform(), toQColor(colour, colour.a), opacity);
+                filler.fill(shape, QTransform(), particleColour(colour, colour.a), opacity);
                 ParticleFiller::capsule(shape, tail, centre, p.size * 0.45);
                 filler.fill(shape, QTransform(), QColor::fromRgbF(1, 1, 1, 0.9f), opacity);
                 break;
             }
             case ShapeKind::embers: {
                 ParticleFiller::ellipse(shape, centre, p.size * 1.8);
-                filler.fill(shape, QTransform(), toQColor(colour, 0.35), opacity);
+                filler.fill(shape, QTransform(), particleColour(colour, 0.35), opacity);
                 ParticleFiller::ellipse(shape, centre, p.size / 2);
-                filler.fill(shape, QTransform(), toQColor(colour, colour.a), opacity);
+                filler.fill(shape, QTransform(), particleColour(colour, colour.a), opacity);
                 break;
             }
             default:

@@ -14,7 +14,7 @@ namespace {
 // 1 / 8192 of the radius, finer than 8-bit alpha can show).
 constexpr int kProfileSteps = 4096;
 
-inline std::uint8_t toByte(float v) {
+inline std::uint8_t dabToByte(float v) {
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
@@ -38,7 +38,7 @@ const std::uint8_t* dabProfile(float peak, float hard) {
     for (int k = 0; k < kProfileSteps; ++k) {
         const float t = std::sqrt((static_cast<float>(k) + 0.5f) / kProfileSteps);
         const float a = t <= hard ? peak : peak * (1.0f - t) / (1.0f - hard);
-        table.alpha[k] = toByte(a * 255.0f);
+        table.alpha[k] = dabToByte(a * 255.0f);
     }
     table.alpha[kProfileSteps] = 0;
     table.peak = peak;

@@ -53,9 +53,9 @@ struct ShardPlanes {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kShatterPi = std::numbers::pi;
 // Patterns wider or taller than this are never built: no bitmap is allocated for them.
-constexpr double kLargestSide = 19999;
+constexpr double kLargestShatterSide = 19999;
 // A miss that finds more than this many patterns empties the cache.
 constexpr std::size_t kCacheLimit = 12;
 
@@ -69,8 +69,8 @@ bool finiteRect(const ImageRect& r) {
 }
 
 bool buildable(const ImageRect& r) {
-    return finiteRect(r) && r.width > 0 && r.height > 0 && r.width <= kLargestSide &&
-           r.height <= kLargestSide;
+    return finiteRect(r) && r.width > 0 && r.height > 0 && r.width <= kLargestShatterSide &&
+           r.height <= kLargestShatterSide;
 }
 
 struct PatternCache {
@@ -574,7 +574,7 @@ Shatter::Pattern Shatter::makePattern(const ImageRect& rect) {
     pattern.impact = impact;
 
     std::array<double, 11> spoke{};
-    for (int j = 0; j < 11; ++j) spoke[j] = (h(j, 7) * 0.7 + j - 0.35) / 11 * 2 * kPi;
+    for (int j = 0; j < 11; ++j) spoke[j] = (h(j, 7) * 0.7 + j - 0.35) / 11 * 2 * kShatterPi;
     constexpr std::array<double, 6> ring = {0, 0.07, 0.17, 0.32, 0.55, 1.1};
     auto corner = [&](int j, std::int64_t na, double q, std::int64_t nr) {
         const double a = spoke[j] + (h(na, 13) - 0.5) * 0.12;
@@ -682,7 +682,7 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
 
     if (progress < 0.2) {
         const double a = progress / 0.2;
-        const double d = (1 - a) * std::sin(3 * kPi * a) * w * 0.012;
+        const double d = (1 - a) * std::sin(3 * kShatterPi * a) * w * 0.012;
         const double outer = diag * kReach.evaluate(a);
         const double inner = std::max(outer - 0.08 * diag, 0.0);
         const float flashAlpha = flash ? float((1 - a) * 0.5) : 0.f;
@@ -723,7 +723,7 @@ Image shatterWithin(const Image& image, bool flash, double progress, const Image
         const double reach = diag * (0.1 + 0.22 * r1) * (1.5 - 1.1 * std::min(dist / diag, 1.0));
         const double dx = travel * ux * reach;
         const double dy = travel * uy * reach - (0.25 + 0.45 * r2) * p * p * ht;
-        const double turn = travel * (r3 - 0.5) * 1.2 * kPi;
+        const double turn = travel * (r3 - 0.5) * 1.2 * kShatterPi;
         const double size = 1 + travel * (0.08 + 0.3 * r2);
         const Affine move =
             Affine::translation(-shard.centroid.x, -shard.centroid.y)

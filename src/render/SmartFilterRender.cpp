@@ -17,7 +17,7 @@
 namespace pelmora {
 namespace {
 
-Image orKeep(const Image& result, const Image& before) {
+Image filterOrKeep(const Image& result, const Image& before) {
     return result.isEmpty() ? before : result;
 }
 
@@ -176,10 +176,10 @@ Image applyFilters(const std::vector<SmartFilter>& filters, const Image& image, 
     Image current = image;
     for (const SmartFilter& filter : filters) {
         if (!filter.enabled) continue;
-        Image out = orKeep(apply(filter, current, scale), current).cropped(E0);
+        Image out = filterOrKeep(apply(filter, current, scale), current).cropped(E0);
         if (filter.opacity < 0.999) {
             const float t = float(std::clamp(filter.opacity, 0.0, 1.0));
-            out = orKeep(mixImages(current, out, t), current).cropped(E0);
+            out = filterOrKeep(mixImages(current, out, t), current).cropped(E0);
         }
         current = out;
     }

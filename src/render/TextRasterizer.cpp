@@ -63,7 +63,7 @@ struct Layer {
     }
 };
 
-QRectF scaled(const QRectF& r, double s) {
+QRectF scaledRect(const QRectF& r, double s) {
     return QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s);
 }
 
@@ -184,7 +184,7 @@ void drawWordBoxes(QPainter& painter, const TextFrameBox& text, double p) {
 }
 
 // The frame's glyphs (and underlines) each in its character's colour.
-void drawFrame(QPainter& painter, const TextFrameBox& text, bool underline) {
+void drawFrameGlyphs(QPainter& painter, const TextFrameBox& text, bool underline) {
     for (std::size_t i = 0; i < text.frame.lines().size(); ++i) {
         forEachColorPiece(text, i, [&](std::int64_t from, std::int64_t length, const QColor& c) {
             if (c.alpha() == 0) return;
@@ -258,19 +258,19 @@ std::optional<QImage> TextRasterizer::render(
 
         const QRectF whole(0, 0, *w / s, *h / s);
         if (!gradientFill) {
-            drawFrame(painter, text, attributed.underline);
+            drawFrameGlyphs(painter, text, attributed.underline);
         } else {
             std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
             if (!glyphs) return;
             {
                 Layer layer(std::move(*glyphs), s);
-                drawFrame(layer.painter, text, attributed.underline);
+                drawFrameGlyphs(layer.painter, text, attributed.underline);
                 layer.painter.end();
                 glyphs = std::move(layer.image);
             }
             const std::optional<QImage> mask = makeGrayMask(*glyphs);
             if (!mask) return;
-            paintFillThroughMask(*bitmap, *mask, style.fill, scaled(whole, s));
+            paintFillThroughMask(*bitmap, *mask, style.fill, scaledRect(whole, s));
         }
 
         for (const ActiveWord& word : text.words) {
@@ -288,7 +288,7 @@ std::optional<QImage> TextRasterizer::render(
             }
             const std::optional<QImage> mask = makeGrayMask(*glyphs);
             if (!mask) continue;
-            paintFillThroughMask(*bitmap, *mask, *word.fill, scaled(*rect, s));
+            paintFillThroughMask(*bitmap, *mask, *word.fill, scaledRect(*rect, s));
         }
     };
     {

@@ -9,8 +9,6 @@
 #include "platform/speech/SpeechSynthesizer.h"
 
 namespace pelmora::LocalVoices {
-namespace fs = std::filesystem;
-
 namespace {
 
 int qualityRank(const Voice& v) {
@@ -59,14 +57,14 @@ int wordsPerMinute(float rate) {
     return static_cast<int>(std::lround(wpm));
 }
 
-Box::Box(fs::path file) : file_(std::move(file)) {}
+Box::Box(std::filesystem::path file) : file_(std::move(file)) {}
 
 Box::~Box() {
     // A box dropped before its end leaves no half-written file.
     if (!done_ && writer_) {
         writer_.reset();
         std::error_code ignored;
-        fs::remove(file_, ignored);
+        std::filesystem::remove(file_, ignored);
     }
 }
 
@@ -98,12 +96,12 @@ bool Box::take(const std::int16_t* samples, std::size_t count, int sampleRate) {
         done_ = true;
         writer_.reset();
         std::error_code ignored;
-        fs::remove(file_, ignored);
+        std::filesystem::remove(file_, ignored);
         return false;
     }
 }
 
-std::optional<fs::path> Box::finish() {
+std::optional<std::filesystem::path> Box::finish() {
     if (failure_) std::rethrow_exception(failure_);
     done_ = true;
     if (!writer_) return std::nullopt;
@@ -113,18 +111,20 @@ std::optional<fs::path> Box::finish() {
     } catch (...) {
         writer_.reset();
         std::error_code ignored;
-        fs::remove(file_, ignored);
+        std::filesystem::remove(file_, ignored);
         throw;
     }
     std::error_code error;
-    if (!fs::exists(file_, error)) return std::nullopt;
+    if (!std::filesystem::exists(file_, error)) return std::nullopt;
     return file_;
 }
 
-std::optional<fs::path> synthesize(std::string_view text, std::string_view voiceID, float rate) {
+std::optional<std::filesystem::path> synthesize(std::string_view text, std::string_view voiceID,
+                                                float rate) {
     // The temporary folder as named: one that can't be written is an error, not another folder.
     const char* named = std::getenv("TMPDIR");
-    const fs::path folder = named && *named ? fs::path(named) : fs::path("/tmp");
+    const std::filesystem::path folder =
+        named && *named ? std::filesystem::path(named) : std::filesystem::path("/tmp");
     Box box(folder / ("voice-" + Uuid::random().toString() + ".caf"));
     const int sampleRate = SpeechSynthesizer::sampleRate();
     SpeechSynthesizer::speak(text, voiceID, wordsPerMinute(rate),

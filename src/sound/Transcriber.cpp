@@ -13,14 +13,12 @@ namespace pelmora {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kExtractRate = 16000;
 constexpr std::size_t kExtractChunk = 4096;
 
-fs::path temporaryAudioPath(const char* extension) {
+std::filesystem::path temporaryAudioPath(const char* extension) {
     std::error_code error;
-    fs::path folder = fs::temp_directory_path(error);
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     if (error) folder = "/tmp";
     return folder / ("pl-audio-" + Uuid::random().toString() + extension);
 }
@@ -56,8 +54,8 @@ void checkRange(const std::optional<Transcriber::Range>& range) {
     throw error;
 }
 
-void extractInto(const fs::path& media, const std::optional<Transcriber::Range>& range,
-                 const fs::path& output) {
+void extractInto(const std::filesystem::path& media, const std::optional<Transcriber::Range>& range,
+                 const std::filesystem::path& output) {
     std::unique_ptr<AudioReader> reader = AudioReader::open(media, {kExtractRate, 1, range});
     std::unique_ptr<AudioFileWriter> writer =
         AudioFileWriter::create(output, {kExtractRate, 1, AudioSampleFormat::float32});
@@ -75,7 +73,7 @@ Transcriber::Transcriber() : Transcriber(systemSpeechRecognizer()) {}
 Transcriber::Transcriber(std::shared_ptr<const SpeechRecognizer> recognizer)
     : recognizer_(std::move(recognizer)) {}
 
-std::vector<Transcriber::Word> Transcriber::transcribe(const fs::path& media,
+std::vector<Transcriber::Word> Transcriber::transcribe(const std::filesystem::path& media,
                                                        const std::optional<Range>& range,
                                                        const std::string& locale,
                                                        const Progress& progress) const {
@@ -83,7 +81,7 @@ std::vector<Transcriber::Word> Transcriber::transcribe(const fs::path& media,
         if (progress) progress(text);
     };
     report(extractingText);
-    const fs::path audio = extractAudio(media, range);
+    const std::filesystem::path audio = extractAudio(media, range);
     try {
         const std::optional<std::string> supported = recognizer_->supportedLocale(locale);
         if (!supported) throw AIError(unsupportedLanguageText);
@@ -98,7 +96,7 @@ std::vector<Transcriber::Word> Transcriber::transcribe(const fs::path& media,
     }
 }
 
-Transcriber::Analysis Transcriber::analyzeAudioFile(const fs::path& audioFile,
+Transcriber::Analysis Transcriber::analyzeAudioFile(const std::filesystem::path& audioFile,
                                                     const std::string& supportedLocale,
                                                     bool confidence) const {
     SpeechAnalysisOptions options;
@@ -141,9 +139,10 @@ Transcriber::Analysis Transcriber::buildWords(const std::vector<SpeechRun>& runs
     return analysis;
 }
 
-fs::path Transcriber::extractAudio(const fs::path& media, const std::optional<Range>& range) {
+std::filesystem::path Transcriber::extractAudio(const std::filesystem::path& media,
+                                                const std::optional<Range>& range) {
     checkRange(range);
-    const fs::path output = temporaryAudioPath(".caf");
+    const std::filesystem::path output = temporaryAudioPath(".caf");
     try {
         extractInto(media, range, output);
     } catch (const MediaError& error) {
@@ -156,9 +155,10 @@ fs::path Transcriber::extractAudio(const fs::path& media, const std::optional<Ra
     return output;
 }
 
-fs::path Transcriber::exportAudio(const fs::path& media, const std::optional<Range>& range) {
+std::filesystem::path Transcriber::exportAudio(const std::filesystem::path& media,
+                                               const std::optional<Range>& range) {
     checkRange(range);
-    const fs::path output = temporaryAudioPath(".m4a");
+    const std::filesystem::path output = temporaryAudioPath(".m4a");
     try {
         exportAudioToM4A(media, range, output);
     } catch (const MediaError& error) {
@@ -171,23 +171,23 @@ fs::path Transcriber::exportAudio(const fs::path& media, const std::optional<Ran
     return output;
 }
 
-double Transcriber::loadDuration(const fs::path& media) {
+double Transcriber::loadDuration(const std::filesystem::path& media) {
     const std::optional<MediaProbe> probe = probeMediaFile(media);
     if (!probe || !probe->duration) return 0;
     const double seconds = *probe->duration;
     return std::isfinite(seconds) && seconds >= 0 ? seconds : 0;
 }
 
-void Transcriber::removeFile(const fs::path& file) {
+void Transcriber::removeFile(const std::filesystem::path& file) {
     std::error_code ignored;
-    fs::remove(file, ignored);
+    std::filesystem::remove(file, ignored);
 }
 
-std::unique_ptr<AudioReader> Transcriber::openAudioFile(const fs::path& file) {
+std::unique_ptr<AudioReader> Transcriber::openAudioFile(const std::filesystem::path& file) {
     return openAudioFileForReading(file);
 }
 
-std::unique_ptr<AudioFileWriter> Transcriber::createAudioFile(const fs::path& file,
+std::unique_ptr<AudioFileWriter> Transcriber::createAudioFile(const std::filesystem::path& file,
                                                               const AudioFileSettings& settings) {
     return AudioFileWriter::create(file, settings);
 }

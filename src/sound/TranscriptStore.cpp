@@ -12,8 +12,6 @@
 
 namespace pelmora {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // A range this close to the ends of the asset covers all of it.
@@ -38,10 +36,10 @@ TranscriptStore& TranscriptStore::shared() {
     return *instance;
 }
 
-TranscriptStore::TranscriptStore(Transcriber transcriber, fs::path folder)
+TranscriptStore::TranscriptStore(Transcriber transcriber, std::filesystem::path folder)
     : transcriber_(std::move(transcriber)), folder_(std::move(folder)) {}
 
-fs::path TranscriptStore::cacheFolder() {
+std::filesystem::path TranscriptStore::cacheFolder() {
     return fixedDataFolder() / "Cache" / "Transcripts";
 }
 
@@ -50,13 +48,13 @@ std::optional<std::string> TranscriptStore::makeKey(const Uuid& asset, std::stri
     return keyPrefix(asset) + std::string(locale);
 }
 
-std::optional<Transcript> TranscriptStore::readCacheFile(const fs::path& file) {
+std::optional<Transcript> TranscriptStore::readCacheFile(const std::filesystem::path& file) {
     const std::optional<std::string> bytes = readWholeFile(file);
     if (!bytes) return std::nullopt;
     return readTranscriptJson(*bytes);
 }
 
-fs::path TranscriptStore::fileOf(const std::string& key) const {
+std::filesystem::path TranscriptStore::fileOf(const std::string& key) const {
     return folder_ / (key + ".json");
 }
 
@@ -77,7 +75,7 @@ void TranscriptStore::saveLocked(const std::string& key, Transcript transcript) 
     memory_[key] = std::move(transcript);
     if (bytes.empty()) return;
     std::error_code ignored;
-    fs::create_directories(folder_, ignored);
+    std::filesystem::create_directories(folder_, ignored);
     writeFileAtomically(fileOf(key), bytes);
 }
 
@@ -112,7 +110,7 @@ std::optional<std::vector<TranscriptStore::Word>> TranscriptStore::cachedWords(
 }
 
 std::vector<TranscriptStore::Word> TranscriptStore::loadWords(const Uuid& asset,
-                                                              const fs::path& media,
+                                                              const std::filesystem::path& media,
                                                               const std::string& locale,
                                                               const Progress& progress, double from,
                                                               double to) {
@@ -127,7 +125,7 @@ std::vector<TranscriptStore::Word> TranscriptStore::loadWords(const Uuid& asset,
     return words;
 }
 
-Transcript TranscriptStore::loadTranscript(const Uuid& asset, const fs::path& media,
+Transcript TranscriptStore::loadTranscript(const Uuid& asset, const std::filesystem::path& media,
                                            const std::string& locale, const Progress& progress) {
     if (std::optional<Transcript> cached = readTranscript(asset, locale)) return std::move(*cached);
     const std::optional<std::string> key = makeKey(asset, locale);
@@ -168,7 +166,7 @@ Transcript TranscriptStore::loadTranscript(const Uuid& asset, const fs::path& me
     return result.get();
 }
 
-Transcript TranscriptStore::hear(const std::string& key, const fs::path& media,
+Transcript TranscriptStore::hear(const std::string& key, const std::filesystem::path& media,
                                  const std::string& locale, const Progress& progress) {
     // However the job ends, its key leaves `hearing` before its waiters wake, so the next call
     // after a failure starts afresh.
@@ -193,17 +191,18 @@ Transcript TranscriptStore::hear(const std::string& key, const fs::path& media,
 std::optional<Transcript> TranscriptStore::latestTranscript(const Uuid& asset) {
     const std::string prefix = keyPrefix(asset);
     std::optional<std::string> latest;
-    std::optional<fs::file_time_type> latestTime;  // none: unreadable, older than anything
+    std::optional<std::filesystem::file_time_type>
+        latestTime;  // none: unreadable, older than anything
     std::error_code error;
-    fs::directory_iterator entries(folder_, error);
+    std::filesystem::directory_iterator entries(folder_, error);
     if (error) return std::nullopt;
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        const fs::path name = entries->path().filename();
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::filesystem::path name = entries->path().filename();
         const std::string text = name.string();
         if (!text.starts_with(prefix) || name.extension() != ".json") continue;
         std::error_code timeError;
-        const fs::file_time_type time = entries->last_write_time(timeError);
-        const std::optional<fs::file_time_type> stamp =
+        const std::filesystem::file_time_type time = entries->last_write_time(timeError);
+        const std::optional<std::filesystem::file_time_type> stamp =
             timeError ? std::nullopt : std::optional(time);
         if (!latest || (stamp && (!latestTime || *stamp > *latestTime))) {
             latest = text;
@@ -223,12 +222,12 @@ void TranscriptStore::forgetAsset(const Uuid& asset) {
     std::erase_if(memory_, [&](const auto& entry) { return entry.first.starts_with(prefix); });
 
     std::error_code error;
-    fs::directory_iterator entries(folder_, error);
+    std::filesystem::directory_iterator entries(folder_, error);
     if (error) return;
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         if (!entries->path().filename().string().starts_with(prefix)) continue;
         std::error_code ignored;
-        fs::remove(entries->path(), ignored);
+        std::filesystem::remove(entries->path(), ignored);
         if (error) break;
     }
 }

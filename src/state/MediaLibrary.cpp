@@ -28,21 +28,19 @@
 namespace pelmora {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kIndexName = "library.json";
 // An index that could not be read in full is kept as "library.json.bad" (then ".bad.2", ...)
 // before the next save replaces it.
 constexpr const char* kSetAsideSuffix = ".bad";
 
-fs::path mediaFolder() {
+std::filesystem::path mediaFolder() {
     return MediaLibrary::storageRoot() / "Media";
 }
 
 // True when something (even a broken link) is at `path`.
-bool isPresent(const fs::path& path) {
+bool isPresent(const std::filesystem::path& path) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::string genericName(AssetKind kind) {
@@ -94,23 +92,24 @@ MediaLibrary::~MediaLibrary() {
     waitForPendingSaves();
 }
 
-const fs::path& MediaLibrary::storageRoot() {
+const std::filesystem::path& MediaLibrary::storageRoot() {
     return fixedDataFolder();
 }
 
 void MediaLibrary::ensureFolders() {
-    const fs::path& root = storageRoot();
-    for (const fs::path& folder : {root, root / "Media", root / "Projects", root / "Cache"}) {
+    const std::filesystem::path& root = storageRoot();
+    for (const std::filesystem::path& folder :
+         {root, root / "Media", root / "Projects", root / "Cache"}) {
         std::error_code ignored;
-        fs::create_directories(folder, ignored);
+        std::filesystem::create_directories(folder, ignored);
     }
 }
 
-std::optional<fs::path> MediaLibrary::makeAssetURL(const Asset& asset) {
+std::optional<std::filesystem::path> MediaLibrary::makeAssetURL(const Asset& asset) {
     return AssetFiles::makeAssetURL(asset);
 }
 
-fs::path MediaLibrary::makeExportFolderURL() {
+std::filesystem::path MediaLibrary::makeExportFolderURL() {
     return resolveMoviesFolder() / "Pelmora";
 }
 
@@ -168,7 +167,7 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
     std::set<Uuid> gone;
     for (const Asset& asset : *assets_) {
         if (!ids.contains(asset.id) || gone.contains(asset.id)) continue;
-        const std::optional<fs::path> url = makeAssetURL(asset);
+        const std::optional<std::filesystem::path> url = makeAssetURL(asset);
         // A record whose file name is not a plain name never touches the disk.
         const bool fileGone = !url || moveFileToTrash(*url) || !isPresent(*url);
         if (!fileGone) continue;
@@ -192,7 +191,7 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
 void MediaLibrary::load() {
     removeStaleTemporaries(storageRoot());
     removeStaleTemporaries(mediaFolder());
-    const fs::path index = storageRoot() / kIndexName;
+    const std::filesystem::path index = storageRoot() / kIndexName;
     const std::optional<std::string> text = readWholeFile(index);
     if (!text) return;
 
@@ -211,13 +210,13 @@ void MediaLibrary::load() {
                 setAside = true;
                 continue;
             }
-            const std::optional<fs::path> url = makeAssetURL(asset);
+            const std::optional<std::filesystem::path> url = makeAssetURL(asset);
             if (!url) {
                 setAside = true;
                 continue;
             }
             std::error_code error;
-            if (fs::exists(*url, error)) kept.push_back(std::move(asset));
+            if (std::filesystem::exists(*url, error)) kept.push_back(std::move(asset));
         }
     } catch (const JsonDecodeError&) {
         setAside = true;
@@ -267,10 +266,10 @@ void MediaLibrary::insertAtFront(std::vector<Asset> added) {
     writeIndex();
 }
 
-std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
+std::vector<Asset> MediaLibrary::importFiles(const std::vector<std::filesystem::path>& urls,
                                              const AssetOrigin& origin) {
     std::vector<Asset> added;
-    for (const fs::path& source : urls) {
+    for (const std::filesystem::path& source : urls) {
         const std::optional<AssetKind> fileKind = kind(source);
         if (!fileKind) continue;
         std::string extension = lowercaseExtension(source);
@@ -285,7 +284,7 @@ std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
         const Uuid id = Uuid::random();
         Asset asset = makeRecord(id, *fileKind, displayName(source.stem().string(), *fileKind),
                                  *safeExtension, origin, {});
-        const fs::path target = mediaFolder() / asset.fileName;
+        const std::filesystem::path target = mediaFolder() / asset.fileName;
         if (!copyFileAtomically(source, target)) continue;
         probe(asset, target);
         added.push_back(std::move(asset));
@@ -294,20 +293,20 @@ std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
     return added;
 }
 
-std::optional<Asset> MediaLibrary::adoptFile(const fs::path& url, AssetKind kind, std::string name,
-                                             const AssetOrigin& origin,
+std::optional<Asset> MediaLibrary::adoptFile(const std::filesystem::path& url, AssetKind kind,
+                                             std::string name, const AssetOrigin& origin,
                                              std::vector<std::string> tags) {
     std::error_code error;
-    if (!fs::is_regular_file(url, error)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(url, error)) return std::nullopt;
     const std::string extension = sanitizeExtension(lowercaseExtension(url)).value_or("bin");
     Asset asset =
         makeRecord(Uuid::random(), kind, std::move(name), extension, origin, std::move(tags));
-    const fs::path target = mediaFolder() / asset.fileName;
+    const std::filesystem::path target = mediaFolder() / asset.fileName;
 
     // A link is copied, so the library holds the file itself and not a pointer to it.
     bool moved = false;
-    if (fs::is_regular_file(fs::symlink_status(url, error))) {
-        fs::rename(url, target, error);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(url, error))) {
+        std::filesystem::rename(url, target, error);
         moved = !error;
     }
     if (!moved && !copyFileAtomically(url, target)) return std::nullopt;
@@ -324,7 +323,7 @@ std::optional<Asset> MediaLibrary::addData(std::string_view bytes, AssetKind kin
     if (!isPlainExtension(extension)) return std::nullopt;
     Asset asset = makeRecord(Uuid::random(), kind, std::move(name), std::string(extension), origin,
                              std::move(tags));
-    const fs::path target = mediaFolder() / asset.fileName;
+    const std::filesystem::path target = mediaFolder() / asset.fileName;
     if (!writeFileAtomically(target, bytes)) return std::nullopt;
 
     probe(asset, target);
@@ -332,7 +331,7 @@ std::optional<Asset> MediaLibrary::addData(std::string_view bytes, AssetKind kin
     return asset;
 }
 
-std::optional<AssetKind> MediaLibrary::kind(const fs::path& url) {
+std::optional<AssetKind> MediaLibrary::kind(const std::filesystem::path& url) {
     const std::string extension = lowercaseExtension(url);
     if (isModelExtension(extension)) return AssetKind::model;
     const std::optional<FileType> type = fileTypeForExtension(extension);
@@ -379,9 +378,9 @@ std::string MediaLibrary::displayName(std::string_view baseName, AssetKind kind)
     return base.empty() ? genericName(kind) : base;
 }
 
-void MediaLibrary::probe(Asset& asset, const fs::path& url) {
+void MediaLibrary::probe(Asset& asset, const std::filesystem::path& url) {
     std::error_code error;
-    const std::uintmax_t size = fs::file_size(url, error);
+    const std::uintmax_t size = std::filesystem::file_size(url, error);
     asset.fileSize = error ? 0 : static_cast<std::int64_t>(size);
 
     switch (asset.kind) {
@@ -421,7 +420,7 @@ void MediaLibrary::probe(Asset& asset, const fs::path& url) {
     }
 }
 
-std::optional<int> MediaLibrary::probeFrameRate(const fs::path& url) {
+std::optional<int> MediaLibrary::probeFrameRate(const std::filesystem::path& url) {
     const std::optional<MediaProbe> media = probeMediaFile(url);
     if (!media || !media->video || !media->video->nominalFrameRate) return std::nullopt;
     const double rate = *media->video->nominalFrameRate;

@@ -14,8 +14,8 @@
 namespace pelmora::CompositionBuilder {
 namespace {
 
-constexpr double kUnscaledSpeed = 0.001;
-constexpr double kShortestSource = 0.01;
+constexpr double kUnscaledSoundSpeed = 0.001;
+constexpr double kShortestSoundSource = 0.01;
 
 // The asset whose sound a clip could play: that of an audio or a video.
 std::optional<Uuid> soundAsset(const Clip& clip) {
@@ -112,7 +112,7 @@ void placeSound(BuildState& state, const Track& track) {
         const double span =
             clip.speedRamp ? u * (u > 0 ? clip.speedRamp->integrateSpeed(1) : s) : u * s;
         const double usable = std::min(span, assetDuration - t);
-        if (!(usable > kShortestSource)) continue;
+        if (!(usable > kShortestSoundSource)) continue;
         const std::optional<MediaTicks> wanted = ticksFromSeconds(timing->start);
         if (!wanted) continue;
 
@@ -151,7 +151,7 @@ void placeSound(BuildState& state, const Track& track) {
                                       soundLane.input.volume);
         } else {
             target.insertSource(*file, {*sourceStart, *sourceLength}, at);
-            if (std::abs(s - 1) > kUnscaledSpeed) target.scale({at, *sourceLength}, *played);
+            if (std::abs(s - 1) > kUnscaledSoundSpeed) target.scale({at, *sourceLength}, *played);
             placed = *played;
             const double length = usable / s;
             if (std::isfinite(length) && length > 0) {

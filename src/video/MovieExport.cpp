@@ -18,10 +18,10 @@ namespace pelmora {
 
 namespace {
 
-constexpr int kSampleRate = CompositionSoundRenderer::kSampleRate;
-constexpr std::size_t kSoundChunk = 4800;
+constexpr int kMovieSampleRate = CompositionSoundRenderer::kSampleRate;
+constexpr std::size_t kMovieSoundChunk = 4800;
 // How far the sound may run ahead of the pictures written: the muxer holds what is ahead.
-constexpr std::int64_t kSoundLead = kSampleRate;
+constexpr std::int64_t kSoundLead = kMovieSampleRate;
 
 // A queue of at most `capacity` items between two stages, in a ring that never allocates once
 // made. Stopping it wakes and fails every push and pop at once; closing it lets the consumer
@@ -91,7 +91,7 @@ private:
 
 // Sound frames that belong with the first `pictures` pictures.
 std::int64_t soundFor(std::int64_t pictures, const MovieFrames& movie) {
-    return std::min(pictures * kSampleRate / movie.frameRate, movie.samples);
+    return std::min(pictures * kMovieSampleRate / movie.frameRate, movie.samples);
 }
 
 void writeSerially(const CompositionBuilder::Output& output, MovieWriter& writer,
@@ -102,12 +102,12 @@ void writeSerially(const CompositionBuilder::Output& output, MovieWriter& writer
     CompositionFrameSource source(output.composition, output.videoComposition);
     std::optional<CompositionSoundRenderer> sound;
     if (movie.withSound) sound.emplace(output.composition, output.audioMix);
-    std::vector<float> chunk(kSoundChunk * CompositionSoundRenderer::kChannels);
+    std::vector<float> chunk(kMovieSoundChunk * CompositionSoundRenderer::kChannels);
     std::int64_t soundDone = 0;
     auto soundUntil = [&](std::int64_t end) {
         while (sound && soundDone < end) {
             const std::size_t n =
-                static_cast<std::size_t>(std::min<std::int64_t>(kSoundChunk, end - soundDone));
+                static_cast<std::size_t>(std::min<std::int64_t>(kMovieSoundChunk, end - soundDone));
             sound->render(chunk.data(), n);
             writer.writeSound(chunk.data(), n);
             soundDone += static_cast<std::int64_t>(n);
@@ -233,7 +233,7 @@ private:
     void mix() {
         try {
             CompositionSoundRenderer sound(output_.composition, output_.audioMix);
-            std::vector<float> chunk(kSoundChunk * CompositionSoundRenderer::kChannels);
+            std::vector<float> chunk(kMovieSoundChunk * CompositionSoundRenderer::kChannels);
             std::int64_t done = 0;
             while (done < movie_.samples) {
                 std::int64_t allowed = 0;
@@ -251,7 +251,7 @@ private:
                                              soundFor(picturesWritten_, movie_) + kSoundLead);
                 }
                 const std::size_t n = static_cast<std::size_t>(
-                    std::min<std::int64_t>(kSoundChunk, allowed - done));
+                    std::min<std::int64_t>(kMovieSoundChunk, allowed - done));
                 sound.render(chunk.data(), n);
                 writer_.writeSound(chunk.data(), n);
                 done += static_cast<std::int64_t>(n);

@@ -68,7 +68,7 @@ const Curve kD = Curve::bezier(0.37, 0, 0.63, 1);
 const Curve kX = Curve::bezier(0.7, 0, 0.84, 0);
 const Curve kQ = Curve::bezier(0.16, 1, 0.3, 1);
 
-Image solid(float v, const ImageRect& r) {
+Image solidFill(float v, const ImageRect& r) {
     return Image::constant({v, v, v, 1}).cropped(r);
 }
 
@@ -149,8 +149,8 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
 
     switch (kind) {
         case TransitionKind::fade:
-            if (p < 0.5) return mixImages(a, solid(0, r), kM.evaluate(2 * p));
-            return mixImages(solid(0, r), b, kM.evaluate(2 * p - 1));
+            if (p < 0.5) return mixImages(a, solidFill(0, r), kM.evaluate(2 * p));
+            return mixImages(solidFill(0, r), b, kM.evaluate(2 * p - 1));
         case TransitionKind::dissolve:
             return mixImages(a, b, kD.evaluate(p)).cropped(r);
         case TransitionKind::slideLeft:
@@ -158,13 +158,15 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
             const bool whip = kind == TransitionKind::whip;
             const Curve& curve = whip ? kWh : kWp;
             const double e = curve.evaluate(p);
-            const Image slid = moved(b, w * (1 - e), 0).over(moved(a, -w * e, 0)).over(solid(0, r));
+            const Image slid =
+                moved(b, w * (1 - e), 0).over(moved(a, -w * e, 0)).over(solidFill(0, r));
             const double v = slideVelocity(w, curve, p, duration, shutter);
             return directionalBlur(slid, whip ? 1.6 * v : v, 0, r);
         }
         case TransitionKind::slideUp: {
             const double e = kWp.evaluate(p);
-            const Image slid = moved(b, 0, -h * (1 - e)).over(moved(a, 0, h * e)).over(solid(0, r));
+            const Image slid =
+                moved(b, 0, -h * (1 - e)).over(moved(a, 0, h * e)).over(solidFill(0, r));
             return directionalBlur(slid, slideVelocity(h, kWp, p, duration, shutter), kPi / 2, r);
         }
         case TransitionKind::zoom: {
@@ -189,7 +191,8 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
             return mixImages(scaledA.cropped(r), scaledB.cropped(r), mix).cropped(r);
         }
         case TransitionKind::flash:
-            return mixImages(mixImages(a, b, kWp.evaluate(p)), solid(1, r), sinp * sinp).cropped(r);
+            return mixImages(mixImages(a, b, kWp.evaluate(p)), solidFill(1, r), sinp * sinp)
+                .cropped(r);
         case TransitionKind::blur: {
             const Image mixed = mixImages(a, b, kM.evaluate((p - 0.35) / 0.3));
             const double sigma = 28 * sinp;
@@ -203,13 +206,13 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
                 const Image a2 =
                     zoomBlurImage(scaleRotateAbout(a, 1 + 2.5 * e, 0, cx, cy), 90 * e, centre, r)
                         .cropped(r);
-                return mixImages(a2, solid(1, r), std::max(e - 0.75, 0.0) * 1.2).cropped(r);
+                return mixImages(a2, solidFill(1, r), std::max(e - 0.75, 0.0) * 1.2).cropped(r);
             }
             const double e = kQ.evaluate(2 * p - 1), k = 1 - e;
             const Image b2 =
                 zoomBlurImage(scaleRotateAbout(b, 1 + 1.5 * k, 0, cx, cy), 90 * k, centre, r)
                     .cropped(r);
-            return mixImages(b2, solid(1, r), std::max(0.25 - e, 0.0) * 1.2).cropped(r);
+            return mixImages(b2, solidFill(1, r), std::max(0.25 - e, 0.0) * 1.2).cropped(r);
         }
         case TransitionKind::spin: {
             double theta = 0, size = 1;
@@ -235,9 +238,9 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
             const double v = slideVelocity(h, kWp, p, duration, shutter);
             const Image a2 =
                 mixImages(directionalBlur(moved(a, 0, 0.3 * h * e), 0.3 * v, kPi / 2, r),
-                          solid(0, r), 0.55 * e);
+                          solidFill(0, r), 0.55 * e);
             const Image b2 = directionalBlur(moved(b, 0, -h * (1 - e)), v, kPi / 2, r);
-            return b2.over(a2).over(solid(0, r)).cropped(r);
+            return b2.over(a2).over(solidFill(0, r)).cropped(r);
         }
         case TransitionKind::glitch:
             return glitchTransition(a, b, p, r);
@@ -252,14 +255,14 @@ Image RenderPlan::transitionImage(TransitionKind kind, const Image& outgoing, co
                 Image::linearGradient({x - soft, r.maxY()}, {x + soft, r.maxY() - 0.6 * soft},
                                       {1, 1, 1, 1}, {0, 0, 0, 0})
                     .cropped(r);
-            return b.blendedWithMask(a, mask.isEmpty() ? solid(0, r) : mask).cropped(r);
+            return b.blendedWithMask(a, mask.isEmpty() ? solidFill(0, r) : mask).cropped(r);
         }
         case TransitionKind::iris: {
             const double rho = kQ.evaluate(p) * std::hypot(w, h) / 2;
             const Image mask = Image::radialGradient(centre, std::max(rho - 2, 0.0), rho + 1,
                                                      {1, 1, 1, 1}, {0, 0, 0, 0})
                                    .cropped(r);
-            return b.blendedWithMask(a, mask.isEmpty() ? solid(0, r) : mask).cropped(r);
+            return b.blendedWithMask(a, mask.isEmpty() ? solidFill(0, r) : mask).cropped(r);
         }
         case TransitionKind::lightLeak: {
             const Image base = mixImages(a, b, kD.evaluate(p)).cropped(r);

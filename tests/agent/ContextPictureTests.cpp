@@ -13,7 +13,8 @@
 namespace pelmora::testing {
 namespace {
 
-Clip colourClip(double start, double duration, Rect frame, RGBA colour, const std::string& name) {
+Clip pictureColourClip(double start, double duration, Rect frame, RGBA colour,
+                       const std::string& name) {
     Clip clip = makeContentClip(LayerContent::color(Fill::color(colour)), start, duration, name);
     clip.layer.frame = frame;
     return clip;
@@ -52,9 +53,9 @@ protected:
         project.workspace = Workspace::montage;
         const Rect whole{{0, 0}, {width, height}};
         project.timeline.tracks.mutableAt(0).clips = {
-            colourClip(0, 2, whole, {1, 0, 0, 1}, "Red"),
-            colourClip(2, 2, whole, {0, 1, 0, 1}, "Green"),
-            colourClip(4, 2, whole, {0, 0, 1, 1}, "Blue")};
+            pictureColourClip(0, 2, whole, {1, 0, 0, 1}, "Red"),
+            pictureColourClip(2, 2, whole, {0, 1, 0, 1}, "Green"),
+            pictureColourClip(4, 2, whole, {0, 0, 1, 1}, "Blue")};
         return open(project);
     }
     // A white frame of 1000 x 1000 with two grey clips above it.
@@ -62,11 +63,11 @@ protected:
         Project project = makeMontageProject(1000, 1000);
         project.workspace = Workspace::montage;
         project.timeline.tracks.mutableAt(0).clips = {
-            colourClip(0, 10, {{0, 0}, {1000, 1000}}, {1, 1, 1, 1}, "White")};
+            pictureColourClip(0, 10, {{0, 0}, {1000, 1000}}, {1, 1, 1, 1}, "White")};
         project.timeline.tracks.push_back(makeTrack(
             TrackKind::overlay,
-            {colourClip(0, 10, {{250, 250}, {500, 500}}, {0.5, 0.5, 0.5, 1}, "Grey"),
-             colourClip(0, 10, {{800, 800}, {100, 100}}, {0.5, 0.5, 0.5, 1}, "Small")}));
+            {pictureColourClip(0, 10, {{250, 250}, {500, 500}}, {0.5, 0.5, 0.5, 1}, "Grey"),
+             pictureColourClip(0, 10, {{800, 800}, {100, 100}}, {0.5, 0.5, 0.5, 1}, "Small")}));
         return open(project);
     }
     Uuid clipNamed(const std::string& name) {

@@ -20,7 +20,7 @@ using testing::MediaFixtures;
 using testing::failureText;
 using testing::startJob;
 
-std::string fileBytes(const std::filesystem::path& path) {
+std::string voiceFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -57,7 +57,7 @@ TEST_F(GenerationTest, ASystemVoiceSpeaksWithoutKeyOrAccount) {
 TEST_F(GenerationTest, ModelVoicesSendTheirRequestsAndSaveMP3) {
     useKey();
     fal.setStatusNames({"COMPLETED"});
-    fal.serve("voice.mp3", fileBytes(MediaFixtures::get("tone.mp3")), "audio/mpeg");
+    fal.serve("voice.mp3", voiceFileBytes(MediaFixtures::get("tone.mp3")), "audio/mpeg");
     fal.serve("second.mp3", "x", "audio/mpeg");
     fal.setResultJSON({{"audio", {{"url", fal.fileURL("voice.mp3")}}},
                        {"more", {{"url", fal.fileURL("second.mp3")}}}});

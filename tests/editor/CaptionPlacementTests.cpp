@@ -11,7 +11,7 @@
 namespace pelmora::testing {
 namespace {
 
-const CaptionContent& captionOf(const Clip& clip) {
+const CaptionContent& placedCaptionOf(const Clip& clip) {
     return *clip.layer.content.get<LayerContent::Caption>();
 }
 
@@ -52,7 +52,7 @@ TEST_F(CaptionPlacementTest, RecordsBecomeCaptionsOnATrackWithRoom) {
     EXPECT_NEAR(track.clips[2].duration, 0.2, 1e-12);
     EXPECT_EQ(track.clips[0].id, selected);
     // A fresh clean template on this canvas, showing whole lines.
-    const CaptionContent& first = captionOf(track.clips[0]);
+    const CaptionContent& first = placedCaptionOf(track.clips[0]);
     EXPECT_EQ(first.preset, CaptionPreset::clean);
     EXPECT_EQ(first.style, makeCaptionStyle(CaptionPreset::clean, 1080, 1920));
     EXPECT_EQ(first.wordsPerLine, 99);
@@ -71,16 +71,16 @@ TEST_F(CaptionPlacementTest, RecordsBecomeCaptionsOnATrackWithRoom) {
         1);
     std::vector<const Track*> tracks = captionTracks(editor.getProject());
     ASSERT_EQ(tracks.size(), 3u);
-    EXPECT_EQ(captionOf(tracks[1]->clips[0]).style.alignment, TextAlign::center);
-    EXPECT_EQ(captionOf(tracks[2]->clips[0]).preset, CaptionPreset::clean);
+    EXPECT_EQ(placedCaptionOf(tracks[1]->clips[0]).style.alignment, TextAlign::center);
+    EXPECT_EQ(placedCaptionOf(tracks[2]->clips[0]).preset, CaptionPreset::clean);
     // Where nothing overlaps, the first caption track takes them, sorted by start.
     placeCaptionClips(editor, {{8, 9, "late", {}}, {6, 7, "later", {}}}, CaptionPreset::slam,
                       std::nullopt, "Add", false);
     tracks = captionTracks(editor.getProject());
     EXPECT_EQ(startsOf(*tracks[0]), (std::vector<double>{0, 2, 4.0, 6, 8}));
     const Clip& slam = tracks[0]->clips[3];
-    EXPECT_EQ(captionOf(slam).wordsPerLine, 1);
-    EXPECT_EQ(captionOf(slam).showsWhole, std::nullopt);
+    EXPECT_EQ(placedCaptionOf(slam).wordsPerLine, 1);
+    EXPECT_EQ(placedCaptionOf(slam).showsWhole, std::nullopt);
     EXPECT_EQ(slam.layer.frame,
               makeCaptionFrame(CaptionPreset::slam, 1080, 1920,
                                makeCaptionStyle(CaptionPreset::slam, 1080, 1920).size));
@@ -95,7 +95,7 @@ TEST_F(CaptionPlacementTest, RecordsBecomeCaptionsOnATrackWithRoom) {
     EXPECT_EQ(tracks[0]->id, captionTracks(placed).front()->id);
     ASSERT_EQ(tracks[0]->clips.size(), 1u);
     const Clip& fresh = tracks[0]->clips[0];
-    EXPECT_EQ(captionOf(fresh).style, captionOf(model).style);
+    EXPECT_EQ(placedCaptionOf(fresh).style, placedCaptionOf(model).style);
     EXPECT_EQ(fresh.layer.frame, model.layer.frame);
     EXPECT_NE(fresh.layer.id, model.layer.id);
     EXPECT_EQ(editor.getUndoName(), "Replace");
@@ -124,7 +124,7 @@ TEST_F(CaptionPlacementTest, CuesAreCleanedMergedAndPlaced) {
     EXPECT_NEAR(clips[0].duration, 0.25, 1e-12);
     EXPECT_EQ(clips[1].layer.name, "apart");
     EXPECT_EQ(clips[2].layer.name, "later");
-    EXPECT_EQ(captionOf(clips[0]).style, makeCaptionStyle(CaptionPreset::box, 1920, 1080));
+    EXPECT_EQ(placedCaptionOf(clips[0]).style, makeCaptionStyle(CaptionPreset::box, 1920, 1080));
     EXPECT_EQ(addCaptions(editor, {{1, 2, "  "}}, std::nullopt, std::nullopt, "Import subtitles"),
               0);
     EXPECT_EQ(editor.getHistory().applied.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(CaptionPlacementTest, AutoCaptionsTakeEachClipsWindowOfWords) {
     expectOneEntry(editor, before, "Auto captions");
     std::vector<CaptionWord> words;
     for (const Clip& clip : editor.listCaptionClips())
-        for (CaptionWord word : captionOf(clip).words) {
+        for (CaptionWord word : placedCaptionOf(clip).words) {
             word.start += clip.start;
             word.end += clip.start;
             words.push_back(word);
@@ -178,11 +178,11 @@ TEST_F(CaptionPlacementTest, AutoCaptionsTakeEachClipsWindowOfWords) {
     EXPECT_NEAR(words[4].start, 20.2, 1e-9);
 
     const Clip first = editor.listCaptionClips().front();
-    EXPECT_EQ(first.layer.name, joinWords(captionOf(first)));
-    EXPECT_EQ(captionOf(first).style, makeCaptionStyle(CaptionPreset::pill, 1080, 1920));
-    EXPECT_EQ(captionOf(first).activeColor, makeCaptionActiveColor(CaptionPreset::pill));
-    EXPECT_EQ(captionOf(first).wordsPerLine, 5);
-    EXPECT_EQ(captionOf(first).showsWhole, std::nullopt);
+    EXPECT_EQ(first.layer.name, joinWords(placedCaptionOf(first)));
+    EXPECT_EQ(placedCaptionOf(first).style, makeCaptionStyle(CaptionPreset::pill, 1080, 1920));
+    EXPECT_EQ(placedCaptionOf(first).activeColor, makeCaptionActiveColor(CaptionPreset::pill));
+    EXPECT_EQ(placedCaptionOf(first).wordsPerLine, 5);
+    EXPECT_EQ(placedCaptionOf(first).showsWhole, std::nullopt);
 
     // Nothing in any window, or no such clip: nothing happens.
     addAutoCaptionsToClip(editor, again.id, {{"far", 50, 51}}, std::nullopt, CaptionPreset::pop,
@@ -206,7 +206,7 @@ TEST_F(CaptionPlacementTest, AutoCaptionsWithSlamAGivenColourAndAStoredSpeedOfZe
     ASSERT_FALSE(clips.empty());
     std::size_t total = 0;
     for (const Clip& clip : clips) {
-        const CaptionContent& caption = captionOf(clip);
+        const CaptionContent& caption = placedCaptionOf(clip);
         EXPECT_LE(caption.words.size(), 3u);
         EXPECT_EQ(caption.wordsPerLine, 1);
         EXPECT_EQ(caption.activeColor, red);
@@ -216,7 +216,8 @@ TEST_F(CaptionPlacementTest, AutoCaptionsWithSlamAGivenColourAndAStoredSpeedOfZe
         total += caption.words.size();
     }
     EXPECT_EQ(total, 7u);
-    EXPECT_NEAR(captionOf(clips.back()).words.back().end + clips.back().start, 0.34 / 0.1, 1e-9);
+    EXPECT_NEAR(placedCaptionOf(clips.back()).words.back().end + clips.back().start, 0.34 / 0.1,
+                1e-9);
 }
 
 }  // namespace

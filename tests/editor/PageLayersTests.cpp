@@ -26,7 +26,7 @@ Asset makeAsset(AssetKind kind, std::int64_t width, std::int64_t height) {
     return asset;
 }
 
-Layer makeText(const std::string& text, Rect frame, double size = 96) {
+Layer makePageText(const std::string& text, Rect frame, double size = 96) {
     Layer layer;
     layer.name = text;
     TextStyle style;
@@ -194,8 +194,8 @@ TEST_F(LayerPageTest, SelectionQueriesReadTheCurrentPageInStackingOrder) {
 }
 
 TEST_F(LayerPageTest, TransformLayersMapsBoxesAndScalesTextOnlyWhenUniform) {
-    const Layer text = makeText("Hi", {{0, 0}, {100, 40}}, 20);
-    const Layer tiny = makeText("Hi", {{0, 0}, {100, 40}}, 1);
+    const Layer text = makePageText("Hi", {{0, 0}, {100, 40}}, 20);
+    const Layer tiny = makePageText("Hi", {{0, 0}, {100, 40}}, 1);
     Layer pinned = box("Pinned", {{10, 10}, {20, 20}});
     pinned.corners = CornerPins{{1, 2}, {3, 4}, {5, 6}, {7, 8}};
     Layer adjustment;
@@ -342,7 +342,7 @@ TEST_F(GroupChangeTest, MovingAMemberRefitsItsGroups) {
 }
 
 TEST_F(LayerPageTest, ATextLayersHeightFollowsItsTextBeyondHalfAPoint) {
-    Layer text = makeText("Sale", {{100, 100}, {600, 0}});
+    Layer text = makePageText("Sale", {{100, 100}, {600, 0}});
     const double fitted = measureHeight(*text.content.get<LayerContent::Text>(), 600).height;
     struct Row {
         double start;
@@ -427,7 +427,7 @@ TEST_F(LayerPageTest, PictureChangesKeepTheBoxCentreAndTheFirstOriginal) {
          LayerContent::video(MediaContent{video.id})},
     };
     for (const Row& row : rows) {
-        Layer layer = makeText("Old", {{100, 100}, {400, 400}});
+        Layer layer = makePageText("Old", {{100, 100}, {400, 400}});
         replacePicture(layer, row.asset);
         EXPECT_NEAR(layer.frame.minY(), row.frame.minY(), 1e-9);
         EXPECT_NEAR(layer.frame.height(), row.frame.height(), 1e-9);

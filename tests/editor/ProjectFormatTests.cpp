@@ -16,7 +16,7 @@ const CanvasFormat square{"square", "Square post", {1080, 1080}, "square", false
 const CanvasFormat story{"story", "Story", {1080, 1920}, "rectangle.portrait", true};
 const CanvasFormat landscape{"youtube", "YouTube", {1920, 1080}, "rectangle", true};
 
-Layer makeText(Rect frame, double fontSize) {
+Layer makeFormatText(Rect frame, double fontSize) {
     TextStyle style;
     style.size = fontSize;
     Layer layer = testing::makeLayer("Title");
@@ -71,7 +71,7 @@ TEST_F(ProjectFormatTest, LayersKeepTheirProportionsWhileTheLayoutStretches) {
          36},
     };
     for (const Row& row : rows) {
-        ProjectEditor& editor = open(makeOn(row.from, {makeText(row.frame, row.font)}));
+        ProjectEditor& editor = open(makeOn(row.from, {makeFormatText(row.frame, row.font)}));
         const Project before = editor.getProject();
         const std::int64_t fit = editor.getFitRequest();
 
@@ -90,11 +90,11 @@ TEST_F(ProjectFormatTest, LayersKeepTheirProportionsWhileTheLayoutStretches) {
 }
 
 TEST_F(ProjectFormatTest, OnlyPagesOfTheOldSizeChange) {
-    Project project = makeOn(story, {makeText(centredAt(540, 960, 100, 100), 40)});
+    Project project = makeOn(story, {makeFormatText(centredAt(540, 960, 100, 100), 40)});
     Design other;
     other.name = "Banner";
     other.size = {1500, 500};
-    other.layers = {makeText(centredAt(750, 250, 100, 100), 40)};
+    other.layers = {makeFormatText(centredAt(750, 250, 100, 100), 40)};
     other.guides = std::vector<PageGuide>{{Uuid::random(), PageGuide::Axis::vertical, 750}};
     project.designs.push_back(other);
     ProjectEditor& editor = open(project);
@@ -110,7 +110,7 @@ TEST_F(ProjectFormatTest, ClipsMoveWithTheirKeyframesAndSoundIsLeftAlone) {
     Project project = Project::create(story, "Reel");
     Track& main = project.timeline.tracks.mutableAt(0);
     Clip title = testing::makeClip(0, 4);
-    title.layer = makeText(centredAt(540, 960, 400, 200), 80);
+    title.layer = makeFormatText(centredAt(540, 960, 400, 200), 80);
     title.keyframes = std::vector<ClipKeyframe>{{Uuid::random(), 0, {540, 960}, 2, 15, 1},
                                                 {Uuid::random(), 1, {100, 1800}, 0.5, 0, 0.4}};
     main.clips.push_back(title);
@@ -185,7 +185,7 @@ TEST_F(ProjectFormatTest, AdjustmentLayersGuidesAndGroupsFollowTheNewPage) {
 TEST_F(ProjectFormatTest, ACanvasWithoutSizeIsResizedWithoutDividingByZero) {
     CanvasFormat empty = square;
     empty.size = {0, 0};
-    ProjectEditor& editor = open(makeOn(empty, {makeText({{10, 10}, {100, 50}}, 40)}));
+    ProjectEditor& editor = open(makeOn(empty, {makeFormatText({{10, 10}, {100, 50}}, 40)}));
 
     editor.resizeProject(story);
     const Design& page = editor.getProject().designs[0];
@@ -205,7 +205,7 @@ TEST_F(ProjectFormatTest, ACanvasWithoutSizeIsResizedWithoutDividingByZero) {
 }
 
 TEST_F(ProjectFormatTest, AResizedCopyOpensWithItsResizeAsTheFirstEntry) {
-    Project original = makeOn(story, {makeText(centredAt(540, 960, 200, 100), 80)});
+    Project original = makeOn(story, {makeFormatText(centredAt(540, 960, 200, 100), 80)});
     ProjectEditor& editor = open(original);
     editor.renameProject("Holiday");  // unsaved until the copy's first step saves it
     const Project saved = editor.getProject();
@@ -235,7 +235,8 @@ TEST_F(ProjectFormatTest, AResizedCopyOpensWithItsResizeAsTheFirstEntry) {
 // A copy that cannot be opened leaves the project that is open exactly as it was: nothing
 // else is resized in its place, and the error stays shown.
 TEST_F(ProjectFormatTest, AResizedCopyThatCannotBeOpenedResizesNothing) {
-    ProjectEditor& editor = open(makeOn(story, {makeText(centredAt(540, 960, 200, 100), 80)}));
+    ProjectEditor& editor =
+        open(makeOn(story, {makeFormatText(centredAt(540, 960, 200, 100), 80)}));
     editor.renameProject("Holiday");
     const Project before = editor.getProject();
     const std::vector<std::string> history = editor.getHistory().applied;
@@ -254,7 +255,7 @@ TEST_F(ProjectFormatTest, AResizedCopyThatCannotBeOpenedResizesNothing) {
 
 // When only the save fails, the edits go to a recovery copy and the copy opens and is resized.
 TEST_F(ProjectFormatTest, AResizedCopyAfterAFailedSaveResizesOnlyTheCopy) {
-    const Project original = makeOn(story, {makeText(centredAt(540, 960, 200, 100), 80)});
+    const Project original = makeOn(story, {makeFormatText(centredAt(540, 960, 200, 100), 80)});
     ProjectEditor& editor = open(original);
     editor.renameProject("Holiday");
     breakProjectsFolder();

@@ -39,8 +39,9 @@ PSDBytes block(const PSDObject& descriptor) {
     return out;
 }
 
-std::pair<Effects, std::vector<std::string>> decode(std::vector<PSDObject::Item> items, double angle = 120,
-                                                    const char* key = "lfx2") {
+std::pair<Effects, std::vector<std::string>> decodeStyles(std::vector<PSDObject::Item> items,
+                                                          double angle = 120,
+                                                          const char* key = "lfx2") {
     const auto got = PSDStyles::decodeEffects({{key, block(object(std::move(items)))}}, angle);
     EXPECT_TRUE(got);
     return got.value_or(std::pair<Effects, std::vector<std::string>>{});
@@ -69,13 +70,16 @@ TEST(PSDStyles, BlocksSwitchesAndInstances) {
     EXPECT_EQ(PSDStyles::decodeEffects({}, 120), std::nullopt);
     EXPECT_EQ(PSDStyles::decodeEffects({{"lfx2", {0, 0, 0, 0, 0, 0, 0, 15}}}, 120), std::nullopt);
 
-    EXPECT_EQ(decode({{"masterFXSwitch", V::makeBool(false)}, {"DrSh", shadow()}}), (std::pair<Effects, std::vector<std::string>>{}));
+    EXPECT_EQ(decodeStyles({{"masterFXSwitch", V::makeBool(false)}, {"DrSh", shadow()}}),
+              (std::pair<Effects, std::vector<std::string>>{}));
 
-    const auto multi = decode({{"dropShadowMulti", V::makeList({shadow(), V::makeInteger(3), shadow({{"Dstn", V::makeDouble(9)}})})},
-                               {"IrSh", obj({{"enab", V::makeBool(false)}})},
-                               {"OrGl", obj({{"enab", V::makeBool(true)}, {"present", V::makeBool(false)}})},
-                               {"ChFX", obj({{"enab", V::makeBool(true)}, {"present", V::makeInteger(0)}})},
-                               {"patternFill", obj({{"enab", V::makeBool(true)}})}});
+    const auto multi = decodeStyles(
+        {{"dropShadowMulti",
+          V::makeList({shadow(), V::makeInteger(3), shadow({{"Dstn", V::makeDouble(9)}})})},
+         {"IrSh", obj({{"enab", V::makeBool(false)}})},
+         {"OrGl", obj({{"enab", V::makeBool(true)}, {"present", V::makeBool(false)}})},
+         {"ChFX", obj({{"enab", V::makeBool(true)}, {"present", V::makeInteger(0)}})},
+         {"patternFill", obj({{"enab", V::makeBool(true)}})}});
     EXPECT_TRUE(multi.first.shadow);
     EXPECT_FALSE(multi.first.innerShadow);
     EXPECT_FALSE(multi.first.glow);
@@ -96,53 +100,82 @@ TEST(PSDStyles, BlocksSwitchesAndInstances) {
 }
 
 TEST(PSDStyles, ShadowsGlowsAndOverlays) {
-    auto got = decode({{"DrSh", shadow({{"uglg", V::makeBool(false)}, {"lagl", V::makeUnit("#Ang", 90)}, {"Dstn", V::makeUnit("#Pxl", 10)}})}});
+    auto got = decodeStyles({{"DrSh", shadow({{"uglg", V::makeBool(false)},
+                                              {"lagl", V::makeUnit("#Ang", 90)},
+                                              {"Dstn", V::makeUnit("#Pxl", 10)}})}});
     EXPECT_EQ(got.first.shadow->offsetX, 0);
     EXPECT_EQ(got.first.shadow->offsetY, 10);
     EXPECT_EQ(got.first.shadow->color, (RGBA{0.2, 0.4, 0.6, 0.75}));
     EXPECT_EQ(got.first.shadow->blur, 5);
-    got = decode({{"DrSh", shadow({{"uglg", V::makeBool(false)}, {"lagl", V::makeDouble(0)}, {"Dstn", V::makeDouble(10)}})}});
+    got = decodeStyles({{"DrSh", shadow({{"uglg", V::makeBool(false)},
+                                         {"lagl", V::makeDouble(0)},
+                                         {"Dstn", V::makeDouble(10)}})}});
     EXPECT_EQ(got.first.shadow->offsetX, -10);
     EXPECT_EQ(got.first.shadow->offsetY, 0);
     // The global angle; a non-finite one counts as 120.
-    got = decode({{"IrSh", shadow({{"uglg", V::makeBool(true)}, {"Dstn", V::makeDouble(2)}, {"Opct", percent(140)}, {"blur", V::makeDouble(900)}, {"Ckmt", V::makeDouble(3)}})}}, 180);
+    got = decodeStyles({{"IrSh", shadow({{"uglg", V::makeBool(true)},
+                                         {"Dstn", V::makeDouble(2)},
+                                         {"Opct", percent(140)},
+                                         {"blur", V::makeDouble(900)},
+                                         {"Ckmt", V::makeDouble(3)}})}},
+                       180);
     EXPECT_EQ(got.first.innerShadow->offsetX, 2);
     EXPECT_EQ(got.first.innerShadow->color.a, 1);
     EXPECT_EQ(got.first.innerShadow->blur, 250);
     EXPECT_EQ(got.second, std::vector<std::string>{"Inner Shadow choke"});
-    got = decode({{"DrSh", shadow({{"Dstn", V::makeDouble(2)}})}}, NAN);
+    got = decodeStyles({{"DrSh", shadow({{"Dstn", V::makeDouble(2)}})}}, NAN);
     EXPECT_DOUBLE_EQ(got.first.shadow->offsetX, 1);
 
     const PSDValue wavy = obj({{"Crv ", V::makeList({obj({{"Hrzn", V::makeDouble(0)}, {"Vrtc", V::makeDouble(40)}})})}});
-    got = decode({{"OrGl", obj({{"enab", V::makeBool(true)}, {"Grad", gradient({colourStop(0, 50, 1, 0, 0)})}, {"Nose", V::makeDouble(5)}, {"TrnS", wavy}})},
-                  {"IrGl", obj({{"enab", V::makeBool(true)}, {"glwS", enumerated("IGSr", "SrcC")}, {"Opct", percent(-5)}})}});
+    got = decodeStyles({{"OrGl", obj({{"enab", V::makeBool(true)},
+                                      {"Grad", gradient({colourStop(0, 50, 1, 0, 0)})},
+                                      {"Nose", V::makeDouble(5)},
+                                      {"TrnS", wavy}})},
+                        {"IrGl", obj({{"enab", V::makeBool(true)},
+                                      {"glwS", enumerated("IGSr", "SrcC")},
+                                      {"Opct", percent(-5)}})}});
     EXPECT_EQ(got.first.glow->color, (RGBA{1, 0, 0, 1}));
     EXPECT_EQ(got.first.glow->intensity, 0.75);
     EXPECT_EQ(got.first.innerGlow->color, (RGBA{1, 1, 190 / 255.0, 1}));
     EXPECT_EQ(got.first.innerGlow->intensity, 0);
     EXPECT_EQ(got.second, (std::vector<std::string>{"Outer Glow gradient", "Outer Glow noise", "Outer Glow contour", "Inner Glow from the center"}));
 
-    got = decode({{"SoFi", obj({{"enab", V::makeBool(true)}, {"Clr ", rgb(0, 1, 0)}, {"Md  ", enumerated("BlnM", "Mltp")}})}});
+    got = decodeStyles({{"SoFi", obj({{"enab", V::makeBool(true)},
+                                      {"Clr ", rgb(0, 1, 0)},
+                                      {"Md  ", enumerated("BlnM", "Mltp")}})}});
     EXPECT_EQ(got.first.colorOverlay, (ColorOverlayEffect{RGBA{0, 1, 0, 1}, BlendMode::multiply, 1}));
 }
 
 TEST(PSDStyles, BevelsStrokesAndGradients) {
-    auto got = decode({{"ebbl", obj({{"enab", V::makeBool(true)}, {"uglg", V::makeBool(false)}, {"lagl", V::makeDouble(120)}, {"bvlD", enumerated("BESl", "Out ")},
-                                     {"bvlS", enumerated("BESl", "OtrB")}, {"srgR", percent(250)}, {"useTexture", V::makeBool(true)}})}});
+    auto got = decodeStyles({{"ebbl", obj({{"enab", V::makeBool(true)},
+                                           {"uglg", V::makeBool(false)},
+                                           {"lagl", V::makeDouble(120)},
+                                           {"bvlD", enumerated("BESl", "Out ")},
+                                           {"bvlS", enumerated("BESl", "OtrB")},
+                                           {"srgR", percent(250)},
+                                           {"useTexture", V::makeBool(true)}})}});
     ASSERT_TRUE(got.first.bevel);
     EXPECT_EQ(got.first.bevel->angle, 300);
     EXPECT_TRUE(got.first.bevel->emboss);
     EXPECT_EQ(got.first.bevel->depth, 2.5);
     EXPECT_EQ(got.first.bevel->highlight, (RGBA{1, 1, 1, 0.75}));
     EXPECT_EQ(got.second, (std::vector<std::string>{"Outer Bevel, drawn as Emboss", "Bevel & Emboss texture"}));
-    got = decode({{"ebbl", obj({{"enab", V::makeBool(true)}, {"bvlS", enumerated("BESl", "strokeEmboss")}})}});
+    got = decodeStyles({{"ebbl", obj({{"enab", V::makeBool(true)},
+                                      {"bvlS", enumerated("BESl", "strokeEmboss")}})}});
     EXPECT_FALSE(got.first.bevel);
     EXPECT_EQ(got.second, std::vector<std::string>{"Stroke Emboss"});
 
-    got = decode({{"FrFX", obj({{"enab", V::makeBool(true)}, {"PntT", enumerated("FrFl", "GrFl")}, {"Grad", gradient({colourStop(0.5, 50, 0, 0, 1)})}, {"Styl", enumerated("FStl", "InsF")}, {"Sz  ", V::makeUnit("#Pxl", 4)}})}});
+    got = decodeStyles({{"FrFX", obj({{"enab", V::makeBool(true)},
+                                      {"PntT", enumerated("FrFl", "GrFl")},
+                                      {"Grad", gradient({colourStop(0.5, 50, 0, 0, 1)})},
+                                      {"Styl", enumerated("FStl", "InsF")},
+                                      {"Sz  ", V::makeUnit("#Pxl", 4)}})}});
     EXPECT_EQ(got.first.outline, (OutlineEffect{RGBA{0, 0, 1, 1}, 4, StrokePosition::inside}));
     EXPECT_EQ(got.second, std::vector<std::string>{"Stroke gradient"});
-    got = decode({{"FrFX", obj({{"enab", V::makeBool(true)}, {"PntT", enumerated("FrFl", "Ptrn")}, {"Clr ", rgb(1, 1, 1)}, {"Opct", percent(50)}})}});
+    got = decodeStyles({{"FrFX", obj({{"enab", V::makeBool(true)},
+                                      {"PntT", enumerated("FrFl", "Ptrn")},
+                                      {"Clr ", rgb(1, 1, 1)},
+                                      {"Opct", percent(50)}})}});
     EXPECT_EQ(got.first.outline, (OutlineEffect{RGBA{0, 0, 0, 0.5}, 3, std::nullopt}));
     EXPECT_EQ(got.second, std::vector<std::string>{"Stroke pattern"});
 
@@ -164,16 +197,24 @@ TEST(PSDStyles, BevelsStrokesAndGradients) {
     EXPECT_EQ(PSDStyles::readGradient(object({{"GrdF", enumerated("GrdF", "ClNs")}})), std::nullopt);
 
     const PSDValue noise = obj({{"enab", V::makeBool(true)}, {"Grad", obj({{"GrdF", enumerated("GrdF", "ClNs")}})}});
-    got = decode({{"gradientFillMulti", V::makeList({obj({{"enab", V::makeBool(true)}, {"Grad", gradient({colourStop(0, 50, 0, 0, 0), colourStop(1, 50, 1, 1, 1)})}, {"Angl", V::makeUnit("#Ang", 30)}, {"Rvrs", V::makeBool(true)}})})},
-                  {"GrFl", noise}});
+    got = decodeStyles(
+        {{"gradientFillMulti",
+          V::makeList(
+              {obj({{"enab", V::makeBool(true)},
+                    {"Grad", gradient({colourStop(0, 50, 0, 0, 0), colourStop(1, 50, 1, 1, 1)})},
+                    {"Angl", V::makeUnit("#Ang", 30)},
+                    {"Rvrs", V::makeBool(true)}})})},
+         {"GrFl", noise}});
     ASSERT_TRUE(got.first.gradientOverlay);
     EXPECT_EQ(got.first.gradientOverlay->angle, 330);
     EXPECT_EQ(got.first.gradientOverlay->stops.front(), (GradientStop{RGBA{1, 1, 1, 1}, 0}));
     EXPECT_EQ(got.second, std::vector<std::string>{"Gradient Overlay 2"});
-    got = decode({{"GrFl", noise}});
+    got = decodeStyles({{"GrFl", noise}});
     EXPECT_FALSE(got.first.gradientOverlay);
     EXPECT_EQ(got.second, std::vector<std::string>{"Gradient Overlay noise"});
-    got = decode({{"GrFl", obj({{"enab", V::makeBool(true)}, {"Grad", gradient({colourStop(0, 50, 0, 0, 0)})}, {"Type", enumerated("GrdT", "Rdl ")}})}});
+    got = decodeStyles({{"GrFl", obj({{"enab", V::makeBool(true)},
+                                      {"Grad", gradient({colourStop(0, 50, 0, 0, 0)})},
+                                      {"Type", enumerated("GrdT", "Rdl ")}})}});
     EXPECT_EQ(got.second, std::vector<std::string>{"Gradient Overlay radial, drawn linear"});
     EXPECT_EQ(got.first.gradientOverlay->angle, 270);
 }

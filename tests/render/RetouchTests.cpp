@@ -34,7 +34,7 @@ TEST(Retouch, TonePixelRules) {
         tonePixel(px.data(), rgb, 0.12f, mode, range, alt);
         return px;
     };
-    // Transparent pixels (alpha 1 of 255) stay as they are.
+    // Transparent sessionPixels (alpha 1 of 255) stay as they are.
     const std::array<std::uint8_t, 4> clear{1, 0, 0, 1};
     EXPECT_EQ(tone(clear, ToneMode::dodge, ToneRange::midtones, false), clear);
     // Dodge lightens, burn darkens; the Option key changes neither.
@@ -82,7 +82,7 @@ std::unique_ptr<RasterSession> sessionOn(const QImage& picture) {
     return RasterSession::make(layer, RasterSession::Target::pixels, {}, false, {}, picture);
 }
 
-BrushSettings brush(double size, double opacity = 1) {
+BrushSettings retouchBrush(double size, double opacity = 1) {
     BrushSettings b;
     b.size = size;
     b.opacity = opacity;
@@ -90,7 +90,7 @@ BrushSettings brush(double size, double opacity = 1) {
     return b;
 }
 
-QImage pixels(const RasterSession& s) {
+QImage sessionPixels(const RasterSession& s) {
     return *s.makeImage();
 }
 
@@ -100,8 +100,8 @@ TEST(Retouch, FocusDabsKeepTheirWindowBorderAndAlpha) {
         auto s = sessionOn(start);
         ASSERT_TRUE(s);
         // A dab covering the whole bitmap: its window is clipped to the bitmap.
-        s->focusDab({12, 10}, 30, brush(10), sharpen);
-        const QImage out = pixels(*s);
+        s->focusDab({12, 10}, 30, retouchBrush(10), sharpen);
+        const QImage out = sessionPixels(*s);
         int changed = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 24; ++x) {
@@ -120,8 +120,8 @@ TEST(Retouch, FocusDabsKeepTheirWindowBorderAndAlpha) {
     }
     // Inside the bitmap the window is the dab's square plus one pixel: its ring stays.
     auto s = sessionOn(start);
-    s->focusDab({12.5, 10.5}, 3, brush(10), false);
-    const QImage out = pixels(*s);
+    s->focusDab({12.5, 10.5}, 3, retouchBrush(10), false);
+    const QImage out = sessionPixels(*s);
     EXPECT_EQ(testing::probe(out, 8, 10), testing::probe(start, 8, 10));
     EXPECT_NE(testing::probe(out, 11, 10), testing::probe(start, 11, 10));
 }
@@ -131,11 +131,11 @@ TEST(Retouch, SmudgeFirstStepChangesNothingThenDrags) {
     auto s = sessionOn(start);
     RetouchOptions options;
     options.focusMode = FocusMode::smudge;
-    s->strokeTo(brush(10), CanvasTool::focus, false, options, {10, 10});
-    EXPECT_EQ(pixels(*s), start);
+    s->strokeTo(retouchBrush(10), CanvasTool::focus, false, options, {10, 10});
+    EXPECT_EQ(sessionPixels(*s), start);
     EXPECT_EQ(s->carried().size(), std::size_t(11 * 11 * 4));
-    s->strokeTo(brush(10), CanvasTool::focus, false, options, {20, 12});
-    EXPECT_NE(pixels(*s), start);
+    s->strokeTo(retouchBrush(10), CanvasTool::focus, false, options, {20, 12});
+    EXPECT_NE(sessionPixels(*s), start);
     s->endStroke();
     EXPECT_TRUE(s->carried().empty());
 }
@@ -146,50 +146,50 @@ TEST(Retouch, LiquifyModes) {
     // A forward drag of zero length changes nothing.
     {
         auto s = sessionOn(start);
-        s->strokeTo(brush(16), CanvasTool::liquify, false, options, {20, 20});
-        s->strokeTo(brush(16), CanvasTool::liquify, false, options, {20, 20});
-        s->applyLiquify(brush(16), options);  // forward never acts in place
-        EXPECT_EQ(pixels(*s), start);
-        s->strokeTo(brush(16), CanvasTool::liquify, false, options, {26, 20});
-        EXPECT_NE(pixels(*s), start);
+        s->strokeTo(retouchBrush(16), CanvasTool::liquify, false, options, {20, 20});
+        s->strokeTo(retouchBrush(16), CanvasTool::liquify, false, options, {20, 20});
+        s->applyLiquify(retouchBrush(16), options);  // forward never acts in place
+        EXPECT_EQ(sessionPixels(*s), start);
+        s->strokeTo(retouchBrush(16), CanvasTool::liquify, false, options, {26, 20});
+        EXPECT_NE(sessionPixels(*s), start);
     }
     // The other modes act in place, without movement.
     for (LiquifyMode mode : {LiquifyMode::twirl, LiquifyMode::pucker, LiquifyMode::bloat}) {
         auto s = sessionOn(start);
         options.liquifyMode = mode;
-        s->strokeTo(brush(16), CanvasTool::liquify, false, options, {24, 20});
-        EXPECT_NE(pixels(*s), start) << getRawValue(mode);
-        const QImage once = pixels(*s);
-        s->applyLiquify(brush(16), options);
-        EXPECT_NE(pixels(*s), once) << getRawValue(mode);
+        s->strokeTo(retouchBrush(16), CanvasTool::liquify, false, options, {24, 20});
+        EXPECT_NE(sessionPixels(*s), start) << getRawValue(mode);
+        const QImage once = sessionPixels(*s);
+        s->applyLiquify(retouchBrush(16), options);
+        EXPECT_NE(sessionPixels(*s), once) << getRawValue(mode);
     }
     // Reconstruct held in place brings the pristine picture back; smooth evens a twirl.
     auto s = sessionOn(start);
     options.liquifyMode = LiquifyMode::twirl;
-    for (int i = 0; i < 5; ++i) s->applyLiquify(brush(16), options);  // no last point yet
-    EXPECT_EQ(pixels(*s), start);
-    s->strokeTo(brush(16), CanvasTool::liquify, false, options, {24, 20});
-    for (int i = 0; i < 10; ++i) s->applyLiquify(brush(16), options);
-    const QImage twirled = pixels(*s);
+    for (int i = 0; i < 5; ++i) s->applyLiquify(retouchBrush(16), options);  // no last point yet
+    EXPECT_EQ(sessionPixels(*s), start);
+    s->strokeTo(retouchBrush(16), CanvasTool::liquify, false, options, {24, 20});
+    for (int i = 0; i < 10; ++i) s->applyLiquify(retouchBrush(16), options);
+    const QImage twirled = sessionPixels(*s);
     EXPECT_NE(twirled, start);
     options.liquifyMode = LiquifyMode::smooth;
-    s->applyLiquify(brush(16), options);
-    EXPECT_NE(pixels(*s), twirled);
+    s->applyLiquify(retouchBrush(16), options);
+    EXPECT_NE(sessionPixels(*s), twirled);
     options.liquifyMode = LiquifyMode::reconstruct;
     RasterSession::Target target = s->target();
     EXPECT_EQ(target, RasterSession::Target::pixels);
-    for (int i = 0; i < 200; ++i) s->applyLiquify(brush(40), options);
-    EXPECT_EQ(pixels(*s), start);
+    for (int i = 0; i < 200; ++i) s->applyLiquify(retouchBrush(40), options);
+    EXPECT_EQ(sessionPixels(*s), start);
 }
 
 TEST(Retouch, LiquifyFieldSamplesAndRendersSafely) {
-    // Grid: one node per pixel up to 4194304 pixels, then one per 2 × 2.
+    // Grid: one node per pixel up to 4194304 sessionPixels, then one per 2 × 2.
     std::vector<std::uint8_t> small(4 * 4 * 4, 200);
     LiquifyField fine(small.data(), 4, 4, 16);
     EXPECT_EQ(fine.cell(), 1);
     EXPECT_EQ(fine.columns(), 6);
     EXPECT_EQ(fine.rows(), 6);
-    // Displacements pointing off the picture make transparent pixels.
+    // Displacements pointing off the picture make transparent sessionPixels.
     fine.warp(LiquifyMode::forward, false, 2, 2, 10, 1, 1, {30, 0});
     EXPECT_NEAR(fine.sample(2, 2).x, 30, 1e-4);
     fine.render(small.data(), QRectF(0, 0, 4, 4));
@@ -223,8 +223,8 @@ TEST(Retouch, RetouchOnlyTouchesPixelsSessions) {
     RetouchOptions options;
     options.liquifyMode = LiquifyMode::bloat;
     for (CanvasTool tool : {CanvasTool::tone, CanvasTool::focus, CanvasTool::liquify}) {
-        mask->strokeTo(brush(8), tool, false, options, {10, 10});
-        mask->applyLiquify(brush(8), options);
+        mask->strokeTo(retouchBrush(8), tool, false, options, {10, 10});
+        mask->applyLiquify(retouchBrush(8), options);
     }
     EXPECT_EQ(*mask->makeImage(), before);
     EXPECT_EQ(mask->warpField(), nullptr);

@@ -17,10 +17,10 @@ namespace pelmora {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kLayoutInf = std::numeric_limits<double>::infinity();
 
 // A plain style: Helvetica Neue (Liberation Sans here) at 100 points, single line height.
-TextStyle plainStyle(double size = 100) {
+TextStyle plainLayoutStyle(double size = 100) {
     TextStyle s;
     s.size = size;
     s.weight = FontWeight::regular;
@@ -29,7 +29,7 @@ TextStyle plainStyle(double size = 100) {
     return s;
 }
 
-TextContent content(std::string text, TextStyle style = plainStyle()) {
+TextContent textContent(std::string text, TextStyle style = plainLayoutStyle()) {
     return TextContent{std::move(text), std::move(style)};
 }
 
@@ -105,7 +105,7 @@ TEST(TextLayout, ResolvesFontsThroughTheStandIns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fontName);
-        TextStyle style = plainStyle(40);
+        TextStyle style = plainLayoutStyle(40);
         style.fontName = c.fontName;
         style.weight = c.weight;
         style.italic = c.italic;
@@ -120,10 +120,10 @@ TEST(TextLayout, PointSizeIsSizeTimesScaleAtLeastOne) {
     struct Case {
         double size, scale, pointSize;
     };
-    const Case cases[] = {{50, 2, 100}, {12.37, 1, 12.37}, {0.2, 1, 1}, {30, 0, 1},
-                          {kNaN, 1, 1}, {kInf, 1, 1},      {-5, 1, 1},  {100000, 1, 100000}};
+    const Case cases[] = {{50, 2, 100}, {12.37, 1, 12.37},  {0.2, 1, 1}, {30, 0, 1},
+                          {kNaN, 1, 1}, {kLayoutInf, 1, 1}, {-5, 1, 1},  {100000, 1, 100000}};
     for (const Case& c : cases) {
-        TextStyle style = plainStyle(c.size);
+        TextStyle style = plainLayoutStyle(c.size);
         TextFont f = resolveFont(style, c.scale);
         EXPECT_EQ(f.pointSize, c.pointSize) << c.size << " x " << c.scale;
         EXPECT_GT(f.unitsPerPoint(), 0);
@@ -131,12 +131,12 @@ TEST(TextLayout, PointSizeIsSizeTimesScaleAtLeastOne) {
 }
 
 TEST(TextLayout, AttributedString) {
-    TextStyle style = plainStyle(50);
+    TextStyle style = plainLayoutStyle(50);
     style.uppercase = true;
     style.underline = true;
     style.letterSpacing = 0.1;
     style.fill = Fill::linear({{RGBA{0.2, 0.4, 0.6, 1}, 0}, {RGBA{1, 1, 1, 1}, 1}}, 90);
-    AttributedText a = makeAttributedString(content("Straße", style), std::nullopt, 2);
+    AttributedText a = makeAttributedString(textContent("Straße", style), std::nullopt, 2);
     EXPECT_EQ(a.text, QStringLiteral("STRASSE"));  // the sharp s becomes two letters
     EXPECT_DOUBLE_EQ(a.kerning, 10);               // scale x letterSpacing x size
     EXPECT_DOUBLE_EQ(a.font.pointSize, 100);
@@ -146,23 +146,23 @@ TEST(TextLayout, AttributedString) {
     EXPECT_TRUE(a.font.font.underline());
     EXPECT_EQ(a.foreground, QColor::fromRgbF(0.2f, 0.4f, 0.6f, 1.0f));  // the first stop
 
-    AttributedText white = makeAttributedString(content("", style), RGBA{1, 1, 1, 1}, 1);
+    AttributedText white = makeAttributedString(textContent("", style), RGBA{1, 1, 1, 1}, 1);
     EXPECT_EQ(white.text, QStringLiteral(" "));
     EXPECT_EQ(white.foreground, QColor(Qt::white));
 
     style.fill = Fill::radial({});
-    EXPECT_EQ(makeAttributedString(content("x", style)).foreground, QColor(Qt::white));
+    EXPECT_EQ(makeAttributedString(textContent("x", style)).foreground, QColor(Qt::white));
 }
 
 TEST(TextLayout, LineHeightsComeFromTheFontAndTheMultiple) {
-    const FontFile file(plainStyle());
+    const FontFile file(plainLayoutStyle());
     const double line = file.line();
     ASSERT_GT(line, 50);
     for (double multiple : {1.0, 1.5, 0.8}) {
-        TextStyle style = plainStyle();
+        TextStyle style = plainLayoutStyle();
         style.lineHeight = multiple;
         // Separators: LF, CR LF, and a closing LF that opens no further line.
-        AttributedText a = makeAttributedString(content("ab\ncd\r\nef\n", style));
+        AttributedText a = makeAttributedString(textContent("ab\ncd\r\nef\n", style));
         TextFrame frame(a, QSizeF(5000, 1e9));
         ASSERT_EQ(frame.lines().size(), 3u);
         const qsizetype starts[] = {0, 3, 7};
@@ -178,22 +178,22 @@ TEST(TextLayout, LineHeightsComeFromTheFontAndTheMultiple) {
         EXPECT_NEAR(frame.usedSize().height(), 3 * multiple * line, 0.03);
     }
     // A non-positive multiple is the natural height.
-    TextStyle zero = plainStyle();
+    TextStyle zero = plainLayoutStyle();
     zero.lineHeight = 0;
-    EXPECT_NEAR(suggestFrameSize(makeAttributedString(content("a", zero)), {100, 1e9}).height(),
+    EXPECT_NEAR(suggestFrameSize(makeAttributedString(textContent("a", zero)), {100, 1e9}).height(),
                 line, 0.01);
 }
 
 TEST(TextLayout, EmptyTextMeasuresAsOneSpace) {
-    const double line = FontFile(plainStyle()).line();
-    const Size empty = measureHeight(content(""), 300);
+    const double line = FontFile(plainLayoutStyle()).line();
+    const Size empty = measureHeight(textContent(""), 300);
     EXPECT_EQ(empty, (Size{300, std::ceil(8 + line)}));
-    EXPECT_EQ(empty, measureHeight(content(" "), 300));
-    EXPECT_EQ(measureWidth(content("")), 20);  // 0.2 x size; a space has no ink width
+    EXPECT_EQ(empty, measureHeight(textContent(" "), 300));
+    EXPECT_EQ(measureWidth(textContent("")), 20);  // 0.2 x size; a space has no ink width
 }
 
 TEST(TextLayout, MeasurementsAddPaddingAndAllowances) {
-    const FontFile file(plainStyle());
+    const FontFile file(plainLayoutStyle());
     struct Case {
         double strokeWidth;
         std::optional<RGBA> highlight;
@@ -205,20 +205,20 @@ TEST(TextLayout, MeasurementsAddPaddingAndAllowances) {
                           {0.1, RGBA{1, 1, 0, 1}, 0.25, 25},
                           {0.3, RGBA{1, 1, 0, 1}, 0.25, 30}};
     for (const Case& c : cases) {
-        TextStyle style = plainStyle();
+        TextStyle style = plainLayoutStyle();
         style.strokeWidth = c.strokeWidth;
         style.highlight = c.highlight;
         style.highlightPadding = c.highlightPadding;
         ASSERT_NEAR(getPadding(style), c.margin, 1e-9);
-        EXPECT_EQ(measureWidth(content("Hello", style)),
+        EXPECT_EQ(measureWidth(textContent("Hello", style)),
                   std::ceil(20 + file.width("Hello") + 2 * c.margin));
-        EXPECT_EQ(measureHeight(content("Hello", style), 2000).height,
+        EXPECT_EQ(measureHeight(textContent("Hello", style), 2000).height,
                   std::ceil(8 + 2 * c.margin + file.line()));
     }
 }
 
 TEST(TextLayout, WrapsAtWordsWithinTheWidth) {
-    const FontFile file(plainStyle());
+    const FontFile file(plainLayoutStyle());
     const double line = file.line();
     const char* text = "alpha beta gamma delta";
     const double pairs = std::max(file.width("alpha beta"), file.width("gamma delta"));
@@ -233,21 +233,21 @@ TEST(TextLayout, WrapsAtWordsWithinTheWidth) {
     double previous = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        TextFrame frame(makeAttributedString(content(text)), QSizeF(c.width, 1e9));
+        TextFrame frame(makeAttributedString(textContent(text)), QSizeF(c.width, 1e9));
         const std::size_t lines = frame.lines().size();
         if (c.lines > 0) {
             EXPECT_EQ(lines, std::size_t(c.lines));
         } else {
             EXPECT_GT(lines, 4u);
         }
-        Size measured = measureHeight(content(text), c.width);
+        Size measured = measureHeight(textContent(text), c.width);
         EXPECT_EQ(measured.width, c.width);
         EXPECT_EQ(measured.height, std::ceil(8 + lines * line));
         EXPECT_GT(measured.height, previous);  // narrower: more lines, taller
         previous = measured.height;
     }
     // The two-line case breaks after "alpha beta " and keeps the space on the first line.
-    TextFrame frame(makeAttributedString(content(text)), QSizeF(pairs + 1, 1e9));
+    TextFrame frame(makeAttributedString(textContent(text)), QSizeF(pairs + 1, 1e9));
     ASSERT_EQ(frame.lines().size(), 2u);
     const TextLine& first = frame.lines()[0];
     EXPECT_EQ(first.start, 0);
@@ -258,28 +258,28 @@ TEST(TextLayout, WrapsAtWordsWithinTheWidth) {
 }
 
 TEST(TextLayout, LetterSpacingAndUpperCaseChangeWidths) {
-    const FontFile file(plainStyle());
+    const FontFile file(plainLayoutStyle());
     const double twoWords = file.width("alpha beta");
-    TextStyle spaced = plainStyle();
+    TextStyle spaced = plainLayoutStyle();
     spaced.letterSpacing = 0.05;  // 5 points after each of the 10 characters of "alpha beta"
     auto lineCount = [](const TextContent& c, double width) {
         return TextFrame(makeAttributedString(c), QSizeF(width, 1e9)).lines().size();
     };
-    const TextContent text = content("alpha beta alpha beta", spaced);
-    EXPECT_EQ(lineCount(content("alpha beta alpha beta"), twoWords + 1), 2u);
+    const TextContent text = textContent("alpha beta alpha beta", spaced);
+    EXPECT_EQ(lineCount(textContent("alpha beta alpha beta"), twoWords + 1), 2u);
     EXPECT_EQ(lineCount(text, twoWords + 1), 4u);
     EXPECT_EQ(lineCount(text, twoWords + 50 + 1), 2u);
-    EXPECT_EQ(measureWidth(content("alpha", spaced)), std::ceil(20 + file.width("alpha") + 25));
+    EXPECT_EQ(measureWidth(textContent("alpha", spaced)), std::ceil(20 + file.width("alpha") + 25));
 
-    TextStyle upper = plainStyle();
+    TextStyle upper = plainLayoutStyle();
     upper.uppercase = true;
-    EXPECT_EQ(measureWidth(content("hello", upper)), measureWidth(content("HELLO")));
-    EXPECT_GT(measureWidth(content("hello", upper)), measureWidth(content("hello")));
-    EXPECT_EQ(measureWidth(content("hello", upper)), std::ceil(20 + file.width("HELLO")));
+    EXPECT_EQ(measureWidth(textContent("hello", upper)), measureWidth(textContent("HELLO")));
+    EXPECT_GT(measureWidth(textContent("hello", upper)), measureWidth(textContent("hello")));
+    EXPECT_EQ(measureWidth(textContent("hello", upper)), std::ceil(20 + file.width("HELLO")));
 }
 
 TEST(TextLayout, AlignmentPlacesLinesWithoutTrailingSpaces) {
-    const FontFile file(plainStyle());
+    const FontFile file(plainLayoutStyle());
     const double hello = file.width("Hello");
     const double spaces = file.width("  ");
     struct Case {
@@ -290,9 +290,9 @@ TEST(TextLayout, AlignmentPlacesLinesWithoutTrailingSpaces) {
                           {TextAlign::center, (1000 - hello) / 2},
                           {TextAlign::trailing, 1000 - hello}};
     for (const Case& c : cases) {
-        TextStyle style = plainStyle();
+        TextStyle style = plainLayoutStyle();
         style.alignment = c.alignment;
-        TextFrame frame(makeAttributedString(content("Hello  ", style)), QSizeF(1000, 1e9));
+        TextFrame frame(makeAttributedString(textContent("Hello  ", style)), QSizeF(1000, 1e9));
         ASSERT_EQ(frame.lines().size(), 1u);
         const TextLine& l = frame.lines()[0];
         EXPECT_NEAR(l.origin.x(), c.x, 0.01);
@@ -306,8 +306,8 @@ TEST(TextLayout, AlignmentPlacesLinesWithoutTrailingSpaces) {
 }
 
 TEST(TextLayout, FrameHeightDropsLinesThatDoNotFit) {
-    const double line = FontFile(plainStyle()).line();
-    AttributedText a = makeAttributedString(content("one\ntwo\nthree\nfour"));
+    const double line = FontFile(plainLayoutStyle()).line();
+    AttributedText a = makeAttributedString(textContent("one\ntwo\nthree\nfour"));
     EXPECT_EQ(TextFrame(a, QSizeF(1000, 2.5 * line)).lines().size(), 2u);
     EXPECT_EQ(TextFrame(a, QSizeF(1000, 4 * line + 0.5)).lines().size(), 4u);
     EXPECT_TRUE(TextFrame(a, QSizeF(1000, line / 2)).lines().empty());
@@ -317,7 +317,7 @@ TEST(TextLayout, FrameHeightDropsLinesThatDoNotFit) {
 TEST(TextLayout, WidthOfVeryLongTextWrapsInsideTheMeasurement) {
     std::string words;
     for (int i = 0; i < 1500; ++i) words += "word ";
-    const double width = measureWidth(content(words));
+    const double width = measureWidth(textContent(words));
     EXPECT_LE(width, std::ceil(20 + 20000));
     EXPECT_GT(width, 19000);
 }
@@ -325,10 +325,10 @@ TEST(TextLayout, WidthOfVeryLongTextWrapsInsideTheMeasurement) {
 TEST(TextLayout, FractionalSizesScaleExactly) {
     // Qt sets fonts at whole pixels; text at 12.37 points must still be a tenth of 123.7.
     const char* text = "The quick brown jumps over the lazy dog";
-    TextStyle small = plainStyle(12.37);
-    TextStyle large = plainStyle(123.7);
-    QSizeF a = suggestFrameSize(makeAttributedString(content(text, small)), {20000, 20000});
-    QSizeF b = suggestFrameSize(makeAttributedString(content(text, large)), {20000, 20000});
+    TextStyle small = plainLayoutStyle(12.37);
+    TextStyle large = plainLayoutStyle(123.7);
+    QSizeF a = suggestFrameSize(makeAttributedString(textContent(text, small)), {20000, 20000});
+    QSizeF b = suggestFrameSize(makeAttributedString(textContent(text, large)), {20000, 20000});
     EXPECT_NEAR(b.width(), 10 * a.width(), 0.05);
     EXPECT_NEAR(b.height(), 10 * a.height(), 0.05);
     EXPECT_NEAR(b.width(), FontFile(large).width(text), 0.05);
@@ -336,15 +336,15 @@ TEST(TextLayout, FractionalSizesScaleExactly) {
 }
 
 TEST(TextLayout, MeasuresNonFiniteAndHugeInputsWithoutFailing) {
-    EXPECT_TRUE(std::isfinite(measureHeight(content("Hello world"), kNaN).height));
-    EXPECT_TRUE(std::isfinite(measureHeight(content("Hello world"), kInf).height));
-    EXPECT_TRUE(std::isfinite(measureHeight(content("Hello world"), -50).height));
-    const double huge = measureHeight(content("Hi", plainStyle(1e7)), 1e9).height;
-    EXPECT_NEAR(huge, 8e5 + 1e7 * FontFile(plainStyle()).line() / 100, 1e7 * 0.01);
+    EXPECT_TRUE(std::isfinite(measureHeight(textContent("Hello world"), kNaN).height));
+    EXPECT_TRUE(std::isfinite(measureHeight(textContent("Hello world"), kLayoutInf).height));
+    EXPECT_TRUE(std::isfinite(measureHeight(textContent("Hello world"), -50).height));
+    const double huge = measureHeight(textContent("Hi", plainLayoutStyle(1e7)), 1e9).height;
+    EXPECT_NEAR(huge, 8e5 + 1e7 * FontFile(plainLayoutStyle()).line() / 100, 1e7 * 0.01);
 }
 
 TEST(TextLayout, FitTextFramesUsesTheRealMeasurement) {
-    const FontFile file(plainStyle());
+    const FontFile file(plainLayoutStyle());
     const double line = file.line();
     const double twoWords = file.width("alpha beta");
     auto textLayer = [](TextStyle style, Rect frame) {
@@ -353,14 +353,14 @@ TEST(TextLayout, FitTextFramesUsesTheRealMeasurement) {
         l.frame = frame;
         return l;
     };
-    TextStyle stroked = plainStyle();
+    TextStyle stroked = plainLayoutStyle();
     stroked.strokeWidth = 0.05;  // p = 5 on each side
-    TextStyle spaced = plainStyle();
+    TextStyle spaced = plainLayoutStyle();
     spaced.letterSpacing = 0.05;
 
     Design page;
-    page.layers.push_back(textLayer(plainStyle(), {{10, 100}, {twoWords + 1, 50}}));
-    page.layers.push_back(textLayer(plainStyle(), {{10, 100}, {5000, 50}}));
+    page.layers.push_back(textLayer(plainLayoutStyle(), {{10, 100}, {twoWords + 1, 50}}));
+    page.layers.push_back(textLayer(plainLayoutStyle(), {{10, 100}, {5000, 50}}));
     page.layers.push_back(textLayer(stroked, {{0, 0}, {twoWords + 11, 10}}));
     page.layers.push_back(textLayer(spaced, {{0, 0}, {twoWords + 1, 10}}));
     Layer shape;

@@ -33,9 +33,12 @@ std::string fileBytes(const fs::path& path) {
 
 class LocalVoicesTest : public ::testing::Test {
 protected:
+    // The files in the temporary folder; folders are left out (the sound server's client makes
+    // its runtime folder there when a server runs on the machine).
     std::vector<fs::path> spoken() const {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder.path())) files.push_back(entry.path());
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.is_regular_file()) files.push_back(entry.path());
         return files;
     }
     ScratchFolder folder;

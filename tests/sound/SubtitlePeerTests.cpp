@@ -64,7 +64,7 @@ std::vector<Cue> sampleCues() {
     return makeCues(words, "fr-FR", cueCharacterLimit, cueDurationLimit);
 }
 
-void run(const std::string& arguments) {
+void runPeer(const std::string& arguments) {
     const std::string command = "timeout 60 ffmpeg -nostdin -v error -y " + arguments;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
@@ -94,7 +94,7 @@ TEST(SubtitlePeers, WeReadWhatTheFfmpegToolWrote) {
     const std::vector<Cue> cues = sampleCues();
     // Our SubRip turned into WebVTT (short times, no numbers) reads back as the same cues.
     const auto ours = folder.write("ours.srt", makeSRT(cues));
-    run("-i '" + ours.string() + "' '" + (folder / "theirs.vtt").string() + "'");
+    runPeer("-i '" + ours.string() + "' '" + (folder / "theirs.vtt").string() + "'");
     const std::vector<Cue> back = parseSubtitles(testing::readFile(folder / "theirs.vtt"));
     ASSERT_EQ(back.size(), cues.size());
     for (std::size_t i = 0; i < cues.size(); ++i) {
@@ -120,7 +120,7 @@ Dialogue: 0,0:00:03.20,0:00:05.00,Default,,0,0,0,,{\b1}Bold{\b0} and {\c&H0000FF
 Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,{\i1}Hello{\i0} there
 Dialogue: 0,0:01:02.03,0:01:04.00,Default,,0,0,0,,{\an8}Two\Nlines on top
 )");
-    run("-i '" + styled.string() + "' '" + (folder / "styled.srt").string() + "'");
+    runPeer("-i '" + styled.string() + "' '" + (folder / "styled.srt").string() + "'");
     const std::vector<Cue> read = parseSubtitles(testing::readFile(folder / "styled.srt"));
     const std::vector<PeerCue> expected{{1000, 2500, "Hello there"},
                                         {3200, 5000, "Bold and red & co"},

@@ -9,8 +9,8 @@ namespace {
 using Word = Translator::Word;
 
 // `count` words of `text`, each `length` seconds long, `gap` apart, from `start`.
-std::vector<Word> run(int count, const std::string& text, double start = 0, double length = 0.2,
-                      double gap = 0.05) {
+std::vector<Word> wordRun(int count, const std::string& text, double start = 0, double length = 0.2,
+                          double gap = 0.05) {
     std::vector<Word> words;
     for (int i = 0; i < count; ++i) {
         words.push_back({text, start, start + length});
@@ -51,7 +51,8 @@ TEST(TranslatorSubtitles, LimitsByLanguageAndMaxWords) {
     };
     for (const auto& c : cases) {
         const bool unspaced = std::string(c.language) == "ja";
-        const auto subtitles = Translator::makeSubtitles(run(60, c.word), c.language, c.maxWords);
+        const auto subtitles =
+            Translator::makeSubtitles(wordRun(60, c.word), c.language, c.maxWords);
         ASSERT_FALSE(subtitles.empty());
         std::int64_t longest = 0;
         for (const auto& s : subtitles) {

@@ -11,7 +11,7 @@
 namespace pelmora {
 namespace {
 
-using Span = VoiceProcessor::Span;
+using VoiceSpan = VoiceProcessor::Span;
 using Format = VoiceProcessor::Format;
 
 std::vector<float> noise(std::size_t count, float amplitude, unsigned seed = 7) {
@@ -23,7 +23,7 @@ std::vector<float> noise(std::size_t count, float amplitude, unsigned seed = 7) 
 }
 
 // A prepared processor for interleaved stereo at 48 kHz.
-std::shared_ptr<VoiceProcessor> stereoTap(std::vector<Span> spans, Format format = {}) {
+std::shared_ptr<VoiceProcessor> stereoTap(std::vector<VoiceSpan> spans, Format format = {}) {
     std::shared_ptr<VoiceProcessor> tap = VoiceProcessor::makeTap(std::move(spans));
     tap->prepare(4096, format);
     return tap;

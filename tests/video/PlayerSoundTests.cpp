@@ -29,7 +29,7 @@
 namespace pelmora {
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kPlayerRate = 48000;
 
 // 5 s of sound: a 1 kHz tone of amplitude 0.5 from 2 s to 4 s, silence around it.
 Asset beepAsset() {
@@ -91,11 +91,11 @@ protected:
             return {};
         }
         QAudioFormat format;
-        format.setSampleRate(kRate);
+        format.setSampleRate(kPlayerRate);
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Float);
         QAudioSource source(monitor, format);
-        source.setBufferSize(kRate / 100 * 4);  // 10 ms
+        source.setBufferSize(kPlayerRate / 100 * 4);  // 10 ms
         QIODevice* in = source.start();
         if (!in) {
             ADD_FAILURE() << "the monitor could not be recorded";
@@ -115,7 +115,7 @@ protected:
         const std::size_t from = recorded.size();
         player.play();
         EXPECT_TRUE(player.stats().soundClock);
-        const std::size_t wanted = from + std::size_t(seconds * kRate);
+        const std::size_t wanted = from + std::size_t(seconds * kPlayerRate);
         EXPECT_TRUE(testing::runEventsUntil([&] { return recorded.size() >= wanted; },
                                             std::chrono::seconds(int(seconds) + 10)));
         player.pause();
@@ -147,20 +147,20 @@ TEST_F(PlayerSound, TheToneSoundsOnTimeAtItsPitchAtEitherSpeedAndMutingSilencesI
         // comes on top of ours, so only the late side is loose (0.36 s has been seen with five
         // builds sharing the machine); a wrong speed or trim would move the tone by half a
         // second or more.
-        EXPECT_GE(double(onset) / kRate, 1.0 - 0.06);
-        EXPECT_LE(double(onset) / kRate, 1.0 + 0.45);
+        EXPECT_GE(double(onset) / kPlayerRate, 1.0 - 0.06);
+        EXPECT_LE(double(onset) / kPlayerRate, 1.0 + 0.45);
         // The pitch is read from the median period between upward zero crossings, placed
         // between samples: a dropout of the recording on a loaded machine shortens the tone
         // but leaves most periods whole, where a count of crossings would read it as flat.
         std::vector<double> crossings, periods;
-        const std::size_t from = onset + kRate / 10, to = onset + kRate * 8 / 10;
+        const std::size_t from = onset + kPlayerRate / 10, to = onset + kPlayerRate * 8 / 10;
         for (std::size_t i = from + 1; i < to && i < heard.size(); ++i)
             if (heard[i - 1] < 0 && heard[i] >= 0)
                 crossings.push_back(double(i - 1) + heard[i - 1] / (heard[i - 1] - heard[i]));
         for (std::size_t i = 1; i < crossings.size(); ++i) periods.push_back(crossings[i] - crossings[i - 1]);
         ASSERT_GT(periods.size(), 300u);
         std::nth_element(periods.begin(), periods.begin() + long(periods.size() / 2), periods.end());
-        EXPECT_NEAR(kRate / periods[periods.size() / 2], 1000, 20);
+        EXPECT_NEAR(kPlayerRate / periods[periods.size() / 2], 1000, 20);
     }
 
     CompositionPlayer player(Scheduler::main());

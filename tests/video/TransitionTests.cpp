@@ -26,7 +26,7 @@ using Kind = TransitionKind;
 constexpr auto kAllKinds = allCases<TransitionKind>();
 
 // Rendered pixels of R, top row first; image row y (y up) is matrix row H - 1 - y.
-cv::Mat render(const Image& image, int w, int h) {
+cv::Mat renderTransition(const Image& image, int w, int h) {
     cv::Mat out;
     EXPECT_TRUE(renderPixels(image, {0, 0, w, h}, out));
     return out;
@@ -68,7 +68,7 @@ TEST(TransitionTest, EveryKindStartsAtTheOutgoingAndEndsAtTheIncomingPicture) {
     const ImageRect r = ImageRect::make(0, 0, w, h);
     const Image a = flatWithMarker(w, h, kRed, kYellow);
     const Image b = flatWithMarker(w, h, kBlue, kGreen);
-    const cv::Mat pa = render(a, w, h), pb = render(b, w, h);
+    const cv::Mat pa = renderTransition(a, w, h), pb = renderTransition(b, w, h);
     const double shutter = 0.5 / 30;
     for (const Kind kind : kAllKinds) {
         SCOPED_TRACE(std::string(getRawValue(kind)));
@@ -88,17 +88,17 @@ TEST(TransitionTest, EveryKindStartsAtTheOutgoingAndEndsAtTheIncomingPicture) {
         // A progress that is not a number draws the start.
         const Image nan = RenderPlan::transitionImage(kind, a, b, NAN, r, 0.5, shutter);
         const Image zero = RenderPlan::transitionImage(kind, a, b, 0, r, 0.5, shutter);
-        EXPECT_LT(maxDifference(render(nan, w, h), render(zero, w, h)), 1e-6);
+        EXPECT_LT(maxDifference(renderTransition(nan, w, h), renderTransition(zero, w, h)), 1e-6);
         if (kind == Kind::shatter) continue;
         const Image start = RenderPlan::transitionImage(kind, a, b, 0, r, 0.5, shutter);
-        EXPECT_LT(maxDifference(render(start, w, h), pa, startZone), 1e-3);
+        EXPECT_LT(maxDifference(renderTransition(start, w, h), pa, startZone), 1e-3);
         const Image end = RenderPlan::transitionImage(kind, a, b, 1, r, 0.5, shutter);
-        EXPECT_LT(maxDifference(render(end, w, h), pb, endZone), 1e-3);
+        EXPECT_LT(maxDifference(renderTransition(end, w, h), pb, endZone), 1e-3);
         // Progress outside 0...1 is clamped.
         const Image before = RenderPlan::transitionImage(kind, a, b, -3, r, 0.5, shutter);
-        EXPECT_LT(maxDifference(render(before, w, h), pa, startZone), 1e-3);
+        EXPECT_LT(maxDifference(renderTransition(before, w, h), pa, startZone), 1e-3);
         const Image after = RenderPlan::transitionImage(kind, a, b, 7, r, 0.5, shutter);
-        EXPECT_LT(maxDifference(render(after, w, h), pb, endZone), 1e-3);
+        EXPECT_LT(maxDifference(renderTransition(after, w, h), pb, endZone), 1e-3);
     }
 }
 
@@ -106,25 +106,26 @@ TEST(TransitionTest, DamagedInputDrawsTheOutgoingPictureOrNothing) {
     constexpr int w = 16, h = 12;
     const ImageRect r = ImageRect::make(0, 0, w, h);
     const Image a = flat(w, h, kRed), b = flat(w, h, kBlue);
-    const cv::Mat pa = render(a, w, h);
+    const cv::Mat pa = renderTransition(a, w, h);
     for (const Kind kind : kAllKinds) {
         SCOPED_TRACE(std::string(getRawValue(kind)));
         for (const double bad : {double(INFINITY), -double(INFINITY)}) {
-            EXPECT_LT(
-                maxDifference(
-                    render(RenderPlan::transitionImage(kind, a, b, bad, r, 0.5, 1.0 / 60), w, h),
-                    pa),
-                1e-6);
+            EXPECT_LT(maxDifference(
+                          renderTransition(
+                              RenderPlan::transitionImage(kind, a, b, bad, r, 0.5, 1.0 / 60), w, h),
+                          pa),
+                      1e-6);
         }
         for (const double bad : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+            EXPECT_LT(maxDifference(
+                          renderTransition(
+                              RenderPlan::transitionImage(kind, a, b, 0.5, r, bad, 1.0 / 60), w, h),
+                          pa),
+                      1e-6);
             EXPECT_LT(
-                maxDifference(
-                    render(RenderPlan::transitionImage(kind, a, b, 0.5, r, bad, 1.0 / 60), w, h),
-                    pa),
-                1e-6);
-            EXPECT_LT(
-                maxDifference(
-                    render(RenderPlan::transitionImage(kind, a, b, 0.5, r, 0.5, bad), w, h), pa),
+                maxDifference(renderTransition(
+                                  RenderPlan::transitionImage(kind, a, b, 0.5, r, 0.5, bad), w, h),
+                              pa),
                 1e-6);
         }
         EXPECT_TRUE(
@@ -145,19 +146,21 @@ TEST(TransitionTest, FadeDipsThroughBlackAndShatterBreaksTheOutgoingPicture) {
     constexpr int w = 20, h = 30;
     const ImageRect r = ImageRect::make(0, 0, w, h);
     const Image a = flat(w, h, kRed), b = flat(w, h, kBlue);
-    const cv::Mat mid = render(RenderPlan::transitionImage(Kind::fade, a, b, 0.5, r, 0.5, 0), w, h);
-    EXPECT_LT(maxDifference(mid, render(flat(w, h, {0, 0, 0, 1}), w, h)), 1e-6);
+    const cv::Mat mid =
+        renderTransition(RenderPlan::transitionImage(Kind::fade, a, b, 0.5, r, 0.5, 0), w, h);
+    EXPECT_LT(maxDifference(mid, renderTransition(flat(w, h, {0, 0, 0, 1}), w, h)), 1e-6);
     const cv::Mat quarter =
-        render(RenderPlan::transitionImage(Kind::fade, a, b, 0.25, r, 0.5, 0), w, h);
+        renderTransition(RenderPlan::transitionImage(Kind::fade, a, b, 0.25, r, 0.5, 0), w, h);
     EXPECT_NEAR(px(quarter, 3, 3)[0], 0.8 * (1 - kM.evaluate(0.5)), 1e-5);
     EXPECT_NEAR(px(quarter, 3, 3)[2], 0.1 * (1 - kM.evaluate(0.5)), 1e-5);
     // Shatter: the outgoing picture breaks over black, then the incoming one settles in.
     const cv::Mat cracking =
-        render(RenderPlan::transitionImage(Kind::shatter, a, b, 0.1, r, 0.5, 0), w, h);
-    EXPECT_GT(maxDifference(cracking, render(a, w, h)), 0.01);
+        renderTransition(RenderPlan::transitionImage(Kind::shatter, a, b, 0.1, r, 0.5, 0), w, h);
+    EXPECT_GT(maxDifference(cracking, renderTransition(a, w, h)), 0.01);
     EXPECT_LT(
-        maxDifference(render(RenderPlan::transitionImage(Kind::shatter, a, b, 1, r, 0.5, 0), w, h),
-                      render(b, w, h)),
+        maxDifference(
+            renderTransition(RenderPlan::transitionImage(Kind::shatter, a, b, 1, r, 0.5, 0), w, h),
+            renderTransition(b, w, h)),
         1e-3);
 }
 
@@ -179,23 +182,23 @@ TEST(TransitionTest, SlidesPushWipeAndIrisFollowTheirGeometry) {
         SCOPED_TRACE(p);
         const double e = kWp.evaluate(p);
         // slideLeft: B's left edge at W (1 - e), A's right edge beside it.
-        const cv::Mat left =
-            render(RenderPlan::transitionImage(Kind::slideLeft, a, b, p, r, 0.5, 0), w, h);
+        const cv::Mat left = renderTransition(
+            RenderPlan::transitionImage(Kind::slideLeft, a, b, p, r, 0.5, 0), w, h);
         EXPECT_NEAR(crossing(left, h / 2, kRed, kBlue), w * (1 - e), 1.0);
         // slideUp: B (moved down by H (1 - e)) fills rows below H e; A above.
         const cv::Mat up =
-            render(RenderPlan::transitionImage(Kind::slideUp, a, b, p, r, 0.5, 0), w, h);
+            renderTransition(RenderPlan::transitionImage(Kind::slideUp, a, b, p, r, 0.5, 0), w, h);
         EXPECT_NEAR(crossing(up, w / 2, kBlue, kRed, true), h * e, 1.0);
         // push: the same boundary; A above it darkened by 0.55 e and moved up by 0.3 H e.
         const cv::Mat push =
-            render(RenderPlan::transitionImage(Kind::push, a, b, p, r, 0.5, 0), w, h);
+            renderTransition(RenderPlan::transitionImage(Kind::push, a, b, p, r, 0.5, 0), w, h);
         const cv::Vec4f dark = kRed * float(1 - 0.55 * e) + cv::Vec4f(0, 0, 0, 1) * float(0.55 * e);
         EXPECT_NEAR(crossing(push, w / 2, kBlue, dark, true), h * e, 1.0);
         EXPECT_LT(cv::norm(px(push, w / 2, h - 1) - dark), 1e-4);
 
         // wipe: the mask is 1 - t of the gradient from (x - soft, H) to (x + soft, H - 0.6 soft).
         const cv::Mat wipe =
-            render(RenderPlan::transitionImage(Kind::wipe, a, b, p, r, 0.5, 0), w, h);
+            renderTransition(RenderPlan::transitionImage(Kind::wipe, a, b, p, r, 0.5, 0), w, h);
         const double x = -h + e * (w + 1.2 * h), soft = 0.08 * w;
         const double dx = 2 * soft, dy = -0.6 * soft;
         for (const int y : {h - 1, h / 2, 3}) {
@@ -210,7 +213,7 @@ TEST(TransitionTest, SlidesPushWipeAndIrisFollowTheirGeometry) {
         // iris: B inside Q(p) x half the diagonal, A outside.
         const double rho = kQ.evaluate(p) * std::hypot(w, h) / 2;
         const cv::Mat iris =
-            render(RenderPlan::transitionImage(Kind::iris, a, b, p, r, 0.5, 0), w, h);
+            renderTransition(RenderPlan::transitionImage(Kind::iris, a, b, p, r, 0.5, 0), w, h);
         for (int y = 0; y < h; ++y) {
             for (int col = 0; col < w; ++col) {
                 const double d = std::hypot(col + 0.5 - w / 2.0, y + 0.5 - h / 2.0);
@@ -245,16 +248,16 @@ TEST(TransitionTest, ZoomSpinAndLightLeakScaleTurnAndMoveAboutTheirCentres) {
         // 0.5 both have the same scale.
         const double scale = p < 0.5 ? 1 + 0.6 * e : p > 0.5 ? 1.6 - 0.6 * e : 1.3;
         const cv::Mat zoom =
-            render(RenderPlan::transitionImage(Kind::zoom, s, s, p, r, 0.5, 0), w, h);
+            renderTransition(RenderPlan::transitionImage(Kind::zoom, s, s, p, r, 0.5, 0), w, h);
         int edge = w / 2;
         while (edge < w && cv::norm(px(zoom, edge, h / 2) - kRed) < 1e-3) ++edge;
         EXPECT_NEAR(edge, w / 2 + 6 * scale, 1.0);
 
         // Spin never uncovers R: a flat picture stays flat everywhere.
         const cv::Mat flatSpin =
-            render(RenderPlan::transitionImage(Kind::spin, flat(w, h, kRed), flat(w, h, kBlue), p,
-                                               r, 0.5, 0),
-                   w, h);
+            renderTransition(RenderPlan::transitionImage(Kind::spin, flat(w, h, kRed),
+                                                         flat(w, h, kBlue), p, r, 0.5, 0),
+                             w, h);
         const cv::Vec4f expected = p < 0.5 ? kRed : kBlue;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) ASSERT_LT(cv::norm(px(flatSpin, x, y) - expected), 1e-4);
@@ -277,8 +280,8 @@ TEST(TransitionTest, ZoomSpinAndLightLeakScaleTurnAndMoveAboutTheirCentres) {
         }
         const double c = std::abs(std::cos(theta)), sn = std::abs(std::sin(theta));
         const double cover = std::max((w * c + h * sn) / w, (w * sn + h * c) / h);
-        const cv::Mat spun =
-            render(RenderPlan::transitionImage(Kind::spin, marker, marker, p, r, 0.5, 0), w, h);
+        const cv::Mat spun = renderTransition(
+            RenderPlan::transitionImage(Kind::spin, marker, marker, p, r, 0.5, 0), w, h);
         double nearest = 1e9, sx = 0, sy = 0;
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -296,8 +299,8 @@ TEST(TransitionTest, ZoomSpinAndLightLeakScaleTurnAndMoveAboutTheirCentres) {
     // The light leak's centre runs from left to right along 0.65 H.
     const Image grey = flat(w, h, {0.2f, 0.2f, 0.2f, 1});
     for (const double p : {0.25, 0.5, 0.75}) {
-        const cv::Mat leak =
-            render(RenderPlan::transitionImage(Kind::lightLeak, grey, grey, p, r, 0.5, 0), w, h);
+        const cv::Mat leak = renderTransition(
+            RenderPlan::transitionImage(Kind::lightLeak, grey, grey, p, r, 0.5, 0), w, h);
         const int y = int(0.65 * h);
         int brightest = 0;
         for (int x = 0; x < w; ++x) {
@@ -329,11 +332,11 @@ TEST(TransitionTest, SlidesBlurByTheirSpeedOverTheShutter) {
     int peak = 0;
     for (const double p : {0.2, 0.35, 0.5, 0.65, 0.8}) {
         SCOPED_TRACE(p);
-        EXPECT_LE(smearWidth(
-                      render(RenderPlan::transitionImage(Kind::slideLeft, a, b, p, r, d, 0), w, h)),
+        EXPECT_LE(smearWidth(renderTransition(
+                      RenderPlan::transitionImage(Kind::slideLeft, a, b, p, r, d, 0), w, h)),
                   1);
-        const int width = smearWidth(
-            render(RenderPlan::transitionImage(Kind::slideLeft, a, b, p, r, d, shutter), w, h));
+        const int width = smearWidth(renderTransition(
+            RenderPlan::transitionImage(Kind::slideLeft, a, b, p, r, d, shutter), w, h));
         // The streak spans 2 v, and a pixel more on each side where samples fall between pixels.
         EXPECT_GE(width, 2 * velocity(kWp, p, w) - 1.5);
         EXPECT_LE(width, 2 * velocity(kWp, p, w) + 3);
@@ -342,8 +345,8 @@ TEST(TransitionTest, SlidesBlurByTheirSpeedOverTheShutter) {
         }
         peak = std::max(peak, width);
         // The whip blurs by 1.6 times its own curve's speed.
-        const int whip = smearWidth(
-            render(RenderPlan::transitionImage(Kind::whip, a, b, p, r, d, shutter), w, h));
+        const int whip = smearWidth(renderTransition(
+            RenderPlan::transitionImage(Kind::whip, a, b, p, r, d, shutter), w, h));
         EXPECT_GE(whip, 2 * 1.6 * velocity(kWh, p, w) - 1.5);
         EXPECT_LE(whip, 2 * 1.6 * velocity(kWh, p, w) + 3);
     }
@@ -366,8 +369,9 @@ TEST(TransitionTest, SpinAndZoomThroughSwitchPicturesHalfway) {
     for (const Kind kind : {Kind::spin, Kind::zoomThrough}) {
         SCOPED_TRACE(std::string(getRawValue(kind)));
         const cv::Mat before =
-            render(RenderPlan::transitionImage(kind, a, b, 0.4999, r, 0.5, 0), w, h);
-        const cv::Mat at = render(RenderPlan::transitionImage(kind, a, b, 0.5, r, 0.5, 0), w, h);
+            renderTransition(RenderPlan::transitionImage(kind, a, b, 0.4999, r, 0.5, 0), w, h);
+        const cv::Mat at =
+            renderTransition(RenderPlan::transitionImage(kind, a, b, 0.5, r, 0.5, 0), w, h);
         for (const cv::Vec4f& c : {px(before, 3, 3), px(before, w / 2, h / 2)}) {
             EXPECT_GT(c[0], 0.9f - 1e-4f);
             EXPECT_GT(c[0] - c[2], 0.5f);
@@ -391,31 +395,33 @@ TEST(TransitionTest, HelpersCapTheirBlursAndRoundTheMosaicCellUp) {
         for (int x = 0; x < w; ++x) m.at<cv::Vec4f>(y, x) = {x / 32.0f, y / 24.0f, 0.5f, 1};
     const Image ramp = Image::fromPixels(m);
     // Cells of 8 about the centre (16, 12): pixels 16...23 share one colour, 24 starts another.
-    const cv::Mat mosaic = render(pixelateImage(ramp, 1, 4.1, r, {16, 12}), w, h);
+    const cv::Mat mosaic = renderTransition(pixelateImage(ramp, 1, 4.1, r, {16, 12}), w, h);
     EXPECT_EQ(px(mosaic, 16, 12), px(mosaic, 23, 19));
     EXPECT_NE(px(mosaic, 23, 12), px(mosaic, 24, 12));
     EXPECT_NE(px(mosaic, 15, 12), px(mosaic, 16, 12));
-    EXPECT_LT(maxDifference(render(pixelateImage(ramp, 1, 0.5, r, {16, 12}), w, h), m), 1e-6);
+    EXPECT_LT(maxDifference(renderTransition(pixelateImage(ramp, 1, 0.5, r, {16, 12}), w, h), m),
+              1e-6);
 
     EXPECT_EQ(zoomBlurImage(ramp, 0.5, {16, 12}, r).node(), ramp.node());
     EXPECT_EQ(zoomBlurImage(ramp, NAN, {16, 12}, r).node(), ramp.node());
-    EXPECT_LT(maxDifference(render(zoomBlurImage(ramp, 500, {16, 12}, r), w, h),
-                            render(zoomBlurImage(ramp, 120, {16, 12}, r), w, h)),
+    EXPECT_LT(maxDifference(renderTransition(zoomBlurImage(ramp, 500, {16, 12}, r), w, h),
+                            renderTransition(zoomBlurImage(ramp, 120, {16, 12}, r), w, h)),
               1e-6);
-    EXPECT_LT(maxDifference(render(directionalBlur(ramp, 1, 0, r), w, h), m), 1e-6);
-    EXPECT_GT(maxDifference(render(directionalBlur(ramp, 3, 0, r), w, h), m), 1e-3);
-    EXPECT_LT(maxDifference(render(directionalBlur(ramp, 1000, 0, r), w, h),
-                            render(directionalBlur(ramp, 160, 0, r), w, h)),
+    EXPECT_LT(maxDifference(renderTransition(directionalBlur(ramp, 1, 0, r), w, h), m), 1e-6);
+    EXPECT_GT(maxDifference(renderTransition(directionalBlur(ramp, 3, 0, r), w, h), m), 1e-3);
+    EXPECT_LT(maxDifference(renderTransition(directionalBlur(ramp, 1000, 0, r), w, h),
+                            renderTransition(directionalBlur(ramp, 160, 0, r), w, h)),
               1e-6);
     // The clamped edges keep a flat picture flat, and a moved picture's blur stays on it.
     const Image moved = flat(w, h, kRed).transformed(Affine::translation(0, -10));
-    const cv::Mat blurred = render(directionalBlur(moved, 6, kPi / 2, r), w, h);
+    const cv::Mat blurred = renderTransition(directionalBlur(moved, 6, kPi / 2, r), w, h);
     EXPECT_LT(cv::norm(px(blurred, 5, 2) - kRed), 1e-4);
     EXPECT_EQ(px(blurred, 5, h - 5)[3], 0);
 
     // A whole radius along an axis is the mean of 2 r + 1 pixels, edges clamped.
     for (const bool vertical : {false, true}) {
-        const cv::Mat box = render(directionalBlur(ramp, 3, vertical ? kPi / 2 : 0, r), w, h);
+        const cv::Mat box =
+            renderTransition(directionalBlur(ramp, 3, vertical ? kPi / 2 : 0, r), w, h);
         for (const auto& [x, y] : {std::pair{0, 0}, {5, 7}, {31, 23}, {16, 2}}) {
             cv::Vec4f sum(0, 0, 0, 0);
             for (int k = -3; k <= 3; ++k) {
@@ -439,7 +445,7 @@ TEST(TransitionTest, HelpersCapTheirBlursAndRoundTheMosaicCellUp) {
     cv::Mat dot(20, 20, CV_32FC4, cv::Scalar::all(0));
     dot.at<cv::Vec4f>(20 - 1 - 10, 12) = {1, 1, 1, 1};  // pixel (12, 10), y up
     const cv::Mat turned =
-        render(scaleRotateAbout(Image::fromPixels(dot), 1, kPi / 2, 10, 10), 20, 20);
+        renderTransition(scaleRotateAbout(Image::fromPixels(dot), 1, kPi / 2, 10, 10), 20, 20);
     EXPECT_NEAR(px(turned, 9, 12)[3], 1, 1e-3);  // (12.5, 10.5) turned to (9.5, 12.5)
 }
 
@@ -479,15 +485,16 @@ TEST(TransitionTest, GlitchHoldsItsPatternFor1Over30AndShiftsItsSlices) {
     const Image a = Image::fromPixels(m);
     const Image b = flat(w, h, kBlue);
     auto draw = [&](double p) {
-        return render(RenderPlan::transitionImage(Kind::glitch, a, b, p, r, 0.5, 0), w, h);
+        return renderTransition(RenderPlan::transitionImage(Kind::glitch, a, b, p, r, 0.5, 0), w,
+                                h);
     };
     // 0.31 and 0.3133 share n = 9 and its slices (only the split's strength follows p); 0.34 is
     // n = 10, another pattern.
     EXPECT_LT(maxDifference(draw(0.31), draw(0.3133)), 0.01);
     EXPECT_GT(maxDifference(draw(0.3133), draw(0.34)), 0.05);
     // Near the ends the glitch is too weak to show.
-    EXPECT_LT(maxDifference(draw(0.0005), render(a, w, h)), 0.02);
-    EXPECT_LT(maxDifference(draw(0.9995), render(b, w, h)), 0.02);
+    EXPECT_LT(maxDifference(draw(0.0005), renderTransition(a, w, h)), 0.02);
+    EXPECT_LT(maxDifference(draw(0.9995), renderTransition(b, w, h)), 0.02);
 
     // Find a pattern with a visible slice, then check every row against its slices.
     int checked = 0;

@@ -14,6 +14,7 @@
 #include "agent/families/StudyTools.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorBeats.h"
 #include "model/AIError.h"
 #include "state/MediaLibrary.h"
 
@@ -122,15 +123,7 @@ Task<ToolOutput> beatSequence(Json arguments) {
 
     Json ids = Json::array();
     for (const Clip& clip : made) ids.push_back(clip.id.toString());
-    editor->editProject("Beat sequence", [&](Project& p) {
-        // A timeline without tracks gets its main track first.
-        const std::size_t main = p.timeline.ensureMainTrack();
-        p.timeline.tracks.edit(main, [&](Track& track) {
-            if (!append) track.clips.clear();
-            for (Clip& clip : made) track.clips.push_back(std::move(clip));
-        });
-        p.timeline.packMainTrack();
-    });
+    placeBeatSequence(*editor, std::move(made), append);
 
     const Timeline& timeline = editor->getProject().timeline;
     const std::size_t main = timeline.findMainTrackIndex();

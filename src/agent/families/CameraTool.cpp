@@ -9,6 +9,7 @@
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyTools.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorCamera.h"
 #include "model/AIError.h"
 
 namespace pelmora::StudyTools {
@@ -42,28 +43,6 @@ Clip makeCameraClip(Size canvas, double s, double d) {
     return makeNewClip(std::move(layer), s, d);
 }
 
-// The last camera track, going back from the end, with no clip over the span; else a new
-// camera track after all the others.
-void placeCameraClip(Project& project, Clip clip) {
-    auto& tracks = project.timeline.tracks;
-    const double s = clip.start, d = clip.duration;
-    for (std::size_t i = tracks.size(); i-- > 0;) {
-        const Track& track = tracks[i];
-        if (track.kind != TrackKind::camera) continue;
-        const bool busy = std::any_of(track.clips.begin(), track.clips.end(), [&](const Clip& c) {
-            return c.start < s + d && c.start + c.duration > s;
-        });
-        if (busy) continue;
-        tracks.mutableAt(i).clips.push_back(std::move(clip));
-        return;
-    }
-    Track track;
-    track.id = Uuid::random();
-    track.kind = TrackKind::camera;
-    track.clips.push_back(std::move(clip));
-    tracks.push_back(std::move(track));
-}
-
 }  // namespace
 
 Task<ToolOutput> camera(Json arguments) {
@@ -82,7 +61,7 @@ Task<ToolOutput> camera(Json arguments) {
     if (!id) {
         Clip clip = makeCameraClip(canvas, s, d);
         id = clip.id;
-        editor->editProject("Camera", [&](Project& p) { placeCameraClip(p, std::move(clip)); });
+        addCameraClip(*editor, std::move(clip));
     }
     const std::optional<Clip> cameraClip = editor->getProject().timeline.findClip(*id);
     if (!cameraClip) throw AIError("camera clip missing");

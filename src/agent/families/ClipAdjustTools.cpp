@@ -20,7 +20,7 @@ namespace pelmora::StudyTools {
 
 namespace {
 
-constexpr const char* unknownClipMessage = "unknown clip_id";
+constexpr const char* unknownAdjustClipMessage = "unknown clip_id";
 constexpr const char* noRampMessage = "give a preset or at least two points";
 
 // Turning a layer further than this many degrees only piles up full turns.
@@ -35,7 +35,7 @@ Clip requireClip(const ProjectEditor& editor, const Json& arguments) {
     std::optional<Clip> clip;
     if (std::optional<Uuid> id = readClipID(arguments))
         clip = editor.getProject().timeline.findClip(*id);
-    if (!clip) throw AIError(unknownClipMessage);
+    if (!clip) throw AIError(unknownAdjustClipMessage);
     return *clip;
 }
 
@@ -114,7 +114,7 @@ Task<ToolOutput> speedRamp(Json arguments) {
 Task<ToolOutput> transformClip(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const std::optional<Uuid> id = readClipID(arguments);
-    if (!id) throw AIError(unknownClipMessage);
+    if (!id) throw AIError(unknownAdjustClipMessage);
     const Size canvas = readCanvasSize(*editor);
 
     // Every number is bounded before it is used, so the edit always holds finite values.

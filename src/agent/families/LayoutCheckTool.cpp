@@ -96,13 +96,14 @@ Candidate makeCandidate(const Clip& clip) {
     return {&clip, clip.start + entrance, clip.start + clip.duration - exit};
 }
 
-double roundThousandths(double v) {
+double roundLayoutThousandths(double v) {
     return std::round(v * 1000) / 1000;
 }
 
-Json boxJSON(const Rect& box) {
-    return Json::array({roundThousandths(box.origin.x), roundThousandths(box.origin.y),
-                        roundThousandths(box.size.width), roundThousandths(box.size.height)});
+Json layoutBoxJSON(const Rect& box) {
+    return Json::array({roundLayoutThousandths(box.origin.x), roundLayoutThousandths(box.origin.y),
+                        roundLayoutThousandths(box.size.width),
+                        roundLayoutThousandths(box.size.height)});
 }
 
 class LayoutChecker {
@@ -208,12 +209,13 @@ Task<ToolOutput> checkLayout(Json arguments) {
             const double smaller = std::min(boxA.size.width * boxA.size.height,
                                             boxB.size.width * boxB.size.height);
             if (!(w * h > overlapShare * smaller)) continue;
-            problems.push_back({{"problem", "overlap"},
-                                {"clips", Json::array({a.clip->id.toString(), b.clip->id.toString()})},
-                                {"texts", Json::array({a.clip->layer.name, b.clip->layer.name})},
-                                {"from", roundThousandths(shareFrom)},
-                                {"to", roundThousandths(shareTo)},
-                                {"boxes", Json::array({boxJSON(boxA), boxJSON(boxB)})}});
+            problems.push_back(
+                {{"problem", "overlap"},
+                 {"clips", Json::array({a.clip->id.toString(), b.clip->id.toString()})},
+                 {"texts", Json::array({a.clip->layer.name, b.clip->layer.name})},
+                 {"from", roundLayoutThousandths(shareFrom)},
+                 {"to", roundLayoutThousandths(shareTo)},
+                 {"boxes", Json::array({layoutBoxJSON(boxA), layoutBoxJSON(boxB)})}});
         }
     }
 
@@ -230,7 +232,7 @@ Task<ToolOutput> checkLayout(Json arguments) {
         problems.push_back({{"problem", problem},
                             {"clips", Json::array({c.clip->id.toString()})},
                             {"texts", Json::array({c.clip->layer.name})},
-                            {"box", boxJSON(box)}});
+                            {"box", layoutBoxJSON(box)}});
     }
 
     co_return ToolOutput::json(

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -12,9 +10,9 @@
 #include "agent/ExportPaths.h"
 #include "appmodel/AppModel.h"
 #include "appmodel/PhotoshopFiles.h"
+#include "editor/PageExport.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
-#include "platform/core/AtomicFile.h"
 #include "psd/PSDReader.h"
 #include "psd/PSDWriter.h"
 #include "state/MediaLibrary.h"
@@ -22,14 +20,13 @@
 namespace pelmora::PhotoshopFileTools {
 namespace {
 
-namespace fs = std::filesystem;
 
 // What an export may replace: nothing, or a regular file (not a link) named as a Photoshop file.
-bool isReplaceable(const fs::path& file) {
+bool isReplaceable(const std::filesystem::path& file) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(file, error);
-    if (!fs::exists(status)) return true;
-    if (!fs::is_regular_file(status)) return false;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+    if (!std::filesystem::exists(status)) return true;
+    if (!std::filesystem::is_regular_file(status)) return false;
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -40,13 +37,12 @@ bool isReplaceable(const fs::path& file) {
 
 Task<ToolOutput> exportPSD(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    fs::path destination;
+    std::filesystem::path destination;
     if (const std::optional<std::string> path = ArgumentReaders::readText(arguments, "path")) {
         destination = ExportPaths::requireAbsolute(*path);
     } else {
-        std::string name = editor->getProject().name;
-        std::replace(name.begin(), name.end(), '/', '-');
-        destination = MediaLibrary::makeExportFolderURL() / (name + ".psd");
+        destination = MediaLibrary::makeExportFolderURL() /
+                      (makeExportBaseName(editor->getProject().name) + ".psd");
     }
     // The path comes from outside: only a Photoshop file is ever replaced, never a document or
     // a folder that happens to stand there.
@@ -54,20 +50,19 @@ Task<ToolOutput> exportPSD(Json arguments) {
         throw AIError("export_psd: " + destination.string() +
                       " already exists and is not a Photoshop file; choose another path.");
     std::error_code ignored;
-    if (destination.has_parent_path()) fs::create_directories(destination.parent_path(), ignored);
+    if (destination.has_parent_path())
+        std::filesystem::create_directories(destination.parent_path(), ignored);
 
     const Design page = editor->getCurrentDesign();
     if (!PSDWriter::fits(page, 1)) throw AIError(std::string(PSDWriter::kTooLargeMessage));
     // Taken now: later edits do not reach the file being written.
     auto writing = onWorker([page, scope = editor->makeRenderScope(), destination] {
-        PSDWriter::Output out = PSDWriter::write(page, scope, 1);
-        const std::string_view bytes(reinterpret_cast<const char*>(out.bytes.data()), out.bytes.size());
-        errno = 0;
-        if (!writeFileAtomically(destination, bytes)) {
-            const int code = errno != 0 ? errno : EIO;
-            throw AIError(std::error_code(code, std::generic_category()).message());
-        }
-        return out.report;
+        const PageWriteResult result =
+            writePageFile(page, scope, destination, {PageFormat::psd, 1, false});
+        if (result.failure == PageWriteResult::Failure::tooLarge)
+            throw AIError(std::string(PSDWriter::kTooLargeMessage));
+        if (result.failure) throw AIError(result.saveError.message());
+        return result.report;
     });
     const PSDWriter::Report report = co_await writing;
     co_return ToolOutput::json(
@@ -77,7 +72,7 @@ Task<ToolOutput> exportPSD(Json arguments) {
 Task<ToolOutput> openPSD(Json arguments) {
     const auto found = arguments.find("path");
     if (found == arguments.end() || !found->is_string()) throw AIError("path");
-    const fs::path url = ExportPaths::expandHome(found->get<std::string>());
+    const std::filesystem::path url = ExportPaths::expandHome(found->get<std::string>());
     if (!PSDReader::isPhotoshopFile(url)) throw AIError("not a Photoshop file");
     AppModel& app = AgentTools::appModel();
     const ProjectEditor* before = app.getEditor();

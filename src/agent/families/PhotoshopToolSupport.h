@@ -22,8 +22,6 @@
 
 namespace pelmora::PhotoshopTools {
 
-namespace args = ArgumentReaders;
-
 // The UUIDs of an array of strings, each once; strings that hold none are skipped. Any other
 // value, or an array holding something but strings, gives none.
 std::set<Uuid> uuidListArgument(const Json& arguments, std::string_view key);

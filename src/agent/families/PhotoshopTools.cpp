@@ -14,7 +14,7 @@ namespace pelmora::PhotoshopTools {
 
 namespace {
 
-const std::map<std::string_view, AgentTool::Run>& builtRuns() {
+const std::map<std::string_view, AgentTool::Run>& photoshopRuns() {
     static const std::map<std::string_view, AgentTool::Run> runs{
         {"get_layer_tree", getLayerTree},
         {"group_layers", groupLayers},
@@ -42,7 +42,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
 }  // namespace
 
 std::vector<AgentTool> makeTools() {
-    return AgentTools::makeFamilyTools(toolSchemas(), builtRuns());
+    return AgentTools::makeFamilyTools(toolSchemas(), photoshopRuns());
 }
 
 Layer findLayer(const ProjectEditor& editor, const Json* value) {

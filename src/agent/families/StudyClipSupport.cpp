@@ -9,8 +9,6 @@
 
 namespace pelmora::StudyTools {
 
-namespace args = ArgumentReaders;
-
 Layer makeNewLayer(std::string name, LayerContent content, Rect frame) {
     Layer layer;  // its defaults are the new-layer defaults
     layer.id = Uuid::random();

@@ -7,7 +7,7 @@ namespace pelmora::StudyTools {
 
 namespace {
 
-const std::map<std::string_view, AgentTool::Run>& builtRuns() {
+const std::map<std::string_view, AgentTool::Run>& studyRuns() {
     static const std::map<std::string_view, AgentTool::Run> runs{
         {"video_frame", videoFrame},
         {"view_asset", viewAsset},
@@ -31,7 +31,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
 }  // namespace
 
 std::vector<AgentTool> makeTools() {
-    return AgentTools::makeFamilyTools(toolSchemas(), builtRuns());
+    return AgentTools::makeFamilyTools(toolSchemas(), studyRuns());
 }
 
 }  // namespace pelmora::StudyTools

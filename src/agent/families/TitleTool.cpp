@@ -33,7 +33,7 @@ std::vector<std::string> splitWords(const std::string& text) {
     return words;
 }
 
-double roundThousandths(double v) {
+double roundTitleThousandths(double v) {
     return std::round(v * 1000) / 1000;
 }
 
@@ -113,10 +113,10 @@ Task<ToolOutput> addTitle(Json arguments) {
     co_return ToolOutput::json(
         {{"clip_id", id.toString()},
          {"lines", static_cast<std::int64_t>(lines)},
-         {"font_size", roundThousandths(content.style.size / H)},
+         {"font_size", roundTitleThousandths(content.style.size / H)},
          {"box",
-          {roundThousandths(frame.origin.x / W), roundThousandths(frame.origin.y / H),
-           roundThousandths(w / W), roundThousandths(h / H)}}});
+          {roundTitleThousandths(frame.origin.x / W), roundTitleThousandths(frame.origin.y / H),
+           roundTitleThousandths(w / W), roundTitleThousandths(h / H)}}});
 }
 
 }  // namespace pelmora::StudyTools

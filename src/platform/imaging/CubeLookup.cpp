@@ -8,7 +8,7 @@
 namespace pelmora {
 namespace {
 
-float lerp(float a, float b, float t) {
+float cubeLerp(float a, float b, float t) {
     return a + (b - a) * t;
 }
 
@@ -29,11 +29,11 @@ inline void lookUpPixel(const float* data, std::size_t dg, std::size_t db, int d
         data + 4 * ((std::size_t(i0[2]) * std::size_t(d) + std::size_t(i0[1])) * std::size_t(d) +
                     std::size_t(i0[0]));
     for (int k = 0; k < 3; ++k) {
-        const float c00 = lerp(e[k], e[4 + k], f[0]);
-        const float c10 = lerp(e[dg + k], e[dg + 4 + k], f[0]);
-        const float c01 = lerp(e[db + k], e[db + 4 + k], f[0]);
-        const float c11 = lerp(e[db + dg + k], e[db + dg + 4 + k], f[0]);
-        p[k] = lerp(lerp(c00, c10, f[1]), lerp(c01, c11, f[1]), f[2]);
+        const float c00 = cubeLerp(e[k], e[4 + k], f[0]);
+        const float c10 = cubeLerp(e[dg + k], e[dg + 4 + k], f[0]);
+        const float c01 = cubeLerp(e[db + k], e[db + 4 + k], f[0]);
+        const float c11 = cubeLerp(e[db + dg + k], e[db + dg + 4 + k], f[0]);
+        p[k] = cubeLerp(cubeLerp(c00, c10, f[1]), cubeLerp(c01, c11, f[1]), f[2]);
     }
 }
 

@@ -22,7 +22,6 @@ namespace pelmora {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 void writeAllToPipe(int fd, const std::string& bytes) {
     std::size_t done = 0;
@@ -37,7 +36,7 @@ void writeAllToPipe(int fd, const std::string& bytes) {
 // Assimp is outside code reading outside input, and some files make it loop for ever or abort
 // on an assertion: it runs in a child process that hands the nodes back through a pipe. Only
 // the forking thread exists in the child, which touches nothing but the import.
-std::optional<std::vector<ModelNode>> importInChildProcess(const fs::path& file,
+std::optional<std::vector<ModelNode>> importInChildProcess(const std::filesystem::path& file,
                                                            const ModelReadLimits& limits) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
@@ -125,9 +124,9 @@ void decodeTextures(std::vector<ModelNode>& nodes) {
 
 }  // namespace
 
-std::vector<ModelNode> readModelFile(const fs::path& file, const ModelReadLimits& limits) {
+std::vector<ModelNode> readModelFile(const std::filesystem::path& file, const ModelReadLimits& limits) {
     std::error_code error;
-    if (!fs::is_regular_file(file, error)) return {};
+    if (!std::filesystem::is_regular_file(file, error)) return {};
     std::optional<std::vector<ModelNode>> nodes = importInChildProcess(file, limits);
     if (!nodes) return {};
     decodeTextures(*nodes);

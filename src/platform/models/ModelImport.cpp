@@ -15,11 +15,10 @@ namespace pelmora {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 struct ModelReading {
     const aiScene* scene = nullptr;
-    fs::path folder;  // canonical folder of the model file
+    std::filesystem::path folder;  // canonical folder of the model file
     const ModelReadLimits* limits = nullptr;
     std::size_t verticesEmitted = 0;
     std::size_t indicesEmitted = 0;
@@ -126,19 +125,19 @@ ModelTexture sourceOfEmbedded(const aiTexture& texture) {
 }
 
 // A texture file of the model's own folder (or below it); paths leaving it are not read.
-ModelTexture sourceOfFile(const fs::path& folder, std::string name) {
+ModelTexture sourceOfFile(const std::filesystem::path& folder, std::string name) {
     ModelTexture out;
     out.declared = true;
     for (char& c : name)
         if (c == '\\') c = '/';
     std::error_code error;
-    fs::path candidate = fs::path(name);
+    std::filesystem::path candidate = std::filesystem::path(name);
     if (candidate.is_relative()) candidate = folder / candidate;
-    const fs::path resolved = fs::weakly_canonical(candidate, error);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(candidate, error);
     if (error) return out;
-    const fs::path relative = resolved.lexically_relative(folder);
+    const std::filesystem::path relative = resolved.lexically_relative(folder);
     if (relative.empty() || *relative.begin() == "..") return out;
-    if (!fs::is_regular_file(resolved, error)) return out;
+    if (!std::filesystem::is_regular_file(resolved, error)) return out;
     out.file = resolved;
     return out;
 }
@@ -247,11 +246,11 @@ ModelNode readNode(ModelReading& reading, const aiNode& node, int depth) {
 
 }  // namespace
 
-std::optional<std::vector<ModelNode>> importModelFile(const fs::path& file,
+std::optional<std::vector<ModelNode>> importModelFile(const std::filesystem::path& file,
                                                       const ModelReadLimits& limits) {
     std::error_code error;
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
-    const fs::path folder = fs::weakly_canonical(file, error).parent_path();
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(file, error).parent_path();
     if (error) return std::nullopt;
 
     Assimp::Importer importer;

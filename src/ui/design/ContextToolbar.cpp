@@ -12,6 +12,7 @@
 #include "appmodel/AppModel.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
+#include "ui/design/ArrangeCommands.h"
 #include "ui/design/ImageControls.h"
 #include "ui/design/LayerMenus.h"
 #include "ui/design/ShapeControls.h"
@@ -140,16 +141,9 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     position->setObjectName("positionMenu");
     QMenu* positions = position->makeMenu();
     const QPointer<ProjectEditor> target(&editor_);
-    struct Stacking {
-        const char* title;
-        ArrangeKind kind;
-    };
-    for (const Stacking& s : {Stacking{"Bring to Front", ArrangeKind::front},
-                              Stacking{"Bring forward", ArrangeKind::forward},
-                              Stacking{"Send backward", ArrangeKind::backward},
-                              Stacking{"Send to Back", ArrangeKind::back}}) {
-        positions->addAction(s.title, row_, [target, kind = s.kind] {
-            if (target && target->isAlive()) target->arrangeLayer(kind);
+    for (const ArrangeCommand& command : arrangeCommands()) {
+        positions->addAction(command.title, row_, [target, &command] {
+            if (target && target->isAlive()) command.run(*target);
         });
     }
     positions->addSeparator();

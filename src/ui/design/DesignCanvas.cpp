@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "editor/ProjectEditorGuides.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/PageView.h"
 #include "ui/shell/Theme.h"
@@ -413,8 +414,7 @@ void RulersOverlay::dragEnded(PageGuide::Axis axis, QPointF at) {
     if (!std::isfinite(p) || p < 0 || p > (horizontal ? size.height : size.width)) return;
     editor_.setShowsGuides(true);
     const double position = std::round(p);
-    editor_.editCurrentDesign("New guide",
-                              [axis, position](Design& d) { d.addGuide(axis, position); });
+    addPageGuide(editor_, axis, position);
 }
 
 void RulersOverlay::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
+#include "ui/design/ArrangeCommands.h"
 
 namespace pelmora {
 
@@ -54,17 +55,10 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
         e.duplicateSelectedLayers();
     });
     addSeparator();
-    struct Stacking {
-        const char* title;
-        ArrangeKind kind;
-    };
-    for (const Stacking& s : {Stacking{"Bring to Front", ArrangeKind::front},
-                              Stacking{"Bring forward", ArrangeKind::forward},
-                              Stacking{"Send backward", ArrangeKind::backward},
-                              Stacking{"Send to Back", ArrangeKind::back}}) {
-        item(s.title, [id, kind = s.kind](ProjectEditor& e) {
+    for (const ArrangeCommand& command : arrangeCommands()) {
+        item(command.title, [id, &command](ProjectEditor& e) {
             e.setSelection({id});
-            e.arrangeLayer(kind);
+            command.run(e);
         });
     }
     addSeparator();

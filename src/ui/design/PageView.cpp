@@ -16,6 +16,8 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "editor/ProjectEditorGuides.h"
+#include "editor/ProjectEditorLayerDrags.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
@@ -512,8 +514,7 @@ void PageView::endDrag(Point at) {
             const double p = (vertical ? at.x : at.y) / zoom_;
             const double extent = vertical ? page.size.width : page.size.height;
             if (p < 0 || p > extent) {
-                const Uuid id = pg.id;
-                editor_.editCurrentDesign("Delete guide", [id](Design& d) { d.removeGuide(id); });
+                deletePageGuide(editor_, pg.id);
             }
             break;
         }
@@ -546,16 +547,9 @@ void PageView::moveChanged(Point at, Qt::KeyboardModifiers modifiers) {
     MoveStep step = moveStep(box, tx, ty, modifiers & Qt::ShiftModifier,
                              modifiers & Qt::ControlModifier, candidates, page.size, zoom_, extra);
     editor_.setSnapGuides(std::move(step.guides));
+    // A copy: the edit's notifications may end the gesture that holds the starts.
     const std::map<Uuid, Rect> starts = g.dragStart;
-    editor_.editDesignLive(editor_.findCurrentDesignIndex(), [&](Design& d) {
-        for (std::size_t i = 0; i < d.layers.size(); ++i) {
-            auto it = starts.find(d.layers.at(i).id);
-            if (it == starts.end()) continue;
-            d.layers.mutableAt(i).frame.origin = {it->second.minX() + step.dx,
-                                                  it->second.minY() + step.dy};
-        }
-        d.updateGroupFrames();
-    });
+    moveLayersLive(editor_, starts, step.dx, step.dy);
     editor_.setCanvasReadout(CanvasReadout{positionReadout(box.minX() + step.dx, box.minY() + step.dy),
                                            {at.x / zoom_, at.y / zoom_}});
 }
@@ -577,14 +571,7 @@ std::vector<Rect> PageView::resizeCandidates(const Layer& layer) const {
 }
 
 void PageView::applyGroupMembers(const std::vector<Layer>& members) {
-    editor_.editDesignLive(editor_.findCurrentDesignIndex(), [&](Design& d) {
-        for (const Layer& mapped : members) {
-            for (std::size_t i = 0; i < d.layers.size(); ++i) {
-                if (d.layers.at(i).id == mapped.id) d.layers.mutableAt(i) = mapped;
-            }
-        }
-        d.updateGroupFrames();
-    });
+    replaceLayersLive(editor_, members);
 }
 
 void PageView::resizeChanged(const ResizeHandle& h, Point at, Qt::KeyboardModifiers modifiers) {

@@ -46,34 +46,6 @@ MoveStep moveStep(const Clip& clip, bool alongMainTrack, double dx, double dy, d
     return {snapped.time, snapped.guide, QSizeF(pps * (snapped.time - clip.start), dy)};
 }
 
-void reorderMainTrack(Timeline& timeline, const Uuid& clipID, double droppedStart) {
-    if (timeline.tracks.empty()) return;
-    const std::size_t main = timeline.findMainTrackIndex();
-    const Track& track = timeline.tracks[main];
-    const auto found = std::find_if(track.clips.begin(), track.clips.end(),
-                                    [&](const Clip& clip) { return clip.id == clipID; });
-    if (found == track.clips.end()) return;
-    timeline.tracks.edit(main, [&](Track& t) {
-        std::vector<Clip> rest(t.clips.begin(), t.clips.end());
-        const auto at = std::find_if(rest.begin(), rest.end(),
-                                     [&](const Clip& clip) { return clip.id == clipID; });
-        Clip moved = *at;
-        rest.erase(at);
-        const double centre = droppedStart + moved.duration * 0.5;
-        const auto before = std::find_if(rest.begin(), rest.end(), [&](const Clip& clip) {
-            return clip.start + clip.duration * 0.5 > centre;
-        });
-        rest.insert(before, std::move(moved));
-        double start = 0;
-        for (Clip& clip : rest) {
-            clip.start = start;
-            start += clip.duration;
-        }
-        t.clips = {};
-        for (Clip& clip : rest) t.clips.push_back(std::move(clip));
-    });
-}
-
 TrimStep trimStep(const Clip& base, TrimEdge edge, double dx, const TrimContext& context) {
     const double shortest = minClipLength(context.fps);
     const double f = std::max(context.fps, 1);

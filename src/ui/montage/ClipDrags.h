@@ -45,11 +45,6 @@ using SnapMove = std::function<SnappedTime(double start)>;
 MoveStep moveStep(const Clip& clip, bool alongMainTrack, double dx, double dy, double pps,
                   const SnapMove& snap);
 
-// Takes the clip out of the main track and puts it back before the first clip whose centre
-// lies after its dropped centre (droppedStart + duration / 2), then lays the track end to end
-// from 0. Nothing changes when the main track does not hold the clip.
-void reorderMainTrack(Timeline& timeline, const Uuid& clipID, double droppedStart);
-
 enum class TrimEdge { leading, trailing };
 
 // One step of a trim, always worked out from the clip as it was when the trim began.

@@ -11,7 +11,7 @@
 namespace pelmora {
 namespace {
 
-QString text(std::string_view s) {
+QString menuText(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
@@ -99,7 +99,7 @@ ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
     };
     transition(QStringLiteral("None"), std::nullopt);
     for (const TransitionKind kind : allTransitions)
-        transition(text(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
+        transition(menuText(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
 
     addSeparator();
     QAction* remove = act(QStringLiteral("Delete"), [=](ProjectEditor& e) {

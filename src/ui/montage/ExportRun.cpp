@@ -7,11 +7,9 @@
 #include <QThreadPool>
 
 #include "appmodel/AppModel.h"
+#include "editor/PageExport.h"
 #include "editor/ProjectEditor.h"
-#include "platform/core/AtomicFile.h"
 #include "platform/core/Cancellation.h"
-#include "psd/PSDWriter.h"
-#include "render/ImageEncoders.h"
 
 namespace pelmora {
 
@@ -39,26 +37,11 @@ void tellOutcome(AppModel& app, const std::optional<std::string>& failure,
 
 }  // namespace
 
-namespace {
-
-std::string couldNotSaveMessage(const std::filesystem::path& file) {
-    return "The file “" + file.filename().string() + "” couldn't be saved.";
-}
-
-}  // namespace
-
 ExportRun::ExportRun(AppModel& app, QObject* parent) : QObject(parent), app_(app) {}
 
 // A montage export goes on when the project closes: its file is the user's, and a toast tells
 // how it ended.
 ExportRun::~ExportRun() = default;
-
-std::string ExportRun::makeBaseName(const std::string& projectName) {
-    std::string base = projectName;
-    for (char& c : base)
-        if (c == '/') c = '-';
-    return base;
-}
 
 void ExportRun::setSheetOpen(bool open) {
     sheetOpen_ = open;
@@ -93,47 +76,31 @@ void ExportRun::setNote(std::string message) {
 ExportRun::PageOutcome ExportRun::writePageFile(const Design& page, const RenderScope& scope,
                                                 const std::filesystem::path& file,
                                                 const PageChoices& choices) {
+    PageExportChoices how;
+    how.format = choices.format == "png"   ? PageFormat::png
+                 : choices.format == "psd" ? PageFormat::psd
+                                           : PageFormat::jpeg;
+    how.scale = choices.scale;
+    how.transparent = choices.transparent;
+    const PageWriteResult result = pelmora::writePageFile(page, scope, file, how);
     PageOutcome outcome;
-    if (choices.format == "psd") {
-        if (!PSDWriter::fits(page, choices.scale)) {
-            outcome.failure = std::string(PSDWriter::kTooLargeMessage);
-            return outcome;
-        }
-        const PSDWriter::Output output = PSDWriter::write(page, scope, choices.scale);
-        const std::string_view bytes(reinterpret_cast<const char*>(output.bytes.data()),
-                                     output.bytes.size());
-        if (!writeFileAtomically(file, bytes)) {
-            outcome.failure = couldNotSaveMessage(file);
-            return outcome;
-        }
+    using Failure = PageWriteResult::Failure;
+    if (result.failure == Failure::tooLarge) {
+        outcome.failure = std::string(PSDWriter::kTooLargeMessage);
+    } else if (result.failure == Failure::notRendered) {
+        // An encoder that gives nothing is a page that could not be made: no file, and it says so.
+        outcome.failure = std::string(pageFailedMessage);
+    } else if (result.failure == Failure::notSaved) {
+        outcome.failure = makeNotSavedMessage(file);
+    } else {
         outcome.written = true;
-        if (!output.report.leftOut.empty()) {
+        if (!result.report.leftOut.empty()) {
             std::string note(psdNotePrefix);
-            for (std::size_t i = 0; i < output.report.leftOut.size(); ++i)
-                note += (i ? ", " : "") + output.report.leftOut[i];
+            for (std::size_t i = 0; i < result.report.leftOut.size(); ++i)
+                note += (i ? ", " : "") + result.report.leftOut[i];
             outcome.note = std::move(note);
         }
-        return outcome;
     }
-    Design copy = page;
-    if (choices.transparent && choices.format == "png") copy.background = Fill::color(RGBA{0, 0, 0, 0});
-    const std::optional<QImage> picture =
-        std::isfinite(choices.scale) && choices.scale > 0
-            ? RenderScope::renderDesignAtScale(copy, scope, choices.scale)
-            : std::nullopt;
-    std::optional<std::string> data;
-    if (picture)
-        data = choices.format == "png" ? encodePNG(*picture) : encodeJPEG(*picture, jpegQuality);
-    // An encoder that gives nothing is a page that could not be made: no file, and it says so.
-    if (!data) {
-        outcome.failure = std::string(pageFailedMessage);
-        return outcome;
-    }
-    if (!writeFileAtomically(file, *data)) {
-        outcome.failure = couldNotSaveMessage(file);
-        return outcome;
-    }
-    outcome.written = true;
     return outcome;
 }
 
@@ -148,7 +115,7 @@ bool ExportRun::writePage(const Design& page, const RenderScope& scope,
 void ExportRun::writePages(const Project& project, const std::vector<Design>& pages,
                            const std::filesystem::path& destination, const PageChoices& choices) {
     const RenderScope scope = ProjectEditor::makeRenderScope(project);
-    const std::string base = makeBaseName(project.name);
+    const std::string base = makeExportBaseName(project.name);
     bool wrote = false;
     if (pages.size() == 1) {
         wrote = writePage(pages.front(), scope, destination, choices);
@@ -159,11 +126,8 @@ void ExportRun::writePages(const Project& project, const std::vector<Design>& pa
             // One page's failure does not stop the others.
             wrote = writePage(pages[i], scope, file, choices) || wrote;
         }
-        if (project.social && !project.social->isEmpty()) {
-            // The post's text is a courtesy: its failure is not reported.
-            writeFileAtomically(destination / (base + " caption.txt"),
-                                project.social->makeText() + "\n");
-        }
+        // The post's text is a courtesy: its failure is not reported.
+        writePostTextFile(project, destination, base);
     }
     if (wrote) result_ = destination;
     progress_ = 1;

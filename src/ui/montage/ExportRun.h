@@ -31,7 +31,6 @@ public:
     static constexpr std::string_view pageFailedMessage = "This page couldn't be rendered";
     static constexpr std::string_view psdNotePrefix =
         "Not in the PSD (Photoshop stores them differently): ";
-    static constexpr double jpegQuality = 0.92;
     static constexpr double gifMaxSide = 540;
     static constexpr double gifFps = 12;
     static constexpr double gifMaxDuration = 20;
@@ -47,9 +46,6 @@ public:
     explicit ExportRun(AppModel& app, QObject* parent = nullptr);
     // A montage export still running goes on; a toast tells how it ended.
     ~ExportRun() override;
-
-    // The project's name with every "/" replaced by "-": the base of every file name.
-    static std::string makeBaseName(const std::string& projectName);
 
     // --- What the sheet shows ------------------------------------------------------------
     const std::optional<double>& progress() const { return progress_; }

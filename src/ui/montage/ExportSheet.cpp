@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "editor/PageExport.h"
 #include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/ui/Desktop.h"
@@ -612,7 +613,7 @@ void ExportSheet::keyPressEvent(QKeyEvent* event) {
 void ExportSheet::exportNow() {
     if (!editor_ || !export_->isEnabled()) return;
     run_.clearOutcome();
-    const std::string base = ExportRun::makeBaseName(editor_->getProject().name);
+    const std::string base = makeExportBaseName(editor_->getProject().name);
     QPointer<ExportSheet> sheet(this);
     QPointer<ProjectEditor> editor = editor_;
     ExportRun* run = &run_;

@@ -11,8 +11,6 @@
 
 namespace pelmora {
 
-namespace geometry = PreviewGeometry;
-
 PreviewHandles::PreviewHandles(ProjectEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setObjectName("previewHandles");
@@ -42,13 +40,13 @@ std::optional<Clip> PreviewHandles::shownClip() const {
 QPainterPath PreviewHandles::frameShape() const {
     const std::optional<Clip> clip = shownClip();
     if (!clip) return {};
-    return geometry::moveFrameShape(clip->layer.frame, clip->layer.rotation, scale_);
+    return PreviewGeometry::moveFrameShape(clip->layer.frame, clip->layer.rotation, scale_);
 }
 
 QRectF PreviewHandles::handleSquare() const {
     const std::optional<Clip> clip = shownClip();
     if (!clip) return {};
-    return geometry::resizeHandleSquare(clip->layer.frame, scale_);
+    return PreviewGeometry::resizeHandleSquare(clip->layer.frame, scale_);
 }
 
 void PreviewHandles::follow() {
@@ -74,7 +72,7 @@ void PreviewHandles::paintEvent(QPaintEvent*) {
     p.drawRect(box.adjusted(0.75, 0.75, -0.75, -0.75));
     p.restore();
     const QPointF corner = handleSquare().center();
-    const double r = geometry::resizeKnobDiameter / 2;
+    const double r = PreviewGeometry::resizeKnobDiameter / 2;
     // The knob's soft shadow, then the knob.
     for (int ring = 3; ring >= 1; --ring) {
         p.setPen(Qt::NoPen);
@@ -115,7 +113,7 @@ void PreviewHandles::mouseMoveEvent(QMouseEvent* event) {
         const std::optional<Clip> clip = shownClip();
         if (!clip || clip->id != *clipID_) return;
         if (pressed_ == Drag::resize &&
-            !geometry::resizeFactor(clip->layer.frame.width(), 1, scale_)) {
+            !PreviewGeometry::resizeFactor(clip->layer.frame.width(), 1, scale_)) {
             // A layer without width has nothing to scale from.
             pressed_ = Drag::none;
             return;
@@ -130,16 +128,16 @@ void PreviewHandles::mouseMoveEvent(QMouseEvent* event) {
     }
     const Rect start = *start_;
     if (pressed_ == Drag::move) {
-        const Rect moved = geometry::movedFrame(start, translation, scale_);
+        const Rect moved = PreviewGeometry::movedFrame(start, translation, scale_);
         editor_.updateClipAtPlayheadLive(*clipID_, [moved](Layer& layer) {
             layer.frame.origin = moved.origin;
         });
         return;
     }
     const std::optional<double> factor =
-        geometry::resizeFactor(start.width(), translation.x(), scale_);
+        PreviewGeometry::resizeFactor(start.width(), translation.x(), scale_);
     if (!factor) return;
-    const Rect resized = geometry::resizedFrame(start, *factor);
+    const Rect resized = PreviewGeometry::resizedFrame(start, *factor);
     const std::optional<double> font =
         startFont_ ? std::optional<double>(*factor * *startFont_) : std::nullopt;
     editor_.updateClipAtPlayheadLive(*clipID_, [resized, font](Layer& layer) {

@@ -68,10 +68,10 @@ protected:
 };
 
 // A quiet capsule holding a symbol and a title, 12 pt semibold.
-class TextButton : public QAbstractButton {
+class ToolbarTextButton : public QAbstractButton {
 public:
-    TextButton(const QString& title, std::string symbol, const QString& help,
-               std::function<void()> action, QWidget* parent)
+    ToolbarTextButton(const QString& title, std::string symbol, const QString& help,
+                      std::function<void()> action, QWidget* parent)
         : QAbstractButton(parent), symbol_(std::move(symbol)) {
         setText(title);
         setToolTip(help);
@@ -163,8 +163,8 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
     auto separator = [&] { row->addWidget(new Separator(this)); };
     auto textButton = [&](int number, const QString& title, const char* symbol, const QString& help,
                           std::function<void(ProjectEditor&)> run) {
-        auto* button = new TextButton(title, symbol, help, live(std::move(run)), this);
-        button->setFont(TextButton::labelFont());
+        auto* button = new ToolbarTextButton(title, symbol, help, live(std::move(run)), this);
+        button->setFont(ToolbarTextButton::labelFont());
         controls_[number] = button;
         row->addWidget(button);
     };

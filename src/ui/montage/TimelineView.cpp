@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/KeyboardModifiers.h"
+#include "editor/ProjectEditorMainTrackOrder.h"
 #include "model/Timecode.h"
 #include "platform/ui/Squircle.h"
 #include "ui/montage/ClipDrags.h"
@@ -649,11 +650,7 @@ void TimelineTracksArea::moveEnded(ClipView& view, QPointF pointer) {
     }
     endDrag(view);
     if (alongMain) {
-        // A drop that leaves the order and the places as they were is no edit.
-        Timeline reordered = editor_.getProject().timeline;
-        reorderMainTrack(reordered, clip.id, start);
-        if (reordered == editor_.getProject().timeline) return;
-        editor_.editProject("Reorder", [&](Project& p) { reorderMainTrack(p.timeline, clip.id, start); });
+        reorderMainTrackClip(editor_, clip.id, start);
         return;
     }
     editor_.beginGesture("Move clip");

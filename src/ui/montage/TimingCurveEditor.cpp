@@ -25,8 +25,8 @@ namespace pelmora {
 
 namespace {
 
-constexpr double handleSize = 11;
-constexpr int samples = 96;
+constexpr double curveHandleSize = 11;
+constexpr int curveSamples = 96;
 constexpr auto frameInterval = std::chrono::microseconds(16667);  // at most 60 a second
 
 double roundTo2(double x) {
@@ -138,8 +138,8 @@ void CurveGraph::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(r.left() + t * r.width(), r.bottom()), QPointF(r.left() + t * r.width(), r.top()));
 
     QPainterPath line;
-    for (int i = 0; i <= samples; ++i) {
-        const double t = double(i) / samples;
+    for (int i = 0; i <= curveSamples; ++i) {
+        const double t = double(i) / curveSamples;
         const QPointF at = TimingCurveEditor::pointAt(r, t, curve.evaluate(t));
         if (i == 0) line.moveTo(at);
         else line.lineTo(at);
@@ -158,7 +158,8 @@ void CurveGraph::paintEvent(QPaintEvent*) {
         p.drawLine(TimingCurveEditor::pointAt(r, 1, 1), b);
         for (int n = 1; n <= 2; ++n) {
             const QPointF c = n == 1 ? a : b;
-            const QRectF dot(c.x() - handleSize / 2, c.y() - handleSize / 2, handleSize, handleSize);
+            const QRectF dot(c.x() - curveHandleSize / 2, c.y() - curveHandleSize / 2,
+                             curveHandleSize, curveHandleSize);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgbF(0, 0, 0, 0.25f));
             p.drawEllipse(dot.adjusted(-1.5, -1.5, 1.5, 1.5));

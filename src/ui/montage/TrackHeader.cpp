@@ -94,8 +94,8 @@ TrackHeader::TrackHeader(ProjectEditor& editor, QWidget* parent)
         const bool extend = held & (Qt::ShiftModifier | Qt::ControlModifier);
         editor_.selectTrackClips(track_.id, extend);
     });
-    connect(hide_, &QAbstractButton::clicked, this, [this] { flip(&Track::isHidden); });
-    connect(mute_, &QAbstractButton::clicked, this, [this] { flip(&Track::isMuted); });
+    connect(hide_, &QAbstractButton::clicked, this, [this] { flip(true); });
+    connect(mute_, &QAbstractButton::clicked, this, [this] { flip(false); });
 }
 
 QString TrackHeader::accessibleTitle(const Track& track) {
@@ -127,20 +127,16 @@ void TrackHeader::setTrack(const Track& track, std::size_t index) {
     update();
 }
 
-void TrackHeader::flip(bool Track::*flag) {
+void TrackHeader::flip(bool hidden) {
     const Uuid id = track_.id;
     // A track that has gone from the project changes nothing and leaves no undo entry.
     bool present = false;
     for (const Track& track : editor_.getProject().timeline.tracks) present = present || track.id == id;
     if (!present) return;
-    editor_.editProject("Track", [id, flag](Project& project) {
-        for (std::size_t i = 0; i < project.timeline.tracks.size(); ++i) {
-            if (project.timeline.tracks[i].id != id) continue;
-            Track& track = project.timeline.tracks.mutableAt(i);
-            track.*flag = !(track.*flag);
-            return;
-        }
-    });
+    if (hidden)
+        editor_.toggleTrackHidden(id);
+    else
+        editor_.toggleTrackMuted(id);
 }
 
 void TrackHeader::paintEvent(QPaintEvent*) {

@@ -82,8 +82,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Flips a flag of this header's track as one "Track" edit.
-    void flip(bool Track::*flag);
+    // Flips this header's track's hidden (else muted) switch as one "Track" edit.
+    void flip(bool hidden);
 
     ProjectEditor& editor_;
     Track track_;

@@ -28,8 +28,12 @@
 namespace pelmora {
 namespace {
 
-QColor white(double alpha) { return whiteAt(alpha); }
-QColor toColour(const RGBA& c) { return toQColor(c); }
+QColor sharedWhite(double alpha) {
+    return whiteAt(alpha);
+}
+QColor sharedColour(const RGBA& c) {
+    return toQColor(c);
+}
 
 // The picture fitted or filled into the box, centred.
 void drawPicture(QPainter& p, const QImage& image, const QRectF& box, ContentMode mode) {
@@ -71,7 +75,7 @@ void drawCheckerboard(QPainter& painter, double width, double height) {
     if (!(width > 0) || !(height > 0)) return;
     painter.save();
     painter.setClipRect(QRectF(0, 0, width, height), Qt::IntersectClip);
-    const QColor fill = white(0.08);
+    const QColor fill = sharedWhite(0.08);
     for (int r = 0; 8.0 * r < height; ++r)
         for (int c = 0; 8.0 * c < width; ++c)
             if ((r + c) % 2 == 0) painter.fillRect(QRectF(8.0 * c, 8.0 * r, 8, 8), fill);
@@ -131,7 +135,7 @@ void AssetThumb::paintEvent(QPaintEvent*) {
         drawPicture(p, image_, box, mode_);
         return;
     }
-    p.fillRect(box, white(0.04));
+    p.fillRect(box, sharedWhite(0.04));
 }
 
 // --- RemoteThumb -----------------------------------------------------------------------------
@@ -216,13 +220,13 @@ void RemoteThumb::paintEvent(QPaintEvent*) {
         return;
     }
     if (!spinner_->isActive()) spinner_->start();
-    p.fillPath(makeSquircle(box, 8), white(0.04));
+    p.fillPath(makeSquircle(box, 8), sharedWhite(0.04));
     // A small indeterminate spinner: twelve spokes, the leading one brightest.
     const QPointF centre = box.center();
     for (int i = 0; i < 12; ++i) {
         const double angle = (i * 30.0) * M_PI / 180;
         const int age = (spin_ - i + 12) % 12;
-        p.setPen(QPen(white(0.75 - age * 0.055), 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(sharedWhite(0.75 - age * 0.055), 1.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(centre + QPointF(std::sin(angle), -std::cos(angle)) * 4,
                    centre + QPointF(std::sin(angle), -std::cos(angle)) * 7.5);
     }
@@ -299,7 +303,7 @@ void ToolTile::paintEvent(QPaintEvent*) {
     p.translate(-tile.center());
 
     const QPainterPath shape = makeSquircle(tile, 15);
-    p.fillPath(shape, white(0.05 + 0.05 * hover_));
+    p.fillPath(shape, sharedWhite(0.05 + 0.05 * hover_));
     QPainterPath band = shape;
     band.addPath(makeSquircle(tile.adjusted(1, 1, -1, -1), 14));
     band.setFillRule(Qt::OddEvenFill);
@@ -408,9 +412,9 @@ void DockButton::paintEvent(QPaintEvent*) {
         labelColour = Theme::textPrimary();
     } else if (highlight_) {
         symbolColour = Theme::textPrimary();
-        fill = white(0.08);
+        fill = sharedWhite(0.08);
     } else if (hovered_) {
-        fill = white(0.06);
+        fill = sharedWhite(0.06);
     }
     const QRectF frame = symbolFrame();
     const QPainterPath shape = makeSquircle(frame, 11);
@@ -492,11 +496,11 @@ void BrandSwatches::paintEvent(QPaintEvent*) {
         const QRectF box = swatchRect(i);
         QPainterPath circle;
         circle.addEllipse(box);
-        p.fillPath(circle, toColour(colors_[i]));
+        p.fillPath(circle, sharedColour(colors_[i]));
         QPainterPath ring = circle;
         ring.addEllipse(box.adjusted(1, 1, -1, -1));
         ring.setFillRule(Qt::OddEvenFill);
-        p.fillPath(ring, white(0.18));
+        p.fillPath(ring, sharedWhite(0.18));
     }
 }
 

@@ -16,7 +16,8 @@
 namespace pelmora::testing {
 namespace {
 
-constexpr const char* noProject = "No project is open. Call create_project or open_project first.";
+constexpr const char* noMotionProject =
+    "No project is open. Call create_project or open_project first.";
 
 Track overlayTrack(std::vector<Clip> clips) {
     return makeTrack(TrackKind::overlay, std::move(clips));
@@ -34,7 +35,7 @@ TEST_F(MotionToolTest, EveryToolNeedsAnOpenProject) {
     for (const auto& [tool, arguments] : calls) {
         const ToolResult result = call(tool, arguments);
         EXPECT_TRUE(result.isError) << tool;
-        EXPECT_EQ(result.text, noProject) << tool;
+        EXPECT_EQ(result.text, noMotionProject) << tool;
     }
 }
 

@@ -13,13 +13,13 @@
 namespace pelmora::testing {
 namespace {
 
-const std::vector<std::string> familyOrder{
-    "study_video",  "video_frames",   "video_frame", "cut_out_elements", "view_asset",
-    "music_rhythm", "beat_sequence",  "impact",      "music_edit",       "track_motion",
-    "check_layout", "echo",           "speed_ramp",  "add_title",        "add_shape_clip",
-    "camera",       "add_flash",      "add_music",   "add_overlay",      "transform_clip"};
+const std::vector<std::string> studyFamilyOrder{
+    "study_video",  "video_frames",  "video_frame", "cut_out_elements", "view_asset",
+    "music_rhythm", "beat_sequence", "impact",      "music_edit",       "track_motion",
+    "check_layout", "echo",          "speed_ramp",  "add_title",        "add_shape_clip",
+    "camera",       "add_flash",     "add_music",   "add_overlay",      "transform_clip"};
 
-const AgentTools::ToolSchema& schemaOf(const std::string& name) {
+const AgentTools::ToolSchema& studySchemaOf(const std::string& name) {
     for (const auto& schema : StudyTools::toolSchemas())
         if (schema.name == name) return schema;
     ADD_FAILURE() << "no schema " << name;
@@ -29,7 +29,7 @@ const AgentTools::ToolSchema& schemaOf(const std::string& name) {
 TEST(StudyToolTable, TwentyRecordsInOrderWithTheirRequiredArguments) {
     std::vector<std::string> names;
     for (const auto& schema : StudyTools::toolSchemas()) names.push_back(schema.name);
-    EXPECT_EQ(names, familyOrder);
+    EXPECT_EQ(names, studyFamilyOrder);
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> required{
         {"study_video", {}},
@@ -47,19 +47,19 @@ TEST(StudyToolTable, TwentyRecordsInOrderWithTheirRequiredArguments) {
         {"add_music", {}},
         {"add_overlay", {"asset_id", "start", "duration"}},
         {"transform_clip", {"clip_id"}}};
-    for (const auto& [name, list] : required) EXPECT_EQ(schemaOf(name).required, list) << name;
+    for (const auto& [name, list] : required) EXPECT_EQ(studySchemaOf(name).required, list) << name;
 
     // Every required argument is one the schema names.
     for (const auto& schema : StudyTools::toolSchemas())
         for (const std::string& name : schema.required)
             EXPECT_TRUE(schema.properties.contains(name)) << schema.name << "." << name;
-    EXPECT_EQ(schemaOf("add_title").properties.size(), 29u);
-    EXPECT_EQ(schemaOf("add_shape_clip").properties.size(), 19u);
-    EXPECT_EQ(schemaOf("add_overlay").properties.size(), 17u);
+    EXPECT_EQ(studySchemaOf("add_title").properties.size(), 29u);
+    EXPECT_EQ(studySchemaOf("add_shape_clip").properties.size(), 19u);
+    EXPECT_EQ(studySchemaOf("add_overlay").properties.size(), 17u);
 }
 
 TEST(StudyToolTable, DescriptionsCarryTheirListsAndTypography) {
-    const std::string& beats = schemaOf("beat_sequence").description;
+    const std::string& beats = studySchemaOf("beat_sequence").description;
     EXPECT_TRUE(beats.starts_with("Builds the main track as a sequence of shots timed on the "
                                   "music's beats. Each shot: an asset (image or video) — or a"));
     EXPECT_NE(beats.find("from the previous shot (fade, dissolve, slideLeft, slideUp, zoom, "
@@ -69,7 +69,7 @@ TEST(StudyToolTable, DescriptionsCarryTheirListsAndTypography) {
     EXPECT_TRUE(beats.ends_with("Returns the clip ids in order."));
     EXPECT_NE(beats.find("(0.5, 1, 2… fractions"), std::string::npos);
 
-    const std::string& shapes = schemaOf("add_shape_clip").description;
+    const std::string& shapes = studySchemaOf("add_shape_clip").description;
     EXPECT_TRUE(shapes.starts_with("Adds a shape over the video: rectangle, roundedRectangle, "));
     EXPECT_NE(shapes.find("arrowLine, doubleArrowLine — speedLines, burst (sunburst rays)"),
               std::string::npos);
@@ -77,46 +77,48 @@ TEST(StudyToolTable, DescriptionsCarryTheirListsAndTypography) {
     EXPECT_NE(shapes.find("color, luminosity. animation / animation_out / loop as for titles"),
               std::string::npos);
 
-    EXPECT_EQ(schemaOf("add_flash").description,
+    EXPECT_EQ(studySchemaOf("add_flash").description,
               "A full-frame colour flash over everything (a white hit frame, a black dip, a "
               "colour pop): at `time`, lasting `duration` (0.05–0.3 s is a hit), fading out.");
-    EXPECT_EQ(schemaOf("impact").description,
+    EXPECT_EQ(studySchemaOf("impact").description,
               "Adds the energy of an edit to a clip at given moments (timeline seconds), as "
               "keyframes: punch (a quick zoom-in that settles back — on a beat or a hit), shake "
               "(the camera shudders and calms), slam (arrives big and hits, then shakes), "
               "zoom_in / zoom_out (a continuous push over `duration`). strength 0.5–3 (1 = "
               "tasteful).");
-    EXPECT_NE(schemaOf("video_frames").description.find("are marked ◆."), std::string::npos);
-    EXPECT_NE(schemaOf("speed_ramp").description.find("(normal → fast → slow-motion"),
+    EXPECT_NE(studySchemaOf("video_frames").description.find("are marked ◆."), std::string::npos);
+    EXPECT_NE(studySchemaOf("speed_ramp").description.find("(normal → fast → slow-motion"),
               std::string::npos);
-    EXPECT_NE(schemaOf("add_title").description.find(
-                  "font: any installed font (e.g. \"Avenir Next\", \"Futura\", \"Impact\", "
-                  "\"Arial Black\")"),
+    EXPECT_NE(studySchemaOf("add_title")
+                  .description.find(
+                      "font: any installed font (e.g. \"Avenir Next\", \"Futura\", \"Impact\", "
+                      "\"Arial Black\")"),
               std::string::npos);
-    EXPECT_NE(schemaOf("music_edit").description.find("or \"drop\" to start 4 beats"),
+    EXPECT_NE(studySchemaOf("music_edit").description.find("or \"drop\" to start 4 beats"),
               std::string::npos);
 
     // The texts name this computer and no other product.
-    EXPECT_TRUE(schemaOf("study_video").description.starts_with(
-        "Studies a video on this computer (free): "));
-    EXPECT_NE(schemaOf("music_rhythm").description.find("(free, on this computer)"),
+    EXPECT_TRUE(studySchemaOf("study_video")
+                    .description.starts_with("Studies a video on this computer (free): "));
+    EXPECT_NE(studySchemaOf("music_rhythm").description.find("(free, on this computer)"),
               std::string::npos);
     for (const auto& schema : StudyTools::toolSchemas())
         EXPECT_EQ(schema.description.find("Mac"), std::string::npos) << schema.name;
-    EXPECT_TRUE(schemaOf("track_motion").description.starts_with("Motion tracking"));
-    EXPECT_NE(schemaOf("track_motion").description.find(
-                  ": makes a clip (a title, sticker, shape, cut-out) follow something"),
-              std::string::npos);
-    EXPECT_NE(schemaOf("echo").description.find(
+    EXPECT_TRUE(studySchemaOf("track_motion").description.starts_with("Motion tracking"));
+    EXPECT_NE(
+        studySchemaOf("track_motion")
+            .description.find(": makes a clip (a title, sticker, shape, cut-out) follow something"),
+        std::string::npos);
+    EXPECT_NE(studySchemaOf("echo").description.find(
                   ": fading copies trail it where it was a moment before"),
               std::string::npos);
-    EXPECT_NE(schemaOf("cut_out_elements").description.find(
-                  " and adds them to the library as PNG images you can animate"),
+    EXPECT_NE(studySchemaOf("cut_out_elements")
+                  .description.find(" and adds them to the library as PNG images you can animate"),
               std::string::npos);
 }
 
 TEST(StudyToolTable, ChoiceListsAndSharedSchemas) {
-    const Json title = schemaOf("add_title").properties;
+    const Json title = studySchemaOf("add_title").properties;
     ASSERT_EQ(title["animation"]["enum"].size(), 46u);
     EXPECT_EQ(title["animation"]["enum"].front(), "none");
     EXPECT_EQ(title["animation"]["enum"].back(), "count");
@@ -127,30 +129,32 @@ TEST(StudyToolTable, ChoiceListsAndSharedSchemas) {
     EXPECT_EQ(title["width"],
               (Json{{"type", "number"}, {"description", "max width, fraction of the frame"}}));
     EXPECT_EQ(title["above_camera"]["description"], "stays still while the camera moves the shot");
-    EXPECT_EQ(schemaOf("add_shape_clip").properties["above_camera"], (Json{{"type", "boolean"}}));
-    EXPECT_EQ(schemaOf("add_shape_clip").properties["kind"]["enum"].size(), 40u);
+    EXPECT_EQ(studySchemaOf("add_shape_clip").properties["above_camera"],
+              (Json{{"type", "boolean"}}));
+    EXPECT_EQ(studySchemaOf("add_shape_clip").properties["kind"]["enum"].size(), 40u);
     // Blends are plain strings; the description lists them.
-    EXPECT_EQ(schemaOf("add_shape_clip").properties["blend"], (Json{{"type", "string"}}));
-    EXPECT_EQ(schemaOf("add_flash").properties["blend"], (Json{{"type", "string"}}));
-    EXPECT_EQ(schemaOf("impact").properties["kind"]["enum"],
+    EXPECT_EQ(studySchemaOf("add_shape_clip").properties["blend"], (Json{{"type", "string"}}));
+    EXPECT_EQ(studySchemaOf("add_flash").properties["blend"], (Json{{"type", "string"}}));
+    EXPECT_EQ(studySchemaOf("impact").properties["kind"]["enum"],
               (Json{"punch", "shake", "slam", "zoom_in", "zoom_out"}));
-    EXPECT_EQ(schemaOf("impact").properties["times"],
+    EXPECT_EQ(studySchemaOf("impact").properties["times"],
               (Json{{"type", "array"}, {"items", {{"type", "number"}}}}));
 
-    const Json shot = schemaOf("beat_sequence").properties["shots"]["items"];
+    const Json shot = studySchemaOf("beat_sequence").properties["shots"]["items"];
     EXPECT_EQ(shot["required"], Json::array({"beats"}));
     EXPECT_EQ(shot["properties"]["transition"]["enum"].size(), 17u);
     EXPECT_EQ(shot["properties"]["gradient"], (Json{{"type", "array"}, {"items", {{"type", "string"}}}}));
-    const Json point = schemaOf("speed_ramp").properties["points"]["items"];
+    const Json point = studySchemaOf("speed_ramp").properties["points"]["items"];
     EXPECT_FALSE(point.contains("required"));
-    EXPECT_EQ(schemaOf("speed_ramp").properties["preset"]["enum"],
+    EXPECT_EQ(studySchemaOf("speed_ramp").properties["preset"]["enum"],
               (Json{"velocity", "ramp_up", "slow_down", "bullet", "punch"}));
 
     // "from" of music_edit has a description and no type: a number or "drop".
-    EXPECT_EQ(schemaOf("music_edit").properties["from"],
+    EXPECT_EQ(studySchemaOf("music_edit").properties["from"],
               (Json{{"description", "seconds, or \"drop\""}}));
-    EXPECT_EQ(schemaOf("video_frame").properties["size"],
-              (Json{{"type", "integer"}, {"description", "longest side in pixels (default 1080)"}}));
+    EXPECT_EQ(
+        studySchemaOf("video_frame").properties["size"],
+        (Json{{"type", "integer"}, {"description", "longest side in pixels (default 1080)"}}));
 
     // The two shared schemas, and the plain asset_id elsewhere.
     EXPECT_EQ(StudyTools::pathSchema(),
@@ -159,11 +163,11 @@ TEST(StudyToolTable, ChoiceListsAndSharedSchemas) {
               (Json{{"type", "string"}, {"description", "Or a library asset id"}}));
     for (const char* name : {"study_video", "video_frames", "video_frame", "cut_out_elements",
                              "music_rhythm", "add_music"}) {
-        EXPECT_EQ(schemaOf(name).properties["asset_id"], StudyTools::assetIDSchema()) << name;
-        EXPECT_EQ(schemaOf(name).properties["path"], StudyTools::pathSchema()) << name;
+        EXPECT_EQ(studySchemaOf(name).properties["asset_id"], StudyTools::assetIDSchema()) << name;
+        EXPECT_EQ(studySchemaOf(name).properties["path"], StudyTools::pathSchema()) << name;
     }
-    EXPECT_EQ(schemaOf("view_asset").properties["asset_id"], (Json{{"type", "string"}}));
-    EXPECT_EQ(schemaOf("add_overlay").properties["asset_id"], (Json{{"type", "string"}}));
+    EXPECT_EQ(studySchemaOf("view_asset").properties["asset_id"], (Json{{"type", "string"}}));
+    EXPECT_EQ(studySchemaOf("add_overlay").properties["asset_id"], (Json{{"type", "string"}}));
 }
 
 // The built tools follow the core family in the whole table, in the family's order.

@@ -125,11 +125,11 @@ TEST_F(ContextToolbarTest, StackingActsOnOneLayerOnly) {
     openWith({makeShapeLayer({{0, 0}, {100, 100}}), makeShapeLayer({{300, 0}, {100, 100}})});
     const Uuid bottom = layer(0).id, top = layer(1).id;
     select({0, 1});
-    for (const char* item : {"Bring to Front", "Bring forward", "Send backward", "Send to Back"})
+    for (const char* item : {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back"})
         pick("positionMenu", item);
     EXPECT_TRUE(history().empty());
     select({1});
-    pick("positionMenu", "Bring forward");
+    pick("positionMenu", "Bring Forward");
     EXPECT_EQ(layer(1).id, top);
     pick("positionMenu", "Send to Back");
     EXPECT_EQ(layer(0).id, top);

@@ -38,8 +38,9 @@ TEST_F(LayerContextMenuTest, ItemsFollowTheLayersKindAndLock) {
     Layer locked = makeShapeLayer({{0, 0}, {100, 100}});
     locked.isLocked = true;
     openWith({makeTextLayer({{0, 0}, {400, 100}}), makeImageLayer({{0, 200}, {200, 200}}), locked});
-    const std::vector<QString> common = {"Copy", "Paste", "Duplicate", "—", "Bring to Front",
-                                         "Bring forward", "Send backward", "Send to Back", "—"};
+    const std::vector<QString> common = {
+        "Copy",          "Paste",         "Duplicate",    "—", "Bring to Front",
+        "Bring Forward", "Send Backward", "Send to Back", "—"};
     auto with = [&](std::vector<QString> tail) {
         std::vector<QString> all = common;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -92,7 +93,7 @@ TEST_F(LayerContextMenuTest, StackingAndDeleteSelectTheClickedLayerFirst) {
     select({1});
     choose(0, "Bring to Front");
     EXPECT_EQ(layer(1).id, bottom);
-    choose(1, "Bring forward");
+    choose(1, "Bring Forward");
     EXPECT_EQ(layer(1).id, bottom);
     EXPECT_EQ(editor().getHistory().applied, (std::vector<std::string>{"Layout", "Layout"}));
     choose(1, "Delete");

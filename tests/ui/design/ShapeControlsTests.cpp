@@ -13,7 +13,7 @@ namespace {
 using testing::makeShapeLayer;
 
 constexpr RGBA white{1, 1, 1, 1};
-constexpr RGBA red{1, 0, 0, 1};
+constexpr RGBA shapeRed{1, 0, 0, 1};
 
 class ShapeControlsTest : public testing::ToolbarTest {
 public:
@@ -55,35 +55,38 @@ TEST_F(ShapeControlsTest, EdgeCasesOfFillsBordersWidthsDashesAndGradients) {
         ShapeContent after;
         const char* undo;
     };
-    const ShapeContent plain(ShapeKind::rectangle, Fill::color(red));
+    const ShapeContent plain(ShapeKind::rectangle, Fill::color(shapeRed));
     const ShapeContent unfilled(ShapeKind::rectangle, std::nullopt);
-    const ShapeContent redBorder(ShapeKind::rectangle, Fill::color(red), red, 2);
-    const ShapeContent dashed(ShapeKind::rectangle, Fill::color(red), white, 0, true);
+    const ShapeContent redBorder(ShapeKind::rectangle, Fill::color(shapeRed), shapeRed, 2);
+    const ShapeContent dashed(ShapeKind::rectangle, Fill::color(shapeRed), white, 0, true);
     const Case cases[] = {
         {"an unfilled shape picks a plain colour", unfilled,
          [](ShapeControlsTest& t) { t.drag(t.controls()->fillWell(), QColor(0, 0, 255)); },
          ShapeContent(ShapeKind::rectangle, Fill::color(RGBA{0, 0, 1, 1})), "Color"},
         {"the border well gives a borderless shape a width of 6", plain,
          [](ShapeControlsTest& t) { t.drag(t.controls()->borderWell(), QColor(0, 255, 0)); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(red), RGBA{0, 1, 0, 1}, 6), "Border"},
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), RGBA{0, 1, 0, 1}, 6), "Border"},
         {"8 px gives a white border", plain,
          [](ShapeControlsTest& t) { t.pick("borderMenu", "8 px"); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(red), white, 8), "Width"},
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), white, 8), "Width"},
         {"no border keeps the colour", redBorder,
          [](ShapeControlsTest& t) { t.pick("borderMenu", "No border"); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(red), red, 0), "Width"},
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), shapeRed, 0), "Width"},
         {"dashed whatever the width", plain,
          [](ShapeControlsTest& t) { t.pick("borderMenu", "Dashed"); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(red), std::nullopt, 0, true), "Border style"},
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), std::nullopt, 0, true),
+         "Border style"},
         {"solid again", dashed, [](ShapeControlsTest& t) { t.pick("borderMenu", "Solid"); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(red), white, 0, false), "Border style"},
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), white, 0, false),
+         "Border style"},
         {"no fill leaves a white 6-wide border", plain,
          [](ShapeControlsTest& t) { t.pick("gradientsMenu", "No fill"); },
          ShapeContent(ShapeKind::rectangle, std::nullopt, white, 6), "Fill"},
         {"no fill keeps a 2-wide red border", redBorder,
          [](ShapeControlsTest& t) { t.pick("gradientsMenu", "No fill"); },
-         ShapeContent(ShapeKind::rectangle, std::nullopt, red, 2), "Fill"},
-        {"a gradient", plain, [](ShapeControlsTest& t) { t.pick("gradientsMenu", "Sunset gradient"); },
+         ShapeContent(ShapeKind::rectangle, std::nullopt, shapeRed, 2), "Fill"},
+        {"a gradient", plain,
+         [](ShapeControlsTest& t) { t.pick("gradientsMenu", "Sunset gradient"); },
          ShapeContent(ShapeKind::rectangle,
                       Fill::linear({{RGBA{249 / 255.0, 115 / 255.0, 22 / 255.0, 1}, 0},
                                     {RGBA{236 / 255.0, 72 / 255.0, 153 / 255.0, 1}, 1}},
@@ -104,9 +107,9 @@ TEST_F(ShapeControlsTest, WellsShowTheFillsColourAndTheMenusTheirTitles) {
         RGBA shown;
     };
     const Case cases[] = {
-        {Fill::color(red), red},
+        {Fill::color(shapeRed), shapeRed},
         {std::nullopt, RGBA{0, 0, 0, 0}},
-        {Fill::linear({{RGBA{0, 1, 0, 1}, 0}, {red, 1}}, 45), RGBA{0, 1, 0, 1}},
+        {Fill::linear({{RGBA{0, 1, 0, 1}, 0}, {shapeRed, 1}}, 45), RGBA{0, 1, 0, 1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShapeControls::makeFillWellColor(ShapeContent(ShapeKind::ellipse, c.fill)), c.shown);

@@ -27,41 +27,6 @@ TEST(ClipDragArithmetic, TheShortestClipIsAFrameOrTheFramesNearestATenth) {
     for (const auto& [fps, length] : table) EXPECT_NEAR(minClipLength(fps), length, 1e-12) << fps;
 }
 
-TEST(ClipDragArithmetic, ADroppedMainTrackClipGoesBeforeTheFirstCentreAfterItsOwn) {
-    struct Case {
-        double dropped;
-        std::vector<std::string> order;
-    };
-    // A 0–2, B 2–5, C 5–6; A's centre is its dropped start + 1.
-    const Case cases[] = {{3.0, {"B", "A", "C"}},
-                          {0.0, {"A", "B", "C"}},
-                          {2.4, {"A", "B", "C"}},  // centre 3.4 short of B's 3.5
-                          {9.0, {"B", "C", "A"}}};
-    for (const Case& c : cases) {
-        Timeline timeline;
-        timeline.tracks = {};
-        timeline.tracks.push_back(makeTrack(TrackKind::video, true,
-                                            {named("A", 0, 2), named("B", 2, 3), named("C", 5, 1)}));
-        const Uuid a = timeline.tracks[0].clips[0].id;
-        reorderMainTrack(timeline, a, c.dropped);
-        std::vector<std::string> order;
-        double expectedStart = 0;
-        for (const Clip& clip : timeline.tracks[0].clips) {
-            order.push_back(clip.layer.name);
-            EXPECT_DOUBLE_EQ(clip.start, expectedStart);
-            expectedStart += clip.duration;
-        }
-        EXPECT_EQ(order, c.order) << c.dropped;
-    }
-    // A clip the main track does not hold changes nothing.
-    Timeline timeline;
-    timeline.tracks = {};
-    timeline.tracks.push_back(makeTrack(TrackKind::video, true, {named("A", 1, 2)}));
-    const Timeline before = timeline;
-    reorderMainTrack(timeline, Uuid::random(), 0);
-    EXPECT_EQ(timeline, before);
-}
-
 TEST(ClipDragArithmetic, ALeadingTrimOnTheMainTrackKeepsItsOrder) {
     // Main [A 0–1, B 1–11 with 5 s trimmed in]; B's leading edge pulled 3 s left.
     Clip a = makeKindClip(LayerContent::video({Uuid::random()}), 0, 1, "A");

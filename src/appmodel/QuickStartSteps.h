@@ -1,0 +1,61 @@
+#pragma once
+// The steps of the one-step starts once a file is chosen: a picture, a movie or a Photoshop file
+// becomes a new project of the right kind with the editor open on it, or a sound goes to the
+// transcript sheet. The window's open panels, the command line and the tests run them alike.
+// Main thread only.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "model/JsonRecord.h"
+
+namespace pelmora {
+
+class AppModel;
+
+enum class QuickStart {
+    editPhoto,
+    removeBackground,
+    magicLayers,
+    carousel,
+    autoCaptions,
+    transcribe,
+    rushCut,
+    aiImage,
+    aiVideo,
+    voiceOver,
+    factory,
+};
+PELMORA_ENUM_NAMES(QuickStart, editPhoto, removeBackground, magicLayers, carousel, autoCaptions,
+                   transcribe, rushCut, aiImage, aiVideo, voiceOver, factory)
+
+namespace QuickStarts {
+
+inline constexpr std::string_view pictureFailedMessage = "This picture can't be opened";
+inline constexpr std::string_view videoFailedMessage = "This video can't be opened";
+inline constexpr std::string_view noSoundMessage = "This file has no sound to transcribe";
+// The longest side of a photo page.
+inline constexpr double largestPhotoSide = 4096;
+
+// A picture as a new photo project (its long side at most 4096), the photo editor open on it.
+// Only the editPhoto task has a further step here (none). A file no reader decodes makes no
+// project and shows pictureFailedMessage.
+void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app);
+// A movie as a new montage project holding it as its clip, at the movie's frame rate (read off
+// the main thread and set once known, while the project is still the open one).
+void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app);
+// "Open File…" once the file is chosen: a Photoshop file, a movie or a picture.
+void openFileAsProject(const std::filesystem::path& url, AppModel& app);
+// "Transcribe File…" once the file is chosen: a movie or a sound into the transcript sheet;
+// anything else shows noSoundMessage.
+void transcribeFileAsset(const std::filesystem::path& url, AppModel& app);
+
+// The page size of a picture of w × h pixels: never enlarged, its long side at most 4096,
+// 1080 × 1080 for a picture without a width.
+std::pair<double, double> photoPageSize(double width, double height);
+
+}  // namespace QuickStarts
+
+}  // namespace pelmora

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Runs scripts/source-check.py on small scratch trees: a clean library passes, and each kind of
+fault it exists to catch makes it fail and names the files."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts',
+                      'source-check.py')
+
+CMAKE = '''set(PELMORA_UNITY_ALONE_SOURCES
+    ${PROJECT_SOURCE_DIR}/src/lib/Alone.cpp
+)
+pelmora_library(lib DEPS)
+'''
+
+CLEAN_A = '''#include "lib/A.h"
+namespace pelmora {
+namespace {
+double halfOf(double v) { return v / 2; }
+struct Pair { int a, b; };
+}  // namespace
+double A::run(double v) { return halfOf(v); }
+}  // namespace pelmora
+'''
+
+CLEAN_B = '''#include "lib/B.h"
+// helper(int) in a comment and "static int helper(int)" in a string are no definitions.
+namespace pelmora {
+namespace {
+using Number = double;
+int twiceOf(int v) { return 2 * v; }
+}  // namespace
+int B::run(int v) {
+    struct Pair { int x; };  // a type inside a function is its own
+    return twiceOf(v);
+}
+}  // namespace pelmora
+'''
+
+
+def run_check(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in {'src/CMakeLists.txt': CMAKE, **files}.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'w') as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class SourceCheck(unittest.TestCase):
+    def test_clean_library_passes(self):
+        code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B})
+        self.assertEqual((code, out), (0, ''))
+
+    def test_faults_fail_and_name_both_files(self):
+        cases = [
+            ('helpers of one name, other signatures',
+             'namespace pelmora {\nnamespace {\ndouble halfOf(float v) { return v; }\n}\n}\n',
+             'file-local name "halfOf"'),
+            ('a static helper of the same name',
+             'namespace pelmora {\nstatic double halfOf(double v) { return v; }\n}\n',
+             'file-local name "halfOf"'),
+            ('a file-local type of the same name',
+             'namespace pelmora {\nnamespace {\nstruct Pair { double x; };\n}\n}\n',
+             'file-local name "Pair"'),
+            ("a helper named as another file's function",
+             'namespace pelmora {\nnamespace {\nint scaled(int v) { return v; }\n}\n}\n',
+             'also a function another file'),
+            ('a type defined twice in one namespace',
+             'namespace pelmora {\nstruct A { int x; };\n}\n'
+             'namespace pelmora {\nstruct A { int y; };\n}\n',
+             None),
+            ('an alias of one name for another type',
+             'namespace pelmora {\nnamespace {\nusing Number = float;\n}\n}\n',
+             'file-local alias "Number"'),
+            # At the start of a line it makes the file compile alone; indented, it is batched.
+            ('a using directive at file scope',
+             '#include <chrono>\nnamespace pelmora {\n    using namespace std::chrono;\n}\n',
+             'file-scope "using namespace std::chrono"'),
+            ('a using-declaration at file scope',
+             'namespace pelmora {\nusing std::swap;\n}\n', 'file-scope "using std::swap"'),
+            ('a namespace alias at file scope',
+             'namespace pelmora {\nnamespace fs = std::filesystem;\n}\n',
+             'file-scope "namespace fs = std::filesystem"'),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name):
+                files = {'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B, 'src/lib/C.cpp': text}
+                if name.startswith('a helper named'):
+                    files['src/lib/D.cpp'] = ('namespace pelmora {\n'
+                                              'int scaled(int v, int by) { return v * by; }\n}\n')
+                if expected is None:
+                    files['src/lib/D.cpp'] = 'namespace pelmora {\nstruct A { int z; };\n}\n'
+                    expected = 'type "pelmora::A"'
+                code, out = run_check(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+                self.assertIn('src/lib/C.cpp', out)
+
+    def test_files_that_compile_alone_are_left_out(self):
+        clash = 'namespace pelmora {\nnamespace {\ndouble halfOf(float v) { return v; }\n}\n}\n'
+        leaking = '#define LOUD 1\nnamespace pelmora {\nnamespace {\nint twiceOf(long v) { return v; }\n}\n}\n'
+        code, out = run_check({'src/lib/A.cpp': CLEAN_A, 'src/lib/B.cpp': CLEAN_B,
+                               'src/lib/Alone.cpp': clash, 'src/lib/Leaking.cpp': leaking})
+        self.assertEqual((code, out), (0, ''))
+
+
+if __name__ == '__main__':
+    unittest.main()
