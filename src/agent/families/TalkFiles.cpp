@@ -44,7 +44,7 @@ struct OpenFile {
 
 }  // namespace
 
-void saveTranscriptFile(const std::string& saveTo, std::string_view text) {
+std::filesystem::path checkTranscriptTarget(const std::string& saveTo) {
     const std::filesystem::path asked = ExportPaths::requireAbsolute(saveTo);
     std::error_code error;
     // Links anywhere on the way, the last one too, lead to the file that would be written.
@@ -60,6 +60,12 @@ void saveTranscriptFile(const std::string& saveTo, std::string_view text) {
             throw AIError(file.string() +
                           " already exists and is not a .txt, .srt, .vtt or .json file.");
     }
+    return file;
+}
+
+void saveTranscriptFile(const std::string& saveTo, std::string_view text) {
+    const std::filesystem::path file = checkTranscriptTarget(saveTo);
+    std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) failWithFileSystem("cannot create directories", file.parent_path(), error);
     if (!writeFileAtomically(file, text)) {

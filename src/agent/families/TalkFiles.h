@@ -21,6 +21,9 @@ inline constexpr std::size_t subtitleFileLimit = 20u << 20;
 // AIError: "Give an absolute path.", "<file> is not a regular file.", "<file> already
 // exists and is not a .txt, .srt, .vtt or .json file.", or the file system's message.
 void saveTranscriptFile(const std::string& saveTo, std::string_view text);
+// The file `saveTranscriptFile` would write, after the same checks, creating nothing: asked
+// before a long transcription so that a refused path fails at once.
+std::filesystem::path checkTranscriptTarget(const std::string& saveTo);
 
 // Why a subtitle file was not read.
 enum class SubtitleReadFault { unreadable, tooLarge };

@@ -60,6 +60,15 @@ Task<ToolOutput> transcribeMedia(Json arguments) {
     const std::optional<Uuid> assetID =
         ToolArguments::readUUID(ToolArguments::member(arguments, "asset_id"));
 
+    const std::optional<std::string> saveTo =
+        ToolArguments::readString(ToolArguments::member(arguments, "save_to"));
+    const bool saving = saveTo && !saveTo->empty();
+    if (saving) {
+        // A refused file fails before the sound is heard.
+        auto checking = onWorker([target = *saveTo] { TalkFiles::checkTranscriptTarget(target); });
+        co_await checking;
+    }
+
     Transcript transcript;
     if (hasPath || assetID) {
         // A path wins over asset_id; only a regular file is taken (no pipe, no device).
@@ -88,11 +97,9 @@ Task<ToolOutput> transcribeMedia(Json arguments) {
                       ". Give the language spoken (language: fr-FR, en-US, …).");
 
     std::string text = TranscriptText::formatTranscript(transcript, format);
-    const std::optional<std::string> saveTo =
-        ToolArguments::readString(ToolArguments::member(arguments, "save_to"));
-    if (saveTo && !saveTo->empty()) {
-        auto saving = onWorker([target = *saveTo, text] { TalkFiles::saveTranscriptFile(target, text); });
-        co_await saving;
+    if (saving) {
+        auto writing = onWorker([target = *saveTo, text] { TalkFiles::saveTranscriptFile(target, text); });
+        co_await writing;
     }
     co_return ToolOutput::text(std::move(text));
 }
