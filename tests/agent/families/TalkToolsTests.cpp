@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,8 +124,20 @@ TEST_F(TalkToolsTest, TranscribeAnAssetInEveryFormatFromOneHearing) {
               "No speech was heard in English (US)");
 }
 
-TEST_F(TalkToolsTest, SilenceTellsWhichLanguageWasHeard) {
+TEST_F(TalkToolsTest, AFullSizeMovieIsHeardAndSilenceNamesItsLanguage) {
     if (!hasSpeech()) GTEST_SKIP() << "pocketsphinx-testdata is not installed";
+    // A phone-sized H.264 movie carrying the speech.
+    const fs::path movie = scratch / "tall.mp4";
+    const std::string command =
+        "timeout 120 ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1080x1920:rate=30 -i '" +
+        SpeechFixtures::get("goforward.wav").string() +
+        "' -shortest -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac '" +
+        movie.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const ToolResult heard = call("transcribe_media", {{"path", movie.string()}, {"format", "vtt"}});
+    ASSERT_FALSE(heard.isError) << heard.text;
+    EXPECT_NE(heard.text.find("forward"), std::string::npos) << heard.text;
+
     EXPECT_EQ(call("transcribe_media", {{"path", SpeechFixtures::get("silence.mp4").string()}}).text,
               "No speech was heard in English (US). Give the language spoken (language: fr-FR, "
               "en-US, …).");
