@@ -9,6 +9,7 @@
 #include "agent/SoundTools.h"
 #include "agent/families/PhotoshopTools.h"
 #include "agent/families/StudyTools.h"
+#include "agent/families/TalkTools.h"
 
 namespace pelmora {
 
@@ -18,7 +19,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::core, "AgentTools", 39, AgentTools::makeTools},
         {ToolFamily::study, "StudyTools", 20, StudyTools::makeTools},
         {ToolFamily::threeD, "Tools3D", 9, nullptr},
-        {ToolFamily::talk, "TalkTools", 8, nullptr},
+        {ToolFamily::talk, "TalkTools", 8, TalkTools::makeTools},
         {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},
         {ToolFamily::carousel, "CarouselTools", 3, nullptr},
         {ToolFamily::sound, "SoundTools", 1, SoundTools::makeTools},

@@ -943,3 +943,88 @@ test("generate_image and mix_audio through the real client", async () => {
     queue.server.close();
   }
 });
+
+// The talk tools as an outside client sees them, directly and through pelmora-mcp: the three
+// built ones between the study tools and the layer tools; a file transcribed, saved only where
+// a transcript may go, subtitles placed and a translation asked for.
+test("the talk tools transcribe, place and translate subtitles", async () => {
+  const { spawnSync } = await import("node:child_process");
+  const { existsSync, readFileSync, writeFileSync } = await import("node:fs");
+  const scratchHome = mkdtempSync(join(tmpdir(), "pelmora-talk-home-"));
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/, { HOME: scratchHome });
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const first = names.indexOf("transcribe_media");
+    assert.deepEqual(names.slice(first - 1, first + 4), ["transform_clip", "transcribe_media",
+      "import_subtitles", "translate_captions", "get_layer_tree"]);
+    assert.equal(names.includes("talk_edit"), false, "tools without a run stay unlisted");
+    assert.deepEqual(tools[first].inputSchema.properties.format.enum,
+      ["text", "timed", "srt", "vtt", "json"]);
+    assert.deepEqual(tools[first + 2].inputSchema.required, ["language"]);
+    assert.match(tools[first].description, /\(free, on this computer, private\)/);
+
+    // The same list through the bridge.
+    const bridged = new Client({ name: "pelmora-tests", version: "1.0.0" });
+    await bridged.connect(new StdioClientTransport({
+      command: requireProgram("PELMORA_MCP_BINARY"),
+      args: [],
+      env: { PATH: process.env.PATH, PELMORA_MCP_URL: app.url, PELMORA_MCP_TOKEN: token },
+      stderr: "pipe",
+    }));
+    assert.deepEqual((await bridged.listTools()).tools, tools);
+    await bridged.close();
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { error: result.isError === true, text: result.content[0].text };
+    };
+    const noProject = "No project is open. Call create_project or open_project first.";
+    assert.deepEqual(await answer("transcribe_media", { format: "SRT", path: "/nowhere.mp4" }),
+      { error: true, text: "format is one of text, timed, srt, vtt, json" });
+    assert.deepEqual(await answer("transcribe_media", {}), { error: true, text: noProject });
+    assert.deepEqual(await answer("import_subtitles", { text: "x" }), { error: true, text: noProject });
+    assert.deepEqual(await answer("translate_captions", { language: "fr" }),
+      { error: true, text: noProject });
+    const pipe = join(app.scratch, "talk.fifo");
+    assert.equal(spawnSync("mkfifo", [pipe]).status, 0);
+    assert.deepEqual(await answer("transcribe_media", { path: pipe }),
+      { error: true, text: `No file at ${pipe}` });
+
+    const raw = "/usr/share/pocketsphinx/test/data/goforward.raw";
+    if (existsSync(raw)) {
+      const movie = join(app.scratch, "goforward.mp4");
+      const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "color=c=blue:s=64x64:r=10", "-f", "s16le", "-ar", "16000", "-ac", "1", "-i", raw,
+        "-shortest", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", movie]);
+      assert.equal(made.status, 0, String(made.stderr));
+      const srt = await answer("transcribe_media", { path: movie, format: "srt",
+        save_to: "~/Talks/go.srt" });
+      assert.equal(srt.error, false, srt.text);
+      assert.match(srt.text, /^1\n00:00:0\d,\d{3} --> 00:00:0\d,\d{3}\n.*forward/);
+      assert.equal(readFileSync(join(scratchHome, "Talks", "go.srt"), "utf8"), srt.text);
+      writeFileSync(join(scratchHome, ".bashrc"), "export KEEP=1\n");
+      const refused = await answer("transcribe_media", { path: movie, save_to: "~/.bashrc" });
+      assert.deepEqual(refused, { error: true, text: `${join(scratchHome, ".bashrc")} already ` +
+        "exists and is not a .txt, .srt, .vtt or .json file." });
+      assert.equal(readFileSync(join(scratchHome, ".bashrc"), "utf8"), "export KEEP=1\n");
+    }
+
+    assert.equal((await answer("create_project", { format: "TikTok", name: "Talk" })).error, false);
+    assert.deepEqual(await answer("import_subtitles", {
+      text: "1\n00:00:01,000 --> 00:00:03,000\nThe weather is very nice today.\n\n" +
+        "2\n00:00:04,000 --> 00:00:06,000\nThe children are playing in the garden.\n",
+      style: "Box" }), { error: false, text: "2 subtitles placed, 2 captions on the timeline." });
+    const unknown = await answer("translate_captions", { language: "Klingon" });
+    assert.equal(unknown.error, true);
+    assert.match(unknown.text, /^language is one of: Arabic, .*, Vietnamese \(or its code\)\.$/);
+    const french = await answer("translate_captions", { language: "French" });
+    assert.doesNotMatch(french.text, /^language is one of/);
+    await client.close();
+  } finally {
+    await stopServer(app);
+    rmSync(scratchHome, { recursive: true, force: true });
+  }
+});
