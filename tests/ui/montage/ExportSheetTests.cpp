@@ -22,6 +22,7 @@
 
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
+#include "support/ui/UiProbes.h"
 #include "support/ui/UiTest.h"
 #include "ui/montage/EditorTopBar.h"
 #include "ui/montage/EditorView.h"
@@ -505,6 +506,7 @@ TEST_F(ExportSheetTest, AClosedSheetLeavesAChipThatBringsItBack) {
     EXPECT_TRUE(chip->text().startsWith("Rendering… ")) << chip->text().toStdString();
     EXPECT_GE(chip->geometry().top(), 0);
     EXPECT_LE(chip->geometry().bottom(), view().topBar()->height());
+    testing::saveShot(view().topBar()->grab().toImage(), "export-chip-top-bar");
 
     // A click on the chip opens the sheet on the export under way.
     testing::click(chip, chip->rect().center());
