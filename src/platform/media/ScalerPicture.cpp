@@ -59,12 +59,11 @@ int scalerSourceFormat(const AVFrame& frame) {
     }
 }
 
-void setScalerColours(SwsContext& scaler, const AVFrame& frame) {
+void setScalerColours(SwsContext& scaler, const AVFrame& frame, int untaggedMatrix) {
     const bool fullRange =
         frame.color_range == AVCOL_RANGE_JPEG || scalerSourceFormat(frame) != frame.format;
-    const int colorspace = frame.colorspace == AVCOL_SPC_UNSPECIFIED
-                               ? (frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)
-                               : int(frame.colorspace);
+    const int colorspace =
+        frame.colorspace == AVCOL_SPC_UNSPECIFIED ? untaggedMatrix : int(frame.colorspace);
     sws_setColorspaceDetails(&scaler, sws_getCoefficients(colorspace), fullRange ? 1 : 0,
                              sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
 }

@@ -27,10 +27,10 @@ std::ptrdiff_t scalerPictureStride(int width);
 // A null picture for a side that is not positive or without the memory.
 QImage makeScalerPicture(int width, int height, QImage::Format format);
 
-// Sets the scaler's colour conversion for the frame: its matrix (BT.709 for an untagged frame
-// 720 rows high or more, else BT.601) and range (full for the JPEG range and the old "J"
-// formats), into full-range RGB.
-void setScalerColours(SwsContext& scaler, const AVFrame& frame);
+// Sets the scaler's colour conversion for the frame: its tagged matrix, else `untaggedMatrix`
+// (an SWS_CS_ value), and its range (full for the JPEG range and the old "J" formats), into
+// full-range RGB.
+void setScalerColours(SwsContext& scaler, const AVFrame& frame, int untaggedMatrix);
 
 // The frame's pixel format for the scaler: the old full-range "J" formats become their plain
 // twins (setScalerColours then gives them the full range).

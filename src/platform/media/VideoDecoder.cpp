@@ -168,7 +168,8 @@ struct VideoDecoder::State {
                             int(frame.color_range) * 2 + (format != frame.format ? 1 : 0);
         if (scaler != configured || colours != scalerColours) {
             configured = scaler;
-            setScalerColours(*scaler, frame);
+            // An untagged frame: BT.709 from 720 rows up, as high definition is made.
+            setScalerColours(*scaler, frame, frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601);
             scalerColours = colours;
         }
         // The picture is held by the pool alone: bits() writes in place.

@@ -81,8 +81,9 @@ QImage toPicture(const AVFrame& frame, const AVStream& stream, double maxSize) {
         frame.width, frame.height, static_cast<AVPixelFormat>(scalerSourceFormat(frame)),
         int(outWidth), int(outHeight), AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler) return {};
-    // The frame's own colours, as the player shows them.
-    setScalerColours(*scaler, frame);
+    // The frame's tagged matrix and range (a phone's BT.709); an untagged frame keeps
+    // libswscale's default matrix, as the ffmpeg tool reads it.
+    setScalerColours(*scaler, frame, SWS_CS_DEFAULT);
     if (!scaleFrameInto(*scaler, frame, picture)) return {};
     if (turns != 0) {
         // The matrix turns counter-clockwise; QTransform turns clockwise on screen.

@@ -109,7 +109,7 @@ TEST(ScalerPicture, RowsHoldEveryBlockLibswscaleWrites) {
                                                        target.format, target.flags, nullptr,
                                                        nullptr, nullptr));
                 ASSERT_TRUE(scaler) << label;
-                setScalerColours(*scaler, *frame);
+                setScalerColours(*scaler, *frame, SWS_CS_DEFAULT);
                 ASSERT_TRUE(scaleFrameInto(*scaler, *frame, picture)) << label;
                 // Every pixel written: opaque.
                 int unwritten = 0;
