@@ -284,11 +284,17 @@ void AppCommands::showAbout() {
 
 void AppCommands::checkForUpdates() {
     QPointer<AppModel> app(&app_);
-    updates_.check(true, [app](std::optional<UpdateCenter::Release> release) {
+    updates_.check(true, [app](UpdateCenter::Outcome outcome) {
         if (!app) return;
+        // A feed that could not be asked or read says nothing about the version.
+        if (outcome.failed) {
+            app->showToast(std::string(updateCheckFailedMessage), Toast::Style::error);
+            return;
+        }
         const std::string message =
-            release ? "Pelmora " + release->version + " is available: see the sidebar of the home"
-                    : "Pelmora " + UpdateCenter::currentVersion() + " is the latest version";
+            outcome.release
+                ? "Pelmora " + outcome.release->version + " is available: see the sidebar of the home"
+                : "Pelmora " + UpdateCenter::currentVersion() + " is the latest version";
         app->showToast(message, Toast::Style::info);
     });
 }

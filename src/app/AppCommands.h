@@ -36,6 +36,8 @@ public:
     static constexpr double kZoomStep = 1.25;
     static constexpr std::string_view subjectUnavailableMessage =
         "Selecting the subject isn't available on this computer yet";
+    // "Check for Updates…" when the feed could not be reached or read.
+    static constexpr std::string_view updateCheckFailedMessage = "Couldn't check for updates.";
 
     // Adds the menus to the window's menu bar (the application menu's items before Quit).
     AppCommands(MainWindow& window, AppModel& app);

@@ -50,6 +50,20 @@ std::string trimmedNotes(std::string_view text) {
     return std::string(text);
 }
 
+// The version a feed body names; none when the body is not a JSON object with a text "version".
+std::optional<std::string> updateFeedVersion(std::string_view body) {
+    Json feed;
+    try {
+        feed = json::parse(body);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!feed.is_object()) return std::nullopt;
+    const auto version = feed.find("version");
+    if (version == feed.end() || !version->is_string()) return std::nullopt;
+    return version->get<std::string>();
+}
+
 }  // namespace
 
 UpdateCenter::UpdateCenter(AccountCenter& account, UserDefaults& defaults, HttpClient& http,
@@ -111,12 +125,12 @@ void UpdateCenter::setAvailable(std::optional<Release> release) {
     emit availableChanged();
 }
 
-void UpdateCenter::check(bool force, std::function<void(std::optional<Release>)> done) {
+void UpdateCenter::check(bool force, std::function<void(Outcome)> done) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && lastCheck_ && now - *lastCheck_ <= throttle) {
         // Answered from the event loop, as a request would be.
         QMetaObject::invokeMethod(
-            this, [this, done = std::move(done)] { if (done) done(available_); },
+            this, [this, done = std::move(done)] { if (done) done(Outcome{available_}); },
             Qt::QueuedConnection);
         return;
     }
@@ -132,15 +146,23 @@ void UpdateCenter::check(bool force, std::function<void(std::optional<Release>)>
     request.maxAnswerBytes = 1024 * 1024;
     http_.send(std::move(request), this,
                [this, force, baseURL, done = std::move(done)](HttpResult result) {
-                   std::optional<Release> release;
-                   if (result.ok() && result.get().status == 200)
-                       release = parseRelease(result.get().body, currentVersion(), baseURL);
+                   Outcome outcome;
+                   std::optional<Release>& release = outcome.release;
+                   if (result.ok() && result.get().status == 200) {
+                       const std::string& body = result.get().body;
+                       release = parseRelease(body, currentVersion(), baseURL);
+                       // Only a feed naming a version that is not newer says "latest".
+                       const std::optional<std::string> version = updateFeedVersion(body);
+                       outcome.failed = !release && (!version || isNewer(*version, currentVersion()));
+                   } else {
+                       outcome.failed = true;
+                   }
                    if (!release) {
                        if (force) setAvailable(std::nullopt);
                    } else if (force || defaults_.text(dismissedKey) != release->version) {
                        setAvailable(release);
                    }
-                   if (done) done(release);
+                   if (done) done(std::move(outcome));
                });
 }
 

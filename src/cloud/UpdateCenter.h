@@ -29,6 +29,15 @@ public:
         bool operator==(const Release&) const = default;
     };
 
+    // What a check came to: a newer release; or none, from a feed that answered that nothing is
+    // newer, or `failed` when the feed could not be reached or read (a transfer failure, a
+    // status other than 200, a body that is not a feed, a newer version without a usable
+    // download). No answer is never "the latest".
+    struct Outcome {
+        std::optional<Release> release;
+        bool failed = false;
+    };
+
     static constexpr std::string_view dismissedKey = "updateDismissed";
     static constexpr std::string_view feedPath = "linux/latest.json";
     static constexpr std::chrono::seconds throttle{72000};
@@ -43,9 +52,9 @@ public:
 
     // Asks the feed (unless unforced and the last check is 20 hours old or less, which answers
     // `available` at once) and completes on the main thread with the newer release or none.
-    // Every failure (transport, status, unreadable feed) completes with none; a forced check
-    // then also clears `available`. `done` is dropped when this object goes first.
-    void check(bool force, std::function<void(std::optional<Release>)> done = {});
+    // Every failure (transport, status, unreadable feed) completes with none, marked failed; a
+    // forced check then also clears `available`. `done` is dropped when this object goes first.
+    void check(bool force, std::function<void(Outcome)> done = {});
     // Remembers the available version as dismissed and clears `available`.
     void dismiss();
 

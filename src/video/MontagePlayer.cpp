@@ -125,7 +125,11 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
 
 void MontagePlayer::exportGIF(const Project& project, const std::filesystem::path& destination,
                               double maxSide, double fps, double maxDuration,
-                              const Progress& progress) {
+                              const Progress& progress, const Cancellation* cancellation) {
+    const auto stopIfCancelled = [cancellation] {
+        if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
+    };
+    stopIfCancelled();
     if (!(fps > 0) || !std::isfinite(fps)) {
         throw ExportError(4, "The GIF couldn't be created: its frame rate must be above 0");
     }
@@ -162,6 +166,7 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
         composeAhead(
             output, frames, [fps](std::int64_t i) { return static_cast<double>(i) / fps; }, 2,
             [&](std::int64_t i, std::optional<QImage>&& image) {
+                stopIfCancelled();
                 if (image && !image->isNull()) {
                     const std::int64_t start = writer->frameCount() == 0 ? 0 : centiseconds(i);
                     // Frames closer than a centisecond would never be seen.
@@ -174,6 +179,7 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
                 }
                 if (progress) progress(static_cast<double>(i + 1) / frames * 0.95);
             });
+        stopIfCancelled();
         if (writer->frameCount() == 0) throw ExportError(5, "The GIF couldn't be written");
         writer->finish(centiseconds(frames));
     } catch (const MediaError&) {
@@ -183,7 +189,11 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
 }
 
 void MontagePlayer::exportSound(const Project& project, const std::filesystem::path& destination,
-                                const Progress& progress) {
+                                const Progress& progress, const Cancellation* cancellation) {
+    const auto stopIfCancelled = [cancellation] {
+        if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
+    };
+    stopIfCancelled();
     const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, 0.1);
     if (!hasPlacedSound(*output.composition)) {
         throw ExportError(3, "This video has no sound to export");
@@ -197,12 +207,14 @@ void MontagePlayer::exportSound(const Project& project, const std::filesystem::p
     CompositionSoundRenderer sound(output.composition, output.audioMix);
     std::vector<float> chunk(kSoundChunk * CompositionSoundRenderer::kChannels);
     for (std::int64_t done = 0; done < samples;) {
+        stopIfCancelled();
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::int64_t>(kSoundChunk, samples - done));
         sound.render(chunk.data(), n);
         writer.write(chunk.data(), n);
         done += static_cast<std::int64_t>(n);
     }
+    stopIfCancelled();
     writer.finish();
     if (progress) progress(1);
 }

@@ -187,13 +187,17 @@ public:
                             const Cancellation* cancellation = nullptr,
                             const ExportPipeline& pipeline = {});
     // The first `maxDuration` seconds as a GIF looping for ever, frames at most `maxSide`
-    // pixels on the longer side.
+    // pixels on the longer side. A set `cancellation` stops it at the next frame with
+    // ExportCancelled.
     static void exportGIF(const Project& project, const std::filesystem::path& destination,
                           double maxSide, double fps, double maxDuration,
-                          const Progress& progress = {});
-    // The mixed sound as M4A.
+                          const Progress& progress = {},
+                          const Cancellation* cancellation = nullptr);
+    // The mixed sound as M4A. A set `cancellation` stops it at the next chunk with
+    // ExportCancelled.
     static void exportSound(const Project& project, const std::filesystem::path& destination,
-                            const Progress& progress = {});
+                            const Progress& progress = {},
+                            const Cancellation* cancellation = nullptr);
 
 signals:
     void isReadyChanged(bool ready);

@@ -668,12 +668,13 @@ TEST_F(AppCommandsTest, InTheMontageTheFourMenusAreInertButTheToggles) {
 
 TEST_F(AppCommandsTest, CheckForUpdatesToastsTheFeedsAnswer) {
     mainWindow();
-    // No network: the cloud address refuses connections.
+    // No network: the cloud address (a loopback port nobody listens on) refuses connections,
+    // which says nothing about the version.
     choose({"Pelmora", "Check for Updates…"});
     ASSERT_TRUE(testing::runEventsUntil([&] { return toastText().has_value(); },
                                         std::chrono::seconds(20)));
-    EXPECT_EQ(toastText(), "Pelmora " + UpdateCenter::currentVersion() + " is the latest version");
-    EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+    EXPECT_EQ(toastText(), "Couldn't check for updates.");
+    EXPECT_EQ(app->getToast()->style, Toast::Style::error);
 
     testing::HttpTestServer server;
     std::string agent;
@@ -692,6 +693,25 @@ TEST_F(AppCommandsTest, CheckForUpdatesToastsTheFeedsAnswer) {
     EXPECT_EQ(agent, "Pelmora-Mac/" + UpdateCenter::currentVersion());
     ASSERT_TRUE(updateCenterOf(*app).available().has_value());
     EXPECT_EQ(updateCenterOf(*app).available()->url, "https://127.0.0.1/download/99.1");
+
+    // A feed naming this very version: the latest.
+    {
+        testing::HttpTestServer same;
+        same.server().Get("/linux/latest.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"version": ")" + UpdateCenter::currentVersion() +
+                                     R"(", "url": "https://127.0.0.1/download/same"})",
+                                 "application/json");
+        });
+        same.start();
+        settings->setCloudURL(same.url() + "/");
+        app->setToast(std::nullopt);
+        choose({"Pelmora", "Check for Updates…"});
+        ASSERT_TRUE(testing::runEventsUntil([&] { return toastText().has_value(); },
+                                            std::chrono::seconds(20)));
+        EXPECT_EQ(toastText(), "Pelmora " + UpdateCenter::currentVersion() + " is the latest version");
+        EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+        EXPECT_FALSE(updateCenterOf(*app).available().has_value());
+    }
 }
 
 // --- Opening files ---------------------------------------------------------------------------------

@@ -70,11 +70,11 @@ TEST(UpdateCenterFeed, ReadsOnlyNewerHttpsReleasesOnTheCloudsHost) {
 
 class UpdateCenterTest : public testing::CloudTest {
 protected:
-    std::optional<UpdateCenter::Release> check(UpdateCenter& center, bool force) {
-        std::optional<std::optional<UpdateCenter::Release>> answer;
-        center.check(force, [&](std::optional<UpdateCenter::Release> r) { answer = std::move(r); });
+    UpdateCenter::Outcome check(UpdateCenter& center, bool force) {
+        std::optional<UpdateCenter::Outcome> answer;
+        center.check(force, [&](UpdateCenter::Outcome r) { answer = std::move(r); });
         EXPECT_TRUE(testing::runEventsUntil([&] { return answer.has_value(); }));
-        return answer ? *answer : std::nullopt;
+        return answer ? *answer : UpdateCenter::Outcome{std::nullopt, true};
     }
 };
 
@@ -93,21 +93,21 @@ TEST_F(UpdateCenterTest, ChecksAreThrottledAndDismissedVersionsStayAway) {
     AccountCenter& account = start();
     UpdateCenter center(account, defaults, http);
 
-    EXPECT_TRUE(check(center, false).has_value());
+    EXPECT_TRUE(check(center, false).release.has_value());
     EXPECT_TRUE(center.available().has_value());
     // Within 20 hours an unforced check asks nobody.
-    EXPECT_TRUE(check(center, false).has_value());
+    EXPECT_TRUE(check(center, false).release.has_value());
     EXPECT_EQ(requests, 1);
 
     center.dismiss();
     EXPECT_FALSE(center.available().has_value());
     EXPECT_EQ(defaults.text(UpdateCenter::dismissedKey), "7.0");
     // A forced check shows a dismissed version again.
-    EXPECT_TRUE(check(center, true).has_value());
+    EXPECT_TRUE(check(center, true).release.has_value());
     EXPECT_TRUE(center.available().has_value());
     // A failed forced check clears it.
     status = 500;
-    EXPECT_FALSE(check(center, true).has_value());
+    EXPECT_FALSE(check(center, true).release.has_value());
     EXPECT_FALSE(center.available().has_value());
     EXPECT_EQ(requests, 3);
 }
@@ -156,10 +156,13 @@ TEST_F(UpdateCenterTest, EveryFailureOfTheFeedEndsWithoutARelease) {
     };
     for (const Answer& failure : failures) {
         answerWith({200, good});
-        ASSERT_TRUE(check(center, true).has_value());
+        ASSERT_TRUE(check(center, true).release.has_value());
         answerWith(failure);
-        // Unforced, a failure leaves the card as it was; forced, it clears it.
-        EXPECT_FALSE(check(center, true).has_value()) << failure.status << " " << failure.body;
+        // Unforced, a failure leaves the card as it was; forced, it clears it. It is no
+        // answer: never "the latest".
+        const UpdateCenter::Outcome outcome = check(center, true);
+        EXPECT_FALSE(outcome.release.has_value()) << failure.status << " " << failure.body;
+        EXPECT_TRUE(outcome.failed) << failure.status << " " << failure.body;
         EXPECT_FALSE(center.available().has_value());
     }
     std::lock_guard lock(mutex);
@@ -205,17 +208,54 @@ TEST_F(UpdateCenterTest, ADismissedVersionStaysAwayUntilACheckIsForced) {
     AccountCenter& account = start();
     {
         UpdateCenter center(account, defaults, http);
-        ASSERT_TRUE(check(center, false).has_value());
+        ASSERT_TRUE(check(center, false).release.has_value());
         center.dismiss();
         EXPECT_EQ(defaults.text(UpdateCenter::dismissedKey), "8.0");
     }
     // The next launch: the dismissed version is answered but not offered.
     UpdateCenter next(account, defaults, http);
-    EXPECT_TRUE(check(next, false).has_value());
+    EXPECT_TRUE(check(next, false).release.has_value());
     EXPECT_FALSE(next.available().has_value());
-    ASSERT_TRUE(check(next, true).has_value());
+    ASSERT_TRUE(check(next, true).release.has_value());
     EXPECT_TRUE(next.available().has_value());
 }
 
 }  // namespace
+TEST_F(UpdateCenterTest, OnlyAFeedThatAnswersSaysNothingIsNewer) {
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("1.5");
+    testing::HttpTestServer feed;
+    std::mutex mutex;
+    std::string offered;
+    feed.server().Get("/linux/latest.json", [&](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        response.set_content(R"({"version": ")" + offered + R"(", "url": "https://127.0.0.1/get"})",
+                             "application/json");
+    });
+    feed.start();
+    settings.setCloudURL(feed.url());
+    AccountCenter& account = start();
+    UpdateCenter center(account, defaults, http);
+    struct Case {
+        const char* offered;
+        bool release;
+    };
+    for (const Case& c : {Case{"1.5", false}, Case{"1.4.9", false}, Case{"1.6", true}}) {
+        {
+            std::lock_guard lock(mutex);
+            offered = c.offered;
+        }
+        const UpdateCenter::Outcome outcome = check(center, true);
+        EXPECT_EQ(outcome.release.has_value(), c.release) << c.offered;
+        EXPECT_FALSE(outcome.failed) << c.offered;
+    }
+    // The same address with nobody listening: a refused connection is no answer.
+    feed.stop();
+    const UpdateCenter::Outcome refused = check(center, true);
+    EXPECT_FALSE(refused.release.has_value());
+    EXPECT_TRUE(refused.failed);
+    EXPECT_FALSE(center.available().has_value());
+    QCoreApplication::setApplicationVersion(version);
+}
+
 }  // namespace pelmora

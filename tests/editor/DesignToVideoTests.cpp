@@ -10,6 +10,7 @@
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
+#include "platform/ScratchFolder.h"
 
 namespace pelmora {
 namespace {
@@ -211,6 +212,46 @@ TEST_F(DesignToVideoTest, EditInDesignOnAVideoMakesAPageHoldingTheFrameUnderTheP
     }
     EXPECT_EQ(editor.getHistory().applied,
               (std::vector<std::string>{"Frame in Design", "Frame in Design"}));
+}
+
+TEST_F(DesignToVideoTest, EditInDesignOnAFullSizeMovieHoldsTheFrameFfmpegTakes) {
+    testing::ScratchFolder scratch;
+    struct Row {
+        const char* movie;
+        double playhead;  // the clip starts at 2 s: its source time is the playhead less 2
+        Size size;
+    };
+    for (const Row row : {Row{"portrait-1080.mp4", 3.0, {1080, 1920}},
+                          Row{"portrait-360.mp4", 2.5, {360, 640}}}) {
+        const std::filesystem::path movie = testing::MediaFixtures::get(row.movie);
+        const std::vector<Asset> imported =
+            app->getLibrary().importFiles({movie}, AssetOrigin::imported());
+        ASSERT_EQ(imported.size(), 1u);
+        Project project = makeStory();
+        const Uuid clipID =
+            putClip(project, LayerContent::video(MediaContent{imported[0].id}), portraitCanvas);
+        ProjectEditor& editor = open(project);
+        editor.setWorkspace(Workspace::montage);
+        editor.setPlayhead(row.playhead);
+        bool done = false;
+        editor.editInDesign(clipID, [&] { done = true; });
+        ASSERT_TRUE(testing::runEventsUntil([&] { return done; }, std::chrono::seconds(60)))
+            << row.movie;
+
+        ASSERT_EQ(editor.getWorkspace(), Workspace::design) << row.movie;
+        const Design& page = editor.getProject().designs.back();
+        ASSERT_EQ(page.layers.size(), 1u);
+        const ImageContent* image = page.layers[0].content.get<LayerContent::Image>();
+        ASSERT_TRUE(image);
+        const QImage picture(
+            QString::fromStdString(AssetFiles::shared().lookupURL(image->assetID)->string()));
+        ASSERT_EQ(picture.size(), QSize(int(row.size.width), int(row.size.height))) << row.movie;
+        EXPECT_EQ(page.layers[0].frame, editor.computeClipFrame(true, row.size.width, row.size.height));
+        const QImage reference = testing::ffmpegFrame(movie, row.playhead - 2, scratch.path());
+        const testing::PictureDistance d = testing::pictureDistance(picture, reference);
+        EXPECT_LT(d.meanLevels, 2.5) << row.movie << ": " << d;
+        EXPECT_LT(d.farShare, 0.02) << row.movie << ": " << d;
+    }
 }
 
 TEST_F(DesignToVideoTest, EditInDesignDoesNothingForOtherClips) {

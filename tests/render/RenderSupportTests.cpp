@@ -19,6 +19,7 @@
 #include "platform/core/DataFolder.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "storage/AssetFiles.h"
+#include "support/MediaFixtures.h"
 #include "support/PictureFixtures.h"
 
 namespace pelmora {
@@ -274,6 +275,32 @@ TEST(RenderSupportTest, TheContextDropsItsWorkingBuffers) {
         }
         EXPECT_EQ(renderCacheBytes(), 0u);
     }
+}
+
+TEST(RenderSupportTest, AFullSizeMovieGivesTheFramesFfmpegTakes) {
+    const fs::path media = mediaFolder();
+    assetImageCache().removeAll();
+    const fs::path source = testing::MediaFixtures::get("portrait-1080.mp4");
+    fs::copy_file(source, media / "portrait.mp4", fs::copy_options::overwrite_existing);
+    const Asset clip = Asset::make(AssetKind::video, "Portrait", "portrait.mp4");
+    AssetFiles::shared().replace({clip});
+    ScratchFolder folder;
+    // The canvas's picture of a video asset (its first frame) and a grab by time, full size.
+    const std::optional<QImage> first = loadAssetImage(clip.id, 4000);
+    const std::optional<QImage> later = grabVideoFrame(source, 1.0, 4096);
+    ASSERT_TRUE(first && later);
+    struct Row {
+        const QImage& picture;
+        double seconds;
+    };
+    for (const Row row : {Row{*first, 0.0}, Row{*later, 1.0}}) {
+        ASSERT_EQ(row.picture.size(), QSize(1080, 1920)) << row.seconds;
+        const testing::PictureDistance d = testing::pictureDistance(
+            row.picture, testing::ffmpegFrame(source, row.seconds, folder.path()));
+        EXPECT_LT(d.meanLevels, 2.5) << row.seconds << ": " << d;
+        EXPECT_LT(d.farShare, 0.02) << row.seconds << ": " << d;
+    }
+    assetImageCache().removeAll();
 }
 
 }  // namespace

@@ -97,6 +97,19 @@ TEST(VideoStudierFrames, FramesAreUprightAndFittedWithoutEnlarging) {
     }
 }
 
+TEST(VideoStudierFrames, AFullSizeMovieFrameIsTheOneFfmpegTakes) {
+    const auto& movie = MediaFixtures::get("portrait-1080.mp4");
+    testing::ScratchFolder scratch;
+    const VideoStudier::FrameGenerator generator = VideoStudier::makeFrameGenerator(movie, 1920);
+    const std::optional<QImage> frame = generator.frameAt(1.0);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->size(), QSize(1080, 1920));
+    const testing::PictureDistance d =
+        testing::pictureDistance(*frame, testing::ffmpegFrame(movie, 1.0, scratch.path()));
+    EXPECT_LT(d.meanLevels, 2.5) << d;
+    EXPECT_LT(d.farShare, 0.02) << d;
+}
+
 // --- loudness, accents and drops ---------------------------------------------------------
 
 constexpr std::size_t kRate = 11025;

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "platform/ScratchFolder.h"
@@ -23,7 +27,10 @@ namespace pelmora::testing {
 // - "tone.wav": 1 s of 440 Hz, 16-bit PCM;
 // - "cover.m4a": the tone in AAC with a cover picture;
 // - "tone.mp3": the tone in MP3;
-// - "speech-<s>.wav": <s> seconds (a decimal) of a 220 Hz tone, 16 kHz mono 16-bit PCM.
+// - "speech-<s>.wav": <s> seconds (a decimal) of a 220 Hz tone, 16 kHz mono 16-bit PCM;
+// - "portrait-1080.mp4" and "portrait-360.mp4": 2 s of a moving colour chart at 30 fps as a
+//   phone records it, 1080 x 1920 (and 360 x 640) H.264 tagged BT.709, a key frame each second,
+//   with AAC sound: full-size real media.
 class MediaFixtures {
 public:
     static const std::filesystem::path& get(const std::string& name) {
@@ -58,6 +65,12 @@ private:
             run("-f lavfi -i color=c=black:s=64x48:r=10:d=2 -vf "
                 "\"geq=lum='16+N*10':cb=128:cr=128\" " +
                 h264 + " -g 5 " + quote(out));
+        } else if (name == "portrait-1080.mp4" || name == "portrait-360.mp4") {
+            const std::string size = name == "portrait-1080.mp4" ? "1080x1920" : "360x640";
+            run("-f lavfi -i testsrc2=size=" + size + ":rate=30 " + tone +
+                " -t 2 " + h264 +
+                " -g 30 -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:a aac " +
+                quote(out));
         } else if (name == "tone.wav") {
             run(tone + " -c:a pcm_s16le " + quote(out));
         } else if (name == "cover.m4a") {
@@ -89,6 +102,52 @@ private:
     ScratchFolder folder_;
     std::map<std::string, std::filesystem::path> made_;
 };
+
+// The picture the ffmpeg tool takes of a movie at `seconds` (the first frame from then on), in
+// RGBA with its own colour conversion; null when it fails.
+inline QImage ffmpegFrame(const std::filesystem::path& movie, double seconds,
+                          const std::filesystem::path& folder) {
+    const std::filesystem::path out = folder / ("ffmpeg-frame-" + std::to_string(seconds) + ".png");
+    const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -ss " +
+                                std::to_string(seconds) + " -i '" + movie.string() +
+                                "' -frames:v 1 -pix_fmt rgba '" + out.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return QImage(QString::fromStdString(out.string()));
+}
+
+// How far two pictures of one size lie apart: the mean over every colour component of the
+// absolute difference in levels, and the share of pixels with a component more than 12 levels
+// off. Pictures of different sizes are as far apart as can be.
+struct PictureDistance {
+    double meanLevels = 255;
+    double farShare = 1;
+};
+inline PictureDistance pictureDistance(const QImage& a, const QImage& b) {
+    if (a.isNull() || a.size() != b.size()) return {};
+    const QImage x = a.convertToFormat(QImage::Format_RGBA8888);
+    const QImage y = b.convertToFormat(QImage::Format_RGBA8888);
+    double sum = 0;
+    long long far = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* p = x.constScanLine(row);
+        const uchar* q = y.constScanLine(row);
+        for (int col = 0; col < x.width(); ++col, p += 4, q += 4) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(p[c]) - int(q[c]));
+                sum += d;
+                worst = std::max(worst, d);
+            }
+            if (worst > 12) ++far;
+        }
+    }
+    const double pixels = double(x.width()) * x.height();
+    return {sum / (pixels * 3), double(far) / pixels};
+}
+
+inline std::ostream& operator<<(std::ostream& out, const PictureDistance& d) {
+    return out << "mean " << d.meanLevels << " levels, " << d.farShare * 100 << "% far";
+}
 
 // The frame index of "indexed.mp4" that a grey level (0...255, as decoded to RGB) shows.
 inline int indexedFrame(int level) {

@@ -169,5 +169,45 @@ TEST(CompositionStillsTest, AStillEqualsTheFullGrab) {
     EXPECT_EQ(*early, *zero);
 }
 
+TEST(CompositionStillsTest, AFullSizeMovieStillIsTheFrameFfmpegTakes) {
+    namespace fs = std::filesystem;
+    testing::indexedAsset();  // the data folder of this program
+    const fs::path movie = testing::MediaFixtures::get("portrait-1080.mp4");
+    const fs::path media = fixedDataFolder() / "Media";
+    fs::create_directories(media);
+    fs::copy_file(movie, media / "portrait-1080.mp4", fs::copy_options::overwrite_existing);
+    const Asset asset = Asset::make(AssetKind::video, "Portrait", "portrait-1080.mp4");
+    AssetFiles::shared().put({asset});
+    Clip clip = testing::videoClip({{0, 0}, {1080, 1920}}, 0, 2);
+    clip.layer.content = LayerContent::video(MediaContent{asset.id});
+    Project project = canvas(1080, 1920);
+    project.timeline.tracks = {track(TrackKind::video, {clip}, true)};
+
+    testing::ScratchFolder scratch;
+    const QImage reference = testing::ffmpegFrame(movie, 1.0, scratch.path());
+    // The player's grab at full size; the still, which reads its sources at most 720 pixels
+    // on a side, at that size (a thumbnail's; scaled by another filter than ffmpeg's).
+    const std::optional<QImage> grab = CompositionBuilder::grabFrameNow(project, 1.0, 1920);
+    const std::optional<QImage> still = CompositionBuilder::renderStill(project, 1.0, 720);
+    ASSERT_TRUE(still && grab);
+    ASSERT_EQ(still->size(), QSize(405, 720));
+    struct Row {
+        const char* label;
+        const QImage& picture;
+        QImage expected;
+        double mean;
+        double far;
+    };
+    const Row rows[] = {
+        {"grab", *grab, reference, 2.5, 0.02},
+        {"still", *still,
+         reference.scaled(still->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 4, 0.05}};
+    for (const Row& row : rows) {
+        const testing::PictureDistance d = testing::pictureDistance(row.picture, row.expected);
+        EXPECT_LT(d.meanLevels, row.mean) << row.label << ": " << d;
+        EXPECT_LT(d.farShare, row.far) << row.label << ": " << d;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora

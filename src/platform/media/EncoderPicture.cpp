@@ -1,7 +1,9 @@
 #include "platform/media/EncoderPicture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/imaging/YuvConversion.h"
 #include "platform/media/FFmpeg.h"
@@ -54,6 +56,10 @@ struct PictureConverter::State {
     // Odd sides: libswscale's conversion, whose colour samples then spread over the picture
     // by its own ratio.
     av::ScaleContext scaler;
+    // Its BGRA reader takes whole vectors, up to 32 bytes past the end of a slice's last row:
+    // the picture's last rows are read from this copy, with room after it, never past the
+    // caller's memory.
+    std::vector<std::uint8_t> tail;
 };
 
 PictureConverter::PictureConverter(int width, int height, bool inBands)
@@ -95,9 +101,25 @@ void PictureConverter::convert(const std::uint8_t* bgra, std::ptrdiff_t stride,
     const int w = s.width;
     const int h = s.height;
     if (s.scaler) {
-        const std::uint8_t* source[1] = {bgra};
-        const int sourceStride[1] = {static_cast<int>(stride)};
-        sws_scale(s.scaler.get(), source, sourceStride, 0, h, f.data, f.linesize);
+        // The rows whose over-read stays inside the picture in place, in one slice; the rest
+        // (the last row, a few more of a very narrow picture) from a copy with room after it.
+        const std::ptrdiff_t reach = 64;
+        const int copied = int(std::min<std::ptrdiff_t>(
+            h, std::max<std::ptrdiff_t>(1, (reach + stride - 1) / std::max<std::ptrdiff_t>(stride, 1))));
+        const std::size_t row = static_cast<std::size_t>(w) * 4;
+        if (s.tail.size() < row * std::size_t(copied) + std::size_t(reach))
+            s.tail.assign(row * std::size_t(copied) + std::size_t(reach), 0);
+        if (h > copied) {
+            const std::uint8_t* source[1] = {bgra};
+            const int sourceStride[1] = {static_cast<int>(stride)};
+            sws_scale(s.scaler.get(), source, sourceStride, 0, h - copied, f.data, f.linesize);
+        }
+        for (int y = 0; y < copied; ++y)
+            std::memcpy(s.tail.data() + row * std::size_t(y),
+                        bgra + static_cast<std::ptrdiff_t>(h - copied + y) * stride, row);
+        const std::uint8_t* tail[1] = {s.tail.data()};
+        const int tailStride[1] = {static_cast<int>(row)};
+        sws_scale(s.scaler.get(), tail, tailStride, h - copied, copied, f.data, f.linesize);
     } else {
         bgraToYuv420(bgra, stride, w, h,
                      {f.data[0], f.data[1], f.data[2], f.linesize[0], f.linesize[1],

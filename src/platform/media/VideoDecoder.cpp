@@ -5,10 +5,7 @@
 #include <vector>
 
 #include "platform/media/FFmpeg.h"
-
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
+#include "platform/media/ScalerPicture.h"
 
 namespace pelmora {
 namespace {
@@ -21,16 +18,6 @@ constexpr std::int64_t kTolerance = 1;
 constexpr std::int64_t kFarAhead = 3 * VideoDecoder::kTicksPerSecond;
 // Pictures kept for reuse.
 constexpr std::size_t kPooled = 4;
-
-// A picture whose memory runs on past its last row: libswscale's vector code writes a little
-// beyond the end of a packed destination.
-QImage paddedPicture(int width, int height) {
-    const qsizetype stride = (qsizetype(width) * 4 + 63) & ~qsizetype(63);
-    const std::size_t bytes = std::size_t(stride) * std::size_t(height + 2) + 256;
-    auto* data = static_cast<uchar*>(av_malloc(bytes));
-    if (!data) return {};
-    return QImage(data, width, height, stride, QImage::Format_ARGB32_Premultiplied, av_free, data);
-}
 
 struct Decoded {
     av::Frame frame = av::makeFrame();
@@ -59,8 +46,7 @@ struct VideoDecoder::State {
     // Conversion to 32-bit BGRA.
     SwsContext* scaler = nullptr;            // owned, freed in the destructor
     const SwsContext* configured = nullptr;  // the scaler the colour details were set on
-    int scalerColorspace = -1;
-    int scalerRange = -1;
+    int scalerColours = -1;  // what the colour details were set from (see convert)
     std::vector<QImage> pool;
     std::size_t nextReplaced = 0;
     int shown = -1;  // pool slot of the picture last given
@@ -158,7 +144,7 @@ struct VideoDecoder::State {
             if (picture.width() == width && picture.height() == height && picture.isDetached())
                 return int(i);
         }
-        QImage made = paddedPicture(width, height);
+        QImage made = makeScalerPicture(width, height, QImage::Format_ARGB32_Premultiplied);
         if (made.isNull()) return -1;
         if (pool.size() < kPooled) {
             pool.push_back(std::move(made));
@@ -171,68 +157,23 @@ struct VideoDecoder::State {
     }
 
     bool convert(const AVFrame& frame, QImage& picture) {
-        auto format = static_cast<AVPixelFormat>(frame.format);
-        bool fullRange = frame.color_range == AVCOL_RANGE_JPEG;
-        // The old full-range formats are their plain twins with the range said apart.
-        switch (format) {
-            case AV_PIX_FMT_YUVJ420P:
-                format = AV_PIX_FMT_YUV420P;
-                fullRange = true;
-                break;
-            case AV_PIX_FMT_YUVJ422P:
-                format = AV_PIX_FMT_YUV422P;
-                fullRange = true;
-                break;
-            case AV_PIX_FMT_YUVJ444P:
-                format = AV_PIX_FMT_YUV444P;
-                fullRange = true;
-                break;
-            case AV_PIX_FMT_YUVJ440P:
-                format = AV_PIX_FMT_YUV440P;
-                fullRange = true;
-                break;
-            case AV_PIX_FMT_YUVJ411P:
-                format = AV_PIX_FMT_YUV411P;
-                fullRange = true;
-                break;
-            default:
-                break;
-        }
+        const auto format = static_cast<AVPixelFormat>(scalerSourceFormat(frame));
         scaler = sws_getCachedContext(scaler, frame.width, frame.height, format, frame.width,
                                       frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
                                       nullptr);
         if (!scaler) return false;
-        const int colorspace = frame.colorspace == AVCOL_SPC_UNSPECIFIED
-                                   ? (frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)
-                                   : int(frame.colorspace);
-        const int range = fullRange ? 1 : 0;
-        if (scaler != configured || colorspace != scalerColorspace || range != scalerRange) {
+        // What setScalerColours reads: the matrix tag (with the size class of an untagged
+        // frame) and the range (with the "J" formats').
+        const int colours = (int(frame.colorspace) * 2 + (frame.height >= 720 ? 1 : 0)) * 16 +
+                            int(frame.color_range) * 2 + (format != frame.format ? 1 : 0);
+        if (scaler != configured || colours != scalerColours) {
             configured = scaler;
-            const int* coefficients = sws_getCoefficients(colorspace);
-            sws_setColorspaceDetails(scaler, coefficients, range,
-                                     sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-            scalerColorspace = colorspace;
-            scalerRange = range;
+            // An untagged frame: BT.709 from 720 rows up, as high definition is made.
+            setScalerColours(*scaler, frame, frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+            scalerColours = colours;
         }
         // The picture is held by the pool alone: bits() writes in place.
-        std::uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
-        const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) <= 0)
-            return false;
-        const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
-        if (descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) premultiply(picture);
-        return true;
-    }
-
-    static void premultiply(QImage& picture) {
-        for (int y = 0; y < picture.height(); ++y) {
-            std::uint8_t* p = picture.scanLine(y);
-            for (int x = 0; x < picture.width(); ++x, p += 4) {
-                const unsigned a = p[3];
-                if (a == 255) continue;
-                for (int c = 0; c < 3; ++c) p[c] = std::uint8_t((p[c] * a + 127) / 255);
-            }
-        }
+        return scaleFrameInto(*scaler, frame, picture);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/media/FFmpeg.h"
+#include "platform/media/ScalerPicture.h"
 
 extern "C" {
 #include <libavutil/display.h>
@@ -72,18 +73,18 @@ QImage toPicture(const AVFrame& frame, const AVStream& stream, double maxSize) {
     const double outHeight = std::max(1.0, std::round(height * scale));
     if (outWidth > kLargestSide || outHeight > kLargestSide) return {};
 
-    QImage picture(int(outWidth), int(outHeight), QImage::Format_RGBA8888_Premultiplied);
+    // Rows padded for libswscale's vector writes (see ScalerPicture.h).
+    QImage picture =
+        makeScalerPicture(int(outWidth), int(outHeight), QImage::Format_RGBA8888_Premultiplied);
     if (picture.isNull()) return {};
     av::ScaleContext scaler(sws_getContext(
-        frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), int(outWidth),
-        int(outHeight), AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        frame.width, frame.height, static_cast<AVPixelFormat>(scalerSourceFormat(frame)),
+        int(outWidth), int(outHeight), AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler) return {};
-    std::uint8_t* planes[4] = {picture.bits(), nullptr, nullptr, nullptr};
-    const int strides[4] = {int(picture.bytesPerLine()), 0, 0, 0};
-    if (sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) <=
-        0) {
-        return {};
-    }
+    // The frame's tagged matrix and range (a phone's BT.709); an untagged frame keeps
+    // libswscale's default matrix, as the ffmpeg tool reads it.
+    setScalerColours(*scaler, frame, SWS_CS_DEFAULT);
+    if (!scaleFrameInto(*scaler, frame, picture)) return {};
     if (turns != 0) {
         // The matrix turns counter-clockwise; QTransform turns clockwise on screen.
         picture = picture.transformed(QTransform().rotate(-90.0 * turns));

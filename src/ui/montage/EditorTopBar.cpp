@@ -21,6 +21,7 @@
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
 #include "ui/montage/CreditsChip.h"
+#include "ui/montage/ExportChip.h"
 #include "ui/montage/ModeSwitch.h"
 #include "ui/shell/Controls.h"
 #include "ui/shell/LogoMark.h"
@@ -194,8 +195,8 @@ QString savedText(const Date& date) {
 
 }  // namespace
 
-EditorTopBar::EditorTopBar(AppModel& app, ProjectEditor& editor, std::function<void()> showExport,
-                           QWidget* parent)
+EditorTopBar::EditorTopBar(AppModel& app, ProjectEditor& editor, ExportRun& exportRun,
+                           std::function<void()> showExport, QWidget* parent)
     : QWidget(parent), app_(app), editor_(&editor), showExport_(std::move(showExport)) {
     setFixedHeight(barHeight);
     auto* row = new QHBoxLayout(this);
@@ -253,6 +254,11 @@ EditorTopBar::EditorTopBar(AppModel& app, ProjectEditor& editor, std::function<v
     switch_ = new WorkspaceSwitch(editor, this);
     row->addWidget(switch_);
     row->addStretch(1);
+
+    exportChip_ = new ExportChip(exportRun, [this] {
+        if (showExport_) showExport_();
+    }, this);
+    row->addWidget(exportChip_);
 
     chip_ = new CreditsChip(app_, this);
     row->addWidget(chip_);

@@ -1,7 +1,8 @@
 #pragma once
 // The 52-point bar across the top of the editor: the way back home, the project's name with
 // its menu (or the field that renames it), the time of the last save, undo and redo, the
-// workspace switch, the credits chip, the Pro toggle (design only) and Export. Its own keys:
+// workspace switch, the progress of a montage export whose sheet is closed, the credits chip,
+// the Pro toggle (design only) and Export. Its own keys:
 // Ctrl+Shift+H (home), Ctrl+P (Pro, while shown) and Ctrl+Shift+E (export).
 
 #include <functional>
@@ -18,6 +19,8 @@ namespace pelmora {
 
 class AppModel;
 class CreditsChip;
+class ExportChip;
+class ExportRun;
 class IconButton;
 class ProjectEditor;
 class WorkspaceSwitch;
@@ -29,9 +32,10 @@ public:
     static constexpr int barHeight = 52;
     static constexpr int leadingRoom = 70;
 
-    // `showExport` opens the export sheet (the Export button and its key).
-    EditorTopBar(AppModel& app, ProjectEditor& editor, std::function<void()> showExport,
-                 QWidget* parent = nullptr);
+    // `showExport` opens the export sheet (the Export button, its key and the export chip of
+    // `exportRun`).
+    EditorTopBar(AppModel& app, ProjectEditor& editor, ExportRun& exportRun,
+                 std::function<void()> showExport, QWidget* parent = nullptr);
 
     QAbstractButton* backButton() const { return back_; }
     QAbstractButton* menuButton() const { return menuButton_; }
@@ -44,6 +48,7 @@ public:
     IconButton* redoButton() const { return redo_; }
     WorkspaceSwitch* workspaceSwitch() const { return switch_; }
     CreditsChip* creditsChip() const { return chip_; }
+    ExportChip* exportChip() const { return exportChip_; }
     QAbstractButton* proButton() const { return pro_; }
     QAbstractButton* exportButton() const { return export_; }
 
@@ -74,6 +79,7 @@ private:
     IconButton* undo_;
     IconButton* redo_;
     WorkspaceSwitch* switch_;
+    ExportChip* exportChip_;
     CreditsChip* chip_;
     QAbstractButton* pro_;
     QWidget* exportHolder_;

@@ -82,7 +82,7 @@ EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    topBar_ = new EditorTopBar(app_, editor_, [this] { setShowsExport(true); }, this);
+    topBar_ = new EditorTopBar(app_, editor_, *exportRun_, [this] { setShowsExport(true); }, this);
     layout->addWidget(topBar_);
     area_ = new Stage(this);
     auto* areaLayout = new QVBoxLayout(area_);

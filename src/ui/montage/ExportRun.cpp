@@ -1,5 +1,6 @@
 #include "ui/montage/ExportRun.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -44,13 +45,16 @@ ExportRun::ExportRun(AppModel& app, QObject* parent) : QObject(parent), app_(app
 ExportRun::~ExportRun() = default;
 
 void ExportRun::setSheetOpen(bool open) {
-    sheetOpen_ = open;
+    const bool was = isSheetOpen();
+    openSheets_ = std::max(0, openSheets_ + (open ? 1 : -1));
     if (open && !running_) {
         progress_.reset();
         result_.reset();
         error_.reset();
         errorIsNote_ = false;
         emit changed();
+    } else if (isSheetOpen() != was) {
+        emit changed();  // the chip of a running export comes or goes
     }
 }
 
@@ -138,6 +142,7 @@ void ExportRun::startMontage(const std::string& extension, Project project,
                              const std::filesystem::path& destination, ExportSettings settings) {
     if (running_) return;
     running_ = true;
+    cancelling_ = false;
     progress_ = 0;
     const std::uint64_t run = ++run_;
     auto relay = std::make_shared<Relay>();
@@ -162,27 +167,37 @@ void ExportRun::startMontage(const std::string& extension, Project project,
                 Qt::QueuedConnection);
         };
         std::optional<std::string> failure;
+        bool cancelled = false;
         try {
             if (extension == "gif")
                 MontagePlayer::exportGIF(project, destination, gifMaxSide, gifFps, gifMaxDuration,
-                                         progress);
+                                         progress, &relay->cancel);
             else if (extension == "m4a")
-                MontagePlayer::exportSound(project, destination, progress);
+                MontagePlayer::exportSound(project, destination, progress, &relay->cancel);
             else
                 MontagePlayer::exportMovie(project, settings, destination, progress, &relay->cancel);
+        } catch (const ExportCancelled&) {
+            cancelled = true;
         } catch (const std::exception& error) {
             failure = error.what();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [relay, failure = std::move(failure), destination] {
+            [relay, cancelled, failure = std::move(failure), destination] {
                 if (relay->owner)
-                    relay->owner->finish(relay->run, failure, destination);
-                else if (relay->app)
+                    relay->owner->finish(relay->run, cancelled, failure, destination);
+                else if (relay->app && !cancelled)
                     tellOutcome(*relay->app, failure, destination);
             },
             Qt::QueuedConnection);
     });
+}
+
+void ExportRun::cancel() {
+    if (!running_ || !relay_ || cancelling_) return;
+    cancelling_ = true;
+    relay_->cancel.cancel();
+    emit changed();
 }
 
 void ExportRun::reportProgress(std::uint64_t run, double fraction) {
@@ -200,11 +215,18 @@ void ExportRun::applyProgress(std::uint64_t run) {
     emit changed();
 }
 
-void ExportRun::finish(std::uint64_t run, std::optional<std::string> failure,
+void ExportRun::finish(std::uint64_t run, bool cancelled, std::optional<std::string> failure,
                        std::filesystem::path destination) {
     if (run != run_ || !running_) return;
     running_ = false;
+    cancelling_ = false;
     relay_.reset();
+    if (cancelled) {
+        // Asked for: the sheet goes back to where it was before the export, with nothing to say.
+        progress_.reset();
+        emit changed();
+        return;
+    }
     if (failure) {
         error_ = *failure;
         errorIsNote_ = false;
@@ -214,7 +236,7 @@ void ExportRun::finish(std::uint64_t run, std::optional<std::string> failure,
         result_ = destination;
     }
     emit changed();
-    if (!sheetOpen_) tellOutcome(app_, failure, destination);
+    if (!isSheetOpen()) tellOutcome(app_, failure, destination);
 }
 
 }  // namespace pelmora

@@ -2,8 +2,9 @@
 // The export of one open project: the pages written as PNG, JPEG or Photoshop files, or the
 // montage written as an MP4 movie, a GIF or M4A sound, with the progress, the file written and
 // the error line the export sheet shows. One per editor, so closing the sheet loses nothing:
-// a reopened sheet shows the export under way, and one that ends with no sheet open says how
-// it went in a toast. One export at a time.
+// a reopened sheet shows the export under way (the top bar's chip shows it meanwhile), and one
+// that ends with no sheet open says how it went in a toast. One export at a time; a running
+// one can be cancelled.
 
 #include <atomic>
 #include <cstdint>
@@ -53,10 +54,13 @@ public:
     const std::optional<std::string>& error() const { return error_; }
     // A montage export runs.
     bool isRunning() const { return running_; }
+    // The running export was asked to stop and has not ended yet.
+    bool isCancelling() const { return running_ && cancelling_; }
     // The sheet tells when it opens and closes; an export ending with no sheet open shows a
     // toast instead. An opening while nothing runs starts from a clean state.
+    // Counted: a sheet closing while the next one opens leaves it open.
     void setSheetOpen(bool open);
-    bool isSheetOpen() const { return sheetOpen_; }
+    bool isSheetOpen() const { return openSheets_ > 0; }
 
     // --- Runs ------------------------------------------------------------------------------
     // Starting any run clears the result and the error; the progress stays.
@@ -84,6 +88,10 @@ public:
     // ignored while one runs.
     void startMontage(const std::string& extension, Project project,
                       const std::filesystem::path& destination, ExportSettings settings);
+    // Stops the running montage export at its next frame: its temporary file goes, a file at
+    // the destination stays as it was, and it ends with no result, no error line and no
+    // toast. Nothing while none runs.
+    void cancel();
     // The progress callback of a running export: any thread. Reports of an earlier run, or
     // arriving after the end, are dropped.
     void reportProgress(std::uint64_t run, double fraction);
@@ -94,7 +102,7 @@ signals:
 
 private:
     struct Relay;
-    void finish(std::uint64_t run, std::optional<std::string> failure,
+    void finish(std::uint64_t run, bool cancelled, std::optional<std::string> failure,
                 std::filesystem::path destination);
     void applyProgress(std::uint64_t run);
     void setFailure(std::string message);
@@ -106,7 +114,8 @@ private:
     std::optional<std::string> error_;
     bool errorIsNote_ = false;
     bool running_ = false;
-    bool sheetOpen_ = false;
+    bool cancelling_ = false;
+    int openSheets_ = 0;
     std::uint64_t run_ = 0;
     std::shared_ptr<Relay> relay_;
 };

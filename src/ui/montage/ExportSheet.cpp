@@ -518,6 +518,12 @@ ExportSheet::ExportSheet(ProjectEditor& editor, ExportRun& run, QWidget* parent)
     connect(reveal_, &QAbstractButton::clicked, this, &ExportSheet::showInFileManager);
     footer->addWidget(reveal_);
     footer->addStretch();
+    // Closing the sheet lets the export go on (the top bar's chip brings the sheet back);
+    // this stops it.
+    cancel_ = new QuietButton("Cancel", this);
+    cancel_->setObjectName("cancelExport");
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { run_.cancel(); });
+    footer->addWidget(cancel_);
     export_ = new PrimaryButton(isMontage() ? "Export video" : "Export", this);
     connect(export_, &QAbstractButton::clicked, this, &ExportSheet::exportNow);
     footer->addWidget(export_);
@@ -532,7 +538,11 @@ ExportSheet::ExportSheet(ProjectEditor& editor, ExportRun& run, QWidget* parent)
     followRun();
 }
 
-ExportSheet::~ExportSheet() { run_.setSheetOpen(false); }
+ExportSheet::~ExportSheet() {
+    // The run tells its other followers (the top bar's chip) that the sheet has gone.
+    disconnect(&run_, nullptr, this, nullptr);
+    run_.setSheetOpen(false);
+}
 
 bool ExportSheet::isMontage() const {
     return editor_ && editor_->getWorkspace() == Workspace::montage;
@@ -596,6 +606,8 @@ void ExportSheet::followRun() {
     }
     show(error_, run_.error().has_value());
     show(reveal_, run_.result().has_value());
+    show(cancel_, run_.isRunning());
+    if (cancel_->isEnabled() == run_.isCancelling()) cancel_->setEnabled(!run_.isCancelling());
     const bool enabled = !(progress && *progress < 1) && !run_.isRunning();
     if (export_->isEnabled() != enabled) export_->setEnabled(enabled);
     if (rowsChanged) adjustSize();

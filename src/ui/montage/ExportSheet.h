@@ -134,6 +134,8 @@ public:
     QLabel* errorLabel() const { return error_; }
     QAbstractButton* showInFileManagerButton() const { return reveal_; }
     QAbstractButton* exportButton() const { return export_; }
+    // "Cancel", shown while a montage export runs: stops it (ExportRun::cancel).
+    QAbstractButton* cancelButton() const { return cancel_; }
 
     // "Rendering… 42%" below 1, "Done" from 1 on.
     static QString makeProgressLabel(double progress);
@@ -179,6 +181,7 @@ private:
     QLabel* progressLabel_;
     QLabel* error_;
     QAbstractButton* reveal_;
+    QAbstractButton* cancel_;
     QAbstractButton* export_;
 };
 

@@ -22,8 +22,11 @@
 
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
+#include "support/ui/UiProbes.h"
 #include "support/ui/UiTest.h"
+#include "ui/montage/EditorTopBar.h"
 #include "ui/montage/EditorView.h"
+#include "ui/montage/ExportChip.h"
 #include "ui/montage/ExportRun.h"
 #include "ui/shell/CheckBox.h"
 #include "ui/shell/Theme.h"
@@ -430,6 +433,105 @@ TEST_F(ExportSheetTest, OneExportPerEditorThatOutlivesItsSheet) {
     // A report arriving after the end changes nothing.
     run().reportProgress(run().runNumber(), 0.3);
     EXPECT_EQ(run().progress(), 1.0);
+}
+
+TEST_F(ExportSheetTest, CancelStopsTheExportAndKeepsTheEarlierFile) {
+    // Long enough that the export is still under way when Cancel comes.
+    openMontage(120, {1280, 720});
+    for (const QString format : {QString("MP4 video"), QString("GIF")}) {
+        const std::filesystem::path folder = scratch / ("cancel-" + format.toStdString());
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file =
+            folder / (format == "GIF" ? "Reel.gif" : "Reel.mp4");
+        std::ofstream(file, std::ios::binary) << "an earlier export";
+        ExportSheet& s = sheet();
+        EXPECT_FALSE(s.cancelButton()->isVisible()) << "nothing to cancel yet";
+        s.movieFormatPicker()->segment(format)->click();
+        desktop.saveAnswers.push_back(file);
+        const std::uint64_t before = run().runNumber();
+        s.exportButton()->click();
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] { return run().isRunning() && run().progress().value_or(0) > 0; },
+            std::chrono::seconds(60)));
+        settle();
+        ASSERT_TRUE(s.cancelButton()->isVisible());
+        EXPECT_FALSE(s.exportButton()->isEnabled());
+        // A second export never starts on top of this one.
+        run().startMontage("mp4", editor().getProject(), folder / "second.mp4", ExportSettings{});
+        EXPECT_EQ(run().runNumber(), before + 1);
+
+        testing::click(s.cancelButton(), s.cancelButton()->rect().center());
+        ASSERT_TRUE(testing::runEventsUntil([&] { return !run().isRunning(); },
+                                            std::chrono::seconds(30)));
+        settle();
+        // The earlier file is untouched and nothing of the new one is left.
+        EXPECT_EQ(readText(file), "an earlier export") << format.toStdString();
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{file.filename().string()}) << format.toStdString();
+        // An idle sheet: no bar, no error, nothing to show, Export ready, no toast.
+        EXPECT_FALSE(run().progress());
+        EXPECT_FALSE(run().error());
+        EXPECT_FALSE(run().result());
+        EXPECT_FALSE(s.progressBar()->isVisible());
+        EXPECT_FALSE(s.errorLabel()->isVisible());
+        EXPECT_FALSE(s.showInFileManagerButton()->isVisible());
+        EXPECT_FALSE(s.cancelButton()->isVisible());
+        EXPECT_TRUE(s.exportButton()->isEnabled());
+        EXPECT_EQ(toast(), "");
+    }
+}
+
+TEST_F(ExportSheetTest, AClosedSheetLeavesAChipThatBringsItBack) {
+    openMontage(120, {1280, 720});
+    ExportChip* chip = view().topBar()->exportChip();
+    ASSERT_TRUE(chip);
+    EXPECT_FALSE(chip->isVisible());
+    const std::filesystem::path file = scratch / "chip.mp4";
+    desktop.saveAnswers.push_back(file);
+    sheet().exportButton()->click();
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return run().isRunning() && run().progress().value_or(0) > 0; },
+        std::chrono::seconds(60)));
+    settle();
+    // The sheet shows the export, not the chip.
+    EXPECT_FALSE(chip->isVisible());
+    // Escape closes the sheet; the export goes on and the chip shows how far it is.
+    testing::keyClick(view().exportSheet(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(view().showsExport());
+    ASSERT_TRUE(run().isRunning());
+    EXPECT_TRUE(chip->isVisible());
+    EXPECT_TRUE(chip->text().startsWith("Rendering… ")) << chip->text().toStdString();
+    EXPECT_GE(chip->geometry().top(), 0);
+    EXPECT_LE(chip->geometry().bottom(), view().topBar()->height());
+    testing::saveShot(view().topBar()->grab().toImage(), "export-chip-top-bar");
+
+    // A click on the chip opens the sheet on the export under way.
+    testing::click(chip, chip->rect().center());
+    settle();
+    ASSERT_TRUE(view().showsExport());
+    EXPECT_FALSE(chip->isVisible());
+    ExportSheet& s = *view().exportSheet();
+    EXPECT_TRUE(s.progressBar()->isVisible());
+    EXPECT_TRUE(s.cancelButton()->isVisible());
+    EXPECT_FALSE(s.exportButton()->isEnabled());
+
+    // Closed by its × this time, then stopped from the sheet the chip brings back.
+    testing::click(s.closeButton(), s.closeButton()->rect().center());
+    settle();
+    EXPECT_TRUE(chip->isVisible());
+    testing::click(chip, chip->rect().center());
+    settle();
+    ASSERT_TRUE(view().showsExport());
+    view().exportSheet()->cancelButton()->click();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !run().isRunning(); },
+                                        std::chrono::seconds(30)));
+    settle();
+    EXPECT_FALSE(chip->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(view().exportSheet()->exportButton()->isEnabled());
 }
 
 TEST_F(ExportSheetTest, TheGivenChecksShowByWeightAndFoldPastFour) {
