@@ -13,6 +13,7 @@
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
 #include "ui/design/ToolbarButton.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -66,7 +67,8 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     auto* edit = new ToolbarButton("slider.horizontal.3", "Edit", this);
     edit->setObjectName("editImage");
     connect(edit, &QAbstractButton::clicked, this, [target, id] {
-        if (target) target->setImageEditLayerID(id);
+        if (!target || UnbuiltViews::answer(target->getApp(), UnbuiltView::photoEditor)) return;
+        target->setImageEditLayerID(id);
     });
     row->addWidget(edit);
 
@@ -82,6 +84,10 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     erase->setToolTip("Paint over what should disappear");
     connect(erase, &QAbstractButton::clicked, this, [target] {
         if (!target) return;
+        // The brush paints through the Pro panel's canvas overlay.
+        if (UnbuiltViews::answer(target->getApp(), UnbuiltView::canvasTools) ||
+            UnbuiltViews::answer(target->getApp(), UnbuiltView::proPanel))
+            return;
         target->setShowsPro(true);
         target->setTool(CanvasTool::heal);
     });
@@ -138,6 +144,9 @@ void ImageControls::showBackgroundButton() {
 void ImageControls::removeBackground() {
     const BackgroundRemover& remover = installedRemover();
     if (!remover) return;
+    if (isCutOut(editor_, layer_.id) &&
+        UnbuiltViews::answer(editor_.getApp(), UnbuiltView::cutoutRefine))
+        return;
     busy_ = !isCutOut(editor_, layer_.id);
     showBackgroundButton();
     remover(editor_, layer_.id, [self = QPointer<ImageControls>(this)] {

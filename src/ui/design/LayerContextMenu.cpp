@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -70,6 +71,7 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
     addSeparator();
     if (layer && layer->isImageLayer()) {
         item("Edit image", [id](ProjectEditor& e) {
+            if (UnbuiltViews::answer(e.getApp(), UnbuiltView::photoEditor)) return;
             e.setSelection({id});
             e.setImageEditLayerID(id);
         });

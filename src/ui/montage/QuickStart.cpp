@@ -12,6 +12,7 @@
 #include "platform/ui/Desktop.h"
 #include "psd/PSDReader.h"
 #include "state/MediaLibrary.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -76,6 +77,11 @@ void chooseFile(const std::vector<ContentType>& types,
 }
 
 void perform(QuickStart start, AppModel& app) {
+    // A start whose sheet is not built answers before anything changes.
+    if (start == QuickStart::carousel && UnbuiltViews::answer(app, UnbuiltView::carouselSheet))
+        return;
+    if (start == QuickStart::transcribe && UnbuiltViews::answer(app, UnbuiltView::transcriptSheet))
+        return;
     app.setShowsCreate(false);
     switch (start) {
         case QuickStart::carousel:
@@ -121,7 +127,8 @@ void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app)
     if (!editor) return;
     const Layer layer = editor->addImageLayer(*asset, std::nullopt, false);
     editor->setSelection({layer.id});
-    editor->setImageEditLayerID(layer.id);
+    // The photo editor opens on the picture once it is built; until then the page shows it.
+    if (!UnbuiltViews::isUnbuilt(UnbuiltView::photoEditor)) editor->setImageEditLayerID(layer.id);
 }
 
 void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app) {
@@ -159,6 +166,8 @@ void openFile(AppModel& app) {
 }
 
 void transcribeFile(AppModel& app) {
+    // Nothing is chosen or imported for a sheet that is not there.
+    if (UnbuiltViews::answer(app, UnbuiltView::transcriptSheet)) return;
     app.setShowsCreate(false);
     QPointer<AppModel> alive(&app);
     chooseFile({ContentType::movie, ContentType::audio},
