@@ -267,8 +267,8 @@ void MediaLibrary::insertAtFront(std::vector<Asset> added) {
     writeIndex();
 }
 
-std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
-                                             const AssetOrigin& origin) {
+std::vector<Asset> MediaLibrary::copyIntoMedia(const std::vector<fs::path>& urls,
+                                               const AssetOrigin& origin) {
     std::vector<Asset> added;
     for (const fs::path& source : urls) {
         const std::optional<AssetKind> fileKind = kind(source);
@@ -290,8 +290,33 @@ std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
         probe(asset, target);
         added.push_back(std::move(asset));
     }
+    return added;
+}
+
+std::vector<Asset> MediaLibrary::importFiles(const std::vector<fs::path>& urls,
+                                             const AssetOrigin& origin) {
+    std::vector<Asset> added = copyIntoMedia(urls, origin);
     insertAtFront(added);
     return added;
+}
+
+Task<std::vector<Asset>> MediaLibrary::importFilesOffMain(QPointer<MediaLibrary> library,
+                                                          std::vector<fs::path> urls,
+                                                          AssetOrigin origin) {
+    // Awaiters are named: GCC 12 destroys a temporary of a co_await expression twice.
+    auto copying = onWorker([urls = std::move(urls), origin] { return copyIntoMedia(urls, origin); });
+    std::vector<Asset> added = co_await copying;
+    if (!library) {
+        // The library went while the files were copied: their copies go too.
+        for (const Asset& asset : added)
+            if (const std::optional<fs::path> file = makeAssetURL(asset)) {
+                std::error_code ignored;
+                fs::remove(*file, ignored);
+            }
+        co_return std::vector<Asset>{};
+    }
+    library->insertAtFront(added);
+    co_return added;
 }
 
 std::optional<Asset> MediaLibrary::adoptFile(const fs::path& url, AssetKind kind, std::string name,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include "editor/LayerCutouts.h"
 #include "editor/ProjectEditor.h"
 #include "model/LayerMedia.h"
+#include "platform/core/Task.h"
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
 #include "ui/design/ToolbarButton.h"
@@ -25,6 +27,21 @@ ImageControls::BackgroundRemover& installedRemover() {
 }
 
 bool usableSide(double side) { return std::isfinite(side) && side > 0; }
+
+// The picture comes into the library off the main thread; it replaces the layer's only if the
+// editor is still the open one and still holds the layer.
+Task<void> replacePictureFromFile(QPointer<ProjectEditor> editor, Uuid layerID,
+                                  std::filesystem::path file) {
+    QPointer<MediaLibrary> library(&editor->getApp().getLibrary());
+    // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+    auto importing = MediaLibrary::importFilesOffMain(library, {file}, AssetOrigin::imported());
+    const std::vector<Asset> assets = co_await importing;
+    if (assets.empty() || !editor || !editor->isAlive() || editor->getApp().getEditor() != editor)
+        co_return;
+    // A layer no longer on the page is left alone (updateLayer finds it by id).
+    const Asset asset = assets.front();
+    editor->updateLayer(layerID, "Replace", [&asset](Layer& layer) { replaceMedia(layer, asset); });
+}
 
 }  // namespace
 
@@ -164,11 +181,7 @@ void ImageControls::replaceWithFile() {
     const Uuid id = layer_.id;
     Desktop::chooseFiles(window(), request, [target, id](std::vector<std::filesystem::path> files) {
         if (!target || !target->isAlive() || files.empty()) return;
-        const std::vector<Asset> assets =
-            target->getApp().getLibrary().importFiles({files.front()}, AssetOrigin::imported());
-        if (assets.empty()) return;
-        const Asset asset = assets.front();
-        target->updateLayer(id, "Replace", [&asset](Layer& layer) { replaceMedia(layer, asset); });
+        startTask(replacePictureFromFile(target, id, files.front()), [](TaskResult<void>) {});
     });
 }
 

@@ -10,6 +10,7 @@
 #include "editor/LayerCutouts.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -130,18 +131,20 @@ TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
     EXPECT_EQ(editor().getUndoName(), "Restore background");
 }
 
-TEST_F(ImageControlsTest, EditAndEraseOpenTheirEditors) {
+TEST_F(ImageControlsTest, EditAndEraseSayTheirEditorsAreNotBuiltYet) {
     // Without a cut-out maker installed (the main window installs one) there is no background
     // button.
     ImageControls::setBackgroundRemover({});
     openImage({{0, 0}, {400, 200}});
     EXPECT_FALSE(control("backgroundButton")->isVisible());
     press("editImage");
-    EXPECT_EQ(editor().getImageEditLayerID(), layer(0).id);
+    EXPECT_FALSE(editor().getImageEditLayerID());
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
     EXPECT_EQ(control("eraseButton")->toolTip(), "Paint over what should disappear");
     press("eraseButton");
-    EXPECT_TRUE(editor().getShowsPro());
-    EXPECT_EQ(editor().getTool(), CanvasTool::heal);
+    EXPECT_FALSE(editor().getShowsPro());
+    EXPECT_EQ(editor().getTool(), CanvasTool::move);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::canvasTools));
     EXPECT_TRUE(history().empty());
 }
 
