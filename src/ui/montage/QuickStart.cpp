@@ -8,6 +8,7 @@
 
 #include "appmodel/AppModel.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/Task.h"
 #include "platform/imaging/ImageFiles.h"
 #include "platform/ui/Desktop.h"
 #include "psd/PSDReader.h"
@@ -33,12 +34,6 @@ std::string filterFor(ContentType type) {
     return {};
 }
 
-std::optional<Asset> importOne(AppModel& app, const std::filesystem::path& url) {
-    std::vector<Asset> assets = app.getLibrary().importFiles({url}, AssetOrigin::imported());
-    if (assets.empty()) return std::nullopt;
-    return std::move(assets.front());
-}
-
 // Matches the project's frame rate to the movie's, read off the main thread; nothing when the
 // editor is no longer the open one by then.
 void matchFrameRate(QPointer<AppModel> app, std::shared_ptr<ProjectEditor> editor,
@@ -50,6 +45,85 @@ void matchFrameRate(QPointer<AppModel> app, std::shared_ptr<ProjectEditor> edito
             if (*rate != editor->getProject().timeline.fps) editor->setFrameRate("Frame rate", *rate);
         });
     });
+}
+
+// The file copied into the library and probed off the main thread, so a large movie does not
+// freeze the window; none when it could not be taken or the model went meanwhile.
+Task<std::optional<Asset>> importOne(QPointer<AppModel> app, std::filesystem::path url) {
+    if (!app) co_return std::nullopt;
+    // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+    auto importing = MediaLibrary::importFilesOffMain(QPointer<MediaLibrary>(&app->getLibrary()),
+                                                      {url}, AssetOrigin::imported());
+    std::vector<Asset> assets = co_await importing;
+    if (!app || assets.empty()) co_return std::nullopt;
+    co_return std::move(assets.front());
+}
+
+// Whether a picture the library took can be shown: its probed size, else a small decode (off
+// the main thread).
+Task<bool> isReadablePicture(std::optional<Asset> asset, std::filesystem::path url) {
+    if (!asset || asset->kind != AssetKind::image) co_return false;
+    if (asset->pixelWidth >= 1 && asset->pixelHeight >= 1) co_return true;
+    auto decoding = onWorker([url] { return !readImageScaled(url, 64).isNull(); });
+    co_return co_await decoding;
+}
+
+Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url) {
+    auto importing = importOne(app, url);
+    const std::optional<Asset> asset = co_await importing;
+    auto checking = isReadablePicture(asset, url);
+    const bool readable = co_await checking;
+    if (!app) co_return;
+    // A file that no reader can decode makes no project, whatever its extension promised.
+    if (!readable) {
+        app->showToast(std::string(pictureFailedMessage), Toast::Style::error);
+        co_return;
+    }
+    const auto [width, height] = photoPageSize(asset->pixelWidth, asset->pixelHeight);
+    CanvasFormat format;
+    format.id = "photo";
+    format.name = "Photo";
+    format.symbol = "photo";
+    format.prefersVideo = false;
+    format.size = Size{width, height};
+    app->createProject(format, asset->name.empty() ? std::string("Photo") : asset->name,
+                       Workspace::design);
+    ProjectEditor* editor = app->getEditor();
+    if (!editor) co_return;
+    const Layer layer = editor->addImageLayer(*asset, std::nullopt, false);
+    editor->setSelection({layer.id});
+    // The photo editor opens on the picture once it is built; until then the page shows it.
+    if (!UnbuiltViews::isUnbuilt(UnbuiltView::photoEditor)) editor->setImageEditLayerID(layer.id);
+}
+
+Task<void> openVideoTask(QPointer<AppModel> app, std::filesystem::path url) {
+    auto importing = importOne(app, url);
+    const std::optional<Asset> asset = co_await importing;
+    if (!app) co_return;
+    if (!asset || asset->kind != AssetKind::video) {
+        app->showToast(std::string(videoFailedMessage), Toast::Style::error);
+        co_return;
+    }
+    app->createProject(CanvasFormat::makeForVideo(asset->pixelWidth, asset->pixelHeight),
+                       asset->name.empty() ? std::string("Video") : asset->name,
+                       Workspace::montage);
+    std::shared_ptr<ProjectEditor> editor = app->shareEditor();
+    if (!editor) co_return;
+    editor->addAssetClip(*asset, std::nullopt, false);
+    if (const std::optional<std::filesystem::path> file = MediaLibrary::makeAssetURL(*asset))
+        matchFrameRate(app, editor, *file);
+}
+
+Task<void> transcribeTask(QPointer<AppModel> app, std::filesystem::path url) {
+    auto importing = importOne(app, url);
+    const std::optional<Asset> asset = co_await importing;
+    if (!app) co_return;
+    if (!asset || (asset->kind != AssetKind::video && asset->kind != AssetKind::audio)) {
+        app->showToast(std::string(noSoundMessage), Toast::Style::error);
+        co_return;
+    }
+    app->setTranscriptRequest(
+        TranscriptRequest{Uuid::random(), TranscriptRequest::Source::asset(asset->id)});
 }
 
 }  // namespace
@@ -105,47 +179,12 @@ void perform(QuickStart start, AppModel& app) {
 
 void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app) {
     (void)task;
-    const std::optional<Asset> asset = importOne(app, url);
-    // A file that no reader can decode makes no project, whatever its extension promised.
-    const bool readable = asset && asset->kind == AssetKind::image &&
-                          ((asset->pixelWidth >= 1 && asset->pixelHeight >= 1) ||
-                           !readImageScaled(url, 64).isNull());
-    if (!readable) {
-        app.showToast(std::string(pictureFailedMessage), Toast::Style::error);
-        return;
-    }
-    const auto [width, height] = photoPageSize(asset->pixelWidth, asset->pixelHeight);
-    CanvasFormat format;
-    format.id = "photo";
-    format.name = "Photo";
-    format.symbol = "photo";
-    format.prefersVideo = false;
-    format.size = Size{width, height};
-    app.createProject(format, asset->name.empty() ? std::string("Photo") : asset->name,
-                      Workspace::design);
-    ProjectEditor* editor = app.getEditor();
-    if (!editor) return;
-    const Layer layer = editor->addImageLayer(*asset, std::nullopt, false);
-    editor->setSelection({layer.id});
-    // The photo editor opens on the picture once it is built; until then the page shows it.
-    if (!UnbuiltViews::isUnbuilt(UnbuiltView::photoEditor)) editor->setImageEditLayerID(layer.id);
+    startTask(openPhotoTask(QPointer<AppModel>(&app), url), [](TaskResult<void>) {});
 }
 
 void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app) {
     (void)task;
-    const std::optional<Asset> asset = importOne(app, url);
-    if (!asset || asset->kind != AssetKind::video) {
-        app.showToast(std::string(videoFailedMessage), Toast::Style::error);
-        return;
-    }
-    app.createProject(CanvasFormat::makeForVideo(asset->pixelWidth, asset->pixelHeight),
-                      asset->name.empty() ? std::string("Video") : asset->name,
-                      Workspace::montage);
-    std::shared_ptr<ProjectEditor> editor = app.shareEditor();
-    if (!editor) return;
-    editor->addAssetClip(*asset, std::nullopt, false);
-    if (const std::optional<std::filesystem::path> file = MediaLibrary::makeAssetURL(*asset))
-        matchFrameRate(QPointer<AppModel>(&app), editor, *file);
+    startTask(openVideoTask(QPointer<AppModel>(&app), url), [](TaskResult<void>) {});
 }
 
 void openFile(AppModel& app) {
@@ -173,14 +212,7 @@ void transcribeFile(AppModel& app) {
     chooseFile({ContentType::movie, ContentType::audio},
                [alive](std::optional<std::filesystem::path> file) {
                    if (!file || !alive) return;
-                   AppModel& model = *alive;
-                   const std::optional<Asset> asset = importOne(model, *file);
-                   if (!asset || (asset->kind != AssetKind::video && asset->kind != AssetKind::audio)) {
-                       model.showToast(std::string(noSoundMessage), Toast::Style::error);
-                       return;
-                   }
-                   model.setTranscriptRequest(TranscriptRequest{
-                       Uuid::random(), TranscriptRequest::Source::asset(asset->id)});
+                   startTask(transcribeTask(alive, *file), [](TaskResult<void>) {});
                });
 }
 
