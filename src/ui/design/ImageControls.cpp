@@ -181,7 +181,7 @@ void ImageControls::replaceWithFile() {
     const Uuid id = layer_.id;
     Desktop::chooseFiles(window(), request, [target, id](std::vector<std::filesystem::path> files) {
         if (!target || !target->isAlive() || files.empty()) return;
-        startTask(replacePictureFromFile(target, id, files.front()), [](TaskResult<void>) {});
+        startTask(replacePictureFromFile(target, id, files.front()));
     });
 }
 

@@ -179,12 +179,12 @@ void perform(QuickStart start, AppModel& app) {
 
 void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app) {
     (void)task;
-    startTask(openPhotoTask(QPointer<AppModel>(&app), url), [](TaskResult<void>) {});
+    startTask(openPhotoTask(QPointer<AppModel>(&app), url));
 }
 
 void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app) {
     (void)task;
-    startTask(openVideoTask(QPointer<AppModel>(&app), url), [](TaskResult<void>) {});
+    startTask(openVideoTask(QPointer<AppModel>(&app), url));
 }
 
 void openFile(AppModel& app) {
@@ -212,7 +212,7 @@ void transcribeFile(AppModel& app) {
     chooseFile({ContentType::movie, ContentType::audio},
                [alive](std::optional<std::filesystem::path> file) {
                    if (!file || !alive) return;
-                   startTask(transcribeTask(alive, *file), [](TaskResult<void>) {});
+                   startTask(transcribeTask(alive, *file));
                });
 }
 

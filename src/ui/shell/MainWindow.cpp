@@ -20,13 +20,13 @@ MainWindow::MainWindow(AppModel& app, RootView::Screens screens, QWidget* parent
     setObjectName("main");
     setWindowTitle("Pelmora");
     setMinimumSize(smallestSize);
-    std::vector<QRect> screens;
+    std::vector<QRect> available;
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        screens.push_back(primary->availableGeometry());
+        available.push_back(primary->availableGeometry());
     for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen()) screens.push_back(screen->availableGeometry());
+        if (screen != QGuiApplication::primaryScreen()) available.push_back(screen->availableGeometry());
     if (const std::optional<QRect> place =
-            placeFor(parseFrame(app.getSettings().mainWindowFrame()), screens)) {
+            placeFor(parseFrame(app.getSettings().mainWindowFrame()), available)) {
         setGeometry(*place);
     } else {
         resize(defaultSize);

@@ -221,13 +221,12 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         app->setToast(std::nullopt);
 
         row.act();
-        advance(5);  // past any debounced save
-        testing::drainBackgroundWork();
-        settle();
-
         ASSERT_TRUE(app->getToast());
         EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(row.view));
         EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+        advance(5);  // past any debounced save
+        testing::drainBackgroundWork();
+        settle();
         ASSERT_EQ(app->getEditor(), open);
         // Study requests come from elsewhere: the answer clears the one asked for.
         if (row.view == UnbuiltView::studySheet) EXPECT_FALSE(editor().getStudyRequest());
