@@ -321,8 +321,8 @@ TEST_F(AppCommandsTest, ThePageMenusAreEnabledOnlyWhereThereArePages) {
     settle();
     EXPECT_EQ(enabled(), off);
     // The other menus stay as they were.
-    for (const QString& title : {"File", "Edit", "View"})
-        EXPECT_TRUE(commands().menu(title)->menuAction()->isEnabled()) << title.toStdString();
+    for (const char* title : {"File", "Edit", "View"})
+        EXPECT_TRUE(commands().menu(title)->menuAction()->isEnabled()) << title;
 }
 
 // --- Edits on the design page ----------------------------------------------------------------

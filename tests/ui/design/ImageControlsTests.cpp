@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "editor/LayerCutouts.h"
+#include "support/EventLoopWait.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
 #include "ui/shell/UnbuiltViews.h"
@@ -75,14 +77,27 @@ TEST_F(ImageControlsTest, ReplacingTakesTheNewPicturesAspectAboutTheSameCentre) 
     ASSERT_EQ(desktop.panels.size(), 2u);
     EXPECT_FALSE(desktop.panels.front().multiple);
 
+    // The picture comes into the library off the main thread, then replaces the layer's.
     desktop.panelAnswers.push_back({wide.toStdString()});
     pick("moreMenu", "Replace with a file…");
-    settle();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !history().empty(); }));
     EXPECT_EQ(layer(0).frame, (Rect{{100, 175}, {300, 150}}));
     EXPECT_EQ(layer(0).name, "wide");
     EXPECT_NE(layer(0).content.get<LayerContent::Image>()->assetID,
               before.content.get<LayerContent::Image>()->assetID);
     EXPECT_EQ(history(), (std::vector<std::string>{"Replace"}));
+
+    // The layer deleted while its new picture comes in: the picture is in the library, nothing
+    // is applied.
+    const std::size_t assets = app->getLibrary().assets().size();
+    desktop.panelAnswers.push_back({wide.toStdString()});
+    pick("moreMenu", "Replace with a file…");
+    editor().deleteSelectedLayers();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getLibrary().assets().size() > assets; }));
+    settle();
+    EXPECT_TRUE(editor().getCurrentDesign().layers.empty());
+    const std::vector<std::string> applied = history();
+    EXPECT_EQ(std::count(applied.begin(), applied.end(), "Replace"), 1);
 }
 
 TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
