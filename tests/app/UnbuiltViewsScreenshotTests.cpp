@@ -34,13 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool xdotool(const QString& display, const std::string& arguments) {
+bool sendInput(const QString& display, const std::string& arguments) {
     const std::string command =
         "DISPLAY=" + display.toStdString() + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
-std::string at(QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
+std::string pointText(QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
 
 std::size_t mediaFiles(const fs::path& home) {
     std::size_t count = 0;
@@ -120,7 +120,7 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
             return cardBox.width() > 60 && cardBox.height() > 60;
         },
         std::chrono::seconds(60)));
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(cardBox.center()) + " click 1"));
     // The picture on the canvas.
     const QRect canvasArea(0, 60, 1480, 860);
     QRect shown;
@@ -135,12 +135,12 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     EXPECT_LT((shown.center() - pictureCentre).manhattanLength(), 8);
 
     // Selected, its toolbar shows; "Erase" answers with its note.
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(pictureCentre) + " click 1"));
+    ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(pictureCentre) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
     const QRect toastArea(440, 0, 600, 70);
     const int quiet = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(eraseCentre) + " click 1"));
+    ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(eraseCentre) + " click 1"));
     bool noted = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
@@ -151,11 +151,11 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     EXPECT_TRUE(noted);
 
     // The canvas still takes a drag: the picture follows the pointer 150 points right.
-    ASSERT_TRUE(xdotool(display.display(),
-                        "mousemove " + at(pictureCentre) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
-                            at(pictureCentre + QPoint(50, 0)) + " sleep 0.1 mousemove " +
-                            at(pictureCentre + QPoint(100, 0)) + " sleep 0.1 mousemove " +
-                            at(pictureCentre + QPoint(150, 0)) + " sleep 0.2 mouseup 1"));
+    ASSERT_TRUE(sendInput(display.display(),
+                        "mousemove " + pointText(pictureCentre) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                            pointText(pictureCentre + QPoint(50, 0)) + " sleep 0.1 mousemove " +
+                            pointText(pictureCentre + QPoint(100, 0)) + " sleep 0.1 mousemove " +
+                            pointText(pictureCentre + QPoint(150, 0)) + " sleep 0.2 mouseup 1"));
     QRect moved;
     const bool dragged = testing::runEventsUntil(
         [&] {
@@ -171,7 +171,7 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     // "New Carousel…" by its key: the note, and no sheet over the window.
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(3600));  // the note goes
     const int before = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
-    ASSERT_TRUE(xdotool(display.display(), "key ctrl+alt+k"));
+    ASSERT_TRUE(sendInput(display.display(), "key ctrl+alt+k"));
     noted = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
