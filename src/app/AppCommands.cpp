@@ -587,9 +587,12 @@ void AppCommands::refresh() {
     selectTracks_->setText(editor && !editor->getSelectedClips().empty() ? "Select Whole Track"
                                                                           : "Select All Captions");
     selectTracks_->setEnabled(editor && editor->getWorkspace() == Workspace::montage);
-    // The page editor's menus act only where there are pages: elsewhere they are disabled.
+    // The page editor's menus act only where there are pages: elsewhere they are disabled,
+    // but for the Image menu's three view toggles, which act in every workspace.
     const bool pages = editor && editor->getWorkspace() == Workspace::design;
-    for (QMenu* pageMenu : menus_.mid(3)) pageMenu->menuAction()->setEnabled(pages);
+    for (QMenu* pageMenu : {menus_[3], menus_[4], menus_[6]}) pageMenu->menuAction()->setEnabled(pages);
+    for (QAction* item : menus_[5]->actions())
+        if (item != rulers_ && item != guides_ && item != grid_) item->setEnabled(pages);
     rulers_->setChecked(editor && editor->getShowsRulers());
     guides_->setChecked(!editor || editor->getShowsGuides());
     grid_->setChecked(editor && editor->getShowsGrid());

@@ -295,14 +295,21 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
 }
 
 TEST_F(AppCommandsTest, ThePageMenusAreEnabledOnlyWhereThereArePages) {
-    const QStringList pageMenus{"Filter", "Select", "Image", "Layer"};
+    // Filter, Select and Layer whole; of Image every item but the three view toggles.
     const auto enabled = [&] {
         std::vector<bool> states;
-        for (const QString& title : pageMenus)
+        for (const char* title : {"Filter", "Select", "Layer"})
             states.push_back(commands().menu(title)->menuAction()->isEnabled());
+        for (const char* title : {"Canvas Size…", "Trim", "Flip Canvas Vertical", "Clear Guides"})
+            states.push_back(item({"Image", title})->isEnabled());
         return states;
     };
-    const std::vector<bool> on(4, true), off(4, false);
+    const auto togglesEnabled = [&] {
+        for (const char* title : {"Rulers", "Guides", "Grid"})
+            if (!item({"Image", title})->isEnabled()) return false;
+        return commands().menu("Image")->menuAction()->isEnabled();
+    };
+    const std::vector<bool> on(7, true), off(7, false);
     mainWindow();
     EXPECT_EQ(enabled(), off);
     ProjectEditor& editor = openDesign();
@@ -310,6 +317,7 @@ TEST_F(AppCommandsTest, ThePageMenusAreEnabledOnlyWhereThereArePages) {
     editor.setWorkspace(Workspace::montage);
     settle();
     EXPECT_EQ(enabled(), off);
+    EXPECT_TRUE(togglesEnabled());
     // Asked for the 3D workspace (not built), the window shows the montage: still no pages.
     editor.setWorkspace(Workspace::scene3D);
     settle();
@@ -320,6 +328,7 @@ TEST_F(AppCommandsTest, ThePageMenusAreEnabledOnlyWhereThereArePages) {
     app->closeEditor();
     settle();
     EXPECT_EQ(enabled(), off);
+    EXPECT_TRUE(togglesEnabled());
     // The other menus stay as they were.
     for (const char* title : {"File", "Edit", "View"})
         EXPECT_TRUE(commands().menu(title)->menuAction()->isEnabled()) << title;

@@ -91,7 +91,10 @@ TEST_F(ImageControlsTest, ReplacingTakesTheNewPicturesAspectAboutTheSameCentre) 
     // is applied.
     const std::size_t assets = app->getLibrary().assets().size();
     desktop.panelAnswers.push_back({wide.toStdString()});
-    pick("moreMenu", "Replace with a file…");
+    // Chosen, and the layer deleted before the panel has answered.
+    QAction* replace = menuItem("moreMenu", "Replace with a file…");
+    ASSERT_TRUE(replace);
+    replace->trigger();
     editor().deleteSelectedLayers();
     ASSERT_TRUE(testing::runEventsUntil([&] { return app->getLibrary().assets().size() > assets; }));
     settle();
