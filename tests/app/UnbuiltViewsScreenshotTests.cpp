@@ -93,14 +93,14 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     testing::drainBackgroundWork();
 
     // The real program on a copy of that data folder.
-    const fs::path home = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-    const std::size_t mediaBefore = mediaFiles(home);
+    const fs::path homeFolder = scratch / "home";
+    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
+    const std::size_t mediaBefore = mediaFiles(homeFolder);
     ASSERT_EQ(mediaBefore, 1u);
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PELMORA_HOME", QString::fromStdString(home.string()));
+    env.insert("PELMORA_HOME", QString::fromStdString(homeFolder.string()));
     env.insert("XDG_CONFIG_HOME", QString::fromStdString((scratch / "xconfig").string()));
     env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "xdata").string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.path().string()));
@@ -112,14 +112,16 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
 
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
+    const bool home = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
             cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
             return cardBox.width() > 60 && cardBox.height() > 60;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(60));
+    testing::saveShot(screen, "xvfb-unbuilt-home");
+    ASSERT_TRUE(home);
     ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(cardBox.center()) + " click 1"));
     // The picture on the canvas.
     const QRect canvasArea(0, 60, 1480, 860);
@@ -187,12 +189,12 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     // Quit as the desktop does; the library holds what it held, the project the moved picture.
     pelmora.terminate();
     ASSERT_TRUE(pelmora.waitForFinished(60000));
-    EXPECT_EQ(mediaFiles(home), mediaBefore);
-    std::ifstream index(home / "library.json");
+    EXPECT_EQ(mediaFiles(homeFolder), mediaBefore);
+    std::ifstream index(homeFolder / "library.json");
     const std::string text((std::istreambuf_iterator<char>(index)), {});
     EXPECT_EQ(text.find(assets[0].id.toString()) != std::string::npos, true);
     const std::string projectText = [&] {
-        std::ifstream in(home / "Projects" / (project.id.toString() + ".json"));
+        std::ifstream in(homeFolder / "Projects" / (project.id.toString() + ".json"));
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }();
     const std::optional<Project> saved = [&]() -> std::optional<Project> {

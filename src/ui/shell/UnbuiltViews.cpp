@@ -24,7 +24,7 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::canvasSizeSheet, "The canvas size sheet", {}},
         {UnbuiltView::imageSizeSheet, "The image size sheet", {}},
         {UnbuiltView::montagePanel, "The side panel",
-         "Media, sounds, text and effects to add to the video will appear here."},
+         "Things to add to the video will appear here."},
         {UnbuiltView::promptBar, "The AI bar",
          "A prompt to edit the video with AI will appear here."},
         {UnbuiltView::clipInspector, "The clip inspector",
