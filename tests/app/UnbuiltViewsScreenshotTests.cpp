@@ -54,8 +54,8 @@ class UnbuiltViewsOnXvfb : public testing::UiTest {};
 
 TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    // The poster: a green picture in the middle of a white page, its thumbnail orange.
-    const QColor green(40, 200, 90), card(250, 140, 20);
+    // The poster: a green picture in the middle of a white page.
+    const QColor green(40, 200, 90);
     const fs::path pictureFile = scratch / "Meadow.png";
     {
         QImage picture(540, 400, QImage::Format_RGB32);
@@ -70,7 +70,7 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
                                                   {{270, 475}, {540, 400}});
     project.designs.mutableAt(0).layers.push_back(picture);
     QImage thumbnail(216, 270, QImage::Format_RGB32);
-    thumbnail.fill(card);
+    thumbnail.fill(Qt::white);
     ASSERT_TRUE(app->getProjects().save(project, thumbnail));
     testing::drainBackgroundWork();
     app->getLibrary().waitForPendingSaves();
@@ -116,24 +116,36 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 60 && cardBox.height() > 60;
+            // The card's thumbnail is the page as saved: the green picture on white.
+            cardBox = testing::boundsNear(screen, green, 12, QRect(0, 0, 1480, 920));
+            return cardBox.width() > 30 && cardBox.height() > 20;
         },
         std::chrono::seconds(60));
     testing::saveShot(screen, "xvfb-unbuilt-home");
     ASSERT_TRUE(home);
     ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(cardBox.center()) + " click 1"));
-    // The picture on the canvas.
-    const QRect canvasArea(0, 60, 1480, 860);
-    QRect shown;
+    // The editor is up once the bar's deep background runs along the top; then the picture on
+    // the canvas.
+    const QRect barStrip(300, 30, 600, 20);
     ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() &&
+                   testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
+        },
+        std::chrono::seconds(60)));
+    const QRect canvasArea(0, 80, 1480, 840);
+    QRect shown;
+    const bool onCanvas = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
             shown = testing::boundsNear(screen, green, 12, canvasArea);
             return shown.width() > 60 && shown.height() > 40;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(60));
+    testing::saveShot(screen, "xvfb-unbuilt-editor");
+    ASSERT_TRUE(onCanvas);
     EXPECT_LT((shown.center() - pictureCentre).manhattanLength(), 8);
 
     // Selected, its toolbar shows; "Erase" answers with its note.
