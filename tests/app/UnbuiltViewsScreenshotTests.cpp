@@ -75,11 +75,13 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     testing::drainBackgroundWork();
     app->getLibrary().waitForPendingSaves();
 
-    // Where the picture and its "Erase" button stand in the window at its first size.
+    // Where the picture and its "Erase" button stand in the window at its first size. The
+    // window comes first, as in the program: it installs the cut-out maker the picture's
+    // toolbar looks for.
+    mainWindow();
     app->openEditor(project);
     settle();
     app->getEditor()->setSelection({picture.id});
-    mainWindow();
     settle();
     auto* page = mainWindow().findChild<PageView*>();
     auto* erase = mainWindow().findChild<QAbstractButton*>("eraseButton");
@@ -152,7 +154,8 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(pictureCentre) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
-    const QRect toastArea(440, 0, 600, 70);
+    // The note's pill stands just under the bar, in the middle.
+    const QRect toastArea(340, 55, 800, 60);
     const int quiet = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
     ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(eraseCentre) + " click 1"));
     bool noted = testing::runEventsUntil(
