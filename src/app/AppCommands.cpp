@@ -31,6 +31,7 @@
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -469,9 +470,11 @@ void AppCommands::buildSelectMenu(QMenu* menu) {
 
 void AppCommands::buildImageMenu(QMenu* menu) {
     addDesignItem(menu, "Canvas Size…", [](ProjectEditor& editor) {
+        if (UnbuiltViews::answer(editor.getApp(), UnbuiltView::canvasSizeSheet)) return;
         editor.setDocumentSheet(DocumentSheet::canvasSize);
     })->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_C));
     addDesignItem(menu, "Image Size…", [](ProjectEditor& editor) {
+        if (UnbuiltViews::answer(editor.getApp(), UnbuiltView::imageSizeSheet)) return;
         editor.setDocumentSheet(DocumentSheet::imageSize);
     })->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_I));
     addDesignItem(menu, "Trim", [](ProjectEditor& editor) { editor.trimCanvas(); });
@@ -578,6 +581,12 @@ void AppCommands::refresh() {
     selectTracks_->setText(editor && !editor->getSelectedClips().empty() ? "Select Whole Track"
                                                                           : "Select All Captions");
     selectTracks_->setEnabled(editor && editor->getWorkspace() == Workspace::montage);
+    // The page editor's menus act only where there are pages: elsewhere they are disabled,
+    // but for the Image menu's three view toggles, which act in every workspace.
+    const bool pages = editor && editor->getWorkspace() == Workspace::design;
+    for (QMenu* pageMenu : {menus_[3], menus_[4], menus_[6]}) pageMenu->menuAction()->setEnabled(pages);
+    for (QAction* item : menus_[5]->actions())
+        if (item != rulers_ && item != guides_ && item != grid_) item->setEnabled(pages);
     rulers_->setChecked(editor && editor->getShowsRulers());
     guides_->setChecked(!editor || editor->getShowsGuides());
     grid_->setChecked(editor && editor->getShowsGrid());

@@ -8,6 +8,7 @@
 #include "ui/design/ImageControls.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
+#include "ui/montage/CreditsChip.h"
 #include "ui/montage/EditorView.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/settings/SettingsView.h"
@@ -41,6 +42,10 @@ std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
     // The one settings window, on the application's MCP server and YouTube connection.
     commands->setSettingsOpener([&app] {
         SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());
+    });
+    CreditsChip::setSettingsOpener([&app](std::string_view pane) {
+        SettingsView& settings = SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());
+        settings.setTab(QString::fromUtf8(pane.data(), static_cast<qsizetype>(pane.size())));
     });
     return window;
 }

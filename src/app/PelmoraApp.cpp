@@ -90,9 +90,6 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
         while (StoppableWork::running() > 0 && ceiling.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    // Work still running on the pool comes back before the saves, so what it changes is saved
-    // and nothing is left suspended.
-    settleWorkInFlight(kStopLimit);
     // Work still on the worker pool comes back before the saves, so what it changes is saved
     // and nothing is left suspended as the process ends.
     settleWorkInFlight(kStopLimit);

@@ -2,7 +2,7 @@
 // The steps of the one-step starts once a file is chosen: a picture, a movie or a Photoshop file
 // becomes a new project of the right kind with the editor open on it, or a sound goes to the
 // transcript sheet. The window's open panels, the command line and the tests run them alike.
-// Main thread only.
+// Called on the main thread.
 
 #include <filesystem>
 #include <optional>
@@ -39,15 +39,25 @@ inline constexpr std::string_view noSoundMessage = "This file has no sound to tr
 // The longest side of a photo page.
 inline constexpr double largestPhotoSide = 4096;
 
+// Whether a picture opened as a project opens in the photo editor (the window leaves it closed
+// while that editor is not built).
+enum class PhotoEditing { open, closed };
+
+// The steps below copy and probe the file off the main thread, so a large file does not freeze
+// the window; what follows runs on the main thread once that is done, and nothing when the model
+// went meanwhile.
+
 // A picture as a new photo project (its long side at most 4096), the photo editor open on it.
 // Only the editPhoto task has a further step here (none). A file no reader decodes makes no
 // project and shows pictureFailedMessage.
-void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app);
+void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app,
+               PhotoEditing editing = PhotoEditing::open);
 // A movie as a new montage project holding it as its clip, at the movie's frame rate (read off
 // the main thread and set once known, while the project is still the open one).
 void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app);
 // "Open File…" once the file is chosen: a Photoshop file, a movie or a picture.
-void openFileAsProject(const std::filesystem::path& url, AppModel& app);
+void openFileAsProject(const std::filesystem::path& url, AppModel& app,
+                       PhotoEditing editing = PhotoEditing::open);
 // "Transcribe File…" once the file is chosen: a movie or a sound into the transcript sheet;
 // anything else shows noSoundMessage.
 void transcribeFileAsset(const std::filesystem::path& url, AppModel& app);

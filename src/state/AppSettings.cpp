@@ -102,6 +102,7 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       customVoices_(readVoices(d, "customVoices")),
       youtubeChannel_(readText(d, "youtubeChannel", "")),
       googleClientID_(readText(d, "googleClientID", "")),
+      mainWindowFrame_(readText(d, "mainWindowFrame", "")),
       falKey_(readKeychainItem(KeychainKey::fal).value_or("")),
       anthropicKey_(readKeychainItem(KeychainKey::anthropic).value_or("")) {}
 
@@ -196,6 +197,11 @@ void AppSettings::setYoutubeChannel(std::string v) {
 void AppSettings::setGoogleClientID(std::string v) {
     assignText("googleClientID", googleClientID_, std::move(v),
                &AppSettings::googleClientIDChanged);
+}
+
+void AppSettings::setMainWindowFrame(std::string v) {
+    assignText("mainWindowFrame", mainWindowFrame_, std::move(v),
+               &AppSettings::mainWindowFrameChanged);
 }
 
 bool AppSettings::setFalKey(std::string v) {

@@ -48,6 +48,9 @@ public:
     const std::vector<CustomVoice>& customVoices() const { return customVoices_; }
     const std::string& youtubeChannel() const { return youtubeChannel_; }
     const std::string& googleClientID() const { return googleClientID_; }
+    // The main window's place and size when it last closed, "x y width height" in screen
+    // points; empty before the first close.
+    const std::string& mainWindowFrame() const { return mainWindowFrame_; }
     const std::string& falKey() const { return falKey_; }
     const std::string& anthropicKey() const { return anthropicKey_; }
 
@@ -68,6 +71,7 @@ public:
     void setCustomVoices(std::vector<CustomVoice> v);
     void setYoutubeChannel(std::string v);
     void setGoogleClientID(std::string v);
+    void setMainWindowFrame(std::string v);
     // The empty text removes the key from the keychain. False when the keychain did not take
     // the change (its previous item is then kept); the member holds the new text either way.
     bool setFalKey(std::string v);
@@ -103,6 +107,7 @@ signals:
     void customVoicesChanged();
     void youtubeChannelChanged();
     void googleClientIDChanged();
+    void mainWindowFrameChanged();
     void falKeyChanged();
     void anthropicKeyChanged();
 
@@ -129,6 +134,7 @@ private:
     std::vector<CustomVoice> customVoices_;
     std::string youtubeChannel_;
     std::string googleClientID_;
+    std::string mainWindowFrame_;
     std::string falKey_;
     std::string anthropicKey_;
 };

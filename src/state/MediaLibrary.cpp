@@ -266,8 +266,8 @@ void MediaLibrary::insertAtFront(std::vector<Asset> added) {
     writeIndex();
 }
 
-std::vector<Asset> MediaLibrary::importFiles(const std::vector<std::filesystem::path>& urls,
-                                             const AssetOrigin& origin) {
+std::vector<Asset> MediaLibrary::copyIntoMedia(const std::vector<std::filesystem::path>& urls,
+                                               const AssetOrigin& origin) {
     std::vector<Asset> added;
     for (const std::filesystem::path& source : urls) {
         const std::optional<AssetKind> fileKind = kind(source);
@@ -289,12 +289,37 @@ std::vector<Asset> MediaLibrary::importFiles(const std::vector<std::filesystem::
         probe(asset, target);
         added.push_back(std::move(asset));
     }
+    return added;
+}
+
+std::vector<Asset> MediaLibrary::importFiles(const std::vector<std::filesystem::path>& urls,
+                                             const AssetOrigin& origin) {
+    std::vector<Asset> added = copyIntoMedia(urls, origin);
     insertAtFront(added);
     return added;
 }
 
-std::optional<Asset> MediaLibrary::adoptFile(const std::filesystem::path& url, AssetKind kind,
-                                             std::string name, const AssetOrigin& origin,
+Task<std::vector<Asset>> MediaLibrary::importFilesOffMain(QPointer<MediaLibrary> library,
+                                                          std::vector<std::filesystem::path> urls,
+                                                          AssetOrigin origin) {
+    // Awaiters are named: GCC 12 destroys a temporary of a co_await expression twice.
+    auto copying = onWorker([urls = std::move(urls), origin] { return copyIntoMedia(urls, origin); });
+    std::vector<Asset> added = co_await copying;
+    if (!library) {
+        // The library went while the files were copied: their copies go too.
+        for (const Asset& asset : added)
+            if (const std::optional<std::filesystem::path> file = makeAssetURL(asset)) {
+                std::error_code ignored;
+                std::filesystem::remove(*file, ignored);
+            }
+        co_return std::vector<Asset>{};
+    }
+    library->insertAtFront(added);
+    co_return added;
+}
+
+std::optional<Asset> MediaLibrary::adoptFile(const std::filesystem::path& url, AssetKind kind, std::string name,
+                                             const AssetOrigin& origin,
                                              std::vector<std::string> tags) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(url, error)) return std::nullopt;

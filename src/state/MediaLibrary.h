@@ -17,10 +17,12 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
 #include "model/Asset.h"
 #include "model/Uuid.h"
 #include "platform/core/SerialWriter.h"
+#include "platform/core/Task.h"
 
 namespace pelmora {
 
@@ -103,6 +105,12 @@ public:
     // that cannot be copied are left out of the result.
     std::vector<Asset> importFiles(const std::vector<std::filesystem::path>& urls,
                                    const AssetOrigin& origin);
+    // The same, with the copying and probing on the worker pool so the window keeps answering
+    // while a large file comes in; the records are added on the main thread when it is done.
+    // Nothing is added (and the copies are removed) when the library is gone by then.
+    static Task<std::vector<Asset>> importFilesOffMain(QPointer<MediaLibrary> library,
+                                                       std::vector<std::filesystem::path> urls,
+                                                       AssetOrigin origin);
     // Moves a finished file into the media folder (copies it when it cannot be moved) and adds
     // it at the front. None when the file cannot be taken; the library is then unchanged.
     std::optional<Asset> adoptFile(const std::filesystem::path& url, AssetKind kind,
@@ -136,6 +144,9 @@ signals:
     void pendingChanged();
 
 private:
+    // Copies and probes the files into the media folder; the list is not touched. Any thread.
+    static std::vector<Asset> copyIntoMedia(const std::vector<std::filesystem::path>& urls,
+                                            const AssetOrigin& origin);
     void load();
     // The new records, already probed, go in front of the list in one change.
     void insertAtFront(std::vector<Asset> added);

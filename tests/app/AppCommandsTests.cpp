@@ -29,6 +29,7 @@
 #include "platform/ScratchFolder.h"
 #include "ui/shell/Theme.h"
 #include "ui/design/PageView.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -287,10 +288,50 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
     EXPECT_EQ(app->getEditor()->getCurrentDesign().size, (Size{2480, 3508}));
     EXPECT_TRUE(app->getProjects().load(app->getEditor()->getProject().id).has_value());
 
+    // The carousel sheet is not built: the item says so and asks for nothing.
     press({Qt::Key_K, ctrlAlt});
-    ASSERT_TRUE(app->getCarouselRequest().has_value());
-    EXPECT_TRUE(app->getCarouselRequest()->subject.empty());
-    EXPECT_FALSE(app->getCarouselRequest()->script.has_value());
+    EXPECT_FALSE(app->getCarouselRequest().has_value());
+    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::carouselSheet));
+}
+
+TEST_F(AppCommandsTest, ThePageMenusAreEnabledOnlyWhereThereArePages) {
+    // Filter, Select and Layer whole; of Image every item but the three view toggles.
+    const auto enabled = [&] {
+        std::vector<bool> states;
+        for (const char* title : {"Filter", "Select", "Layer"})
+            states.push_back(commands().menu(title)->menuAction()->isEnabled());
+        for (const char* title : {"Canvas Size…", "Trim", "Flip Canvas Vertical", "Clear Guides"})
+            states.push_back(item({"Image", title})->isEnabled());
+        return states;
+    };
+    const auto togglesEnabled = [&] {
+        for (const char* title : {"Rulers", "Guides", "Grid"})
+            if (!item({"Image", title})->isEnabled()) return false;
+        return commands().menu("Image")->menuAction()->isEnabled();
+    };
+    const std::vector<bool> on(7, true), off(7, false);
+    mainWindow();
+    EXPECT_EQ(enabled(), off);
+    ProjectEditor& editor = openDesign();
+    EXPECT_EQ(enabled(), on);
+    editor.setWorkspace(Workspace::montage);
+    settle();
+    EXPECT_EQ(enabled(), off);
+    EXPECT_TRUE(togglesEnabled());
+    // Asked for the 3D workspace (not built), the window shows the montage: still no pages.
+    editor.setWorkspace(Workspace::scene3D);
+    settle();
+    EXPECT_EQ(enabled(), off);
+    editor.setWorkspace(Workspace::design);
+    settle();
+    EXPECT_EQ(enabled(), on);
+    app->closeEditor();
+    settle();
+    EXPECT_EQ(enabled(), off);
+    EXPECT_TRUE(togglesEnabled());
+    // The other menus stay as they were.
+    for (const char* title : {"File", "Edit", "View"})
+        EXPECT_TRUE(commands().menu(title)->menuAction()->isEnabled()) << title;
 }
 
 // --- Edits on the design page ----------------------------------------------------------------
@@ -378,12 +419,13 @@ TEST_F(AppCommandsTest, ClippingMaskClipsBothThenReleasesBoth) {
 
 TEST_F(AppCommandsTest, SheetsTogglesAndPageAdditions) {
     ProjectEditor& editor = openDesign(true);
+    // The size sheets are not built: their items say so and ask for nothing.
     press({Qt::Key_C, ctrlAlt});
-    EXPECT_EQ(editor.getDocumentSheet(), DocumentSheet::canvasSize);
-    editor.setDocumentSheet(std::nullopt);
+    EXPECT_FALSE(editor.getDocumentSheet());
+    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::canvasSizeSheet));
     press({Qt::Key_I, ctrlAlt});
-    EXPECT_EQ(editor.getDocumentSheet(), DocumentSheet::imageSize);
-    editor.setDocumentSheet(std::nullopt);
+    EXPECT_FALSE(editor.getDocumentSheet());
+    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::imageSizeSheet));
 
     // The toggles: by key and by item, each flips the flag and its check mark, no undo entry.
     press({Qt::Key_R, ctrl});
@@ -730,7 +772,8 @@ TEST_F(AppCommandsTest, OpenFileMakesAPhotoOrMontageProject) {
     EXPECT_EQ(editor->getCurrentDesign().size, (Size{4096, 2731}));
     EXPECT_EQ(editor->getWorkspace(), Workspace::design);
     ASSERT_EQ(editor->getCurrentDesign().layers.size(), 1u);
-    EXPECT_EQ(editor->getImageEditLayerID(), layerAt(*editor, 0).id);
+    // The photo editor is not built: the page shows the picture, selected.
+    EXPECT_FALSE(editor->getImageEditLayerID());
     EXPECT_EQ(editor->getSelection(), std::set<Uuid>{layerAt(*editor, 0).id});
 
     // A movie opens as a montage with its clip, at the movie's frame rate.
@@ -757,19 +800,18 @@ TEST_F(AppCommandsTest, OpenFileMakesAPhotoOrMontageProject) {
     EXPECT_EQ(toastText(), "This picture can't be opened");
     EXPECT_EQ(app->getEditor()->getProject().id, open);
 
-    // "Transcribe File…" with a picture: no sound.
+    // "Transcribe File…": the transcript sheet is not built, so no panel opens and nothing is
+    // imported.
     app->setToast(std::nullopt);
-    desktop.panelAnswers.push_back({big});
+    const std::size_t panels = desktop.panels.size();
+    const std::size_t assets = app->getLibrary().assets().size();
     press({Qt::Key_T, ctrlAlt});
-    ASSERT_TRUE(testing::runEventsUntil([&] { return toastText().has_value(); },
-                                        std::chrono::seconds(20)));
-    EXPECT_EQ(toastText(), "This file has no sound to transcribe");
-    EXPECT_FALSE(app->getTranscriptRequest().has_value());
-    // With a movie, the transcript sheet is asked for on its asset.
-    desktop.panelAnswers.push_back({testing::MediaFixtures::get("landscape.mp4")});
     choose({"File", "Transcribe File…"});
-    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getTranscriptRequest().has_value(); },
-                                        std::chrono::seconds(20)));
+    settle();
+    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::transcriptSheet));
+    EXPECT_EQ(desktop.panels.size(), panels);
+    EXPECT_EQ(app->getLibrary().assets().size(), assets);
+    EXPECT_FALSE(app->getTranscriptRequest().has_value());
     // A cancelled panel changes nothing.
     const Uuid still = app->getEditor()->getProject().id;
     choose({"File", "Open File…"});

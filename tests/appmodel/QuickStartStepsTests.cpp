@@ -11,6 +11,7 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "appmodel/QuickStartSteps.h"
+#include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
 
 namespace pelmora::testing {
@@ -43,10 +44,18 @@ protected:
         return file;
     }
     std::string toastText() const { return app->getToast() ? app->getToast()->message : ""; }
+    // The steps copy and probe off the main thread: the project comes once they are back.
+    bool waitForEditor() {
+        return runEventsUntil([&] { return app->getEditor() != nullptr; });
+    }
+    bool waitForToast() {
+        return runEventsUntil([&] { return app->getToast().has_value(); });
+    }
 };
 
 TEST_F(QuickStartStepsTest, APictureBecomesAPhotoProjectWithItsLayerInTheImageEditor) {
     QuickStarts::openFileAsProject(writePicture("Harbour.png", 5000, 100), *app);
+    ASSERT_TRUE(waitForEditor());
     ProjectEditor* editor = app->getEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->getProject().name, "Harbour");
@@ -60,6 +69,7 @@ TEST_F(QuickStartStepsTest, APictureBecomesAPhotoProjectWithItsLayerInTheImageEd
 
 TEST_F(QuickStartStepsTest, AMovieBecomesAMontageAtItsOwnFrameRate) {
     QuickStarts::openFileAsProject(MediaFixtures::get("rate-24.mp4"), *app);
+    ASSERT_TRUE(waitForEditor());
     ProjectEditor* editor = app->getEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->getWorkspace(), Workspace::montage);
@@ -80,10 +90,12 @@ TEST_F(QuickStartStepsTest, FilesThatCannotBeReadOpenNothingAndSaySo) {
         {writePicture("still.png", 8, 8), QuickStarts::noSoundMessage, true},
     };
     for (const auto& row : rows) {
+        app->setToast(std::nullopt);
         if (row.transcribe)
             QuickStarts::transcribeFileAsset(row.file, *app);
         else
             QuickStarts::openFileAsProject(row.file, *app);
+        EXPECT_TRUE(waitForToast()) << row.file;
         EXPECT_EQ(toastText(), row.message) << row.file;
         EXPECT_FALSE(app->getEditor()) << row.file;
         EXPECT_FALSE(app->getTranscriptRequest()) << row.file;
@@ -92,7 +104,7 @@ TEST_F(QuickStartStepsTest, FilesThatCannotBeReadOpenNothingAndSaySo) {
 
 TEST_F(QuickStartStepsTest, ASoundGoesToTheTranscriptSheetAsAnAsset) {
     QuickStarts::transcribeFileAsset(MediaFixtures::get("tone.wav"), *app);
-    ASSERT_TRUE(app->getTranscriptRequest());
+    ASSERT_TRUE(runEventsUntil([&] { return app->getTranscriptRequest().has_value(); }));
     const auto* asset =
         std::get_if<TranscriptRequest::Source::Asset>(&app->getTranscriptRequest()->source.value);
     ASSERT_TRUE(asset);

@@ -7,7 +7,6 @@
 
 #include "cloud/GenerationFixture.h"
 #include "platform/net/Base64.h"
-#include "sound/Transcriber.h"
 #include "support/MediaFixtures.h"
 #include "support/MediaReadback.h"
 
@@ -142,10 +141,6 @@ TEST_F(VoiceCloneTest, RefusalsAndFailuresLeaveNoFileAndNoVoice) {
     EXPECT_EQ(temporaryFiles(), 0);
     EXPECT_TRUE(settings->customVoices().empty());
     EXPECT_EQ(center->activeCount(), 0);
-}
-
-TEST(RemoveFile, IgnoresAMissingFile) {
-    Transcriber::removeFile("/nonexistent/folder/file.m4a");
 }
 
 }  // namespace

@@ -33,12 +33,14 @@ std::string fileBytes(const fs::path& path) {
 
 class LocalVoicesTest : public ::testing::Test {
 protected:
-    // The files in the temporary folder; folders are left out (the sound server's client makes
-    // its runtime folder there when a server runs on the machine).
+    // The sound files left in the temporary folder. Only files count: the sound server's
+    // client library, which eSpeak NG starts on its first use in a process, makes its own
+    // runtime folder ("pulse-…") there when the desktop gives it none.
     std::vector<fs::path> spoken() const {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(folder.path()))
             if (entry.is_regular_file()) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
         return files;
     }
     ScratchFolder folder;
@@ -195,8 +197,18 @@ TEST_F(LocalVoicesTest, SynthesesFromSeveralThreadsAllFinish) {
         running.push_back(std::async(std::launch::async, [i] {
             return LocalVoices::synthesize("Number " + std::to_string(i), "gmw/en-US", 0.5f);
         }));
-    for (auto& r : running) EXPECT_TRUE(r.get().has_value());
-    EXPECT_EQ(spoken().size(), 4u);
+    // Each finishes with a file of its own in the temporary folder, and nothing else is left.
+    std::vector<fs::path> made;
+    for (auto& r : running) {
+        const std::optional<fs::path> file = r.get();
+        ASSERT_TRUE(file.has_value());
+        EXPECT_EQ(file->parent_path(), folder.path());
+        EXPECT_GT(fs::file_size(*file), 0u);
+        made.push_back(*file);
+    }
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
+    EXPECT_EQ(spoken(), made);
 }
 
 }  // namespace

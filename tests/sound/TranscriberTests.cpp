@@ -312,5 +312,25 @@ TEST(TranscriberWords, RunsBecomeWords) {
     }
 }
 
+TEST(TranscriberRemoveFile, RemovesAFileAndLeavesEverythingElse) {
+    ScratchFolder scratch;
+    const fs::path file = scratch.path() / "pl-audio.m4a";
+    const fs::path neighbour = scratch.path() / "keep.m4a";
+    std::ofstream(file) << "sound";
+    std::ofstream(neighbour) << "other";
+    Transcriber::removeFile(file);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(neighbour));
+    // Gone already, or in a folder that does not exist: nothing thrown, nothing else touched.
+    EXPECT_NO_THROW(Transcriber::removeFile(file));
+    EXPECT_NO_THROW(Transcriber::removeFile(scratch.path() / "missing" / "file.m4a"));
+    // A folder is not a file: a folder with something in it stays.
+    fs::create_directory(scratch.path() / "folder");
+    std::ofstream(scratch.path() / "folder" / "inside.m4a") << "x";
+    EXPECT_NO_THROW(Transcriber::removeFile(scratch.path() / "folder"));
+    EXPECT_TRUE(fs::exists(scratch.path() / "folder" / "inside.m4a"));
+    EXPECT_TRUE(fs::exists(neighbour));
+}
+
 }  // namespace
 }  // namespace pelmora

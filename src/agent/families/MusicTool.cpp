@@ -20,14 +20,16 @@ namespace {
 constexpr const char* noSourceMessage = "Give a path or an asset_id.";
 
 // The path comes from outside: only a regular file (or a link to one) is read, never a folder,
-// a pipe or a device, whose reading could hang or never end.
-std::optional<Asset> importSong(MediaLibrary& library, const std::string& path) {
+// a pipe or a device, whose reading could hang or never end. The copy and the probe run off the
+// main thread: a long song does not stall the window.
+Task<std::optional<Asset>> importSong(QPointer<MediaLibrary> library, std::string path) {
     const std::filesystem::path url = expandTilde(path);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(url, error)) return std::nullopt;
-    const std::vector<Asset> imported = library.importFiles({url}, AssetOrigin::imported());
-    if (imported.empty()) return std::nullopt;
-    return imported.front();
+    if (!std::filesystem::is_regular_file(url, error)) co_return std::nullopt;
+    auto importing = MediaLibrary::importFilesOffMain(library, {url}, AssetOrigin::imported());
+    const std::vector<Asset> imported = co_await importing;
+    if (imported.empty()) co_return std::nullopt;
+    co_return imported.front();
 }
 
 }  // namespace
@@ -42,8 +44,13 @@ Task<ToolOutput> addMusic(Json arguments) {
     if (!asset) {
         const std::optional<std::string> path = readText(arguments, "path");
         if (!path) throw AIError(noSourceMessage);
-        asset = importSong(library, *path);
+        // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+        auto importing = importSong(QPointer<MediaLibrary>(&library), *path);
+        asset = co_await importing;
         if (!asset) throw AIError(noSourceMessage);
+        // The project may have closed meanwhile: nothing is added to another one.
+        if (!AgentTools::isOpenEditor(editor))
+            throw AIError(std::string(AgentTools::noProjectMessage));
     }
 
     const double trimIn = std::max(readSeconds(arguments, "trim_in").value_or(0.0), 0.0);

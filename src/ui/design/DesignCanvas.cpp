@@ -18,6 +18,7 @@
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/PageView.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -200,6 +201,10 @@ bool DesignCanvas::handleKey(ProjectEditor& editor, int key, const QString& text
     const QChar first = text.front();
     for (const ToolLetter& t : toolLetters) {
         if (first == QLatin1Char(t.letter)) {
+            if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(t.tool)) {
+                UnbuiltViews::answer(editor.getApp(), *view);
+                return true;
+            }
             editor.setTool(t.tool);
             return true;
         }

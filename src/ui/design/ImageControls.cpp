@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -10,9 +11,11 @@
 #include "editor/LayerCutouts.h"
 #include "editor/ProjectEditor.h"
 #include "model/LayerMedia.h"
+#include "platform/core/Task.h"
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
 #include "ui/design/ToolbarButton.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -24,6 +27,21 @@ ImageControls::BackgroundRemover& installedRemover() {
 }
 
 bool usableSide(double side) { return std::isfinite(side) && side > 0; }
+
+// The picture comes into the library off the main thread; it replaces the layer's only if the
+// editor is still the open one and still holds the layer.
+Task<void> replacePictureFromFile(QPointer<ProjectEditor> editor, Uuid layerID,
+                                  std::filesystem::path file) {
+    QPointer<MediaLibrary> library(&editor->getApp().getLibrary());
+    // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+    auto importing = MediaLibrary::importFilesOffMain(library, {file}, AssetOrigin::imported());
+    const std::vector<Asset> assets = co_await importing;
+    if (assets.empty() || !editor || !editor->isAlive() || editor->getApp().getEditor() != editor)
+        co_return;
+    // A layer no longer on the page is left alone (updateLayer finds it by id).
+    const Asset asset = assets.front();
+    editor->updateLayer(layerID, "Replace", [&asset](Layer& layer) { replaceMedia(layer, asset); });
+}
 
 }  // namespace
 
@@ -66,7 +84,8 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     auto* edit = new ToolbarButton("slider.horizontal.3", "Edit", this);
     edit->setObjectName("editImage");
     connect(edit, &QAbstractButton::clicked, this, [target, id] {
-        if (target) target->setImageEditLayerID(id);
+        if (!target || UnbuiltViews::answer(target->getApp(), UnbuiltView::photoEditor)) return;
+        target->setImageEditLayerID(id);
     });
     row->addWidget(edit);
 
@@ -82,6 +101,10 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     erase->setToolTip("Paint over what should disappear");
     connect(erase, &QAbstractButton::clicked, this, [target] {
         if (!target) return;
+        // The brush paints through the Pro panel's canvas overlay.
+        if (UnbuiltViews::answer(target->getApp(), UnbuiltView::canvasTools) ||
+            UnbuiltViews::answer(target->getApp(), UnbuiltView::proPanel))
+            return;
         target->setShowsPro(true);
         target->setTool(CanvasTool::heal);
     });
@@ -138,6 +161,9 @@ void ImageControls::showBackgroundButton() {
 void ImageControls::removeBackground() {
     const BackgroundRemover& remover = installedRemover();
     if (!remover) return;
+    if (isCutOut(editor_, layer_.id) &&
+        UnbuiltViews::answer(editor_.getApp(), UnbuiltView::cutoutRefine))
+        return;
     busy_ = !isCutOut(editor_, layer_.id);
     showBackgroundButton();
     remover(editor_, layer_.id, [self = QPointer<ImageControls>(this)] {
@@ -155,11 +181,7 @@ void ImageControls::replaceWithFile() {
     const Uuid id = layer_.id;
     Desktop::chooseFiles(window(), request, [target, id](std::vector<std::filesystem::path> files) {
         if (!target || !target->isAlive() || files.empty()) return;
-        const std::vector<Asset> assets =
-            target->getApp().getLibrary().importFiles({files.front()}, AssetOrigin::imported());
-        if (assets.empty()) return;
-        const Asset asset = assets.front();
-        target->updateLayer(id, "Replace", [&asset](Layer& layer) { replaceMedia(layer, asset); });
+        startTask(replacePictureFromFile(target, id, files.front()));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "ui/design/ArrangeCommands.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -64,6 +65,7 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
     addSeparator();
     if (layer && layer->isImageLayer()) {
         item("Edit image", [id](ProjectEditor& e) {
+            if (UnbuiltViews::answer(e.getApp(), UnbuiltView::photoEditor)) return;
             e.setSelection({id});
             e.setImageEditLayerID(id);
         });

@@ -28,6 +28,7 @@
 #include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageCanvas.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -416,7 +417,8 @@ void PageView::openLayer(const Uuid& layerID) {
     if (!layer) return;
     editor_.setSelection({layerID});
     if (layer->isImageLayer()) {
-        editor_.setImageEditLayerID(layerID);
+        if (!UnbuiltViews::answer(editor_.getApp(), UnbuiltView::photoEditor))
+            editor_.setImageEditLayerID(layerID);
     } else if (const Uuid* page = layer->content.get<LayerContent::DesignRef>()) {
         editor_.setCurrentDesignID(*page);
         editor_.setSelection({});

@@ -19,6 +19,7 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
+#include "ui/montage/QuickStart.h"
 #include "ui/shell/ChromeButton.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/Theme.h"
@@ -208,6 +209,7 @@ void CreateOverlay::showCategory() {
     cards_.clear();
     width_ = height_ = nullptr;
     createCustom_ = nullptr;
+    openFile_ = nullptr;
 
     body_ = new QWidget(panel_);
     auto* layout = new QVBoxLayout(body_);
@@ -244,8 +246,12 @@ void CreateOverlay::showCategory() {
         layout->addLayout(form);
         layout->addStretch();
     } else if (category == CreateCategory::importFile) {
-        layout->addWidget(
-            makeLabel(importUnavailableMessage, Theme::body(), Theme::textSecondary(), body_));
+        // The same way in as File › Open File…: a picture, a movie or a Photoshop file.
+        layout->addWidget(makeLabel(openFileHint, Theme::body(), Theme::textSecondary(), body_));
+        openFile_ = new ChromeButton("Choose a File…", "folder", ChromeButton::Kind::prominent, body_);
+        openFile_->setObjectName("chooseFile");
+        connect(openFile_, &QAbstractButton::clicked, this, [this] { QuickStarts::openFile(app_); });
+        layout->addWidget(openFile_, 0, Qt::AlignLeft);
         layout->addStretch();
     } else {
         auto* scroll = new QScrollArea(body_);

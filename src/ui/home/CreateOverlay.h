@@ -1,8 +1,8 @@
 #pragma once
 // The create overlay over the main window: the categories of the home screen's workspace on
 // the left, and on the right the formats of the chosen category as plain cards (a click makes
-// and opens a project of that format), a size form for a custom size, or a word that opening
-// files is not here yet. The close button and Escape hide it.
+// and opens a project of that format), a size form for a custom size, or the button that opens a
+// file as File › Open File… does. The close button and Escape hide it.
 
 #include <QWidget>
 
@@ -21,8 +21,8 @@ class CreateOverlay : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* importUnavailableMessage =
-        "Opening a file from here isn't available in this build yet.";
+    static constexpr const char* openFileHint =
+        "Open a picture, a video or a Photoshop file as a new project.";
     static constexpr int largestSide = 8192;
 
     explicit CreateOverlay(AppModel& app, QWidget* parent = nullptr);
@@ -36,6 +36,8 @@ public:
     QSpinBox* widthField() const { return width_; }
     QSpinBox* heightField() const { return height_; }
     QAbstractButton* createCustomButton() const { return createCustom_; }
+    // The button that opens a file, while `importFile` is shown.
+    QAbstractButton* openFileButton() const { return openFile_; }
 
     // The panel's rectangle inside the overlay.
     QRect panelRect() const;
@@ -62,6 +64,7 @@ private:
     QSpinBox* width_ = nullptr;
     QSpinBox* height_ = nullptr;
     QAbstractButton* createCustom_ = nullptr;
+    QAbstractButton* openFile_ = nullptr;
 };
 
 }  // namespace pelmora

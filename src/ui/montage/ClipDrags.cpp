@@ -38,7 +38,7 @@ std::size_t targetTrackIndex(const TimelineGeometry& geometry, std::size_t ownTr
     return ownIsAudio == targetIsAudio ? target : ownTrack;
 }
 
-MoveStep moveStep(const Clip& clip, bool alongMainTrack, double dx, double dy, double pps,
+ClipMoveStep moveStep(const Clip& clip, bool alongMainTrack, double dx, double dy, double pps,
                   const SnapMove& snap) {
     if (alongMainTrack) return {std::nullopt, std::nullopt, QSizeF(dx, dy)};
     const double proposed = std::max(clip.start + dx / pps, 0.0);
@@ -69,7 +69,7 @@ TrimStep trimStep(const Clip& base, TrimEdge edge, double dx, const TrimContext&
         // and a start pulled below an earlier clip's would reorder it.
         if (!context.onMainTrack) step.start = base.start + d;
         step.duration = base.duration - d;
-        if (media) step.trimIn = base.trimIn + d * base.speed;
+        if (media) step.trimIn = base.trimIn + d * speed;
         return step;
     }
     const SnappedTime snapped = context.snap(base.start + base.duration + dx);

@@ -32,7 +32,7 @@ double minClipLength(int fps);
 std::size_t targetTrackIndex(const TimelineGeometry& geometry, std::size_t ownTrack, double pointerY);
 
 // Where the clip is drawn during one step of a move drag.
-struct MoveStep {
+struct ClipMoveStep {
     std::optional<double> liveStart;  // the snapped start, except along the main track
     std::optional<double> guide;
     QSizeF offset;                    // from the clip's place, in points
@@ -42,7 +42,7 @@ struct MoveStep {
 // freely; elsewhere its start = max(start + dx / pps, 0) is snapped by `snap` (start → start
 // and guide) and it is drawn at that time, following the pointer vertically.
 using SnapMove = std::function<SnappedTime(double start)>;
-MoveStep moveStep(const Clip& clip, bool alongMainTrack, double dx, double dy, double pps,
+ClipMoveStep moveStep(const Clip& clip, bool alongMainTrack, double dx, double dy, double pps,
                   const SnapMove& snap);
 
 enum class TrimEdge { leading, trailing };

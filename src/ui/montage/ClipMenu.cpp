@@ -7,6 +7,7 @@
 #include "editor/ProjectEditor.h"
 #include "editor/SpeechClips.h"
 #include "model/TransitionDuration.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -65,6 +66,7 @@ ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
     const std::vector<Clip> speech = collectSpeechClips(editor);
     if (std::any_of(speech.begin(), speech.end(), [&](const Clip& c) { return c.id == id; })) {
         act(QStringLiteral("Transcript…"), [=](ProjectEditor& e) {
+            if (UnbuiltViews::answer(e.getApp(), UnbuiltView::transcriptSheet)) return;
             selectIt(e);
             if (auto* app = dynamic_cast<AppModel*>(&e.getApp()))
                 app->setTranscriptRequest(

@@ -120,10 +120,27 @@ void CreditsChip::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+CreditsChip::SettingsOpener& installedSettingsOpener() {
+    static CreditsChip::SettingsOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void CreditsChip::setSettingsOpener(SettingsOpener opener) {
+    installedSettingsOpener() = std::move(opener);
+}
+
+std::string_view CreditsChip::paneToOpen() const {
+    return app_.getAccount().isSignedIn() ? "ai" : "account";
+}
+
 void CreditsChip::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    app_.setSection(HomeSection::settings);
-    app_.closeEditor();
+    // The project stays open: the settings are a window of their own.
+    if (const SettingsOpener& open = installedSettingsOpener()) open(paneToOpen());
 }
 
 }  // namespace pelmora

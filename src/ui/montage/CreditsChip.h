@@ -3,6 +3,9 @@
 // spending with the user's own key, the credit balance through the signed-in account, else
 // "Connect AI"), a spinner while jobs run, and a way to the account settings.
 
+#include <functional>
+#include <string_view>
+
 #include <QWidget>
 
 namespace pelmora {
@@ -19,6 +22,12 @@ public:
     static constexpr double sparkleSide = 11;
 
     explicit CreditsChip(AppModel& app, QWidget* parent = nullptr);
+
+    // Opens the settings window on a pane ("ai", "account"); installed by the application.
+    using SettingsOpener = std::function<void(std::string_view pane)>;
+    static void setSettingsOpener(SettingsOpener opener);
+    // The pane a click opens: the AI pane, or the account pane while signed out.
+    std::string_view paneToOpen() const;
 
     // The text shown for the route the next job would take.
     QString text() const { return text_; }

@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
@@ -15,7 +13,7 @@
 #include "ui/montage/EditorTopBar.h"
 #include "ui/montage/ExportRun.h"
 #include "ui/montage/ExportSheet.h"
-#include "ui/shell/SheetHost.h"
+#include "ui/shell/UnbuiltViews.h"
 #include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
@@ -103,6 +101,9 @@ EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
     connect(&app_, &AppModel::editorChanged, this, [this] {
         if (app_.getEditor() != &editor_) leave();
     });
+    // A project stored in a workspace that cannot be shown opens in the montage.
+    if (UnbuiltViews::viewOf(editor_.getWorkspace())) editor_.setWorkspace(Workspace::montage);
+    shownWorkspace_ = editor_.getWorkspace();
     followWorkspace();
     followFullPreview();
     followDocumentSheet();
@@ -131,6 +132,11 @@ DesignWorkspace* EditorView::designWorkspace() const {
 void EditorView::followWorkspace() {
     const Workspace workspace = editor_.getWorkspace();
     if (workspaceView_ && workspace == shownWorkspace_) return;
+    // Asked for from elsewhere (the agent): the montage stands in.
+    if (UnbuiltViews::viewOf(workspace)) {
+        editor_.setWorkspace(Workspace::montage);
+        return;
+    }
     // One child at a time: the one before goes with all its view state.
     if (workspaceView_) {
         workspaceView_->hide();
@@ -191,19 +197,18 @@ void EditorView::followDocumentSheet() {
         documentSheet_->reject();
         return;
     }
+    const auto& maker = installedMakers().documentSheet;
+    const UnbuiltView view = *kind == DocumentSheet::canvasSize ? UnbuiltView::canvasSizeSheet
+                                                                : UnbuiltView::imageSizeSheet;
+    if (UnbuiltViews::answer(app_, view) || !maker) {
+        editor_.setDocumentSheet(std::nullopt);
+        return;
+    }
     auto* dialog = new QDialog(this);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setObjectName("documentSheet");
     auto* layout = new QVBoxLayout(dialog);
-    if (const auto& maker = installedMakers().documentSheet) {
-        layout->addWidget(maker(editor_, *kind, dialog));
-    } else {
-        layout->addWidget(new QLabel(QString::fromUtf8(SheetHost::unavailableMessage), dialog));
-        auto* close = new QPushButton("Close", dialog);
-        close->setDefault(true);
-        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-        layout->addWidget(close, 0, Qt::AlignRight);
-    }
+    layout->addWidget(maker(editor_, *kind, dialog));
     // Closing the sheet, by itself or by the user, clears the request and nothing else.
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         if (documentSheet_ == dialog) documentSheet_ = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 #include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
@@ -230,7 +231,12 @@ void ModeSwitch::paintEvent(QPaintEvent*) {
 WorkspaceSwitch::WorkspaceSwitch(ProjectEditor& editor, QWidget* parent)
     : ModeSwitch(editor.getWorkspace(), true, true,
                  [editor = QPointer<ProjectEditor>(&editor)](Workspace mode) {
-                     if (editor) editor->setWorkspace(mode);
+                     if (!editor) return;
+                     if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(mode)) {
+                         UnbuiltViews::answer(editor->getApp(), *view);
+                         return;
+                     }
+                     editor->setWorkspace(mode);
                  },
                  parent) {
     connect(&editor, &ProjectEditor::changed, this, [this, e = &editor](EditorField field) {

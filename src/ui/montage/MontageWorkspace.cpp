@@ -1,7 +1,9 @@
 #include "ui/montage/MontageWorkspace.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +23,7 @@
 #include "ui/montage/TimelineView.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 #include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
@@ -35,10 +38,15 @@ QString panelTitle(MontagePanel panel) {
     return QString::fromUtf8(title.data(), static_cast<int>(title.size()));
 }
 
-// The slot of an installed view, or the placeholder.
+// The slot of an installed view, or the placeholder saying what will appear there.
 MontageSlot* makeSlot(const QString& title, const MontageSlots::Factory& factory,
-                      ProjectEditor& editor, QWidget* parent) {
+                      ProjectEditor& editor, QWidget* parent,
+                      std::optional<UnbuiltView> view = std::nullopt) {
     auto* slot = new MontageSlot(title, nullptr, parent);
+    if (view) {
+        const std::string_view line = UnbuiltViews::emptyLine(*view);
+        slot->setEmptyLine(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    }
     if (factory) {
         if (QWidget* content = factory(editor, slot)) {
             slot->deleteLater();
@@ -94,12 +102,35 @@ void MontageSlot::setTitle(const QString& title) {
     update();
 }
 
+void MontageSlot::setEmptyLine(const QString& line) {
+    if (line == emptyLine_) return;
+    emptyLine_ = line;
+    update();
+}
+
 void MontageSlot::paintEvent(QPaintEvent*) {
     if (content_) return;
     QPainter p(this);
     p.setFont(Theme::bodyMedium());
     p.setPen(Theme::textSecondary());
-    p.drawText(QRectF(rect()).adjusted(16, 14, -16, -14), Qt::AlignLeft | Qt::AlignTop, title_);
+    const QRectF inside = QRectF(rect()).adjusted(16, 14, -16, -14);
+    p.drawText(inside, Qt::AlignLeft | Qt::AlignTop, title_);
+    if (emptyLine_.isEmpty()) return;
+    // One line, cut short where the slot is narrow.
+    // A slot too low for two lines (the AI bar) has it after the title.
+    const QFont font = Theme::body();
+    const QFontMetricsF metrics(font);
+    const QFontMetricsF titleMetrics(Theme::bodyMedium());
+    QRectF line(inside.left(), inside.top() + titleMetrics.height() + 4, inside.width(),
+                metrics.height());
+    if (line.bottom() > inside.bottom()) {
+        const double after = titleMetrics.horizontalAdvance(title_) + 12;
+        line = QRectF(inside.left() + after, inside.top(), inside.width() - after,
+                      titleMetrics.height());
+    }
+    p.setFont(font);
+    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(emptyLine_, Qt::ElideRight, line.width()));
 }
 
 void MontageSlot::resizeEvent(QResizeEvent* event) {
@@ -206,7 +237,8 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     row->setSpacing(padding);
     dock_ = new MontageDock(editor_, upper);
     row->addWidget(dock_);
-    panel_ = makeSlot(panelTitle(editor_.getMontagePanel()), views.panelHost, editor_, upper);
+    panel_ = makeSlot(panelTitle(editor_.getMontagePanel()), views.panelHost, editor_, upper,
+                      UnbuiltView::montagePanel);
     panel_->setFixedWidth(panelWidth);
     row->addWidget(panel_);
 
@@ -216,7 +248,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     centreColumn->setSpacing(0);
     preview_ = new PreviewArea(editor_, centre);
     centreColumn->addWidget(preview_, 1);
-    prompt_ = makeSlot("AI bar", views.promptBar, editor_, centre);
+    prompt_ = makeSlot("AI bar", views.promptBar, editor_, centre, UnbuiltView::promptBar);
     if (!prompt_->content()) prompt_->setFixedHeight(promptHeight);
     centreColumn->addWidget(prompt_);
     row->addWidget(centre, 1);
@@ -225,8 +257,10 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     inspectorColumn_->setFixedWidth(inspectorWidth);
     auto* inspectorStack = new QVBoxLayout(inspectorColumn_);
     inspectorStack->setContentsMargins(0, 0, 0, 0);
-    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_);
-    projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_);
+    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_,
+                              UnbuiltView::clipInspector);
+    projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_,
+                                 UnbuiltView::projectInspector);
     inspectorStack->addWidget(clipInspector_);
     inspectorStack->addWidget(projectInspector_);
     row->addWidget(inspectorColumn_);

@@ -5,7 +5,8 @@
 // start and end, Escape while drawing marks); the player is attached each time it shows.
 //
 // The side panel, the prompt bar, the inspectors and the timeline are views of their own;
-// until they are installed (MontageSlots) each slot shows its surface and title.
+// until they are installed (MontageSlots) each slot shows its surface, its title and one line
+// saying what will appear there.
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
     QWidget* content() const { return content_; }
+    // The line under the title while the slot is empty.
+    QString emptyLine() const { return emptyLine_; }
+    void setEmptyLine(const QString& line);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +57,7 @@ protected:
 
 private:
     QString title_;
+    QString emptyLine_;
     QWidget* content_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "appmodel/AppModel.h"
 #include "platform/ui/Desktop.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -26,6 +27,12 @@ std::string filterFor(ContentType type) {
     return {};
 }
 
+// The photo editor opens on a picture once it is built; until then the page shows it.
+PhotoEditing photoEditing() {
+    return UnbuiltViews::isUnbuilt(UnbuiltView::photoEditor) ? PhotoEditing::closed
+                                                               : PhotoEditing::open;
+}
+
 }  // namespace
 
 void chooseFile(const std::vector<ContentType>& types,
@@ -44,6 +51,11 @@ void chooseFile(const std::vector<ContentType>& types,
 }
 
 void perform(QuickStart start, AppModel& app) {
+    // A start whose sheet is not built answers before anything changes.
+    if (start == QuickStart::carousel && UnbuiltViews::answer(app, UnbuiltView::carouselSheet))
+        return;
+    if (start == QuickStart::transcribe && UnbuiltViews::answer(app, UnbuiltView::transcriptSheet))
+        return;
     app.setShowsCreate(false);
     switch (start) {
         case QuickStart::carousel:
@@ -52,7 +64,8 @@ void perform(QuickStart start, AppModel& app) {
         case QuickStart::editPhoto: {
             QPointer<AppModel> alive(&app);
             chooseFile({ContentType::image}, [alive](std::optional<std::filesystem::path> file) {
-                if (file && alive) openPhoto(*file, QuickStart::editPhoto, *alive);
+                if (file && alive)
+                    openPhoto(*file, QuickStart::editPhoto, *alive, photoEditing());
             });
             break;
         }
@@ -71,11 +84,13 @@ void openFile(AppModel& app) {
     chooseFile({ContentType::image, ContentType::movie},
                [alive](std::optional<std::filesystem::path> file) {
                    if (!file || !alive) return;
-                   openFileAsProject(*file, *alive);
+                   openFileAsProject(*file, *alive, photoEditing());
                });
 }
 
 void transcribeFile(AppModel& app) {
+    // Nothing is chosen or imported for a sheet that is not there.
+    if (UnbuiltViews::answer(app, UnbuiltView::transcriptSheet)) return;
     app.setShowsCreate(false);
     QPointer<AppModel> alive(&app);
     chooseFile({ContentType::movie, ContentType::audio},

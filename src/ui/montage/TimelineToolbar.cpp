@@ -20,6 +20,7 @@
 #include "ui/montage/ModeSwitch.h"
 #include "ui/montage/SpeedMenu.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 #include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
@@ -213,10 +214,16 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
                [this](ProjectEditor&) { chooseRoughCut(); });
     textButton(18, QStringLiteral("Animate"), "sparkles",
                QStringLiteral("Motion design for the whole video: a look in one click, or directed by Claude"),
-               [](ProjectEditor& e) { e.setShowsAnimate(true); });
+               [](ProjectEditor& e) {
+                   if (!UnbuiltViews::answer(e.getApp(), UnbuiltView::animateSheet))
+                       e.setShowsAnimate(true);
+               });
     textButton(19, QStringLiteral("Cut to music"), "music.note.list",
                QStringLiteral("Cuts your clips to a song: on the beat, faster into the drops, slow motion on the hits"),
-               [](ProjectEditor& e) { e.setShowsMusicEdit(true); });
+               [](ProjectEditor& e) {
+                   if (!UnbuiltViews::answer(e.getApp(), UnbuiltView::musicEditSheet))
+                       e.setShowsMusicEdit(true);
+               });
     textButton(20, QStringLiteral("Auto mix"), "slider.horizontal.3",
                QStringLiteral("The sound in one click: every voice at the same, broadcast, loudness, and "
                               "the music lower while they speak"),
@@ -303,6 +310,7 @@ void TimelineToolbar::refresh() {
 }
 
 void TimelineToolbar::chooseRoughCut() {
+    if (UnbuiltViews::answer(editor_.getApp(), UnbuiltView::rushCutSheet)) return;
     std::optional<Clip> clip = editor_.getSelectedClip();
     if (!clip) {
         const Timeline& timeline = editor_.getProject().timeline;
@@ -359,6 +367,16 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
         if (old) old->close();
     }
     if (!isVisible()) return;  // presented once the toolbar shows
+    // A request for a sheet not built yet (from elsewhere than the buttons) is answered and
+    // cleared at once.
+    const UnbuiltView view = kind == Sheet::rush      ? UnbuiltView::rushCutSheet
+                             : kind == Sheet::animate ? UnbuiltView::animateSheet
+                             : kind == Sheet::musicEdit ? UnbuiltView::musicEditSheet
+                                                        : UnbuiltView::studySheet;
+    if (UnbuiltViews::answer(editor_.getApp(), view)) {
+        clearRequest(kind);
+        return;
+    }
     auto* dialog = new QDialog(window());
     dialog->setObjectName("timelineSheet");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -381,30 +399,32 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
                 content = makers.study(editor_, editor_.getStudyRequest()->id, dialog);
             break;
     }
-    if (content) {
-        column->addWidget(content);
-    } else {
-        auto* label = new QLabel(QString::fromUtf8(unavailableMessage), dialog);
-        column->addWidget(label);
-        auto* close = new QPushButton(QStringLiteral("Close"), dialog);
-        connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-        column->addWidget(close, 0, Qt::AlignRight);
+    if (!content) {
+        // Installed in the list but not given a maker: nothing to show.
+        delete dialog;
+        clearRequest(kind);
+        return;
     }
+    column->addWidget(content);
     // Closing the sheet clears what asked for it.
     QObject* token = dialog;
     connect(dialog, &QObject::destroyed, this, [this, kind, token] {
         if (isRetired(this)) return;
         QObject* current = sheets_[kind].data();
         if (current && current != token) return;  // replaced by a newer sheet
-        switch (kind) {
-            case Sheet::rush: rush_.reset(); break;
-            case Sheet::animate: editor_.setShowsAnimate(false); break;
-            case Sheet::musicEdit: editor_.setShowsMusicEdit(false); break;
-            case Sheet::study: editor_.setStudyRequest(std::nullopt); break;
-        }
+        clearRequest(kind);
     });
     shown = dialog;
     dialog->open();
+}
+
+void TimelineToolbar::clearRequest(Sheet kind) {
+    switch (kind) {
+        case Sheet::rush: rush_.reset(); break;
+        case Sheet::animate: editor_.setShowsAnimate(false); break;
+        case Sheet::musicEdit: editor_.setShowsMusicEdit(false); break;
+        case Sheet::study: editor_.setStudyRequest(std::nullopt); break;
+    }
 }
 
 }  // namespace pelmora

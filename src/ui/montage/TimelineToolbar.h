@@ -6,7 +6,7 @@
 //
 // It is also where the timeline's sheets are asked for: the rush cut (for a clip), animate,
 // cut to music and study. The sheets themselves come from their own folders through
-// TimelineSheets; until one is installed its request shows a short "not available" sheet.
+// TimelineSheets; until one is built its button answers from the list of views not built yet.
 
 #include <functional>
 #include <map>
@@ -50,7 +50,6 @@ public:
     static constexpr double maxZoom = 400;
     static constexpr double zoomStep = 1.4;
     static constexpr const char* roughCutHint = "Select a video clip with speech";
-    static constexpr const char* unavailableMessage = "This sheet isn't available in this build yet.";
 
     enum class Sheet { rush, animate, musicEdit, study };
 
@@ -81,6 +80,8 @@ private:
     void takeRushRequest();
     void followSheets();
     void present(Sheet kind, bool wanted);
+    // Sets back what asked for the sheet.
+    void clearRequest(Sheet kind);
 
     ProjectEditor& editor_;
     std::map<int, QWidget*> controls_;

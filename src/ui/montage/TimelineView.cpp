@@ -617,7 +617,7 @@ void TimelineTracksArea::moveChanged(ClipView& view, QPointF pointer) {
     const std::size_t target = targetTrackIndex(g, view.trackIndex(), pointer.y());
     const bool alongMain = view.track().isMain && target == view.trackIndex();
     const double dx = pointer.x() - pressAt_.x(), dy = pointer.y() - pressAt_.y();
-    const MoveStep step = moveStep(clip, alongMain, dx, dy, g.pixelsPerSecond(), [&](double start) {
+    const ClipMoveStep step = moveStep(clip, alongMain, dx, dy, g.pixelsPerSecond(), [&](double start) {
         return editor_.snapClipMove({clip.id}, start, clip.duration);
     });
     view.liveStart = step.liveStart;

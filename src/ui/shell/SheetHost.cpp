@@ -1,11 +1,10 @@
 #include "ui/shell/SheetHost.h"
 
 #include <QDialog>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -35,7 +34,16 @@ void SheetHost::follow(Kind kind) {
         old->deleteLater();
     }
     if (!requested) return;
+    const UnbuiltView view =
+        kind == Kind::transcript ? UnbuiltView::transcriptSheet : UnbuiltView::carouselSheet;
     const Content content = kind == Kind::transcript ? transcriptContent_() : carouselContent_();
+    if (UnbuiltViews::answer(app_, view) || !content) {
+        if (kind == Kind::transcript)
+            app_.setTranscriptRequest(std::nullopt);
+        else
+            app_.setCarouselRequest(std::nullopt);
+        return;
+    }
     sheet = present(kind, content);
 }
 
@@ -44,15 +52,7 @@ QDialog* SheetHost::present(Kind kind, const Content& content) {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setObjectName(kind == Kind::transcript ? "transcriptSheet" : "carouselSheet");
     auto* layout = new QVBoxLayout(dialog);
-    if (content) {
-        layout->addWidget(content(dialog));
-    } else {
-        layout->addWidget(new QLabel(QString::fromUtf8(unavailableMessage), dialog));
-        auto* close = new QPushButton(tr("Close"), dialog);
-        close->setDefault(true);
-        connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-        layout->addWidget(close, 0, Qt::AlignRight);
-    }
+    layout->addWidget(content(dialog));
     connect(dialog, &QDialog::finished, this, [this, kind, dialog] {
         QPointer<QDialog>& sheet = kind == Kind::transcript ? transcript_ : carousel_;
         if (sheet != dialog) return;

@@ -2,7 +2,8 @@
 // The window-modal sheets that other screens ask for through the application model: the
 // transcript sheet and the carousel sheet. Setting a request presents its sheet; closing the
 // sheet (by itself or by the user) sets the request back to none, and clearing the request
-// closes the sheet.
+// closes the sheet. A request for a sheet not built yet is answered with its toast and set back
+// to none at once.
 
 #include <functional>
 
@@ -18,8 +19,6 @@ class SheetHost : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* unavailableMessage = "This sheet isn't available in this build yet.";
-
     // `content` makes a sheet's content for the pending request (none when not built).
     using Content = std::function<QWidget*(QWidget* parent)>;
 

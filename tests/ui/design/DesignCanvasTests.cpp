@@ -22,6 +22,7 @@
 #include "ui/design/PageView.h"
 #include "ui/montage/EditorView.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -225,8 +226,12 @@ TEST_F(DesignCanvasTest, ClicksPickAndDoubleClicksOpenByKind) {
     DesignCanvas& canvas = canvasAt(1, {picture, words, lockedWords, inner});
     PageView& view = page(canvas);
 
+    // The photo editor is not built: a double-click on a picture says so and opens nothing.
     testing::doubleClick(&view, at(canvas, 100, 100));
-    EXPECT_EQ(editor().getImageEditLayerID(), picture.id);
+    EXPECT_FALSE(editor().getImageEditLayerID());
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
+    EXPECT_EQ(editor().getSelection(), (std::set<Uuid>{picture.id}));
     testing::doubleClick(&view, at(canvas, 650, 50));
     EXPECT_EQ(editor().getSelection(), (std::set<Uuid>{lockedWords.id}));
     EXPECT_FALSE(editor().getEditingTextID());
@@ -411,8 +416,15 @@ TEST_F(DesignCanvasTest, KeysNudgeDeleteEscapeAndPickTools) {
     editor().setShowsPro(true);
     testing::keyClick(&canvas, Qt::Key_B, Qt::ShiftModifier);
     EXPECT_EQ(editor().getTool(), CanvasTool::move);
+    // The raster tools have no canvas overlay yet: the letter says so and keeps the move tool.
+    app->showToast("Before", Toast::Style::info);
     testing::keyClick(&canvas, Qt::Key_B);
-    EXPECT_EQ(editor().getTool(), CanvasTool::brush);
+    EXPECT_EQ(editor().getTool(), CanvasTool::move);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::canvasTools));
+    testing::keyClick(&canvas, Qt::Key_H);
+    EXPECT_EQ(editor().getTool(), CanvasTool::hand);
+    testing::keyClick(&canvas, Qt::Key_V);
+    EXPECT_EQ(editor().getTool(), CanvasTool::move);
 
     // Refining a cut-out: only its keys.
     editor().setCutoutRefineID(layer(0).id);

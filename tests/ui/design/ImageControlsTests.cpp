@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "editor/LayerCutouts.h"
+#include "support/EventLoopWait.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -74,14 +77,30 @@ TEST_F(ImageControlsTest, ReplacingTakesTheNewPicturesAspectAboutTheSameCentre) 
     ASSERT_EQ(desktop.panels.size(), 2u);
     EXPECT_FALSE(desktop.panels.front().multiple);
 
+    // The picture comes into the library off the main thread, then replaces the layer's.
     desktop.panelAnswers.push_back({wide.toStdString()});
     pick("moreMenu", "Replace with a file…");
-    settle();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !history().empty(); }));
     EXPECT_EQ(layer(0).frame, (Rect{{100, 175}, {300, 150}}));
     EXPECT_EQ(layer(0).name, "wide");
     EXPECT_NE(layer(0).content.get<LayerContent::Image>()->assetID,
               before.content.get<LayerContent::Image>()->assetID);
     EXPECT_EQ(history(), (std::vector<std::string>{"Replace"}));
+
+    // The layer deleted while its new picture comes in: the picture is in the library, nothing
+    // is applied.
+    const std::size_t assets = app->getLibrary().assets().size();
+    desktop.panelAnswers.push_back({wide.toStdString()});
+    // Chosen, and the layer deleted before the panel has answered.
+    QAction* replace = menuItem("moreMenu", "Replace with a file…");
+    ASSERT_TRUE(replace);
+    replace->trigger();
+    editor().deleteSelectedLayers();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getLibrary().assets().size() > assets; }));
+    settle();
+    EXPECT_TRUE(editor().getCurrentDesign().layers.empty());
+    const std::vector<std::string> applied = history();
+    EXPECT_EQ(std::count(applied.begin(), applied.end(), "Replace"), 1);
 }
 
 TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
@@ -130,18 +149,20 @@ TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
     EXPECT_EQ(editor().getUndoName(), "Restore background");
 }
 
-TEST_F(ImageControlsTest, EditAndEraseOpenTheirEditors) {
+TEST_F(ImageControlsTest, EditAndEraseSayTheirEditorsAreNotBuiltYet) {
     // Without a cut-out maker installed (the main window installs one) there is no background
     // button.
     ImageControls::setBackgroundRemover({});
     openImage({{0, 0}, {400, 200}});
     EXPECT_FALSE(control("backgroundButton")->isVisible());
     press("editImage");
-    EXPECT_EQ(editor().getImageEditLayerID(), layer(0).id);
+    EXPECT_FALSE(editor().getImageEditLayerID());
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
     EXPECT_EQ(control("eraseButton")->toolTip(), "Paint over what should disappear");
     press("eraseButton");
-    EXPECT_TRUE(editor().getShowsPro());
-    EXPECT_EQ(editor().getTool(), CanvasTool::heal);
+    EXPECT_FALSE(editor().getShowsPro());
+    EXPECT_EQ(editor().getTool(), CanvasTool::move);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::canvasTools));
     EXPECT_TRUE(history().empty());
 }
 

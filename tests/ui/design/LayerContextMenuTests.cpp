@@ -10,6 +10,7 @@
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/PageView.h"
 #include "ui/design/ToolbarFixture.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -56,9 +57,12 @@ TEST_F(LayerContextMenuTest, ItemsFollowTheLayersKindAndLock) {
     choose(2, "Unlock");
     EXPECT_FALSE(layer(2).isLocked);
     EXPECT_EQ(editor().getUndoName(), "Lock");
+    // The photo editor is not built: the item says so and changes nothing.
+    const std::set<Uuid> selected = editor().getSelection();
     choose(1, "Edit image");
-    EXPECT_EQ(editor().getImageEditLayerID(), layer(1).id);
-    EXPECT_EQ(editor().getSelection(), (std::set<Uuid>{layer(1).id}));
+    EXPECT_FALSE(editor().getImageEditLayerID());
+    EXPECT_EQ(editor().getSelection(), selected);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
 }
 
 TEST_F(LayerContextMenuTest, CopyTakesTheClickedLayerAloneAndPasteKeepsTheSelection) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QSpinBox>
 
+#include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "templates/Formats.h"
@@ -113,6 +115,33 @@ TEST_F(HomeTest, CustomSizesAndClosingTheOverlay) {
         settle();
         EXPECT_FALSE(app->getShowsCreate());
     }
+}
+
+TEST_F(HomeTest, OpenAPictureTakesTheWayOfOpenFile) {
+    mainWindow();
+    app->setHomeMode(Workspace::design);
+    app->showCreate(CreateCategory::importFile);
+    settle();
+    ASSERT_TRUE(create().openFileButton());
+    // A cancelled panel changes nothing.
+    testing::click(create().openFileButton(), create().openFileButton()->rect().center());
+    settle();
+    ASSERT_EQ(desktop.panels.size(), 1u);
+    EXPECT_FALSE(app->getEditor());
+    testing::ScratchFolder scratch;
+    const std::filesystem::path file = scratch / "Dunes.png";
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(200, 160, 90));
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    desktop.panelAnswers.push_back({file});
+    app->showCreate(CreateCategory::importFile);
+    settle();
+    testing::click(create().openFileButton(), create().openFileButton()->rect().center());
+    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getEditor() != nullptr; }));
+    EXPECT_FALSE(app->getShowsCreate());
+    EXPECT_EQ(app->getEditor()->getProject().name, "Dunes");
+    EXPECT_EQ(app->getEditor()->getCurrentDesign().size, (Size{300, 200}));
+    EXPECT_EQ(app->getEditor()->getCurrentDesign().layers.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Moving, reordering and trimming clips on the timeline: the arithmetic as tables, then drags
 // through the window on a real editor (one undo entry a drag, none for a drag back).
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "editor/KeyboardModifiers.h"
@@ -78,6 +80,36 @@ TEST(ClipDragArithmetic, TrimLimitsByKindAndEdge) {
     EXPECT_DOUBLE_EQ(revealed.trimIn, 0);
     EXPECT_DOUBLE_EQ(trimStep(video, TrimEdge::trailing, 30, context).duration, 4);
     EXPECT_NEAR(trimStep(video, TrimEdge::trailing, -30, context).duration, 0.12, 1e-9);
+}
+
+TEST(ClipDragArithmetic, ALeadingTrimWithADamagedSpeedMovesTrimInAsAtSpeedOne) {
+    // A clip 2–5 with 1 s trimmed in; a stored speed that is not a positive number both bounds
+    // the trim and moves trimIn as speed 1 does.
+    TrimContext context;
+    context.fps = 25;
+    context.snap = [](double t) { return SnappedTime{t, std::nullopt}; };
+    struct Case {
+        double speed;
+        double dx;
+        double start, duration, trimIn;
+    };
+    const Case cases[] = {
+        {0, -0.5, 1.5, 3.5, 0.5},          // revealed half a second
+        {-2, -5, 1, 4, 0},                 // stops where the media begins
+        {std::nan(""), 1, 3, 2, 2},        // trimmed a second more
+        {INFINITY, -0.25, 1.75, 3.25, 0.75},
+        {2, -5, 1.5, 3.5, 0},              // a usable speed: 0.5 s of timeline reveals 1 s
+    };
+    for (const Case& c : cases) {
+        Clip clip = makeKindClip(LayerContent::video({Uuid::random()}), 2, 3, "V");
+        clip.trimIn = 1;
+        clip.speed = c.speed;
+        const TrimStep step = trimStep(clip, TrimEdge::leading, c.dx, context);
+        EXPECT_DOUBLE_EQ(step.start, c.start) << c.speed;
+        EXPECT_DOUBLE_EQ(step.duration, c.duration) << c.speed;
+        EXPECT_DOUBLE_EQ(step.trimIn, c.trimIn) << c.speed;
+        EXPECT_TRUE(std::isfinite(step.trimIn)) << c.speed;
+    }
 }
 
 TEST(ClipDragArithmetic, TheTargetRowIsTheOneUnderThePointer) {

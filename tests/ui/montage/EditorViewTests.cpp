@@ -28,6 +28,7 @@
 #include "ui/montage/ExportSheet.h"
 #include "ui/montage/ModeSwitch.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/UnbuiltViews.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -85,11 +86,16 @@ TEST_F(EditorViewTest, EachWorkspaceGetsAFreshChildAndOnlyTheMontageTheFullPrevi
         bool fullPreview;
         bool expectsPreview;
         bool expectsPro;
+        Workspace shown;
     };
+    // The 3D workspace is not built: asked for, the montage stands in.
     const Row rows[] = {
-        {Workspace::design, true, false, true},  {Workspace::montage, true, true, false},
-        {Workspace::scene3D, true, false, false}, {Workspace::montage, false, false, false},
-        {Workspace::design, false, false, true},
+        {Workspace::design, true, false, true, Workspace::design},
+        {Workspace::montage, true, true, false, Workspace::montage},
+        {Workspace::design, false, false, true, Workspace::design},
+        {Workspace::scene3D, true, true, false, Workspace::montage},
+        {Workspace::montage, false, false, false, Workspace::montage},
+        {Workspace::design, false, false, true, Workspace::design},
     };
     QPointer<QWidget> before = view().workspaceView();
     for (const Row& row : rows) {
@@ -99,28 +105,29 @@ TEST_F(EditorViewTest, EachWorkspaceGetsAFreshChildAndOnlyTheMontageTheFullPrevi
         settle();
         QWidget* child = view().workspaceView();
         ASSERT_TRUE(child);
-        EXPECT_EQ(child->objectName().toStdString(), getRawValue(row.workspace));
-        EXPECT_EQ(view().designWorkspace() != nullptr, row.workspace == Workspace::design);
+        EXPECT_EQ(editor().getWorkspace(), row.shown);
+        EXPECT_EQ(child->objectName().toStdString(), getRawValue(row.shown));
+        EXPECT_EQ(view().designWorkspace() != nullptr, row.shown == Workspace::design);
         EXPECT_EQ(view().fullPreview() != nullptr, row.expectsPreview);
         EXPECT_EQ(bar().proButton()->isVisible(), row.expectsPro);
-        EXPECT_EQ(bar().workspaceSwitch()->mode(), row.workspace);
+        EXPECT_EQ(bar().workspaceSwitch()->mode(), row.shown);
         // A switch replaces the child: its view state starts over.
         if (child != before) {
             EXPECT_TRUE(before.isNull());
         }
         before = child;
     }
-    // The page-size sheet follows the editor's request, whatever the workspace, and closing it
-    // clears the request.
+    // The page-size sheets are not built: a request for one is answered with its toast and
+    // cleared at once, with no sheet shown.
     for (DocumentSheet kind : {DocumentSheet::canvasSize, DocumentSheet::imageSize}) {
         editor().setDocumentSheet(kind);
         settle();
-        ASSERT_TRUE(view().documentSheet());
-        EXPECT_TRUE(view().documentSheet()->isVisible());
-        view().documentSheet()->reject();
-        settle();
-        EXPECT_FALSE(editor().getDocumentSheet());
         EXPECT_FALSE(view().documentSheet());
+        EXPECT_FALSE(editor().getDocumentSheet());
+        EXPECT_EQ(app->getToast()->message,
+                  UnbuiltViews::message(kind == DocumentSheet::canvasSize
+                                            ? UnbuiltView::canvasSizeSheet
+                                            : UnbuiltView::imageSizeSheet));
     }
     testing::saveShot(grab(mainWindow()), "editor-frame-design");
 }
@@ -250,18 +257,26 @@ TEST_F(EditorViewTest, UndoAndRedoTooltipsFollowRealEdits) {
     EXPECT_EQ(editor().getProject().name, "Road trip");
 }
 
-TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndItsKeyIsInertElsewhere) {
+TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndSaysItsPanelIsNotBuiltYet) {
     openProject("Trip");
     mainWindow();
-    for (Workspace workspace : {Workspace::montage, Workspace::scene3D, Workspace::design}) {
+    for (Workspace workspace : {Workspace::montage, Workspace::design}) {
         SCOPED_TRACE(getRawValue(workspace));
         editor().setWorkspace(workspace);
         settle();
-        const bool before = editor().getShowsPro();
+        app->showToast("Before", Toast::Style::info);
         pressKeys(&view(), Qt::Key_P, Qt::ControlModifier);
         settle();
-        EXPECT_EQ(editor().getShowsPro(), workspace == Workspace::design ? !before : before);
+        EXPECT_FALSE(editor().getShowsPro());
+        EXPECT_EQ(app->getToast()->message, workspace == Workspace::design
+                                                ? UnbuiltViews::message(UnbuiltView::proPanel)
+                                                : std::string("Before"));
     }
+    // Turned on elsewhere (a Photoshop file), it can always be turned off.
+    editor().setShowsPro(true);
+    pressKeys(&view(), Qt::Key_P, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(editor().getShowsPro());
     EXPECT_EQ(bar().proButton()->toolTip(), "Pro tools: layers, curves, masks, brushes (Ctrl+P)");
 }
 
@@ -288,7 +303,8 @@ TEST_F(EditorViewTest, ProTurnsToTheAccentOverASpring) {
     } restore;
     QElapsedTimer clock;
     clock.start();
-    QTest::mouseClick(pro, Qt::LeftButton);
+    // The panel is not built, so the flag is turned on as a Photoshop file does.
+    editor().setShowsPro(true);
     EXPECT_TRUE(editor().getShowsPro());
     // The flag flips at once; the look follows over the spring's time, not in one step.
     EXPECT_GT(red(), 200);
@@ -438,9 +454,15 @@ TEST_F(EditorViewTest, TheEditorSwitchChangesTheWorkspaceByClickAndKey) {
     EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
     EXPECT_EQ(modes.mode(), Workspace::montage);
     EXPECT_EQ(modes.highlightRect(), QRectF(modes.segmentButton(Workspace::montage)->geometry()));
+    // The 3D workspace is not built: its key and its segment say so and change nothing.
     pressKeys(&view(), Qt::Key_3, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(editor().getWorkspace(), Workspace::scene3D);
+    EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
+    EXPECT_EQ(modes.mode(), Workspace::montage);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::scene3D));
+    testing::click(modes.segmentButton(Workspace::scene3D), modes.segmentButton(Workspace::scene3D)->rect().center());
+    settle();
+    EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
     pressKeys(&view(), Qt::Key_1, Qt::ControlModifier);
     settle();
     EXPECT_EQ(editor().getWorkspace(), Workspace::design);
@@ -508,20 +530,22 @@ TEST_F(EditorViewTest, TheChipFollowsTheRouteAndLeadsToTheSettings) {
     EXPECT_EQ(live.text(), "0");
     EXPECT_EQ(live.toolTip(), "AI credits · click to manage your account");
 
-    // A click opens the settings, with the project saved.
+    // A click opens the settings window on the AI pane (the account pane when signed out);
+    // the project stays open.
     openProject("Trip");
     mainWindow();
-    editor().renameProject("Trip 3");
-    const Uuid id = editor().getProject().id;
+    std::vector<std::string> opened;
+    CreditsChip::setSettingsOpener([&](std::string_view pane) { opened.emplace_back(pane); });
+    ProjectEditor* open = app->getEditor();
     CreditsChip* chip = bar().creditsChip();
     testing::click(chip, chip->rect().center());
     settle();
-    EXPECT_FALSE(app->getEditor());
-    EXPECT_EQ(app->getSection(), HomeSection::settings);
-    testing::drainBackgroundWork();
-    ASSERT_TRUE(readSaved(id));
-    EXPECT_EQ(readSaved(id)->name, "Trip 3");
     account->signOut();
+    testing::click(chip, chip->rect().center());
+    settle();
+    EXPECT_EQ(opened, (std::vector<std::string>{"ai", "account"}));
+    EXPECT_EQ(app->getEditor(), open);
+    CreditsChip::setSettingsOpener({});
 }
 
 }  // namespace

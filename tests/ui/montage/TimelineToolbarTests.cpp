@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QSlider>
 
+#include "editor/StudyRequest.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ModeSwitch.h"
 #include "ui/montage/SpeedMenu.h"
 #include "ui/montage/TimelineEditFixture.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -180,42 +184,51 @@ TEST_F(ToolbarTest, TheKeyframeSymbolIsFilledOnlyOverAKeyframeWhileStopped) {
     EXPECT_EQ(TimelineToolbar::keyframeSymbol(editor), "diamond.fill");
 }
 
-TEST_F(ToolbarTest, RoughCutFindsTheVideoOrSaysWhatItNeeds) {
+TEST_F(ToolbarTest, RoughCutSaysItsSheetIsNotBuiltYet) {
     ProjectEditor& editor = openTracks({makeTrack(
         TrackKind::video, true, {picture(0, 2, "P"), makeKindClip(LayerContent::video({Uuid::random()}), 2, 3, "V")})});
-    toolbar().chooseRoughCut();
-    ASSERT_TRUE(toolbar().rush());
-    EXPECT_EQ(toolbar().rush()->clipID, clipNamed("V").id);
-    ASSERT_TRUE(toolbar().sheet(TimelineToolbar::Sheet::rush));
-    toolbar().sheet(TimelineToolbar::Sheet::rush)->close();
-    settle();
-    EXPECT_FALSE(toolbar().rush());
-
-    editor.setSelectedClips({clipNamed("P").id});
-    toolbar().chooseRoughCut();
-    EXPECT_FALSE(toolbar().rush());
-    ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message, "Select a video clip with speech");
-    EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+    for (const std::optional<Uuid>& selected : {std::optional<Uuid>(), std::optional(clipNamed("P").id)}) {
+        editor.setSelectedClips(selected ? std::set<Uuid>{*selected} : std::set<Uuid>{});
+        toolbar().chooseRoughCut();
+        EXPECT_FALSE(toolbar().rush());
+        EXPECT_FALSE(toolbar().sheet(TimelineToolbar::Sheet::rush));
+        ASSERT_TRUE(app->getToast());
+        EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::rushCutSheet));
+        EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+    }
 }
 
-TEST_F(ToolbarTest, ARushRequestMadeBeforeTheTimelineShowsIsTakenAtFirstShow) {
+TEST_F(ToolbarTest, RequestsForSheetsNotBuiltAreAnsweredAndClearedWhenTheTimelineShows) {
     ProjectEditor& editor = openProject("Reel", Workspace::design);
-    const Uuid clip = Uuid::random();
-    editor.setRushRequest(clip);
+    editor.setRushRequest(Uuid::random());
     mainWindow();
     editor.setWorkspace(Workspace::montage);
     settle();
     EXPECT_FALSE(editor.getRushRequest());
-    ASSERT_TRUE(toolbar().rush());
-    EXPECT_EQ(toolbar().rush()->clipID, clip);
-    // The animate request opens its sheet, and closing it sets the flag back.
-    editor.setShowsAnimate(true);
-    settle();
-    ASSERT_TRUE(toolbar().sheet(TimelineToolbar::Sheet::animate));
-    toolbar().sheet(TimelineToolbar::Sheet::animate)->close();
-    settle();
-    EXPECT_FALSE(editor.getShowsAnimate());
+    EXPECT_FALSE(toolbar().rush());
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::rushCutSheet));
+    struct Row {
+        std::function<void()> ask;
+        std::function<bool()> asked;
+        UnbuiltView view;
+        TimelineToolbar::Sheet sheet;
+    };
+    const Row rows[] = {
+        {[&] { editor.setShowsAnimate(true); }, [&] { return editor.getShowsAnimate(); },
+         UnbuiltView::animateSheet, TimelineToolbar::Sheet::animate},
+        {[&] { editor.setShowsMusicEdit(true); }, [&] { return editor.getShowsMusicEdit(); },
+         UnbuiltView::musicEditSheet, TimelineToolbar::Sheet::musicEdit},
+        {[&] { editor.setStudyRequest(StudyRequest{Uuid::random()}); },
+         [&] { return editor.getStudyRequest().has_value(); }, UnbuiltView::studySheet,
+         TimelineToolbar::Sheet::study},
+    };
+    for (const Row& row : rows) {
+        row.ask();
+        settle();
+        EXPECT_FALSE(row.asked());
+        EXPECT_FALSE(toolbar().sheet(row.sheet));
+        EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(row.view));
+    }
 }
 
 TEST_F(ToolbarTest, TheSpeedMenuOffersSpeedsAndForVideosRamps) {
@@ -358,12 +371,13 @@ TEST_F(ClipMenuTest, TranscriptIsOfferedForHeardSpeechOnly) {
     EXPECT_TRUE(entry(ClipMenu(editor, clipNamed("S")), "Transcript…"));
     EXPECT_FALSE(entry(ClipMenu(editor, clipNamed("M")), "Transcript…"));
     EXPECT_FALSE(entry(ClipMenu(editor, clipNamed("Q")), "Transcript…"));
+    // The transcript sheet is not built: the entry says so and changes nothing.
+    const std::set<Uuid> selected = editor.getSelectedClips();
     ClipMenu menu(editor, clipNamed("S"));
     entry(menu, "Transcript…")->trigger();
-    ASSERT_TRUE(app->getTranscriptRequest());
-    EXPECT_EQ(app->getTranscriptRequest()->source, TranscriptRequest::Source::timeline(clipNamed("S").id));
-    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipNamed("S").id});
-    app->setTranscriptRequest(std::nullopt);
+    EXPECT_FALSE(app->getTranscriptRequest());
+    EXPECT_EQ(editor.getSelectedClips(), selected);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::transcriptSheet));
 }
 
 }  // namespace

@@ -2,19 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 
 #include "app/ApplicationWindow.h"
 #include "support/ui/UiTest.h"
+#include "state/AppSettings.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/EditorView.h"
 #include "ui/shell/SheetHost.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ToastOverlay.h"
+#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -133,29 +142,86 @@ TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
     EXPECT_FALSE(root().toastOverlay()->shownToast());
 }
 
-TEST_F(RootViewTest, SheetsFollowTheirRequests) {
+TEST_F(RootViewTest, RequestsForSheetsNotBuiltAreAnsweredAndCleared) {
     window();
     app->setTranscriptRequest(TranscriptRequest{Uuid::random(), TranscriptRequest::Source::timeline()});
     settle();
-    QDialog* sheet = root().sheets()->transcriptSheet();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    ASSERT_TRUE(sheet->findChild<QLabel*>());
-    EXPECT_EQ(sheet->findChild<QLabel*>()->text(), SheetHost::unavailableMessage);
-    // The user closes the sheet: the request goes.
-    sheet->reject();
-    settle();
-    EXPECT_FALSE(app->getTranscriptRequest());
     EXPECT_FALSE(root().sheets()->transcriptSheet());
+    EXPECT_FALSE(app->getTranscriptRequest());
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::transcriptSheet));
 
-    // Clearing the request closes the sheet.
     app->setCarouselRequest(CarouselRequest{});
     settle();
-    ASSERT_TRUE(root().sheets()->carouselSheet());
-    app->setCarouselRequest(std::nullopt);
-    settle();
     EXPECT_FALSE(root().sheets()->carouselSheet());
+    EXPECT_FALSE(app->getCarouselRequest());
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::carouselSheet));
+}
+
+TEST(MainWindowPlace, StoredPlacesAreReadBackAndKeptOnAScreen) {
+    struct Parse {
+        std::string text;
+        std::optional<QRect> frame;
+    };
+    const Parse parses[] = {
+        {"10 20 1300 800", QRect(10, 20, 1300, 800)},
+        {" -40 -5 1480 920 ", QRect(-40, -5, 1480, 920)},
+        {"", std::nullopt},
+        {"10 20 1300", std::nullopt},
+        {"10 20 1300 800 7", std::nullopt},
+        {"10 20 0 800", std::nullopt},
+        {"10 20 -3 800", std::nullopt},
+        {"a b c d", std::nullopt},
+        {"10.5 20 1300 800", std::nullopt},
+    };
+    for (const Parse& p : parses) EXPECT_EQ(MainWindow::parseFrame(p.text), p.frame) << p.text;
+    EXPECT_EQ(MainWindow::frameText(QRect(-40, 5, 1300, 800)), "-40 5 1300 800");
+    EXPECT_EQ(MainWindow::parseFrame(MainWindow::frameText(QRect(3, 4, 1200, 730))),
+              QRect(3, 4, 1200, 730));
+
+    const std::vector<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QRect centred(220, 80, 1480, 920);
+    struct Place {
+        std::optional<QRect> stored;
+        std::optional<QRect> placed;
+    };
+    const Place places[] = {
+        {std::nullopt, std::nullopt},                                      // the first run
+        {QRect(100, 50, 1300, 800), QRect(100, 50, 1300, 800)},            // as it was
+        {QRect(2000, 100, 1200, 900), QRect(2000, 100, 1200, 900)},        // on the second screen
+        {QRect(100, 50, 600, 400), QRect(100, 50, 1180, 720)},             // never below the minimum
+        {QRect(1700, 900, 1300, 800), QRect(1700, 900, 1300, 800)},        // enough of it shows
+        {QRect(5000, 3000, 1300, 800), centred},                           // off every screen
+        {QRect(-1290, 100, 1300, 800), centred},                           // a sliver of 10 points
+        {QRect(100, 1060, 1300, 800), centred},                            // 20 points high
+    };
+    for (const Place& p : places) {
+        EXPECT_EQ(MainWindow::placeFor(p.stored, screens), p.placed)
+            << (p.stored ? MainWindow::frameText(*p.stored) : std::string("none"));
+    }
+    EXPECT_EQ(MainWindow::placeFor(QRect(5000, 0, 1300, 800), {}), QRect(QPoint(0, 0), MainWindow::defaultSize));
+}
+
+TEST_F(RootViewTest, TheWindowComesBackWhereItWasAfterARestart) {
+    MainWindow& first = window();
+    const QRect screen = first.screen()->availableGeometry();
+    const QRect place(screen.left() + 30, screen.top() + 20, 1200, 760);
+    first.setGeometry(place);
+    settle();
+    first.close();
+    settle();
+    EXPECT_EQ(MainWindow::parseFrame(settings->mainWindowFrame()), first.geometry());
+
+    // The next run reads the place from the same settings.
+    std::unique_ptr<MainWindow> second = makeMainWindow(*app);
+    EXPECT_EQ(second->geometry(), first.geometry());
+    EXPECT_EQ(second->size(), QSize(1200, 760));
+
+    // A place on a screen no longer there gives the default size in the middle.
+    settings->setMainWindowFrame("40000 40000 1300 800");
+    std::unique_ptr<MainWindow> third = makeMainWindow(*app);
+    QRect middle(QPoint(0, 0), MainWindow::defaultSize);
+    middle.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_EQ(third->geometry(), middle);
 }
 
 TEST_F(RootViewTest, TheWindowIsPelmoraWithItsMenuAndSizes) {

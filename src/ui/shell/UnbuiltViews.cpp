@@ -1,0 +1,86 @@
+#include "ui/shell/UnbuiltViews.h"
+
+#include <algorithm>
+
+#include "editor/EditorHost.h"
+
+namespace pelmora {
+
+namespace UnbuiltViews {
+
+const std::vector<UnbuiltViewEntry>& list() {
+    static const std::vector<UnbuiltViewEntry> entries = {
+        {UnbuiltView::canvasTools, "Painting and selecting on the canvas", {}},
+        {UnbuiltView::proPanel, "The Pro panel", {}},
+        {UnbuiltView::photoEditor, "The photo editor", {}},
+        {UnbuiltView::cutoutRefine, "Refining a cutout", {}},
+        {UnbuiltView::carouselSheet, "The carousel sheet", {}},
+        {UnbuiltView::transcriptSheet, "The transcript sheet", {}},
+        {UnbuiltView::scene3D, "The 3D workspace", {}},
+        {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
+        {UnbuiltView::animateSheet, "Animate", {}},
+        {UnbuiltView::musicEditSheet, "Cut to music", {}},
+        {UnbuiltView::studySheet, "The montage review", {}},
+        {UnbuiltView::canvasSizeSheet, "The canvas size sheet", {}},
+        {UnbuiltView::imageSizeSheet, "The image size sheet", {}},
+        {UnbuiltView::montagePanel, "The side panel",
+         "Things to add to the video will appear here."},
+        {UnbuiltView::promptBar, "The AI bar",
+         "A prompt to edit the video with AI will appear here."},
+        {UnbuiltView::clipInspector, "The clip inspector",
+         "The selected clip's settings will appear here."},
+        {UnbuiltView::projectInspector, "The project inspector",
+         "The video's settings will appear here."},
+    };
+    return entries;
+}
+
+namespace {
+
+const UnbuiltViewEntry* findUnbuilt(UnbuiltView view) {
+    const std::vector<UnbuiltViewEntry>& entries = list();
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [view](const UnbuiltViewEntry& e) { return e.view == view; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool isUnbuilt(UnbuiltView view) { return findUnbuilt(view) != nullptr; }
+
+std::string message(UnbuiltView view) {
+    const UnbuiltViewEntry* entry = findUnbuilt(view);
+    if (!entry) return {};
+    return std::string(entry->name) + " isn't available in this build yet.";
+}
+
+std::string_view emptyLine(UnbuiltView view) {
+    const UnbuiltViewEntry* entry = findUnbuilt(view);
+    return entry ? entry->emptyLine : std::string_view{};
+}
+
+bool answer(EditorHost& host, UnbuiltView view) {
+    if (!isUnbuilt(view)) return false;
+    host.showToast(message(view), Toast::Style::info);
+    return true;
+}
+
+std::optional<UnbuiltView> viewOf(Workspace workspace) {
+    if (workspace == Workspace::scene3D && isUnbuilt(UnbuiltView::scene3D))
+        return UnbuiltView::scene3D;
+    return std::nullopt;
+}
+
+std::optional<UnbuiltView> viewOf(CanvasTool tool) {
+    if (tool == CanvasTool::move || tool == CanvasTool::hand) return std::nullopt;
+    if (isUnbuilt(UnbuiltView::canvasTools)) return UnbuiltView::canvasTools;
+    return std::nullopt;
+}
+
+Workspace shownWorkspace(Workspace stored) {
+    return viewOf(stored) ? Workspace::montage : stored;
+}
+
+}  // namespace UnbuiltViews
+
+}  // namespace pelmora

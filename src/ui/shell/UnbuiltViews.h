@@ -1,0 +1,70 @@
+#pragma once
+// The one list of the window's views that are not built yet. A control that would open one of
+// them answers at once with a short toast naming it and changes nothing (no tool switched, no
+// file imported, no workspace stored); a panel surface that would hold one says in one line
+// what will appear there. Installing a view removes its row here, and every control that leads
+// to it works from then on. No screen keeps a copy of this rule.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/PaintTools.h"
+#include "model/Workspace.h"
+
+namespace pelmora {
+
+class EditorHost;
+
+enum class UnbuiltView {
+    canvasTools,       // the raster tools' canvas overlays (the Pro letters, "Erase")
+    proPanel,          // the professional panel beside the design canvas
+    photoEditor,       // "Edit", a double-click on a picture, "Edit image"
+    cutoutRefine,      // "Refine cutout"
+    carouselSheet,     // File › "New Carousel…"
+    transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…"
+    scene3D,           // the "3D" workspace
+    rushCutSheet,      // the timeline's "AI rough cut"
+    animateSheet,      // the timeline's "Animate"
+    musicEditSheet,    // the timeline's "Cut to music"
+    studySheet,        // the montage review
+    canvasSizeSheet,   // Image › "Canvas Size…"
+    imageSizeSheet,    // Image › "Image Size…"
+    montagePanel,      // the montage's side panel
+    promptBar,         // the montage's AI bar
+    clipInspector,     // the montage's clip inspector
+    projectInspector,  // the montage's project inspector
+};
+
+struct UnbuiltViewEntry {
+    UnbuiltView view;
+    // Names the view in the toast: "<name> isn't available in this build yet."
+    std::string_view name;
+    // For a panel surface: the one line saying what will appear there.
+    std::string_view emptyLine;
+};
+
+namespace UnbuiltViews {
+
+// Every view not built yet, in the order above.
+const std::vector<UnbuiltViewEntry>& list();
+bool isUnbuilt(UnbuiltView view);
+// The toast's text for a view.
+std::string message(UnbuiltView view);
+// The empty surface's line for a view; empty when it has none or is built.
+std::string_view emptyLine(UnbuiltView view);
+// When `view` is not built: shows its toast (info) and answers true; the caller then stops
+// and changes nothing. False when the view is built.
+bool answer(EditorHost& host, UnbuiltView view);
+
+// The view a workspace shows in; none for a workspace whose view is built.
+std::optional<UnbuiltView> viewOf(Workspace workspace);
+// The view a canvas tool works through; none for the move and hand tools, which need none.
+std::optional<UnbuiltView> viewOf(CanvasTool tool);
+// The workspace a stored one opens in: itself when it can be shown, else the montage.
+Workspace shownWorkspace(Workspace stored);
+
+}  // namespace UnbuiltViews
+
+}  // namespace pelmora

@@ -1,0 +1,338 @@
+// Every control that leads to a view not built yet, in the real main window: each answers at
+// once with its view's toast and leaves the editor's state, the library and the stored project
+// as they were. The table covers the whole list of views not built yet; the montage's empty
+// surfaces say what will appear there, and a project kept in the 3D workspace opens in the
+// montage.
+
+#include "ui/shell/UnbuiltViews.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+
+#include "app/AppCommands.h"
+#include "editor/ProjectEditor.h"
+#include "editor/StudyRequest.h"
+#include "state/ProjectStore.h"
+#include "support/ui/UiTest.h"
+#include "ui/design/DesignCanvas.h"
+#include "ui/design/LayerContextMenu.h"
+#include "ui/design/PageView.h"
+#include "ui/montage/EditorTopBar.h"
+#include "ui/montage/EditorView.h"
+#include "ui/montage/ModeSwitch.h"
+#include "ui/montage/MontageWorkspace.h"
+#include "ui/montage/TimelineToolbar.h"
+#include "ui/shell/Theme.h"
+
+namespace pelmora {
+namespace {
+
+// The editor's observed state, but for what follows the pointer or the layout.
+struct EditorState {
+#define PELMORA_STATE_FIELD_(Type, name, Name, initial) Type name;
+    PELMORA_EDITOR_OBSERVED_FIELDS(PELMORA_STATE_FIELD_)
+#undef PELMORA_STATE_FIELD_
+    Workspace workspace = Workspace::design;
+    Project project;
+    bool unsaved = false;
+
+    bool operator==(const EditorState&) const = default;
+};
+
+EditorState stateOf(const ProjectEditor& editor) {
+    EditorState state;
+#define PELMORA_STATE_READ_(Type, name, Name, initial) state.name = editor.get##Name();
+    PELMORA_EDITOR_OBSERVED_FIELDS(PELMORA_STATE_READ_)
+#undef PELMORA_STATE_READ_
+    state.pageInViewport = {};
+    state.canvasReadout.reset();
+    state.clipReadout.reset();
+    state.workspace = editor.getWorkspace();
+    state.project = editor.getProject();
+    state.unsaved = editor.hasUnsavedChanges();
+    return state;
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class UnbuiltViewsTest : public testing::UiTest {
+protected:
+    ProjectEditor& editor() { return *app->getEditor(); }
+    EditorView& view() { return *qobject_cast<EditorView*>(mainWindow().rootView()->contentView()); }
+    AppCommands& commands() { return *mainWindow().findChild<AppCommands*>(); }
+
+    // A design page with one picture, selected; `cutOut` gives it a cut-out mask.
+    void openPicture(bool cutOut) {
+        ProjectEditor& ed = openProject("Poster");
+        Layer picture = ProjectEditor::makePlainLayer("Picture", LayerContent::image({}),
+                                                      {{100, 100}, {500, 400}});
+        if (cutOut) {
+            ImageContent* content = picture.content.getMutable<LayerContent::Image>();
+            content->cutoutMaskID = Uuid::random();
+        }
+        pictureID_ = picture.id;
+        ed.applyWithoutUndo([&](Project& p) { p.designs.mutableAt(0).layers.push_back(picture); });
+        ed.setSelection({picture.id});
+        mainWindow();
+        settle();
+    }
+    // A montage with one video clip on the main track.
+    void openVideo() {
+        ProjectEditor& ed = openProject("Reel", Workspace::montage);
+        ed.applyWithoutUndo([](Project& p) {
+            Clip clip;
+            clip.start = 0;
+            clip.duration = 3;
+            clip.layer = ProjectEditor::makePlainLayer("Clip", LayerContent::video({Uuid::random()}),
+                                                       {{0, 0}, {1080, 1920}});
+            p.timeline.tracks.mutableAt(0).clips.push_back(clip);
+        });
+        mainWindow();
+        settle();
+    }
+    QAbstractButton* button(const char* name) {
+        auto* found = mainWindow().findChild<QAbstractButton*>(name);
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    TimelineToolbar& timelineTools() { return *mainWindow().findChild<TimelineToolbar*>(); }
+    void clickOn(QAbstractButton* b) {
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        testing::click(b, b->rect().center());
+        settle();
+    }
+    void choose(const QStringList& path) {
+        QAction* item = commands().action(path);
+        ASSERT_TRUE(item) << path.join(" > ").toStdString();
+        item->trigger();
+        settle();
+    }
+
+    Uuid pictureID_;
+};
+
+TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
+    enum class Setup { picture, cutOut, video };
+    struct Row {
+        const char* control;
+        Setup setup;
+        UnbuiltView view;
+        std::function<void()> act;
+        std::function<void()> prepare = {};
+    };
+    const Row rows[] = {
+        {"image toolbar: Erase", Setup::picture, UnbuiltView::canvasTools,
+         [&] { clickOn(button("eraseButton")); }},
+        {"Pro letters (b, l, m, w, q, k …)", Setup::picture, UnbuiltView::canvasTools,
+         [&] {
+             for (Qt::Key key : {Qt::Key_B, Qt::Key_L, Qt::Key_M, Qt::Key_W, Qt::Key_Q, Qt::Key_K,
+                                 Qt::Key_E, Qt::Key_J, Qt::Key_S, Qt::Key_O, Qt::Key_R,
+                                 Qt::Key_G, Qt::Key_I})
+                 testing::keyClick(mainWindow().findChild<DesignCanvas*>(), key);
+             settle();
+         },
+         // The flag as a Photoshop file leaves it.
+         [&] { editor().setShowsPro(true); }},
+        {"image toolbar: Edit", Setup::picture, UnbuiltView::photoEditor,
+         [&] { clickOn(button("editImage")); }},
+        {"double-click on a picture", Setup::picture, UnbuiltView::photoEditor,
+         [&] {
+             PageView& page = *mainWindow().findChild<PageView*>();
+             const double z = editor().getZoom();
+             testing::doubleClick(&page, page.toView({300 * z, 300 * z}));
+             settle();
+         }},
+        {"layer menu: Edit image", Setup::picture, UnbuiltView::photoEditor,
+         [&] {
+             LayerContextMenu menu(editor(), pictureID_);
+             for (QAction* item : menu.actions())
+                 if (item->text() == "Edit image") item->trigger();
+             settle();
+         }},
+        {"image toolbar: Refine cutout", Setup::cutOut, UnbuiltView::cutoutRefine,
+         [&] { clickOn(button("backgroundButton")); }},
+        {"top bar: Pro", Setup::picture, UnbuiltView::proPanel,
+         [&] { clickOn(view().topBar()->proButton()); }},
+        {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
+         [&] { choose({"File", "New Carousel…"}); }},
+        {"File › Transcribe File…", Setup::video, UnbuiltView::transcriptSheet,
+         [&] { choose({"File", "Transcribe File…"}); }},
+        {"Image › Canvas Size…", Setup::picture, UnbuiltView::canvasSizeSheet,
+         [&] { choose({"Image", "Canvas Size…"}); }},
+        {"Image › Image Size…", Setup::picture, UnbuiltView::imageSizeSheet,
+         [&] { choose({"Image", "Image Size…"}); }},
+        {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
+         [&] {
+             clickOn(view().topBar()->workspaceSwitch()->segmentButton(Workspace::scene3D));
+         }},
+        {"Ctrl+3", Setup::video, UnbuiltView::scene3D,
+         [&] {
+             testing::keyClick(&view(), Qt::Key_3, Qt::ControlModifier);
+             // A shortcut presses its segment with the button's short press animation.
+             QTest::qWait(160);
+             settle();
+         }},
+        {"timeline: AI rough cut", Setup::video, UnbuiltView::rushCutSheet,
+         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(17))); }},
+        {"timeline: Animate", Setup::video, UnbuiltView::animateSheet,
+         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(18))); }},
+        {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
+         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
+        {"montage review request", Setup::video, UnbuiltView::studySheet,
+         [&] {
+             editor().setStudyRequest(StudyRequest{Uuid::random()});
+             settle();
+         },
+         [] {}},
+    };
+    std::set<UnbuiltView> covered;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        switch (row.setup) {
+            case Setup::picture: openPicture(false); break;
+            case Setup::cutOut: openPicture(true); break;
+            case Setup::video: openVideo(); break;
+        }
+        if (row.prepare) row.prepare();
+        editor().save();
+        testing::drainBackgroundWork();
+        settle();
+        const std::filesystem::path stored = ProjectStore::makeProjectURL(editor().getProject().id);
+        const std::string storedBefore = fileText(stored);
+        ASSERT_FALSE(storedBefore.empty());
+        ProjectEditor* open = app->getEditor();
+        const EditorState before = stateOf(editor());
+        const std::size_t assets = app->getLibrary().assets().size();
+        const std::size_t panels = desktop.panels.size();
+        app->setToast(std::nullopt);
+
+        row.act();
+        ASSERT_TRUE(app->getToast());
+        EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(row.view));
+        EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+        advance(5);  // past any debounced save
+        testing::drainBackgroundWork();
+        settle();
+        ASSERT_EQ(app->getEditor(), open);
+        // Study requests come from elsewhere: the answer clears the one asked for.
+        if (row.view == UnbuiltView::studySheet) EXPECT_FALSE(editor().getStudyRequest());
+        EditorState after = stateOf(editor());
+        after.studyRequest = before.studyRequest;
+        EXPECT_TRUE(after == before);
+        EXPECT_EQ(after.workspace, before.workspace);
+        EXPECT_EQ(after.tool, before.tool);
+        EXPECT_EQ(after.imageEditLayerID, before.imageEditLayerID);
+        EXPECT_EQ(after.cutoutRefineID, before.cutoutRefineID);
+        EXPECT_EQ(after.showsPro, before.showsPro);
+        EXPECT_EQ(after.documentSheet, before.documentSheet);
+        EXPECT_FALSE(app->getCarouselRequest());
+        EXPECT_FALSE(app->getTranscriptRequest());
+        EXPECT_FALSE(app->getShowsCreate());
+        EXPECT_EQ(app->getLibrary().assets().size(), assets);
+        EXPECT_EQ(desktop.panels.size(), panels);  // no file was asked for
+        EXPECT_EQ(fileText(stored), storedBefore);
+        EXPECT_TRUE(mainWindow().findChildren<QDialog*>().isEmpty() ||
+                    std::none_of(mainWindow().findChildren<QDialog*>().begin(),
+                                 mainWindow().findChildren<QDialog*>().end(),
+                                 [](QDialog* d) { return d->isVisible(); }));
+        covered.insert(row.view);
+    }
+    // The montage's empty surfaces are covered by their own test below.
+    for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::promptBar,
+                                UnbuiltView::clipInspector, UnbuiltView::projectInspector})
+        covered.insert(surface);
+    for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
+        EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
+}
+
+TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppear) {
+    std::set<UnbuiltView> seen;
+    for (const UnbuiltViewEntry& entry : UnbuiltViews::list()) {
+        EXPECT_TRUE(seen.insert(entry.view).second) << entry.name;
+        EXPECT_TRUE(UnbuiltViews::isUnbuilt(entry.view));
+        EXPECT_EQ(UnbuiltViews::message(entry.view),
+                  std::string(entry.name) + " isn't available in this build yet.");
+    }
+    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
+              "The photo editor isn't available in this build yet.");
+    for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::promptBar,
+                                UnbuiltView::clipInspector, UnbuiltView::projectInspector}) {
+        EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
+    }
+    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
+    // The move and hand tools need no overlay; every other tool waits for one.
+    for (CanvasTool tool : allCases<CanvasTool>()) {
+        const bool needsNone = tool == CanvasTool::move || tool == CanvasTool::hand;
+        EXPECT_EQ(UnbuiltViews::viewOf(tool).has_value(), !needsNone) << getRawValue(tool);
+    }
+    EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::scene3D), Workspace::montage);
+    EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::design), Workspace::design);
+    EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::montage), Workspace::montage);
+}
+
+TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondaryColour) {
+    openVideo();
+    auto* montage = mainWindow().findChild<MontageWorkspace*>();
+    ASSERT_TRUE(montage);
+    const QImage shot = grab(mainWindow());
+    testing::saveShot(shot, "montage-empty-surfaces");
+    struct Surface {
+        MontageSlot* slot;
+        UnbuiltView view;
+    };
+    const Surface surfaces[] = {{montage->panelSlot(), UnbuiltView::montagePanel},
+                                {montage->promptSlot(), UnbuiltView::promptBar},
+                                {montage->projectInspectorSlot(), UnbuiltView::projectInspector},
+                                {montage->clipInspectorSlot(), UnbuiltView::clipInspector}};
+    for (const Surface& surface : surfaces) {
+        const std::string_view line = UnbuiltViews::emptyLine(surface.view);
+        EXPECT_EQ(surface.slot->emptyLine().toStdString(), line);
+        if (!surface.slot->isVisible()) continue;
+        // The line is drawn: text pixels of the secondary colour below (or beside) the title.
+        const QImage picture = grab(*surface.slot);
+        EXPECT_GT(testing::countNear(picture, Theme::textSecondary(), 40,
+                                     QRect(QPoint(0, 0), picture.size())),
+                  40)
+            << line;
+    }
+    // The inspector for a selected clip says its own line.
+    editor().setSelectedClips({editor().getProject().timeline.tracks[0].clips[0].id});
+    settle();
+    EXPECT_TRUE(montage->clipInspectorSlot()->isVisible());
+}
+
+TEST_F(UnbuiltViewsTest, AProjectKeptInThe3DWorkspaceOpensInTheMontage) {
+    Project project = makeProject("Scene");
+    project.workspace = Workspace::scene3D;
+    ASSERT_TRUE(app->getProjects().save(project, QImage()));
+    testing::drainBackgroundWork();
+    mainWindow();
+    app->openEditor(*app->getProjects().load(project.id));
+    settle();
+    ASSERT_TRUE(app->getEditor());
+    EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
+    EXPECT_TRUE(mainWindow().findChild<MontageWorkspace*>());
+    EXPECT_EQ(view().topBar()->workspaceSwitch()->mode(), Workspace::montage);
+    // It is kept so from then on.
+    advance(5);
+    testing::drainBackgroundWork();
+    ASSERT_TRUE(app->getProjects().load(project.id));
+    EXPECT_EQ(app->getProjects().load(project.id)->workspace, Workspace::montage);
+}
+
+}  // namespace
+}  // namespace pelmora
