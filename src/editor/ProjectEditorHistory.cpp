@@ -2,7 +2,10 @@
 
 #include "editor/ProjectEditor.h"
 
+#include <algorithm>
+
 #include "editor/FiniteGuard.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 
@@ -34,8 +37,19 @@ void ProjectEditor::refuseNonFinite() {
 }
 
 void ProjectEditor::commitProject(Project next) {
+    const double durationBefore = project_.timeline.computeDuration();
     project_ = std::move(next);
     emit changed(EditorField::project);
+    keepPlayheadWithinTimeline(durationBefore);
+}
+
+void ProjectEditor::keepPlayheadWithinTimeline(double durationBefore) {
+    const double end = std::max(project_.timeline.computeDuration(), 0.0);
+    // Only a change that shortened the timeline moves the playhead; one set past the end on
+    // purpose (where a new clip is about to go) stays.
+    if (!(end < durationBefore) || !(playhead_ > end)) return;
+    if (loadedPlayer_) loadedPlayer_->seek(end);
+    if (playhead_ > end) setPlayhead(end);
 }
 
 bool ProjectEditor::editProject(std::string_view name, const ProjectChange& mutation) {
@@ -134,8 +148,10 @@ void ProjectEditor::stepHistory(std::deque<UndoEntry>& source, std::deque<UndoEn
     source.pop_back();
     // The entry keeps its name on the other stack: one action, one name, both ways.
     destination.push_back({entry.name, project_});
+    const double durationBefore = project_.timeline.computeDuration();
     setProject(std::move(entry.project));
     reconcileAfterRestore();
+    keepPlayheadWithinTimeline(durationBefore);
     didChange(true);
 }
 

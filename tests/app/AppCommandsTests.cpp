@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <QGraphicsProxyWidget>
@@ -168,10 +169,20 @@ TEST_F(AppCommandsTest, MenusItemsAndKeysAreTheOnesTheUserSees) {
                            "Send Backward", "Send to Back", "-", "Merge Layers", "Merge Visible",
                            "Rasterize"}));
 
+    // What a menu shows of a text: Qt takes an ampersand for a mnemonic's mark and "&&" for
+    // one ampersand.
+    const auto shown = [](const QString& text) {
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '&' && i + 1 < text.size()) ++i;
+            out += text[i];
+        }
+        return out;
+    };
     const auto submenu = [&](const QStringList& path) {
         QStringList list;
         for (QAction* action : item(path)->menu()->actions())
-            list << (action->isSeparator() ? QString("-") : action->text());
+            list << (action->isSeparator() ? QString("-") : shown(action->text()));
         return list;
     };
     EXPECT_EQ(submenu({"File", "New"}),
@@ -197,6 +208,17 @@ TEST_F(AppCommandsTest, MenusItemsAndKeysAreTheOnesTheUserSees) {
                            "Hue/Saturation", "Color Balance", "Black & White", "Photo Filter",
                            "Channel Mixer", "-", "Invert", "Posterize", "Threshold",
                            "Gradient Map", "Selective Color", "-", "Camera Raw"}));
+    // No item of any menu gives a letter of its title away as a mnemonic (an ampersand of
+    // "Black & White" shown as "Black _White").
+    const std::function<void(QMenu*)> noMnemonics = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+            if (action->menu()) noMnemonics(action->menu());
+        }
+    };
+    for (QAction* menu : mainWindow().menuBar()->actions()) noMnemonics(menu->menu());
+    ASSERT_TRUE(item({"Layer", "New Adjustment Layer", "Black & White"}));
+    EXPECT_EQ(item({"Layer", "New Adjustment Layer", "Black & White"})->text(), "Black && White");
 
     struct Row {
         QStringList path;

@@ -7,13 +7,10 @@
 #include "editor/ProjectEditor.h"
 #include "editor/SpeechClips.h"
 #include "model/TransitionDuration.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 namespace {
-
-QString text(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 constexpr TransitionKind allTransitions[] = {
     TransitionKind::fade,      TransitionKind::dissolve,    TransitionKind::slideLeft,
@@ -99,7 +96,7 @@ ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
     };
     transition(QStringLiteral("None"), std::nullopt);
     for (const TransitionKind kind : allTransitions)
-        transition(text(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
+        transition(makeMenuText(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
 
     addSeparator();
     QAction* remove = act(QStringLiteral("Delete"), [=](ProjectEditor& e) {
