@@ -1054,8 +1054,8 @@ private:
     void stepHistory(std::deque<UndoEntry>& source, std::deque<UndoEntry>& destination);
     // Keeps the current page and the selections pointing at what the restored project holds.
     void reconcileAfterRestore();
-    // A playhead left past the end by a change that shortened the timeline (from
-    // `durationBefore`) goes to the new end, and the player shows the frame there.
+    // A playhead left at or past the end by a change that shortened the timeline (from
+    // `durationBefore`) goes to the new end's last frame, and the player shows it.
     void keepPlayheadWithinTimeline(double durationBefore);
     // Where a new text of this content is placed: one line at most 86 % of the page wide,
     // centred on the point or the page.

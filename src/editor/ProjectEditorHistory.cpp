@@ -3,6 +3,7 @@
 #include "editor/ProjectEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/FiniteGuard.h"
 #include "video/MontagePlayer.h"
@@ -47,9 +48,12 @@ void ProjectEditor::keepPlayheadWithinTimeline(double durationBefore) {
     const double end = std::max(project_.timeline.computeDuration(), 0.0);
     // Only a change that shortened the timeline moves the playhead; one set past the end on
     // purpose (where a new clip is about to go) stays.
-    if (!(end < durationBefore) || !(playhead_ > end)) return;
-    if (loadedPlayer_) loadedPlayer_->seek(end);
-    if (playhead_ > end) setPlayhead(end);
+    if (!(end < durationBefore) || !(playhead_ >= end)) return;
+    // The last frame that starts before the end: at the end itself no clip shows any more.
+    const double fps = std::max(project_.timeline.fps, 1);
+    const double last = std::max(std::ceil(end * fps - 1e-6) - 1, 0.0) / fps;
+    if (loadedPlayer_) loadedPlayer_->seek(last);
+    if (playhead_ != last) setPlayhead(last);
 }
 
 bool ProjectEditor::editProject(std::string_view name, const ProjectChange& mutation) {

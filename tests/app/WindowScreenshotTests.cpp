@@ -209,6 +209,34 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     sendInput(display.display(), "key Escape");
 }
 
+// "Transcribe File…" by its key, Ctrl+Alt+T: its panel opens, closes with Escape, and the key
+// opens it again (the keys came back to the window when the panel closed).
+TEST(WindowScreenshot, TheTranscribeKeyOpensItsPanelAgainAndAgain) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    testing::ScratchFolder scratch;
+    QProcess& app = display.start(PELMORA_APP_BINARY, {}, environmentIn(scratch));
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const auto panelShown = [&] {
+        return sendInput(display.display(), "search --onlyvisible --name '^Open$'");
+    };
+    // The home screen is up once the window is.
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return sendInput(display.display(), "search --onlyvisible --name '^Pelmora$'"); },
+        std::chrono::seconds(60)));
+    holdOn(std::chrono::milliseconds(1500));
+    for (int round = 0; round < 3; ++round) {
+        sendInput(display.display(), "mousemove 700 500 key ctrl+alt+t");
+        ASSERT_TRUE(testing::runEventsUntil(panelShown, std::chrono::seconds(10))) << round;
+        if (round == 0) testing::saveShot(display.grabScreen(), "xvfb-transcribe-panel");
+        sendInput(display.display(), "key Escape");
+        ASSERT_TRUE(testing::runEventsUntil([&] { return !panelShown(); }, std::chrono::seconds(10)))
+            << round;
+    }
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 TEST(WindowScreenshot, TheFullPreviewWhilePausedShowsTheFrame) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     testing::XvfbSession display;

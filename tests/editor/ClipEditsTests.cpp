@@ -112,7 +112,9 @@ TEST_F(EditorTest, LiveUpdatesJoinOneGesture) {
 }
 
 TEST_F(EditorTest, APlayheadLeftPastTheEndOfAShortenedTimelineGoesToTheNewEnd) {
-    // The timeline of makeTimeline ends at 9 s (clip C, 5...9).
+    // The timeline of makeTimeline ends at 9 s (clip C, 5...9); at 30 frames per second the
+    // last frame of an end at t starts at t - 1/30, where a clip still shows.
+    const double frame = 1.0 / 30;
     struct Row {
         const char* name;
         bool playerLoaded;
@@ -134,22 +136,22 @@ TEST_F(EditorTest, APlayheadLeftPastTheEndOfAShortenedTimelineGoesToTheNewEnd) {
              e.updateClipLive(clipNamed(e, "C"), [](Clip& c) { c.duration = 2; });
              e.endGesture();
          },
-         7},
+         7 - frame},
         {"the same with the player loaded", true, 8.5,
          [&](ProjectEditor& e) {
              e.updateClipLive(clipNamed(e, "C"), [](Clip& c) { c.duration = 2; });
              e.endGesture();
          },
-         7},
+         7 - frame},
         {"a trim of the first clip pulls the rest in", false, 8.9,
          [&](ProjectEditor& e) { e.updateClip(clipNamed(e, "A"), "Duration", [](Clip& c) { c.duration = 1; }); },
-         8},
+         8 - frame},
         {"the last clip deleted", true, 8,
          [&](ProjectEditor& e) {
              e.setSelectedClips({clipNamed(e, "C")});
              e.deleteSelectedClips();
          },
-         5},
+         5 - frame},
         {"a playhead before the new end stays", false, 3,
          [&](ProjectEditor& e) { e.updateClip(clipNamed(e, "C"), "Duration", [](Clip& c) { c.duration = 2; }); },
          3},
@@ -162,7 +164,7 @@ TEST_F(EditorTest, APlayheadLeftPastTheEndOfAShortenedTimelineGoesToTheNewEnd) {
         if (row.playerLoaded) editor.getPlayer();
         editor.setPlayhead(row.playhead);
         row.edit(editor);
-        EXPECT_DOUBLE_EQ(editor.getPlayhead(), row.expected) << row.name;
+        EXPECT_NEAR(editor.getPlayhead(), row.expected, 1e-9) << row.name;
     }
 
     // Undo shortens the timeline too: a clip added past the end taken back.
@@ -171,7 +173,7 @@ TEST_F(EditorTest, APlayheadLeftPastTheEndOfAShortenedTimelineGoesToTheNewEnd) {
     editor.updateClip(clipNamed(editor, "C"), "Duration", [](Clip& c) { c.duration = 6; });
     editor.setPlayhead(10.5);
     editor.undo();
-    EXPECT_DOUBLE_EQ(editor.getPlayhead(), 9);
+    EXPECT_NEAR(editor.getPlayhead(), 9 - frame, 1e-9);
 }
 
 TEST_F(EditorTest, DraggingAClipMovesItToAnotherTrackOnlyForAValidIndex) {

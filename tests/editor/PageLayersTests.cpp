@@ -208,9 +208,8 @@ TEST_F(LayerPageTest, NewTextWhoseColourNobodyChoseShowsAgainstWhatLiesUnderIt) 
     };
     for (const Row& row : rows) {
         ProjectEditor& editor = openPage({1080, 1920}, row.under);
-        editor.editCurrentDesign("Background", [&](Design& page) {
-            page.background = Fill::color(row.background);
-        });
+        editor.applyWithoutUndo(
+            [&](Project& p) { p.designs.mutableAt(0).background = Fill::color(row.background); });
         const Project before = editor.getProject();
         TextStyle style = ProjectEditor::makePasteTextStyle();
         style.fill = row.fill;
