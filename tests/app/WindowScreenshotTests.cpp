@@ -160,7 +160,8 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
 
     // The page: the white area in the middle of the canvas.
     QImage screen = display.grabScreen();
-    const QRect page = testing::boundsNear(screen, Qt::white, 2, QRect(0, 52, 1480, 868));
+    // Below the menu bar and the editor's bar (with its light Export button).
+    const QRect page = testing::boundsNear(screen, Qt::white, 2, QRect(0, 80, 1480, 840));
     ASSERT_GT(page.width(), 300);
     ASSERT_GT(page.height(), 300);
     const QColor ink = QColor::fromRgbF(float(ProjectEditor::darkTextInk.r),
@@ -186,26 +187,28 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     EXPECT_GT(testing::countNear(screen, ink, 40, middle), 300);
 
     // The font menu: the first control of the context toolbar over the canvas, whose title is
-    // the leftmost light text in the bar's strip above the page.
-    const QRect barStrip(page.center().x() - 480, 66, 960, 34);
+    // the leftmost light text in the bar's strip above the page (10 points below the canvas'
+    // top, under the menu bar and the editor's bar).
+    const QRect barStrip(page.center().x() - 480, 100, 960, 26);
     const QRect light = testing::boundsNear(screen, Theme::textPrimary(), 60, barStrip);
     ASSERT_FALSE(light.isEmpty()) << "no context toolbar over the canvas";
     const QPoint fontButton(light.left() + 12, barStrip.center().y());
     ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(fontButton) + " click 1"));
-    const QRect below(light.left() - 20, 104, 700, 500);
+    // The menu is drawn on the panel colour.
+    const QRect screenArea(0, 0, 1600, 1000);
     const bool opened = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 6, below) > 150 * 300;
+            return !screen.isNull() && testing::countNear(screen, Theme::panel(), 4) > 150 * 300;
         },
         std::chrono::seconds(10));
     testing::saveShot(screen, "xvfb-font-menu");
     ASSERT_TRUE(opened) << "the font menu did not open";
-    // One column within the screen: the menu's colour does not reach far to the right.
-    const QRect menu = testing::boundsNear(screen, Theme::background(), 2, QRect(0, 104, 1600, 896));
+    // One column within the screen, dropping from the bar: it leaves the button in view.
+    const QRect menu = testing::boundsNear(screen, Theme::panel(), 4, screenArea);
     EXPECT_LT(menu.width(), 520);
-    EXPECT_LE(menu.bottom(), 999);
+    EXPECT_GE(menu.top(), barStrip.bottom() - 4);
+    EXPECT_LE(menu.bottom(), screenArea.bottom());
     sendInput(display.display(), "key Escape");
 }
 
@@ -261,7 +264,8 @@ TEST(WindowScreenshot, TheFullPreviewWhilePausedShowsTheFrame) {
         // The frame stands in the middle, taller than most of the window.
         return green.height() > window.height() * 0.7 &&
                std::abs(green.center().x() - window.center().x()) < 4 &&
-               testing::countNear(shot, Qt::black, 2, QRect(0, 0, window.width(), 40)) >
+               // Where the editor's bar was, under the menu bar: black.
+               testing::countNear(shot, Qt::black, 2, QRect(0, 26, window.width(), 40)) >
                    window.width() * 40 * 0.9;
     };
     bool shown = false;
@@ -313,8 +317,9 @@ TEST(WindowScreenshot, TheSmallestWindowInBothWorkspaces) {
     screen = display.grabScreen();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-smallest-montage");
 
-    // The design workspace (Ctrl+1): the white page.
-    ASSERT_TRUE(sendInput(display.display(), "mousemove 600 300 key ctrl+1"));
+    // The design workspace (Ctrl+1), the story's black page. A click on the bar's empty middle
+    // first: without a window manager the resize leaves the keys nowhere.
+    ASSERT_TRUE(sendInput(display.display(), "mousemove 420 47 click 1 sleep 0.5 key ctrl+1"));
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();

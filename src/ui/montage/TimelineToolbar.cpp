@@ -88,7 +88,8 @@ public:
         const double w = 12 + 13 + 5 + QFontMetricsF(font()).horizontalAdvance(text()) + 12;
         return {int(std::ceil(w)), 28};
     }
-    QSize sizeHint() const override { return compact_ ? QSize(12 + 13 + 12, 28) : fullSize(); }
+    static QSize compactSize() { return {12 + 13 + 12, 28}; }
+    QSize sizeHint() const override { return compact_ ? compactSize() : fullSize(); }
     // Never squeezed: a title cut short reads as another word.
     QSize minimumSizeHint() const override { return sizeHint(); }
     bool isCompact() const { return compact_; }
@@ -363,17 +364,24 @@ void TimelineToolbar::resizeEvent(QResizeEvent* event) {
 
 void TimelineToolbar::fitTitles() {
     // The row's width with every title shown, whatever the buttons show now.
-    int full = layout()->sizeHint().width();
+    int needed = layout()->sizeHint().width();
     for (QAbstractButton* button : titled_) {
         auto* titled = static_cast<TextButton*>(button);
-        full += titled->fullSize().width() - titled->sizeHint().width();
+        needed += titled->fullSize().width() - titled->sizeHint().width();
     }
-    const bool compact = width() < full;
-    for (QAbstractButton* button : titled_) static_cast<TextButton*>(button)->setCompact(compact);
+    // Titles give way from the last one on, until the row fits.
+    for (auto it = titled_.rbegin(); it != titled_.rend(); ++it) {
+        auto* titled = static_cast<TextButton*>(*it);
+        const bool compact = needed > width();
+        if (compact) needed -= titled->fullSize().width() - TextButton::compactSize().width();
+        titled->setCompact(compact);
+    }
 }
 
 bool TimelineToolbar::showsTitles() const {
-    return titled_.empty() || !static_cast<const TextButton*>(titled_.front())->isCompact();
+    for (const QAbstractButton* button : titled_)
+        if (static_cast<const TextButton*>(button)->isCompact()) return false;
+    return true;
 }
 
 void TimelineToolbar::showEvent(QShowEvent* event) {

@@ -75,8 +75,9 @@ public:
     // when nothing is selected; else the hint.
     void chooseRoughCut();
 
-    // The AI and design buttons show their titles; false when the toolbar is too narrow for
-    // them and they show their symbols only (the title then leads the help).
+    // Every one of the AI and design buttons shows its title; false when the toolbar is too
+    // narrow for them all and the last ones show their symbols only (the title then leads
+    // the help).
     bool showsTitles() const;
 
 protected:

@@ -34,9 +34,6 @@ InterfaceStyle::InterfaceStyle(QStyle* base)
 int InterfaceStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                               QStyleHintReturn* returnData) const {
     if (hint == SH_Menu_Scrollable) return 1;
-    // A long menu drops from where it was opened and scrolls there, leaving what it was
-    // opened from in view.
-    if (hint == SH_Menu_FillScreenWithScroll) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

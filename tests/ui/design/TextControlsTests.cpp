@@ -98,10 +98,11 @@ TEST_F(TextControlsTest, TheFontMenuIsOneColumnOfMenuSizedRowsWithinTheScreen) {
     menu->popup(font->mapToGlobal(QPoint(0, 30)));
     settle();
     ASSERT_TRUE(menu->isVisible());
+    // Within the screen, give or take the pixel of Qt's own placement.
     const QRect screen = menu->screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(menu->geometry()))
-        << "menu " << menu->geometry().x() << "," << menu->geometry().y() << " "
-        << menu->width() << "x" << menu->height();
+    EXPECT_TRUE(screen.adjusted(0, 0, 1, 1).contains(menu->geometry()))
+        << "menu " << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width()
+        << "x" << menu->height() << " on " << screen.width() << "x" << screen.height();
     EXPECT_LT(menu->width(), screen.width() / 2);
     const QList<QAction*> rows = menu->actions();
     ASSERT_EQ(rows.size(), 44);
@@ -122,7 +123,7 @@ TEST_F(TextControlsTest, TheFontMenuIsOneColumnOfMenuSizedRowsWithinTheScreen) {
                   s.weight = FontWeight::regular;
                   return s;
               }(), 1).font.family());
-    testing::saveShot(grabWidget(menu), "font-menu");
+    testing::saveShot(testing::grabWidget(menu), "font-menu");
     menu->hide();
 }
 

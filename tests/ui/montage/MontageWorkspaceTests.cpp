@@ -266,9 +266,18 @@ TEST_F(MontageWorkspaceTest, EveryControlFitsAtTheSmallestWindow) {
     ASSERT_TRUE(toolbar);
     EXPECT_FALSE(toolbar->showsTitles());
     expectSideBySide(toolbar, "timeline toolbar");
-    auto* editInDesign = qobject_cast<QAbstractButton*>(toolbar->control(16));
-    ASSERT_TRUE(editInDesign);
-    EXPECT_TRUE(editInDesign->toolTip().startsWith("Edit in Design\n"));
+    // The titles give way from the last one: a symbol alone has its title leading its help.
+    bool symbolsFromHere = false;
+    for (int number = 16; number <= 20; ++number) {
+        auto* button = qobject_cast<QAbstractButton*>(toolbar->control(number));
+        ASSERT_TRUE(button) << number;
+        const bool symbolOnly = button->toolTip().startsWith(button->text() + "\n");
+        if (symbolsFromHere) EXPECT_TRUE(symbolOnly) << button->text().toStdString();
+        symbolsFromHere |= symbolOnly;
+    }
+    EXPECT_TRUE(symbolsFromHere);
+    // The first of them, the one most asked for, keeps its title.
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(toolbar->control(16))->toolTip().startsWith("Edit in Design\n"));
     testing::saveShot(grab(mainWindow()), "montage-smallest-window");
 
     // At the size the window opens at, the labels are back.
