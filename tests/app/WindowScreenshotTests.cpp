@@ -204,11 +204,15 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
         std::chrono::seconds(10));
     testing::saveShot(screen, "xvfb-font-menu");
     ASSERT_TRUE(opened) << "the font menu did not open";
-    // One column within the screen, dropping from the bar: it leaves the button in view.
-    const QRect menu = testing::boundsNear(screen, Theme::panel(), 4, screenArea);
-    EXPECT_LT(menu.width(), 520);
-    EXPECT_GE(menu.top(), barStrip.bottom() - 4);
-    EXPECT_LE(menu.bottom(), screenArea.bottom());
+    // One column within the screen: below the editor's bar the menu's colour lies in one
+    // narrow column at the button, none further right (no columns running off the screen).
+    const QRect column =
+        testing::boundsNear(screen, Theme::panel(), 4, QRect(0, 140, screenArea.width(), 860));
+    EXPECT_LT(column.width(), 320);
+    EXPECT_NEAR(column.left(), light.left(), 120);
+    EXPECT_LT(testing::countNear(screen, Theme::panel(), 4,
+                                 QRect(column.right() + 20, 140, 1600 - column.right() - 20, 860)),
+              50);
     sendInput(display.display(), "key Escape");
 }
 
@@ -229,6 +233,10 @@ TEST(WindowScreenshot, TheTranscribeKeyOpensItsPanelAgainAndAgain) {
         [&] { return sendInput(display.display(), "search --onlyvisible --name '^Pelmora$'"); },
         std::chrono::seconds(60)));
     holdOn(std::chrono::milliseconds(1500));
+    // Without a window manager the window has the keys once it is clicked; after that no
+    // click again: each closing panel must hand them back.
+    ASSERT_TRUE(sendInput(display.display(), "mousemove 700 500 click 1"));
+    holdOn(std::chrono::milliseconds(500));
     for (int round = 0; round < 3; ++round) {
         sendInput(display.display(), "mousemove 700 500 key ctrl+alt+t");
         ASSERT_TRUE(testing::runEventsUntil(panelShown, std::chrono::seconds(10))) << round;
@@ -264,9 +272,8 @@ TEST(WindowScreenshot, TheFullPreviewWhilePausedShowsTheFrame) {
         // The frame stands in the middle, taller than most of the window.
         return green.height() > window.height() * 0.7 &&
                std::abs(green.center().x() - window.center().x()) < 4 &&
-               // Where the editor's bar was, under the menu bar: black.
-               testing::countNear(shot, Qt::black, 2, QRect(0, 26, window.width(), 40)) >
-                   window.width() * 40 * 0.9;
+               // Beside the picture, where the editor's bar, dock and panels were: black.
+               testing::countNear(shot, Qt::black, 2, QRect(0, 26, 480, 700)) > 480 * 700 * 0.95;
     };
     bool shown = false;
     for (int attempt = 0; attempt < 3 && !shown; ++attempt) {

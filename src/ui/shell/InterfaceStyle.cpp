@@ -15,7 +15,7 @@ bool isSectionHeading(const QStyleOption* option) {
 }
 
 // A heading drawn and measured as an item that cannot be chosen: same inset, same height,
-// in the disabled (tertiary) text colour and a heavier weight.
+// never highlighted, in a heavier weight.
 QStyleOptionMenuItem makeHeadingItem(const QStyleOption* option) {
     QStyleOptionMenuItem heading = *qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     heading.menuItemType = QStyleOptionMenuItem::Normal;

@@ -2,7 +2,7 @@
 // The application's widget style: Fusion, with menus made to fit the screen and read alike.
 // A menu longer than the screen scrolls instead of spilling into columns past the screen's
 // edge; a section heading ("Resize · 1080 × 1920") is measured like an item, so it is never
-// cut off, and starts where the items' titles start, in the quiet heading colour.
+// cut off, and starts where the items' titles start.
 
 #include <QProxyStyle>
 
