@@ -295,6 +295,20 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
     EXPECT_TRUE(item({"Image", "Guides"})->isChecked());
     EXPECT_FALSE(toastText().has_value());
 
+    // The open panels of the file items belong to the main window (modal over it, and the keys
+    // go back to it when they close), by key as by item, again and again.
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t panels = desktop.panels.size();
+        press({Qt::Key_T, ctrlAlt});
+        settle();
+        ASSERT_EQ(desktop.panels.size(), panels + 1) << round;
+        EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;
+        choose({"File", "Open File…"});
+        settle();
+        ASSERT_EQ(desktop.panels.size(), panels + 2) << round;
+        EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;
+    }
+
     press({Qt::Key_N, ctrl});
     EXPECT_TRUE(app->getShowsCreate());
     EXPECT_EQ(app->getCreateCategory(), CreateCategory::forYou);
@@ -313,18 +327,6 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
     ASSERT_TRUE(app->getCarouselRequest().has_value());
     EXPECT_TRUE(app->getCarouselRequest()->subject.empty());
     EXPECT_FALSE(app->getCarouselRequest()->script.has_value());
-
-    // The open panels of the file items belong to the main window (modal over it, and the keys
-    // go back to it when they close), by key as by item, again and again.
-    for (int round = 0; round < 2; ++round) {
-        const std::size_t panels = desktop.panels.size();
-        press({Qt::Key_T, ctrlAlt});
-        ASSERT_EQ(desktop.panels.size(), panels + 1) << round;
-        EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;
-        choose({"File", "Open File…"});
-        ASSERT_EQ(desktop.panels.size(), panels + 2) << round;
-        EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;
-    }
 }
 
 // --- Edits on the design page ----------------------------------------------------------------

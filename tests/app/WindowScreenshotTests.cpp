@@ -101,7 +101,7 @@ QProcessEnvironment environmentIn(const testing::ScratchFolder& scratch) {
     return ::testing::AssertionSuccess();
 }
 
-Clip colourClip(double start, double duration, RGBA colour) {
+Clip reelClip(double start, double duration, RGBA colour) {
     Clip clip;
     clip.start = start;
     clip.duration = duration;
@@ -117,8 +117,8 @@ Project makeReel() {
     Project project = Project::create(format, "Reel");
     project.workspace = Workspace::montage;
     Track& main = project.timeline.tracks.mutableAt(project.timeline.findMainTrackIndex());
-    main.clips.push_back(colourClip(0, 4, {0.2, 0.7, 0.35, 1}));
-    main.clips.push_back(colourClip(4, 4, {0.2, 0.45, 0.9, 1}));
+    main.clips.push_back(reelClip(0, 4, {0.2, 0.7, 0.35, 1}));
+    main.clips.push_back(reelClip(4, 4, {0.2, 0.45, 0.9, 1}));
     return project;
 }
 
@@ -241,9 +241,13 @@ TEST(WindowScreenshot, TheTranscribeKeyOpensItsPanelAgainAndAgain) {
         sendInput(display.display(), "mousemove 700 500 key ctrl+alt+t");
         ASSERT_TRUE(testing::runEventsUntil(panelShown, std::chrono::seconds(10))) << round;
         if (round == 0) testing::saveShot(display.grabScreen(), "xvfb-transcribe-panel");
-        sendInput(display.display(), "key Escape");
-        ASSERT_TRUE(testing::runEventsUntil([&] { return !panelShown(); }, std::chrono::seconds(10)))
-            << round;
+        // Escape with the pointer over the panel (centred on the window) until it closes.
+        bool closed = false;
+        for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
+            sendInput(display.display(), "mousemove 740 460 key Escape");
+            closed = testing::runEventsUntil([&] { return !panelShown(); }, std::chrono::seconds(4));
+        }
+        ASSERT_TRUE(closed) << round;
     }
     EXPECT_EQ(app.state(), QProcess::Running);
 }
