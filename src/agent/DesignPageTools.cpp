@@ -25,14 +25,21 @@ Answer designAddText(AppModel& app, const Json& arguments) {
     // would only cost every later render.
     style.size =
         page.height * std::clamp(args::readDouble(arguments, "size").value_or(0.06), -10.0, 10.0);
-    if (auto hex = args::readText(arguments, "color"))
-        if (auto color = RGBA::parseHex(*hex)) style.fill = Fill::color(*color);
+    bool colourGiven = false;
+    if (auto hex = args::readText(arguments, "color")) {
+        if (auto color = RGBA::parseHex(*hex)) {
+            style.fill = Fill::color(*color);
+            colourGiven = true;
+        }
+    }
     if (auto font = args::readText(arguments, "font")) style.fontName = *font;
 
     const Point center{page.width * boundFraction(args::readDouble(arguments, "x").value_or(0.5)),
                        page.height * boundFraction(args::readDouble(arguments, "y").value_or(0.5))};
     const std::string text = args::readText(arguments, "text").value_or("");
-    const Layer layer = editor.addText(text, style, center);
+    // White unless asked otherwise, but never white on white.
+    const Layer layer = colourGiven ? editor.addText(text, style, center)
+                                    : editor.addReadableText(text, style, center);
     return Json{{"layer_id", layer.id.toString()}};
 }
 

@@ -32,6 +32,7 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 
@@ -50,7 +51,7 @@ QList<QKeySequence> keys(QKeyCombination first, std::optional<QKeyCombination> s
 
 QAction* addItem(QMenu* menu, const QString& title, QObject* context, std::function<void()> act,
                  QList<QKeySequence> shortcuts = {}) {
-    QAction* action = menu->addAction(title);
+    QAction* action = menu->addAction(makeMenuText(title));
     action->setShortcuts(shortcuts);
     QObject::connect(action, &QAction::triggered, context, [act = std::move(act)] { act(); });
     return action;
@@ -141,7 +142,7 @@ QAction* AppCommands::action(const QStringList& path) const {
         for (QAction* item : current->actions()) {
             if (item->isSeparator()) continue;
             const QString& title = path[i];
-            const bool named = item->text() == title ||
+            const bool named = item->text() == makeMenuText(title) ||
                                (item == duplicate_ && (title == "Duplicate" || title == "Deselect")) ||
                                (item == selectTracks_ &&
                                 (title == "Select Whole Track" || title == "Select All Captions"));
@@ -429,7 +430,7 @@ QAction* AppCommands::addDesignItem(QMenu* menu, const QString& title,
 
 void AppCommands::buildFilterMenu(QMenu* menu) {
     for (const FilterGroup& group : filterGroups()) {
-        QMenu* submenu = menu->addMenu(group.title);
+        QMenu* submenu = menu->addMenu(makeMenuText(QString::fromUtf8(group.title)));
         for (SmartFilterKind kind : group.kinds)
             addDesignItem(submenu, text(getDisplayName(kind)),
                           [kind](ProjectEditor& editor) { editor.addSmartFilter(kind); });
@@ -459,7 +460,7 @@ void AppCommands::buildSelectMenu(QMenu* menu) {
           SelectionModify::smooth, SelectionModify::border}) {
         QString title = text(getRawValue(operation));
         title[0] = title[0].toUpper();
-        QMenu* amounts = modify->addMenu(title);
+        QMenu* amounts = modify->addMenu(makeMenuText(title));
         for (double amount : modifyAmounts)
             addDesignItem(amounts, QString::number(static_cast<int>(amount)) + " px",
                           [operation, amount](ProjectEditor& editor) {
@@ -492,7 +493,7 @@ void AppCommands::buildImageMenu(QMenu* menu) {
     const auto toggle = [this, menu](const QString& title, QKeySequence key,
                                      const bool& (ProjectEditor::*get)() const,
                                      void (ProjectEditor::*set)(bool)) {
-        QAction* item = menu->addAction(title);
+        QAction* item = menu->addAction(makeMenuText(title));
         item->setCheckable(true);
         item->setShortcut(key);
         connect(item, &QAction::triggered, this, [this, get, set] {

@@ -684,6 +684,19 @@ public:
     Layer addImageLayer(const Asset& asset, std::optional<Point> point, bool fill);
     // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
     Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
+    // "Add text" in a colour that shows: the style's own fill, unless it is a colour that would
+    // vanish into what lies under the text's box; then white or a dark ink, whichever stands
+    // out more. For text whose colour nobody chose (pasted, or the agent's without a colour).
+    Layer addReadableText(const std::string& text, TextStyle style, std::optional<Point> point);
+    // The colour under a box of the current page: the mean of the page as drawn there, or
+    // the background's colour while no page renderer is installed.
+    RGBA findColourUnder(const Rect& frame) const;
+    // A new text's fill over `under`: its own when it is not a plain colour or when its
+    // contrast ratio against `under` is at least `readableContrast`; else white or the dark
+    // ink, whichever has the higher ratio.
+    static constexpr double readableContrast = 3;
+    static constexpr RGBA darkTextInk{17 / 255.0, 19 / 255.0, 24 / 255.0, 1};
+    static Fill makeReadableTextFill(const Fill& fill, const RGBA& under);
     // "Add shape": sized from the page's shorter side; `fill` replaces the kind's own paint.
     Layer addShape(ShapeKind kind, const std::optional<Fill>& fill, std::optional<Point> point);
     // A box of `size` centred on the point, or on the current page when there is none.
@@ -1041,6 +1054,12 @@ private:
     void stepHistory(std::deque<UndoEntry>& source, std::deque<UndoEntry>& destination);
     // Keeps the current page and the selections pointing at what the restored project holds.
     void reconcileAfterRestore();
+    // A playhead left at or past the end by a change that shortened the timeline (from
+    // `durationBefore`) goes to the new end's last frame, and the player shows it.
+    void keepPlayheadWithinTimeline(double durationBefore);
+    // Where a new text of this content is placed: one line at most 86 % of the page wide,
+    // centred on the point or the page.
+    Rect makeTextFrame(const TextContent& content, std::optional<Point> point) const;
 
     struct KeyedEdit {
         EditKey key;

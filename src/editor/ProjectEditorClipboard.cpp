@@ -233,7 +233,7 @@ void ProjectEditor::paste() {
     }
     if (mime->hasText()) {
         const std::string text = mime->text().toStdString();
-        if (!text.empty()) addText(text, makePasteTextStyle(), std::nullopt);
+        if (!text.empty()) addReadableText(text, makePasteTextStyle(), std::nullopt);
     }
 }
 

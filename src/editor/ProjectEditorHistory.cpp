@@ -2,7 +2,11 @@
 
 #include "editor/ProjectEditor.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "editor/FiniteGuard.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 
@@ -34,8 +38,22 @@ void ProjectEditor::refuseNonFinite() {
 }
 
 void ProjectEditor::commitProject(Project next) {
+    const double durationBefore = project_.timeline.computeDuration();
     project_ = std::move(next);
     emit changed(EditorField::project);
+    keepPlayheadWithinTimeline(durationBefore);
+}
+
+void ProjectEditor::keepPlayheadWithinTimeline(double durationBefore) {
+    const double end = std::max(project_.timeline.computeDuration(), 0.0);
+    // Only a change that shortened the timeline moves the playhead; one set past the end on
+    // purpose (where a new clip is about to go) stays.
+    if (!(end < durationBefore) || !(playhead_ >= end)) return;
+    // The last frame that starts before the end: at the end itself no clip shows any more.
+    const double fps = std::max(project_.timeline.fps, 1);
+    const double last = std::max(std::ceil(end * fps - 1e-6) - 1, 0.0) / fps;
+    if (loadedPlayer_) loadedPlayer_->seek(last);
+    if (playhead_ != last) setPlayhead(last);
 }
 
 bool ProjectEditor::editProject(std::string_view name, const ProjectChange& mutation) {
@@ -134,8 +152,10 @@ void ProjectEditor::stepHistory(std::deque<UndoEntry>& source, std::deque<UndoEn
     source.pop_back();
     // The entry keeps its name on the other stack: one action, one name, both ways.
     destination.push_back({entry.name, project_});
+    const double durationBefore = project_.timeline.computeDuration();
     setProject(std::move(entry.project));
     reconcileAfterRestore();
+    keepPlayheadWithinTimeline(durationBefore);
     didChange(true);
 }
 

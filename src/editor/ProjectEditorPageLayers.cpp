@@ -6,8 +6,12 @@
 #include <numbers>
 #include <string_view>
 
+#include <QRect>
+#include <QRectF>
+
 #include "editor/ProjectEditor.h"
 #include "model/AspectFit.h"
+#include "model/ColorContrast.h"
 #include "render/TextLayout.h"
 
 namespace pelmora {
@@ -22,6 +26,8 @@ constexpr double pictureShareOfPage = 0.6;
 constexpr double textShareOfPage = 0.86;
 // Side of a new shape, as a share of the page's shorter side.
 constexpr double shapeShareOfPage = 0.35;
+// Longer side of the page drawing whose pixels give the colour under a new text.
+constexpr double underSampleSide = 128;
 // The lower bound below which a font size is never scaled.
 constexpr double smallestFontSize = 4;
 
@@ -142,18 +148,75 @@ Layer ProjectEditor::addImageLayer(const Asset& asset, std::optional<Point> poin
     return layer;
 }
 
-Layer ProjectEditor::addText(const std::string& text, const TextStyle& style,
-                             std::optional<Point> point) {
-    const TextContent content{text, style};
+Rect ProjectEditor::makeTextFrame(const TextContent& content, std::optional<Point> point) const {
     const double width =
         std::min(measureWidth(content), textShareOfPage * getCurrentDesign().size.width);
     const double height = measureHeight(content, width).height;
+    return makePlacementFrame(point, Size{width, height});
+}
+
+Layer ProjectEditor::addText(const std::string& text, const TextStyle& style,
+                             std::optional<Point> point) {
+    const TextContent content{text, style};
     Layer layer;
-    layer.frame = makePlacementFrame(point, Size{width, height});
+    layer.frame = makeTextFrame(content, point);
     layer.content = LayerContent::text(content);
     layer.name = makeTextLayerName(text);
     insertLayer(layer, "Add text");
     return layer;
+}
+
+Layer ProjectEditor::addReadableText(const std::string& text, TextStyle style,
+                                     std::optional<Point> point) {
+    const Rect frame = makeTextFrame(TextContent{text, style}, point);
+    style.fill = makeReadableTextFill(style.fill, findColourUnder(frame));
+    return addText(text, style, point);
+}
+
+RGBA ProjectEditor::findColourUnder(const Rect& frame) const {
+    const Design& page = getCurrentDesign();
+    const RGBA background = page.background.getSolidColor();
+    const double longer = std::max(page.size.width, page.size.height);
+    if (!(longer > 0)) return background;
+    // A small drawing is enough for a mean colour.
+    const double scale = std::min(1.0, underSampleSide / longer);
+    const std::optional<QImage> drawn = renderCurrentPage(std::nullopt, scale);
+    if (!drawn) return background;
+    const QImage picture = drawn->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect box = QRectF(frame.minX() * scale, frame.minY() * scale, frame.width() * scale,
+                             frame.height() * scale)
+                          .toAlignedRect()
+                          .intersected(picture.rect());
+    if (box.isEmpty()) return background;
+    double r = 0, g = 0, b = 0, a = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x) {
+            r += qRed(row[x]);
+            g += qGreen(row[x]);
+            b += qBlue(row[x]);
+            a += qAlpha(row[x]);
+        }
+    }
+    if (a <= 0) return background;
+    // Premultiplied sums: dividing by the alpha sum gives the mean unpremultiplied colour.
+    const double count = double(box.width()) * box.height();
+    return RGBA{r / a, g / a, b / a, a / (255 * count)};
+}
+
+Fill ProjectEditor::makeReadableTextFill(const Fill& fill, const RGBA& under) {
+    const auto* plain = std::get_if<Fill::Color>(&fill.value);
+    if (!plain) return fill;
+    const auto ratio = [&under](const RGBA& ink) {
+        const double one = relativeLuminance(ink), two = relativeLuminance(under);
+        return (std::max(one, two) + 0.05) / (std::min(one, two) + 0.05);
+    };
+    // A see-through colour shows as its mix with what lies under it.
+    const RGBA seen = mixColors(under, RGBA{plain->color.r, plain->color.g, plain->color.b, 1},
+                                std::clamp(plain->color.a, 0.0, 1.0));
+    if (ratio(seen) >= readableContrast) return fill;
+    const RGBA white{1, 1, 1, 1};
+    return Fill::color(ratio(white) >= ratio(darkTextInk) ? white : darkTextInk);
 }
 
 Layer ProjectEditor::addShape(ShapeKind kind, const std::optional<Fill>& fill,

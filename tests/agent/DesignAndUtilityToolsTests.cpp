@@ -45,6 +45,16 @@ TEST_F(PageToolsTest, DesignAddTextCentresATextOnThePage) {
     EXPECT_EQ(styledContent->style.fill, Fill::color(RGBA{0, 1, 0, 1}));
     EXPECT_NEAR(styled.frame.midX(), 1296, 1e-9);  // beyond the right edge: nothing is clamped
     EXPECT_NEAR(styled.frame.midY(), 480, 1e-9);
+
+    // On a white page the white it starts from would vanish: without a colour asked for it
+    // takes the dark ink; a colour asked for is kept, even white.
+    editor().editCurrentDesign("Background",
+                               [](Design& p) { p.background = Fill::color(RGBA{1, 1, 1, 1}); });
+    const Layer onWhite = layer(callJSON("design_add_text", {{"text", "Sale"}}));
+    EXPECT_EQ(onWhite.content.get<LayerContent::Text>()->style.fill,
+              Fill::color(ProjectEditor::darkTextInk));
+    const Layer asked = layer(callJSON("design_add_text", {{"text", "Sale"}, {"color", "#FFFFFF"}}));
+    EXPECT_EQ(asked.content.get<LayerContent::Text>()->style.fill, Fill::color(RGBA{1, 1, 1, 1}));
 }
 
 TEST_F(PageToolsTest, DesignAddImageWithFillGoesToTheBottomInASecondEntry) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <QGraphicsProxyWidget>
@@ -169,10 +170,20 @@ TEST_F(AppCommandsTest, MenusItemsAndKeysAreTheOnesTheUserSees) {
                            "Send Backward", "Send to Back", "-", "Merge Layers", "Merge Visible",
                            "Rasterize"}));
 
+    // What a menu shows of a text: Qt takes an ampersand for a mnemonic's mark and "&&" for
+    // one ampersand.
+    const auto shown = [](const QString& text) {
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '&' && i + 1 < text.size()) ++i;
+            out += text[i];
+        }
+        return out;
+    };
     const auto submenu = [&](const QStringList& path) {
         QStringList list;
         for (QAction* action : item(path)->menu()->actions())
-            list << (action->isSeparator() ? QString("-") : action->text());
+            list << (action->isSeparator() ? QString("-") : shown(action->text()));
         return list;
     };
     EXPECT_EQ(submenu({"File", "New"}),
@@ -198,6 +209,17 @@ TEST_F(AppCommandsTest, MenusItemsAndKeysAreTheOnesTheUserSees) {
                            "Hue/Saturation", "Color Balance", "Black & White", "Photo Filter",
                            "Channel Mixer", "-", "Invert", "Posterize", "Threshold",
                            "Gradient Map", "Selective Color", "-", "Camera Raw"}));
+    // No item of any menu gives a letter of its title away as a mnemonic (an ampersand of
+    // "Black & White" shown as "Black _White").
+    const std::function<void(QMenu*)> noMnemonics = [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+            if (action->menu()) noMnemonics(action->menu());
+        }
+    };
+    for (QAction* menu : mainWindow().menuBar()->actions()) noMnemonics(menu->menu());
+    ASSERT_TRUE(item({"Layer", "New Adjustment Layer", "Black & White"}));
+    EXPECT_EQ(item({"Layer", "New Adjustment Layer", "Black & White"})->text(), "Black && White");
 
     struct Row {
         QStringList path;
@@ -273,6 +295,20 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
     EXPECT_FALSE(item({"Image", "Rulers"})->isChecked());
     EXPECT_TRUE(item({"Image", "Guides"})->isChecked());
     EXPECT_FALSE(toastText().has_value());
+
+    // The open panels of the file items belong to the main window (modal over it, and the keys
+    // go back to it when they close), by key as by item, again and again.
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t panels = desktop.panels.size();
+        press({Qt::Key_T, ctrlAlt});
+        settle();
+        ASSERT_EQ(desktop.panels.size(), panels + 1) << round;
+        EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;
+        choose({"File", "Open File…"});
+        settle();
+        ASSERT_EQ(desktop.panels.size(), panels + 2) << round;
+        EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;
+    }
 
     press({Qt::Key_N, ctrl});
     EXPECT_TRUE(app->getShowsCreate());

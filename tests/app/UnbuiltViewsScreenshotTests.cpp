@@ -34,14 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool sendInput(const QString& display, const std::string& arguments) {
-    const std::string command =
-        "DISPLAY=" + display.toStdString() + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-std::string pointText(QPoint p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
-
 std::size_t mediaFiles(const fs::path& home) {
     std::size_t count = 0;
     std::error_code error;
@@ -125,7 +117,7 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
         std::chrono::seconds(60));
     testing::saveShot(screen, "xvfb-unbuilt-home");
     ASSERT_TRUE(home);
-    ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     // The editor is up once the bar's deep background runs along the top; then the picture on
     // the canvas.
     const QRect barStrip(300, 30, 600, 20);
@@ -151,13 +143,13 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     EXPECT_LT((shown.center() - pictureCentre).manhattanLength(), 8);
 
     // Selected, its toolbar shows; "Erase" answers with its note.
-    ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(pictureCentre) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(pictureCentre) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
     // The note's pill stands just under the bar, in the middle.
     const QRect toastArea(340, 55, 800, 60);
     const int quiet = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
-    ASSERT_TRUE(sendInput(display.display(), "mousemove " + pointText(eraseCentre) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(eraseCentre) + " click 1"));
     bool noted = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
@@ -168,11 +160,11 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     EXPECT_TRUE(noted);
 
     // The canvas still takes a drag: the picture follows the pointer 150 points right.
-    ASSERT_TRUE(sendInput(display.display(),
-                        "mousemove " + pointText(pictureCentre) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
-                            pointText(pictureCentre + QPoint(50, 0)) + " sleep 0.1 mousemove " +
-                            pointText(pictureCentre + QPoint(100, 0)) + " sleep 0.1 mousemove " +
-                            pointText(pictureCentre + QPoint(150, 0)) + " sleep 0.2 mouseup 1"));
+    ASSERT_TRUE(testing::sendXInput(display.display(),
+                        "mousemove " + testing::xdotoolPoint(pictureCentre) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                            testing::xdotoolPoint(pictureCentre + QPoint(50, 0)) + " sleep 0.1 mousemove " +
+                            testing::xdotoolPoint(pictureCentre + QPoint(100, 0)) + " sleep 0.1 mousemove " +
+                            testing::xdotoolPoint(pictureCentre + QPoint(150, 0)) + " sleep 0.2 mouseup 1"));
     QRect moved;
     const bool dragged = testing::runEventsUntil(
         [&] {
@@ -188,7 +180,7 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     // "New Carousel…" by its key: the note, and no sheet over the window.
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(3600));  // the note goes
     const int before = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
-    ASSERT_TRUE(sendInput(display.display(), "key ctrl+alt+k"));
+    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+alt+k"));
     noted = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/MontageFixture.h"
 #include "editor/ProjectEditor.h"
 #include "render/TextLayout.h"
@@ -107,6 +109,71 @@ TEST_F(EditorTest, LiveUpdatesJoinOneGesture) {
     EXPECT_EQ(startsOf(mainTrack(other)), (std::vector<double>{0, 1.5, 4.5}));
     other.endGesture();
     expectOneEntry(other, start, "Edit");
+}
+
+TEST_F(EditorTest, APlayheadLeftPastTheEndOfAShortenedTimelineGoesToTheNewEnd) {
+    // The timeline of makeTimeline ends at 9 s (clip C, 5...9); at 30 frames per second the
+    // last frame of an end at t starts at t - 1/30, where a clip still shows.
+    const double frame = 1.0 / 30;
+    struct Row {
+        const char* name;
+        bool playerLoaded;
+        double playhead;
+        std::function<void(ProjectEditor&)> edit;
+        double expected;
+    };
+    const auto clipNamed = [](const ProjectEditor& e, const char* name) {
+        for (const Clip& clip : e.getProject().timeline.tracks[0].clips)
+            if (clip.layer.name == name) return clip.id;
+        ADD_FAILURE() << "no clip " << name;
+        return Uuid::random();
+    };
+    const Row rows[] = {
+        {"the last clip's end dragged in (live, as the timeline does)", false, 8.5,
+         [&](ProjectEditor& e) {
+             e.beginGesture("Trim");
+             e.updateClipLive(clipNamed(e, "C"), [](Clip& c) { c.duration = 3; });
+             e.updateClipLive(clipNamed(e, "C"), [](Clip& c) { c.duration = 2; });
+             e.endGesture();
+         },
+         7 - frame},
+        {"the same with the player loaded", true, 8.5,
+         [&](ProjectEditor& e) {
+             e.updateClipLive(clipNamed(e, "C"), [](Clip& c) { c.duration = 2; });
+             e.endGesture();
+         },
+         7 - frame},
+        {"a trim of the first clip pulls the rest in", false, 8.9,
+         [&](ProjectEditor& e) { e.updateClip(clipNamed(e, "A"), "Duration", [](Clip& c) { c.duration = 1; }); },
+         8 - frame},
+        {"the last clip deleted", true, 8,
+         [&](ProjectEditor& e) {
+             e.setSelectedClips({clipNamed(e, "C")});
+             e.deleteSelectedClips();
+         },
+         5 - frame},
+        {"a playhead before the new end stays", false, 3,
+         [&](ProjectEditor& e) { e.updateClip(clipNamed(e, "C"), "Duration", [](Clip& c) { c.duration = 2; }); },
+         3},
+        {"a change that shortens nothing leaves a playhead set past the end", false, 20,
+         [&](ProjectEditor& e) { e.renameProject("Longer"); },
+         20},
+    };
+    for (const Row& row : rows) {
+        ProjectEditor& editor = open(makeTimeline());
+        if (row.playerLoaded) editor.getPlayer();
+        editor.setPlayhead(row.playhead);
+        row.edit(editor);
+        EXPECT_NEAR(editor.getPlayhead(), row.expected, 1e-9) << row.name;
+    }
+
+    // Undo shortens the timeline too: a clip added past the end taken back.
+    ProjectEditor& editor = open(makeTimeline());
+    editor.setPlayhead(9);
+    editor.updateClip(clipNamed(editor, "C"), "Duration", [](Clip& c) { c.duration = 6; });
+    editor.setPlayhead(10.5);
+    editor.undo();
+    EXPECT_NEAR(editor.getPlayhead(), 9 - frame, 1e-9);
 }
 
 TEST_F(EditorTest, DraggingAClipMovesItToAnotherTrackOnlyForAValidIndex) {

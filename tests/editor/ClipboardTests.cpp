@@ -207,6 +207,10 @@ TEST_F(ClipboardTest, APayloadThatDoesNotReadGivesWayToTheText) {
 
 TEST_F(ClipboardTest, PastedTextIsWhiteSemiboldAndCentred) {
     ProjectEditor& editor = openPage();
+    // White, as pasted text is, shows on a dark page.
+    editor.editCurrentDesign("Background", [](Design& page) {
+        page.background = Fill::color(RGBA{0.05, 0.05, 0.1, 1});
+    });
     offerText("Big news\nsecond line");
     editor.paste();
     EXPECT_EQ(editor.getUndoName(), "Add text");
@@ -227,6 +231,17 @@ TEST_F(ClipboardTest, PastedTextIsWhiteSemiboldAndCentred) {
     const Point middle = centre(layer.frame);
     EXPECT_NEAR(middle.x, 540, 1e-9);
     EXPECT_NEAR(middle.y, 540, 1e-9);
+
+    // On the white page of a new design it would vanish: it takes the dark ink instead.
+    editor.editCurrentDesign("Background", [](Design& page) {
+        page.background = Fill::color(RGBA{1, 1, 1, 1});
+    });
+    offerText("On white");
+    editor.paste();
+    const Layer onWhite = pastedOnTop(editor, 1)[0];
+    EXPECT_EQ(onWhite.content.get<LayerContent::Text>()->style.fill,
+              Fill::color(ProjectEditor::darkTextInk));
+    EXPECT_EQ(editor.getUndoName(), "Add text");
 
     // An empty text or an empty clipboard: nothing happens.
     const std::size_t entries = editor.getUndoStack().size();

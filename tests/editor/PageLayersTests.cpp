@@ -178,6 +178,58 @@ TEST_F(LayerPageTest, TextIsAsWideAsItsLineUpToMostOfThePage) {
     }
 }
 
+TEST_F(LayerPageTest, NewTextWhoseColourNobodyChoseShowsAgainstWhatLiesUnderIt) {
+    const RGBA white{1, 1, 1, 1}, black{0, 0, 0, 1};
+    const Fill gradient = Fill::linear({{white, 0}, {RGBA{1, 1, 0.9, 1}, 1}}, 0);
+    Layer darkPanel;
+    darkPanel.name = "Panel";
+    darkPanel.content = LayerContent::color(Fill::color(RGBA{0.1, 0.1, 0.3, 1}));
+    darkPanel.frame = {{200, 700}, {680, 520}};
+    struct Row {
+        const char* name;
+        RGBA background;
+        std::vector<Layer> under;
+        Fill fill;
+        Fill expected;
+    };
+    const Row rows[] = {
+        {"white on a white page", white, {}, Fill::color(white), Fill::color(ProjectEditor::darkTextInk)},
+        {"white on a black page", black, {}, Fill::color(white), Fill::color(white)},
+        {"white over a dark panel on a white page", white, {darkPanel}, Fill::color(white),
+         Fill::color(white)},
+        {"black over a dark panel", white, {darkPanel}, Fill::color(black), Fill::color(white)},
+        {"pale yellow on white", white, {}, Fill::color(RGBA{1, 1, 0.6, 1}),
+         Fill::color(ProjectEditor::darkTextInk)},
+        {"faint black on white", white, {}, Fill::color(RGBA{0, 0, 0, 0.1}),
+         Fill::color(ProjectEditor::darkTextInk)},
+        {"red on white stands out", white, {}, Fill::color(RGBA{0.8, 0, 0, 1}),
+         Fill::color(RGBA{0.8, 0, 0, 1})},
+        {"a gradient is the caller's", white, {}, gradient, gradient},
+    };
+    for (const Row& row : rows) {
+        ProjectEditor& editor = openPage({1080, 1920}, row.under);
+        editor.applyWithoutUndo(
+            [&](Project& p) { p.designs.mutableAt(0).background = Fill::color(row.background); });
+        const Project before = editor.getProject();
+        TextStyle style = ProjectEditor::makePasteTextStyle();
+        style.fill = row.fill;
+        const Layer layer = editor.addReadableText("Summer sale", style, std::nullopt);
+        const TextContent* content = layer.content.get<LayerContent::Text>();
+        ASSERT_TRUE(content) << row.name;
+        EXPECT_EQ(content->style.fill, row.expected) << row.name;
+        style.fill = row.expected;
+        EXPECT_EQ(content->style, style) << row.name;  // only the fill may change
+        EXPECT_DOUBLE_EQ(layer.frame.midX(), 540) << row.name;
+        EXPECT_DOUBLE_EQ(layer.frame.midY(), 960) << row.name;
+        expectOneEntryUndone(editor, before, "Add text");
+    }
+
+    // The Part's own operation keeps the colour it is given, seen or not.
+    ProjectEditor& editor = openPage({1080, 1080});
+    const Layer plain = editor.addText("White", ProjectEditor::makePasteTextStyle(), std::nullopt);
+    EXPECT_EQ(plain.content.get<LayerContent::Text>()->style.fill, Fill::color(white));
+}
+
 TEST_F(LayerPageTest, SelectionQueriesReadTheCurrentPageInStackingOrder) {
     const Layer a = box("A", {}), b = box("B", {}), c = box("C", {});
     ProjectEditor& editor = openPage({1080, 1080}, {a, b, c});

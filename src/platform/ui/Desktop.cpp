@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
@@ -29,6 +30,14 @@ bool callFileManager(const char* method, const std::filesystem::path& item) {
     call << QStringList{QUrl::fromLocalFile(QString::fromStdString(item.string())).toString()}
          << QString();
     return bus.send(call);
+}
+
+// A closed panel hands the keys back to the window that asked for it: without a window manager
+// to do it, the keys would go nowhere and no shortcut of the window would fire.
+void giveBackKeys(const QPointer<QWidget>& owner) {
+    if (!owner) return;
+    QWidget* window = owner->window();
+    if (window->isVisible()) window->activateWindow();
 }
 
 }  // namespace
@@ -67,7 +76,9 @@ DesktopSeams systemSeams() {
         for (const auto& filter : request.filters) filters << QString::fromStdString(filter);
         if (!filters.isEmpty()) dialog->setNameFilters(filters);
         dialog->selectFile(QString::fromStdString(request.suggestedName));
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, done, owner = QPointer<QWidget>(parent)](int result) {
+            giveBackKeys(owner);
             std::optional<std::filesystem::path> chosen;
             if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
                 chosen = dialog->selectedFiles().front().toStdString();
@@ -92,7 +103,9 @@ DesktopSeams systemSeams() {
         QStringList filters;
         for (const auto& filter : request.filters) filters << QString::fromStdString(filter);
         if (!filters.isEmpty()) dialog->setNameFilters(filters);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, done, owner = QPointer<QWidget>(parent)](int result) {
+            giveBackKeys(owner);
             std::vector<std::filesystem::path> chosen;
             if (result == QDialog::Accepted)
                 for (const QString& file : dialog->selectedFiles())
@@ -112,7 +125,10 @@ DesktopSeams systemSeams() {
         box->addButton(QMessageBox::Cancel);
         box->setDefaultButton(accept);
         QObject::connect(box, &QMessageBox::finished, box,
-                         [box, accept, done] { done(box->clickedButton() == accept); });
+                         [box, accept, done, owner = QPointer<QWidget>(parent)] {
+                             giveBackKeys(owner);
+                             done(box->clickedButton() == accept);
+                         });
         box->open();
     };
     return seams;

@@ -20,6 +20,7 @@
 #include "ui/design/ToolbarButton.h"
 #include "ui/shell/Controls.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ToastOverlay.h"
 
 namespace pelmora {
 
@@ -49,6 +50,8 @@ ContextToolbar::ContextToolbar(ProjectEditor& editor, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(barHeight);
     hide();
+    // Toasts come down below the bar instead of over its controls.
+    ToastOverlay::keepClear(this);
     connect(&editor_, &ProjectEditor::changed, this, &ContextToolbar::follow);
     connect(&editor_, &QObject::destroyed, this, [this] {
         editorGone_ = true;
@@ -112,6 +115,7 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     line->setSpacing(spacing);
 
     // 1. The kind part.
+    bool kindShown = true;
     if (layers.size() >= 2) {
         auto* count = new QLabel(QStringLiteral("%1 items").arg(layers.size()), row_);
         count->setObjectName("itemsLabel");
@@ -124,9 +128,12 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
         line->addWidget(new AlignMenu(editor_, row_));
     } else if (QWidget* kind = buildKindPart(layers.front(), row_)) {
         line->addWidget(kind);
+    } else {
+        kindShown = false;
     }
-    // 2. The divider.
-    line->addWidget(new ToolbarDivider(kDividerHeight, row_));
+    // 2. The divider, between the kind part and the common controls: without a kind part
+    // (adjustment layers, groups, sounds ...) there is nothing for it to divide.
+    if (kindShown) line->addWidget(new ToolbarDivider(kDividerHeight, row_));
 
     const Layer& first = layers.front();
     const LayerEditing editing = makeLayerEditing(editor_);

@@ -297,9 +297,16 @@ void DesignCanvas::layoutPage() {
     const double zoom = editor_.getZoom();
     const double pw = design.size.width * zoom, ph = design.size.height * zoom;
     if (std::isfinite(pw) && std::isfinite(ph)) {
+        // The stack is the viewport's size while the page fits with the margins that zoom to
+        // fit leaves (120 across, 64 + 138 + 30 down); only a page larger than that makes it
+        // grow, with 80 points of canvas on each side and 40 below, and brings a scroll bar.
+        // Otherwise the fitted page alone would always show one.
         const QSize inner = scroll_->viewport()->size();
-        const double cw = std::max(double(inner.width()), pw + 160);
-        const double ch = std::max(double(inner.height()), ph + 64 + 138 + 40);
+        const QSize outer = scroll_->size();
+        const bool fitsAcross = pw + 120 <= outer.width() + 0.5;
+        const bool fitsDown = ph + 64 + 138 + 30 <= outer.height() + 0.5;
+        const double cw = fitsAcross ? inner.width() : std::max(double(inner.width()), pw + 160);
+        const double ch = fitsDown ? inner.height() : std::max(double(inner.height()), ph + 64 + 138 + 40);
         content_->resize(int(std::ceil(cw)), int(std::ceil(ch)));
         const double x = std::round((cw - pw) / 2);
         const double y = std::round((ch - (ph + 64 + 138)) / 2 + 64);

@@ -6,14 +6,11 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 
 namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // A whole percentage of a fraction, truncated toward zero; 0 for what is not a number.
 long long truncatedPercent(double value) {
@@ -61,7 +58,7 @@ void addAlignButtons(QMenu& menu, ProjectEditor& editor) {
     const QPointer<ProjectEditor> target(&editor);
     for (AlignMode mode : {AlignMode::left, AlignMode::centerHorizontally, AlignMode::right,
                            AlignMode::top, AlignMode::centerVertically, AlignMode::bottom}) {
-        menu.addAction(fromView(getTitle(mode)), &menu, [target, mode] {
+        menu.addAction(makeMenuText(getTitle(mode)), &menu, [target, mode] {
             if (target && target->isAlive()) target->alignSelectedLayers(mode);
         });
     }

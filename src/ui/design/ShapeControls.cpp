@@ -7,6 +7,7 @@
 #include "ui/design/ToolbarButton.h"
 #include "ui/shell/Controls.h"
 #include "ui/shell/SharedViews.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 
@@ -131,7 +132,7 @@ ShapeControls::ShapeControls(const ShapeContent& shape, LayerEditing editing, Ap
         palette->setHelp("Gradients");
         QMenu* fills = palette->makeMenu();
         for (const Gradient& gradient : gradients()) {
-            fills->addAction(gradient.title, this, [edit, &gradient] {
+            fills->addAction(makeMenuText(QString(gradient.title)), this, [edit, &gradient] {
                 edit("Gradient", [&gradient](Layer& layer) { setGradient(layer, gradient); });
             });
         }

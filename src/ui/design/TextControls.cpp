@@ -16,14 +16,11 @@
 #include "ui/shell/Controls.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 
 namespace {
-
-QString fromView(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // A change of the style of a text layer; other layers are left as they are.
 LayerEditing::Change styleChange(std::function<void(TextStyle&)> change) {
@@ -55,14 +52,17 @@ TextAlign nextAlignment(TextAlign alignment) {
     return TextAlign::leading;
 }
 
-// The face of a family for its menu row: regular, upright, 13 points, at scale 1.
+// The face of a family for its menu row: regular, upright, at the menu's own 13-point row
+// size (the face as resolved for a page is sized for layout, many times larger).
 QFont makeRowFont(std::string_view family) {
     TextStyle style;
     style.fontName = std::string(family);
     style.weight = FontWeight::regular;
     style.italic = false;
     style.size = 13;
-    return resolveFont(style, 1).font;
+    QFont font = resolveFont(style, 1).font;
+    font.setPointSizeF(makeInterfaceFont(TextControls::fontRowSize).pointSizeF());
+    return font;
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     for (FontWeight w : {FontWeight::light, FontWeight::regular, FontWeight::medium,
                          FontWeight::semibold, FontWeight::bold, FontWeight::heavy,
                          FontWeight::black}) {
-        weights->addAction(fromView(getTitle(w)), this, [this, w] {
+        weights->addAction(makeMenuText(getTitle(w)), this, [this, w] {
             editStyle(editing_, "Weight", [w](TextStyle& s) { s.weight = w; });
         });
     }
@@ -222,7 +222,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     effects->setObjectName("effectsMenu");
     QMenu* presets = effects->makeMenu();
     for (const TextEffectPreset& preset : TextEffectPreset::all()) {
-        presets->addAction(fromView(preset.name), this, [this, &preset] {
+        presets->addAction(makeMenuText(preset.name), this, [this, &preset] {
             if (editing_.edit)
                 editing_.edit("Text effect", [&preset](Layer& layer) { preset.applyTo(layer); });
         });
@@ -235,13 +235,13 @@ void TextControls::fillFontMenu(QMenu& menu) {
     const auto& families = fontFamilies();
     if (std::find(families.begin(), families.end(), current) == families.end()) {
         // The style's own family heads the list, as a row that does nothing.
-        QAction* own = menu.addAction(QString::fromStdString(current));
+        QAction* own = menu.addAction(makeMenuText(current));
         own->setFont(makeRowFont(current));
         own->setObjectName("currentFontRow");
         menu.addSeparator();
     }
     for (std::string_view family : families) {
-        QAction* row = menu.addAction(fromView(family), this, [this, family] {
+        QAction* row = menu.addAction(makeMenuText(family), this, [this, family] {
             editStyle(editing_, "Font", [family](TextStyle& s) { s.fontName = std::string(family); });
         });
         row->setFont(makeRowFont(family));

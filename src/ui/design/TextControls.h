@@ -23,6 +23,8 @@ class TextControls : public QWidget {
 
 public:
     static constexpr int fontTitleWidth = 110;
+    // The size of each family's row in the font menu, in logical pixels.
+    static constexpr double fontRowSize = 13;
     static constexpr double smallestSize = 4;
     static constexpr double sizeStep = 4;
 

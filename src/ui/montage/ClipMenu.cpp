@@ -8,13 +8,10 @@
 #include "editor/SpeechClips.h"
 #include "model/TransitionDuration.h"
 #include "ui/shell/UnbuiltViews.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 namespace {
-
-QString menuText(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 constexpr TransitionKind allTransitions[] = {
     TransitionKind::fade,      TransitionKind::dissolve,    TransitionKind::slideLeft,
@@ -101,7 +98,7 @@ ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
     };
     transition(QStringLiteral("None"), std::nullopt);
     for (const TransitionKind kind : allTransitions)
-        transition(menuText(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
+        transition(makeMenuText(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
 
     addSeparator();
     QAction* remove = act(QStringLiteral("Delete"), [=](ProjectEditor& e) {

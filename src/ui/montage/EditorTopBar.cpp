@@ -28,6 +28,7 @@
 #include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "ui/shell/ViewHelpers.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 namespace {
@@ -352,7 +353,7 @@ void EditorTopBar::fillMenu() {
     };
     menu_->addSection(QString("Resize · %1 × %2").arg(whole(size.width), whole(size.height)));
     for (const CanvasFormat& format : CanvasFormat::presets()) {
-        const QString title = QString::fromStdString(format.name + " · " + format.getRatioLabel());
+        const QString title = makeMenuText(format.name + " · " + format.getRatioLabel());
         QAction* action = menu_->addAction(title, this, [editor, format] {
             if (editor) editor->resizeProject(format);
         });
@@ -363,7 +364,7 @@ void EditorTopBar::fillMenu() {
     QMenu* copies = menu_->addMenu("Resize into a Copy");
     for (const FormatItem& item : FormatItem::all()) {
         const CanvasFormat format = item.format;
-        const QString title = QString::fromStdString(format.name + " · " + format.getRatioLabel());
+        const QString title = makeMenuText(format.name + " · " + format.getRatioLabel());
         copies->addAction(title, this, [editor, format] {
             // Opening the copy releases this editor and this bar.
             if (editor) editor->resizeCopy(format);

@@ -178,10 +178,21 @@ void EditorView::followFullPreview() {
         fade->setOpacity(0);
         preview->setGraphicsEffect(fade);
         QPointer<QGraphicsOpacityEffect> alive(fade);
-        Motion::animate(preview, "fade", std::chrono::milliseconds(fullPreviewFadeMs),
-                        Motion::Curve::easeInOut, [alive](double t) {
-                            if (alive) alive->setOpacity(t);
-                        });
+        QPointer<QWidget> shown(preview);
+        Motion::animate(
+            preview, "fade", std::chrono::milliseconds(fullPreviewFadeMs), Motion::Curve::easeInOut,
+            [alive](double t) {
+                if (alive) alive->setOpacity(t);
+            },
+            [this, shown, alive] {
+                // Once in, the preview is drawn without the effect: the player's picture paints
+                // over what lies under it, which the see-through steps left half-blended with
+                // the editor; nothing repaints it while paused.
+                if (!shown || shown.data() != fullPreview_.data() || !alive) return;
+                shown->setGraphicsEffect(nullptr);
+                shown->update();
+                for (QWidget* child : shown->findChildren<QWidget*>()) child->update();
+            });
     } else {
         fadeOut(fullPreview_, workspaceView_ ? workspaceView_.data() : static_cast<QWidget*>(this),
                 fullPreviewFadeMs);

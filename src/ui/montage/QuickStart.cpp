@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
@@ -33,10 +35,21 @@ PhotoEditing photoEditing() {
                                                                : PhotoEditing::open;
 }
 
+// The application's main window: the active window when it is one, else the first shown.
+QWidget* findMainWindow() {
+    if (auto* active = qobject_cast<QMainWindow*>(QApplication::activeWindow())) return active;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(top); main && main->isVisible()) return main;
+    return nullptr;
+}
+
 }  // namespace
 
 void chooseFile(const std::vector<ContentType>& types,
                 std::function<void(std::optional<std::filesystem::path>)> done, QWidget* parent) {
+    // A panel belongs to a window: modal over it, and the keys go back to it when it closes.
+    // The menu's items and keys ask without one: the main window it is then.
+    if (!parent) parent = findMainWindow();
     OpenPanelRequest request;
     for (ContentType type : types) request.filters.push_back(filterFor(type));
     request.multiple = false;

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "editor/ProjectEditor.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 
@@ -47,8 +48,7 @@ void SpeedMenu::fill(QMenu& menu, ProjectEditor& editor) {
         });
     }
     for (const Ramp& ramp : ramps()) {
-        const QString title = QString::fromUtf8(ramp.title.data(), qsizetype(ramp.title.size()));
-        QAction* action = menu.addAction(title);
+        QAction* action = menu.addAction(makeMenuText(ramp.title));
         const std::string key(ramp.key);
         QObject::connect(action, &QAction::triggered, &menu, [target, id, key] {
             if (!target || !target->isAlive()) return;

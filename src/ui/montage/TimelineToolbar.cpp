@@ -68,12 +68,13 @@ protected:
     }
 };
 
-// A quiet capsule holding a symbol and a title, 12 pt semibold.
+// A quiet capsule holding a symbol and a title, 12 pt semibold; only the symbol when the
+// toolbar is too narrow for titles, the title then leading its help.
 class ToolbarTextButton : public QAbstractButton {
 public:
     ToolbarTextButton(const QString& title, std::string symbol, const QString& help,
-                      std::function<void()> action, QWidget* parent)
-        : QAbstractButton(parent), symbol_(std::move(symbol)) {
+               std::function<void()> action, QWidget* parent)
+        : QAbstractButton(parent), symbol_(std::move(symbol)), help_(help) {
         setText(title);
         setToolTip(help);
         setAccessibleName(title);
@@ -84,9 +85,21 @@ public:
             if (action) action();
         });
     }
-    QSize sizeHint() const override {
+    QSize fullSize() const {
         const double w = 12 + 13 + 5 + QFontMetricsF(font()).horizontalAdvance(text()) + 12;
         return {int(std::ceil(w)), 28};
+    }
+    static QSize compactSize() { return {12 + 13 + 12, 28}; }
+    QSize sizeHint() const override { return compact_ ? compactSize() : fullSize(); }
+    // Never squeezed: a title cut short reads as another word.
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool isCompact() const { return compact_; }
+    void setCompact(bool compact) {
+        if (compact == compact_) return;
+        compact_ = compact;
+        setToolTip(compact ? text() + QStringLiteral("\n") + help_ : help_);
+        updateGeometry();
+        update();
     }
     static const QFont& labelFont() {
         static const QFont font = makeInterfaceFont(12, QFont::DemiBold);
@@ -103,6 +116,10 @@ protected:
         p.setPen(QPen(whiteAt(0.12), 1));
         p.drawPath(makeCapsule(box));
         const QColor colour = enabled ? Theme::textPrimary() : Theme::textTertiary();
+        if (compact_) {
+            drawSymbol(p, symbol_, QRectF((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13), colour);
+            return;
+        }
         drawSymbol(p, symbol_, QRectF(12, (height() - 13) / 2.0, 13, 13), colour);
         p.setFont(labelFont());
         p.setPen(colour);
@@ -112,6 +129,8 @@ protected:
 
 private:
     std::string symbol_;
+    QString help_;
+    bool compact_ = false;
 };
 
 }  // namespace
@@ -167,6 +186,7 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
         auto* button = new ToolbarTextButton(title, symbol, help, live(std::move(run)), this);
         button->setFont(ToolbarTextButton::labelFont());
         controls_[number] = button;
+        titled_.push_back(button);
         row->addWidget(button);
     };
     auto single = [](ProjectEditor& e, auto&& run) {
@@ -343,6 +363,33 @@ void TimelineToolbar::followSheets() {
     present(Sheet::animate, editor_.getShowsAnimate());
     present(Sheet::musicEdit, editor_.getShowsMusicEdit());
     present(Sheet::study, editor_.getStudyRequest().has_value());
+}
+
+void TimelineToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTitles();
+}
+
+void TimelineToolbar::fitTitles() {
+    // The row's width with every title shown, whatever the buttons show now.
+    int needed = layout()->sizeHint().width();
+    for (QAbstractButton* button : titled_) {
+        auto* titled = static_cast<ToolbarTextButton*>(button);
+        needed += titled->fullSize().width() - titled->sizeHint().width();
+    }
+    // Titles give way from the last one on, until the row fits.
+    for (auto it = titled_.rbegin(); it != titled_.rend(); ++it) {
+        auto* titled = static_cast<ToolbarTextButton*>(*it);
+        const bool compact = needed > width();
+        if (compact) needed -= titled->fullSize().width() - ToolbarTextButton::compactSize().width();
+        titled->setCompact(compact);
+    }
+}
+
+bool TimelineToolbar::showsTitles() const {
+    for (const QAbstractButton* button : titled_)
+        if (static_cast<const ToolbarTextButton*>(button)->isCompact()) return false;
+    return true;
 }
 
 void TimelineToolbar::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QDialog>
 #include <QPointer>
@@ -18,6 +19,7 @@
 
 #include "editor/ProjectEditor.h"
 
+class QAbstractButton;
 class QSlider;
 
 namespace pelmora {
@@ -72,11 +74,18 @@ public:
     // when nothing is selected; else the hint.
     void chooseRoughCut();
 
+    // Every one of the AI and design buttons shows its title; false when the toolbar is too
+    // narrow for them all and the last ones show their symbols only (the title then leads
+    // the help).
+    bool showsTitles() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void fitTitles();
     void takeRushRequest();
     void followSheets();
     void present(Sheet kind, bool wanted);
@@ -85,6 +94,8 @@ private:
 
     ProjectEditor& editor_;
     std::map<int, QWidget*> controls_;
+    // The buttons with a title, which give way to their symbols when room runs out.
+    std::vector<QAbstractButton*> titled_;
     QSlider* zoom_ = nullptr;
     std::optional<RushState> rush_;
     std::map<Sheet, QPointer<QObject>> sheets_;

@@ -17,6 +17,7 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/ViewHelpers.h"
+#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 namespace {
@@ -147,7 +148,7 @@ AspectMenuButton::AspectMenuButton(ProjectEditor& editor, QWidget* parent)
     setFont(makeInterfaceFont(11));
     retireWithEditor(this, editor_);
     for (const CanvasFormat& format : TransportBar::makeMenuFormats()) {
-        QAction* item = menu_->addAction(toQ(format.name + " · " + format.getRatioLabel()));
+        QAction* item = menu_->addAction(makeMenuText(format.name + " · " + format.getRatioLabel()));
         connect(item, &QAction::triggered, this,
                 [this, format] { editor_.resizeProject(format); });
     }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "platform/ui/InterfaceFonts.h"
@@ -99,6 +100,10 @@ SettingsView::SettingsView(AppModel& app, AgentBridge& bridge, YouTubeAuth& yout
     setWindowTitle("Settings");
     setObjectName("settings");
     setFixedSize(windowWidth, windowHeight);
+    // Escape closes the window, as it does every other sheet and panel of the application.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     QPalette palette = Theme::makePalette();
     palette.setColor(QPalette::WindowText, Theme::textPrimary());
     setPalette(palette);

@@ -369,7 +369,7 @@ DockButton::DockButton(const QString& label, std::string symbol, bool selected, 
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFixedSize(60, 50);
+    setFixedSize(60, fullHeight);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
@@ -385,7 +385,17 @@ void DockButton::setHighlight(bool highlight) {
     update();
 }
 
-QRectF DockButton::symbolFrame() const { return {(width() - 42) / 2.0, 0, 42, 32}; }
+void DockButton::setCompact(bool compact) {
+    if (compact == compact_) return;
+    compact_ = compact;
+    setFixedSize(60, compact ? compactHeight : fullHeight);
+    update();
+}
+
+QRectF DockButton::symbolFrame() const {
+    // Alone, the symbol sits in the middle of the button.
+    return {(width() - 42) / 2.0, compact_ ? (height() - 32) / 2.0 : 0, 42, 32};
+}
 
 void DockButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
@@ -434,6 +444,7 @@ void DockButton::paintEvent(QPaintEvent*) {
         p.setPen(symbolColour);
         p.drawText(frame, Qt::AlignCenter, QString::fromUcs4(&codepoint, 1));
     }
+    if (compact_) return;
     // One line, shrinking down to 0.8 of its size to fit.
     QFont font = makeInterfaceFont(9.5, selected_ ? QFont::DemiBold : QFont::Medium);
     const double room = width();
@@ -449,7 +460,8 @@ void DockButton::paintEvent(QPaintEvent*) {
 
 // --- ToolDock --------------------------------------------------------------------------------
 
-ToolDock::ToolDock(QWidget* content, QWidget* footer, QWidget* parent) : QWidget(parent) {
+ToolDock::ToolDock(QWidget* content, QWidget* footer, QWidget* parent)
+    : QWidget(parent), content_(content), footer_(footer) {
     setFixedWidth(dockWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
@@ -463,6 +475,29 @@ ToolDock::ToolDock(QWidget* content, QWidget* footer, QWidget* parent) : QWidget
 void ToolDock::paintEvent(QPaintEvent*) {
     QPainter p(this);
     Theme::drawCardBackground(p, rect(), 18);
+}
+
+int ToolDock::labelledHeight() const {
+    // Margins 8 + 8, the gap of 4 above the stretch, then the content and the footer.
+    int height = 8 + 8 + 4;
+    for (QWidget* part : {content_, footer_}) {
+        if (!part) continue;
+        const QList<DockButton*> buttons = part->findChildren<DockButton*>();
+        int own = part->sizeHint().height();
+        for (const DockButton* button : buttons)
+            if (button->isCompact()) own += DockButton::fullHeight - DockButton::compactHeight;
+        height += own;
+    }
+    return height;
+}
+
+void ToolDock::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool compact = height() < labelledHeight();
+    for (QWidget* part : {content_, footer_}) {
+        if (!part) continue;
+        for (DockButton* button : part->findChildren<DockButton*>()) button->setCompact(compact);
+    }
 }
 
 // --- BrandSwatches ---------------------------------------------------------------------------

@@ -132,16 +132,22 @@ private:
     double hover_ = 0;
 };
 
-// A button of a workspace's tool dock: a symbol over a short label.
+// A button of a workspace's tool dock: a symbol over a short label, or the symbol alone when
+// the dock is too short for labels (the label stays its help).
 class DockButton : public QAbstractButton {
     Q_OBJECT
 
 public:
+    static constexpr int fullHeight = 50;
+    static constexpr int compactHeight = 36;
+
     DockButton(const QString& label, std::string symbol, bool selected, bool highlight,
                std::function<void()> action, QWidget* parent = nullptr);
     void setSelected(bool selected);
     void setHighlight(bool highlight);
-    QSize sizeHint() const override { return {60, 50}; }
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
+    QSize sizeHint() const override { return {60, compact_ ? compactHeight : fullHeight}; }
     // The 42 × 32 frame behind the symbol.
     QRectF symbolFrame() const;
 
@@ -155,6 +161,7 @@ private:
     bool selected_;
     bool highlight_;
     bool hovered_ = false;
+    bool compact_ = false;
 };
 
 // The narrow dock of a workspace: its content at the top, its footer at the bottom, on a card.
@@ -166,8 +173,16 @@ public:
 
     ToolDock(QWidget* content, QWidget* footer, QWidget* parent = nullptr);
 
+    // The height its buttons need with their labels.
+    int labelledHeight() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* content_;
+    QWidget* footer_;
 };
 
 // The first six colours of the brand kit as small round buttons; a click applies the colour.

@@ -10,6 +10,7 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
+#include "ui/shell/InterfaceStyle.h"
 
 namespace pelmora {
 namespace {
@@ -193,7 +194,7 @@ QPalette Theme::makePalette() {
 }
 
 void Theme::applyTo(QApplication& application) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) application.setStyle(fusion);
+    application.setStyle(new InterfaceStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     application.setPalette(makePalette());
     application.setFont(body());
 }

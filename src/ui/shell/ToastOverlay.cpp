@@ -1,9 +1,12 @@
 #include "ui/shell/ToastOverlay.h"
 
 #include <algorithm>
+#include <vector>
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPointer>
 
 #include "appmodel/AppModel.h"
 #include "platform/ui/Motion.h"
@@ -13,12 +16,58 @@
 
 namespace pelmora {
 
+namespace {
+
+std::vector<QPointer<QWidget>>& keptClear() {
+    static std::vector<QPointer<QWidget>> controls;
+    return controls;
+}
+
+std::vector<QPointer<ToastOverlay>>& liveOverlays() {
+    static std::vector<QPointer<ToastOverlay>> overlays;
+    return overlays;
+}
+
+// Repaints every toast when a control it keeps clear of shows, hides, moves or resizes.
+class ClearAreaWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+                for (const QPointer<ToastOverlay>& overlay : liveOverlays())
+                    if (overlay) overlay->update();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 ToastOverlay::ToastOverlay(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    auto& overlays = liveOverlays();
+    std::erase_if(overlays, [](const QPointer<ToastOverlay>& o) { return o.isNull(); });
+    overlays.emplace_back(this);
     connect(&app_, &AppModel::toastChanged, this, &ToastOverlay::follow);
     follow();
+}
+
+void ToastOverlay::keepClear(QWidget* control) {
+    auto& controls = keptClear();
+    std::erase_if(controls, [](const QPointer<QWidget>& c) { return c.isNull(); });
+    controls.emplace_back(control);
+    control->installEventFilter(new ClearAreaWatcher(control));
 }
 
 const char* ToastOverlay::symbolFor(Toast::Style style) {
@@ -102,7 +151,21 @@ QSizeF ToastOverlay::pillSize() const {
 QRectF ToastOverlay::pillRect() const {
     if (!shown_) return {};
     const QSizeF size = pillSize();
-    return {(width() - size.width()) / 2, topMargin, size.width(), size.height()};
+    QRectF pill((width() - size.width()) / 2, topMargin, size.width(), size.height());
+    // Below every control it must keep clear of that shows where it would sit.
+    const QWidget* top = window();
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QPointer<QWidget>& control : keptClear()) {
+            if (!control || !control->isVisible() || control->window() != top) continue;
+            const QRectF area(QPointF(control->mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0))),
+                              QSizeF(control->size()));
+            if (!area.intersects(pill)) continue;
+            pill.moveTop(area.bottom() + clearGap);
+            moved = true;
+        }
+    }
+    return pill;
 }
 
 void ToastOverlay::paintEvent(QPaintEvent*) {

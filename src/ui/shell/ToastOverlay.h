@@ -1,6 +1,6 @@
 #pragma once
-// The application model's current toast as a small glass pill at the top of the window: its
-// style's symbol and tint, then the message. The overlay covers the window but takes no clicks,
+// The application model's current toast as a small glass pill at the top of the window (below
+// the controls it must keep clear of): its style's symbol and tint, then the message. The overlay covers the window but takes no clicks,
 // so everything below it stays usable while a toast shows. A new toast slides down from above
 // the top edge and fades in; a cleared one slides back up.
 
@@ -34,6 +34,12 @@ public:
     // The toast drawn now (also while it leaves), and where its pill lies when fully in.
     const std::optional<Toast>& shownToast() const { return shown_; }
     QRectF pillRect() const;
+
+    // A control the pill must never cover (the design workspace's context toolbar): while it
+    // shows where the pill would be, the pill sits `clearGap` points below it. Forgotten when
+    // the control goes.
+    static constexpr double clearGap = 8;
+    static void keepClear(QWidget* control);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

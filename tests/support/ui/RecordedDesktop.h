@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include "platform/ui/Desktop.h"
 
@@ -23,9 +25,10 @@ public:
         seams.revealFolder = [this](const std::filesystem::path& folder) {
             revealedFolders.push_back(folder);
         };
-        seams.chooseFiles = [this](QWidget*, const OpenPanelRequest& request,
+        seams.chooseFiles = [this](QWidget* parent, const OpenPanelRequest& request,
                                    std::function<void(std::vector<std::filesystem::path>)> done) {
             panels.push_back(request);
+            panelParents.emplace_back(parent);
             std::vector<std::filesystem::path> answer;
             if (!panelAnswers.empty()) {
                 answer = std::move(panelAnswers.front());
@@ -66,6 +69,8 @@ public:
     std::vector<std::string> openedURLs;
     std::vector<std::filesystem::path> revealedFolders;
     std::vector<OpenPanelRequest> panels;
+    // The window each open panel was asked over (null for none).
+    std::vector<QPointer<QWidget>> panelParents;
     std::deque<std::vector<std::filesystem::path>> panelAnswers;
     std::vector<std::filesystem::path> revealedItems;
     std::vector<SavePanelRequest> savePanels;

@@ -65,6 +65,19 @@ QRect boundsNear(const QImage& image, const QColor& colour, int tolerance, QRect
     return found;
 }
 
+QRect boundsAwayFrom(const QImage& image, const QColor& colour, int tolerance, QRect area) {
+    const QImage pixels = straight(image);
+    const QRect box = within(pixels, area);
+    QRect found;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (colourDistance(QColor::fromRgba(row[x]), colour) > tolerance)
+                found = found.united(QRect(x, y, 1, 1));
+    }
+    return found;
+}
+
 QColor meanColour(const QImage& image, QRect area) {
     const QImage pixels = straight(image);
     const QRect box = within(pixels, area);

@@ -39,6 +39,10 @@ int countNear(const QImage& image, const QColor& colour, int tolerance = 3, QRec
 // when there is none.
 QRect boundsNear(const QImage& image, const QColor& colour, int tolerance = 3, QRect area = {});
 
+// The smallest rectangle holding every pixel of `area` farther than `tolerance` from `colour`
+// (the ink on a background); empty when there is none.
+QRect boundsAwayFrom(const QImage& image, const QColor& colour, int tolerance = 3, QRect area = {});
+
 // The mean colour over `area`.
 QColor meanColour(const QImage& image, QRect area);
 

@@ -1,5 +1,7 @@
 #include "support/ui/XvfbSession.h"
 
+#include <cstdlib>
+
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -69,6 +71,16 @@ QImage XvfbSession::grabScreen() {
     grab.start(PELMORA_SCREEN_GRAB, {file});
     if (!grab.waitForFinished(30000) || grab.exitCode() != 0) return {};
     return QImage(file);
+}
+
+bool sendXInput(const QString& display, const std::string& arguments) {
+    const std::string command =
+        "DISPLAY=" + display.toStdString() + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string xdotoolPoint(QPoint point) {
+    return std::to_string(point.x()) + " " + std::to_string(point.y());
 }
 
 }  // namespace pelmora::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -42,5 +43,11 @@ private:
     std::string error_;
     std::vector<std::unique_ptr<QProcess>> programs_;
 };
+
+// Runs xdotool with `arguments` (its command words, as typed) on `display`, giving it at most
+// 10 s; false when it did not run to its end.
+bool sendXInput(const QString& display, const std::string& arguments);
+// A point as xdotool's "x y".
+std::string xdotoolPoint(QPoint point);
 
 }  // namespace pelmora::testing

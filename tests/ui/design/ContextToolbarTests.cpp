@@ -7,10 +7,12 @@
 
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignWorkspace.h"
+#include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
 #include "ui/montage/EditorView.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ToastOverlay.h"
 
 namespace pelmora {
 namespace {
@@ -202,6 +204,39 @@ TEST_F(ContextToolbarTest, VideosAreLabelledAndNestedPagesOpen) {
     EXPECT_EQ(editor().getCurrentDesignID(), nested);
 }
 
+// The divider parts the kind's controls from the common ones; a layer without a kind part
+// starts the bar with its transparency, not with a divider.
+TEST_F(ContextToolbarTest, TheBarStartsWithAControlNeverADivider) {
+    openWith({makeTextLayer({{0, 0}, {400, 120}}),
+              ProjectEditor::makePlainLayer(
+                  "Levels", LayerContent::adjustment(AdjustmentLayerContent::makeDefault(AdjustmentKind::levels)),
+                  {{0, 0}, {100, 100}}),
+              ProjectEditor::makePlainLayer("Group", LayerContent::group(GroupContent{}), {{0, 0}, {100, 100}})});
+    const struct {
+        const char* what;
+        std::size_t layer;
+        const char* first;
+        int dividers;
+    } cases[] = {{"text", 0, "textControls", 1}, {"adjustment", 1, "opacityMenu", 0},
+                 {"group", 2, "opacityMenu", 0}};
+    for (const auto& c : cases) {
+        select({c.layer});
+        QWidget* row = toolbar().row();
+        ASSERT_NE(row, nullptr) << c.what;
+        QWidget* first = nullptr;
+        int dividers = 0;
+        for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isHidden()) continue;
+            if (dynamic_cast<ToolbarDivider*>(child)) ++dividers;
+            if (!first || child->x() < first->x()) first = child;
+        }
+        ASSERT_NE(first, nullptr) << c.what;
+        EXPECT_EQ(first->objectName(), c.first) << c.what;
+        EXPECT_EQ(dividers, c.dividers) << c.what;
+        EXPECT_EQ(first->x(), ContextToolbar::sidePadding) << c.what;
+    }
+}
+
 // The bar as it stands in the design workspace, for each kind of selection.
 TEST_F(ContextToolbarTest, ScreensOfTheBarInTheWorkspace) {
     TextStyle style;
@@ -238,8 +273,25 @@ TEST_F(ContextToolbarTest, ScreensOfTheBarInTheWorkspace) {
             testing::meanColour(image, QRect(int(area.left() + 6 * ratio), area.center().y(), 1, 1));
         EXPECT_LT(inside.lightness(), 80) << shot.name;
     }
+    // A toast comes down below the bar, not over its controls; without the bar it keeps its
+    // own place.
+    auto* toasts = mainWindow().rootView()->findChild<ToastOverlay*>();
+    ASSERT_NE(toasts, nullptr);
+    app->showToast("Saved to your library", Toast::Style::success);
+    settle();
+    const auto inWindow = [](const QWidget* widget, const QRectF& local) {
+        return local.translated(QPointF(widget->mapTo(widget->window(), QPoint(0, 0))));
+    };
+    const QRectF barArea = inWindow(bar, QRectF(bar->rect()));
+    QRectF pill = inWindow(toasts, toasts->pillRect());
+    EXPECT_FALSE(pill.intersects(barArea)) << "the toast covers the bar";
+    EXPECT_NEAR(pill.top(), barArea.bottom() + ToastOverlay::clearGap, 1);
+    testing::saveShot(grab(mainWindow()), "context-toolbar-with-toast");
     select({});
     EXPECT_FALSE(bar->isVisible());
+    pill = inWindow(toasts, toasts->pillRect());
+    EXPECT_DOUBLE_EQ(pill.top() - toasts->mapTo(toasts->window(), QPoint(0, 0)).y(),
+                     ToastOverlay::topMargin);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QUrl>
 #include <QWindow>
@@ -88,6 +89,37 @@ TEST_F(DesignCanvasTest, FitsOnShowAndOnRequestButNeverOnResize) {
     const Rect& inViewport = ed.getPageInViewport();
     EXPECT_NEAR(inViewport.width(), 1080 * ed.getZoom(), 1e-6);
     EXPECT_NEAR(inViewport.midX(), canvas.scrollArea()->viewport()->width() / 2.0, 1);
+}
+
+// A page fitted to the canvas shows no scroll bar; only one zoomed beyond it can be scrolled.
+TEST_F(DesignCanvasTest, AFittedPageShowsNoScrollBars) {
+    const struct {
+        Size page;
+        QSize canvas;
+    } cases[] = {{{1080, 1080}, {1000, 800}}, {{1080, 1920}, {900, 700}},
+                 {{1920, 1080}, {700, 900}}, {{1080, 1350}, {1013, 631}}};
+    for (const auto& c : cases) {
+        ProjectEditor& ed = openProject();
+        ed.applyWithoutUndo([&](Project& p) { p.designs.mutableAt(0).size = c.page; });
+        DesignCanvas& canvas = make<DesignCanvas>(ed);
+        show(canvas, c.canvas);
+        const std::string what = std::to_string(int(c.page.width)) + "x" +
+                                 std::to_string(int(c.page.height)) + " on " +
+                                 std::to_string(c.canvas.width()) + "x" +
+                                 std::to_string(c.canvas.height());
+        EXPECT_FALSE(canvas.scrollArea()->verticalScrollBar()->isVisible()) << what;
+        EXPECT_FALSE(canvas.scrollArea()->horizontalScrollBar()->isVisible()) << what;
+        EXPECT_EQ(canvas.scrollArea()->viewport()->size(), c.canvas) << what;
+        // Zoomed in well past the fit, the page can be scrolled, with room beyond its edges.
+        ed.setZoom(ed.getZoom() * 3);
+        settle();
+        EXPECT_TRUE(canvas.scrollArea()->verticalScrollBar()->isVisible()) << what;
+        EXPECT_TRUE(canvas.scrollArea()->horizontalScrollBar()->isVisible()) << what;
+        EXPECT_GE(canvas.scrollArea()->widget()->width(), c.page.width * ed.getZoom() + 160 - 1) << what;
+        ed.setFitRequest(ed.getFitRequest() + 1);
+        settle();
+        EXPECT_FALSE(canvas.scrollArea()->verticalScrollBar()->isVisible()) << what;
+    }
 }
 
 TEST_F(DesignCanvasTest, PinchesMultiplyTheirStepsWithinTheLimits) {

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QLabel>
+#include <QScreen>
+
+#include "platform/ui/InterfaceFonts.h"
+#include "render/TextLayout.h"
 
 #include "state/BrandStore.h"
 #include "ui/design/TextPresets.h"
@@ -80,6 +86,45 @@ TEST_F(TextControlsTest, TheFontMenuHeadsAFamilyOutsideTheListWithAnInertRow) {
         EXPECT_EQ(style().fontName, "Arial Narrow");
         EXPECT_EQ(editor().getUndoName(), "Font");
     }
+}
+
+// Each family shows in its own face at the menu's row size, one row under another; a list
+// taller than the screen scrolls within it instead of running off in columns.
+TEST_F(TextControlsTest, TheFontMenuIsOneColumnOfMenuSizedRowsWithinTheScreen) {
+    openText({});
+    auto* font = control<QToolButton>("fontMenu");
+    ASSERT_NE(font, nullptr);
+    QMenu* menu = font->menu();
+    menu->popup(font->mapToGlobal(QPoint(0, 30)));
+    settle();
+    ASSERT_TRUE(menu->isVisible());
+    // Within the screen, give or take the pixel of Qt's own placement.
+    const QRect screen = menu->screen()->availableGeometry();
+    EXPECT_TRUE(screen.adjusted(0, 0, 1, 1).contains(menu->geometry()))
+        << "menu " << menu->geometry().x() << "," << menu->geometry().y() << " " << menu->width()
+        << "x" << menu->height() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_LT(menu->width(), screen.width() / 2);
+    const QList<QAction*> rows = menu->actions();
+    ASSERT_EQ(rows.size(), 44);
+    const int column = menu->actionGeometry(rows.front()).x();
+    int tallest = 0;
+    for (QAction* row : rows) {
+        const QRect box = menu->actionGeometry(row);
+        EXPECT_EQ(box.x(), column) << row->text().toStdString();
+        tallest = std::max(tallest, box.height());
+        EXPECT_NEAR(interfacePixelSize(row->font()), TextControls::fontRowSize, 0.5)
+            << row->text().toStdString();
+    }
+    EXPECT_LE(tallest, 2 * TextControls::fontRowSize + 8);
+    // The rows are the faces themselves, not the interface font.
+    EXPECT_EQ(rows.front()->font().family(), resolveFont([&] {
+                  TextStyle s;
+                  s.fontName = std::string(fontFamilies().front());
+                  s.weight = FontWeight::regular;
+                  return s;
+              }(), 1).font.family());
+    testing::saveShot(testing::grabWidget(menu), "font-menu");
+    menu->hide();
 }
 
 TEST_F(TextControlsTest, AlignmentWeightAndTogglesAreNamedChanges) {

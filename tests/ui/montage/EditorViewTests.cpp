@@ -21,6 +21,7 @@
 #include "state/Keychain.h"
 #include "support/CloudTestServer.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/MenuProbes.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/montage/CreditsChip.h"
@@ -325,6 +326,15 @@ TEST_F(EditorViewTest, TheResizeMenuNamesTheSizeAndEveryChoiceIsOneEntry) {
     bool headed = false;
     for (QAction* action : menu->actions()) headed |= action->text() == "Resize · 1280 × 720";
     EXPECT_TRUE(headed);
+    // The heading starts where the titles under it start.
+    menu->popup(QPoint(40, 40));
+    settle();
+    testing::expectHeadingLikeItem(*menu, findAction(menu, "Resize · 1280 × 720"),
+                                   findAction(menu, QString::fromStdString(
+                                                        CanvasFormat::presets()[0].name + " · " +
+                                                        CanvasFormat::presets()[0].getRatioLabel())));
+    testing::saveShot(grab(*menu), "project-menu");
+    menu->hide();
     for (const CanvasFormat& format : CanvasFormat::presets())
         EXPECT_TRUE(findAction(menu, QString::fromStdString(format.name + " · " + format.getRatioLabel())))
             << format.name;

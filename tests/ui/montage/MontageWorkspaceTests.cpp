@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <functional>
 
@@ -19,6 +21,7 @@
 #include "support/ui/UiTest.h"
 #include "ui/montage/MontageUiFixture.h"
 #include "ui/montage/PreviewArea.h"
+#include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/TransportBar.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
@@ -215,6 +218,74 @@ TEST_F(MontageWorkspaceTest, DockSlotsAndInspectorFollowTheEditor) {
     settle();
     EXPECT_EQ(workspace().timelineHeight(), 280);
     EXPECT_TRUE(workspace().hasFocus());
+}
+
+// The visible children of `row` side by side: none squeezed below its size hint, none past the
+// row's ends, none over its neighbour.
+void expectSideBySide(QWidget* row, const char* what) {
+    std::vector<QWidget*> children;
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) children.push_back(child);
+    std::sort(children.begin(), children.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    ASSERT_FALSE(children.empty()) << what;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        QWidget* child = children[i];
+        const std::string name = std::string(what) + " / " + child->metaObject()->className() + " " +
+                                 child->objectName().toStdString() + " " + child->toolTip().toStdString();
+        EXPECT_GE(child->width(), child->sizeHint().width()) << name;
+        EXPECT_GE(child->x(), 0) << name;
+        EXPECT_LE(child->geometry().right(), row->width() - 1) << name;
+        if (i > 0) EXPECT_GE(child->x(), children[i - 1]->geometry().right()) << name;
+    }
+}
+
+// At the window's smallest size everything still fits: the dock's buttons give up their labels
+// for their symbols (the label stays their help) and the timeline's titled buttons theirs.
+TEST_F(MontageWorkspaceTest, EveryControlFitsAtTheSmallestWindow) {
+    openMontage();
+    mainWindow().resize(MainWindow::smallestSize);
+    settle();
+    ASSERT_EQ(mainWindow().size(), MainWindow::smallestSize);
+    MontageWorkspace& shown = workspace();
+
+    QWidget* dock = shown.dock();
+    QRect previous;
+    for (MontagePanel panel : allCases<MontagePanel>()) {
+        DockButton* button = shown.dock()->button(panel);
+        ASSERT_TRUE(button);
+        const QRect box(button->mapTo(dock, QPoint(0, 0)), button->size());
+        const std::string name = button->text().toStdString();
+        EXPECT_TRUE(button->isCompact()) << name;
+        EXPECT_EQ(button->toolTip(), button->text()) << name;
+        EXPECT_EQ(button->height(), DockButton::compactHeight) << name;
+        EXPECT_TRUE(dock->rect().contains(box)) << name;
+        if (!previous.isNull()) EXPECT_GT(box.top(), previous.bottom()) << name;
+        previous = box;
+    }
+    auto* toolbar = shown.findChild<TimelineToolbar*>();
+    ASSERT_TRUE(toolbar);
+    EXPECT_FALSE(toolbar->showsTitles());
+    expectSideBySide(toolbar, "timeline toolbar");
+    // The titles give way from the last one: a symbol alone has its title leading its help.
+    bool symbolsFromHere = false;
+    for (int number = 16; number <= 20; ++number) {
+        auto* button = qobject_cast<QAbstractButton*>(toolbar->control(number));
+        ASSERT_TRUE(button) << number;
+        const bool symbolOnly = button->toolTip().startsWith(button->text() + "\n");
+        if (symbolsFromHere) EXPECT_TRUE(symbolOnly) << button->text().toStdString();
+        symbolsFromHere |= symbolOnly;
+    }
+    EXPECT_TRUE(symbolsFromHere);
+    // The first of them, the one most asked for, keeps its title.
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(toolbar->control(16))->toolTip().startsWith("Edit in Design\n"));
+    testing::saveShot(grab(mainWindow()), "montage-smallest-window");
+
+    // At the size the window opens at, the labels are back.
+    mainWindow().resize(MainWindow::defaultSize);
+    settle();
+    EXPECT_FALSE(shown.dock()->button(MontagePanel::media)->isCompact());
+    EXPECT_TRUE(toolbar->showsTitles());
+    expectSideBySide(toolbar, "timeline toolbar at the default size");
 }
 
 TEST_F(MontageWorkspaceTest, InstalledViewsFillTheSlots) {

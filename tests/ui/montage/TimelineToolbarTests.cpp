@@ -13,6 +13,7 @@
 #include "editor/StudyRequest.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"
+#include "support/ui/MenuProbes.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ModeSwitch.h"
 #include "ui/montage/SpeedMenu.h"
@@ -250,6 +251,13 @@ TEST_F(ToolbarTest, TheSpeedMenuOffersSpeedsAndForVideosRamps) {
         EXPECT_EQ(shown.mid(0, 9), speeds);
         EXPECT_EQ(shown.mid(9), (QStringList{"Ramps · the clip keeps its length", "Velocity", "Ramp up",
                                              "Slow down", "Bullet time", "Punch in"}));
+        // The heading reads whole, where the titles under it start.
+        menu.popup(QPoint(40, 40));
+        settle();
+        testing::expectHeadingLikeItem(menu, entry(menu, "Ramps · the clip keeps its length"),
+                                       entry(menu, "Velocity"));
+        testing::saveShot(grab(menu), "speed-menu");
+        menu.hide();
         entry(menu, "×2")->trigger();
     }
     EXPECT_DOUBLE_EQ(clipNamed("V").duration, 5);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -192,7 +193,15 @@ TEST_F(SettingsWindowTest, SettingsItemOfTheApplicationMenuOpensTheWindow) {
     EXPECT_EQ(opened->size(), QSize(720, 620));
     // A second opening brings the same window forward.
     EXPECT_EQ(&SettingsView::open(*app, bridge(), youtube()), opened);
-    delete opened;
+    // Escape closes it, also while a field of a pane has the keys.
+    opened->setTab("ai");
+    settle();
+    if (auto* field = opened->pane()->findChild<QLineEdit*>()) field->setFocus();
+    QPointer<SettingsView> closing(opened);
+    testing::keyClick(opened, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(!closing || !closing->isVisible());
+    delete closing.data();
 }
 
 }  // namespace
