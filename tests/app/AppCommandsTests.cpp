@@ -300,7 +300,7 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
     // go back to it when they close), by key as by item, again and again.
     for (int round = 0; round < 2; ++round) {
         const std::size_t panels = desktop.panels.size();
-        press({Qt::Key_T, ctrlAlt});
+        press({Qt::Key_O, Qt::ControlModifier});
         settle();
         ASSERT_EQ(desktop.panels.size(), panels + 1) << round;
         EXPECT_EQ(desktop.panelParents.back().data(), &mainWindow()) << round;

@@ -125,7 +125,8 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
     ASSERT_TRUE(typeOnDisplay(x, "mousemove " + pointText(clip.center()) +
                                      " click 1 sleep 0.4 click 3 sleep 0.8"));
     testing::saveShot(display.grabScreen(), "xvfb-frame-clip-menu");
-    ASSERT_TRUE(typeOnDisplay(x, "key Down Down Down Down sleep 0.3 key Return"));
+    // The pointer leaves the menu first, so no item is under it when the keys choose.
+    ASSERT_TRUE(typeOnDisplay(x, "mousemove 20 980 sleep 0.3 key Down Down Down Down sleep 0.3 key Return"));
 
     // The design workspace: the page holds the frame, blue over orange, each half as wide as
     // the other and half the frame's 9:16 height.

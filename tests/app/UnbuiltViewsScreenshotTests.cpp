@@ -146,8 +146,8 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(pictureCentre) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
-    // The note's pill stands just under the bar, in the middle.
-    const QRect toastArea(340, 55, 800, 60);
+    // The note's pill stands under the bar, in the middle, below the floating toolbar when one shows.
+    const QRect toastArea(340, 55, 800, 170);
     const int quiet = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(eraseCentre) + " click 1"));
     bool noted = testing::runEventsUntil(

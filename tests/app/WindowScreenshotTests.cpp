@@ -206,9 +206,9 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     testing::sendXInput(display.display(), "key Escape");
 }
 
-// "Transcribe File…" by its key, Ctrl+Alt+T: its panel opens, closes with Escape, and the key
-// opens it again (the keys came back to the window when the panel closed).
-TEST(WindowScreenshot, TheTranscribeKeyOpensItsPanelAgainAndAgain) {
+// "Open File…" by its key, Ctrl+O: its panel opens, closes with Escape, and the key opens it
+// again (the keys came back to the window when the panel closed).
+TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
@@ -228,9 +228,9 @@ TEST(WindowScreenshot, TheTranscribeKeyOpensItsPanelAgainAndAgain) {
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove 700 500 click 1"));
     holdOn(std::chrono::milliseconds(500));
     for (int round = 0; round < 3; ++round) {
-        testing::sendXInput(display.display(), "mousemove 700 500 key ctrl+alt+t");
+        testing::sendXInput(display.display(), "mousemove 700 500 key ctrl+o");
         ASSERT_TRUE(testing::runEventsUntil(panelShown, std::chrono::seconds(10))) << round;
-        if (round == 0) testing::saveShot(display.grabScreen(), "xvfb-transcribe-panel");
+        if (round == 0) testing::saveShot(display.grabScreen(), "xvfb-open-panel");
         // Escape with the pointer over the panel (centred on the window) until it closes.
         bool closed = false;
         for (int attempt = 0; attempt < 4 && !closed; ++attempt) {
