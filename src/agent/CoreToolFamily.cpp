@@ -38,7 +38,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"create_project", runCore<CoreTools::createProject>},
         {"switch_workspace", runCore<CoreTools::switchWorkspace>},
         {"list_media", runCore<CoreTools::listMedia>},
-        {"import_media", runCore<CoreTools::importMedia>},
+        {"import_media", runSuspending<CoreTools::importMedia>},
         {"add_to_timeline", runCore<CoreTools::addToTimeline>},
         {"add_text_clip", runCore<CoreTools::addTextClip>},
         {"split_at", runCore<CoreTools::splitAt>},

@@ -41,7 +41,8 @@ Answer openProject(AppModel& app, const Json& arguments);
 Answer createProject(AppModel& app, const Json& arguments);
 Answer switchWorkspace(AppModel& app, const Json& arguments);
 Answer listMedia(AppModel& app, const Json& arguments);
-Answer importMedia(AppModel& app, const Json& arguments);
+// import_media copies and probes off the main thread, then adds the records.
+Task<Answer> importMedia(Json arguments);
 
 // Timeline and clips.
 Answer addToTimeline(AppModel& app, const Json& arguments);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
@@ -14,6 +16,8 @@
 #include "model/AIError.h"
 #include "model/CanvasFormat.h"
 #include "platform/core/StandardFolders.h"
+#include "platform/core/Task.h"
+#include "state/MediaLibrary.h"
 
 namespace pelmora::CoreTools {
 
@@ -119,16 +123,21 @@ Answer listMedia(AppModel& app, const Json& arguments) {
     return list;
 }
 
-Answer importMedia(AppModel& app, const Json& arguments) {
+Task<Answer> importMedia(Json arguments) {
     std::vector<std::filesystem::path> urls;
     for (const std::string& path :
          args::readTexts(arguments, "paths").value_or(std::vector<std::string>{}))
         urls.push_back(expandProjectPath(path));
 
+    // Copied and probed off the main thread: a large file does not stall the window.
+    // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
+    auto importing = MediaLibrary::importFilesOffMain(
+        QPointer<MediaLibrary>(&AgentTools::appModel().getLibrary()), std::move(urls),
+        AssetOrigin::imported());
+    const std::vector<Asset> imported = co_await importing;
     Json list = Json::array();
-    for (const Asset& asset : app.getLibrary().importFiles(urls, AssetOrigin::imported()))
-        list.push_back(AgentTools::assetJSON(asset));
-    return list;
+    for (const Asset& asset : imported) list.push_back(AgentTools::assetJSON(asset));
+    co_return list;
 }
 
 }  // namespace pelmora::CoreTools

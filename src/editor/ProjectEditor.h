@@ -682,6 +682,11 @@ public:
     // "Add image": fitted into 60 % of the page around the point (the page's centre when
     // none), or with `fill` covering the whole page, centred.
     Layer addImageLayer(const Asset& asset, std::optional<Point> point, bool fill);
+    // Places files the library has just taken, as importPlainFiles says, and names the files
+    // that could not be read.
+    void placeImportedFiles(const std::vector<Asset>& assets,
+                            const std::vector<std::filesystem::path>& unreadable,
+                            std::optional<Point> point);
     // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
     Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
     // "Add text" in a colour that shows: the style's own fill, unless it is a colour that would

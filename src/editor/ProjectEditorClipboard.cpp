@@ -1,17 +1,22 @@
 // Copying layers to the system clipboard, pasting whatever it offers, and placing dropped
 // files.
 
+#include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include "editor/ProjectEditor.h"
+#include "platform/core/Task.h"
 #include "psd/PSDReader.h"
 #include "platform/imaging/ImageFiles.h"
 #include "platform/media/MediaProbe.h"
@@ -54,6 +59,35 @@ bool canReadAsMedia(const std::filesystem::path& url) {
             return true;
     }
     return false;
+}
+
+// What an import of plain files gave: the assets added, and the files that could not be read.
+struct PlainFilesImport {
+    std::vector<Asset> assets;
+    std::vector<std::filesystem::path> unreadable;
+};
+
+// Each file is read (pictures decoded, movies and sounds probed) before it lands: one that
+// cannot be read adds nothing and is named to the user. The reading, copying and probing run
+// on the worker pool; the records are added on the main thread.
+Task<PlainFilesImport> readAndImportPlainFiles(QPointer<MediaLibrary> library,
+                                               std::vector<std::filesystem::path> urls) {
+    // Awaiters are named: GCC 12 destroys a temporary of a co_await expression twice.
+    auto sorting = onWorker([urls = std::move(urls)] {
+        std::pair<std::vector<std::filesystem::path>, std::vector<std::filesystem::path>> sorted;
+        for (const std::filesystem::path& url : urls)
+            (canReadAsMedia(url) ? sorted.first : sorted.second).push_back(url);
+        return sorted;
+    });
+    auto sorted = co_await sorting;
+    PlainFilesImport result;
+    result.unreadable = std::move(sorted.second);
+    if (!sorted.first.empty()) {
+        auto importing = MediaLibrary::importFilesOffMain(library, std::move(sorted.first),
+                                                          AssetOrigin::imported());
+        result.assets = co_await importing;
+    }
+    co_return result;
 }
 
 // "“a.png” can't be opened", "“a.png” and 2 other files can't be opened".
@@ -272,15 +306,23 @@ void ProjectEditor::importDroppedFiles(const std::vector<std::filesystem::path>&
 void ProjectEditor::importPlainFiles(const std::vector<std::filesystem::path>& rest,
                                      std::optional<Point> point) {
     if (rest.empty()) return;
-    // Each file is read (pictures decoded, movies and sounds probed) before it lands: one that
-    // cannot be read adds nothing and is named to the user.
-    std::vector<std::filesystem::path> readable;
-    std::vector<std::filesystem::path> unreadable;
-    for (const std::filesystem::path& url : rest)
-        (canReadAsMedia(url) ? readable : unreadable).push_back(url);
-    const std::vector<Asset> assets =
-        readable.empty() ? std::vector<Asset>{}
-                         : app_.getLibrary().importFiles(readable, AssetOrigin::imported());
+    // Read, copied and probed off the main thread: a large file does not freeze the window.
+    // What comes back is placed only into this editor while it is still the open one.
+    QPointer<ProjectEditor> editor(this);
+    startTask(readAndImportPlainFiles(QPointer<MediaLibrary>(&app_.getLibrary()), rest),
+              std::function<void(TaskResult<PlainFilesImport>)>(
+                  [editor, point](TaskResult<PlainFilesImport> result) {
+                      if (result.failed() || !editor || !editor->isAlive() ||
+                          editor->app_.getEditor() != editor.data())
+                          return;
+                      const PlainFilesImport imported = result.get();
+                      editor->placeImportedFiles(imported.assets, imported.unreadable, point);
+                  }));
+}
+
+void ProjectEditor::placeImportedFiles(const std::vector<Asset>& assets,
+                                       const std::vector<std::filesystem::path>& unreadable,
+                                       std::optional<Point> point) {
     for (std::size_t i = 0; i < assets.size(); ++i) {
         const Asset& asset = assets[i];
         if (workspace_ == Workspace::montage) {
@@ -300,6 +342,5 @@ void ProjectEditor::importPlainFiles(const std::vector<std::filesystem::path>& r
     if (!unreadable.empty())
         app_.showToast(makeUnreadableMessage(unreadable), Toast::Style::error);
 }
-
 
 }  // namespace pelmora

@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "editor/EditorFixture.h"
 #include "editor/ProjectEditor.h"
 #include "model/Json.h"
+#include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
 
 namespace pelmora {
@@ -287,7 +289,8 @@ TEST_F(ClipboardTest, CopiedFilesArePlacedLikeDroppedOnes) {
     offer(mime);
     editor.paste();
     runQueued();
-    EXPECT_EQ(editor.getUndoName(), "Add image");
+    // The file is copied and probed off the main thread.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return editor.getUndoName() == "Add image"; }));
     const Layer layer = pastedOnTop(editor, 1)[0];
     EXPECT_EQ(layer.name, "wide");
     EXPECT_EQ(centre(layer.frame), (Point{540, 540}));
@@ -333,14 +336,18 @@ TEST_F(ClipboardTest, DroppedFilesFanOutFromThePoint) {
         ProjectEditor& editor = openPage();
         const std::size_t libraryBefore = app->getLibrary().assets().size();
         editor.importDroppedFiles(row.files, row.point);
+        const bool withSound =
+            std::find(row.files.begin(), row.files.end(), sound) != row.files.end();
+        // The files are read, copied and probed off the main thread, then placed all at once.
+        const std::size_t edits = withSound ? 2 : 1;
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] { return editor.getHistory().applied.size() == edits; }));
         EXPECT_EQ(editor.getCurrentDesign().layers.size(), 6u);
         const Layer layer = pastedOnTop(editor, 1)[0];
         EXPECT_EQ(layer.name, "photo");
         EXPECT_EQ(centre(layer.frame), row.pictureCentre);
         EXPECT_EQ(editor.getSelection(), std::set<Uuid>{layer.id});
 
-        const bool withSound =
-            std::find(row.files.begin(), row.files.end(), sound) != row.files.end();
         // Only what was read came into the library.
         EXPECT_EQ(app->getLibrary().assets().size(), libraryBefore + (withSound ? 2 : 1));
         std::vector<std::string> applied = editor.getHistory().applied;
@@ -372,6 +379,7 @@ TEST_F(ClipboardTest, PicturesDroppedOnTheMontageBecomeClips) {
     editor.setWorkspace(Workspace::montage);
     const Project before = editor.getProject();
     editor.importDroppedFiles({writePicture("still.png", 64, 64)}, Point{10, 10});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return editor.getUndoName() == "Add to video"; }));
     EXPECT_EQ(editor.getCurrentDesign(), before.designs[0]);
     EXPECT_EQ(editor.getUndoName(), "Add to video");
     EXPECT_EQ(editor.getProject().timeline.tracks[0].clips.size(), 1u);
@@ -390,9 +398,47 @@ TEST_F(ClipboardTest, PhotoshopDocumentsWithoutAReaderAreImportedAsPlainFiles) {
     ProjectEditor::setPhotoshopPlacer({});
     ProjectEditor& editor = openPage();
     editor.importDroppedFiles({psd}, Point{100, 100});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !editor.getHistory().applied.empty(); }));
     ASSERT_EQ(app->getLibrary().assets().size(), 1u);
     EXPECT_EQ(app->getLibrary().assets()[0].name, "poster");
     EXPECT_EQ(pastedOnTop(editor, 1)[0].content.getAssetID(), app->getLibrary().assets()[0].id);
+}
+
+// The import ends after its editor closed, or after another project opened: the files stay in
+// the library, but no project changes and nothing is said.
+TEST_F(ClipboardTest, AnImportEndingAfterTheProjectClosedAppliesNothing) {
+    const std::filesystem::path picture = writePicture("late.png", 64, 64);
+    const std::filesystem::path broken = scratch.write("late-broken.png", "not a picture");
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another project opened" : "no project open");
+        app->setToast(std::nullopt);
+        ProjectEditor& editor = openPage();
+        const Project before = editor.getProject();
+        const std::size_t libraryBefore = app->getLibrary().assets().size();
+        editor.importDroppedFiles({picture, broken}, Point{100, 100});
+        app->closeEditor();
+        if (another) openPage();
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] { return app->getLibrary().assets().size() == libraryBefore + 1; }));
+        // The worker pool is drained so a late placement would have happened by now.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(app->getToast());
+        if (another) {
+            ProjectEditor* open = app->getEditor();
+            ASSERT_TRUE(open);
+            EXPECT_TRUE(open->getHistory().applied.empty());
+            EXPECT_EQ(open->getCurrentDesign().layers.size(), before.designs[0].layers.size());
+        } else {
+            EXPECT_FALSE(app->getEditor());
+        }
+        // The closed project was stored as it was: reopened, it holds no new layer.
+        app->openProject(before.id);
+        ProjectEditor* reopened = app->getEditor();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(reopened->getCurrentDesign().layers.size(), before.designs[0].layers.size());
+        app->closeEditor();
+    }
 }
 
 }  // namespace

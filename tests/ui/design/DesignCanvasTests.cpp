@@ -508,6 +508,8 @@ TEST_F(DesignCanvasTest, DroppedFilesLandWhereTheyFall) {
         settle();
     };
     drop(png, {50, 100});
+    // The file is copied and probed off the main thread.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !editor().getCurrentDesign().layers.empty(); }));
     ASSERT_EQ(editor().getCurrentDesign().layers.size(), 1u);
     EXPECT_NEAR(layer(0).frame.midX(), 100, 1e-6);
     EXPECT_NEAR(layer(0).frame.midY(), 200, 1e-6);
@@ -526,6 +528,7 @@ TEST_F(DesignCanvasTest, DroppedFilesLandWhereTheyFall) {
         app->setToast(std::nullopt);
         const std::size_t library = app->getLibrary().assets().size();
         drop(row.file, {50, 100});
+        ASSERT_TRUE(testing::runEventsUntil([&] { return app->getToast().has_value(); }));
         EXPECT_EQ(editor().getCurrentDesign().layers.size(), 1u);
         EXPECT_EQ(app->getLibrary().assets().size(), library);
         ASSERT_TRUE(app->getToast());

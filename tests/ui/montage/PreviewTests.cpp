@@ -129,6 +129,8 @@ TEST_F(PreviewTest, ThePlaceholderShowsOnlyWithoutClipsAndImportsChosenOrDropped
     desktop.panelAnswers.push_back({c, a, b});
     testing::click(empty->importButton(), QPointF(empty->importButton()->rect().center()));
     settle();
+    // The files are copied and probed off the main thread.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return mainTrackAssetNames(editor).size() == 3; }));
     EXPECT_EQ(mainTrackAssetNames(editor), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_FALSE(empty->isVisible());
 
@@ -143,6 +145,7 @@ TEST_F(PreviewTest, ThePlaceholderShowsOnlyWithoutClipsAndImportsChosenOrDropped
     };
     EXPECT_TRUE(drop(*shown.transportBar(),
                      {url(b), QUrl("https://example.com/x.png"), url(a), url(c)}));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return mainTrackAssetNames(editor).size() == 3; }));
     EXPECT_EQ(mainTrackAssetNames(editor), (std::vector<std::string>{"b", "a", "c"}));
 
     // Only a sound: the timeline is not empty, so no placeholder.
