@@ -1,5 +1,5 @@
 // Importing a large movie into the media library (a 1080 × 1920 H.264 clip made by ffmpeg,
-// several hundred megabytes): the copy and the probe on the worker pool, with the longest
+// tens of megabytes): the copy and the probe on the worker pool, with the longest
 // stretch the main thread is kept busy meanwhile (what a person feels as a frozen window),
 // beside the same import done on the main thread and a bare QFile copy of the same file.
 
