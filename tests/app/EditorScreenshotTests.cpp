@@ -52,14 +52,7 @@ TEST(EditorScreenshot, TheExportSheetOverTheEditorOnARealDisplay) {
         ASSERT_TRUE(picture.save(
             QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PELMORA_HOME", QString::fromStdString(home.string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((scratch / "config").string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "data").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.path().string()));
-    env.insert("PELMORA_CLOUD_URL", "http://127.0.0.1:9");
-    env.remove("PELMORA_MCP_PORT");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    QProcessEnvironment env = testing::desktopRunEnvironment(home, scratch.path());
     QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
     ASSERT_TRUE(app.waitForStarted(10000));
 

@@ -93,14 +93,11 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     ASSERT_EQ(mediaBefore, 1u);
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PELMORA_HOME", QString::fromStdString(homeFolder.string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((scratch / "xconfig").string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "xdata").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.path().string()));
-    env.insert("PELMORA_CLOUD_URL", "http://127.0.0.1:9");
-    env.remove("PELMORA_MCP_PORT");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // The program's own settings and runtime folders, apart from this test's.
+    const fs::path desktopFolders = scratch / "desktop";
+    fs::create_directories(desktopFolders);
+    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
+    QProcessEnvironment env = testing::desktopRunEnvironment(homeFolder, desktopFolders);
     QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
     ASSERT_TRUE(pelmora.waitForStarted(10000));
 

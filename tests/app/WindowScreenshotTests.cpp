@@ -44,15 +44,7 @@ void saveWithCard(const std::filesystem::path& home, const Project& project, QCo
 }
 
 QProcessEnvironment environmentIn(const testing::ScratchFolder& scratch) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PELMORA_HOME", QString::fromStdString((scratch / "home").string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((scratch / "config").string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((scratch / "data").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.path().string()));
-    env.insert("PELMORA_CLOUD_URL", "http://127.0.0.1:9");
-    env.remove("PELMORA_MCP_PORT");
-    // Fonts and the X libraries keep allocations to the end; these runs check pixels.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
     // The children of this program run the one test they are started for.
     for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
                              "GTEST_OUTPUT", "GTEST_FILTER"})

@@ -73,6 +73,19 @@ QImage XvfbSession::grabScreen() {
     return QImage(file);
 }
 
+QProcessEnvironment desktopRunEnvironment(const std::filesystem::path& home,
+                                          const std::filesystem::path& folders) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELMORA_HOME", QString::fromStdString(home.string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((folders / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((folders / "data").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(folders.string()));
+    env.insert("PELMORA_CLOUD_URL", "http://127.0.0.1:9");
+    env.remove("PELMORA_MCP_PORT");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return env;
+}
+
 bool sendXInput(const QString& display, const std::string& arguments) {
     const std::string command =
         "DISPLAY=" + display.toStdString() + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";

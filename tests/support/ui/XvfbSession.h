@@ -44,6 +44,13 @@ private:
     std::vector<std::unique_ptr<QProcess>> programs_;
 };
 
+// The environment of a `pelmora` run on the display: its data in `home`, its settings, data and
+// runtime folders under `folders` (which must exist), the cloud and the update feed on a
+// loopback port nobody listens on, no MCP server, and no leak check (fonts and the X libraries
+// keep allocations to the end; these runs check pixels).
+QProcessEnvironment desktopRunEnvironment(const std::filesystem::path& home,
+                                          const std::filesystem::path& folders);
+
 // Runs xdotool with `arguments` (its command words, as typed) on `display`, giving it at most
 // 10 s; false when it did not run to its end.
 bool sendXInput(const QString& display, const std::string& arguments);
