@@ -50,18 +50,30 @@ std::string trimmedNotes(std::string_view text) {
     return std::string(text);
 }
 
-// The version a feed body names; none when the body is not a JSON object with a text "version".
-std::optional<std::string> updateFeedVersion(std::string_view body) {
-    Json feed;
+// A feed body with its text "version"; none when the body is not a JSON object naming one.
+struct UpdateFeed {
+    Json body;
+    std::string version;
+};
+std::optional<UpdateFeed> readUpdateFeed(std::string_view body) {
+    UpdateFeed feed;
     try {
-        feed = json::parse(body);
+        feed.body = json::parse(body);
     } catch (...) {
         return std::nullopt;
     }
-    if (!feed.is_object()) return std::nullopt;
-    const auto version = feed.find("version");
-    if (version == feed.end() || !version->is_string()) return std::nullopt;
-    return version->get<std::string>();
+    if (!feed.body.is_object()) return std::nullopt;
+    const auto version = feed.body.find("version");
+    if (version == feed.body.end() || !version->is_string()) return std::nullopt;
+    feed.version = version->get<std::string>();
+    return feed;
+}
+
+// The version a feed body names; none when the body is not a JSON object with a text "version".
+std::optional<std::string> updateFeedVersion(std::string_view body) {
+    std::optional<UpdateFeed> feed = readUpdateFeed(body);
+    if (!feed) return std::nullopt;
+    return std::move(feed->version);
 }
 
 }  // namespace
@@ -87,17 +99,10 @@ bool UpdateCenter::isNewer(std::string_view candidate, std::string_view current)
 std::optional<UpdateCenter::Release> UpdateCenter::parseRelease(std::string_view body,
                                                                 std::string_view current,
                                                                 std::string_view baseURL) {
-    Json feed;
-    try {
-        feed = json::parse(body);
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (!feed.is_object()) return std::nullopt;
-    const auto version = feed.find("version");
-    if (version == feed.end() || !version->is_string()) return std::nullopt;
-    const std::string versionText = version->get<std::string>();
-    if (!isNewer(versionText, current)) return std::nullopt;
+    const std::optional<UpdateFeed> read = readUpdateFeed(body);
+    if (!read || !isNewer(read->version, current)) return std::nullopt;
+    const Json& feed = read->body;
+    const std::string& versionText = read->version;
     const auto url = feed.find("url");
     if (url == feed.end() || !url->is_string()) return std::nullopt;
     const QUrl base(QString::fromStdString(std::string(baseURL)), QUrl::StrictMode);

@@ -56,6 +56,11 @@ std::optional<QRect> MainWindow::parseFrame(std::string_view text) {
         at = next;
     }
     while (at < end && *at == ' ') ++at;
+    // The stored text comes from a file anyone can edit: beyond any screen's reach, the corner
+    // sums would overflow.
+    constexpr int reach = 1'000'000;
+    for (const int value : values)
+        if (value < -reach || value > reach) return std::nullopt;
     if (at != end || values[2] <= 0 || values[3] <= 0) return std::nullopt;
     return QRect(values[0], values[1], values[2], values[3]);
 }

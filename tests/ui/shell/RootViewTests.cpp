@@ -172,6 +172,8 @@ TEST(MainWindowPlace, StoredPlacesAreReadBackAndKeptOnAScreen) {
         {"10 20 -3 800", std::nullopt},
         {"a b c d", std::nullopt},
         {"10.5 20 1300 800", std::nullopt},
+        {"2000000000 0 2000000000 800", std::nullopt},
+        {"0 -2147483648 1300 800", std::nullopt},
     };
     for (const Parse& p : parses) EXPECT_EQ(MainWindow::parseFrame(p.text), p.frame) << p.text;
     EXPECT_EQ(MainWindow::frameText(QRect(-40, 5, 1300, 800)), "-40 5 1300 800");
