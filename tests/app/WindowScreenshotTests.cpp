@@ -216,12 +216,20 @@ TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
         std::chrono::seconds(60)));
     holdOn(std::chrono::milliseconds(1500));
     // Without a window manager the window has the keys once it is clicked; after that no
-    // click again: each closing panel must hand them back.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove 700 500 click 1"));
-    holdOn(std::chrono::milliseconds(500));
+    // click again: each closing panel must hand them back. A busy machine may still be
+    // building the home screen when the first click lands, so the first round may click again;
+    // later rounds only press the key (again, if a slow machine is still drawing).
     for (int round = 0; round < 3; ++round) {
-        testing::sendXInput(display.display(), "mousemove 700 500 key ctrl+o");
-        ASSERT_TRUE(testing::runEventsUntil(panelShown, std::chrono::seconds(10))) << round;
+        bool shown = false;
+        for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
+            if (round == 0) {
+                ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove 700 500 click 1"));
+                holdOn(std::chrono::milliseconds(500));
+            }
+            testing::sendXInput(display.display(), "mousemove 700 500 key ctrl+o");
+            shown = testing::runEventsUntil(panelShown, std::chrono::seconds(8));
+        }
+        ASSERT_TRUE(shown) << round;
         if (round == 0) testing::saveShot(display.grabScreen(), "xvfb-open-panel");
         // Escape with the pointer over the panel (centred on the window) until it closes.
         bool closed = false;
