@@ -9,8 +9,8 @@
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
-#include "ui/image/ProToolJobs.h"
-#include "ui/image/SelectionActions.h"
+#include "editor/ProToolJobs.h"
+#include "appmodel/SelectionActions.h"
 
 namespace pelmora {
 namespace {

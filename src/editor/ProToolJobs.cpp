@@ -1,4 +1,4 @@
-#include "ui/image/ProToolJobs.h"
+#include "editor/ProToolJobs.h"
 
 #include "editor/LayerChanges.h"
 #include "editor/LayerPixels.h"
@@ -10,7 +10,7 @@
 namespace pelmora {
 namespace {
 
-std::optional<Uuid> shownAsset(const Layer& layer, RasterSession::Target target) {
+std::optional<Uuid> shownTargetAsset(const Layer& layer, RasterSession::Target target) {
     if (target == RasterSession::Target::mask) {
         if (!layer.mask) return std::nullopt;
         return layer.mask->assetID;
@@ -26,7 +26,7 @@ bool commitPicture(ProjectEditor& editor, const std::string& png, const Uuid& la
                    const std::string& undoName) {
     const std::optional<Layer> layer = editor.getCurrentDesign().findLayer(layerID);
     // A stroke over a picture that changed meanwhile would throw that change away.
-    if (!layer || shownAsset(*layer, target) != base) return false;
+    if (!layer || shownTargetAsset(*layer, target) != base) return false;
     const bool mask = target == RasterSession::Target::mask;
     const std::optional<Asset> asset = editor.getApp().getLibrary().addData(
         png, AssetKind::image, mask ? "Mask" : undoName, "png",
@@ -111,7 +111,7 @@ void ProToolJobs::paintBucket(const Layer& layer, QPointF pixel, std::function<v
             return filled ? encodePNG(*filled) : std::nullopt;
         },
         [editor = editor_, layerID = layer.id,
-         base = shownAsset(layer, RasterSession::Target::pixels),
+         base = shownTargetAsset(layer, RasterSession::Target::pixels),
          done = std::move(done)](std::optional<std::string> png) {
             const bool changed = editor && png &&
                                  commitPicture(*editor, *png, layerID,

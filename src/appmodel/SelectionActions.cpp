@@ -1,4 +1,4 @@
-#include "ui/image/SelectionActions.h"
+#include "appmodel/SelectionActions.h"
 
 #include <QMetaObject>
 
