@@ -1,13 +1,41 @@
 #include "support/ui/XvfbSession.h"
 
+#include <cerrno>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace pelmora::testing {
 
-XvfbSession::XvfbSession(QSize size) {
+// The machine-wide turn of the real-display sessions: an exclusive lock on a file every test
+// process opens; sessions nested in one process share their process's turn.
+class XvfbSession::Turn {
+public:
+    Turn() {
+        if (held_++ > 0) return;
+        descriptor_ = ::open("/tmp/pelmora-real-display.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (descriptor_ >= 0) {
+            while (::flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~Turn() {
+        if (--held_ > 0) return;
+        if (descriptor_ >= 0) ::close(descriptor_);  // closing gives the turn back
+        descriptor_ = -1;
+    }
+
+private:
+    static inline int held_ = 0;
+    static inline int descriptor_ = -1;
+};
+
+XvfbSession::XvfbSession(QSize size) : turn_(std::make_unique<Turn>()) {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) {
         error_ = "Xvfb is not installed (scripts/setup.sh installs it)";

@@ -1,7 +1,9 @@
 #pragma once
 // A virtual X display for looking at the application as a person sees it: starts Xvfb on a
 // free display, runs programs on it (Qt's xcb platform), and grabs the whole screen to a PNG.
-// Everything it started ends with it.
+// Everything it started ends with it. Sessions take turns across every test process on the
+// machine: a sanitizer-built application starting beside others on a busy machine missed the
+// waits of its test, and one at a time it does not.
 
 #include <filesystem>
 #include <memory>
@@ -38,6 +40,8 @@ public:
     QImage grabScreen();
 
 private:
+    class Turn;
+    std::unique_ptr<Turn> turn_;
     QProcess server_;
     QString display_;
     std::string error_;
