@@ -885,26 +885,32 @@ TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
         },
         std::chrono::seconds(60)));
     const QImage closed = screen;
-    // The application menu opens under the pointer; the arrow keys walk on to the page menus.
-    ASSERT_TRUE(xdotool(display.display(), {"mousemove", "24", "10", "click", "1"}));
+    // The menu's panel: a box below the strip that the closed window did not show.
+    const QRect below(0, 24, 1480, 600);
+    int changed = 0;
+    const auto menuShows = [&](int samples) {
+        screen = display.grabScreen();
+        if (screen.isNull()) return false;
+        changed = 0;
+        for (int y = below.top(); y < below.bottom(); y += 4)
+            for (int x = below.left(); x < below.right(); x += 4)
+                changed += screen.pixel(x, y) != closed.pixel(x, y);
+        return changed > samples;
+    };
+    // The application menu opens under the pointer (a busy machine may still be starting the
+    // window when the first click lands); once it shows, the arrow keys walk on to the page menus.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        ASSERT_TRUE(xdotool(display.display(), {"mousemove", "24", "10", "click", "1"}));
+        opened = testing::runEventsUntil([&] { return menuShows(200); }, std::chrono::seconds(15));
+    }
+    ASSERT_TRUE(opened) << "the application menu did not open";
     for (int i = 0; i < 7; ++i) {
         QTest::qWait(150);
         ASSERT_TRUE(xdotool(display.display(), {"key", "Right"}));
     }
-    // The menu's panel: a tall box below the strip that the closed window did not show.
-    const QRect below(0, 24, 1480, 600);
-    int changed = 0;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            changed = 0;
-            for (int y = below.top(); y < below.bottom(); y += 4)
-                for (int x = below.left(); x < below.right(); x += 4)
-                    changed += screen.pixel(x, y) != closed.pixel(x, y);
-            return changed > 4000;
-        },
-        std::chrono::seconds(30)));
+    // A page menu's tall panel.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return menuShows(4000); }, std::chrono::seconds(30)));
     testing::saveShot(screen, "xvfb-menu-open");
     EXPECT_EQ(app.state(), QProcess::Running);
 }
