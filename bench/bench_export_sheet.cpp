@@ -21,10 +21,10 @@
 #include "appmodel/AppModel.h"
 #include "render/RenderScope.h"
 #include "support/TwentyLayerPage.h"
-#include "ui/montage/EditorView.h"
-#include "ui/montage/ExportRun.h"
-#include "ui/montage/ExportSheet.h"
-#include "ui/shell/Theme.h"
+#include "ui/frame/EditorView.h"
+#include "ui/frame/ExportRun.h"
+#include "ui/frame/ExportSheet.h"
+#include "ui/kit/Theme.h"
 
 namespace {
 

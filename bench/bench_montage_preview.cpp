@@ -17,11 +17,11 @@
 #include <QPainter>
 
 #include "support/BenchApp.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/PreviewHandles.h"
-#include "ui/shell/Theme.h"
 
 namespace {
 

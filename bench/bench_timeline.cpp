@@ -24,13 +24,13 @@
 #include "platform/ui/Squircle.h"
 #include "state/MediaLibrary.h"
 #include "support/BenchApp.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineGeometry.h"
 #include "ui/montage/TimelineView.h"
-#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace {

@@ -19,9 +19,9 @@
 
 #include "platform/ui/Squircle.h"
 #include "support/BenchApp.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/TimelineGeometry.h"
 #include "ui/montage/TimelineView.h"
-#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace {

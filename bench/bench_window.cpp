@@ -20,10 +20,10 @@
 #include "appmodel/AppModel.h"
 #include "platform/ui/Motion.h"
 #include "ui/home/ProjectGrid.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/NightSky.h"
-#include "ui/shell/SharedViews.h"
 #include "ui/shell/NightSkyRenderer.h"
-#include "ui/shell/Theme.h"
+#include "ui/shell/SharedViews.h"
 
 #include <QBuffer>
 #include <QLabel>

@@ -27,12 +27,12 @@
 #include "platform/net/HttpClient.h"
 #include "ui/design/ArrangeCommands.h"
 #include "ui/design/CanvasGeometry.h"
-#include "ui/montage/QuickStart.h"
+#include "ui/frame/QuickStart.h"
+#include "ui/kit/MenuText.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
-#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 

@@ -1,16 +1,16 @@
 #include "app/ApplicationWindow.h"
 
-#include "app/AppCommands.h"
 #include "agent/AgentBridge.h"
-#include "factory/YouTubeAuth.h"
+#include "app/AppCommands.h"
 #include "appmodel/AppModel.h"
 #include "editor/LayerCutouts.h"
+#include "factory/YouTubeAuth.h"
 #include "ui/design/ImageControls.h"
+#include "ui/frame/CreditsChip.h"
+#include "ui/frame/EditorView.h"
+#include "ui/frame/EditorViews.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
-#include "ui/montage/CreditsChip.h"
-#include "ui/montage/EditorView.h"
-#include "ui/montage/MontageWorkspace.h"
 #include "ui/settings/SettingsView.h"
 
 namespace pelmora {
@@ -30,7 +30,7 @@ RootView::Screens makeScreens() {
 }
 
 std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
-    installMontageViews();
+    installEditorViews();
     auto window = std::make_unique<MainWindow>(app, makeScreens());
     auto* commands = new AppCommands(*window, app);
     commands->setSubjectSelector(

@@ -20,7 +20,7 @@
 #include "platform/gpu/LeakSuppressions.h"
 #include "platform/ui/LinkHandoff.h"
 #include "state/MediaLibrary.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The leak scan at exit leaves out threads' dynamic TLS blocks: this toolchain's runtime can read

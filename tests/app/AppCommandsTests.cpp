@@ -20,6 +20,7 @@
 #include "app/AppCommands.h"
 #include "cloud/UpdateCenter.h"
 #include "model/CanvasFormat.h"
+#include "platform/ScratchFolder.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
@@ -27,9 +28,8 @@
 #include "support/MediaFixtures.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
-#include "platform/ScratchFolder.h"
-#include "ui/shell/Theme.h"
 #include "ui/design/PageView.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {

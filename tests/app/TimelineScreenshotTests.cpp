@@ -16,7 +16,7 @@
 #include "support/EventLoopWait.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -26,7 +26,7 @@
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/design/PageView.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {

@@ -21,8 +21,8 @@
 #include "support/EventLoopWait.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace windowshots {

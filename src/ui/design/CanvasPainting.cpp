@@ -10,7 +10,7 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "ui/design/CanvasGeometry.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -18,8 +18,8 @@
 #include "ui/design/ShapeControls.h"
 #include "ui/design/TextControls.h"
 #include "ui/design/ToolbarButton.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/ToastOverlay.h"
 
 namespace pelmora {

@@ -17,7 +17,7 @@
 #include "editor/ProjectEditorGuides.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/PageView.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {

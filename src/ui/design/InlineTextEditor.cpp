@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "render/TextLayout.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 

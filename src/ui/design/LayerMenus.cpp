@@ -6,7 +6,7 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
-#include "ui/shell/MenuText.h"
+#include "ui/kit/MenuText.h"
 
 namespace pelmora {
 

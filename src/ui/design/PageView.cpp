@@ -27,7 +27,7 @@
 #include "ui/design/InlineTextEditor.h"
 #include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageCanvas.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {

@@ -5,9 +5,9 @@
 
 #include "appmodel/AppModel.h"
 #include "ui/design/ToolbarButton.h"
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/MenuText.h"
 #include "ui/shell/SharedViews.h"
-#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 

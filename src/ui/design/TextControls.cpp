@@ -8,15 +8,15 @@
 #include <QMenu>
 #include <QWidgetAction>
 
+#include "appmodel/AppModel.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
-#include "appmodel/AppModel.h"
 #include "ui/design/TextPresets.h"
 #include "ui/design/ToolbarButton.h"
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/MenuText.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/SharedViews.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 

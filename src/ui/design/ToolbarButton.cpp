@@ -6,7 +6,7 @@
 
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 

@@ -19,11 +19,11 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
-#include "ui/montage/QuickStart.h"
-#include "ui/shell/ChromeButton.h"
+#include "ui/frame/QuickStart.h"
+#include "ui/kit/ChromeButton.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/shell/GalaxyBackground.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -15,12 +15,12 @@
 #include "appmodel/SharedUpdateCenter.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/home/ProjectGrid.h"
-#include "ui/shell/ChromeButton.h"
+#include "ui/kit/ChromeButton.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/UpdateCard.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {

@@ -11,12 +11,12 @@
 
 #include "editor/AgentMarks.h"
 #include "platform/ui/InterfaceFonts.h"
-#include "video/MontagePlayer.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/TransportBar.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 namespace {

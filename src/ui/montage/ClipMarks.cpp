@@ -9,7 +9,7 @@
 #include <QPen>
 
 #include "platform/ui/Squircle.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

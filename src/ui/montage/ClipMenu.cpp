@@ -7,8 +7,8 @@
 #include "editor/ProjectEditor.h"
 #include "editor/SpeechClips.h"
 #include "model/TransitionDuration.h"
+#include "ui/kit/MenuText.h"
 #include "ui/shell/UnbuiltViews.h"
-#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 namespace {

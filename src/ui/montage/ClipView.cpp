@@ -16,13 +16,13 @@
 #include "platform/ui/Squircle.h"
 #include "storage/AssetFiles.h"
 #include "ui/design/CanvasPainting.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/ClipMarks.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/LevelLine.h"
 #include "ui/montage/TimelineGeometry.h"
 #include "ui/montage/TimelineSymbols.h"
 #include "ui/montage/WaveformView.h"
-#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {

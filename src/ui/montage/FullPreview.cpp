@@ -9,12 +9,12 @@
 #include "model/Timecode.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/TransportBar.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -12,19 +12,17 @@
 #include <QVBoxLayout>
 
 #include "editor/EditorTools.h"
-#include "video/MontagePlayer.h"
 #include "platform/ui/Motion.h"
-#include "ui/montage/EditorGuard.h"
-#include "ui/montage/EditorView.h"
-#include "ui/montage/FullPreview.h"
-#include "ui/montage/PreviewArea.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ClipView.h"
+#include "ui/montage/EditorGuard.h"
+#include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/shell/SharedViews.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
-#include "ui/shell/ViewHelpers.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 namespace {
@@ -60,14 +58,6 @@ MontageSlot* makeSlot(const QString& title, const MontageSlots::Factory& factory
 }  // namespace
 
 void installMontageViews() {
-    EditorView::Makers makers;
-    makers.montage = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
-        return new MontageWorkspace(editor, parent);
-    };
-    makers.fullPreview = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
-        return new FullPreview(editor, parent);
-    };
-    EditorView::setMakers(std::move(makers));
     // A secondary click on a clip opens its menu.
     if (!ClipView::menuHook()) ClipView::menuHook() = &ClipMenu::popUp;
     // The timeline fills its slot unless another view was installed there first.

@@ -35,7 +35,8 @@ struct MontageSlots {
     static MontageSlots& installed();
 };
 
-// Makes the editor view show this workspace for the montage and the full preview over it.
+// Fills the montage's own slots with the views that are built (the timeline) and gives clips
+// their menu. Called by the editor frame when it installs its workspaces.
 void installMontageViews();
 
 // A slot: the installed view, or its title on the panel surface the workspace draws.

@@ -16,6 +16,9 @@
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/FileDrops.h"
@@ -23,9 +26,6 @@
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/PreviewHandles.h"
 #include "ui/montage/TransportBar.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/PreviewGeometry.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 

@@ -3,7 +3,7 @@
 #include <QLocale>
 
 #include "editor/ProjectEditor.h"
-#include "ui/shell/MenuText.h"
+#include "ui/kit/MenuText.h"
 
 namespace pelmora {
 

@@ -10,7 +10,7 @@
 #include <QPointer>
 
 #include "model/Clip.h"
-#include "ui/montage/ModeSwitch.h"
+#include "ui/kit/IconButton.h"
 
 namespace pelmora {
 

@@ -13,9 +13,9 @@
 
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

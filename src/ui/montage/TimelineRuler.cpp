@@ -8,9 +8,9 @@
 #include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/ui/Squircle.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/TimelineGeometry.h"
 #include "ui/montage/TimelineSymbols.h"
-#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {

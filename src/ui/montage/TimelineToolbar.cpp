@@ -16,12 +16,12 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
-#include "ui/montage/ModeSwitch.h"
 #include "ui/montage/SpeedMenu.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -19,6 +19,7 @@
 #include "editor/ProjectEditorMainTrackOrder.h"
 #include "model/Timecode.h"
 #include "platform/ui/Squircle.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/ClipDrags.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/EditorGuard.h"
@@ -28,7 +29,6 @@
 #include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/TrackHeader.h"
 #include "ui/montage/TrackLane.h"
-#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {

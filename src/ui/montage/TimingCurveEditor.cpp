@@ -16,10 +16,10 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/FlowLayout.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/FlowLayout.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

@@ -6,9 +6,9 @@
 
 #include "editor/KeyboardModifiers.h"
 #include "editor/ProjectEditor.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/TimelineGeometry.h"
 #include "ui/montage/TimelineSymbols.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

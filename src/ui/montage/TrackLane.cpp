@@ -8,8 +8,8 @@
 
 #include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/TimelineRuler.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 

@@ -10,14 +10,14 @@
 
 #include "model/Timecode.h"
 #include "platform/ui/InterfaceFonts.h"
-#include "video/MontagePlayer.h"
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
+#include "ui/kit/MenuText.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/EditorGuard.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
-#include "ui/shell/MenuText.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 namespace {

@@ -15,9 +15,9 @@
 #include "cloud/AccountCenter.h"
 #include "cloud/GenerationCenter.h"
 #include "state/AppSettings.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 

@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/InterfaceFonts.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/shell/LogoMark.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 

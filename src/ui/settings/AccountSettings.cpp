@@ -11,10 +11,10 @@
 #include "cloud/AccountCenter.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 

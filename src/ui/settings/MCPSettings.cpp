@@ -10,9 +10,9 @@
 #include "agent/ToolTable.h"
 #include "appmodel/AppModel.h"
 #include "state/AppSettings.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 

@@ -7,7 +7,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
 
 class QLabel;
 class QLayout;

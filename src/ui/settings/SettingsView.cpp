@@ -13,14 +13,14 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "state/Keychain.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/settings/AISettings.h"
 #include "ui/settings/AboutSettings.h"
 #include "ui/settings/AccountSettings.h"
 #include "ui/settings/MCPSettings.h"
 #include "ui/settings/StorageSettings.h"
 #include "ui/settings/YouTubeSettings.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 

@@ -13,9 +13,9 @@
 #include "platform/core/ByteCount.h"
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 

@@ -9,8 +9,8 @@
 #include "factory/YouTubeAuth.h"
 #include "state/AppSettings.h"
 #include "state/Keychain.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/SettingsCard.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 

@@ -7,9 +7,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/shell/NightSky.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -11,7 +11,7 @@
 #include "model/ShapeContent.h"
 #include "platform/ui/Squircle.h"
 #include "render/ShapePaths.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "appmodel/AppModel.h"
 #include "platform/ui/Motion.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/SheetHost.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/ToastOverlay.h"
 
 namespace pelmora {

@@ -22,8 +22,8 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "render/AssetImageCache.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {
@@ -70,17 +70,6 @@ QImage decodeScaled(const std::string& bytes, double maxSide) {
 }
 
 }  // namespace
-
-void drawCheckerboard(QPainter& painter, double width, double height) {
-    if (!(width > 0) || !(height > 0)) return;
-    painter.save();
-    painter.setClipRect(QRectF(0, 0, width, height), Qt::IntersectClip);
-    const QColor fill = sharedWhite(0.08);
-    for (int r = 0; 8.0 * r < height; ++r)
-        for (int c = 0; 8.0 * c < width; ++c)
-            if ((r + c) % 2 == 0) painter.fillRect(QRectF(8.0 * c, 8.0 * r, 8, 8), fill);
-    painter.restore();
-}
 
 // --- AssetThumb ------------------------------------------------------------------------------
 

@@ -27,10 +27,6 @@ class AppModel;
 
 enum class ContentMode { fit, fill };
 
-// Paints the checkerboard behind transparent pictures: 8-pt cells from the top-left corner,
-// the cell at the origin and every other one filled with white at 0.08, the rest clear.
-void drawCheckerboard(QPainter& painter, double width, double height);
-
 // A library asset's picture, decoded off the main thread at thumbnail size (from the shared
 // asset picture cache); a sound shows its gradient and waveform instead. A picture that
 // arrives for an asset shown before never replaces the current one's.

@@ -12,7 +12,7 @@
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 

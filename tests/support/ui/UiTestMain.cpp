@@ -7,8 +7,8 @@
 
 #include "platform/gpu/LeakSuppressions.h"
 #include "platform/ui/Motion.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/NightSky.h"
-#include "ui/shell/Theme.h"
 
 
 int main(int argc, char** argv) {

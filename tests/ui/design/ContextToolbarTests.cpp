@@ -9,9 +9,9 @@
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
-#include "ui/montage/EditorView.h"
+#include "ui/frame/EditorView.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/RootView.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/ToastOverlay.h"
 
 namespace pelmora {

@@ -17,12 +17,12 @@
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
-#include "ui/design/PageCanvas.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/DesignWorkspace.h"
+#include "ui/design/PageCanvas.h"
 #include "ui/design/PageView.h"
-#include "ui/montage/EditorView.h"
-#include "ui/shell/Theme.h"
+#include "ui/frame/EditorView.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {

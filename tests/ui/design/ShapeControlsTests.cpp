@@ -5,7 +5,7 @@
 #include <QColorDialog>
 
 #include "ui/design/ToolbarFixture.h"
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
 
 namespace pelmora {
 namespace {

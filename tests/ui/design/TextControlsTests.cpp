@@ -14,7 +14,7 @@
 #include "state/BrandStore.h"
 #include "ui/design/TextPresets.h"
 #include "ui/design/ToolbarFixture.h"
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
 #include "ui/shell/SharedViews.h"
 
 namespace pelmora {

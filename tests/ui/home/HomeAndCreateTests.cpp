@@ -13,7 +13,7 @@
 #include "templates/Formats.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/ProjectGrid.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -11,10 +11,10 @@
 #include <QSlider>
 
 #include "support/ui/UiTest.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/SpeedRampEditor.h"
 #include "ui/montage/TimingCurveEditor.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -7,11 +7,12 @@
 #include <QWindow>
 
 #include "support/ui/UiTest.h"
-#include "ui/montage/EditorView.h"
+#include "ui/frame/EditorView.h"
+#include "ui/frame/EditorViews.h"
 #include "ui/montage/MontageWorkspace.h"
-#include "video/MontagePlayer.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora::testing {
 
@@ -30,7 +31,7 @@ class MontageUiTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        installMontageViews();
+        installEditorViews();
         // No sound device: the player keeps time by the clock.
         setenv("PULSE_SERVER", "unix:/nonexistent-montage-test", 1);
     }

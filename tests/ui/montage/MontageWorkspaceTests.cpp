@@ -17,14 +17,14 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/XvfbSession.h"
 #include "support/ui/UiTest.h"
+#include "support/ui/XvfbSession.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/MontageUiFixture.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/TransportBar.h"
 #include "ui/shell/SharedViews.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

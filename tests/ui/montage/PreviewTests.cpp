@@ -10,6 +10,7 @@
 #include "editor/AgentMarks.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageUiFixture.h"
@@ -17,7 +18,6 @@
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/PreviewHandles.h"
 #include "ui/montage/TransportBar.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -18,25 +18,20 @@
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/MontageUiFixture.h"
+#include "ui/montage/TimelineEditFixture.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/montage/TrackHeader.h"
 #include "ui/montage/TrackLane.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {
 
 using testing::makeColourClip;
-
-Track makeTrack(TrackKind kind, bool isMain = false) {
-    Track track;
-    track.kind = kind;
-    track.isMain = isMain;
-    return track;
-}
+using testing::makeTrack;
 
 class TimelineTest : public testing::MontageUiTest {
 protected:

@@ -8,9 +8,9 @@
 #include "cloud/AccountCenter.h"
 #include "support/CloudTestServer.h"
 #include "support/EventLoopWait.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/AccountSettings.h"
 #include "ui/settings/SettingsFixture.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

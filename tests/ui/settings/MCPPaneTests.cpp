@@ -12,10 +12,10 @@
 
 #include "agent/ToolTable.h"
 #include "state/AppSettings.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/MCPSettings.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SettingsFixture.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -15,15 +15,15 @@
 #include "app/AppCommands.h"
 #include "platform/ui/Symbols.h"
 #include "support/ui/UiTest.h"
+#include "ui/kit/Theme.h"
 #include "ui/settings/AISettings.h"
 #include "ui/settings/AboutSettings.h"
 #include "ui/settings/AccountSettings.h"
 #include "ui/settings/MCPSettings.h"
 #include "ui/settings/SettingsCard.h"
+#include "ui/settings/SettingsFixture.h"
 #include "ui/settings/StorageSettings.h"
 #include "ui/settings/YouTubeSettings.h"
-#include "ui/shell/Theme.h"
-#include "ui/settings/SettingsFixture.h"
 
 namespace pelmora {
 namespace {

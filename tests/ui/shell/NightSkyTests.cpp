@@ -6,9 +6,9 @@
 
 #include "platform/gpu/GpuContext.h"
 #include "support/ui/UiTest.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/NightSkyRenderer.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -15,13 +15,13 @@
 #include <QScreen>
 
 #include "app/ApplicationWindow.h"
-#include "support/ui/UiTest.h"
 #include "state/AppSettings.h"
+#include "support/ui/UiTest.h"
+#include "ui/frame/EditorView.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
-#include "ui/montage/EditorView.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/SheetHost.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/ToastOverlay.h"
 #include "ui/shell/UnbuiltViews.h"
 

@@ -13,7 +13,7 @@
 #include "support/HttpTestServer.h"
 #include "support/MediaFixtures.h"
 #include "support/ui/UiTest.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -27,12 +27,12 @@
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageView.h"
-#include "ui/montage/EditorTopBar.h"
-#include "ui/montage/EditorView.h"
-#include "ui/montage/ModeSwitch.h"
+#include "ui/frame/EditorTopBar.h"
+#include "ui/frame/EditorView.h"
+#include "ui/frame/ModeSwitch.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/TimelineToolbar.h"
-#include "ui/shell/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/shell/FlowLayout.h"
+#include "ui/kit/FlowLayout.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include <QWidget>
 
 #include "editor/VideoCheck.h"
-#include "ui/montage/ExportRun.h"
+#include "ui/frame/ExportRun.h"
 
 class QAbstractButton;
 class QCheckBox;

@@ -2,7 +2,7 @@
 // asked for through the desktop's panels, the pages and montages written, and what reads them
 // (ffprobe, gifsicle, Pillow).
 
-#include "ui/montage/ExportSheet.h"
+#include "ui/frame/ExportSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +24,12 @@
 #include "support/MediaReadback.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/UiTest.h"
-#include "ui/montage/EditorTopBar.h"
-#include "ui/montage/EditorView.h"
-#include "ui/montage/ExportChip.h"
-#include "ui/montage/ExportRun.h"
-#include "ui/shell/CheckBox.h"
-#include "ui/shell/Theme.h"
+#include "ui/frame/EditorTopBar.h"
+#include "ui/frame/EditorView.h"
+#include "ui/frame/ExportChip.h"
+#include "ui/frame/ExportRun.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {

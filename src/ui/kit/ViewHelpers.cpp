@@ -1,9 +1,10 @@
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/ViewHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QLabel>
+#include <QPainter>
 
 namespace pelmora {
 
@@ -21,6 +22,17 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, 
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     return label;
+}
+
+void drawCheckerboard(QPainter& painter, double width, double height) {
+    if (!(width > 0) || !(height > 0)) return;
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, width, height), Qt::IntersectClip);
+    const QColor fill = whiteAt(0.08);
+    for (int r = 0; 8.0 * r < height; ++r)
+        for (int c = 0; 8.0 * c < width; ++c)
+            if ((r + c) % 2 == 0) painter.fillRect(QRectF(8.0 * c, 8.0 * r, 8, 8), fill);
+    painter.restore();
 }
 
 }  // namespace pelmora

@@ -1,7 +1,7 @@
 // The editor's frame on a real application model and editor: the top bar, the workspace
 // switch, the credits chip and the workspace child under them.
 
-#include "ui/montage/EditorView.h"
+#include "ui/frame/EditorView.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,12 @@
 #include "support/ui/MenuProbes.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignWorkspace.h"
-#include "ui/montage/CreditsChip.h"
-#include "ui/montage/EditorTopBar.h"
-#include "ui/montage/ExportSheet.h"
-#include "ui/montage/ModeSwitch.h"
-#include "ui/shell/Theme.h"
+#include "ui/frame/CreditsChip.h"
+#include "ui/frame/EditorTopBar.h"
+#include "ui/frame/ExportSheet.h"
+#include "ui/frame/ModeSwitch.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "video/MontagePlayer.h"
 

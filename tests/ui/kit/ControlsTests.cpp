@@ -1,4 +1,4 @@
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <QStyleOptionSlider>
 
 #include "support/ui/UiTest.h"
-#include "ui/shell/SharedViews.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

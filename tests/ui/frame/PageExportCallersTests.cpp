@@ -12,7 +12,7 @@
 #include "agent/CoreToolFixture.h"
 #include "agent/families/PhotoshopFileTools.h"
 #include "editor/PageExport.h"
-#include "ui/montage/ExportRun.h"
+#include "ui/frame/ExportRun.h"
 
 namespace pelmora::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/montage/ExportRun.h"
+#include "ui/frame/ExportRun.h"
 
 #include <algorithm>
 #include <cmath>

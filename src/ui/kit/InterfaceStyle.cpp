@@ -1,4 +1,4 @@
-#include "ui/shell/InterfaceStyle.h"
+#include "ui/kit/InterfaceStyle.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/montage/EditorTopBar.h"
+#include "ui/frame/EditorTopBar.h"
 
 #include <cmath>
 
@@ -20,15 +20,16 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
-#include "ui/montage/CreditsChip.h"
-#include "ui/montage/ExportChip.h"
-#include "ui/montage/ModeSwitch.h"
-#include "ui/shell/Controls.h"
+#include "ui/frame/CreditsChip.h"
+#include "ui/frame/ExportChip.h"
+#include "ui/frame/ModeSwitch.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/MenuText.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/shell/LogoMark.h"
-#include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
-#include "ui/shell/ViewHelpers.h"
-#include "ui/shell/MenuText.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/montage/EditorView.h"
+#include "ui/frame/EditorView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,11 +10,11 @@
 #include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "ui/design/DesignWorkspace.h"
-#include "ui/montage/EditorTopBar.h"
-#include "ui/montage/ExportRun.h"
-#include "ui/montage/ExportSheet.h"
+#include "ui/frame/EditorTopBar.h"
+#include "ui/frame/ExportRun.h"
+#include "ui/frame/ExportSheet.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
-#include "ui/shell/Theme.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {

@@ -1,4 +1,4 @@
-#include "ui/shell/CheckBox.h"
+#include "ui/kit/CheckBox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/MenuText.h"
+#include "ui/kit/MenuText.h"
 
 namespace pelmora {
 

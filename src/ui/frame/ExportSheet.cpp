@@ -1,4 +1,4 @@
-#include "ui/montage/ExportSheet.h"
+#include "ui/frame/ExportSheet.h"
 
 #include <cmath>
 
@@ -21,11 +21,11 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
-#include "ui/montage/ModeSwitch.h"
-#include "ui/shell/CheckBox.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/IconButton.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/montage/CreditsChip.h"
+#include "ui/frame/CreditsChip.h"
 
 #include <cmath>
 
@@ -12,9 +12,9 @@
 #include "appmodel/AppModel.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 #include "ui/shell/LogoMark.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

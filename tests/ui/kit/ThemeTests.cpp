@@ -1,4 +1,4 @@
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/shell/ChromeButton.h"
+#include "ui/kit/ChromeButton.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +20,8 @@
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
-#include "ui/shell/SharedViews.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
-// The small controls of the editor's bars: the segmented switch between the workspaces (which
-// only shows a mode and reports a choice), the switch bound to the open editor's workspace,
-// and the square symbol button that brightens under the pointer.
+// The switch between the workspaces: a segmented switch (which only shows a mode and reports a
+// choice) and the switch bound to the open editor's workspace.
 
 #include <functional>
 #include <optional>
@@ -17,35 +16,6 @@
 namespace pelmora {
 
 class ProjectEditor;
-
-// A 30 × 30 symbol button: primary text colour, dim while disabled; a faint rounded fill
-// while the pointer is over it and it is enabled.
-class IconButton : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    static constexpr int side = 30;
-
-    IconButton(std::string symbol, const QString& help, std::function<void()> action,
-               QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {side, side}; }
-    bool isHovering() const { return hovering_; }
-    const std::string& symbol() const { return symbol_; }
-    void setSymbol(std::string symbol);
-    // The symbol's colour while enabled; the primary text colour when none is set.
-    void setTint(std::optional<QColor> tint);
-    std::optional<QColor> tint() const { return tint_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    std::string symbol_;
-    std::optional<QColor> tint_;
-    bool hovering_ = false;
-};
 
 // A capsule with one segment per workspace ("Design", "Video", and "3D" when included). The
 // highlight follows `mode` only: a choice the owner refuses leaves the old one lit.

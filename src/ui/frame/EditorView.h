@@ -16,7 +16,7 @@
 
 #include <QDialog>
 
-#include "ui/montage/ExportSheet.h"
+#include "ui/frame/ExportSheet.h"
 
 namespace pelmora {
 

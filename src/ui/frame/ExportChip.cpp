@@ -1,4 +1,4 @@
-#include "ui/montage/ExportChip.h"
+#include "ui/frame/ExportChip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <QPainter>
 
 #include "platform/ui/Squircle.h"
-#include "ui/montage/ExportRun.h"
-#include "ui/montage/ExportSheet.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/frame/ExportRun.h"
+#include "ui/frame/ExportSheet.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

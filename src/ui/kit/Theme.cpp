@@ -1,4 +1,4 @@
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/SoftShadow.h"
 #include "platform/ui/Squircle.h"
-#include "ui/shell/InterfaceStyle.h"
+#include "ui/kit/InterfaceStyle.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/montage/QuickStart.h"
+#include "ui/frame/QuickStart.h"
 
 #include <string>
 
