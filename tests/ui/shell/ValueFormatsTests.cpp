@@ -74,13 +74,14 @@ TEST(ValueFormats, Table) {
     for (const Case& c : cases) EXPECT_EQ(c.format(c.value), c.text) << c.rule << " " << c.value;
 }
 
-// Values no slider offers still give a short text, never "nan" or an overflow.
+// Values no slider offers still give a short text, never "nan", "inf" or an overflow.
 TEST(ValueFormats, UnboundedValuesStayShortAndFinite) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(ValueFormats::hundredths(nan), "0");
-    EXPECT_EQ(ValueFormats::degrees(-inf), "-1000000000000000°");
-    EXPECT_EQ(ValueFormats::signedTwoDecimals(inf), "+1000000000000000.00");
+    EXPECT_EQ(ValueFormats::degrees(-inf), "0°");
+    EXPECT_EQ(ValueFormats::degrees(-1e300), "-1000000000000000°");
+    EXPECT_EQ(ValueFormats::signedTwoDecimals(inf), "+0.00");
     EXPECT_EQ(formatPercent(1e300), "100000000000000000 %");
 }
 
