@@ -31,9 +31,6 @@
 namespace pelmora {
 namespace {
 
-using Changes = AdjustmentLayerChanges::Change;
-namespace LC = AdjustmentLayerChanges;
-
 QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), int(text.size())); }
 
 // The kind's symbol in the accent colour.
@@ -88,7 +85,7 @@ struct AdjustmentLayerEditor::Build {
     // A slider row whose every step goes live under `name`.
     SliderRow* slider(const QString& label, SliderRow::Range range, SliderRow::Format format,
                       std::string name, std::function<double(const AdjustmentLayerContent&)> read,
-                      std::function<Changes(double)> write) {
+                      std::function<AdjustmentLayerChanges::Change(double)> write) {
         AdjustmentLayerEditor* self = &editor;
         auto* row = add(new SliderRow(label, read(editor.content_), range,
                                       [self, name, write](double v) { self->update(name, write(v)); },
@@ -99,7 +96,7 @@ struct AdjustmentLayerEditor::Build {
     // A standard toggle (a check box) whose click is one live change under `name`.
     CheckBox* toggle(const QString& title, std::string name,
                      std::function<bool(const AdjustmentLayerContent&)> read,
-                     std::function<Changes(bool)> write) {
+                     std::function<AdjustmentLayerChanges::Change(bool)> write) {
         AdjustmentLayerEditor* self = &editor;
         auto* box_ = add(new CheckBox(title, box));
         box_->setChecked(read(editor.content_));
@@ -192,6 +189,7 @@ void AdjustmentLayerEditor::rebuild() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     Build b{*this, controls_, stack};
+    namespace LC = AdjustmentLayerChanges;
     using K = AdjustmentKey;
     using C = const AdjustmentLayerContent&;
     const auto hundredths = SliderRow::Format(ValueFormats::hundredths);
