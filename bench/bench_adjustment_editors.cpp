@@ -129,13 +129,13 @@ void BM_LayerAdjustmentsSliderStep_RebuiltPerStep(benchmark::State& state) {
 
 constexpr double kWindowWidth = 1480, kWindowHeight = 920, kScale = 2;
 
-// One Exposure step of the adjustment layer over the page, then the visible canvas composed.
-void BM_ExposureStepCanvasFrame(benchmark::State& state) {
+// The page at fit zoom in the window, its caches warmed; `step` runs before each frame.
+void runCanvasFrames(benchmark::State& state, bool withAdjustment, bool stepExposure) {
     ManualScheduler clock;
     CanvasBitmaps bitmaps;
     bitmaps.setScheduler(&clock);
     Design page = bench().page;
-    page.layers.push_back(exposureLayer());
+    if (withAdjustment) page.layers.push_back(exposureLayer());
     const double zoom = std::min(kWindowWidth / page.size.width, kWindowHeight / page.size.height);
     const double vw = std::min(page.size.width * zoom, kWindowWidth);
     const double vh = std::min(page.size.height * zoom, kWindowHeight);
@@ -158,15 +158,24 @@ void BM_ExposureStepCanvasFrame(benchmark::State& state) {
     const std::size_t top = page.layers.size() - 1;
     double v = 0;
     for (auto _ : state) {
-        v = v > 2.5 ? -2.5 : v + 0.01;
-        Layer& layer = page.layers.mutableAt(top);
-        AdjustmentLayerContent content = *layer.content.get<LayerContent::Adjustment>();
-        AdjustmentLayerChanges::setAdjustment(AdjustmentKey::exposure, v)(content);
-        layer.content = LayerContent::adjustment(std::move(content));
+        if (stepExposure) {
+            v = v > 2.5 ? -2.5 : v + 0.01;
+            Layer& layer = page.layers.mutableAt(top);
+            AdjustmentLayerContent content = *layer.content.get<LayerContent::Adjustment>();
+            AdjustmentLayerChanges::setAdjustment(AdjustmentKey::exposure, v)(content);
+            layer.content = LayerContent::adjustment(std::move(content));
+        }
         frame();
     }
     state.counters["pixels"] = double(pw) * ph;
 }
+
+// One Exposure step of the adjustment layer over the page, then the visible canvas composed.
+void BM_ExposureStepCanvasFrame(benchmark::State& state) { runCanvasFrames(state, true, true); }
+// The same frame with nothing changed, and the page without the adjustment layer: what any
+// frame of this page costs on this machine.
+void BM_CanvasFrameUnchanged(benchmark::State& state) { runCanvasFrames(state, true, false); }
+void BM_CanvasFrameWithoutAdjustmentLayer(benchmark::State& state) { runCanvasFrames(state, false, false); }
 
 }  // namespace
 
@@ -175,6 +184,8 @@ BENCHMARK(BM_AdjustmentLayerSliderStep_RebuiltPerStep)->Unit(benchmark::kMillise
 BENCHMARK(BM_LayerAdjustmentsSliderStep_InPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerAdjustmentsSliderStep_RebuiltPerStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExposureStepCanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasFrameUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasFrameWithoutAdjustmentLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
