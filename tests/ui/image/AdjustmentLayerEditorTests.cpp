@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -415,6 +416,22 @@ TEST_F(AdjustmentLayerEditorTest, RebuildsOnlyForAnotherKindAndNotUnderTheMouse)
     EXPECT_EQ(view.buildCount(), 2);
     EXPECT_NE(findRow(view, "Threshold level"), nullptr);
     EXPECT_EQ(view.titleLabel()->text(), "Threshold");
+}
+
+// An open menu of the controls is never deleted under the user: the rebuild waits for it.
+TEST_F(AdjustmentLayerEditorTest, RebuildWaitsForAnOpenMenu) {
+    AdjustmentLayerEditor& view = open(AdjustmentKind::channelMixer);
+    auto* output = view.findChild<QComboBox*>("outputPicker");
+    output->showPopup();
+    settle();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    store([](AdjustmentLayerContent& c) { c.kind = AdjustmentKind::invert; });
+    EXPECT_EQ(view.buildCount(), 1);
+    EXPECT_EQ(view.findChild<QComboBox*>("outputPicker"), output);
+    output->hidePopup();
+    settle();
+    EXPECT_EQ(view.buildCount(), 2);
+    EXPECT_EQ(view.titleLabel()->text(), "Invert");
 }
 
 // An edit of a layer that is gone, or no longer an adjustment, changes nothing.
