@@ -120,6 +120,19 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"arrow.left.and.right.square", 0xea10},     // fit_screen
         {"rectangle.3.group.fill", 0xe871},          // dashboard
         {"paintpalette", 0xe40a},                    // palette
+        // The adjustment layers' kinds.
+        {"sun.max", 0xe430},                                        // wb_sunny
+        {"chart.bar", 0xe26b},                                      // bar_chart
+        {"point.topleft.down.to.point.bottomright.curvepath", 0xe6e1},  // show_chart
+        {"plusminus", 0xe3ca},                                      // exposure
+        {"drop.triangle", 0xe3b7},                                  // color_lens
+        {"scale.3d", 0xe427},                                       // tonality
+        {"eyedropper.halffull", 0xe3b8},                            // colorize
+        {"circle.righthalf.filled.inverse", 0xe891},                // invert_colors
+        {"square.stack.3d.down.right", 0xe660},                     // auto_awesome_mosaic
+        {"circle.lefthalf.striped.horizontal", 0xe3db},             // filter_b_and_w
+        {"rectangle.fill.on.rectangle.angled.fill", 0xe3e9},        // gradient
+        {"camera.aperture", 0xe3af},                                // camera
         {"cube.transparent", 0xe9fe},                // view_in_ar
         // The design canvas's context toolbar.
         {"circle.lefthalf.filled", 0xe91c},          // opacity

@@ -283,7 +283,8 @@ SliderRow::SliderRow(const QString& label, double value, Range range,
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
     auto* row = new QHBoxLayout;
-    row->addWidget(makeLabel(label, Theme::body(), Theme::textSecondary(), this));
+    label_ = makeLabel(label, Theme::body(), Theme::textSecondary(), this);
+    row->addWidget(label_);
     row->addStretch();
     valueLabel_ = makeLabel(QString(), makeFixedDigitsFont(11, QFont::Medium), Theme::textPrimary(), this);
     valueLabel_->installEventFilter(this);
@@ -331,6 +332,18 @@ void SliderRow::showValue() {
 
 void SliderRow::setValue(double value) {
     value_ = value;
+    showValue();
+}
+
+void SliderRow::setLabel(const QString& label) {
+    label_->setText(label);
+    slider_->setAccessibleName(label);
+}
+
+QString SliderRow::label() const { return label_->text(); }
+
+void SliderRow::setUserValue(double value) {
+    if (onChange_) onChange_(value);
     showValue();
 }
 

@@ -124,6 +124,11 @@ public:
 
     void setValue(double value);
     double value() const { return value_; }
+    void setLabel(const QString& label);
+    QString label() const;
+    // A test seam: the user moves the thumb to exactly `value` (a value the slider's steps
+    // cannot reach), as one step of a drag.
+    void setUserValue(double value);
     bool isEditing() const { return editing_; }
     QSlider* slider() const { return slider_; }
     QLabel* valueLabel() const { return valueLabel_; }
@@ -146,6 +151,7 @@ private:
     bool editing_ = false;
     bool placing_ = false;
     QSlider* slider_;
+    QLabel* label_;
     QLabel* valueLabel_;
 };
 
