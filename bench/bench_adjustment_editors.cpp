@@ -21,7 +21,7 @@
 #include "support/TwentyLayerPage.h"
 #include "ui/image/AdjustmentLayerEditor.h"
 #include "ui/image/AdjustmentsEditor.h"
-#include "ui/shell/Controls.h"
+#include "ui/kit/Controls.h"
 
 namespace {
 

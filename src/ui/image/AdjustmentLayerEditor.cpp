@@ -19,14 +19,14 @@
 #include "ui/image/HueSlider.h"
 #include "ui/image/LevelsControls.h"
 #include "ui/image/PhotoFilterPreset.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/FlowLayout.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/ValueFormats.h"
-#include "ui/shell/CheckBox.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/FlowLayout.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -8,10 +8,10 @@
 #include "ui/image/ColorMixerControls.h"
 #include "ui/image/CurveEditor.h"
 #include "ui/image/EditorParts.h"
+#include "ui/kit/CheckBox.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/ValueFormats.h"
-#include "ui/shell/CheckBox.h"
-#include "ui/shell/Controls.h"
 
 namespace pelmora {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "ui/image/EditorParts.h"
 #include "ui/image/HueStrip.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/ValueFormats.h"
-#include "ui/shell/Controls.h"
 
 namespace pelmora {
 

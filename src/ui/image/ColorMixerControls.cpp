@@ -7,8 +7,8 @@
 
 #include "editor/AdjustmentChanges.h"
 #include "ui/image/EditorParts.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/ValueFormats.h"
-#include "ui/shell/Controls.h"
 
 namespace pelmora {
 

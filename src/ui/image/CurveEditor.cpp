@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "render/AdjustmentRender.h"
 #include "platform/ui/Squircle.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "render/AdjustmentRender.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

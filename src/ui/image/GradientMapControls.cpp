@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Squircle.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/FlowLayout.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/FlowLayout.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {

@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "ui/image/HueStrip.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/ValueFormats.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

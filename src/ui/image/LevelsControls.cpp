@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 
 #include "editor/AdjustmentChanges.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/ValueFormats.h"
-#include "ui/shell/Controls.h"
 
 namespace pelmora {
 namespace {

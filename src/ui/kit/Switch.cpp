@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "platform/ui/Squircle.h"
-#include "ui/shell/Theme.h"
-#include "ui/shell/ViewHelpers.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 

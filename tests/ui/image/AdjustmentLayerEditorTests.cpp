@@ -17,9 +17,9 @@
 #include "ui/image/HueSlider.h"
 #include "ui/image/ImageEditorFixture.h"
 #include "ui/image/LevelsControls.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"
-#include "ui/shell/Controls.h"
 
 namespace pelmora {
 namespace {

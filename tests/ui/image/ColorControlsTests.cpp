@@ -9,8 +9,8 @@
 #include "ui/image/EditorParts.h"
 #include "ui/image/HueSlider.h"
 #include "ui/image/HueStrip.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"
-#include "ui/shell/Controls.h"
 
 namespace pelmora {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "render/AdjustmentRender.h"
 #include "support/ui/UiTest.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {

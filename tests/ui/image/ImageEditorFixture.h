@@ -13,8 +13,8 @@
 #include "support/ui/UiTest.h"
 #include "ui/image/AdjustmentLayerEditor.h"
 #include "ui/image/AdjustmentsEditor.h"
-#include "ui/shell/Controls.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora::testing {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/ui/UiTest.h"
-#include "ui/shell/Theme.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {
