@@ -11,6 +11,7 @@
 #include "ui/montage/CreditsChip.h"
 #include "ui/montage/EditorView.h"
 #include "ui/montage/MontageWorkspace.h"
+#include "ui/montage/TranscriptSheet.h"
 #include "ui/settings/SettingsView.h"
 
 namespace pelmora {
@@ -25,6 +26,10 @@ RootView::Screens makeScreens() {
     };
     screens.editor = [](AppModel& app, ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new EditorView(app, editor, parent);
+    };
+    screens.transcriptSheet = [](AppModel& app, const TranscriptRequest& request,
+                                 QWidget* parent) -> QWidget* {
+        return new TranscriptSheet(app, request, parent);
     };
     return screens;
 }
