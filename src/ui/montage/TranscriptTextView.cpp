@@ -275,7 +275,7 @@ void TranscriptTextView::makeText(QTextDocument& document,
         // The first line starts at the edge, the wrapped ones under the text.
         block.setLeftMargin(indent);
         block.setTextIndent(-indent);
-        block.setTabPositions({QTextOption::Tab(0, QTextOption::LeftTab)});
+        block.setTabPositions({QTextOption::Tab(indent, QTextOption::LeftTab)});
     }
     QTextCharFormat body;
     body.setFont(makeInterfaceFont(bodySize));
