@@ -111,7 +111,9 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
                                                            " click 1 sleep 0.3 click 3 sleep 0.6"));
     std::string keys;
     for (int i = 0; i < steps; ++i) keys += " key Down sleep 0.05";
-    ASSERT_TRUE(testing::sendXInput(display.display(), keys + " key Return"));
+    ASSERT_TRUE(testing::sendXInput(display.display(), keys));
+    testing::saveShot(display.grabScreen(), "xvfb-transcript-menu");
+    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
 
     // The sheet is up once its times (the accent cyan of the stamps) are on screen.
     const QColor cyan = QColor::fromRgbF(0.133f, 0.827f, 0.933f);
@@ -119,7 +121,11 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
     const bool timed = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, cyan, 30, sheetArea) > 40;
+            if (screen.isNull()) return false;
+            // Stamps down the time column: tall and narrow (the menu's lit row is wide and low).
+            const QRect stamps = testing::boundsNear(screen, cyan, 30, sheetArea);
+            return testing::countNear(screen, cyan, 30, sheetArea) > 40 && stamps.height() > 60 &&
+                   stamps.width() < 120;
         },
         std::chrono::seconds(120));
     testing::saveShot(screen, "xvfb-transcript-sheet");

@@ -496,6 +496,40 @@ TEST_F(TranscriptSheetTest, SavedFilesReadBackAndFailuresLeaveNothing) {
     EXPECT_FALSE(toastText());
 }
 
+TEST_F(TranscriptSheetTest, AddCaptionsHearsInTheSheetsLanguageAfterClosingIt) {
+    const Asset talk = importSpeech();
+    // The recording is found to be French at start-up; the setting stays American English.
+    recognizer->installed = {"en-US", "fr-FR"};
+    recognizer->heard["en-US"] = {};
+    recognizer->heard["fr-FR"] = testing::spokenRuns(12, 0.5, 0.95);
+    Clip clip = speechClip(talk, 0, talk.duration);
+    ProjectEditor& editor = openTimeline({clip});
+    const TranscriptRequest request{Uuid::random(), TranscriptRequest::Source::timeline(clip.id)};
+    app->setTranscriptRequest(request);
+    auto model = TranscriptSheetModel::make(*app, request, hearing);
+    model->start();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return model->ready() && !model->status(); }));
+    ASSERT_EQ(model->language(), "fr-FR");
+    EXPECT_EQ(settings->transcriptionLocale(), "en-US");
+    ASSERT_TRUE(model->offersCaptions());
+    std::vector<std::string> toasts;
+    QObject::connect(&*app, &AppModel::toastChanged, [&] {
+        if (app->getToast()) toasts.push_back(app->getToast()->message);
+    });
+    model->addCaptions();
+    EXPECT_EQ(settings->transcriptionLocale(), "fr-FR");
+    EXPECT_TRUE(model->isClosed());
+    EXPECT_FALSE(app->getTranscriptRequest());
+    EXPECT_EQ(editor.getMontagePanel(), MontagePanel::captions);
+    EXPECT_TRUE(editor.getCaptionsBusy());
+    // The captioning runs on after the sheet, in French on this computer's recogniser, which
+    // hears only English.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !editor.getCaptionsBusy(); },
+                                        std::chrono::seconds(60)));
+    EXPECT_EQ(toasts, (std::vector<std::string>{Transcriber::unsupportedLanguageText,
+                                                "0 captions · 0 credits"}));
+}
+
 TEST_F(TranscriptSheetTest, CopyFollowsTimesAndCountsTheWordsWithGrouping) {
     const Asset talk = importSpeech();
     store->saveTranscript("en-US", wordsEvery(1234, 0.3), talk.id, 400);
