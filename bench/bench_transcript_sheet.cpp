@@ -62,6 +62,17 @@ void BM_TextViewBuildAndLayOut(benchmark::State& state) {
 }
 BENCHMARK(BM_TextViewBuildAndLayOut)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// The text alone, into a document no view lays out.
+void BM_MakeTextAlone(benchmark::State& state) {
+    application();
+    QTextDocument document;
+    for (auto _ : state) {
+        TranscriptTextView::makeText(document, twoHours(), true, true);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+}
+BENCHMARK(BM_MakeTextAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 void BM_PlainTextPeer(benchmark::State& state) {
     application();
     QTextEdit view;

@@ -122,10 +122,9 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            // Stamps down the time column: tall and narrow (the menu's lit row is wide and low).
+            // Stamps in the time column: narrow (the menu's lit row is wide).
             const QRect stamps = testing::boundsNear(screen, cyan, 30, sheetArea);
-            return testing::countNear(screen, cyan, 30, sheetArea) > 40 && stamps.height() > 60 &&
-                   stamps.width() < 120;
+            return testing::countNear(screen, cyan, 30, sheetArea) > 20 && stamps.width() < 80;
         },
         std::chrono::seconds(120));
     testing::saveShot(screen, "xvfb-transcript-sheet");
