@@ -221,10 +221,6 @@ TranscriptSheet::TranscriptSheet(AppModel& app, const TranscriptRequest& request
     : QWidget(parent), model_(TranscriptSheetModel::make(app, request, std::move(hearing))) {
     setObjectName("transcriptSheetContent");
     setFixedSize(sheetWidth, sheetHeight);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::background());
-    setPalette(palette);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -363,6 +359,15 @@ TranscriptSheet::~TranscriptSheet() {
 void TranscriptSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->start();
+}
+
+void TranscriptSheet::paintEvent(QPaintEvent*) {
+    // A hairline edge sets the sheet apart from the window behind it.
+    QPainter p(this);
+    p.fillRect(rect(), Theme::background());
+    p.setPen(QPen(Theme::strokeStrong(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 void TranscriptSheet::refreshScopes() {
