@@ -11,6 +11,7 @@
 #include "ui/frame/EditorViews.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
+#include "ui/montage/TranscriptSheet.h"
 #include "ui/settings/SettingsView.h"
 
 namespace pelmora {
@@ -25,6 +26,10 @@ RootView::Screens makeScreens() {
     };
     screens.editor = [](AppModel& app, ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new EditorView(app, editor, parent);
+    };
+    screens.transcriptSheet = [](AppModel& app, const TranscriptRequest& request,
+                                 QWidget* parent) -> QWidget* {
+        return new TranscriptSheet(app, request, parent);
     };
     return screens;
 }

@@ -31,6 +31,7 @@
 namespace pelmora {
 
 class ProjectEditor;
+class TranscriptStore;
 
 namespace SpeechCaptionTexts {
 inline constexpr std::string_view preparing = "Preparing…";
@@ -71,9 +72,10 @@ std::optional<std::pair<Transcript, std::vector<TranscriptText::Cue>>> makeTimel
 // The speech of the timeline's speech clips, each file heard once (through the transcript
 // store), in timeline time; the duration is the timeline's when the hearing ends. Progress
 // texts carry "i/n · " when there are several files. Fails with "Nothing on the timeline has
-// speech." or the store's failure.
+// speech." or the store's failure. The files are heard through `store`, else the shared one.
 Task<Transcript> transcribeTimeline(std::shared_ptr<ProjectEditor> editor, std::string locale,
-                                    Transcriber::Progress progress = {});
+                                    Transcriber::Progress progress = {},
+                                    std::shared_ptr<TranscriptStore> store = {});
 
 // --- Captions from speech and the spoken language ---------------------------------------------
 

@@ -78,7 +78,11 @@ std::optional<std::pair<Transcript, std::vector<TranscriptText::Cue>>> makeTimel
 }
 
 Task<Transcript> transcribeTimeline(std::shared_ptr<ProjectEditor> editor, std::string locale,
-                                    Transcriber::Progress progress) {
+                                    Transcriber::Progress progress,
+                                    std::shared_ptr<TranscriptStore> store) {
+    // The shared store lives for the whole process: a handle that owns nothing.
+    if (!store)
+        store = std::shared_ptr<TranscriptStore>(std::shared_ptr<void>(), &TranscriptStore::shared());
     const std::vector<Clip> clips = collectSpeechClips(*editor);
     if (clips.empty()) throw AIError(std::string(SpeechCaptionTexts::noSpeechOnTimeline));
 
@@ -101,8 +105,8 @@ Task<Transcript> transcribeTimeline(std::shared_ptr<ProjectEditor> editor, std::
             report = [progress, prefix](const std::string& text) { progress(prefix + text); };
         }
         // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
-        auto hearing = onWorker([asset = files[i], url = *url, locale, report] {
-            return TranscriptStore::shared().loadTranscript(asset, url, locale, report);
+        auto hearing = onWorker([store, asset = files[i], url = *url, locale, report] {
+            return store->loadTranscript(asset, url, locale, report);
         });
         transcripts[files[i]] = co_await hearing;
     }

@@ -30,6 +30,8 @@
 #include "support/ui/XvfbSession.h"
 #include "ui/design/PageView.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/SheetHost.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
@@ -836,18 +838,29 @@ TEST_F(AppCommandsTest, OpenFileMakesAPhotoOrMontageProject) {
     EXPECT_EQ(toastText(), "This picture can't be opened");
     EXPECT_EQ(app->getEditor()->getProject().id, open);
 
-    // "Transcribe File…": the transcript sheet is not built, so no panel opens and nothing is
-    // imported.
+    // "Transcribe File…": a cancelled panel imports nothing; a chosen sound comes into the
+    // library and the transcript sheet opens on it.
     app->setToast(std::nullopt);
     const std::size_t panels = desktop.panels.size();
     const std::size_t assets = app->getLibrary().assets().size();
     press({Qt::Key_T, ctrlAlt});
-    choose({"File", "Transcribe File…"});
     settle();
-    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::transcriptSheet));
-    EXPECT_EQ(desktop.panels.size(), panels);
+    EXPECT_EQ(desktop.panels.size(), panels + 1);
     EXPECT_EQ(app->getLibrary().assets().size(), assets);
     EXPECT_FALSE(app->getTranscriptRequest().has_value());
+    desktop.panelAnswers.push_back({testing::MediaFixtures::get("tone.wav")});
+    choose({"File", "Transcribe File…"});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getTranscriptRequest().has_value(); },
+                                        std::chrono::seconds(30)));
+    EXPECT_EQ(app->getLibrary().assets().size(), assets + 1);
+    const auto* file =
+        std::get_if<TranscriptRequest::Source::Asset>(&app->getTranscriptRequest()->source.value);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(app->getLibrary().findAsset(file->id));
+    settle();
+    EXPECT_TRUE(mainWindow().rootView()->sheets()->transcriptSheet());
+    app->setTranscriptRequest(std::nullopt);
+    settle();
     // A cancelled panel changes nothing.
     const Uuid still = app->getEditor()->getProject().id;
     choose({"File", "Open File…"});

@@ -1,6 +1,7 @@
 #pragma once
 // What the interface asks of the desktop: open a link in the browser, show a folder in the
-// file manager, let the user choose files, and ask a yes-or-no question. Each goes through one
+// file manager, let the user choose files, ask a yes-or-no question, and put text on the
+// clipboard. Each goes through one
 // replaceable function, so tests see what would have been opened and answer the panels.
 
 #include <filesystem>
@@ -57,6 +58,8 @@ struct DesktopSeams {
     std::function<void(QWidget* parent, const QuestionRequest& request,
                        std::function<void(bool accepted)> done)>
         ask;
+    // Puts plain text on the clipboard in place of what it held.
+    std::function<void(const std::string& text)> copyText;
 };
 
 namespace Desktop {
@@ -66,7 +69,8 @@ const DesktopSeams& seams();
 // Replaces the seams; answers the ones in force before. Main thread.
 DesktopSeams replaceSeams(DesktopSeams seams);
 // The desktop's own: the default browser, the file manager over D-Bus
-// (org.freedesktop.FileManager1) or else the folder opened, a file dialog, a message box.
+// (org.freedesktop.FileManager1) or else the folder opened, a file dialog, a message box, the
+// application's clipboard.
 DesktopSeams systemSeams();
 
 inline void openURL(const std::string& url) { seams().openURL(url); }
@@ -84,6 +88,8 @@ inline void ask(QWidget* parent, const QuestionRequest& request,
                 std::function<void(bool)> done) {
     seams().ask(parent, request, std::move(done));
 }
+
+inline void copyText(const std::string& text) { seams().copyText(text); }
 
 }  // namespace Desktop
 

@@ -87,6 +87,8 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"arrow.down.right.and.arrow.up.left", 0xf1cf},  // close_fullscreen
         {"photo.on.rectangle.angled", 0xe3b6},       // collections
         {"captions.bubble", 0xe01c},                 // closed_caption
+        {"text.quote", 0xe244},                      // format_quote
+        {"doc.on.doc", 0xe14d},                      // content_copy
         {"square.on.circle", 0xe574},                // category
         {"camera.filters", 0xe43b},                  // photo_filter
         {"rectangle.righthalf.inset.filled.arrow.right", 0xe915},  // compare_arrows

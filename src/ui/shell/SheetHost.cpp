@@ -52,6 +52,9 @@ QDialog* SheetHost::present(Kind kind, const Content& content) {
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setObjectName(kind == Kind::transcript ? "transcriptSheet" : "carouselSheet");
     auto* layout = new QVBoxLayout(dialog);
+    // The content is the whole sheet, edge to edge.
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content(dialog));
     connect(dialog, &QDialog::finished, this, [this, kind, dialog] {
         QPointer<QDialog>& sheet = kind == Kind::transcript ? transcript_ : carousel_;

@@ -15,7 +15,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::photoEditor, "The photo editor", {}},
         {UnbuiltView::cutoutRefine, "Refining a cutout", {}},
         {UnbuiltView::carouselSheet, "The carousel sheet", {}},
-        {UnbuiltView::transcriptSheet, "The transcript sheet", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
         {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
         {UnbuiltView::animateSheet, "Animate", {}},

@@ -23,7 +23,7 @@ enum class UnbuiltView {
     photoEditor,       // "Edit", a double-click on a picture, "Edit image"
     cutoutRefine,      // "Refine cutout"
     carouselSheet,     // File › "New Carousel…"
-    transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…"
+    transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
     rushCutSheet,      // the timeline's "AI rough cut"
     animateSheet,      // the timeline's "Animate"

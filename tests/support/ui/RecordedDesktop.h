@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the desktop while it lives: records the links and folders the interface asks
-// to open, and answers open panels and questions from queues the test fills (an empty queue
-// answers "cancelled" and "no").
+// to open and the texts it copies, and answers open panels and questions from queues the test
+// fills (an empty queue answers "cancelled" and "no").
 
 #include <deque>
 #include <filesystem>
@@ -60,6 +60,7 @@ public:
             }
             QTimer::singleShot(0, [done, answer] { done(answer); });
         };
+        seams.copyText = [this](const std::string& text) { copiedTexts.push_back(text); };
         before_ = Desktop::replaceSeams(std::move(seams));
     }
     ~RecordedDesktop() { Desktop::replaceSeams(std::move(before_)); }
@@ -77,6 +78,8 @@ public:
     std::deque<std::optional<std::filesystem::path>> saveAnswers;
     std::vector<QuestionRequest> questions;
     std::deque<bool> questionAnswers;
+    // The texts put on the clipboard, in order.
+    std::vector<std::string> copiedTexts;
 
 private:
     DesktopSeams before_;

@@ -379,13 +379,14 @@ TEST_F(ClipMenuTest, TranscriptIsOfferedForHeardSpeechOnly) {
     EXPECT_TRUE(entry(ClipMenu(editor, clipNamed("S")), "Transcript…"));
     EXPECT_FALSE(entry(ClipMenu(editor, clipNamed("M")), "Transcript…"));
     EXPECT_FALSE(entry(ClipMenu(editor, clipNamed("Q")), "Transcript…"));
-    // The transcript sheet is not built: the entry says so and changes nothing.
-    const std::set<Uuid> selected = editor.getSelectedClips();
+    // The entry selects the clip and asks for the timeline's transcript on it.
     ClipMenu menu(editor, clipNamed("S"));
     entry(menu, "Transcript…")->trigger();
-    EXPECT_FALSE(app->getTranscriptRequest());
-    EXPECT_EQ(editor.getSelectedClips(), selected);
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::transcriptSheet));
+    ASSERT_TRUE(app->getTranscriptRequest());
+    EXPECT_EQ(app->getTranscriptRequest()->source,
+              TranscriptRequest::Source::timeline(clipNamed("S").id));
+    EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clipNamed("S").id});
+    app->setTranscriptRequest(std::nullopt);
 }
 
 }  // namespace

@@ -142,14 +142,30 @@ TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
     EXPECT_FALSE(root().toastOverlay()->shownToast());
 }
 
-TEST_F(RootViewTest, RequestsForSheetsNotBuiltAreAnsweredAndCleared) {
+TEST_F(RootViewTest, ATranscriptRequestPresentsItsSheetUntilEitherEnds) {
     window();
     app->setTranscriptRequest(TranscriptRequest{Uuid::random(), TranscriptRequest::Source::timeline()});
     settle();
-    EXPECT_FALSE(root().sheets()->transcriptSheet());
+    QDialog* sheet = root().sheets()->transcriptSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->size(), QSize(780, 660));
+    EXPECT_FALSE(app->getToast());
+    // Closing the sheet ends the request; clearing the request closes the sheet.
+    sheet->reject();
+    settle();
     EXPECT_FALSE(app->getTranscriptRequest());
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::transcriptSheet));
+    app->setTranscriptRequest(TranscriptRequest{Uuid::random(), TranscriptRequest::Source::timeline()});
+    settle();
+    ASSERT_TRUE(root().sheets()->transcriptSheet());
+    app->setTranscriptRequest(std::nullopt);
+    settle();
+    EXPECT_FALSE(root().sheets()->transcriptSheet());
+}
 
+TEST_F(RootViewTest, RequestsForSheetsNotBuiltAreAnsweredAndCleared) {
+    window();
     app->setCarouselRequest(CarouselRequest{});
     settle();
     EXPECT_FALSE(root().sheets()->carouselSheet());

@@ -169,8 +169,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(view().topBar()->proButton()); }},
         {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
          [&] { choose({"File", "New Carousel…"}); }},
-        {"File › Transcribe File…", Setup::video, UnbuiltView::transcriptSheet,
-         [&] { choose({"File", "Transcribe File…"}); }},
         {"Image › Canvas Size…", Setup::picture, UnbuiltView::canvasSizeSheet,
          [&] { choose({"Image", "Canvas Size…"}); }},
         {"Image › Image Size…", Setup::picture, UnbuiltView::imageSizeSheet,
