@@ -84,10 +84,11 @@ VideoStudy studyFile(const std::filesystem::path& file, bool readText, bool find
 
 Task<VideoStudy> study(std::filesystem::path file, bool readText, bool findElements,
                        Progress progress, StudySteps steps) {
-    co_return co_await onWorker([file = std::move(file), readText, findElements,
-                                 progress = std::move(progress), steps = std::move(steps)] {
+    // The awaiter is a named local: GCC 12 mishandles a lambda made inside a co_await operand.
+    auto studying = onWorker([file, readText, findElements, progress, steps] {
         return studyFile(file, readText, findElements, progress, steps);
     });
+    co_return co_await studying;
 }
 
 }  // namespace pelmora::VideoStudier
