@@ -58,10 +58,10 @@ private:
             std::filesystem::copy_file(whole, out);
             std::filesystem::resize_file(out, size * 6 / 10);
         } else if (name == "flash.mp4") {
-            // One white frame in 42 frames of bars: the jump into the white frame is as large
-            // as the one out of it.
+            // One white frame between bars and a light grey: the jump into the white frame is
+            // the larger one.
             run("-f lavfi -i smptebars=" + small + ":d=0.7 -f lavfi -i color=c=white:" + small +
-                ":d=1 -f lavfi -i smptebars=" + small +
+                ":d=1 -f lavfi -i color=c=0xB0B0B0:" + small +
                 ":d=0.7 -filter_complex \"[1]trim=end_frame=1,setpts=PTS-STARTPTS[w];"
                 "[0][w][2]concat=n=3:v=1:a=0\"" +
                 h264 + quote(out));

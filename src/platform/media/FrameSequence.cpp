@@ -125,9 +125,11 @@ struct FrameSequence::State {
     bool convert() {
         const AVFrame& f = *frame;
         if (f.width <= 0 || f.height <= 0) return false;
+        // Two taps straight from the decoder's planes: the measures are taken on far smaller
+        // pictures made by area averaging, and a wider filter cost as much as the decoding.
         scaler = sws_getCachedContext(scaler, f.width, f.height,
                                       static_cast<AVPixelFormat>(scalerSourceFormat(f)),
-                                      storedWidth, storedHeight, AV_PIX_FMT_BGRA, SWS_AREA,
+                                      storedWidth, storedHeight, AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR,
                                       nullptr, nullptr, nullptr);
         if (!scaler) return false;
         if (scaler != configured) {
