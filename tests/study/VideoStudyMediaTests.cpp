@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/AIError.h"
+#include "model/Json.h"
 #include "platform/ScratchFolder.h"
 #include "study/VideoStudier.h"
 #include "support/MediaFixtures.h"
@@ -285,6 +286,15 @@ TEST(VideoStudyMovies, AFullSizePhoneMovieWithABeatTrack) {
                                         "100 % of cuts land on a beat"),
               std::string::npos)
         << study.rhythm.summary;
+}
+
+TEST(VideoStudyMovies, TheNominalRateIsASinglePrecisionValueWidened) {
+    const Studied studied = studyOffMain(MediaFixtures::get("rate-ntsc.mp4"));
+    ASSERT_TRUE(studied.study) << studied.error;
+    EXPECT_EQ(studied.study->fps, double(float(30000.0 / 1001)));
+    // 30000/1001 as a single-precision value, widened and written unrounded.
+    const std::string text = json::dump(Json(*studied.study));
+    EXPECT_NE(text.find("\"fps\":29.970029830932617"), std::string::npos) << text;
 }
 
 TEST(VideoStudyMovies, FailuresSayWhyAndLeaveNothing) {
