@@ -1,14 +1,29 @@
 #pragma once
-// The video study's services that the agent's looking and listening tools use: a grabber of a
-// movie's frames at exact times, and the loudness curve, accents and drops of a soundtrack.
-// Stateless; any thread (grabbing blocks on the file).
+// The study of a reference video (every frame read once at a small size; cuts, fades and
+// flashes; the camera, light and colours of each shot; the soundtrack's tempo, beats,
+// loudness, accents and drops; the rhythm of the edit) and the services the agent's looking
+// and listening tools use: a grabber of a movie's frames at exact times and contact sheets.
+// Stateless; the steps run on any thread but the main one (reading blocks on the file).
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <QImage>
+
+#include <opencv2/core/mat.hpp>
+
+#include "platform/core/Task.h"
+#include "study/VideoStudy.h"
+
+namespace pelmora {
+class OpticalFlow;
+}
 
 namespace pelmora::VideoStudier {
 
@@ -50,5 +65,138 @@ AccentsAndDrops findAccentsAndDrops(std::span<const float> samples);
 // The same with the samples' onset envelope (BeatDetector::computeOnsetEnvelope) at hand.
 AccentsAndDrops findAccentsAndDrops(std::span<const float> samples,
                                     std::span<const float> onsetEnvelope);
+
+// --- Reading every frame ------------------------------------------------------------------
+
+// Frames are decoded with 288 pixels on their longer side; the camera is watched at 144 pixels
+// of width; each frame is measured on a thumbnail of 24 columns by 42 rows.
+inline constexpr int readSide = 288;
+inline constexpr int flowWidth = 144;
+inline constexpr int thumbnailColumns = 24;
+inline constexpr int thumbnailRows = 42;
+inline constexpr int thumbnailPixels = thumbnailColumns * thumbnailRows;
+inline constexpr int histogramBins = 27;
+
+// Camera motion between two measured frames: mean drift in fractions of the frame's width and
+// height, relative scale change and rotation in radians.
+struct Motion {
+    double dx = 0;
+    double dy = 0;
+    double zoom = 0;
+    double rot = 0;
+    bool operator==(const Motion&) const = default;
+};
+
+struct Frame {
+    double time = 0;
+    std::array<float, thumbnailPixels> luma{};  // Rec. 709 luma, row by row from the top
+    std::array<float, histogramBins> hist{};    // 3 x 3 x 3 RGB cube, summing to 1
+    double brightness = 0;                      // luma of `mean`
+    std::array<double, 3> mean{};               // red, green, blue, 0...1
+    std::optional<Motion> motion;               // since frame index - 2, on even frames from 2
+};
+
+// Every frame of the file's first video stream, in decoding order, upright. Throws AIError with
+// the reader's text when the file cannot be opened or stops decoding part way ("Couldn't read
+// the video." when it gives no reason). `cancelled`, when given, is read between frames.
+std::vector<Frame> readFrames(const std::filesystem::path& file,
+                              const std::function<bool()>& cancelled = {});
+
+// The measures of one frame from its 24 x 42 thumbnail, 8-bit BGRA rows 96 bytes apart
+// (`time` and `motion` are left as they are).
+void measureThumbnail(const std::uint8_t* bgra, Frame& frame);
+
+// The camera motion in a flow field (w x h vectors, x then y, `rowFloats` floats from row to
+// row) sampled on a grid: none with 8 or fewer vectors on a side, 10 or fewer finite samples, or
+// every sample at the centre.
+std::optional<Motion> motionFromFlow(const float* flow, int width, int height,
+                                     std::ptrdiff_t rowFloats);
+// The camera motion from `previous` to `current` (grey pictures of one size); none when the
+// flow fails.
+std::optional<Motion> measureMotion(OpticalFlow& flow, const cv::Mat& previous,
+                                    const cv::Mat& current);
+
+// --- Cuts, shots and rhythm ----------------------------------------------------------------
+
+// The first frame of a shot and how it begins: "start", "cut", "fade" or "flash".
+struct Bound {
+    std::int64_t frame = 0;
+    std::string kind;
+    bool operator==(const Bound&) const = default;
+};
+
+struct Cuts {
+    std::vector<Bound> bounds;   // from (0, "start"), in frame order
+    std::vector<double> flashes;  // seconds, unrounded
+};
+
+Cuts findCuts(std::span<const Frame> frames);
+
+struct CameraMove {
+    std::string label;  // "static" or the labels joined by " + "
+    double zoom = 1;
+    std::array<double, 2> pan{0, 0};  // per second
+    double rotation = 0;              // degrees per second
+    double shake = 0;
+};
+
+CameraMove describeCamera(std::span<const Frame> frames);
+// Up to three "#RRGGBB" colours holding more than 5 % of the shot's pixels, most common first.
+std::vector<std::string> findColors(std::span<const Frame> frames);
+// One shot per bound (rounded as the study writes them); `beatOffset` from the nearest beat,
+// the earlier on a tie, none without beats.
+std::vector<VideoStudy::Shot> makeShots(std::span<const Frame> frames,
+                                        std::span<const Bound> bounds, double duration,
+                                        std::span<const double> beats);
+
+// The soundtrack's tempo, beats and loudness (unrounded), accents and drops; 0 and empty
+// without sound or when it can't be read.
+struct Listening {
+    double bpm = 0;
+    std::vector<double> beats;
+    AccentsAndDrops sound;
+};
+Listening listen(const std::filesystem::path& file);
+
+VideoStudy::Rhythm summarizeRhythm(std::span<const VideoStudy::Shot> shots,
+                                   std::span<const double> flashes, std::span<const double> beats,
+                                   std::span<const double> accents, std::span<const double> drops,
+                                   double bpm, double duration);
+
+// --- The study -------------------------------------------------------------------------------
+
+inline constexpr const char* noPictureMessage = "This file has no picture.";
+inline constexpr const char* unreadableVideoMessage = "Couldn't read the video.";
+
+// The on-screen text and foreground element steps, installed by their subsystem; a step left
+// empty finds nothing and is not reported.
+struct StudySteps {
+    std::function<std::vector<VideoStudy::TextEvent>(const std::filesystem::path&, double duration)>
+        readText;
+    std::function<void(const std::filesystem::path&, std::vector<VideoStudy::Shot>&)>
+        findElements;
+};
+
+using Progress = std::function<void(const std::string&)>;
+
+// The whole study of a movie file, on the calling thread, which must not be the main thread
+// (AIError otherwise). `progress` is called on this thread before each step. Throws AIError:
+// "This file has no picture." before any progress, the frame reader's error, "Couldn't read the
+// video." for a file without frames or frame rate.
+VideoStudy studyFile(const std::filesystem::path& file, bool readText, bool findElements,
+                     const Progress& progress, const StudySteps& steps = {});
+// The same on the worker pool, awaited from the main thread.
+Task<VideoStudy> study(std::filesystem::path file, bool readText, bool findElements,
+                       Progress progress, StudySteps steps = {});
+
+// --- Contact sheets --------------------------------------------------------------------------
+
+// Frames from `from` every `step` while below `to` - 0.0001 (at most 60), in `columns` columns
+// of cells `cellWidth` wide, each over a 20-pixel band labelled with its time ("%.2fs", and
+// " ◆" when a cut lies less than half a step away); a cell whose grab fails stays black. None
+// without a time or when the first frame can't be grabbed. Any thread but the grabs block.
+std::optional<QImage> grabFrames(const std::filesystem::path& file, int columns,
+                                 std::span<const double> cutTimes, double from, double to,
+                                 double step, int cellWidth);
 
 }  // namespace pelmora::VideoStudier

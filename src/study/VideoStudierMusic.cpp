@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/media/MediaProbe.h"
 #include "sound/BeatDetector.h"
 #include "study/VideoStudier.h"
 
@@ -114,6 +115,27 @@ AccentsAndDrops findAccentsAndDrops(std::span<const float> samples,
     result.accents = findAccents(onsetEnvelope);
     result.drops = findDrops(result.energy);
     return result;
+}
+
+Listening listen(const std::filesystem::path& file) {
+    Listening listening;
+    const std::optional<MediaProbe> probe = probeMediaFile(file);
+    if (!probe || !probe->hasAudio) return listening;
+    // The sound is decoded once: tempo, beats and accents come from the same samples and the
+    // same onset envelope, as two readings of the file would give them.
+    std::vector<float> samples;
+    try {
+        samples = BeatDetector::readSamples(file);
+    } catch (const std::exception&) {
+        return listening;
+    }
+    const std::vector<float> envelope = BeatDetector::computeOnsetEnvelope(samples);
+    const BeatDetector::Result tempo =
+        BeatDetector::detectEnvelope(envelope, BeatDetector::sampleRate);
+    listening.bpm = tempo.bpm;
+    listening.beats = tempo.beats;
+    listening.sound = findAccentsAndDrops(samples, envelope);
+    return listening;
 }
 
 }  // namespace pelmora::VideoStudier

@@ -4,7 +4,7 @@
 // PELMORA_APP_BINARY.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -612,9 +612,10 @@ test("the study tools show an asset and read a song's rhythm", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("undo") + 1;
-    assert.deepEqual(names.slice(first, first + 3), ["video_frame", "view_asset", "music_rhythm"]);
-    assert.deepEqual(tools[first].inputSchema.required, ["time"]);
-    assert.match(tools[first + 2].description, /\(free, on this computer\)/);
+    assert.deepEqual(names.slice(first, first + 5),
+      ["study_video", "video_frames", "video_frame", "view_asset", "music_rhythm"]);
+    assert.deepEqual(tools[first + 2].inputSchema.required, ["time"]);
+    assert.match(tools[first + 4].description, /\(free, on this computer\)/);
 
     const call = async (name, args) => {
       const result = await client.callTool({ name, arguments: args });
@@ -657,6 +658,138 @@ test("the study tools show an asset and read a song's rhythm", async () => {
     assert.equal(missing.content[0].text, `No file at ${join(app.scratch, "none.mp3")}`);
     const refused = await client.callTool({ name: "get_project", arguments: {} });
     assert.equal(refused.isError, true, "still no project");
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// A picture's RGB bytes, decoded from its JPEG by the ffmpeg tool.
+function decodeJpeg(bytes) {
+  const { width, height } = jpegSize(bytes);
+  const decoded = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "jpeg_pipe", "-i", "pipe:0",
+    "-f", "rawvideo", "-pix_fmt", "rgb24", "pipe:1"], { input: bytes, maxBuffer: 1 << 26 });
+  assert.equal(decoded.status, 0, String(decoded.stderr));
+  return { width, height, rgb: decoded.stdout };
+}
+
+// Pixels of the marked (reddish) label colour in the label band under one cell of a sheet.
+function markedInk(sheet, cellWidth, cellHeight, column, row = 0) {
+  let count = 0;
+  const top = (cellHeight + 20) * row + cellHeight;
+  for (let y = top; y < top + 20; y++) {
+    for (let x = cellWidth * column; x < cellWidth * (column + 1); x++) {
+      const at = (y * sheet.width + x) * 3;
+      const [r, g, b] = [sheet.rgb[at], sheet.rgb[at + 1], sheet.rgb[at + 2]];
+      if (r > 180 && g < 140 && b > 50) count++;
+    }
+  }
+  return count;
+}
+
+// The mean level of a rectangle of a decoded sheet.
+function meanLevel(sheet, left, top, width, height) {
+  let sum = 0;
+  for (let y = top; y < top + height; y++) {
+    for (let x = left; x < left + width; x++) {
+      const at = (y * sheet.width + x) * 3;
+      sum += sheet.rgb[at] + sheet.rgb[at + 1] + sheet.rgb[at + 2];
+    }
+  }
+  return sum / (3 * width * height);
+}
+
+// The study of a reference video and its contact sheets as an outside client sees them: the
+// study printed once and cached, its cuts marked on the sheets drawn afterwards.
+test("the study tools study a reference video and draw its contact sheets", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  const printed = [];
+  let onPrinted = () => {};
+  createInterface({ input: app.child.stdout }).on("line", (line) => {
+    printed.push(line);
+    onPrinted();
+  });
+  const printedLine = (pattern) => new Promise((resolve, reject) => {
+    const deadline = setTimeout(() => reject(new Error(`no line ${pattern}: ${printed}`)), 30000);
+    const look = () => {
+      if (printed.some((line) => pattern.test(line))) {
+        clearTimeout(deadline);
+        resolve();
+      }
+    };
+    onPrinted = look;
+    look();
+  });
+  try {
+    const client = await connectHttp(app.url);
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return result.content;
+    };
+    const sheet = async (args) => {
+      const [picture] = await call("video_frames", args);
+      assert.equal(picture.type, "image");
+      assert.equal(picture.mimeType, "image/jpeg");
+      return decodeJpeg(Buffer.from(picture.data, "base64"));
+    };
+    // Three pictures of a second each over a click track at 120 BPM.
+    const movie = join(app.scratch, "Reference.mp4");
+    const small = "s=160x90:r=30:d=1";
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y",
+      "-f", "lavfi", "-i", `smptebars=${small}`, "-f", "lavfi", "-i", `color=c=orange:${small}`,
+      "-f", "lavfi", "-i", `rgbtestsrc=${small}`,
+      "-f", "lavfi", "-i", "aevalsrc=exprs='if(lt(mod(t,0.5),0.01),0.9,0)':s=44100:d=3",
+      "-filter_complex", "[0][1][2]concat=n=3:v=1:a=0[v]", "-map", "[v]", "-map", "3:a",
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+
+    // Before any study: six cells of 220 (124 + 20 tall), no cut marked.
+    const before = await sheet({ path: movie, start: 0, end: 3 });
+    assert.deepEqual([before.width, before.height], [1320, 144]);
+    assert.equal(markedInk(before, 220, 124, 2), 0);
+
+    const [first] = await call("study_video", { path: movie, read_text: false, elements: false });
+    await printedLine(/^STUDY done in \d+\.\d s$/);
+    const progress = printed.filter((line) => line.startsWith("STUDY "));
+    assert.deepEqual(progress.map((line) => line.replace(/^STUDY \d+\.\d s: /, "")).slice(0, 4),
+      ["Reading every frame…", "Finding the cuts…", "Listening to the music…", "Watching the camera…"]);
+    const study = JSON.parse(first.text);
+    assert.deepEqual(Object.keys(study), ["beats", "bpm", "duration", "energy", "flashes", "fps",
+      "height", "rhythm", "shots", "source", "texts", "width"]);
+    assert.deepEqual(study.shots.map((shot) => [shot.start, shot.boundary]),
+      [[0, "start"], [1, "cut"], [2, "cut"]]);
+    assert.equal(study.energy.length, 6, "every fifth of 30 loudness values");
+    assert.ok(Math.abs(study.bpm - 120) < 2, `tempo ${study.bpm}`);
+
+    // Again: the cached study, nothing printed.
+    const [second] = await call("study_video", { path: movie });
+    assert.equal(second.text, first.text);
+    assert.equal(printed.filter((line) => line.startsWith("STUDY ")).length, progress.length);
+
+    // Now the cuts at 1 s and 2 s are marked ◆, in red.
+    const after = await sheet({ path: movie, start: 0, end: 3 });
+    assert.ok(markedInk(after, 220, 124, 2) > 20);
+    assert.ok(markedInk(after, 220, 124, 4) > 20);
+    assert.equal(markedInk(after, 220, 124, 1), 0);
+    // Twelve columns asked: ten of 160 (90 + 20 tall), two rows for twelve frames.
+    const wide = await sheet({ path: movie, start: 0, end: 3, step: 0.25, columns: 12 });
+    assert.deepEqual([wide.width, wide.height], [1600, 220]);
+    // Frames past the end stay black under their labels.
+    const late = await sheet({ path: movie, start: 2.5, end: 4, step: 0.5 });
+    assert.deepEqual([late.width, late.height], [660, 144]);
+    assert.ok(meanLevel(late, 20, 20, 180, 80) > 30);
+    assert.ok(meanLevel(late, 240, 20, 180, 80) < 2);
+
+    const missing = await client.callTool({ name: "video_frames", arguments: { path: movie, start: 0 } });
+    assert.equal(missing.isError, true);
+    assert.equal(missing.content[0].text, "video_frames: missing end.");
+    const sound = join(app.scratch, "Beat.wav");
+    assert.equal(spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-i", movie, "-vn", sound]).status, 0);
+    const refused = await client.callTool({ name: "study_video", arguments: { path: sound } });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.content[0].text, "This file has no picture.");
     await client.close();
   } finally {
     await stopServer(app);

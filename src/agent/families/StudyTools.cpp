@@ -9,6 +9,8 @@ namespace {
 
 const std::map<std::string_view, AgentTool::Run>& studyRuns() {
     static const std::map<std::string_view, AgentTool::Run> runs{
+        {"study_video", studyVideo},
+        {"video_frames", videoFrames},
         {"video_frame", videoFrame},
         {"view_asset", viewAsset},
         {"music_rhythm", musicRhythm},

@@ -29,6 +29,8 @@ const Json& assetIDSchema();
 const std::vector<std::string_view>& impactKinds();
 
 // The runs, one per built tool.
+Task<ToolOutput> studyVideo(Json arguments);
+Task<ToolOutput> videoFrames(Json arguments);
 Task<ToolOutput> videoFrame(Json arguments);
 Task<ToolOutput> viewAsset(Json arguments);
 Task<ToolOutput> musicRhythm(Json arguments);
