@@ -1093,7 +1093,7 @@ test("keep_segments and remove_silences cut a spoken clip", async () => {
       assert.deepEqual(timeline.tracks.find((t) => t.main).clips.map((c) => [c.trim_in, c.duration]),
         expected, JSON.stringify(segments));
       assert.deepEqual(await mainClips(), expected);
-      await json("undo", {});
+      assert.deepEqual(await answer("undo", {}), { error: false, text: "Undone." });
       assert.deepEqual(await mainClips(), [[12, 8]]);
     }
 
