@@ -258,6 +258,8 @@ TEST_F(RoughCutTest, ASpokenMovieIsHeardPlannedCutAndExported) {
     clip.layer.frame = {{0, 0}, {1080, 1920}};
     clip.trimIn = 1;
     project.timeline.tracks.mutableAt(0).clips = {clip};
+    // Fewer frames to draw from the full-size source: the sanitizers make each one slow.
+    project.timeline.fps = 15;
     ProjectEditor& e = open(project);
 
     const std::vector<TranscriptWord> words = TranscriptStore::shared().loadWords(
@@ -306,10 +308,10 @@ TEST_F(RoughCutTest, ASpokenMovieIsHeardPlannedCutAndExported) {
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->width, 108);
     EXPECT_EQ(video->height, 192);
-    EXPECT_NEAR(video->duration, summed, 1.0 / 30 + 1e-6);
+    EXPECT_NEAR(video->duration, summed, 1.0 / 15 + 1e-6);
     const StreamReadback* sound = readback.first(AVMEDIA_TYPE_AUDIO);
     ASSERT_NE(sound, nullptr);
-    EXPECT_NEAR(sound->duration, summed, 1.0 / 30 + 0.03);
+    EXPECT_NEAR(sound->duration, summed, 1.0 / 15 + 0.03);
 }
 
 }  // namespace
