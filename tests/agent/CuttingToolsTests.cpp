@@ -158,5 +158,26 @@ TEST_F(CuttingToolsTest, RemoveSilencesUsesTheWordsGetTranscriptHeard) {
     EXPECT_EQ(editor().getProject(), withText);
 }
 
+TEST_F(CuttingToolsTest, AProjectClosedWhileItsClipIsHeardIsNotCut) {
+    if (!fs::exists(speechTestData / "librivox")) GTEST_SKIP() << "no pocketsphinx-testdata";
+    const std::vector<Asset> assets =
+        app->getLibrary().importFiles({SpeechFixtures::get("at14.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(assets.size(), 1u);
+    open(makeTrimmedProject(assets.front().id));
+    AgentTools::clipWords().clear();
+    std::optional<TaskResult<ToolOutput>> result;
+    startTask(AgentTools::callTool(*AgentTools::findTool("remove_silences"),
+                                   {{"clip_id", talk.id.toString()}, {"language", "en-US"}}),
+              std::function<void(TaskResult<ToolOutput>)>(
+                  [&](TaskResult<ToolOutput> r) { result = std::move(r); }));
+    // The words are being heard off the main thread: the project closes meanwhile.
+    ASSERT_FALSE(result.has_value());
+    app->closeEditor();
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->failed());
+    EXPECT_EQ(AgentTools::describeFailure(result->error()),
+              "The project was closed before its silences were removed.");
+}
+
 }  // namespace
 }  // namespace pelmora::testing
