@@ -13,40 +13,19 @@
 #include "agent/ArgumentReaders.h"
 #include "agent/ClipWords.h"
 #include "agent/CoreTools.h"
+#include "agent/MediaClip.h"
 #include "agent/ToolArguments.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "model/AIError.h"
 #include "model/PlaybackRate.h"
 #include "sound/TranscriptStore.h"
-#include "storage/AssetFiles.h"
 
 namespace pelmora::CoreTools {
 
 namespace {
 
 constexpr std::int64_t wordsPerCaption = 5;
-
-// The clip with the id, its asset and that asset's file; "unknown clip_id" when any of them
-// is missing.
-struct MediaClip {
-    Clip clip;
-    Uuid asset;
-    std::filesystem::path file;
-};
-
-MediaClip resolveMediaClip(const ProjectEditor& editor, const Json& arguments) {
-    const AIError unknown("unknown clip_id");
-    const std::optional<Uuid> id = ToolArguments::readUUID(args::find(arguments, "clip_id"));
-    if (!id) throw unknown;
-    std::optional<Clip> clip = editor.getProject().timeline.findClip(*id);
-    if (!clip) throw unknown;
-    const std::optional<Uuid> asset = clip->layer.content.getAssetID();
-    if (!asset) throw unknown;
-    std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(*asset);
-    if (!file) throw unknown;
-    return {std::move(*clip), *asset, std::move(*file)};
-}
 
 // Times of the answer to hundredths, halves away from zero; the cached words keep theirs.
 double roundToHundredths(double seconds) {
@@ -58,9 +37,7 @@ double roundToHundredths(double seconds) {
 Task<Answer> getTranscript(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const MediaClip media = resolveMediaClip(*editor, arguments);
-    const std::string locale =
-        args::readText(arguments, "language")
-            .value_or(AgentTools::appModel().getSettings().transcriptionLocale());
+    const std::string locale = readTranscriptionLocale(arguments);
     const double from = media.clip.trimIn;
     const double to = from + withUsableSpeed(media.clip).computeSourceDuration();
     // A named awaiter: GCC 12 destroys lambda temporaries of a co_await expression twice.
@@ -82,9 +59,7 @@ Task<Answer> addCaptions(Json arguments) {
     // Held by this frame: the captions go to the editor of the call, even if it was closed.
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const MediaClip media = resolveMediaClip(*editor, arguments);
-    const std::string locale =
-        args::readText(arguments, "language")
-            .value_or(AgentTools::appModel().getSettings().transcriptionLocale());
+    const std::string locale = readTranscriptionLocale(arguments);
     const CaptionPreset preset =
         parseRawValue<CaptionPreset>(args::readText(arguments, "preset").value_or(""))
             .value_or(CaptionPreset::karaoke);

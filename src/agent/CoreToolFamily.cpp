@@ -66,6 +66,8 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"get_brand", runCore<CoreTools::getBrand>},
         {"add_captions", runSuspending<CoreTools::addCaptions>},
         {"get_transcript", runSuspending<CoreTools::getTranscript>},
+        {"keep_segments", runCore<CoreTools::keepSegments>},
+        {"remove_silences", runSuspending<CoreTools::removeSilences>},
         {"caption_look", runCore<CoreTools::captionLook>},
         {"undo", runCore<CoreTools::undo>},
     };

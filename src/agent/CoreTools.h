@@ -92,6 +92,12 @@ Answer setCanvas(AppModel& app, const Json& arguments);
 Task<Answer> addCaptions(Json arguments);
 // Suspends while the clip is transcribed; the words stay in the clip-words cache.
 Task<Answer> getTranscript(Json arguments);
+// Cuts the clip to the segments (seconds of its used media) in the given order.
+Answer keepSegments(AppModel& app, const Json& arguments);
+// The clip's sentences kept and the pauses between them cut, from the words get_transcript
+// left for it, else from words heard now (suspending meanwhile); the cut goes to the editor of
+// the call.
+Task<Answer> removeSilences(Json arguments);
 // A failure stops at once: edits made for earlier targets or arguments stay.
 Answer captionLook(AppModel& app, const Json& arguments);
 Answer chromaKey(AppModel& app, const Json& arguments);

@@ -29,6 +29,7 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include "autoedit/KeptRange.h"
 #include "editor/AgentMark.h"
 #include "editor/CanvasTransform.h"
 #include "editor/EditKey.h"
@@ -55,6 +56,7 @@
 namespace pelmora {
 
 class MontagePlayer;
+struct RushPlan;
 
 // One step of the history: the name of the action the user sees and the whole project as it
 // was before it. Snapshots share every unchanged page, layer, track and clip.
@@ -1025,6 +1027,25 @@ public:
     // "Flip canvas horizontal" / "Flip canvas vertical": the page mirrored.
     void flipCanvas(bool horizontal, std::function<void()> done = {});
     // --- end CanvasOrientation ---
+
+    // --- RoughCut (ProjectEditorRoughCut.cpp) ---
+    static constexpr std::string_view nothingToKeepMessage = "Nothing to keep in this shot.";
+
+    // "Rough cut": the clip replaced, where it stood, by one piece per source range (seconds of
+    // its source file) laid end to end in the given order. Each piece is a copy of the clip
+    // under new clip and layer ids, without an incoming transition, sized so that it plays
+    // exactly its range (at the plain speed, or a ramp's mean rate). A main track is laid end
+    // to end again; another keeps the starts of the clips after it. The pieces are selected and
+    // a toast tells how many and how much time went. Ranges that are not finite or not
+    // increasing are dropped; with none left the error toast "Nothing to keep in this shot."
+    // and no change. An unknown clip changes nothing, silently.
+    void applyRoughCut(const Uuid& clipID, const std::vector<KeptRange>& ranges);
+    // The plan's kept ranges within its clip's source window cut with applyRoughCut; nothing
+    // at all when the clip is gone.
+    void applyRushPlan(const RushPlan& plan);
+    // The stretch of its source file a clip plays: from its trimIn for its source duration.
+    static KeptRange getSourceWindow(const Clip& clip);
+    // --- end RoughCut ---
 
     // --- families end ---
 

@@ -19,6 +19,7 @@
 #include "platform/net/Endpoints.h"
 #include "platform/secrets/TestKeyring.h"
 #include "support/HttpTestServer.h"
+#include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {
 namespace {
@@ -303,6 +304,45 @@ TEST_F(AgentRunnerTest, CancellingEndsTheWaitAndSendsNothingMore) {
         for (const Clip& clip : track.clips)
             if (const auto* text = clip.layer.content.get<LayerContent::Text>()) kept |= text->text == "Kept";
     EXPECT_TRUE(kept);
+}
+
+
+// A best-takes run as the system prompt asks for it: the transcript first, then the ranges.
+TEST_F(AgentRunnerTest, AScriptedRunTranscribesThenKeepsSegments) {
+    if (!std::filesystem::exists(speechTestData / "librivox")) GTEST_SKIP() << "no pocketsphinx-testdata";
+    const std::vector<Asset> assets =
+        app->getLibrary().importFiles({SpeechFixtures::get("at14.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(assets.size(), 1u);
+    Project project = makeMontageProject(320, 240);
+    Clip talk = makeContentClip(LayerContent::video(MediaContent{assets.front().id, {{0, 0}, {1, 1}}}),
+                                0, 8, "Talk");
+    talk.trimIn = 12;
+    project.timeline.tracks.mutableAt(0).clips = {talk};
+    ProjectEditor& editor = open(project);
+    app->getSettings().setTranscriptionLocale("en-US");
+    const std::string id = talk.id.toString();
+    provider.script(
+        {turn({toolUse("t1", "get_transcript", {{"clip_id", id}})}, "tool_use"),
+         turn({textBlock("Keeping the sentence."),
+               toolUse("t2", "keep_segments",
+                       {{"clip_id", id}, {"segments", Json::parse(R"([{"start": 1.5, "end": 3}])")}})},
+              "tool_use"),
+         turn({textBlock("Cut to the best take.")}, "end_turn")});
+    EXPECT_EQ(run("Keep only the best take"), std::optional<std::string>());
+    EXPECT_EQ(lines, (std::vector<std::string>{bullet + "Transcription",
+                                               bullet + "Cutting to the best takes",
+                                               "Cut to the best take."}));
+    // The transcript went back to the model before it chose.
+    const std::vector<Json> bodies = provider.bodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    const Json& heard = bodies[1]["messages"][2]["content"][0];
+    EXPECT_EQ(heard["tool_use_id"], "t1");
+    EXPECT_NE(heard["content"].dump().find("young"), std::string::npos) << heard.dump();
+    const Track& main = editor.getProject().timeline.tracks[0];
+    ASSERT_EQ(main.clips.size(), 1u);
+    EXPECT_NEAR(main.clips[0].trimIn, 13.5, 1e-9);
+    EXPECT_NEAR(main.clips[0].duration, 1.5, 1e-9);
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Rough cut"});
 }
 
 }  // namespace

@@ -308,6 +308,8 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
                                              "update_clip",
                                              "adjust_clip",
                                              "get_transcript",
+                                             "keep_segments",
+                                             "remove_silences",
                                              "add_captions",
                                              "caption_look",
                                              "generate_image",

@@ -220,10 +220,11 @@ test("the core tools drive a session in the application", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.deepEqual(names.slice(0, 36), [
+    assert.deepEqual(names.slice(0, 38), [
       "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
       "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
-      "delete_clips", "update_clip", "adjust_clip", "get_transcript", "add_captions", "caption_look",
+      "delete_clips", "update_clip", "adjust_clip", "get_transcript", "keep_segments",
+      "remove_silences", "add_captions", "caption_look",
       "generate_image", "generate_video", "generate_voice", "design_add_text", "design_add_image",
       "design_set_background", "render_frame", "export_video", "set_keyframe", "animate",
       "auto_animate", "render_motion", "clear_keyframes",
@@ -1159,5 +1160,98 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
   } finally {
     await stopServer(app);
     rmSync(scratchHome, { recursive: true, force: true });
+  }
+});
+
+// The cutting tools in the application: listed after get_transcript, a trimmed clip re-cut to
+// the ranges asked for in their order, and its pauses cut from the words get_transcript heard
+// (the file is made silent in between, so a second hearing would find nothing).
+test("keep_segments and remove_silences cut a spoken clip", async () => {
+  const { spawnSync } = await import("node:child_process");
+  const { existsSync, readdirSync: list } = await import("node:fs");
+  const speech = "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0880.wav";
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const names = (await client.listTools()).tools.map((t) => t.name);
+    const at = names.indexOf("get_transcript");
+    assert.deepEqual(names.slice(at, at + 4),
+      ["get_transcript", "keep_segments", "remove_silences", "add_captions"]);
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { error: result.isError === true, text: result.content[0].text };
+    };
+    const json = async (name, args) => {
+      const result = await answer(name, args);
+      assert.equal(result.error, false, result.text);
+      return JSON.parse(result.text);
+    };
+    const noProject = "No project is open. Call create_project or open_project first.";
+    assert.deepEqual(await answer("keep_segments", { clip_id: "x", segments: [] }),
+      { error: true, text: noProject });
+    assert.deepEqual(await answer("remove_silences", { clip_id: "x" }), { error: true, text: noProject });
+
+    // "he was not an ill disposed young man" from 14 s of a 20 s movie, when the recording is here.
+    const hasSpeech = existsSync(speech);
+    const movie = join(app.scratch, "talk.mp4");
+    const audio = hasSpeech
+      ? ["-i", speech, "-filter_complex", "[1]aresample=48000,pan=stereo|c0=c0|c1=c0,adelay=14000|14000,apad=whole_dur=20[a]"]
+      : ["-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-filter_complex", "[1]anull[a]"];
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "testsrc=size=64x48:rate=10", ...audio, "-map", "0:v", "-map", "[a]", "-t", "20",
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+
+    await json("create_project", { format: "TikTok", name: "Cuts" });
+    const [asset] = await json("import_media", { paths: [movie] });
+    const clipID = (await json("add_to_timeline", { asset_id: asset.id })).clip_ids[0];
+    await json("update_clip", { clip_id: clipID, trim_in: 12, duration: 8 });
+    const mainClips = async () =>
+      (await json("get_project", {})).timeline.tracks.find((t) => t.main).clips
+        .map((c) => [c.trim_in, c.duration]);
+    assert.deepEqual(await mainClips(), [[12, 8]]);
+
+    assert.deepEqual(await answer("keep_segments", { clip_id: "9a0b", segments: [] }),
+      { error: true, text: "unknown clip_id" });
+    const cases = [
+      [[{ start: 1.5, end: 3 }], [[13.5, 1.5]]],
+      [[{ start: 5, end: 6 }, { start: 1, end: 2 }], [[17, 1], [13, 1]]],
+      [[{ start: -1, end: 1 }, { start: 7, end: 100 }, { start: 2, end: 5 }, { start: 3, end: 3 }],
+        [[12, 1], [19, 1], [14, 3]]],
+    ];
+    for (const [segments, expected] of cases) {
+      const timeline = await json("keep_segments", { clip_id: clipID, segments });
+      assert.deepEqual(timeline.tracks.find((t) => t.main).clips.map((c) => [c.trim_in, c.duration]),
+        expected, JSON.stringify(segments));
+      assert.deepEqual(await mainClips(), expected);
+      assert.deepEqual(await answer("undo", {}), { error: false, text: "Undone." });
+      assert.deepEqual(await mainClips(), [[12, 8]]);
+    }
+
+    if (hasSpeech) {
+      const sentences = await json("get_transcript", { clip_id: clipID, language: "en-US" });
+      assert.ok(sentences.length > 0);
+      assert.ok(Math.abs(sentences[0].start - 2) < 0.35, JSON.stringify(sentences));
+      // The movie is silent from now on: only the words heard before can place the cut.
+      const media = join(app.scratch, "home", "Media");
+      const file = list(media).find((name) => name.startsWith(asset.id));
+      assert.ok(file, list(media).join(", "));
+      const silent = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc=size=64x48:rate=10", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "20",
+        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mp4",
+        join(media, file)]);
+      assert.equal(silent.status, 0, String(silent.stderr));
+      assert.deepEqual(await answer("remove_silences", { clip_id: clipID, language: "en-US" }),
+        { error: false, text: "Silences removed." });
+      const [[trim, duration]] = await mainClips();
+      const first = sentences[0].start, last = sentences[sentences.length - 1].end;
+      assert.ok(Math.abs(trim - (12 + first - 0.14)) < 0.02, `${trim} for ${first}`);
+      assert.ok(Math.abs(trim + duration - (12 + last + 0.2)) < 0.03, `${duration} for ${last}`);
+    }
+    await client.close();
+  } finally {
+    await stopServer(app);
   }
 });

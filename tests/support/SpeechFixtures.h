@@ -10,7 +10,9 @@
 // - "at14.mp4": the same kind of movie, 20 s long, with "he was not an ill disposed young man"
 //   (2.99 s) starting at 14 s;
 // - "faststart.mp4": "recording.mp4" with its index before the media data;
-// - "silence.mp4": the same kind of movie, 3 s, its sound track silent.
+// - "silence.mp4": the same kind of movie, 3 s, its sound track silent;
+// - "takes.mp4": a full-size 1080 x 1920 H.264 movie at 30 frames per second with the sound of
+//   "twice.wav" (two takes of the same words, 11.6 s) as 48 kHz stereo AAC.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,11 @@ private:
         } else if (name == "silence.mp4") {
             run("-f lavfi -i testsrc=size=64x48:rate=10 -f lavfi -i anullsrc=r=48000:cl=stereo "
                 "-t 3" +
+                movie + quote(out));
+        } else if (name == "takes.mp4") {
+            run("-f lavfi -i color=c=0x3366aa:s=1080x1920:r=30 -i " + quote(get("twice.wav")) +
+                " -filter_complex '[1]aresample=48000,pan=stereo|c0=c0|c1=c0[a]' -map 0:v -map "
+                "'[a]' -shortest" +
                 movie + quote(out));
         } else if (name == "faststart.mp4") {
             run("-i " + quote(get("recording.mp4")) + " -c copy -movflags +faststart " +
