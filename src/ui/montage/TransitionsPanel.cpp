@@ -93,11 +93,16 @@ void TransitionTile::render(double time) {
 
 void TransitionTile::showEvent(QShowEvent* event) {
     QAbstractButton::showEvent(event);
-    // An idle tile renders its still once.
-    if (!stillShown_ && !hovering_) {
-        stillShown_ = true;
-        render(TransitionSamples::stillTime(kind_));
-    }
+    // An idle tile renders its still once, each from its own turn of the event loop, so the
+    // panel shows (and answers) while its seventeen stills come in.
+    if (stillShown_) return;
+    stillShown_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hovering_) render(TransitionSamples::stillTime(kind_));
+        },
+        Qt::QueuedConnection);
 }
 
 void TransitionTile::enterEvent(QEnterEvent* event) {

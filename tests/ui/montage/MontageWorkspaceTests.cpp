@@ -256,7 +256,8 @@ TEST_F(MontageWorkspaceTest, EveryControlFitsAtTheSmallestWindow) {
         const QRect box(button->mapTo(dock, QPoint(0, 0)), button->size());
         const std::string name = button->text().toStdString();
         EXPECT_TRUE(button->isCompact()) << name;
-        EXPECT_EQ(button->toolTip(), button->text()) << name;
+        // A panel not built yet says so in its help instead.
+        if (button->isEnabled()) EXPECT_EQ(button->toolTip(), button->text()) << name;
         EXPECT_EQ(button->height(), DockButton::compactHeight) << name;
         EXPECT_TRUE(dock->rect().contains(box)) << name;
         if (!previous.isNull()) EXPECT_GT(box.top(), previous.bottom()) << name;
