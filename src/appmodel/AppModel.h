@@ -77,6 +77,8 @@ public:
     MediaLibrary& getLibrary() override { return library_; }
     ProjectStore& getProjects() override { return projects_; }
     AppSettings& getSettings() { return settings_; }
+    // The user defaults the model reads its state keys from (views keep theirs there too).
+    UserDefaults& getDefaults() { return defaults_; }
     // The cloud account, shared with code that reaches it directly; never replaced.
     AccountCenter& getAccount() { return account_; }
     BrandStore& getBrand() override { return brand_; }

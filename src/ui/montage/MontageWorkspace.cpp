@@ -18,6 +18,8 @@
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/EditorGuard.h"
+#include "ui/montage/MontagePanelHost.h"
+#include "ui/montage/MontageSidePanels.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/shell/SharedViews.h"
@@ -62,6 +64,7 @@ void installMontageViews() {
     if (!ClipView::menuHook()) ClipView::menuHook() = &ClipMenu::popUp;
     // The timeline fills its slot unless another view was installed there first.
     MontageSlots& views = MontageSlots::installed();
+    installMontageSidePanels();
     if (!views.timelineView) {
         views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new TimelineView(editor, parent);
@@ -184,6 +187,14 @@ MontageDock::MontageDock(ProjectEditor& editor, QWidget* parent) : QWidget(paren
                                       [this, panel] { editor_.setMontagePanel(panel); }, content);
         button->setFocusPolicy(Qt::NoFocus);
         button->setObjectName(QString::fromStdString("dock-" + std::string(getRawValue(panel))));
+        if (MontageSlots::installed().panelHost && !MontagePanels::has(panel)) {
+            // No dead end: a panel that is not built yet cannot be chosen, and its help says so.
+            button->setEnabled(false);
+            const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(panel);
+            button->setToolTip(QString::fromStdString(
+                view ? UnbuiltViews::message(*view)
+                     : panelTitle(panel).toStdString() + " isn't available in this build yet."));
+        }
         column->addWidget(button);
         buttons_.emplace_back(panel, button);
     }
@@ -227,8 +238,8 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     row->setSpacing(padding);
     dock_ = new MontageDock(editor_, upper);
     row->addWidget(dock_);
-    panel_ = makeSlot(panelTitle(editor_.getMontagePanel()), views.panelHost, editor_, upper,
-                      UnbuiltView::montagePanel);
+    panel_ = makeSlot(panelTitle(MontagePanels::shown(editor_.getMontagePanel())),
+                      views.panelHost, editor_, upper);
     panel_->setFixedWidth(panelWidth);
     row->addWidget(panel_);
 
@@ -277,7 +288,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
 
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
         if (field == EditorField::montagePanel) {
-            panel_->setTitle(panelTitle(editor_.getMontagePanel()));
+            panel_->setTitle(panelTitle(MontagePanels::shown(editor_.getMontagePanel())));
         }
         if (field == EditorField::project || field == EditorField::selectedClips ||
             field == EditorField::playhead || field == EditorField::isPlaying) {

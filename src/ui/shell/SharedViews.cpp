@@ -401,6 +401,8 @@ void DockButton::leaveEvent(QEvent* event) {
 void DockButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A button whose view is not built yet is dimmed; its help says so.
+    if (!isEnabled()) p.setOpacity(0.4);
     QColor symbolColour = Theme::textSecondary(), fill = Qt::transparent, border = Qt::transparent,
            shadow = Qt::transparent, labelColour = Theme::textSecondary();
     if (selected_) {

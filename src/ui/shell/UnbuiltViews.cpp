@@ -22,8 +22,9 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::studySheet, "The montage review", {}},
         {UnbuiltView::canvasSizeSheet, "The canvas size sheet", {}},
         {UnbuiltView::imageSizeSheet, "The image size sheet", {}},
-        {UnbuiltView::montagePanel, "The side panel",
-         "Things to add to the video will appear here."},
+        {UnbuiltView::audioPanel, "The audio panel", {}},
+        {UnbuiltView::captionsPanel, "The captions panel", {}},
+        {UnbuiltView::aiStudioPanel, "The AI studio panel", {}},
         {UnbuiltView::promptBar, "The AI bar",
          "A prompt to edit the video with AI will appear here."},
         {UnbuiltView::clipInspector, "The clip inspector",
@@ -73,6 +74,15 @@ std::optional<UnbuiltView> viewOf(Workspace workspace) {
 std::optional<UnbuiltView> viewOf(CanvasTool tool) {
     if (tool == CanvasTool::move || tool == CanvasTool::hand) return std::nullopt;
     if (isUnbuilt(UnbuiltView::canvasTools)) return UnbuiltView::canvasTools;
+    return std::nullopt;
+}
+
+std::optional<UnbuiltView> viewOf(MontagePanel panel) {
+    std::optional<UnbuiltView> view;
+    if (panel == MontagePanel::audio) view = UnbuiltView::audioPanel;
+    if (panel == MontagePanel::captions) view = UnbuiltView::captionsPanel;
+    if (panel == MontagePanel::ai) view = UnbuiltView::aiStudioPanel;
+    if (view && isUnbuilt(*view)) return view;
     return std::nullopt;
 }
 

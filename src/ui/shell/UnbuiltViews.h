@@ -12,6 +12,7 @@
 
 #include "render/PaintTools.h"
 #include "model/Workspace.h"
+#include "editor/EditorTools.h"
 
 namespace pelmora {
 
@@ -31,7 +32,9 @@ enum class UnbuiltView {
     studySheet,        // the montage review
     canvasSizeSheet,   // Image › "Canvas Size…"
     imageSizeSheet,    // Image › "Image Size…"
-    montagePanel,      // the montage's side panel
+    audioPanel,        // the montage's "Audio" side panel
+    captionsPanel,     // the montage's "Captions" side panel
+    aiStudioPanel,     // the montage's "AI Studio" side panel
     promptBar,         // the montage's AI bar
     clipInspector,     // the montage's clip inspector
     projectInspector,  // the montage's project inspector
@@ -62,6 +65,8 @@ bool answer(EditorHost& host, UnbuiltView view);
 std::optional<UnbuiltView> viewOf(Workspace workspace);
 // The view a canvas tool works through; none for the move and hand tools, which need none.
 std::optional<UnbuiltView> viewOf(CanvasTool tool);
+// The view a montage side panel is; none for a panel that is built.
+std::optional<UnbuiltView> viewOf(MontagePanel panel);
 // The workspace a stored one opens in: itself when it can be shown, else the montage.
 Workspace shownWorkspace(Workspace stored);
 

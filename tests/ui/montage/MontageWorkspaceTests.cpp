@@ -128,7 +128,7 @@ TEST_F(MontageWorkspaceTest, ArrowsStillStepAfterClicksOnBarsDockAndTimeline) {
     MontageWorkspace& shown = workspace();
     TransportBar* bar = shown.previewArea()->transportBar();
     std::vector<QWidget*> clicked = {bar->nextButton(), bar->aspectButton(),
-                                     shown.dock()->button(MontagePanel::audio),
+                                     shown.dock()->button(MontagePanel::text),
                                      shown.timelineSlot(), shown.previewArea()->stage()};
     for (QWidget* target : clicked) {
         SCOPED_TRACE(target->metaObject()->className());
@@ -189,10 +189,10 @@ TEST_F(MontageWorkspaceTest, DockSlotsAndInspectorFollowTheEditor) {
         previousY = button->y();
     }
     EXPECT_EQ(shown.panelSlot()->title(), "Media");
-    testing::click(shown.dock()->button(MontagePanel::captions),
-                   QPointF(shown.dock()->button(MontagePanel::captions)->rect().center()));
-    EXPECT_EQ(editor.getMontagePanel(), MontagePanel::captions);
-    EXPECT_EQ(shown.panelSlot()->title(), "Captions");
+    testing::click(shown.dock()->button(MontagePanel::transitions),
+                   QPointF(shown.dock()->button(MontagePanel::transitions)->rect().center()));
+    EXPECT_EQ(editor.getMontagePanel(), MontagePanel::transitions);
+    EXPECT_EQ(shown.panelSlot()->title(), "Transitions");
     EXPECT_EQ(editor.getUndoStack().size(), 0u);
 
     // Widths of the columns and the inspector swap.
@@ -256,7 +256,8 @@ TEST_F(MontageWorkspaceTest, EveryControlFitsAtTheSmallestWindow) {
         const QRect box(button->mapTo(dock, QPoint(0, 0)), button->size());
         const std::string name = button->text().toStdString();
         EXPECT_TRUE(button->isCompact()) << name;
-        EXPECT_EQ(button->toolTip(), button->text()) << name;
+        // A panel not built yet says so in its help instead.
+        if (button->isEnabled()) EXPECT_EQ(button->toolTip(), button->text()) << name;
         EXPECT_EQ(button->height(), DockButton::compactHeight) << name;
         EXPECT_TRUE(dock->rect().contains(box)) << name;
         if (!previous.isNull()) EXPECT_GT(box.top(), previous.bottom()) << name;

@@ -1,0 +1,38 @@
+#include "ui/montage/MontageSidePanels.h"
+
+#include "ui/montage/ClipFiltersPanel.h"
+#include "ui/montage/MediaPanel.h"
+#include "ui/montage/MontagePanelHost.h"
+#include "ui/montage/MontageWorkspace.h"
+#include "ui/montage/OverlayElementsPanel.h"
+#include "ui/montage/TextClipsPanel.h"
+#include "ui/montage/TransitionsPanel.h"
+
+namespace pelmora {
+
+namespace {
+
+template <class Panel>
+MontagePanels::Entry panelEntry() {
+    return MontagePanels::Entry{
+        [](ProjectEditor& editor, QWidget* parent) -> QWidget* { return new Panel(editor, parent); },
+        false};
+}
+
+}  // namespace
+
+void installMontageSidePanels() {
+    MontagePanels::install(MontagePanel::media, panelEntry<MediaPanel>());
+    MontagePanels::install(MontagePanel::text, panelEntry<TextClipsPanel>());
+    MontagePanels::install(MontagePanel::elements, panelEntry<OverlayElementsPanel>());
+    MontagePanels::install(MontagePanel::effects, panelEntry<ClipFiltersPanel>());
+    MontagePanels::install(MontagePanel::transitions, panelEntry<TransitionsPanel>());
+    MontageSlots& views = MontageSlots::installed();
+    if (!views.panelHost) {
+        views.panelHost = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+            return new MontagePanelHost(editor, parent);
+        };
+    }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,205 @@
+// The montage's side panels as a person sees them: pelmora on a virtual X display, a saved
+// montage opened by a click on its card with a real library (a movie, pictures and a sticker
+// made at test time), the media panel, then the elements and transitions panels chosen on the
+// dock with real X input, also at the smallest window size; grabs kept in build/ui-shots/.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <QImage>
+
+#include "model/Project.h"
+#include "platform/ScratchFolder.h"
+#include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
+#include "support/EventLoopWait.h"
+#include "support/MediaFixtures.h"
+#include "support/ui/UiProbes.h"
+#include "support/ui/XvfbSession.h"
+#include "ui/kit/Theme.h"
+#include "ui/shell/MainWindow.h"
+
+namespace pelmora {
+namespace panelshots {
+
+void waitFor(std::chrono::milliseconds time) {
+    testing::runEventsUntil([] { return false; }, time);
+}
+
+Project makePanelReel() {
+    CanvasFormat format{"story", "Story", {1080, 1920}, "rectangle.portrait", true};
+    Project project = Project::create(format, "Panels reel");
+    project.workspace = Workspace::montage;
+    Track& main = project.timeline.tracks.mutableAt(project.timeline.findMainTrackIndex());
+    for (int i = 0; i < 2; ++i) {
+        Clip clip;
+        clip.start = 4.0 * i;
+        clip.duration = 4;
+        clip.layer.name = "Colour";
+        clip.layer.content = LayerContent::color(Fill::color(i == 0 ? RGBA{0.2, 0.7, 0.35, 1}
+                                                                    : RGBA{0.2, 0.45, 0.9, 1}));
+        clip.layer.frame = {{0, 0}, {1080, 1920}};
+        main.clips.push_back(clip);
+    }
+    return project;
+}
+
+// The library of the run: a movie, two pictures and a transparent sticker, imported by the
+// library itself into the run's data folder.
+void fillLibrary(const std::filesystem::path& home, const std::filesystem::path& scratch) {
+    const QByteArray before = qgetenv("PELMORA_HOME");
+    qputenv("PELMORA_HOME", QByteArray::fromStdString(home.string()));
+    {
+        MediaLibrary library;
+        std::vector<std::filesystem::path> files = {testing::MediaFixtures::get("portrait-360.mp4")};
+        const QColor colours[] = {QColor(240, 120, 60), QColor(90, 160, 240)};
+        for (int i = 0; i < 2; ++i) {
+            QImage picture(320, 240, QImage::Format_RGB32);
+            picture.fill(colours[i]);
+            const auto path = scratch / ("picture-" + std::to_string(i) + ".png");
+            picture.save(QString::fromStdString(path.string()));
+            files.push_back(path);
+        }
+        QImage sticker(128, 128, QImage::Format_ARGB32);
+        sticker.fill(Qt::transparent);
+        for (int y = 32; y < 96; ++y)
+            for (int x = 32; x < 96; ++x) sticker.setPixelColor(x, y, QColor(250, 200, 40));
+        const auto stickerPath = scratch / "sticker.png";
+        sticker.save(QString::fromStdString(stickerPath.string()));
+        files.push_back(stickerPath);
+        library.importFiles(files, AssetOrigin::imported());
+        library.waitForPendingSaves();
+    }
+    if (before.isNull()) {
+        qunsetenv("PELMORA_HOME");
+    } else {
+        qputenv("PELMORA_HOME", before);
+    }
+}
+
+}  // namespace panelshots
+
+namespace {
+
+using namespace panelshots;
+
+TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    testing::ScratchFolder scratch;
+    const auto home = scratch / "home";
+    const QColor card(250, 140, 20);
+    {
+        const Project project = makePanelReel();
+        const auto folder = home / "Projects";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / (project.id.toString() + ".json"), std::ios::binary)
+            << MediaLibrary::makeEncoder().encode(project);
+        QImage picture(216, 384, QImage::Format_RGB32);
+        picture.fill(card);
+        ASSERT_TRUE(picture.save(
+            QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
+    }
+    fillLibrary(home, scratch.path());
+    QProcessEnvironment env = testing::desktopRunEnvironment(home, scratch.path());
+    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
+                             "GTEST_OUTPUT", "GTEST_FILTER"})
+        env.remove(name);
+    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    QImage screen;
+    QRect cardBox;
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            if (screen.isNull()) return false;
+            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
+            return cardBox.width() > 40 && cardBox.height() > 40;
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(testing::sendXInput(display.display(),
+                                    "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+
+    // The media panel: the pictures' tiles in the left column (the orange one among them once
+    // "Images" is chosen), the movie's tile first.
+    const QRect panelColumn(76, 60, 330, 500);
+    const QColor primaryText = Theme::textPrimary();
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() && testing::countNear(screen, primaryText, 40, panelColumn) > 200;
+        },
+        std::chrono::seconds(60)));
+    waitFor(std::chrono::milliseconds(1500));
+    screen = display.grabScreen();
+    testing::saveShot(screen, "xvfb-montage-media");
+
+    // The dock's buttons stand 51 apart (37 when the dock is too short for labels); the lit
+    // one's accent symbol tells where the chosen one is.
+    auto litButton = [&](const QImage& shot) {
+        return testing::boundsNear(shot, Theme::accent(), 40, QRect(0, 40, 76, 600)).center();
+    };
+    auto clickDock = [&](QPoint at) {
+        return testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(at) + " click 1");
+    };
+    const QPoint media = litButton(screen);
+    ASSERT_GT(media.y(), 40);
+    ASSERT_TRUE(clickDock(media + QPoint(0, 51 * 4)));
+    waitFor(std::chrono::milliseconds(2500));
+    screen = display.grabScreen();
+    testing::saveShot(screen, "xvfb-montage-elements");
+    EXPECT_NEAR(litButton(screen).y(), media.y() + 51 * 4, 6);
+    // Block previews drawn: light pixels over the tiles' dark gradients.
+    EXPECT_GT(testing::countNear(screen, QColor(255, 255, 255), 60, panelColumn), 100);
+
+    ASSERT_TRUE(clickDock(media + QPoint(0, 51 * 6)));
+    // The samples' blue-to-violet page A shows in the tiles once their stills are in.
+    EXPECT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() &&
+                   std::abs(litButton(screen).y() - (media.y() + 51 * 6)) < 6 &&
+                   testing::countNear(screen, QColor(140, 92, 245), 50, panelColumn) > 2000;
+        },
+        std::chrono::seconds(30)));
+    waitFor(std::chrono::milliseconds(1000));
+    screen = display.grabScreen();
+    testing::saveShot(screen, "xvfb-montage-transitions");
+
+    // The smallest window: the panels still fit their column.
+    const QSize smallest = MainWindow::smallestSize;
+    ASSERT_TRUE(testing::sendXInput(display.display(),
+                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
+                                        std::to_string(smallest.width()) + " " +
+                                        std::to_string(smallest.height())));
+    waitFor(std::chrono::milliseconds(2000));
+    screen = display.grabScreen();
+    testing::saveShot(screen, "xvfb-montage-transitions-smallest");
+    const QPoint transitions = litButton(screen);
+    // The pitch of the buttons at this height: the one that lights media from transitions.
+    int pitch = 0;
+    for (int candidate : {37, 51}) {
+        const QPoint target = transitions - QPoint(0, 6 * candidate);
+        if (target.y() < 40) continue;
+        ASSERT_TRUE(clickDock(target));
+        waitFor(std::chrono::milliseconds(1500));
+        screen = display.grabScreen();
+        if (std::abs(litButton(screen).y() - target.y()) < 8) {
+            pitch = candidate;
+            break;
+        }
+    }
+    ASSERT_GT(pitch, 0);
+    testing::saveShot(screen, "xvfb-montage-media-smallest");
+    ASSERT_TRUE(clickDock(transitions - QPoint(0, 2 * pitch)));
+    waitFor(std::chrono::milliseconds(2500));
+    testing::saveShot(display.grabScreen(), "xvfb-montage-elements-smallest");
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace pelmora
