@@ -15,6 +15,8 @@ past their end), it reports:
   - in a library, a `using namespace`, a using-declaration or a namespace alias at file scope
     (outside any function or class), which reaches into the files after it in a batch (the test
     programs' files still declare the test kit's names that way).
+It also keeps the window's rooms in their order: a file under src/ui/<room> includes from the
+rooms below its own only (the widget kit at the bottom, the editor's frame above both workspaces).
 It reads the text only (no compiler), so it takes seconds. Exit status 1 when it reports anything.
 """
 import bisect
@@ -253,8 +255,52 @@ def units(root):
     return result
 
 
-def check(root):
+# Each room of the window and the rooms it may include from, besides its own.
+ROOMS_BELOW = {
+    'kit': set(),
+    'shell': {'kit'},
+    'image': {'kit', 'shell'},
+    'design': {'kit', 'shell', 'image'},
+    'montage': {'kit', 'shell', 'image', 'design'},
+    'frame': {'kit', 'shell', 'image', 'design', 'montage'},
+    'home': {'kit', 'shell', 'image', 'design', 'montage', 'frame'},
+    'settings': {'kit', 'shell'},
+}
+UI_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"ui/([A-Za-z0-9_]+)/', re.M)
+
+
+def room_problems(root):
     problems = []
+    ui = os.path.join(root, 'src', 'ui')
+    if not os.path.isdir(ui):
+        return problems
+    for room in sorted(os.listdir(ui)):
+        folder = os.path.join(ui, room)
+        if not os.path.isdir(folder):
+            continue
+        allowed = ROOMS_BELOW.get(room)
+        if allowed is None:
+            problems.append(f'src/ui/{room}: a room the source check does not know; give it its '
+                            'place in ROOMS_BELOW')
+            continue
+        for base, _, names in os.walk(folder):
+            for name in sorted(names):
+                if not name.endswith(('.h', '.cpp')):
+                    continue
+                path = os.path.join(base, name)
+                with open(path, encoding='utf-8') as f:
+                    text = f.read()
+                for m in UI_INCLUDE.finditer(text):
+                    other = m.group(1)
+                    if other != room and other not in allowed:
+                        line = text.count('\n', 0, m.start()) + 1
+                        problems.append(f'{os.path.relpath(path, root)}:{line}: the {room} room '
+                                        f'includes from the {other} room, which stands above it')
+    return problems
+
+
+def check(root):
+    problems = room_problems(root)
     for unit, files in units(root):
         internal = defaultdict(set)      # name -> files
         types = defaultdict(list)        # (namespace, name) -> findings

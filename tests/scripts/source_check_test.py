@@ -109,6 +109,23 @@ class SourceCheck(unittest.TestCase):
                                'src/lib/Alone.cpp': clash, 'src/lib/Leaking.cpp': leaking})
         self.assertEqual((code, out), (0, ''))
 
+    def test_a_room_includes_only_from_the_rooms_below(self):
+        cases = [
+            ('src/ui/montage/Panel.cpp', '#include "ui/kit/Theme.h"\n#include "ui/design/Page.h"\n', None),
+            ('src/ui/kit/Button.cpp', '#include "ui/shell/SharedViews.h"\n', 'the kit room includes from the shell room'),
+            ('src/ui/montage/Panel.cpp', '#include "ui/frame/EditorView.h"\n', 'the montage room includes from the frame room'),
+            ('src/ui/attic/Old.cpp', '#include "ui/kit/Theme.h"\n', 'a room the source check does not know'),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                code, out = run_check({'src/lib/A.cpp': CLEAN_A, path: text})
+                if expected is None:
+                    self.assertEqual((code, out), (0, ''))
+                else:
+                    self.assertEqual(code, 1, out)
+                    self.assertIn(expected, out)
+                    self.assertIn(os.path.dirname(path), out)
+
 
 if __name__ == '__main__':
     unittest.main()
