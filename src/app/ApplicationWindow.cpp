@@ -9,6 +9,7 @@
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/CreditsChip.h"
+#include "ui/montage/DesignViews.h"
 #include "ui/montage/EditorView.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/settings/SettingsView.h"
@@ -31,6 +32,7 @@ RootView::Screens makeScreens() {
 
 std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
     installMontageViews();
+    installDesignViews();
     auto window = std::make_unique<MainWindow>(app, makeScreens());
     auto* commands = new AppCommands(*window, app);
     commands->setSubjectSelector(

@@ -60,7 +60,8 @@ MontageSlot* makeSlot(const QString& title, const MontageSlots::Factory& factory
 }  // namespace
 
 void installMontageViews() {
-    EditorView::Makers makers;
+    // The design side installs its own makers beside these.
+    EditorView::Makers makers = EditorView::makers();
     makers.montage = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new MontageWorkspace(editor, parent);
     };

@@ -118,17 +118,16 @@ TEST_F(EditorViewTest, EachWorkspaceGetsAFreshChildAndOnlyTheMontageTheFullPrevi
         }
         before = child;
     }
-    // The page-size sheets are not built: a request for one is answered with its toast and
-    // cleared at once, with no sheet shown.
+    // A request for a page-size sheet shows it; closing it clears the request.
     for (DocumentSheet kind : {DocumentSheet::canvasSize, DocumentSheet::imageSize}) {
         editor().setDocumentSheet(kind);
         settle();
+        ASSERT_TRUE(view().documentSheet());
+        EXPECT_TRUE(view().documentSheet()->isVisible());
+        view().documentSheet()->reject();
+        settle();
         EXPECT_FALSE(view().documentSheet());
         EXPECT_FALSE(editor().getDocumentSheet());
-        EXPECT_EQ(app->getToast()->message,
-                  UnbuiltViews::message(kind == DocumentSheet::canvasSize
-                                            ? UnbuiltView::canvasSizeSheet
-                                            : UnbuiltView::imageSizeSheet));
     }
     testing::saveShot(grab(mainWindow()), "editor-frame-design");
 }
