@@ -15,6 +15,7 @@
 
 #include "app/AppCommands.h"
 #include "editor/ProjectEditor.h"
+#include "state/MediaLibrary.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignDock.h"
@@ -241,7 +242,7 @@ TEST_F(DesignWorkspaceTest, TheDockOpensClosesAndSwapsPanels) {
     testing::click(toVideo, toVideo->rect().center());
     settle();
     EXPECT_EQ(ed.getWorkspace(), Workspace::montage);
-    EXPECT_EQ(ed.getUndoName(), "Add design");
+    EXPECT_EQ(ed.getUndoStack().size(), 1u);
 }
 
 TEST_F(DesignWorkspaceTest, APanelWithoutAViewSaysWhatWillAppearOnItsSurface) {
@@ -285,7 +286,15 @@ protected:
 
     void openPicture(bool cutOut) {
         ProjectEditor& ed = openProject("Poster");
-        Layer picture = ProjectEditor::makePlainLayer("Picture", LayerContent::image({}),
+        // A real picture, so that pixel selections have pixels to take.
+        const std::filesystem::path file = scratch / "block.png";
+        QImage pixels(64, 48, QImage::Format_ARGB32);
+        pixels.fill(qRgba(200, 40, 40, 255));
+        pixels.save(QString::fromStdString(file.string()));
+        const std::vector<Asset> assets = app->getLibrary().importFiles({file}, AssetOrigin::imported());
+        ImageContent content;
+        content.assetID = assets.at(0).id;
+        Layer picture = ProjectEditor::makePlainLayer("Picture", LayerContent::image(content),
                                                       {{100, 100}, {500, 400}});
         if (cutOut) picture.content.getMutable<LayerContent::Image>()->cutoutMaskID = Uuid::random();
         pictureID = picture.id;
