@@ -68,7 +68,7 @@ public:
     QWidget* selectionActions() const { return selectionActions_; }
     QWidget* promptBar() const { return promptBar_; }
     QWidget* refinePanel() const { return refine_; }
-    const Layout& layout() const { return layout_; }
+    const Layout& placement() const { return layout_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

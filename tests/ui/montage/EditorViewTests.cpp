@@ -30,6 +30,7 @@
 #include "ui/montage/ModeSwitch.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
+#include "ui/design/WorkspaceSlotsFixture.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -281,6 +282,8 @@ TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndSaysItsPanelIsNotBuiltYet
 }
 
 TEST_F(EditorViewTest, ProTurnsToTheAccentOverASpring) {
+    // The Pro panel installed for the test: the flag stays on.
+    const testing::SlotsInstalled views;
     openProject("Spring");
     editor().setWorkspace(Workspace::design);
     settle();
@@ -303,7 +306,6 @@ TEST_F(EditorViewTest, ProTurnsToTheAccentOverASpring) {
     } restore;
     QElapsedTimer clock;
     clock.start();
-    // The panel is not built, so the flag is turned on as a Photoshop file does.
     editor().setShowsPro(true);
     EXPECT_TRUE(editor().getShowsPro());
     // The flag flips at once; the look follows over the spring's time, not in one step.
