@@ -147,11 +147,12 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
 
     // The dock: the open panel closes, "Text" opens.
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(elements) + " click 1"));
-    const QColor backdrop(4, 6, 17);
+    // The canvas widens over the column's place.
+    const QRect columnInside(column.left() + 20, column.top() + 60, 200, column.height() - 200);
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && countIn(backdrop, QRect(column.left() + 20, column.top() + 20, 40, column.height() - 40), 3) > 40 * 200;
+            return !screen.isNull() && countIn(Theme::stage(), columnInside, 3) > 200 * 200;
         },
         std::chrono::seconds(10)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-panel-closed");
@@ -163,16 +164,6 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
         },
         std::chrono::seconds(10)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-text-panel");
-
-    // The pages bar adds a page: a second thumbnail of the orange page.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(addPage) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && countIn(orange, bar, 24) > thumbsBefore * 3 / 2;
-        },
-        std::chrono::seconds(10)));
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-page-added");
 
     // The caption's pop-over; "Copy" puts the post on the display's clipboard.
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(captionAt) + " click 1"));
@@ -188,17 +179,36 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
     ASSERT_TRUE(testing::sendXInput(display.display(), "key Escape"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(400));
 
-    // Image › "Canvas Size…" by its key: the sheet over the window's middle.
-    const QRect middle(smallest.width() / 2 - 150, smallest.height() / 2 - 100, 300, 200);
-    screen = display.grabScreen();
-    const int sheetBefore = countIn(Theme::background(), middle, 3);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+alt+c"));
+    // The pages bar adds a page: a second thumbnail of the orange page.
+    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(addPage) + " click 1"));
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && countIn(Theme::background(), middle, 3) > sheetBefore + 300 * 200 / 3;
+            return !screen.isNull() && countIn(orange, bar, 24) > thumbsBefore * 3 / 2;
         },
         std::chrono::seconds(10)));
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-page-added");
+
+    // Image › "Canvas Size…" by its key: the sheet over the window's middle.
+    const QRect middle(smallest.width() / 2 - 150, smallest.height() / 2 - 100, 300, 200);
+    const QImage before = display.grabScreen().copy(middle);
+    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+alt+c"));
+    const auto changed = [&] {
+        const QImage now = screen.copy(middle);
+        int count = 0;
+        for (int y = 0; y < middle.height(); ++y)
+            for (int x = 0; x < middle.width(); ++x)
+                count += testing::colourDistance(now.pixelColor(x, y), before.pixelColor(x, y)) > 12;
+        return count;
+    };
+    EXPECT_TRUE(testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() && changed() > middle.width() * middle.height() / 3;
+        },
+        std::chrono::seconds(10)));
+    // The sheet names itself and the page's size: its text is drawn in the primary colour.
+    EXPECT_GT(testing::countNear(screen, Theme::textPrimary(), 30, middle), 200);
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-canvas-size");
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }

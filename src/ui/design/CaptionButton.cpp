@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "cloud/CarouselText.h"
@@ -178,6 +179,12 @@ void CaptionPopover::hideEvent(QHideEvent* event) {
     if (closedOnce_) return;
     closedOnce_ = true;
     save();
+}
+
+void CaptionPopover::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Rounded where no compositor blends the window's clear corners.
+    setMask(QRegion(makeSquircle(QRectF(rect()).adjusted(-1, -1, 1, 1), 15).toFillPolygon().toPolygon()));
 }
 
 void CaptionPopover::paintEvent(QPaintEvent*) {

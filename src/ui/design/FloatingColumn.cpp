@@ -58,7 +58,10 @@ void FloatingColumn::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (content_) content_->setGeometry(rect());
     veil_->setGeometry(rect());
-    setMask(QRegion(makeSquircle(QRectF(rect()), radius_).toFillPolygon().toPolygon()));
+    // The mask reaches a pixel past the shape, so that its smoothed edge is drawn whole.
+    setMask(QRegion(makeSquircle(QRectF(rect()).adjusted(-1, -1, 1, 1), radius_ + 1)
+                        .toFillPolygon()
+                        .toPolygon()));
 }
 
 }  // namespace pelmora

@@ -204,6 +204,7 @@ void PagesBar::followProject() {
         order.reserve(designs.size());
         for (const Design& design : designs) order.push_back(design.id);
         std::optional<RenderScope> scope;
+        bool resized = false;
         for (std::size_t i = 0; i < designs.size(); ++i) {
             const Design& design = designs[i];
             // A page shared with the list shown is unchanged: its thumbnail stays.
@@ -227,7 +228,9 @@ void PagesBar::followProject() {
                     menu->popup(at);
                 });
             }
+            const QSize before = thumb->size();
             thumb->setDesign(design, *scope);
+            resized |= thumb->size() != before;
         }
         // Pages gone: their thumbnails go (a render still running for one changes nothing).
         for (auto it = thumbs_.begin(); it != thumbs_.end();) {
@@ -240,6 +243,7 @@ void PagesBar::followProject() {
             }
         }
         if (order != order_) {
+            resized = true;
             order_ = std::move(order);
             ++stripBuilds_;
             for (std::size_t i = 0; i < order_.size(); ++i) {
@@ -251,8 +255,11 @@ void PagesBar::followProject() {
             }
         }
         shownDesigns_ = designs;
-        strip_->adjustSize();
-        scroll_->setFixedWidth(std::min(strip_->sizeHint().width(), stripMaxWidth));
+        // The strip is laid out again only when its thumbnails moved or changed size.
+        if (resized) {
+            strip_->adjustSize();
+            scroll_->setFixedWidth(std::min(strip_->sizeHint().width(), stripMaxWidth));
+        }
     }
     video_->setVisible(designs.size() >= 2);
     caption_->setVisible(project.social.has_value());
