@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -51,10 +52,24 @@ ProjectEditor& openTwoHundred(bench::BenchApp& app) {
     return editor;
 }
 
-void moveStep(ProjectEditor& editor, double& x) {
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// One step and what it set off on the main thread; adds the main thread's time to `spent`.
+void moveStep(ProjectEditor& editor, double& x, double* spent = nullptr) {
+    const double start = threadSeconds();
     x += 0.5;
-    editor.editSelectedLayersLive([x](Layer& l) { l.frame.origin.x = x; });
+    editor.updateSelectedLayersLive("Move", [x](Layer& l) { l.frame.origin.x = x; });
     QCoreApplication::processEvents();
+    if (spent) *spent += threadSeconds() - start;
+}
+
+void reportMainThread(benchmark::State& state, double spent) {
+    state.counters["mainThreadMs"] =
+        benchmark::Counter(spent * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void BM_LiveMoveStep_NoBar(benchmark::State& state) {
@@ -62,7 +77,9 @@ void BM_LiveMoveStep_NoBar(benchmark::State& state) {
     bench::BenchApp app;
     ProjectEditor& editor = openTwoHundred(app);
     double x = 0;
-    for (auto _ : state) moveStep(editor, x);
+    double spent = 0;
+    for (auto _ : state) moveStep(editor, x, &spent);
+    reportMainThread(state, spent);
     editor.endGesture();
     QThreadPool::globalInstance()->waitForDone();
 }
@@ -77,7 +94,9 @@ void BM_LiveMoveStep_PagesBarFollows(benchmark::State& state) {
         bar.resize(900, PagesBar::barHeight);
         bar.show();
         double x = 0;
-        for (auto _ : state) moveStep(editor, x);
+        double spent = 0;
+        for (auto _ : state) moveStep(editor, x, &spent);
+        reportMainThread(state, spent);
         editor.endGesture();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
@@ -91,13 +110,17 @@ void BM_LiveMoveStep_PagesBarRebuilt(benchmark::State& state) {
     bench::BenchApp app;
     ProjectEditor& editor = openTwoHundred(app);
     double x = 0;
+    double spent = 0;
     for (auto _ : state) {
+        const double start = threadSeconds();
         moveStep(editor, x);
         PagesBar bar(editor);
         bar.resize(900, PagesBar::barHeight);
         bar.show();
         QCoreApplication::processEvents();
+        spent += threadSeconds() - start;
     }
+    reportMainThread(state, spent);
     editor.endGesture();
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();

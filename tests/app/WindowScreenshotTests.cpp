@@ -188,12 +188,15 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     ASSERT_TRUE(opened) << "the font menu did not open";
     // One column within the screen: below the editor's bar the menu's colour lies in one
     // narrow column at the button, none further right (no columns running off the screen).
-    const QRect column =
-        testing::boundsNear(screen, Theme::panel(), 4, QRect(0, 140, screenArea.width(), 860));
+    // Right of the workspace's side panel, whose surface has the panel colour too.
+    const int besidePanel = 8 + 68 + 8 + 330 + 8;
+    // Above the pages bar, whose surface has it too.
+    const QRect column = testing::boundsNear(
+        screen, Theme::panel(), 4, QRect(besidePanel, 140, screenArea.width() - besidePanel, 690));
     EXPECT_LT(column.width(), 320);
     EXPECT_NEAR(column.left(), light.left(), 120);
     EXPECT_LT(testing::countNear(screen, Theme::panel(), 4,
-                                 QRect(column.right() + 20, 140, 1600 - column.right() - 20, 860)),
+                                 QRect(column.right() + 20, 140, 1600 - column.right() - 20, 690)),
               50);
     testing::sendXInput(display.display(), "key Escape");
 }

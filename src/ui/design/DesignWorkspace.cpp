@@ -237,6 +237,9 @@ void DesignWorkspace::slide(const char* slot, double& shown, double to,
 }
 
 void DesignWorkspace::place() {
+    // Nothing stands anywhere before the workspace has its size: the canvas would fit the page
+    // into a place it never shows.
+    if (!sized_) return;
     layout_ = layoutFor(size(), leftShown_, proShown_);
     dock_->setGeometry(layout_.dock);
     for (FloatingColumn* column : {left_.data(), leftLeaving_.data()}) {
@@ -306,6 +309,7 @@ void DesignWorkspace::paintEvent(QPaintEvent*) {
 
 void DesignWorkspace::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    sized_ = true;
     place();
 }
 

@@ -101,6 +101,7 @@ private:
     double proShown_ = 0;
     double refineShown_ = 0;
     Layout layout_;
+    bool sized_ = false;
     bool editorGone_ = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include "editor/ProjectEditor.h"
 
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
