@@ -175,13 +175,14 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     const QRect light = testing::boundsNear(screen, Theme::textPrimary(), 60, barStrip);
     ASSERT_FALSE(light.isEmpty()) << "no context toolbar over the canvas";
     const QPoint fontButton(light.left() + 12, barStrip.center().y());
+    // The menu is drawn on the panel colour (beyond the workspace's own panel surfaces).
+    const int surfaces = testing::countNear(display.grabScreen(), Theme::panel(), 4);
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(fontButton) + " click 1"));
-    // The menu is drawn on the panel colour.
     const QRect screenArea(0, 0, 1600, 1000);
     const bool opened = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::panel(), 4) > 150 * 300;
+            return !screen.isNull() && testing::countNear(screen, Theme::panel(), 4) > surfaces + 150 * 300;
         },
         std::chrono::seconds(10));
     testing::saveShot(screen, "xvfb-font-menu");
