@@ -438,21 +438,31 @@ void AppCommands::buildFilterMenu(QMenu* menu) {
 }
 
 void AppCommands::buildSelectMenu(QMenu* menu) {
-    addDesignItem(menu, "All Pixels", [](ProjectEditor& editor) { editor.selectAllPixels(); });
+    // A pixel selection shows only through the canvas's tool overlay: until it is there, the
+    // items that make one answer with its toast.
+    const auto shown = [](ProjectEditor& editor) {
+        return !UnbuiltViews::answer(editor.getApp(), UnbuiltView::canvasTools);
+    };
+    addDesignItem(menu, "All Pixels", [shown](ProjectEditor& editor) {
+        if (shown(editor)) editor.selectAllPixels();
+    });
     addDesignItem(menu, "Deselect",
                   [](ProjectEditor& editor) { editor.setPixelSelection(std::nullopt); });
-    addDesignItem(menu, "Inverse", [](ProjectEditor& editor) { editor.invertSelection(); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    addDesignItem(menu, "Inverse", [shown](ProjectEditor& editor) {
+        if (shown(editor)) editor.invertSelection();
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     menu->addSeparator();
-    addDesignItem(menu, "Subject", [this](ProjectEditor& editor) {
+    addDesignItem(menu, "Subject", [this, shown](ProjectEditor& editor) {
+        if (!shown(editor)) return;
         if (selectSubject_) {
             selectSubject_(editor);
         } else {
             app_.showToast(std::string(subjectUnavailableMessage), Toast::Style::error);
         }
     });
-    addDesignItem(menu, "Layer Transparency",
-                  [](ProjectEditor& editor) { editor.selectLayerTransparency(); });
+    addDesignItem(menu, "Layer Transparency", [shown](ProjectEditor& editor) {
+        if (shown(editor)) editor.selectLayerTransparency();
+    });
     menu->addSeparator();
     QMenu* modify = menu->addMenu("Modify");
     for (SelectionModify operation :
@@ -471,11 +481,9 @@ void AppCommands::buildSelectMenu(QMenu* menu) {
 
 void AppCommands::buildImageMenu(QMenu* menu) {
     addDesignItem(menu, "Canvas Size…", [](ProjectEditor& editor) {
-        if (UnbuiltViews::answer(editor.getApp(), UnbuiltView::canvasSizeSheet)) return;
         editor.setDocumentSheet(DocumentSheet::canvasSize);
     })->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_C));
     addDesignItem(menu, "Image Size…", [](ProjectEditor& editor) {
-        if (UnbuiltViews::answer(editor.getApp(), UnbuiltView::imageSizeSheet)) return;
         editor.setDocumentSheet(DocumentSheet::imageSize);
     })->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | Qt::Key_I));
     addDesignItem(menu, "Trim", [](ProjectEditor& editor) { editor.trimCanvas(); });

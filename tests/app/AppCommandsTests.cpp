@@ -27,6 +27,8 @@
 #include "support/HttpTestServer.h"
 #include "support/MediaFixtures.h"
 #include "support/ui/UiTest.h"
+#include "ui/design/PageView.h"
+#include "ui/design/WorkspaceSlots.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/design/PageView.h"
 #include "ui/kit/Theme.h"
@@ -52,6 +54,18 @@ Layer shape(const std::string& name, Rect frame) {
     return ProjectEditor::makePlainLayer(
         name, LayerContent::shape(ShapeContent(ShapeKind::rectangle)), frame);
 }
+
+// The raster tools' overlay installed for a test: pixel selections show through it.
+struct ToolOverlayInstalled {
+    ToolOverlayInstalled() {
+        WorkspaceSlots::installed().toolOverlay = [](ProjectEditor&, PageView& page) -> QWidget* {
+            auto* overlay = new QWidget(&page);
+            overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+            return overlay;
+        };
+    }
+    ~ToolOverlayInstalled() { WorkspaceSlots::installed().toolOverlay = nullptr; }
+};
 
 class AppCommandsTest : public testing::UiTest {
 protected:
@@ -456,14 +470,17 @@ TEST_F(AppCommandsTest, ClippingMaskClipsBothThenReleasesBoth) {
 }
 
 TEST_F(AppCommandsTest, SheetsTogglesAndPageAdditions) {
+    const ToolOverlayInstalled overlay;
     ProjectEditor& editor = openDesign(true);
-    // The size sheets are not built: their items say so and ask for nothing.
+    // The size sheets' keys ask the frame for them.
     press({Qt::Key_C, ctrlAlt});
-    EXPECT_FALSE(editor.getDocumentSheet());
-    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::canvasSizeSheet));
+    EXPECT_EQ(editor.getDocumentSheet(), DocumentSheet::canvasSize);
+    editor.setDocumentSheet(std::nullopt);
+    settle();
     press({Qt::Key_I, ctrlAlt});
-    EXPECT_FALSE(editor.getDocumentSheet());
-    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::imageSizeSheet));
+    EXPECT_EQ(editor.getDocumentSheet(), DocumentSheet::imageSize);
+    editor.setDocumentSheet(std::nullopt);
+    settle();
 
     // The toggles: by key and by item, each flips the flag and its check mark, no undo entry.
     press({Qt::Key_R, ctrl});
@@ -500,6 +517,7 @@ TEST_F(AppCommandsTest, SheetsTogglesAndPageAdditions) {
 }
 
 TEST_F(AppCommandsTest, PixelSelectionsDeselectAndSelectAll) {
+    const ToolOverlayInstalled overlay;
     ProjectEditor& editor = openDesign(true);
     const Uuid picture = layerAt(editor, 2).id;
     editor.setSelection({picture});

@@ -121,8 +121,9 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
     ASSERT_TRUE(typeOnDisplay(x, "mousemove 20 980 sleep 0.3 key Down Down Down Down sleep 0.3 key Return"));
 
     // The design workspace: the page holds the frame, blue over orange, each half as wide as
-    // the other and half the frame's 9:16 height.
-    const QRect canvasArea(0, 60, 1600, 900);
+    // the other and half the frame's 9:16 height (above the pages bar, whose thumbnail shows
+    // the same page).
+    const QRect canvasArea(0, 60, 1600, 760);
     QRect top, bottom;
     ASSERT_TRUE(waitFor(
         [&] {

@@ -125,7 +125,8 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
                    testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
         },
         std::chrono::seconds(60)));
-    const QRect canvasArea(0, 80, 1480, 840);
+    // Above the pages bar, whose thumbnail shows the picture too.
+    const QRect canvasArea(0, 80, 1480, 750);
     QRect shown;
     const bool onCanvas = testing::runEventsUntil(
         [&] {

@@ -175,25 +175,29 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     const QRect light = testing::boundsNear(screen, Theme::textPrimary(), 60, barStrip);
     ASSERT_FALSE(light.isEmpty()) << "no context toolbar over the canvas";
     const QPoint fontButton(light.left() + 12, barStrip.center().y());
+    // The menu is drawn on the panel colour (beyond the workspace's own panel surfaces).
+    const int surfaces = testing::countNear(display.grabScreen(), Theme::panel(), 4);
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(fontButton) + " click 1"));
-    // The menu is drawn on the panel colour.
     const QRect screenArea(0, 0, 1600, 1000);
     const bool opened = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::panel(), 4) > 150 * 300;
+            return !screen.isNull() && testing::countNear(screen, Theme::panel(), 4) > surfaces + 150 * 300;
         },
         std::chrono::seconds(10));
     testing::saveShot(screen, "xvfb-font-menu");
     ASSERT_TRUE(opened) << "the font menu did not open";
     // One column within the screen: below the editor's bar the menu's colour lies in one
     // narrow column at the button, none further right (no columns running off the screen).
-    const QRect column =
-        testing::boundsNear(screen, Theme::panel(), 4, QRect(0, 140, screenArea.width(), 860));
+    // Right of the workspace's side panel, whose surface has the panel colour too.
+    const int besidePanel = 8 + 68 + 8 + 330 + 8;
+    // Above the pages bar, whose surface has it too.
+    const QRect column = testing::boundsNear(
+        screen, Theme::panel(), 4, QRect(besidePanel, 140, screenArea.width() - besidePanel, 690));
     EXPECT_LT(column.width(), 320);
     EXPECT_NEAR(column.left(), light.left(), 120);
     EXPECT_LT(testing::countNear(screen, Theme::panel(), 4,
-                                 QRect(column.right() + 20, 140, 1600 - column.right() - 20, 860)),
+                                 QRect(column.right() + 20, 140, 1600 - column.right() - 20, 690)),
               50);
     testing::sendXInput(display.display(), "key Escape");
 }

@@ -152,6 +152,13 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"textformat.size", 0xe245},                 // format_size
         {"ellipsis.circle", 0xef64},                 // pending
         {"line.3.horizontal", 0xe91a},               // line_weight
+        // The design workspace's dock and pages bar.
+        {"rectangle.3.group", 0xe871},               // dashboard
+        {"icloud.and.arrow.up", 0xe2c3},             // cloud_upload
+        {"play.rectangle.on.rectangle", 0xe41b},     // slideshow
+        {"text.bubble", 0xe0cb},                     // chat_bubble_outline
+        {"doc.on.doc", 0xe14d},                      // content_copy
+        {"arrow.up.left.and.down.right.and.arrow.up.right.and.down.left", 0xe56b},  // zoom_out_map
         // Settings.
         {"point.3.connected.trianglepath.dotted", 0xe335},  // device_hub
         {"internaldrive", 0xe1db},                   // storage

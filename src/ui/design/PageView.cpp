@@ -1,5 +1,7 @@
 #include "ui/design/PageView.h"
 
+#include "ui/design/WorkspaceSlots.h"
+
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -132,6 +134,15 @@ PageView::PageView(ProjectEditor& editor, QWidget* parent)
     };
     canvas_->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay_->raise();
+    // The raster tools work over everything else, when their overlay is installed.
+    if (const WorkspaceSlots::OverlayFactory& make = WorkspaceSlots::installed().toolOverlay) {
+        toolOverlay_ = make(editor_, *this);
+        if (toolOverlay_) {
+            toolOverlay_->setParent(this);
+            toolOverlay_->raise();
+            toolOverlay_->show();
+        }
+    }
     // A view can outlive its editor by a turn of the event loop (another project opened): it
     // then shows and does nothing.
     connect(&editor_, &QObject::destroyed, this, [this] {
@@ -203,6 +214,7 @@ void PageView::sync(Size viewport, Rect inViewport) {
 
 void PageView::layoutChildren() {
     overlay_->setGeometry(rect());
+    if (toolOverlay_) toolOverlay_->setGeometry(rect());
     const Rect visible = visibleRect();
     if (visible.width() >= 1 && visible.height() >= 1) {
         const QRect place(int(std::floor(visible.minX())) + margin,

@@ -56,6 +56,8 @@ public:
     Rect visibleRect() const;
     SnapLines snapLines() const;
     PageCanvas* pageCanvas() const { return canvas_; }
+    // The raster tools' overlay (WorkspaceSlots), over the whole view; none until installed.
+    QWidget* toolOverlay() const { return toolOverlay_; }
 
     // What a pointer at `page` (the "page" space) would take, top-down.
     struct Nothing {};
@@ -122,6 +124,7 @@ private:
     Rect inViewport_;
     PageCanvas* canvas_;
     QWidget* overlay_;
+    QPointer<QWidget> toolOverlay_;
     InlineEditorFactory inlineFactory_;
     QPointer<QWidget> inlineEditor_;
     std::optional<Uuid> inlineFor_;

@@ -72,6 +72,8 @@ void fadeOut(QWidget* leaving, QWidget* focusTo, int durationMs) {
 
 void EditorView::setMakers(Makers makers) { installedMakers() = std::move(makers); }
 
+EditorView::Makers EditorView::makers() { return installedMakers(); }
+
 EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
     : QWidget(parent), app_(app), editor_(editor), editorAlive_(editor.watchAlive()),
       shownWorkspace_(editor.getWorkspace()) {
@@ -209,9 +211,7 @@ void EditorView::followDocumentSheet() {
         return;
     }
     const auto& maker = installedMakers().documentSheet;
-    const UnbuiltView view = *kind == DocumentSheet::canvasSize ? UnbuiltView::canvasSizeSheet
-                                                                : UnbuiltView::imageSizeSheet;
-    if (UnbuiltViews::answer(app_, view) || !maker) {
+    if (!maker) {
         editor_.setDocumentSheet(std::nullopt);
         return;
     }

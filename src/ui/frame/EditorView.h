@@ -44,6 +44,8 @@ public:
         std::function<QWidget*(ProjectEditor&, DocumentSheet, QWidget* parent)> documentSheet;
     };
     static void setMakers(Makers makers);
+    // The makers installed now (to change one and keep the others).
+    static Makers makers();
 
     EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent = nullptr);
     ~EditorView() override;

@@ -1,5 +1,7 @@
 #include "ui/frame/EditorViews.h"
 
+#include "ui/design/DocumentSizeSheet.h"
+#include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
@@ -7,14 +9,19 @@
 namespace pelmora {
 
 void installEditorViews() {
-    EditorView::Makers makers;
+    EditorView::Makers makers = EditorView::makers();
     makers.montage = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new MontageWorkspace(editor, parent);
     };
     makers.fullPreview = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new FullPreview(editor, parent);
     };
+    makers.documentSheet = [](ProjectEditor& editor, DocumentSheet kind, QWidget* parent) -> QWidget* {
+        return new DocumentSizeSheet(editor, kind, parent);
+    };
     EditorView::setMakers(std::move(makers));
+    // The list of views not built yet learns which the workspace's table makes.
+    WorkspaceSlots::installed();
     installMontageViews();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The workspaces the editor frame shows: the montage workspace with the full preview over it,
-// and the montage's own slots. Installed once at start-up, before the first editor opens.
+// The views the editor frame shows: the montage workspace with the full preview over it, the
+// page-size sheet while the editor asks for one, and the montage's own slots. The design
+// workspace's slots (WorkspaceSlots) are filled by whoever provides those views. Installed once
+// at start-up, before the first editor opens.
 
 namespace pelmora {
 

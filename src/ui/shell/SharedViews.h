@@ -140,7 +140,9 @@ public:
     DockButton(const QString& label, std::string symbol, bool selected, bool highlight,
                std::function<void()> action, QWidget* parent = nullptr);
     void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
     void setHighlight(bool highlight);
+    bool isHighlight() const { return highlight_; }
     void setCompact(bool compact);
     bool isCompact() const { return compact_; }
     QSize sizeHint() const override { return {60, compact_ ? compactHeight : fullHeight}; }

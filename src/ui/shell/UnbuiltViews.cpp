@@ -1,6 +1,7 @@
 #include "ui/shell/UnbuiltViews.h"
 
 #include <algorithm>
+#include <map>
 
 #include "editor/EditorHost.h"
 
@@ -20,8 +21,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::animateSheet, "Animate", {}},
         {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::studySheet, "The montage review", {}},
-        {UnbuiltView::canvasSizeSheet, "The canvas size sheet", {}},
-        {UnbuiltView::imageSizeSheet, "The image size sheet", {}},
         {UnbuiltView::audioPanel, "The audio panel", {}},
         {UnbuiltView::captionsPanel, "The captions panel", {}},
         {UnbuiltView::aiStudioPanel, "The AI studio panel", {}},
@@ -31,22 +30,40 @@ const std::vector<UnbuiltViewEntry>& list() {
          "The selected clip's settings will appear here."},
         {UnbuiltView::projectInspector, "The project inspector",
          "The video's settings will appear here."},
+        {UnbuiltView::designPanel, "This panel",
+         "Things to add to the page will appear here."},
     };
     return entries;
 }
 
 namespace {
 
+std::map<UnbuiltView, std::function<bool()>>& installedChecks() {
+    static std::map<UnbuiltView, std::function<bool()>> checks;
+    return checks;
+}
+
 const UnbuiltViewEntry* findUnbuilt(UnbuiltView view) {
     const std::vector<UnbuiltViewEntry>& entries = list();
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [view](const UnbuiltViewEntry& e) { return e.view == view; });
-    return found == entries.end() ? nullptr : &*found;
+    if (found == entries.end()) return nullptr;
+    const auto check = installedChecks().find(view);
+    if (check != installedChecks().end() && check->second && check->second()) return nullptr;
+    return &*found;
 }
 
 }  // namespace
 
 bool isUnbuilt(UnbuiltView view) { return findUnbuilt(view) != nullptr; }
+
+void setInstalledCheck(UnbuiltView view, std::function<bool()> installed) {
+    if (installed) {
+        installedChecks()[view] = std::move(installed);
+    } else {
+        installedChecks().erase(view);
+    }
+}
 
 std::string message(UnbuiltView view) {
     const UnbuiltViewEntry* entry = findUnbuilt(view);

@@ -4,7 +4,11 @@
 // file imported, no workspace stored); a panel surface that would hold one says in one line
 // what will appear there. Installing a view removes its row here, and every control that leads
 // to it works from then on. No screen keeps a copy of this rule.
+//
+// A view also counts as built from the moment its maker is installed in the table of the
+// workspace that shows it: that table gives each of its rows a check here.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,14 +34,13 @@ enum class UnbuiltView {
     animateSheet,      // the timeline's "Animate"
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // the montage review
-    canvasSizeSheet,   // Image › "Canvas Size…"
-    imageSizeSheet,    // Image › "Image Size…"
     audioPanel,        // the montage's "Audio" side panel
     captionsPanel,     // the montage's "Captions" side panel
     aiStudioPanel,     // the montage's "AI Studio" side panel
     promptBar,         // the montage's AI bar
     clipInspector,     // the montage's clip inspector
     projectInspector,  // the montage's project inspector
+    designPanel,       // a side panel of the design dock
 };
 
 struct UnbuiltViewEntry {
@@ -52,7 +55,11 @@ namespace UnbuiltViews {
 
 // Every view not built yet, in the order above.
 const std::vector<UnbuiltViewEntry>& list();
+// Listed, and its maker not installed (see setInstalledCheck).
 bool isUnbuilt(UnbuiltView view);
+// Tells whether the maker of a listed view is installed; the table that holds the maker sets
+// it once. An empty check takes it back.
+void setInstalledCheck(UnbuiltView view, std::function<bool()> installed);
 // The toast's text for a view.
 std::string message(UnbuiltView view);
 // The empty surface's line for a view; empty when it has none or is built.

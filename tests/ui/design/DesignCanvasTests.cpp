@@ -635,9 +635,11 @@ TEST_F(DesignCanvasTest, TheEditorShowsTheDesignWorkspace) {
     // Rounded corners: the stage shows inside, the workspace's backdrop at the very corner.
     const QImage shot = grab(*workspace);
     const double ratio = shot.devicePixelRatio();
-    EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, QPoint(9, 9) * ratio),
+    const QPoint corner = workspace->canvas()->geometry().topLeft();
+    EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, (corner + QPoint(1, 1)) * ratio),
                                     QColor::fromRgbF(0.016f, 0.024f, 0.067f), 6));
-    EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, QPoint(40, 40) * ratio), Theme::stage(), 6));
+    EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, (corner + QPoint(32, 32)) * ratio),
+                                    Theme::stage(), 6));
 }
 
 }  // namespace

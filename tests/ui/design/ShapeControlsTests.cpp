@@ -12,7 +12,7 @@ namespace {
 
 using testing::makeShapeLayer;
 
-constexpr RGBA white{1, 1, 1, 1};
+constexpr RGBA shapeWhite{1, 1, 1, 1};
 constexpr RGBA shapeRed{1, 0, 0, 1};
 
 class ShapeControlsTest : public testing::ToolbarTest {
@@ -58,7 +58,7 @@ TEST_F(ShapeControlsTest, EdgeCasesOfFillsBordersWidthsDashesAndGradients) {
     const ShapeContent plain(ShapeKind::rectangle, Fill::color(shapeRed));
     const ShapeContent unfilled(ShapeKind::rectangle, std::nullopt);
     const ShapeContent redBorder(ShapeKind::rectangle, Fill::color(shapeRed), shapeRed, 2);
-    const ShapeContent dashed(ShapeKind::rectangle, Fill::color(shapeRed), white, 0, true);
+    const ShapeContent dashed(ShapeKind::rectangle, Fill::color(shapeRed), shapeWhite, 0, true);
     const Case cases[] = {
         {"an unfilled shape picks a plain colour", unfilled,
          [](ShapeControlsTest& t) { t.drag(t.controls()->fillWell(), QColor(0, 0, 255)); },
@@ -68,7 +68,7 @@ TEST_F(ShapeControlsTest, EdgeCasesOfFillsBordersWidthsDashesAndGradients) {
          ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), RGBA{0, 1, 0, 1}, 6), "Border"},
         {"8 px gives a white border", plain,
          [](ShapeControlsTest& t) { t.pick("borderMenu", "8 px"); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), white, 8), "Width"},
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), shapeWhite, 8), "Width"},
         {"no border keeps the colour", redBorder,
          [](ShapeControlsTest& t) { t.pick("borderMenu", "No border"); },
          ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), shapeRed, 0), "Width"},
@@ -77,11 +77,11 @@ TEST_F(ShapeControlsTest, EdgeCasesOfFillsBordersWidthsDashesAndGradients) {
          ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), std::nullopt, 0, true),
          "Border style"},
         {"solid again", dashed, [](ShapeControlsTest& t) { t.pick("borderMenu", "Solid"); },
-         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), white, 0, false),
+         ShapeContent(ShapeKind::rectangle, Fill::color(shapeRed), shapeWhite, 0, false),
          "Border style"},
         {"no fill leaves a white 6-wide border", plain,
          [](ShapeControlsTest& t) { t.pick("gradientsMenu", "No fill"); },
-         ShapeContent(ShapeKind::rectangle, std::nullopt, white, 6), "Fill"},
+         ShapeContent(ShapeKind::rectangle, std::nullopt, shapeWhite, 6), "Fill"},
         {"no fill keeps a 2-wide red border", redBorder,
          [](ShapeControlsTest& t) { t.pick("gradientsMenu", "No fill"); },
          ShapeContent(ShapeKind::rectangle, std::nullopt, shapeRed, 2), "Fill"},
@@ -123,7 +123,7 @@ TEST_F(ShapeControlsTest, WellsShowTheFillsColourAndTheMenusTheirTitles) {
     EXPECT_EQ(control("gradientsMenu")->toolTip(), "Gradients");
     EXPECT_EQ(controls()->fillWell()->toolTip(), "Fill color");
     EXPECT_EQ(controls()->borderWell()->toolTip(), "Border color");
-    EXPECT_EQ(controls()->borderWell()->color(), white);
+    EXPECT_EQ(controls()->borderWell()->color(), shapeWhite);
 }
 
 }  // namespace

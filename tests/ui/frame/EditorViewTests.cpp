@@ -31,6 +31,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
+#include "ui/design/WorkspaceSlotsFixture.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -119,17 +120,16 @@ TEST_F(EditorViewTest, EachWorkspaceGetsAFreshChildAndOnlyTheMontageTheFullPrevi
         }
         before = child;
     }
-    // The page-size sheets are not built: a request for one is answered with its toast and
-    // cleared at once, with no sheet shown.
+    // A request for a page-size sheet shows it; closing it clears the request.
     for (DocumentSheet kind : {DocumentSheet::canvasSize, DocumentSheet::imageSize}) {
         editor().setDocumentSheet(kind);
         settle();
+        ASSERT_TRUE(view().documentSheet());
+        EXPECT_TRUE(view().documentSheet()->isVisible());
+        view().documentSheet()->reject();
+        settle();
         EXPECT_FALSE(view().documentSheet());
         EXPECT_FALSE(editor().getDocumentSheet());
-        EXPECT_EQ(app->getToast()->message,
-                  UnbuiltViews::message(kind == DocumentSheet::canvasSize
-                                            ? UnbuiltView::canvasSizeSheet
-                                            : UnbuiltView::imageSizeSheet));
     }
     testing::saveShot(grab(mainWindow()), "editor-frame-design");
 }
@@ -283,6 +283,8 @@ TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndSaysItsPanelIsNotBuiltYet
 }
 
 TEST_F(EditorViewTest, ProTurnsToTheAccentOverASpring) {
+    // The Pro panel installed for the test: the flag stays on.
+    const testing::SlotsInstalled views;
     openProject("Spring");
     editor().setWorkspace(Workspace::design);
     settle();
@@ -305,7 +307,6 @@ TEST_F(EditorViewTest, ProTurnsToTheAccentOverASpring) {
     } restore;
     QElapsedTimer clock;
     clock.start();
-    // The panel is not built, so the flag is turned on as a Photoshop file does.
     editor().setShowsPro(true);
     EXPECT_TRUE(editor().getShowsPro());
     // The flag flips at once; the look follows over the spring's time, not in one step.

@@ -27,6 +27,7 @@
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageView.h"
+#include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorTopBar.h"
 #include "ui/frame/EditorView.h"
 #include "ui/frame/ModeSwitch.h"
@@ -145,8 +146,14 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
                  testing::keyClick(mainWindow().findChild<DesignCanvas*>(), key);
              settle();
          },
-         // The flag as a Photoshop file leaves it.
-         [&] { editor().setShowsPro(true); }},
+         // The letters work while the Pro panel shows: one is installed for the row.
+         [&] {
+             WorkspaceSlots::installed().proPanel = [](ProjectEditor&, QWidget* parent) {
+                 return new QWidget(parent);
+             };
+             editor().setShowsPro(true);
+             settle();
+         }},
         {"image toolbar: Edit", Setup::picture, UnbuiltView::photoEditor,
          [&] { clickOn(button("editImage")); }},
         {"double-click on a picture", Setup::picture, UnbuiltView::photoEditor,
@@ -169,10 +176,14 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(view().topBar()->proButton()); }},
         {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
          [&] { choose({"File", "New Carousel…"}); }},
-        {"Image › Canvas Size…", Setup::picture, UnbuiltView::canvasSizeSheet,
-         [&] { choose({"Image", "Canvas Size…"}); }},
-        {"Image › Image Size…", Setup::picture, UnbuiltView::imageSizeSheet,
-         [&] { choose({"Image", "Image Size…"}); }},
+        {"Select › All Pixels", Setup::picture, UnbuiltView::canvasTools,
+         [&] { choose({"Select", "All Pixels"}); }},
+        {"Select › Subject", Setup::picture, UnbuiltView::canvasTools,
+         [&] { choose({"Select", "Subject"}); }},
+        {"Select › Inverse", Setup::picture, UnbuiltView::canvasTools,
+         [&] { choose({"Select", "Inverse"}); }},
+        {"Select › Layer Transparency", Setup::picture, UnbuiltView::canvasTools,
+         [&] { choose({"Select", "Layer Transparency"}); }},
         {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
          [&] {
              clickOn(view().topBar()->workspaceSwitch()->segmentButton(Workspace::scene3D));
@@ -248,12 +259,14 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
                                  mainWindow().findChildren<QDialog*>().end(),
                                  [](QDialog* d) { return d->isVisible(); }));
         covered.insert(row.view);
+        WorkspaceSlots::installed().proPanel = nullptr;
     }
     // The montage's empty surfaces are covered by their own test below, its side panels not
     // built yet by the panel host's dock test (their buttons are disabled).
     for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::clipInspector,
                                 UnbuiltView::projectInspector, UnbuiltView::audioPanel,
-                                UnbuiltView::captionsPanel, UnbuiltView::aiStudioPanel})
+                                UnbuiltView::captionsPanel, UnbuiltView::aiStudioPanel,
+                                UnbuiltView::designPanel})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
@@ -270,7 +283,7 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
               "The photo editor isn't available in this build yet.");
     for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::clipInspector,
-                                UnbuiltView::projectInspector}) {
+                                UnbuiltView::projectInspector, UnbuiltView::designPanel}) {
         EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
     }
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
