@@ -21,6 +21,7 @@
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/TimelineView.h"
+#include "ui/montage/inspector/ClipInspector.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
@@ -72,6 +73,7 @@ void installMontageViews() {
     if (!ClipView::menuHook()) ClipView::menuHook() = &ClipMenu::popUp;
     // The timeline fills its slot unless another view was installed there first.
     MontageSlots& views = MontageSlots::installed();
+    if (!views.clipInspector) ClipInspector::install();
     if (!views.timelineView) {
         views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new TimelineView(editor, parent);
@@ -257,8 +259,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     inspectorColumn_->setFixedWidth(inspectorWidth);
     auto* inspectorStack = new QVBoxLayout(inspectorColumn_);
     inspectorStack->setContentsMargins(0, 0, 0, 0);
-    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_,
-                              UnbuiltView::clipInspector);
+    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_);
     projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_,
                                  UnbuiltView::projectInspector);
     inspectorStack->addWidget(clipInspector_);

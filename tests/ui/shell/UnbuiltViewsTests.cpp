@@ -253,7 +253,7 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
     }
     // The montage's empty surfaces are covered by their own test below.
     for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::promptBar,
-                                UnbuiltView::clipInspector, UnbuiltView::projectInspector})
+                                UnbuiltView::projectInspector})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
@@ -270,7 +270,7 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
               "The photo editor isn't available in this build yet.");
     for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::promptBar,
-                                UnbuiltView::clipInspector, UnbuiltView::projectInspector}) {
+                                UnbuiltView::projectInspector}) {
         EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
     }
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
@@ -296,8 +296,7 @@ TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondary
     };
     const Surface surfaces[] = {{montage->panelSlot(), UnbuiltView::montagePanel},
                                 {montage->promptSlot(), UnbuiltView::promptBar},
-                                {montage->projectInspectorSlot(), UnbuiltView::projectInspector},
-                                {montage->clipInspectorSlot(), UnbuiltView::clipInspector}};
+                                {montage->projectInspectorSlot(), UnbuiltView::projectInspector}};
     for (const Surface& surface : surfaces) {
         const std::string_view line = UnbuiltViews::emptyLine(surface.view);
         EXPECT_EQ(surface.slot->emptyLine().toStdString(), line);
@@ -309,10 +308,11 @@ TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondary
                   40)
             << line;
     }
-    // The inspector for a selected clip says its own line.
+    // A selected clip brings the clip inspector, which is built.
     editor().setSelectedClips({editor().getProject().timeline.tracks[0].clips[0].id});
     settle();
     EXPECT_TRUE(montage->clipInspectorSlot()->isVisible());
+    EXPECT_TRUE(montage->clipInspectorSlot()->content());
 }
 
 TEST_F(UnbuiltViewsTest, AProjectKeptInThe3DWorkspaceOpensInTheMontage) {
