@@ -166,6 +166,11 @@ TransformEditor::TransformEditor(Layer layer, LayerEditing editing, ProjectEdito
     showMode();
 }
 
+TransformEditor::~TransformEditor() {
+    // The fields lose the focus as the window goes, after this part of the editor is gone.
+    for (QLineEdit* input : fields_) input->disconnect(this);
+}
+
 QLineEdit* TransformEditor::field(Field field) const { return fields_[fieldIndex(field)]; }
 
 QAbstractButton* TransformEditor::modeButton(bool perspective) const {

@@ -31,6 +31,7 @@ public:
 
     TransformEditor(Layer layer, LayerEditing editing, ProjectEditor* editor,
                     QWidget* parent = nullptr);
+    ~TransformEditor() override;
 
     // The layer of the current render; a field being typed in keeps its text.
     void setLayer(const Layer& layer);

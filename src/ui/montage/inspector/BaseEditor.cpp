@@ -94,7 +94,11 @@ BaseEditor::BaseEditor(ProjectEditor& editor, const Clip& clip, LayerEditing edi
     scale_ = new SliderRow("Scale", 1, {0.1, 3}, [this](double v) { scaleTo(v); }, {},
                            &BaseEditor::formatWholePercent, this);
     // The drag's base and centres are let go when the thumb is.
-    connect(scale_->slider(), &QSlider::sliderReleased, this, [this] { scaleGesture_.reset(); });
+    connect(scale_->slider(), &QSlider::sliderReleased, this, [this] {
+        scaleGesture_.reset();
+        // At rest the value is measured against the clip's own base again.
+        scale_->setValue(shownScale());
+    });
     rotation_ = new SliderRow("Rotation", 0, {-180, 180},
                               [this](double v) { setSelectedClipsRotationLive(editor_, v); }, {},
                               &BaseEditor::formatDegrees, this);
@@ -169,6 +173,7 @@ void BaseEditor::scaleTo(double value) {
     // A step without a held thumb (a key, a click on the track, a reset) is a drag of its own.
     if (!scale_->slider()->isSliderDown()) {
         scaleGesture_.reset();
+        scale_->setValue(shownScale());
     }
 }
 
