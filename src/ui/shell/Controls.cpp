@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "platform/fonts/FontCatalog.h"
 #include "platform/ui/InterfaceFonts.h"
@@ -43,6 +44,16 @@ void fillInnerBorder(QPainter& p, const QRectF& box, double radius, double width
     band.setFillRule(Qt::OddEvenFill);
     p.fillPath(band, brush);
 }
+
+// A row's slider leaves the wheel to the panel it scrolls in: turned over a slider, the wheel
+// would change a value the pointer merely passed.
+class ScrollPassingSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 // A button without chrome: its text in a font and a colour.
 class PlainButton : public QAbstractButton {
@@ -315,7 +326,7 @@ SliderRow::SliderRow(const QString& label, double value, Range range,
     row->addWidget(valueLabel_);
     column->addLayout(row);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new ScrollPassingSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);
     slider_->setAttribute(Qt::WA_MacSmallSize);
     slider_->setAccessibleName(label);

@@ -10,6 +10,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
+#include <QApplication>
+#include <QComboBox>
 
 #include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
@@ -415,6 +419,33 @@ TEST_F(ClipInspectorTest, TheSpeedAnchorScrollsToItsSectionAndIsCleared) {
     settle();
     EXPECT_FALSE(editor.getInspectorAnchor());
     EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(ClipInspectorTest, TheWheelOverAControlScrollsTheBodyAndChangesNothing) {
+    const Clip beach = inspectedVideo(0, 2);
+    ProjectEditor& editor = openClips({beach});
+    ClipInspector& shown = inspector(editor, {300, 400});
+    editor.setSelectedClips({beach.id});
+    settle();
+    auto* base = qobject_cast<BaseEditor*>(shown.currentEditor());
+    ASSERT_TRUE(base);
+    QScrollBar* bar = shown.scrollArea()->verticalScrollBar();
+    int scrolled = bar->value();
+    for (QWidget* control : {static_cast<QWidget*>(base->opacityRow()->slider()),
+                             static_cast<QWidget*>(base->blendPicker())}) {
+        const QPointF at = QRectF(control->rect()).center();
+        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it: a wheel a widget leaves goes on to its parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(control, &wheel);
+        settle();
+        EXPECT_GT(bar->value(), scrolled);
+        scrolled = bar->value();
+    }
+    EXPECT_TRUE(editor.getHistory().applied.empty());
+    EXPECT_EQ(clipOf(editor, 0, 0).layer.opacity, 1);
+    EXPECT_EQ(clipOf(editor, 0, 0).layer.blend, BlendMode::normal);
 }
 
 TEST_F(ClipInspectorTest, InstalledInTheMontagesClipSlot) {

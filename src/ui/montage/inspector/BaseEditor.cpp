@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipTransitions.h"
@@ -35,6 +36,16 @@ long long cutToWhole(double value) {
     const double cut = std::trunc(nudged);
     return static_cast<long long>(cut == 0 ? 0 : cut);
 }
+
+// The picker leaves the wheel to the scrolling body: turned over it, the wheel would change the
+// blend of every selected clip.
+class ScrollPassingPicker : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 QString blendTitle(BlendMode mode) {
     const std::string_view title = getTitle(mode);
@@ -112,7 +123,7 @@ BaseEditor::BaseEditor(ProjectEditor& editor, const Clip& clip, LayerEditing edi
     auto* blendRow = new QHBoxLayout;
     blendRow->addWidget(makeLabel("Blend", Theme::body(), Theme::textSecondary(), this));
     blendRow->addStretch(1);
-    blend_ = new QComboBox(this);
+    blend_ = new ScrollPassingPicker(this);
     blend_->setObjectName("blendPicker");
     blend_->setAccessibleName("Blend");
     blend_->setFocusPolicy(Qt::NoFocus);
