@@ -100,11 +100,12 @@ struct Bench {
     ProjectEditor& editor() { return *app.getEditor(); }
 };
 
-// One step of an Opacity drag over the 100 selected pictures.
-void BM_LiveSliderStep200Clips(benchmark::State& state) {
+// One step of an Opacity drag over `selected` of the pictures (among the 200 clips).
+void LiveSliderStep(benchmark::State& state, std::size_t selected) {
     Bench bench;
     std::set<Uuid> pictures;
-    for (const Clip& clip : bench.editor().getProject().timeline.tracks[1].clips) pictures.insert(clip.id);
+    for (const Clip& clip : bench.editor().getProject().timeline.tracks[1].clips)
+        if (pictures.size() < selected) pictures.insert(clip.id);
     bench.editor().setSelectedClips(pictures);
     QCoreApplication::processEvents();
     auto* base = qobject_cast<BaseEditor*>(bench.inspector->currentEditor());
@@ -124,8 +125,12 @@ void BM_LiveSliderStep200Clips(benchmark::State& state) {
     state.counters["editors_made"] = double(bench.inspector->editorsMade());
 }
 
-// One playhead tick with a video and its speed curve inspected.
-void BM_PlayheadTick200Clips(benchmark::State& state) {
+void BM_LiveSliderStepOneOf200Clips(benchmark::State& s) { LiveSliderStep(s, 1); }
+void BM_LiveSliderStepHundredOf200Clips(benchmark::State& s) { LiveSliderStep(s, 100); }
+
+// One playhead tick with a video and its speed curve inspected; with `paint`, the repaint it
+// asks for is delivered too.
+void PlayheadTick(benchmark::State& state, bool paint) {
     Bench bench;
     bench.editor().setSelectedClips({bench.editor().getProject().timeline.tracks[0].clips[50].id});
     QCoreApplication::processEvents();
@@ -135,11 +140,15 @@ void BM_PlayheadTick200Clips(benchmark::State& state) {
     for (auto _ : state) {
         playhead = playhead >= 102 ? 100 : playhead + 1.0 / 30;
         bench.editor().setPlayhead(playhead);
-        deliver();
+        if (paint) deliver();
     }
+    deliver();
     state.counters["editors_made_during"] = double(bench.inspector->editorsMade() - made);
     state.counters["widgets_added"] = double(bench.inspector->findChildren<QWidget*>().size() - widgets);
 }
+
+void BM_PlayheadTick200Clips(benchmark::State& s) { PlayheadTick(s, true); }
+void BM_PlayheadTickRefreshOnly200Clips(benchmark::State& s) { PlayheadTick(s, false); }
 
 // The peer: a bare slider and its label brought up to date and painted.
 void BM_BareSliderPeer(benchmark::State& state) {
@@ -165,6 +174,8 @@ void BM_BareSliderPeer(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LiveSliderStep200Clips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveSliderStepOneOf200Clips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveSliderStepHundredOf200Clips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlayheadTick200Clips)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
+BENCHMARK(BM_PlayheadTickRefreshOnly200Clips)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1000);
 BENCHMARK(BM_BareSliderPeer)->Unit(benchmark::kMicrosecond)->UseRealTime();

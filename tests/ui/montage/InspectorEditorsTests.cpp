@@ -249,7 +249,7 @@ TEST_F(InspectorEditorsTest, SpeedChipsPresetsCurveAndSummary) {
         std::vector<bool> chips;
     };
     const Row rows[] = {
-        {1.004, std::nullopt, {false, true, false, false, false}},
+        {1.005, std::nullopt, {false, true, false, false, false}},
         {1.01, std::nullopt, {false, false, false, false, false}},
         {2, std::nullopt, {false, false, false, true, false}},
         {1, SpeedRamp::makePreset("punch", 0.5), {false, false, false, false, false}},
