@@ -17,4 +17,15 @@ LayerEditing makeLayerEditing(ProjectEditor& editor) {
         }};
 }
 
+LayerEditing makeSelectedClipsEditing(ProjectEditor& editor) {
+    const QPointer<ProjectEditor> target(&editor);
+    return LayerEditing{
+        [target](std::string_view name, const LayerEditing::Change& change) {
+            if (target && target->isAlive()) target->updateSelectedClips(name, false, change);
+        },
+        [target](std::string_view name, const LayerEditing::Change& change) {
+            if (target && target->isAlive()) target->updateSelectedClips(name, true, change);
+        }};
+}
+
 }  // namespace pelmora

@@ -26,5 +26,8 @@ struct LayerEditing {
 // step. The pair holds the editor weakly: once the editor is gone or torn down its calls do
 // nothing.
 LayerEditing makeLayerEditing(ProjectEditor& editor);
+// The layers of the editor's selected timeline clips, as they show at the playhead: `edit` and
+// `live` are ProjectEditor::updateSelectedClips committed and live. Held weakly as above.
+LayerEditing makeSelectedClipsEditing(ProjectEditor& editor);
 
 }  // namespace pelmora

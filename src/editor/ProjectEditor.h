@@ -597,6 +597,9 @@ public:
                      const ClipChange& change);
     // The change on every selected clip, each text refitted, the main track packed once.
     void editSelectedClips(std::string_view undoName, const ClipChange& change);
+    // The same inside the live gesture named `undoName`, which ends by itself 0.7 s after the
+    // last change.
+    void editSelectedClipsLive(std::string_view undoName, const ClipChange& change);
     // While dragging: a new start (not below 0) and, for a valid other track index, the end of
     // that track's list.
     void moveClipLive(const Uuid& clipID, int trackIndex, double start);

@@ -27,6 +27,23 @@ void changeOneClip(Project& p, ClipLocation at, const ProjectEditor::ClipChange&
     if (at.trackIndex == p.timeline.findMainTrackIndex()) p.timeline.packMainTrack();
 }
 
+// The change on every clip with an id in `targets`, in track and clip order, each text
+// refitted, then the main track packed once.
+void changeSelectedClips(Project& p, const std::set<Uuid>& targets,
+                         const ProjectEditor::ClipChange& change) {
+    for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
+        const std::size_t count = p.timeline.tracks[t].clips.size();
+        for (std::size_t c = 0; c < count; ++c) {
+            if (!targets.contains(p.timeline.tracks[t].clips[c].id)) continue;
+            p.timeline.tracks.mutableAt(t).clips.edit(c, [&](Clip& clip) {
+                change(clip);
+                refitTextHeight(clip.layer);
+            });
+        }
+    }
+    p.timeline.packMainTrack();
+}
+
 // A copy that is a clip of its own: new ids for the clip and its layer.
 Clip makeCopy(const Clip& clip) {
     Clip copy = clip;
@@ -119,19 +136,13 @@ void ProjectEditor::updateClips(const std::set<Uuid>& clipIDs, std::string_view 
 }
 
 void ProjectEditor::editSelectedClips(std::string_view undoName, const ClipChange& change) {
-    editProject(undoName, [&](Project& p) {
-        for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
-            const std::size_t count = p.timeline.tracks[t].clips.size();
-            for (std::size_t c = 0; c < count; ++c) {
-                if (!selectedClips_.contains(p.timeline.tracks[t].clips[c].id)) continue;
-                p.timeline.tracks.mutableAt(t).clips.edit(c, [&](Clip& clip) {
-                    change(clip);
-                    refitTextHeight(clip.layer);
-                });
-            }
-        }
-        p.timeline.packMainTrack();
-    });
+    const std::set<Uuid> targets = selectedClips_;
+    editProject(undoName, [&](Project& p) { changeSelectedClips(p, targets, change); });
+}
+
+void ProjectEditor::editSelectedClipsLive(std::string_view undoName, const ClipChange& change) {
+    const std::set<Uuid> targets = selectedClips_;
+    applyLiveEdit(undoName, [&](Project& p) { changeSelectedClips(p, targets, change); });
 }
 
 void ProjectEditor::moveClipLive(const Uuid& clipID, int trackIndex, double start) {

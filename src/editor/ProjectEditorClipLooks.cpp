@@ -24,6 +24,7 @@ void setClipMotion(ProjectEditor& editor, const std::set<Uuid>& targets,
 
 void setBehindSubject(ProjectEditor& editor, const std::set<Uuid>& targets, bool behind,
                       std::string_view undoName) {
+    if (targets.empty()) return;
     editor.editClips(undoName, targets, [&](Clip& clip) {
         if (behind)
             clip.behindSubject = true;

@@ -31,7 +31,7 @@ void setClipMotion(ProjectEditor& editor, const std::set<Uuid>& targets,
                    const ClipMotionChange& change, std::string_view undoName);
 
 // Every clip among the targets stands behind the subject, or no longer does (the setting is
-// then absent), as one entry under `undoName`.
+// then absent), as one entry under `undoName`; no entry without targets.
 void setBehindSubject(ProjectEditor& editor, const std::set<Uuid>& targets, bool behind,
                       std::string_view undoName);
 

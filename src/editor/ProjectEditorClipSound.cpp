@@ -56,4 +56,33 @@ void setClipSound(ProjectEditor& editor, const Uuid& clipID, const ClipSound& so
     editor.commitEdit("Sound", clipID, [&](Clip& clip) { applyClipSound(clip, sound); });
 }
 
+void setSelectedClipsVolumeLive(ProjectEditor& editor, double volume) {
+    editor.updateClips(editor.getSelectedClips(), "Volume", true,
+                       [volume](Clip& clip) { clip.volume = volume; });
+}
+
+void setSelectedClipsFadeLive(ProjectEditor& editor, bool fadeIn, double seconds) {
+    editor.updateClips(editor.getSelectedClips(), "Fade", true, [fadeIn, seconds](Clip& clip) {
+        (fadeIn ? clip.fadeIn : clip.fadeOut) = seconds;
+    });
+}
+
+void setSelectedDuckDepthLive(ProjectEditor& editor, double by) {
+    const double depth = -std::round(by);
+    editor.updateClips(editor.getSelectedClips(), "Lower under voices", true, [depth](Clip& clip) {
+        if (clip.duck) clip.duck->depth = depth;
+    });
+}
+
+void setSelectedVoiceAmountLive(ProjectEditor& editor, double amount) {
+    editor.updateClips(editor.getSelectedClips(), "Clean voice", true, [amount](Clip& clip) {
+        if (clip.voice) clip.voice->amount = amount;
+    });
+}
+
+std::set<Uuid> resolveSoundSwitchTargets(const ProjectEditor& editor, const Uuid& inspectedID) {
+    const std::set<Uuid>& selected = editor.getSelectedClips();
+    return selected.empty() ? std::set<Uuid>{inspectedID} : selected;
+}
+
 }  // namespace pelmora

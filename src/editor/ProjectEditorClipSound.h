@@ -3,6 +3,7 @@
 // lowering under voices.
 
 #include <optional>
+#include <set>
 
 #include "model/Clip.h"
 #include "model/Uuid.h"
@@ -27,5 +28,19 @@ void applyClipSound(Clip& clip, const ClipSound& sound);
 // "Sound": applyClipSound on the clip with the id, as one undo entry (the entry is made even
 // when no clip has the id).
 void setClipSound(ProjectEditor& editor, const Uuid& clipID, const ClipSound& sound);
+
+// The clip inspector's sound rows, each a live edit of every selected clip that ends by itself
+// 0.7 s after its last step:
+// "Volume": the volume.
+void setSelectedClipsVolumeLive(ProjectEditor& editor, double volume);
+// "Fade": the fade in (or out) in seconds.
+void setSelectedClipsFadeLive(ProjectEditor& editor, bool fadeIn, double seconds);
+// "Lower under voices": a depth of minus `by` rounded to whole decibels, on the clips already
+// lowered (the others stay as they are).
+void setSelectedDuckDepthLive(ProjectEditor& editor, double by);
+// "Clean voice": the amount of cleaning, on the clips already cleaned.
+void setSelectedVoiceAmountLive(ProjectEditor& editor, double amount);
+// The clips the sound switches reach: the selected clips, else the inspected clip alone.
+std::set<Uuid> resolveSoundSwitchTargets(const ProjectEditor& editor, const Uuid& inspectedID);
 
 }  // namespace pelmora

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
+
+#include "editor/ProjectEditorClipSpeed.h"
 
 #include "editor/ProjectEditor.h"
 #include "model/PlaybackRate.h"
@@ -38,20 +42,24 @@ void ProjectEditor::applySpeedRamp(const Uuid& clipID, const std::optional<Speed
         updateClip(clipID, "Constant speed", [](Clip& c) { c.speedRamp.reset(); });
         return;
     }
-
     SpeedRamp fitted = *ramp;
-    if (const MediaContent* video = clip->layer.content.get<LayerContent::Video>()) {
-        const std::optional<Asset> asset = app_.getLibrary().findAsset(video->assetID);
-        const double available = asset ? asset->duration : std::numeric_limits<double>::infinity();
-        const double left = available - clip->trimIn;
-        const double need = ramp->integrateSpeed(1) * clip->duration;
-        // Slow the whole ramp down so it ends just before the source does.
-        if (left > 0 && left < need) {
-            const double factor = left / need * rampHeadroom;
-            for (SpeedRamp::Point& point : fitted.points) point.speed *= factor;
-        }
+    if (const std::optional<double> factor = findRampSlowdown(*this, *clip, *ramp)) {
+        for (SpeedRamp::Point& point : fitted.points) point.speed *= *factor;
     }
     updateClip(clipID, "Speed ramp", [&fitted](Clip& c) { c.speedRamp = fitted; });
+}
+
+std::optional<double> findRampSlowdown(const ProjectEditor& editor, const Clip& clip,
+                                       const SpeedRamp& ramp) {
+    const MediaContent* video = clip.layer.content.get<LayerContent::Video>();
+    if (!video) return std::nullopt;
+    const std::optional<Asset> asset = editor.getApp().getLibrary().findAsset(video->assetID);
+    const double available = asset ? asset->duration : std::numeric_limits<double>::infinity();
+    const double left = available - clip.trimIn;
+    const double need = ramp.integrateSpeed(1) * clip.duration;
+    // Slow the whole ramp down so it ends just before the source does.
+    if (left > 0 && left < need) return left / need * rampHeadroom;
+    return std::nullopt;
 }
 
 void ProjectEditor::refitSpeedRamp(const Uuid& clipID) {
@@ -63,6 +71,43 @@ void ProjectEditor::refitSpeedRamp(const Uuid& clipID) {
     if (!asset) return;
     if (asset->duration - clip->trimIn < clip->speedRamp->integrateSpeed(1) * clip->duration)
         applySpeedRamp(clipID, clip->speedRamp);
+}
+
+void refitSpeedRamps(ProjectEditor& editor, const std::set<Uuid>& clipIDs) {
+    std::map<Uuid, double> factors;
+    for (const Track& track : editor.getProject().timeline.tracks) {
+        for (const Clip& clip : track.clips) {
+            if (!clipIDs.contains(clip.id) || !clip.speedRamp) continue;
+            if (const std::optional<double> factor = findRampSlowdown(editor, clip, *clip.speedRamp))
+                factors[clip.id] = *factor;
+        }
+    }
+    if (factors.empty()) return;
+    std::set<Uuid> ids;
+    for (const auto& [id, factor] : factors) ids.insert(id);
+    editor.editClips("Speed ramp", ids, [&factors](Clip& clip) {
+        const auto found = factors.find(clip.id);
+        if (found == factors.end() || !clip.speedRamp) return;
+        for (SpeedRamp::Point& point : clip.speedRamp->points) point.speed *= found->second;
+    });
+}
+
+double findPresetPlace(const Clip& clip, double playhead) {
+    if (clip.duration > 0 && clip.start <= playhead && playhead < clip.start + clip.duration)
+        return (playhead - clip.start) / clip.duration;
+    return 0.55;
+}
+
+void applySpeedPreset(ProjectEditor& editor, const Uuid& clipID, std::string_view preset) {
+    const std::optional<Clip> clip = editor.getProject().timeline.findClip(clipID);
+    if (!clip) return;
+    const std::optional<SpeedRamp> ramp =
+        SpeedRamp::makePreset(preset, findPresetPlace(*clip, editor.getPlayhead()));
+    if (ramp) editor.applySpeedRamp(clipID, ramp);
+}
+
+void setSelectedSpeedRampsLive(ProjectEditor& editor, const SpeedRamp& ramp) {
+    editor.editSelectedClipsLive("Speed curve", [&ramp](Clip& clip) { clip.speedRamp = ramp; });
 }
 
 }  // namespace pelmora

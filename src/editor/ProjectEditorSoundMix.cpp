@@ -35,6 +35,13 @@ std::set<Uuid> release(std::map<Uuid, std::uint64_t>& pending, const std::set<Uu
     return owned;
 }
 
+// The clips among `ids` that are still on the timeline: a switch whose clips went while the
+// sound was analysed changes nothing and leaves no empty undo entry.
+std::set<Uuid> keepClipsOnTimeline(const Timeline& timeline, std::set<Uuid> ids) {
+    std::erase_if(ids, [&](const Uuid& id) { return !timeline.locateClip(id); });
+    return ids;
+}
+
 }  // namespace
 
 void ProjectEditor::setSoundLoader(SoundLoader loader) {
@@ -80,12 +87,14 @@ void ProjectEditor::setLowerUnderVoices(const std::set<Uuid>& clipIDs,
     const std::uint64_t stamp = ++switchCount_;
     claim(pendingDuckSwitches_, clipIDs, stamp);
     if (!duck) {
-        editClips("Keep level", release(pendingDuckSwitches_, clipIDs, stamp),
-                  [](Clip& clip) { clip.duck.reset(); });
+        const std::set<Uuid> owned = keepClipsOnTimeline(
+            project_.timeline, release(pendingDuckSwitches_, clipIDs, stamp));
+        if (!owned.empty()) editClips("Keep level", owned, [](Clip& clip) { clip.duck.reset(); });
         return;
     }
     listenToSounds([this, clipIDs, duck, stamp] {
-        const std::set<Uuid> owned = release(pendingDuckSwitches_, clipIDs, stamp);
+        const std::set<Uuid> owned = keepClipsOnTimeline(
+            project_.timeline, release(pendingDuckSwitches_, clipIDs, stamp));
         if (owned.empty()) return;
         editClips("Lower under voices", owned, [&](Clip& clip) { clip.duck = duck; });
     });
@@ -97,7 +106,8 @@ void ProjectEditor::setCleanVoice(const std::set<Uuid>& clipIDs,
     const std::uint64_t stamp = ++switchCount_;
     claim(pendingVoiceSwitches_, clipIDs, stamp);
     listenToSounds([this, clipIDs, voice, stamp] {
-        const std::set<Uuid> owned = release(pendingVoiceSwitches_, clipIDs, stamp);
+        const std::set<Uuid> owned = keepClipsOnTimeline(
+            project_.timeline, release(pendingVoiceSwitches_, clipIDs, stamp));
         if (owned.empty()) return;
         editClips(voice ? "Clean voice" : "As recorded", owned,
                   [&](Clip& clip) { setClipVoiceClean(clip, voice); });

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "platform/fonts/FontCatalog.h"
 #include "platform/ui/InterfaceFonts.h"
@@ -27,6 +28,10 @@ namespace pelmora {
 namespace {
 
 QColor white(double alpha) { return whiteAt(alpha); }
+
+// A quiet button's symbol before its title.
+constexpr double quietSymbolSide = 14;
+constexpr double quietSymbolGap = 6;
 QColor toColour(const RGBA& c) { return toQColor(c); }
 
 // A border of `width` inside the shape: the shape with its inset copy cut out.
@@ -38,6 +43,16 @@ void fillInnerBorder(QPainter& p, const QRectF& box, double radius, double width
     band.setFillRule(Qt::OddEvenFill);
     p.fillPath(band, brush);
 }
+
+// A row's slider leaves the wheel to the panel it scrolls in: turned over a slider, the wheel
+// would change a value the pointer merely passed.
+class ScrollPassingSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 // A button without chrome: its text in a font and a colour.
 class PlainButton : public QAbstractButton {
@@ -183,9 +198,16 @@ QuietButton::QuietButton(const QString& title, QWidget* parent) : QAbstractButto
     setCursor(Qt::PointingHandCursor);
 }
 
+void QuietButton::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
 QSize QuietButton::sizeHint() const {
     const QFontMetricsF m(Theme::bodyMedium());
-    return {static_cast<int>(std::ceil(m.horizontalAdvance(text()) + 24)),
+    const double symbolRoom = symbol_.empty() ? 0 : quietSymbolSide + quietSymbolGap;
+    return {static_cast<int>(std::ceil(m.horizontalAdvance(text()) + symbolRoom + 24)),
             static_cast<int>(std::ceil(m.height() + 12))};
 }
 
@@ -201,7 +223,18 @@ void QuietButton::paintEvent(QPaintEvent*) {
     fillInnerBorder(p, box, 0, 1, QBrush(Theme::strokeGradient()), true);
     p.setFont(Theme::bodyMedium());
     p.setPen(Theme::textPrimary());
-    p.drawText(box, Qt::AlignCenter, text());
+    if (symbol_.empty()) {
+        p.drawText(box, Qt::AlignCenter, text());
+        return;
+    }
+    // The symbol and the title centred together.
+    const double textWidth = QFontMetricsF(Theme::bodyMedium()).horizontalAdvance(text());
+    const double left = box.center().x() - (quietSymbolSide + quietSymbolGap + textWidth) / 2;
+    drawSymbol(p, symbol_,
+               QRectF(left, box.center().y() - quietSymbolSide / 2, quietSymbolSide, quietSymbolSide),
+               Theme::textPrimary());
+    p.drawText(QRectF(left + quietSymbolSide + quietSymbolGap, box.top(), textWidth + 1, box.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 // --- SectionTitle ----------------------------------------------------------------------------
@@ -236,6 +269,7 @@ Chip::Chip(const QString& title, bool selected, std::function<void()> action, QW
 }
 
 void Chip::setSelected(bool selected) {
+    if (selected == selected_) return;
     selected_ = selected;
     update();
 }
@@ -292,7 +326,7 @@ SliderRow::SliderRow(const QString& label, double value, Range range,
     row->addWidget(valueLabel_);
     column->addLayout(row);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new ScrollPassingSlider(Qt::Horizontal, this);
     slider_->setRange(0, steps);
     slider_->setAttribute(Qt::WA_MacSmallSize);
     slider_->setAccessibleName(label);

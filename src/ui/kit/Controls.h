@@ -54,11 +54,16 @@ class QuietButton : public QAbstractButton {
 
 public:
     explicit QuietButton(const QString& title, QWidget* parent = nullptr);
+    // A symbol drawn before the title; none when empty.
+    void setSymbol(std::string symbol);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+
+private:
+    std::string symbol_;
 };
 
 // A section heading with an optional plain action at its trailing end.

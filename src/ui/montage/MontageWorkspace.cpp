@@ -22,6 +22,7 @@
 #include "ui/montage/MontageSidePanels.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineView.h"
+#include "ui/montage/inspector/ClipInspector.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "video/MontagePlayer.h"
@@ -65,6 +66,7 @@ void installMontageViews() {
     // The timeline fills its slot unless another view was installed there first.
     MontageSlots& views = MontageSlots::installed();
     installMontageSidePanels();
+    if (!views.clipInspector) ClipInspector::install();
     if (!views.timelineView) {
         views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new TimelineView(editor, parent);
@@ -258,8 +260,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     inspectorColumn_->setFixedWidth(inspectorWidth);
     auto* inspectorStack = new QVBoxLayout(inspectorColumn_);
     inspectorStack->setContentsMargins(0, 0, 0, 0);
-    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_,
-                              UnbuiltView::clipInspector);
+    clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_);
     projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_,
                                  UnbuiltView::projectInspector);
     inspectorStack->addWidget(clipInspector_);

@@ -38,7 +38,6 @@ enum class UnbuiltView {
     captionsPanel,     // the montage's "Captions" side panel
     aiStudioPanel,     // the montage's "AI Studio" side panel
     promptBar,         // the montage's AI bar
-    clipInspector,     // the montage's clip inspector
     projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock
 };

@@ -263,10 +263,9 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
     }
     // The montage's empty surfaces are covered by their own test below, its side panels not
     // built yet by the panel host's dock test (their buttons are disabled).
-    for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::clipInspector,
-                                UnbuiltView::projectInspector, UnbuiltView::audioPanel,
-                                UnbuiltView::captionsPanel, UnbuiltView::aiStudioPanel,
-                                UnbuiltView::designPanel})
+    for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::projectInspector,
+                                UnbuiltView::audioPanel, UnbuiltView::captionsPanel,
+                                UnbuiltView::aiStudioPanel, UnbuiltView::designPanel})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
@@ -282,8 +281,8 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     }
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
               "The photo editor isn't available in this build yet.");
-    for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::clipInspector,
-                                UnbuiltView::projectInspector, UnbuiltView::designPanel}) {
+    for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::projectInspector,
+                                UnbuiltView::designPanel}) {
         EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
     }
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
@@ -308,8 +307,7 @@ TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondary
         UnbuiltView view;
     };
     const Surface surfaces[] = {{montage->promptSlot(), UnbuiltView::promptBar},
-                                {montage->projectInspectorSlot(), UnbuiltView::projectInspector},
-                                {montage->clipInspectorSlot(), UnbuiltView::clipInspector}};
+                                {montage->projectInspectorSlot(), UnbuiltView::projectInspector}};
     for (const Surface& surface : surfaces) {
         const std::string_view line = UnbuiltViews::emptyLine(surface.view);
         EXPECT_EQ(surface.slot->emptyLine().toStdString(), line);
@@ -321,10 +319,11 @@ TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondary
                   40)
             << line;
     }
-    // The inspector for a selected clip says its own line.
+    // A selected clip brings the clip inspector, which is built.
     editor().setSelectedClips({editor().getProject().timeline.tracks[0].clips[0].id});
     settle();
     EXPECT_TRUE(montage->clipInspectorSlot()->isVisible());
+    EXPECT_TRUE(montage->clipInspectorSlot()->content());
 }
 
 TEST_F(UnbuiltViewsTest, AProjectKeptInThe3DWorkspaceOpensInTheMontage) {

@@ -1,0 +1,98 @@
+#include "editor/ProjectEditorClipFraming.h"
+
+#include <algorithm>
+
+#include "editor/ProjectEditor.h"
+#include "state/MediaLibrary.h"
+
+namespace pelmora {
+
+namespace {
+
+// The pixel size of the clip's picture, video or sound asset when the library knows it.
+std::optional<Size> findAssetPixelSize(const ProjectEditor& editor, const Clip& clip) {
+    const LayerContent& content = clip.layer.content;
+    const MediaContent* media = content.get<LayerContent::Video>();
+    if (!media) media = content.get<LayerContent::Audio>();
+    std::optional<Uuid> assetID;
+    if (media) assetID = media->assetID;
+    if (const ImageContent* image = content.get<LayerContent::Image>()) assetID = image->assetID;
+    if (!assetID) return std::nullopt;
+    const std::optional<Asset> asset = editor.getApp().getLibrary().findAsset(*assetID);
+    if (!asset) return std::nullopt;
+    return Size{static_cast<double>(asset->pixelWidth), static_cast<double>(asset->pixelHeight)};
+}
+
+Rect centredOn(Size canvas, Size size) {
+    return {{canvas.width / 2 - size.width / 2, canvas.height / 2 - size.height / 2}, size};
+}
+
+}  // namespace
+
+Size getClipMediaSize(const ProjectEditor& editor, const Clip& clip) {
+    const LayerContent& content = clip.layer.content;
+    if (content.is<LayerContent::Image>() || content.is<LayerContent::Video>()) {
+        if (const std::optional<Size> size = findAssetPixelSize(editor, clip)) return *size;
+    }
+    return clip.layer.frame.size;
+}
+
+Rect computeFramingRect(Size media, Size canvas, ClipFraming framing) {
+    if (!(media.width > 0) || !(media.height > 0)) return centredOn(canvas, canvas);
+    const double sx = canvas.width / media.width;
+    const double sy = canvas.height / media.height;
+    const double scale = framing == ClipFraming::fit ? std::min(sx, sy) : std::max(sx, sy);
+    return centredOn(canvas, {media.width * scale, media.height * scale});
+}
+
+void frameSelectedClips(ProjectEditor& editor, const Clip& shown, ClipFraming framing) {
+    const Rect frame =
+        computeFramingRect(getClipMediaSize(editor, shown), editor.getCanvasSize(), framing);
+    editor.updateSelectedClips(framing == ClipFraming::fit ? "Fit" : "Fill", false,
+                               [&frame](Layer& layer) { layer.frame = frame; });
+}
+
+void centerSelectedClips(ProjectEditor& editor) {
+    const Size canvas = editor.getCanvasSize();
+    editor.updateSelectedClips("Center", false, [&canvas](Layer& layer) {
+        layer.frame = centredOn(canvas, layer.frame.size);
+    });
+}
+
+std::optional<Size> getClipBaseSize(const ProjectEditor& editor, const Clip& clip) {
+    const LayerContent& content = clip.layer.content;
+    if (!content.is<LayerContent::Image>() && !content.is<LayerContent::Video>() &&
+        !content.is<LayerContent::Audio>())
+        return std::nullopt;
+    const Size media = findAssetPixelSize(editor, clip).value_or(editor.getCanvasSize());
+    return editor.computeClipFrame(true, media.width, media.height).size;
+}
+
+double computeClipScale(const Rect& frame, Size base) {
+    if (!(base.width > 0)) return 1;
+    return frame.width() / base.width;
+}
+
+void scaleSelectedClipsLive(ProjectEditor& editor, ClipScaleGesture& gesture, double value) {
+    const Size size{gesture.base.width * value, gesture.base.height * value};
+    editor.updateSelectedClips("Scale", true, [&](Layer& layer) {
+        const auto held =
+            gesture.centres.try_emplace(layer.id, Point{layer.frame.midX(), layer.frame.midY()});
+        const Point centre = held.first->second;
+        layer.frame = {{centre.x - size.width / 2, centre.y - size.height / 2}, size};
+    });
+}
+
+void setSelectedClipsRotationLive(ProjectEditor& editor, double degrees) {
+    editor.updateSelectedClips("Rotation", true, [degrees](Layer& layer) { layer.rotation = degrees; });
+}
+
+void setSelectedClipsOpacityLive(ProjectEditor& editor, double opacity) {
+    editor.updateSelectedClips("Opacity", true, [opacity](Layer& layer) { layer.opacity = opacity; });
+}
+
+void setSelectedClipsKenBurns(ProjectEditor& editor, bool on) {
+    editor.editSelectedClips("Ken Burns", [on](Clip& clip) { clip.kenBurns = on; });
+}
+
+}  // namespace pelmora

@@ -1,0 +1,32 @@
+#include "ui/montage/inspector/BehindSubjectToggle.h"
+
+#include <QVBoxLayout>
+
+#include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipLooks.h"
+#include "ui/montage/inspector/SwitchRow.h"
+
+namespace pelmora {
+
+BehindSubjectToggle::BehindSubjectToggle(ProjectEditor& editor, const Clip& clip, bool allCaptions,
+                                         QWidget* parent)
+    : QWidget(parent), editor_(editor), clip_(clip), allCaptions_(allCaptions) {
+    setObjectName("behindSubjectToggle");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    row_ = new SwitchRow(title, description, [this](bool on) { toggle(on); }, this);
+    layout->addWidget(row_);
+    refresh(clip);
+}
+
+void BehindSubjectToggle::refresh(const Clip& clip) {
+    clip_ = clip;
+    row_->setOn(clip.behindSubject.value_or(false));
+}
+
+void BehindSubjectToggle::toggle(bool on) {
+    const std::set<Uuid> targets = editor_.resolveEditTargets(clip_.id, allCaptions_);
+    setBehindSubject(editor_, targets, on, on ? "Behind the subject" : "In front");
+}
+
+}  // namespace pelmora
