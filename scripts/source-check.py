@@ -260,10 +260,12 @@ ROOMS_BELOW = {
     'kit': set(),
     'shell': {'kit'},
     'image': {'kit', 'shell'},
-    'design': {'kit', 'shell', 'image'},
-    'montage': {'kit', 'shell', 'image', 'design'},
-    'frame': {'kit', 'shell', 'image', 'design', 'montage'},
-    'home': {'kit', 'shell', 'image', 'design', 'montage', 'frame'},
+    'prompt': {'kit', 'shell'},
+    'design': {'kit', 'shell', 'image', 'prompt'},
+    'montage': {'kit', 'shell', 'image', 'prompt', 'design'},
+    'scene3d': {'kit', 'shell', 'image', 'prompt'},
+    'frame': {'kit', 'shell', 'image', 'prompt', 'design', 'montage', 'scene3d'},
+    'home': {'kit', 'shell', 'image', 'prompt', 'design', 'montage', 'scene3d', 'frame'},
     'settings': {'kit', 'shell'},
 }
 UI_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"ui/([A-Za-z0-9_]+)/', re.M)

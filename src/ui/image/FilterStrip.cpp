@@ -15,6 +15,7 @@
 #include "render/FilterLooks.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/ValueFormats.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/AdaptiveGrid.h"
 
@@ -94,12 +95,6 @@ std::vector<std::pair<std::string, std::string>> FilterStrip::tileLooks() {
     return looks;
 }
 
-std::string FilterStrip::strengthText(double value) {
-    const double percent = std::trunc(value * 100);
-    if (!std::isfinite(percent)) return "0 %";
-    return std::to_string(static_cast<long long>(percent)) + " %";
-}
-
 std::map<std::string, QImage> FilterStrip::renderThumbnails(const Uuid& asset) {
     std::map<std::string, QImage> pictures;
     const std::optional<QImage> loaded = loadAssetImage(asset, thumbnailRequest);
@@ -146,7 +141,7 @@ FilterStrip::FilterStrip(const Layer& layer, LayerEditing editing, QWidget* pare
                 if (l.filter) l.filter->intensity = value;
             });
         },
-        [] {}, &FilterStrip::strengthText, this);
+        [] {}, &formatPercent, this);
     column->addWidget(intensity_);
     follow();
     loadThumbs();

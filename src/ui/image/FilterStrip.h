@@ -60,8 +60,6 @@ public:
     static std::vector<std::pair<std::string, std::string>> tileLooks();
     // The rendered pictures by look id ("" the unfiltered one) for the picture of `asset`.
     static std::map<std::string, QImage> renderThumbnails(const Uuid& asset);
-    // The intensity as the slider shows it: × 100 cut toward zero, then " %".
-    static std::string strengthText(double value);
 
     // Follows the layer's look; a new picture renders the thumbnails again.
     void setLayer(const Layer& layer);

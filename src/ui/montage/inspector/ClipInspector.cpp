@@ -16,6 +16,8 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Symbols.h"
+#include "ui/image/AdjustmentsEditor.h"
+#include "ui/image/FilterStrip.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
@@ -116,6 +118,13 @@ void ClipInspector::install() {
                          return new BaseEditor(editor, clip, editing, parent);
                      }});
     }
+    // A picture's or a video's looks and its own adjustments, on the clip's layer.
+    if (!InspectorEditors::find("effects")) {
+        InspectorEditors::installLayerView<FilterStrip>("effects", [](const Clip& clip) {
+            return clip.layer.isImageLayer() || clip.layer.content.is<LayerContent::Video>();
+        });
+    }
+    if (!InspectorEditors::find("adjust")) InspectorEditors::installLayerView<AdjustmentsEditor>("adjust");
     if (!InspectorEditors::find("audio")) {
         InspectorEditors::install(
             "audio", {{}, [](ProjectEditor& editor, const Clip& clip, const LayerEditing&,
