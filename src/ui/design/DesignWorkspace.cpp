@@ -24,6 +24,27 @@ DesignWorkspace::DesignWorkspace(ProjectEditor& editor, QWidget* parent)
     layout->setSpacing(8);
     layout->addStretch();
     toolbar_ = new ContextToolbar(editor_, this);
+    // The bar takes the pointer, so it stands on the workspace itself, over the canvas.
+    if (const PromptBarMaker& make = promptBarMaker()) promptBar_ = make(editor_, this);
+}
+
+void DesignWorkspace::placePromptBar() {
+    if (!promptBar_) return;
+    const QRect centre = rect().adjusted(padding, padding, -padding, -padding);
+    const int height = promptBar_->sizeHint().height();
+    promptBar_->setGeometry(centre.left(), centre.bottom() + 1 - height, centre.width(), height);
+    promptBar_->raise();
+}
+
+bool DesignWorkspace::event(QEvent* event) {
+    // The bar asks for another height when its rows come and go.
+    if (event->type() == QEvent::LayoutRequest) placePromptBar();
+    return QWidget::event(event);
+}
+
+DesignWorkspace::PromptBarMaker& DesignWorkspace::promptBarMaker() {
+    static PromptBarMaker maker;
+    return maker;
 }
 
 void DesignWorkspace::paintEvent(QPaintEvent*) {
@@ -38,6 +59,7 @@ void DesignWorkspace::resizeEvent(QResizeEvent* event) {
     const QPainterPath clip = makeSquircle(QRectF(QPointF(0, 0), centre.size()), cornerRadius);
     canvas_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
     column_->raise();
+    placePromptBar();
     toolbar_->setAnchor(centre);
 }
 

@@ -15,6 +15,7 @@
 #include "appmodel/SharedUpdateCenter.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/home/ProjectGrid.h"
+#include "ui/prompt/PromptBarViews.h"
 #include "ui/shell/ChromeButton.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
@@ -50,6 +51,15 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     header->addWidget(create_);
     layout->addLayout(header);
     layout->addSpacing(28);
+
+    // The prominent prompt bar, leading-aligned above the projects.
+    prompt_ = makeHomePromptBar(app_, this);
+    auto* promptRow = new QHBoxLayout;
+    promptRow->setContentsMargins(margin, 0, margin, 0);
+    promptRow->addWidget(prompt_);
+    promptRow->addStretch();
+    layout->addLayout(promptRow);
+    layout->addSpacing(24);
 
     auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
                             Theme::textPrimary(), this);

@@ -25,8 +25,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::imageSizeSheet, "The image size sheet", {}},
         {UnbuiltView::montagePanel, "The side panel",
          "Things to add to the video will appear here."},
-        {UnbuiltView::promptBar, "The AI bar",
-         "A prompt to edit the video with AI will appear here."},
         {UnbuiltView::clipInspector, "The clip inspector",
          "The selected clip's settings will appear here."},
         {UnbuiltView::projectInspector, "The project inspector",

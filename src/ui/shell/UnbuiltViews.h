@@ -32,7 +32,6 @@ enum class UnbuiltView {
     canvasSizeSheet,   // Image › "Canvas Size…"
     imageSizeSheet,    // Image › "Image Size…"
     montagePanel,      // the montage's side panel
-    promptBar,         // the montage's AI bar
     clipInspector,     // the montage's clip inspector
     projectInspector,  // the montage's project inspector
 };

@@ -252,8 +252,8 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         covered.insert(row.view);
     }
     // The montage's empty surfaces are covered by their own test below.
-    for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::promptBar,
-                                UnbuiltView::clipInspector, UnbuiltView::projectInspector})
+    for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::clipInspector,
+                                UnbuiltView::projectInspector})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
@@ -269,8 +269,8 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     }
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
               "The photo editor isn't available in this build yet.");
-    for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::promptBar,
-                                UnbuiltView::clipInspector, UnbuiltView::projectInspector}) {
+    for (UnbuiltView surface : {UnbuiltView::montagePanel, UnbuiltView::clipInspector,
+                                UnbuiltView::projectInspector}) {
         EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
     }
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
@@ -295,7 +295,6 @@ TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondary
         UnbuiltView view;
     };
     const Surface surfaces[] = {{montage->panelSlot(), UnbuiltView::montagePanel},
-                                {montage->promptSlot(), UnbuiltView::promptBar},
                                 {montage->projectInspectorSlot(), UnbuiltView::projectInspector},
                                 {montage->clipInspectorSlot(), UnbuiltView::clipInspector}};
     for (const Surface& surface : surfaces) {
