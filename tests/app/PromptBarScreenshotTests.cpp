@@ -17,12 +17,14 @@
 #include "platform/net/Endpoints.h"
 #include "platform/secrets/TestKeyring.h"
 #include "state/Keychain.h"
+#include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
 #include "support/HttpTestServer.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/home/HomeView.h"
+#include "ui/home/ProjectGrid.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/prompt/CompactPromptBar.h"
 #include "ui/prompt/PromptButtons.h"
@@ -76,24 +78,18 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
              writeKeychainItem(KeychainKey::anthropic, "sk-screen");
     ASSERT_TRUE(keyed_);
 
-    // A saved montage project.
-    Project project = Project::create(
-        CanvasFormat{"tiktok", "TikTok video", {1080, 1920}, "iphone", true}, "Sea trip");
-    project.workspace = Workspace::montage;
-    QImage thumbnail(216, 384, QImage::Format_RGB32);
-    const QColor card(250, 140, 20);
-    thumbnail.fill(card);
-    ASSERT_TRUE(app->getProjects().save(project, thumbnail));
-    testing::drainBackgroundWork();
-
-    // Where the fields stand in the smallest window, laid out here.
+    // Where the fields stand in the smallest window, laid out here on a project of the same
+    // format (closing it saves it, with a thumbnail of its own: it is removed after).
+    const CanvasFormat format{"tiktok", "TikTok video", {1080, 1920}, "iphone", true};
+    Project layout = Project::create(format, "Layout");
+    layout.workspace = Workspace::montage;
     MainWindow& window = mainWindow();
     window.resize(MainWindow::smallestSize);
     settle();
     auto* homeBar = window.findChild<ProminentPromptBar*>();
     ASSERT_TRUE(homeBar);
     const QPoint homeField = centreIn(homeBar->field(), &window);
-    app->openEditor(project);
+    app->openEditor(layout);
     settle();
     auto* montageBar = window.findChild<CompactPromptBar*>();
     ASSERT_TRUE(montageBar);
@@ -102,6 +98,21 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
     app->closeEditor();
     settle();
     testing::drainBackgroundWork();
+    fs::remove(ProjectStore::makeProjectURL(layout.id));
+    fs::remove(ProjectStore::makeThumbnailURL(layout.id));
+    // The saved montage project whose card opens it.
+    Project project = Project::create(format, "Sea trip");
+    project.workspace = Workspace::montage;
+    QImage thumbnail(216, 384, QImage::Format_RGB32);
+    thumbnail.fill(QColor(250, 140, 20));
+    ASSERT_TRUE(app->getProjects().save(project, thumbnail));
+    testing::drainBackgroundWork();
+    app->getProjects().reload();
+    settle();
+    auto* grid = window.findChild<ProjectGrid*>();
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->projects().size(), 1u);
+    const QPoint cardCentre = grid->mapTo(&window, grid->cardRect(0).center().toPoint());
 
     const fs::path homeFolder = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
@@ -122,15 +133,17 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
 
     // The home screen: its card shows once it is up.
     QImage screen;
-    QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
+    // Up once the window covers the screen's black where the home bar stands.
+    const bool home = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1180, 720));
-            return cardBox.width() > 40 && cardBox.height() > 40;
+            return !screen.isNull() && testing::colourAt(screen, homeField).lightness() > 8 &&
+                   testing::colourAt(screen, cardCentre).lightness() > 0;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(60));
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    testing::saveShot(screen, "xvfb-prompt-home");
+    ASSERT_TRUE(home) << pelmora.readAllStandardError().toStdString();
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(homeField) +
                                                            " click 1 sleep 0.3 type 'a neon city at night'"));
     // The focused box's border: sky along its edge.
@@ -146,7 +159,7 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
 
     // The montage: the project opened by its card.
     ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+a BackSpace mousemove " +
-                                                           testing::xdotoolPoint(cardBox.center()) + " click 1"));
+                                                           testing::xdotoolPoint(cardCentre) + " click 1"));
     const QRect barStrip(300, 30, 600, 20);
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {

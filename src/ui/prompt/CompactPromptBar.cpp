@@ -117,7 +117,10 @@ CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidge
     watchEditor();
 }
 
-CompactPromptBar::~CompactPromptBar() { disconnect(editorConnection_); }
+CompactPromptBar::~CompactPromptBar() {
+    disconnect(editorConnection_);
+    field_->disconnect(this);
+}
 
 bool CompactPromptBar::event(QEvent* event) {
     const bool taken = QWidget::event(event);

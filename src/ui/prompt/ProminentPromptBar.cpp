@@ -121,6 +121,11 @@ ProminentPromptBar::ProminentPromptBar(PromptBarModel& bar, int maxWidth, QWidge
     followMode();
 }
 
+ProminentPromptBar::~ProminentPromptBar() {
+    // The field loses the focus while the window closes around it: nothing of this bar hears it.
+    field_->disconnect(this);
+}
+
 void ProminentPromptBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (appeared_) return;

@@ -23,6 +23,7 @@ public:
     static constexpr double boxRadius = 22;
 
     ProminentPromptBar(PromptBarModel& bar, int maxWidth, QWidget* parent = nullptr);
+    ~ProminentPromptBar() override;
 
     PromptBarModel& model() const { return bar_; }
     QWidget* box() const { return box_; }

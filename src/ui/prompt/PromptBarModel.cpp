@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptBarModel.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "appmodel/AppModel.h"
@@ -11,6 +12,16 @@
 
 namespace pelmora {
 namespace {
+
+std::map<std::uint64_t, PromptBarModel*>& livingBars() {
+    static std::map<std::uint64_t, PromptBarModel*> bars;
+    return bars;
+}
+
+std::uint64_t nextBarKey() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
 
 ClaudeClient*& installedAgentClient() {
     static ClaudeClient* client = nullptr;
@@ -38,10 +49,12 @@ bool containsMode(const std::vector<PromptMode>& modes, PromptMode mode) {
 
 PromptBarModel::PromptBarModel(AppModel& app, PromptPlacement placement, QObject* parent)
     : QObject(parent),
+      key_(nextBarKey()),
       app_(app),
       context_(placement.context),
       prominent_(placement.prominent),
       modes_(std::move(placement.modes)) {
+    livingBars()[key_] = this;
     if (!prominent_) return;
     // A request from elsewhere (a quick start) opens the bar in its mode.
     connect(&app_, &AppModel::composerRequestChanged, this, [this] {
@@ -50,6 +63,13 @@ PromptBarModel::PromptBarModel(AppModel& app, PromptPlacement placement, QObject
         setMode(request->mode);
         requestFocus();
     });
+}
+
+PromptBarModel::~PromptBarModel() { livingBars().erase(key_); }
+
+PromptBarModel* PromptBarModel::find(std::uint64_t key) {
+    const auto found = livingBars().find(key);
+    return found == livingBars().end() ? nullptr : found->second;
 }
 
 PromptBarModel& PromptBarModel::forPlace(AppModel& app, PromptPlace place) {
@@ -177,8 +197,7 @@ bool PromptBarModel::submit() {
     emit runningChanged();
     // The picture is chosen now; its file is read and encoded by the request, off this thread.
     std::optional<std::filesystem::path> reference = referenceFile();
-    startTask(PromptRequests::runRequest(QPointer<PromptBarModel>(this), id, mode_,
-                                         std::move(prompt), std::move(reference)));
+    PromptRequests::startRequest(*this, id, mode_, std::move(prompt), std::move(reference));
     return true;
 }
 

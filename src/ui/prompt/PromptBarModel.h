@@ -4,9 +4,10 @@
 // the same place keeps the text, the mode and the requests under way. The views are thin:
 // they show the model and call it.
 //
-// Main thread only. A request runs in a task of its own (PromptRequests.h) that holds only a
-// guarded pointer to the model: a request that ends after the model is gone changes nothing.
+// Main thread only. A request runs in a task of its own (PromptRequests.h) that holds only the
+// model's key: a request that ends after the model is gone changes nothing.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ public:
     static constexpr std::string_view requestLinePrefix = "\xE2\x80\xBA ";
 
     PromptBarModel(AppModel& app, PromptPlacement placement, QObject* parent = nullptr);
+    ~PromptBarModel() override;
+
+    // A number naming this model for as long as it lives (never reused), and the living model
+    // of a number: what a request holds across its waits.
+    std::uint64_t key() const { return key_; }
+    static PromptBarModel* find(std::uint64_t key);
 
     // The model of a place, made on first use as a child of `app`.
     static PromptBarModel& forPlace(AppModel& app, PromptPlace place);
@@ -114,6 +121,7 @@ signals:
 private:
     std::optional<Uuid> selectedPictureAsset() const;
 
+    std::uint64_t key_;
     AppModel& app_;
     PromptContext context_;
     bool prominent_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QActionGroup>
+#include <QGraphicsEffect>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -176,11 +177,15 @@ SendButton::SendButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName("Send");
     setToolTip("Send (Ctrl+Return)");
+    setLit(false);
 }
 
 void SendButton::setLit(bool lit) {
-    if (lit == lit_) return;
+    if (lit == lit_ && graphicsEffect()) return;
     lit_ = lit;
+    // The glow: a sky shadow of radius 8 around the circle, only while lit.
+    PromptGlass::castShadow(this, glowRoom * 2, withAlpha(Theme::accent(), 0.5));
+    graphicsEffect()->setEnabled(lit_);
     update();
 }
 
@@ -201,14 +206,6 @@ void SendButton::paintEvent(QPaintEvent*) {
     const QRectF circle = circleRect();
     painter.setPen(Qt::NoPen);
     if (lit_) {
-        // The glow: sky fading out over 8 points around the circle.
-        const double outer = side / 2.0 + glowRoom;
-        QRadialGradient glow(circle.center(), outer);
-        glow.setColorAt(0, withAlpha(Theme::accent(), 0.5));
-        glow.setColorAt(side / 2.0 / outer, withAlpha(Theme::accent(), 0.5));
-        glow.setColorAt(1, withAlpha(Theme::accent(), 0));
-        painter.setBrush(glow);
-        painter.drawEllipse(circle.center(), outer, outer);
         QLinearGradient fill(circle.topLeft(), circle.bottomLeft());
         fill.setColorAt(0, Qt::white);
         fill.setColorAt(1, QColor::fromRgbF(0.8, 0.88, 1.0));

@@ -77,12 +77,13 @@ class SendButton : public QAbstractButton {
 
 public:
     static constexpr int side = 34;
+    // The glow's radius beyond the circle.
     static constexpr int glowRoom = 8;
 
     explicit SendButton(QWidget* parent = nullptr);
     void setLit(bool lit);
     bool isLit() const { return lit_; }
-    // The circle inside the room kept for the glow.
+    // The circle, centred in the button.
     QRectF circleRect() const;
     QSize sizeHint() const override;
 

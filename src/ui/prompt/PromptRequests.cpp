@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,15 @@
 
 namespace pelmora::PromptRequests {
 namespace {
+
+// The bar by its key, found again after every wait: the frames keep only a number.
+struct BarHandle {
+    std::uint64_t key = 0;
+    PromptBarModel* get() const { return PromptBarModel::find(key); }
+    explicit operator bool() const { return get() != nullptr; }
+    PromptBarModel* operator->() const { return get(); }
+    PromptBarModel& operator*() const { return *get(); }
+};
 
 // The editor still shows its project: a result may land in it.
 bool isStillOpen(AppModel& app, const std::shared_ptr<ProjectEditor>& editor) {
@@ -45,7 +56,7 @@ Layer makeStickerLayer(const Asset& asset, const Size& page) {
 
 double aspectOf(double width, double height) { return height == 0 ? 1 : width / height; }
 
-Task<void> runImage(QPointer<PromptBarModel> bar, std::string prompt, bool sticker,
+Task<void> runImage(BarHandle bar, std::string prompt, bool sticker,
                     std::optional<std::string> reference) {
     AppModel& app = bar->app();
     AIModel model = bar->imageModel();
@@ -86,7 +97,7 @@ Task<void> runImage(QPointer<PromptBarModel> bar, std::string prompt, bool stick
     bar->app().showToast(toast, Toast::Style::ai);
 }
 
-Task<void> runVideo(QPointer<PromptBarModel> bar, std::string prompt,
+Task<void> runVideo(BarHandle bar, std::string prompt,
                     std::optional<std::string> reference) {
     AppModel& app = bar->app();
     const std::shared_ptr<ProjectEditor> editor =
@@ -107,7 +118,7 @@ Task<void> runVideo(QPointer<PromptBarModel> bar, std::string prompt,
     bar->app().showToast(std::string(montage ? shotAdded : videoAdded), Toast::Style::ai);
 }
 
-Task<void> runVoice(QPointer<PromptBarModel> bar, std::string prompt) {
+Task<void> runVoice(BarHandle bar, std::string prompt) {
     AppModel& app = bar->app();
     const std::string voice = PromptOptions::speakingVoice(app.getSettings().voiceModel());
     const Asset asset =
@@ -118,7 +129,7 @@ Task<void> runVoice(QPointer<PromptBarModel> bar, std::string prompt) {
     bar->app().showToast(std::string(voiceReady), Toast::Style::ai);
 }
 
-Task<void> runMusic(QPointer<PromptBarModel> bar, std::string prompt) {
+Task<void> runMusic(BarHandle bar, std::string prompt) {
     AppModel& app = bar->app();
     const Asset asset = co_await app.getGenerator().generateMusic(std::move(prompt), 30);
     if (!bar) co_return;
@@ -126,7 +137,7 @@ Task<void> runMusic(QPointer<PromptBarModel> bar, std::string prompt) {
     bar->app().showToast(std::string(musicAdded), Toast::Style::ai);
 }
 
-Task<void> runAgent(QPointer<PromptBarModel> bar, std::string prompt) {
+Task<void> runAgent(BarHandle bar, std::string prompt) {
     AppModel& app = bar->app();
     // The runner works on the editor open now, whatever opens later.
     std::shared_ptr<ProjectEditor> editor = app.shareEditor();
@@ -141,7 +152,7 @@ Task<void> runAgent(QPointer<PromptBarModel> bar, std::string prompt) {
     });
 }
 
-Task<void> runMode(QPointer<PromptBarModel> bar, PromptMode mode, std::string prompt,
+Task<void> runMode(BarHandle bar, PromptMode mode, std::string prompt,
                    std::optional<std::filesystem::path> referenceFile) {
     std::optional<std::string> reference;
     if (referenceFile && (mode == PromptMode::image || mode == PromptMode::element ||
@@ -180,18 +191,18 @@ std::optional<std::string> makeReferencePNG(const std::filesystem::path& file) {
     return encodePNG(*picture);
 }
 
-Task<void> runRequest(QPointer<PromptBarModel> bar, Uuid id, PromptMode mode, std::string prompt,
-                      std::optional<std::filesystem::path> reference) {
-    std::exception_ptr failure;
-    try {
-        co_await runMode(bar, mode, std::move(prompt), std::move(reference));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!bar) co_return;
-    if (failure)
-        bar->app().showToast(GenerationCenter::describeFailure(failure), Toast::Style::error);
-    bar->finishRequest(id);
+void startRequest(PromptBarModel& bar, Uuid id, PromptMode mode, std::string prompt,
+                  std::optional<std::filesystem::path> reference) {
+    const BarHandle handle{bar.key()};
+    startTask(runMode(handle, mode, std::move(prompt), std::move(reference)),
+              std::function<void(TaskResult<void>)>([handle, id](TaskResult<void> outcome) {
+                  PromptBarModel* ended = handle.get();
+                  if (!ended) return;
+                  if (outcome.failed())
+                      ended->app().showToast(GenerationCenter::describeFailure(outcome.error()),
+                                             Toast::Style::error);
+                  ended->finishRequest(id);
+              }));
 }
 
 }  // namespace pelmora::PromptRequests

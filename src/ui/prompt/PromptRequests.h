@@ -5,15 +5,13 @@
 // to the editing agent, whose steps go to the bar's log. Each request ends by removing its
 // running entry.
 //
-// The tasks hold the bar only through a guarded pointer and the editor they took by shared
-// ownership; a result is placed only in an editor that is still the open one.
+// The tasks hold the bar only by its key and the editor they took by shared ownership; a
+// result is placed only in an editor that is still the open one.
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <QPointer>
 
 #include "model/Uuid.h"
 #include "platform/core/Task.h"
@@ -39,9 +37,10 @@ inline constexpr std::string_view stickerUndoName = "AI sticker";
 // The longer side of a reference picture.
 inline constexpr double referenceSide = 1536;
 
-// The whole request: the mode's run, an error toast for a failure, then the entry removed.
-Task<void> runRequest(QPointer<PromptBarModel> bar, Uuid id, PromptMode mode, std::string prompt,
-                      std::optional<std::filesystem::path> reference);
+// Starts the whole request: the mode's run, then an error toast for a failure and the entry
+// removed (nothing when the bar is gone by then).
+void startRequest(PromptBarModel& bar, Uuid id, PromptMode mode, std::string prompt,
+                  std::optional<std::filesystem::path> reference);
 
 // The reference picture's PNG: the file at most 1536 pixels on its longer side (decoded
 // scaled), none when it can't be read or encoded. Any thread.

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "agent/AgentTools.h"
 #include "cloud/ClaudeClient.h"
 #include "platform/secrets/TestKeyring.h"
 #include "support/HttpTestServer.h"
@@ -73,7 +74,13 @@ private:
 
 class PromptAgentTest : public PromptBarTest {
 protected:
+    void SetUp() override {
+        PromptBarTest::SetUp();
+        // The agent's tools work on this test's application model.
+        AgentTools::bindAppModel(&*app);
+    }
     void TearDown() override {
+        AgentTools::bindAppModel(nullptr);
         PromptBarModel::setAgentClient(nullptr);
         if (keyed_) settings->setAnthropicKey("");
         PromptBarTest::TearDown();
@@ -90,7 +97,7 @@ protected:
     ProjectEditor& openMontage() { return openProject("Talk", Workspace::montage); }
 
     ScriptedMessages messages;
-    ScopedEnvironment messagesEndpoint_{Endpoints::anthropicVariable, messages.url()};
+    testing::ScopedEnvironment messagesEndpoint_{Endpoints::anthropicVariable, messages.url()};
     std::optional<ClaudeClient> claude;
     std::optional<testing::KeyringLock> lock_;
     bool keyed_ = false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
+#include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QTest>
 
@@ -20,6 +22,7 @@
 #include "ui/prompt/PromptStatusRows.h"
 #include "ui/prompt/ProminentPromptBar.h"
 #include "ui/shell/Theme.h"
+#include "ui/shell/ViewHelpers.h"
 
 namespace pelmora {
 namespace {
@@ -310,10 +313,11 @@ TEST_F(PromptBarViewsTest, TheSendButtonLightsWithText) {
     CompactPromptBar& view = compact(PromptPlace::homeMedia);
     SendButton* send = view.sendButton();
     const QRectF circle = send->circleRect();
-    // A point of the circle away from the sparkle, and one of the glow just outside it.
+    // A point of the circle away from the sparkle.
     const QPoint inside = circle.center().toPoint() + QPoint(0, 12);
-    const QPoint glow = QPoint(static_cast<int>(circle.center().x()), static_cast<int>(circle.bottom()) + 3);
     const QImage faint = testing::grabWidget(send);
+    ASSERT_TRUE(send->graphicsEffect());
+    EXPECT_FALSE(send->graphicsEffect()->isEnabled());
     const QColor off = testing::colourAt(faint, inside);
     EXPECT_FALSE(send->isEnabled());
     EXPECT_LT(off.lightness(), 120);
@@ -326,8 +330,12 @@ TEST_F(PromptBarViewsTest, TheSendButtonLightsWithText) {
     const QColor on = testing::colourAt(lit, inside);
     EXPECT_GT(on.lightness(), 200);
     EXPECT_GT(on.blue(), on.red());  // the bright fill's bottom leans blue
-    const QColor halo = testing::colourAt(lit, glow);
-    EXPECT_GT(halo.blue(), testing::colourAt(faint, glow).blue() + 20);
+    // The glow: the sky shadow around the lit circle, none around the faint one.
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(send->graphicsEffect());
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isEnabled());
+    EXPECT_EQ(shadow->color(), withAlpha(Theme::accent(), 0.5));
+    EXPECT_EQ(shadow->offset(), QPointF(0, 0));
     // The sparkle in ink at the centre.
     EXPECT_LT(testing::colourAt(lit, circle.center().toPoint()).lightness(), 60);
     // Clicking sends.

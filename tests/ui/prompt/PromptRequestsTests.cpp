@@ -44,8 +44,10 @@ TEST_F(PromptRequestsTest, PicturesAndStickersLandInTheDesign) {
     finish(design);
     auto [path, body] = lastSubmission();
     EXPECT_EQ(path, "fal-ai/gpt-image-2");
-    EXPECT_EQ(body["aspect_ratio"], "1:1");
-    const std::vector<Layer>& layers = editor.getCurrentDesign().layers;
+    // A square with a clear background.
+    EXPECT_EQ(body["image_size"], "square_hd");
+    EXPECT_EQ(body["background"], "transparent");
+    const auto& layers = editor.getCurrentDesign().layers;
     ASSERT_FALSE(layers.empty());
     const Layer& sticker = layers.back();
     EXPECT_EQ(sticker.frame, (Rect{{351, 771}, {378, 378}}));
@@ -199,7 +201,7 @@ TEST_F(PromptRequestsTest, RefusedJobsShowTheirMessageAndLeaveTheRunningLine) {
     PromptBarModel& montage = bar(PromptPlace::montage);
     const Project before = editor.getProject();
     for (int status : {401, 422}) {
-        fal.setSubmitAnswer(FalTestServer::Answer{status, R"({"detail":"Refused by the queue"})"});
+        fal.setSubmitAnswer(testing::FalTestServer::Answer{status, R"({"detail":"Refused by the queue"})"});
         send(montage, PromptMode::video, "a storm");
         finish(montage);
         EXPECT_EQ(toastStyle(), Toast::Style::error) << status;
