@@ -56,8 +56,10 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     prompt_ = makeHomePromptBar(app_, this);
     auto* promptRow = new QHBoxLayout;
     promptRow->setContentsMargins(margin, 0, margin, 0);
-    promptRow->addWidget(prompt_);
-    promptRow->addStretch();
+    // As wide as the room allows, up to its own limit, from the leading edge: the rest of
+    // the row goes to the space after it.
+    promptRow->addWidget(prompt_, 1);
+    promptRow->addStretch(0);
     layout->addLayout(promptRow);
     layout->addSpacing(24);
 

@@ -133,7 +133,12 @@ void AgentLogView::fitLines() {
     const int width = std::max(40, this->width() - 24 - scroll_->verticalScrollBar()->sizeHint().width());
     int wanted = 0;
     const std::vector<QLabel*> labels = lineLabels();
-    for (QLabel* label : labels) wanted += label->heightForWidth(width);
+    for (QLabel* label : labels) {
+        // Each wrapped line keeps the height its text needs at this width.
+        const int height = label->heightForWidth(width);
+        label->setMinimumHeight(height);
+        wanted += height;
+    }
     if (labels.size() > 1) wanted += 3 * static_cast<int>(labels.size() - 1);
     const int height = std::min(wanted, maxLinesHeight);
     if (scroll_->height() != height || scroll_->minimumHeight() != height) {

@@ -55,7 +55,9 @@ CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidge
 
     log_ = new AgentLogView([this] { bar_.setAgentLog({}); }, this);
     log_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->addWidget(log_, 0, Qt::AlignHCenter);
+    // The log and the bar fill the width up to their limit, centred (an alignment would hold
+    // them to their hinted width).
+    column->addWidget(log_);
     running_ = new RunningLine(bar_, true, this);
     column->addWidget(running_, 0, Qt::AlignHCenter);
     marks_ = new MarksChip(this);
@@ -80,7 +82,7 @@ CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidge
     row->addWidget(send_, 0, Qt::AlignBottom);
     // Room under the menus keeps their capsules on the buttons' line.
     row->setAlignment(options_, Qt::AlignBottom);
-    column->addWidget(body_, 0, Qt::AlignHCenter);
+    column->addWidget(body_);
     PromptGlass::castShadow(body_, 18, QColor(0, 0, 0, 110));
 
     connect(modeMenu_, &ModeMenuButton::modeChosen, this, [this](PromptMode mode) { bar_.setMode(mode); });
