@@ -67,8 +67,8 @@ std::string summary(PromptMode mode, const AppSettings& settings, const CostText
             return model.name + " \xC2\xB7 " + std::to_string(seconds) + " s";
         }
         case PromptMode::voice:
-            if (settings.voiceModel().starts_with("eleven")) return std::string(fallbackVoice);
-            return settings.voiceModel();
+            // The voice that will speak: a stored value that names no voice speaks as Charlotte.
+            return speakingVoice(settings.voiceModel());
         case PromptMode::music:
             return "30 s";
         case PromptMode::agent:

@@ -163,13 +163,14 @@ TEST_F(PromptSummaryTest, SummariesAndRowPricesPerMode) {
     settings.setVideoModel("no-such-model");
     EXPECT_EQ(PromptOptions::videoModel(settings.videoModel()).id, "seedance-1.5");
     EXPECT_EQ(PromptOptions::imageModel("no-such-model").id, "nano-banana-2");
-    // Voice: the default speaks as Charlotte; a stored name shows as it is.
+    // Voice: the chip names the voice that speaks; a stored value naming none speaks as
+    // Charlotte.
     struct Voice {
         std::string stored, summary, speaker;
     };
     for (const Voice& v : std::vector<Voice>{{"eleven-v3", "Charlotte", "Charlotte"},
                                              {"Aria", "Aria", "Aria"},
-                                             {"minimax-speech", "minimax-speech", "Charlotte"},
+                                             {"minimax-speech", "Charlotte", "Charlotte"},
                                              {"elevenish", "Charlotte", "Charlotte"}}) {
         settings.setVoiceModel(v.stored);
         EXPECT_EQ(PromptOptions::summary(PromptMode::voice, settings, cost), v.summary);
