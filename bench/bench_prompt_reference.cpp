@@ -1,7 +1,7 @@
 // The prompt bar's reference picture at submit: a 24 MP photograph-like JPEG (6000 x 4000) read
 // at most 1536 px on its longer side and encoded as PNG, with the decoder scaling as it reads
 // (PromptRequests::makeReferencePNG), beside a full decode, a smooth resize and the same PNG
-// encoding.
+// encoding (zlib's fastest level).
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +12,11 @@
 #include <random>
 #include <string>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 
-#include "render/ImageEncoders.h"
 #include "support/LoopbackBench.h"
 #include "ui/prompt/PromptRequests.h"
 
@@ -63,8 +65,13 @@ void BM_ReferenceFullDecodeAndResize(benchmark::State& state) {
     for (auto _ : state) {
         const QImage full(QString::fromStdString(file.string()));
         const QImage small = full.scaled(1536, 1536, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const std::optional<std::string> png = encodePNG(small);
-        bytes = png ? png->size() : 0;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.setQuality(PromptRequests::referenceQuality);
+        writer.write(small);
+        bytes = static_cast<std::size_t>(png.size());
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);

@@ -8,12 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
+
 #include "agent/AgentRunner.h"
 #include "appmodel/AppModel.h"
 #include "cloud/GenerationCenter.h"
 #include "cloud/VoiceChoice.h"
 #include "render/AssetImageCache.h"
-#include "render/ImageEncoders.h"
 #include "ui/prompt/PromptBarModel.h"
 #include "ui/prompt/PromptOptions.h"
 
@@ -186,9 +189,17 @@ Task<void> runMode(BarHandle bar, PromptMode mode, std::string prompt,
 }  // namespace
 
 std::optional<std::string> makeReferencePNG(const std::filesystem::path& file) {
+    // The decoder scales while it reads (a JPEG's blocks at a half or a quarter).
     const std::optional<QImage> picture = loadImageFile(file, referenceSide);
-    if (!picture) return std::nullopt;
-    return encodePNG(*picture);
+    if (!picture || picture->isNull()) return std::nullopt;
+    // The fastest compression: the picture travels once, and its encoding holds up the send.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(referenceQuality);
+    if (!writer.write(*picture)) return std::nullopt;
+    return bytes.toStdString();
 }
 
 void startRequest(PromptBarModel& bar, Uuid id, PromptMode mode, std::string prompt,

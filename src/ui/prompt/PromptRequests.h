@@ -36,6 +36,8 @@ inline constexpr std::string_view noProjectForAgent =
 inline constexpr std::string_view stickerUndoName = "AI sticker";
 // The longer side of a reference picture.
 inline constexpr double referenceSide = 1536;
+// The PNG writer's quality for references: zlib's fastest level.
+inline constexpr int referenceQuality = 80;
 
 // Starts the whole request: the mode's run, then an error toast for a failure and the entry
 // removed (nothing when the bar is gone by then).
@@ -43,7 +45,7 @@ void startRequest(PromptBarModel& bar, Uuid id, PromptMode mode, std::string pro
                   std::optional<std::filesystem::path> reference);
 
 // The reference picture's PNG: the file at most 1536 pixels on its longer side (decoded
-// scaled), none when it can't be read or encoded. Any thread.
+// scaled), compressed at the fastest level; none when it can't be read or encoded. Any thread.
 std::optional<std::string> makeReferencePNG(const std::filesystem::path& file);
 
 }  // namespace PromptRequests

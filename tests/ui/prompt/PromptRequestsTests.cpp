@@ -225,8 +225,11 @@ TEST_F(PromptRequestsTest, TwoRequestsArePlacedInTheOrderTheyFinish) {
     returnPicture(64, 64);
     // The first request waits a turn longer than the second.
     fal.setStatusNames({"IN_PROGRESS", "COMPLETED", "IN_PROGRESS", "COMPLETED"});
+    // The first waits for its first status request before the second is sent, so it asks first.
+    const std::size_t waiting = clock.countPending();
     send(design, PromptMode::image, "red fox");
-    ASSERT_TRUE(testing::runEventsUntil([&] { return clock.countPending() > 0; }));
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return fal.submissions().size() == 1 && clock.countPending() > waiting; }));
     send(design, PromptMode::image, "blue whale");
     ASSERT_EQ(design.running().size(), 2u);
     EXPECT_EQ(design.running()[0].label, "Image: red fox");
