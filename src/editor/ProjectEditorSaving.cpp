@@ -40,6 +40,8 @@ bool isUsable(const std::optional<QImage>& picture) {
 
 void ProjectEditor::scheduleSave() {
     unsaved_ = true;
+    // A closed editor never writes again: its project may be open in a newer editor by now.
+    if (!*alive_) return;
     ++changesToSave_;
     if (saveTask_) saveTask_->cancel();
     // The handle belongs to the editor: a save never runs for an editor that is gone.
@@ -48,6 +50,7 @@ void ProjectEditor::scheduleSave() {
 
 void ProjectEditor::save(std::function<void(bool written)> done) {
     if (saveTask_) saveTask_->cancel();
+    if (!*alive_) return;
     // The window never waits for the disk: the store's writer encodes and writes this snapshot
     // (a copy sharing the project's elements) and the outcome comes back to the main thread.
     QPointer<ProjectStore> store(&app_.getProjects());

@@ -286,6 +286,22 @@ TEST_F(SavingTest, TeardownForgetsTheHistoryAndCancelsPendingWork) {
     EXPECT_FALSE(savedOnDisk(editor));
 }
 
+TEST_F(SavingTest, AClosedEditorNeverWritesItsProjectAgain) {
+    ProjectEditor& editor = open(makeRichProject());
+    const Uuid id = editor.getProject().id;
+    setName(editor, "As closed");
+    editor.save();
+    drainBackgroundWork();
+    editor.teardown();
+    // Work still holding the closed editor edits it and asks for saves: the file stays.
+    setName(editor, "After the close");
+    editor.save();
+    clock.advanceSeconds(5);
+    drainBackgroundWork();
+    EXPECT_EQ(readSaved(id)->name, "As closed");
+    EXPECT_FALSE(editor.hasPendingSave());
+}
+
 TEST_F(SavingTest, BackgroundWorkIsDroppedWhenTheEditorClosedMeanwhile) {
     ProjectEditor& editor = open(makeRichProject());
     int applied = 0;

@@ -48,6 +48,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"cube", 0xe9fe},                            // view_in_ar
         {"paintbrush", 0xe3ae},                      // brush
         {"wand.and.stars", 0xe663},                  // auto_fix_high
+        {"star.square.on.square", 0xe8d0},           // stars
+        {"paperclip", 0xe226},                       // attach_file
+        {"paperclip.circle.fill", 0xe2bc},           // attachment
+        {"scope", 0xe1b3},                           // gps_fixed
         {"square.stack.3d.up", 0xe53b},              // layers
         {"slider.horizontal.3", 0xe429},             // tune
         {"textformat", 0xe262},                      // text_fields

@@ -5,6 +5,7 @@
 #include "ui/frame/EditorView.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
+#include "ui/prompt/PromptBarViews.h"
 
 namespace pelmora {
 
@@ -21,7 +22,8 @@ void installEditorViews() {
     };
     EditorView::setMakers(std::move(makers));
     // The list of views not built yet learns which the workspace's table makes.
-    WorkspaceSlots::installed();
+    WorkspaceSlots& designViews = WorkspaceSlots::installed();
+    if (!designViews.promptBar) designViews.promptBar = &makeDesignPromptBar;
     installMontageViews();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/prompt/PromptBarViews.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/UpdateCard.h"
@@ -50,6 +51,17 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     header->addWidget(create_);
     layout->addLayout(header);
     layout->addSpacing(28);
+
+    // The prominent prompt bar, leading-aligned above the projects.
+    prompt_ = makeHomePromptBar(app_, this);
+    auto* promptRow = new QHBoxLayout;
+    promptRow->setContentsMargins(margin, 0, margin, 0);
+    // As wide as the room allows, up to its own limit, from the leading edge: the rest of
+    // the row goes to the space after it.
+    promptRow->addWidget(prompt_, 1);
+    promptRow->addStretch(0);
+    layout->addLayout(promptRow);
+    layout->addSpacing(24);
 
     auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
                             Theme::textPrimary(), this);

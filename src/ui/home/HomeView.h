@@ -1,6 +1,6 @@
 #pragma once
-// The home screen: the logo and name, the Create button that opens the create overlay, and the
-// saved projects as cards with their thumbnails; a click on a card opens the project. Beside
+// The home screen: the logo and name, the Create button that opens the create overlay, the
+// prominent prompt bar, and the saved projects as cards with their thumbnails; a click on a card opens the project. Beside
 // them, the sidebar shows the card of a newer release when the update check found one.
 
 #include <QWidget>
@@ -26,6 +26,8 @@ public:
     ProjectGrid* grid() const { return grid_; }
     QWidget* backdrop() const { return backdrop_; }
     QAbstractButton* createButton() const { return create_; }
+    // The prominent prompt bar above the projects.
+    QWidget* promptBar() const { return prompt_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,6 +40,7 @@ private:
     AppModel& app_;
     ProjectGrid* grid_;
     QAbstractButton* create_;
+    QWidget* prompt_;
     QLabel* empty_;
     QWidget* backdrop_;
     int loadRound_ = 0;

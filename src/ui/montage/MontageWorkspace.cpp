@@ -23,6 +23,7 @@
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/montage/inspector/ClipInspector.h"
+#include "ui/prompt/PromptBarViews.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "video/MontagePlayer.h"
@@ -67,6 +68,7 @@ void installMontageViews() {
     MontageSlots& views = MontageSlots::installed();
     installMontageSidePanels();
     if (!views.clipInspector) ClipInspector::install();
+    if (!views.promptBar) views.promptBar = &makeMontagePromptBar;
     if (!views.timelineView) {
         views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new TimelineView(editor, parent);
@@ -85,7 +87,10 @@ MontageSlot::MontageSlot(const QString& title, QWidget* content, QWidget* parent
     : QWidget(parent), title_(title), content_(content) {
     setAccessibleName(title);
     if (content_) {
-        content_->setParent(this);
+        // The slot takes the size its view asks for (the prompt bar grows with its rows).
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content_);
         content_->show();
     }
 }
@@ -251,7 +256,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     centreColumn->setSpacing(0);
     preview_ = new PreviewArea(editor_, centre);
     centreColumn->addWidget(preview_, 1);
-    prompt_ = makeSlot("AI bar", views.promptBar, editor_, centre, UnbuiltView::promptBar);
+    prompt_ = makeSlot("AI bar", views.promptBar, editor_, centre);
     if (!prompt_->content()) prompt_->setFixedHeight(promptHeight);
     centreColumn->addWidget(prompt_);
     row->addWidget(centre, 1);
@@ -340,7 +345,8 @@ void MontageWorkspace::paintEvent(QPaintEvent*) {
         Theme::drawCardBackground(p, box, surfaceRadius);
     };
     card(panel_);
-    card(prompt_);
+    // An installed prompt bar draws its own glass.
+    if (!prompt_->content()) card(prompt_);
     card(inspectorSlot());
     card(timeline_);
 }

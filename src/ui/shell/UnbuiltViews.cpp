@@ -24,8 +24,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::audioPanel, "The audio panel", {}},
         {UnbuiltView::captionsPanel, "The captions panel", {}},
         {UnbuiltView::aiStudioPanel, "The AI studio panel", {}},
-        {UnbuiltView::promptBar, "The AI bar",
-         "A prompt to edit the video with AI will appear here."},
         {UnbuiltView::projectInspector, "The project inspector",
          "The video's settings will appear here."},
         {UnbuiltView::designPanel, "This panel",

@@ -37,7 +37,6 @@ enum class UnbuiltView {
     audioPanel,        // the montage's "Audio" side panel
     captionsPanel,     // the montage's "Captions" side panel
     aiStudioPanel,     // the montage's "AI Studio" side panel
-    promptBar,         // the montage's AI bar
     projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock
 };

@@ -261,11 +261,11 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         covered.insert(row.view);
         WorkspaceSlots::installed().proPanel = nullptr;
     }
-    // The montage's empty surfaces are covered by their own test below, its side panels not
-    // built yet by the panel host's dock test (their buttons are disabled).
-    for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::projectInspector,
-                                UnbuiltView::audioPanel, UnbuiltView::captionsPanel,
-                                UnbuiltView::aiStudioPanel, UnbuiltView::designPanel})
+    // The montage's empty surface is covered by its own test below, its side panels not built
+    // yet by the panel host's dock test (their buttons are disabled).
+    for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::audioPanel,
+                                UnbuiltView::captionsPanel, UnbuiltView::aiStudioPanel,
+                                UnbuiltView::designPanel})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
@@ -281,8 +281,7 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     }
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
               "The photo editor isn't available in this build yet.");
-    for (UnbuiltView surface : {UnbuiltView::promptBar, UnbuiltView::projectInspector,
-                                UnbuiltView::designPanel}) {
+    for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::designPanel}) {
         EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
     }
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
@@ -306,8 +305,7 @@ TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondary
         MontageSlot* slot;
         UnbuiltView view;
     };
-    const Surface surfaces[] = {{montage->promptSlot(), UnbuiltView::promptBar},
-                                {montage->projectInspectorSlot(), UnbuiltView::projectInspector}};
+    const Surface surfaces[] = {{montage->projectInspectorSlot(), UnbuiltView::projectInspector}};
     for (const Surface& surface : surfaces) {
         const std::string_view line = UnbuiltViews::emptyLine(surface.view);
         EXPECT_EQ(surface.slot->emptyLine().toStdString(), line);

@@ -1,0 +1,202 @@
+#include "ui/prompt/CompactPromptBar.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "appmodel/AppModel.h"
+#include "editor/AgentMarks.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
+#include "ui/prompt/AgentLogView.h"
+#include "ui/prompt/PromptBarModel.h"
+#include "ui/prompt/PromptButtons.h"
+#include "ui/prompt/PromptField.h"
+#include "ui/prompt/PromptGlass.h"
+#include "ui/prompt/PromptOptionsButton.h"
+#include "ui/prompt/PromptStatusRows.h"
+
+namespace pelmora {
+namespace {
+
+// The bar's glass: a rounded rectangle tinted blue.
+class CompactBarBody : public QWidget {
+public:
+    explicit CompactBarBody(QWidget* parent) : QWidget(parent) {
+        setObjectName("promptBarBody");
+        setMaximumWidth(CompactPromptBar::maxBarWidth);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPainterPath shape;
+        const double r = CompactPromptBar::barRadius;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+        PromptGlass::paint(painter, shape, withAlpha(Theme::blue(), 0.12));
+    }
+};
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidget* parent)
+    : QWidget(parent), bar_(bar) {
+    setObjectName("compactPromptBar");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 0, 20, bottomMargin);
+    column->setSpacing(8);
+
+    log_ = new AgentLogView([this] { bar_.setAgentLog({}); }, this);
+    log_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The log and the bar fill the width up to their limit, centred (an alignment would hold
+    // them to their hinted width).
+    column->addWidget(log_);
+    running_ = new RunningLine(bar_, true, this);
+    column->addWidget(running_, 0, Qt::AlignHCenter);
+    marks_ = new MarksChip(this);
+    column->addWidget(marks_, 0, Qt::AlignHCenter);
+
+    body_ = new CompactBarBody(this);
+    auto* row = new QHBoxLayout(body_);
+    row->setContentsMargins(8, 6, 7, 6);
+    row->setSpacing(8);
+    modeMenu_ = new ModeMenuButton(body_);
+    modeMenu_->setContentsMargins(0, 0, 0, 1);
+    row->addWidget(modeMenu_, 0, Qt::AlignBottom);
+    field_ = new PromptField(14, 1, 5, 9, body_);
+    field_->setObjectName("promptField");
+    row->addWidget(field_, 1, Qt::AlignBottom);
+    options_ = new PromptOptionsButton(bar_, body_);
+    row->addWidget(options_, 0, Qt::AlignBottom);
+    reference_ = new ReferenceSwitch(body_);
+    row->addWidget(reference_, 0, Qt::AlignBottom);
+    send_ = new SendButton(body_);
+    send_->setObjectName("promptSend");
+    row->addWidget(send_, 0, Qt::AlignBottom);
+    // Room under the menus keeps their capsules on the buttons' line.
+    row->setAlignment(options_, Qt::AlignBottom);
+    column->addWidget(body_);
+    PromptGlass::castShadow(body_, 18, QColor(0, 0, 0, 110));
+
+    connect(modeMenu_, &ModeMenuButton::modeChosen, this, [this](PromptMode mode) { bar_.setMode(mode); });
+    connect(field_, &PromptField::submitted, this, [this] { bar_.submit(); });
+    connect(field_, &QPlainTextEdit::textChanged, this,
+            [this] { bar_.setText(field_->toPlainText().toStdString()); });
+    connect(send_, &QAbstractButton::clicked, this, [this] { bar_.submit(); });
+    connect(reference_, &QAbstractButton::clicked, this,
+            [this] { bar_.setUseReference(!bar_.useReference()); });
+    connect(marks_, &MarksChip::removeClicked, this, [this] {
+        if (ProjectEditor* editor = bar_.app().getEditor()) clearAgentMarks(*editor);
+    });
+    auto* sendKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(sendKey, &QShortcut::activated, this, [this] {
+        if (bar_.canSend()) bar_.submit();
+    });
+
+    connect(&bar_, &PromptBarModel::textChanged, this, &CompactPromptBar::followText);
+    connect(&bar_, &PromptBarModel::modeChanged, this, &CompactPromptBar::followMode);
+    connect(&bar_, &PromptBarModel::agentLogChanged, this, &CompactPromptBar::followLog);
+    connect(&bar_, &PromptBarModel::runningChanged, this,
+            [this] { running_->setVisible(!bar_.running().empty()); });
+    connect(&bar_, &PromptBarModel::useReferenceChanged, this,
+            [this] { reference_->setOn(bar_.useReference()); });
+    connect(&bar_, &PromptBarModel::focusRequested, this,
+            [this] { field_->setFocus(Qt::OtherFocusReason); });
+    connect(&bar_.app(), &AppModel::editorChanged, this, &CompactPromptBar::watchEditor);
+
+    bar_.appearCompact();
+    running_->setVisible(!bar_.running().empty());
+    reference_->setOn(bar_.useReference());
+    followText();
+    followMode();
+    watchEditor();
+}
+
+CompactPromptBar::~CompactPromptBar() {
+    disconnect(editorConnection_);
+    field_->disconnect(this);
+}
+
+bool CompactPromptBar::event(QEvent* event) {
+    const bool taken = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fitMask();
+    return taken;
+}
+
+void CompactPromptBar::fitMask() {
+    QRegion shown;
+    for (QWidget* part : {static_cast<QWidget*>(log_), static_cast<QWidget*>(running_),
+                          static_cast<QWidget*>(marks_), body_}) {
+        // Room around each part for its shadow.
+        if (part->isVisibleTo(this)) shown += part->geometry().adjusted(-12, -12, 12, 12);
+    }
+    setMask(shown.isEmpty() ? QRegion(0, 0, 1, 1) : shown);
+}
+
+void CompactPromptBar::watchEditor() {
+    ProjectEditor* editor = bar_.app().getEditor();
+    if (editor != watched_) {
+        disconnect(editorConnection_);
+        watched_ = editor;
+        if (editor) {
+            editorConnection_ = connect(editor, &ProjectEditor::changed, this,
+                                        [this](EditorField field) { followEditorField(static_cast<int>(field)); });
+        }
+    }
+    followChips();
+}
+
+void CompactPromptBar::followEditorField(int value) {
+    const auto field = static_cast<EditorField>(value);
+    ProjectEditor* editor = bar_.app().getEditor();
+    if (!editor || editor != watched_) return;
+    if (field == EditorField::promptFocus) {
+        bar_.setMode(PromptMode::image);
+        field_->setFocus(Qt::OtherFocusReason);
+    } else if (field == EditorField::isMarking) {
+        if (editor->getIsMarking()) bar_.setMode(PromptMode::agent);
+    }
+    followChips();
+}
+
+void CompactPromptBar::followText() {
+    field_->showText(QString::fromStdString(bar_.text()));
+    send_->setLit(!bar_.text().empty());
+    send_->setEnabled(bar_.canSend());
+}
+
+void CompactPromptBar::followMode() {
+    modeMenu_->setMode(bar_.mode());
+    field_->setPlaceholder(qText(getPlaceholder(bar_.mode())));
+    followLog();
+    followChips();
+}
+
+void CompactPromptBar::followLog() {
+    const bool shows = !bar_.agentLog().empty() && bar_.mode() == PromptMode::agent;
+    if (shows) log_->setLines(bar_.agentLog());
+    log_->setVisible(shows);
+}
+
+void CompactPromptBar::followChips() {
+    ProjectEditor* editor = bar_.app().getEditor();
+    std::optional<std::string> summary;
+    if (editor) summary = editor->describeSelection();
+    const bool showsMarks = editor && summary &&
+                            (bar_.mode() == PromptMode::agent || !editor->getAgentMarks().empty());
+    if (showsMarks) {
+        marks_->showFor(*editor, *summary);
+    } else {
+        marks_->setVisible(false);
+    }
+    reference_->setVisible(bar_.canUseReference());
+}
+
+}  // namespace pelmora
