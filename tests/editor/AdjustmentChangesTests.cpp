@@ -26,7 +26,7 @@ protected:
         editor.setSelection({plain.id});
         return editor;
     }
-    const Content& stored(const ProjectEditor& editor) const {
+    Content stored(const ProjectEditor& editor) const {
         return *editor.getCurrentDesign().findLayer(adjustment.id)->content.get<LayerContent::Adjustment>();
     }
     Adjustments own(const ProjectEditor& editor) const {

@@ -66,22 +66,26 @@ public:
     void setLayer(const Layer& layer) { setText(QString::fromStdString(layer.name)); }
 };
 
-// Installs the stand-in for every tab without an editor, for one test.
+// Installs the stand-in for every tab but Base and Audio, for one test (the views built for
+// some of them, which take only some kinds of clip, come back after).
 class AllTabsInstalled {
 public:
     AllTabsInstalled() {
         for (const char* id : {"text", "adjust", "effects", "anim", "caption", "block"}) {
-            if (InspectorEditors::find(id)) continue;
+            if (const InspectorEditorMaker* built = InspectorEditors::find(id))
+                built_.emplace_back(id, *built);
             InspectorEditors::installLayerView<LayerNameView>(id);
             added_.push_back(id);
         }
     }
     ~AllTabsInstalled() {
         for (const std::string& id : added_) InspectorEditors::uninstall(id);
+        for (auto& [id, maker] : built_) InspectorEditors::install(id, maker);
     }
 
 private:
     std::vector<std::string> added_;
+    std::vector<std::pair<std::string, InspectorEditorMaker>> built_;
 };
 
 class ClipInspectorTest : public testing::UiTest {
@@ -160,9 +164,9 @@ TEST_F(ClipInspectorTest, TheTabIsCorrectedForEachKindAndKeptWhenOffered) {
         {"block", LayerContent::block({}), "audio", "base", "block"},
         {"picture", LayerContent::image({}), "text", "base", "base"},
         {"video keeps audio", LayerContent::video({}), "audio", "audio", "audio"},
-        {"video keeps effects", LayerContent::video({}), "effects", "base", "effects"},
+        {"video keeps effects", LayerContent::video({}), "effects", "effects", "effects"},
         {"shape", LayerContent::shape({}), "caption", "base", "base"},
-        {"colour keeps adjust", LayerContent::color(Fill::color({1, 0, 0, 1})), "adjust", "base", "adjust"},
+        {"colour keeps adjust", LayerContent::color(Fill::color({1, 0, 0, 1})), "adjust", "adjust", "adjust"},
         {"design", LayerContent::design(Uuid::random()), "audio", "base", "base"},
         {"scene", LayerContent::scene3D(Uuid::random()), "block", "base", "base"},
         {"group", LayerContent::group({}), "anim", "base", "anim"},
@@ -265,7 +269,7 @@ TEST_F(ClipInspectorTest, TheTabBarLightsTheChosenTabAndAClickChoosesAnother) {
     editor.setSelectedClips({beach.id});
     settle();
     InspectorTabs& tabs = *shown.tabBar();
-    ASSERT_EQ(tabIDs(tabs), (std::vector<std::string>{"base", "audio"}));
+    ASSERT_EQ(tabIDs(tabs), (std::vector<std::string>{"base", "adjust", "effects", "audio"}));
     auto blueIn = [&](std::size_t index) {
         const QImage picture = grab(tabs);
         return testing::countNear(picture, Theme::blue(), 12, tabs.tabRect(index).toAlignedRect());
@@ -274,16 +278,16 @@ TEST_F(ClipInspectorTest, TheTabBarLightsTheChosenTabAndAClickChoosesAnother) {
     EXPECT_NEAR(tabs.tabRect(0).width(), tabs.tabRect(1).width(), 1e-9);
     EXPECT_NEAR(tabs.tabRect(1).left() - tabs.tabRect(0).right(), 2, 1e-9);
     EXPECT_GT(blueIn(0), 300);
-    EXPECT_EQ(blueIn(1), 0);
-    testing::click(&tabs, tabs.tabRect(1).center());
+    EXPECT_EQ(blueIn(3), 0);
+    testing::click(&tabs, tabs.tabRect(3).center());
     settle();
     EXPECT_EQ(editor.getClipInspectorTab(), "audio");
     EXPECT_EQ(blueIn(0), 0);
-    EXPECT_GT(blueIn(1), 300);
+    EXPECT_GT(blueIn(3), 300);
     EXPECT_TRUE(qobject_cast<AudioEditor*>(shown.currentEditor()));
     // An id no tab has lights none.
     tabs.setSelection("nothing");
-    EXPECT_EQ(blueIn(0) + blueIn(1), 0);
+    EXPECT_EQ(blueIn(0) + blueIn(3), 0);
 }
 
 TEST(InspectorTabTitles, ALongTitleShrinksToFourFifthsThenIsCut) {

@@ -8,10 +8,13 @@
 #include <deque>
 #include <mutex>
 
+#include <QScrollBar>
+
 #include "agent/AgentTools.h"
 #include "cloud/ClaudeClient.h"
 #include "platform/secrets/TestKeyring.h"
 #include "support/HttpTestServer.h"
+#include "ui/kit/Theme.h"
 #include "ui/prompt/AgentLogView.h"
 #include "ui/prompt/CompactPromptBar.h"
 #include "ui/prompt/PromptBarFixture.h"
