@@ -75,12 +75,14 @@ TEST_F(AdjustmentChangesTest, ContentChangesTable) {
          [](Content& c) { c.channelMixer.blue = {0, 0, 1, -0.5}; }},
         {"a zero shift leaves no entry", AdjustmentKind::selectiveColor,
          [](Content& c) { c.selectiveColor.shifts[SelectiveColor::Family::neutrals] = {0, 0, 0, 0.1}; },
-         LC::setSelectiveShift(SelectiveColor::Family::neutrals, 3, 0), none},
+         LC::setSelectiveShift(SelectiveColor::Family::neutrals, 3, 0),
+         [](Content& c) { c.selectiveColor.shifts.erase(SelectiveColor::Family::neutrals); }},
         {"a shift of an absent family", AdjustmentKind::selectiveColor, none,
          LC::setSelectiveShift(SelectiveColor::Family::blues, 1, -0.2),
          [](Content& c) { c.selectiveColor.shifts[SelectiveColor::Family::blues] = {0, -0.2, 0, 0}; }},
         {"a neutral mixer is none", AdjustmentKind::cameraRaw,
-         [](Content& c) { c.adjustments.mixer = ColorMixer{}; }, LC::setMixer(ColorMixer{}), none},
+         [](Content& c) { c.adjustments.mixer = ColorMixer{}; }, LC::setMixer(ColorMixer{}),
+         [](Content& c) { c.adjustments.mixer.reset(); }},
         {"a neutral grading is none", AdjustmentKind::cameraRaw, none,
          LC::setGrading([] {
              ColorGrading g;
