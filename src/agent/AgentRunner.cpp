@@ -10,6 +10,7 @@
 #include "agent/AgentTools.h"
 #include "agent/JsonText.h"
 #include "agent/ToolTable.h"
+#include "cloud/AwaitClaude.h"
 #include "cloud/ClaudeClient.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
@@ -20,29 +21,6 @@ namespace pelmora {
 namespace {
 
 using Report = AgentRunner::Report;
-
-// The reply of one turn, awaited with the run's cancellation (which also ends the request).
-AwaitCompletion<Json> askModel(ClaudeClient& client, const Json& body,
-                               const ClaudeClient::Configuration& configuration,
-                               CancelToken cancel) {
-    return AwaitCompletion<Json>(
-        [&client, &body, configuration](AwaitCompletion<Json>::Done done) {
-            // The body is written out before `send` returns: the conversation may grow after.
-            ClaudeCall call = client.send(body, configuration, nullptr,
-                                          [done = std::move(done)](Outcome<Json> reply) {
-                                              TaskResult<Json> result;
-                                              if (reply.ok()) {
-                                                  result.outcome.emplace<1>(std::move(reply).get());
-                                              } else {
-                                                  result.outcome.emplace<0>(reply.error());
-                                              }
-                                              done(std::move(result));
-                                          });
-            auto handle = std::make_shared<ClaudeCall>(std::move(call));
-            return AwaitCompletion<Json>::Stop([handle] { handle->cancel(); });
-        },
-        std::move(cancel));
-}
 
 // The reply's "content" when it is a list of objects, else an empty list.
 Json replyContent(const Json& reply) {
@@ -122,7 +100,12 @@ Task<void> converse(std::shared_ptr<ProjectEditor> editor, ClaudeClient* client,
 
     for (int steps = 0;;) {
         throwIfCancelled(cancel);
-        AwaitCompletion<Json> asking = askModel(*client, body, *configuration, cancel);
+        // The body is written out before `send` returns: the conversation may grow after.
+        AwaitCompletion<Json> asking = awaitClaude(
+            [client, &body, configuration](ClaudeClient::ReplyCompletion done) {
+                return client->send(body, *configuration, nullptr, std::move(done));
+            },
+            cancel);
         const Json reply = co_await asking;
         Json content = replyContent(reply);
         const std::string stop = reply.is_object() ? stringMember(reply, "stop_reason") : "";

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "autoedit/RushPlan.h"
+#include "cloud/AwaitClaude.h"
 #include "platform/core/AwaitCompletion.h"
 
 namespace pelmora {
@@ -40,31 +41,6 @@ std::optional<std::string> replyText(const Json& object, const char* key) {
     const Json* value = replyMember(object, key);
     if (!value || !value->is_string()) return std::nullopt;
     return value->get<std::string>();
-}
-
-// The structured reply, awaited with the task's cancellation (which also ends the request).
-AwaitCompletion<Json> askForPlan(ClaudeClient* client, std::string userText,
-                                 ClaudeClient::Configuration configuration, CancelToken cancel) {
-    return AwaitCompletion<Json>(
-        [client, userText = std::move(userText),
-         configuration = std::move(configuration)](AwaitCompletion<Json>::Done done) {
-            Json content = Json::array({{{"type", "text"}, {"text", userText}}});
-            ClaudeCall call = client->structured(
-                RushPlan::systemPrompt(), std::move(content), RushPlan::makeReplySchema(),
-                RushPlan::modelMaxTokens, configuration, nullptr,
-                [done = std::move(done)](Outcome<Json> reply) {
-                    TaskResult<Json> result;
-                    if (reply.ok()) {
-                        result.outcome.emplace<1>(std::move(reply).get());
-                    } else {
-                        result.outcome.emplace<0>(reply.error());
-                    }
-                    done(std::move(result));
-                });
-            auto handle = std::make_shared<ClaudeCall>(std::move(call));
-            return AwaitCompletion<Json>::Stop([handle] { handle->cancel(); });
-        },
-        std::move(cancel));
 }
 
 }  // namespace
@@ -171,8 +147,10 @@ Task<RushPlan> RushPlan::requestFromModel(Uuid clipID, std::vector<Sentence> sen
     ClaudeClient* asked = client ? client : &ClaudeClient::shared();
     const CancelToken cancel = co_await currentCancellation();
     // A named awaiter: GCC 12 destroys temporaries of a co_await expression twice.
+    Json content = Json::array({{{"type", "text"}, {"text", makeUserText(sentences)}}});
     AwaitCompletion<Json> asking =
-        askForPlan(asked, makeUserText(sentences), std::move(configuration), cancel);
+        awaitStructured(*asked, systemPrompt(), std::move(content), makeReplySchema(),
+                        modelMaxTokens, std::move(configuration), cancel);
     const Json reply = co_await asking;
     co_return decodeReply(clipID, sentences, reply);
 }

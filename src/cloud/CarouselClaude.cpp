@@ -1,6 +1,7 @@
 #include <memory>
 #include <utility>
 
+#include "cloud/AwaitClaude.h"
 #include "cloud/CarouselWriter.h"
 #include "cloud/ClaudeClient.h"
 #include "model/AIError.h"
@@ -18,31 +19,6 @@ Json textProperty(const char* description) {
     return {{"type", "string"}, {"description", description}};
 }
 
-// The structured reply, awaited with the task's cancellation (which also ends the request).
-AwaitCompletion<Json> askStructured(ClaudeClient* client, std::string system, Json content,
-                                    Json schema, ClaudeClient::Configuration configuration,
-                                    CancelToken cancel) {
-    return AwaitCompletion<Json>(
-        [client, system = std::move(system), content = std::move(content),
-         schema = std::move(schema),
-         configuration = std::move(configuration)](AwaitCompletion<Json>::Done done) {
-            ClaudeCall call =
-                client->structured(system, content, schema, claudeMaxTokens, configuration, nullptr,
-                                   [done = std::move(done)](Outcome<Json> reply) {
-                                       TaskResult<Json> result;
-                                       if (reply.ok()) {
-                                           result.outcome.emplace<1>(std::move(reply).get());
-                                       } else {
-                                           result.outcome.emplace<0>(reply.error());
-                                       }
-                                       done(std::move(result));
-                                   });
-            auto handle = std::make_shared<ClaudeCall>(std::move(call));
-            return AwaitCompletion<Json>::Stop([handle] { handle->cancel(); });
-        },
-        std::move(cancel));
-}
-
 std::string textMember(const Json& answer, const char* key) {
     const auto found = answer.find(key);
     return found != answer.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -53,8 +29,9 @@ Task<CarouselScript> writeWithClaudeOn(Brief brief, ClaudeClient* client) {
     if (!configuration) throw AIError("To write with Claude, " + client->accessHint() + ".");
     Json content = Json::array({{{"type", "text"}, {"text", prompt(brief, claudeSourceBudget)}}});
     const CancelToken cancel = co_await currentCancellation();
-    AwaitCompletion<Json> asking = askStructured(client, instructions(brief), std::move(content),
-                                                 claudeSchema(brief), *configuration, cancel);
+    AwaitCompletion<Json> asking =
+        awaitStructured(*client, instructions(brief), std::move(content), claudeSchema(brief),
+                        claudeMaxTokens, *configuration, cancel);
     const Json answer = co_await asking;
 
     std::vector<Point> points;

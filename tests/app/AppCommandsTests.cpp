@@ -936,9 +936,20 @@ TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
         opened = testing::runEventsUntil([&] { return menuShows(200); }, std::chrono::seconds(15));
     }
     ASSERT_TRUE(opened) << "the application menu did not open";
+    // Each press waits for the next menu's panel, so no key lands while a panel is still opening.
+    const auto differs = [&](const QImage& before) {
+        screen = display.grabScreen();
+        if (screen.isNull()) return false;
+        int moved = 0;
+        for (int y = below.top(); y < below.bottom(); y += 4)
+            for (int x = below.left(); x < below.right(); x += 4)
+                moved += screen.pixel(x, y) != before.pixel(x, y);
+        return moved > 50;
+    };
     for (int i = 0; i < 7; ++i) {
-        QTest::qWait(150);
+        const QImage before = screen;
         ASSERT_TRUE(xdotool(display.display(), {"key", "Right"}));
+        testing::runEventsUntil([&] { return differs(before); }, std::chrono::seconds(5));
     }
     // A page menu's tall panel.
     ASSERT_TRUE(testing::runEventsUntil([&] { return menuShows(4000); }, std::chrono::seconds(30)));

@@ -24,6 +24,7 @@
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 
@@ -34,40 +35,6 @@ ExportChecks::Reviewer& installedReviewer() {
     static ExportChecks::Reviewer reviewer;
     return reviewer;
 }
-
-// A small turning spinner.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        auto* timer = new QTimer(this);
-        timer->setInterval(80);
-        connect(timer, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % 12;
-            update();
-        });
-        timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF c(8, 8);
-        for (int i = 0; i < 12; ++i) {
-            const double a = i * M_PI / 6;
-            const double fade = ((i - step_ + 12) % 12) / 12.0;
-            QPen pen(withAlpha(Theme::textSecondary(), 0.25 + 0.75 * fade), 1.6);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * 3.5,
-                       c + QPointF(std::cos(a), std::sin(a)) * 7);
-        }
-    }
-
-private:
-    int step_ = 0;
-};
 
 // A plain text button in a font and colour.
 class TextButton : public QAbstractButton {
