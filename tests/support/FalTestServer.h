@@ -47,9 +47,11 @@ public:
               [this](const httplib::Request& req, httplib::Response& res) {
                   std::lock_guard lock(mutex_);
                   record(req);
-                  if (statuses_.empty()) return reply(res, {200, R"({"status":"IN_PROGRESS"})"});
-                  const Answer a = statuses_.front();
-                  if (statuses_.size() > 1) statuses_.pop_front();
+                  const auto own = jobStatuses_.find(req.matches[1].str());
+                  std::deque<Answer>& script = own != jobStatuses_.end() ? own->second : statuses_;
+                  if (script.empty()) return reply(res, {200, R"({"status":"IN_PROGRESS"})"});
+                  const Answer a = script.front();
+                  if (script.size() > 1) script.pop_front();
                   reply(res, a);
               });
         s.Get(R"(/requests/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -85,6 +87,14 @@ public:
         std::vector<Answer> answers;
         for (const auto& n : names) answers.push_back({200, nlohmann::json{{"status", n}}.dump()});
         setStatuses(std::move(answers));
+    }
+    // Status names for one job ("r1" is the first submission's), given in order like
+    // `setStatusNames`, ahead of the shared script.
+    void setJobStatusNames(const std::string& job, const std::vector<std::string>& names) {
+        std::lock_guard lock(mutex_);
+        std::deque<Answer>& script = jobStatuses_[job];
+        script.clear();
+        for (const auto& n : names) script.push_back({200, nlohmann::json{{"status", n}}.dump()});
     }
     void setResult(Answer a) {
         std::lock_guard lock(mutex_);
@@ -130,6 +140,7 @@ private:
     std::mutex mutex_;
     std::vector<Received> received_;
     std::deque<Answer> statuses_;
+    std::map<std::string, std::deque<Answer>> jobStatuses_;
     Answer result_{200, "{}"};
     std::optional<Answer> submitAnswer_;
     std::map<std::string, Answer> files_;

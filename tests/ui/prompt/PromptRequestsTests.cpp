@@ -219,13 +219,13 @@ TEST_F(PromptRequestsTest, RefusedJobsShowTheirMessageAndLeaveTheRunningLine) {
     EXPECT_EQ(fal.submissions().size(), sent);
 }
 
-// Off until the queue stand-in can hold one job by its id: the two polls race for its answers.
-TEST_F(PromptRequestsTest, DISABLED_TwoRequestsArePlacedInTheOrderTheyFinish) {
+TEST_F(PromptRequestsTest, TwoRequestsArePlacedInTheOrderTheyFinish) {
     ProjectEditor& editor = openSized({1080, 1080}, Workspace::design);
     PromptBarModel& design = bar(PromptPlace::design);
     returnPicture(64, 64);
-    // The first request waits a turn longer than the second.
-    fal.setStatusNames({"IN_PROGRESS", "COMPLETED", "IN_PROGRESS", "COMPLETED"});
+    // The first request waits longer than the second.
+    fal.setJobStatusNames("r1", {"IN_PROGRESS", "IN_PROGRESS", "IN_PROGRESS", "COMPLETED"});
+    fal.setJobStatusNames("r2", {"COMPLETED"});
     // The first waits for its first status request before the second is sent, so it asks first.
     const std::size_t waiting = clock.countPending();
     send(design, PromptMode::image, "red fox");
