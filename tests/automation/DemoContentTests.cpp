@@ -50,29 +50,13 @@ TEST(TestPicture, SameSizeAndPaletteGiveTheSamePixelsAndPalettesOneAndTwoDifferO
     EXPECT_TRUE(Shots::drawTestPicture(0, 10, 0).isNull());
 }
 
-TEST(RushMovie, ThreeSecondsAre90PortraitH264FramesWithoutSound) {
+// A folder that cannot hold the movie: no movie and nothing left behind. (The seeded rushes are
+// read back below.)
+TEST(RushMovie, AMovieThatCannotBeWrittenIsNoMovie) {
     testing::ScratchFolder folder;
-    const auto movie = folder / "rush.mov";
-    ASSERT_TRUE(Seed::writeRushMovie(movie, 3, 0.6));
-    const nlohmann::json streams =
-        ffprobe(movie, {"-count_frames", "-show_entries",
-                        "stream=codec_type,codec_name,width,height,nb_read_frames"});
-    ASSERT_EQ(streams["streams"].size(), 1u) << streams.dump();
-    const auto& video = streams["streams"][0];
-    EXPECT_EQ(video["codec_type"], "video");
-    EXPECT_EQ(video["codec_name"], "h264");
-    EXPECT_EQ(video["width"], 720);
-    EXPECT_EQ(video["height"], 1280);
-    EXPECT_EQ(video["nb_read_frames"], "90");
-    const nlohmann::json frames = ffprobe(movie, {"-show_entries", "frame=pts_time"});
-    ASSERT_EQ(frames["frames"].size(), 90u);
-    EXPECT_NEAR(std::stod(frames["frames"][89]["pts_time"].get<std::string>()), 89.0 / 30, 1e-4);
-    const nlohmann::json format = ffprobe(movie, {"-show_entries", "format=format_name"});
-    EXPECT_NE(format["format"]["format_name"].get<std::string>().find("mov"), std::string::npos);
-
-    // A folder that cannot hold the movie: no movie and nothing left behind.
     const auto blocker = folder.write("blocker", "a file where a folder should be");
     EXPECT_FALSE(Seed::writeRushMovie(blocker / "rush.mov", 1, 0.1));
+    EXPECT_FALSE(std::filesystem::exists(blocker / "rush.mov"));
 }
 
 TEST(ToneWav, HeaderSizesAndSamplesAreThoseOfA16BitMonoFile) {
@@ -110,6 +94,26 @@ TEST(ToneWav, HeaderSizesAndSamplesAreThoseOfA16BitMonoFile) {
     for (double bad : {-1.0, std::nan(""), 1e9}) EXPECT_THROW(Seed::makeToneWAV(bad), std::invalid_argument);
 }
 
+// A seeded rush as ffprobe reads it: a QuickTime movie of 90 portrait H.264 frames, the last
+// at 89/30 s, without sound.
+void expectRush(const std::filesystem::path& movie) {
+    const nlohmann::json streams =
+        ffprobe(movie, {"-count_frames", "-show_entries",
+                        "stream=codec_type,codec_name,width,height,nb_read_frames"});
+    ASSERT_EQ(streams["streams"].size(), 1u) << streams.dump();
+    const auto& video = streams["streams"][0];
+    EXPECT_EQ(video["codec_type"], "video");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_EQ(video["width"], 720);
+    EXPECT_EQ(video["height"], 1280);
+    EXPECT_EQ(video["nb_read_frames"], "90");
+    const nlohmann::json frames = ffprobe(movie, {"-show_entries", "frame=pts_time"});
+    ASSERT_EQ(frames["frames"].size(), 90u);
+    EXPECT_NEAR(std::stod(frames["frames"][89]["pts_time"].get<std::string>()), 89.0 / 30, 1e-4);
+    const nlohmann::json format = ffprobe(movie, {"-show_entries", "format=format_name"});
+    EXPECT_NE(format["format"]["format_name"].get<std::string>().find("mov"), std::string::npos);
+}
+
 class LaunchContentTest : public testing::AppModelTest {
 protected:
     Seed::Result seed() {
@@ -140,6 +144,7 @@ TEST_F(LaunchContentTest, SeedsFourMediaAndTwoSavedProjectsAsTheTablesSay) {
     EXPECT_EQ(byName["Starry night"].pixelWidth, 1080);
     EXPECT_EQ(byName["Rush A"].kind, AssetKind::video);
     EXPECT_EQ(byName["Rush B"].kind, AssetKind::video);
+    expectRush(root() / "Media" / byName["Rush A"].fileName);
     EXPECT_EQ(app->getProjects().getSummaries().size(), 2u);
 
     const Design& page = demo.designProject.designs[0];

@@ -153,7 +153,7 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
     // The demo content in the data folder.
     const auto library = nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
     std::map<std::string, int> kinds;
-    for (const auto& asset : library["assets"]) ++kinds[asset["kind"].get<std::string>()];
+    for (const auto& asset : library) ++kinds[asset["kind"].get<std::string>()];
     EXPECT_EQ(kinds["image"], 2);
     EXPECT_EQ(kinds["video"], 2);
     int projects = 0;
@@ -162,7 +162,7 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
     EXPECT_EQ(projects, 2);
     const auto defaults =
         nlohmann::json::parse(testing::readFile(scratch / "config" / "pelmora" / "defaults.json"));
-    EXPECT_EQ(defaults["homeMode"], "design") << defaults.dump();
+    EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();
 }
 
 TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
