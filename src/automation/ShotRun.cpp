@@ -69,8 +69,9 @@ void placeMainWindow(const ShotSession& session) {
 
 bool startIfRequested(AppModel& app, std::span<const std::string_view> arguments,
                       RootMaker makeRoot, std::ostream& out) {
-    const std::optional<std::filesystem::path> folder =
-        ShotOptions::readShotFolder(arguments, std::filesystem::current_path());
+    std::error_code noFolder;
+    const std::filesystem::path here = std::filesystem::current_path(noFolder);
+    const std::optional<std::filesystem::path> folder = ShotOptions::readShotFolder(arguments, here);
     if (!folder) return false;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::error_code ignored;
