@@ -1,11 +1,14 @@
 #include "app/PelmoraApp.h"
 
 #include "app/AppCommands.h"
+#include "app/ApplicationWindow.h"
+#include "automation/ShotRun.h"
 #include "cloud/UpdateCenter.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 
 #include <fcntl.h>
@@ -52,8 +55,14 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 
     MemoryWatch::start();
 
+    // A screenshot run takes over here: no MCP server, no cloud probe, no update check.
+    if (Shots::startIfRequested(
+            app, LaunchFlags::arguments(),
+            [&app]() -> std::unique_ptr<QWidget> { return makeMainWindow(app); }, std::cout))
+        return Launch::running;
     if (mode.offscreen) {
-        log << "pelmora: the screenshot run (--offscreen) is not available in this build yet.\n";
+        // Without a run, a windowless process would never end.
+        log << "pelmora: --offscreen needs --shot <dir>.\n";
         return Launch::unavailable;
     }
 

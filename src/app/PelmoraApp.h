@@ -24,8 +24,9 @@ public:
     // The launch sequence, on the main thread, for a run of `mode`; messages go to `log`
     // (standard error). In order: the command-line mode makes standard output unbuffered and
     // stops there, with no other launch work (its job is the caller's to start); the memory
-    // watch starts; a screenshot run stops (not available yet); the MCP server starts when
-    // enabled; a UI-test run stops; and the probe of whether the cloud service is open starts.
+    // watch starts; a screenshot run (--shot) starts and stops the launch there, and
+    // --offscreen without it is refused; the MCP server starts when enabled; a UI-test run
+    // stops; and the probe of whether the cloud service is open starts.
     static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log,
                          const LaunchMode& mode = LaunchFlags::processMode());
 

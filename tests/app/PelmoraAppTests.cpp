@@ -88,8 +88,8 @@ TEST_F(PelmoraAppTest, LaunchStartsTheMcpServerWhenAskedAndSaysWhere) {
 }
 
 // Only a windowed run asks whether the cloud service is open; a UI-test run still starts the
-// MCP server when it is enabled; the command-line mode does no launch work of its own; the
-// screenshot run, not built yet, answers so.
+// MCP server when it is enabled; the command-line mode does no launch work of its own;
+// --offscreen without --shot is refused, since a windowless process would never end.
 TEST_F(PelmoraAppTest, OnlyWindowedRunsProbeTheCloud) {
     testing::CloudTestServer server("a1", "r1");
     settings->setCloudURL(server.url());
@@ -106,6 +106,7 @@ TEST_F(PelmoraAppTest, OnlyWindowedRunsProbeTheCloud) {
         std::ostringstream log;
         EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, c.mode), c.launch);
         EXPECT_EQ(bridge.isRunning(), c.mcp);
+        if (c.mode.offscreen) EXPECT_EQ(log.str(), "pelmora: --offscreen needs --shot <dir>.\n");
         bridge.stop();
     }
     EXPECT_EQ(server.probes(), 0);

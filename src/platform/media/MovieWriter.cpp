@@ -89,7 +89,9 @@ MovieWriter::MovieWriter(const std::filesystem::path& destination,
                          std::string("no ") + encoderName(settings.codec));
 
     AVFormatContext* raw = nullptr;
-    check(avformat_alloc_output_context2(&raw, nullptr, "mp4", s.file.url().c_str()),
+    check(avformat_alloc_output_context2(
+              &raw, nullptr, settings.container == MovieContainer::quickTime ? "mov" : "mp4",
+              s.file.url().c_str()),
           MediaError::Kind::format);
     s.output.reset(raw);
 

@@ -24,6 +24,8 @@
 namespace pelmora {
 
 enum class MovieCodec { h264, hevc };
+// The file's container: MPEG-4, or a QuickTime movie.
+enum class MovieContainer { mp4, quickTime };
 
 struct MovieWriterSettings {
     MovieCodec codec = MovieCodec::h264;
@@ -36,6 +38,7 @@ struct MovieWriterSettings {
     int threads = 0;
     // Constant quality; lower is better (x264 18 and x265 20 are visually lossless).
     int quality = -1;  // -1: the codec's default for exports
+    MovieContainer container = MovieContainer::mp4;
 };
 
 class MovieWriter {

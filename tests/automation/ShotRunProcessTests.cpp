@@ -1,0 +1,189 @@
+// The real pelmora running a screenshot run as a child process: the full default run off
+// screen (the home and render groups, the demo content in the data folder), and the home
+// group on a virtual X display as a person sees the window. The pictures are kept in
+// build/ui-shots/shot-run/<run>/.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <QImage>
+#include <QProcess>
+#include <nlohmann/json.hpp>
+
+#include "automation/ShotCapture.h"
+#include "platform/ScratchFolder.h"
+#include "support/EventLoopWait.h"
+#include "support/ui/XvfbSession.h"
+
+namespace pelmora {
+namespace {
+
+// The run's folders: data, settings, home and temporary files all in the scratch folder.
+QProcessEnvironment shotEnvironment(const testing::ScratchFolder& scratch) {
+    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
+    for (const char* name : {"home-dir", "tmp", "config"})
+        std::filesystem::create_directories(scratch / name);
+    env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
+    env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
+    return env;
+}
+
+struct RunOutput {
+    bool ended = false;
+    int status = -1;
+    std::vector<std::string> lines;
+    std::string errors;
+};
+
+// Runs `process` (already started) to its end within `limit`; killed by its pid past it.
+RunOutput waitForRun(QProcess& process, std::chrono::seconds limit) {
+    RunOutput output;
+    output.ended = testing::runEventsUntil(
+        [&] { return process.state() == QProcess::NotRunning; }, limit);
+    if (!output.ended) {
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+    }
+    output.status = process.exitCode();
+    std::istringstream text(process.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(text, line);) output.lines.push_back(line);
+    output.errors = process.readAllStandardError().toStdString();
+    return output;
+}
+
+std::string runCommand(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// The SHOT lines' paths by shot name, checking that each file is of its printed size.
+std::map<std::string, std::filesystem::path> checkShots(const RunOutput& output,
+                                                       const std::string& label) {
+    std::map<std::string, std::filesystem::path> shots;
+    const std::regex shot(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
+    for (const std::string& line : output.lines) {
+        std::smatch found;
+        if (!std::regex_match(line, found, shot)) continue;
+        const std::filesystem::path file = found[1].str();
+        shots[found[2]] = file;
+        EXPECT_EQ(runCommand("identify -format '%wx%h' " + quoted(file)),
+                  found[3].str() + "x" + found[4].str())
+            << line;
+        const QImage picture(QString::fromStdString(file.string()));
+        EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
+        const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
+        std::filesystem::create_directories(kept);
+        std::filesystem::copy_file(file, kept / file.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    return shots;
+}
+
+std::vector<std::string> linesStartingWith(const RunOutput& output, std::string_view start) {
+    std::vector<std::string> found;
+    for (const std::string& line : output.lines)
+        if (line.starts_with(start)) found.push_back(line);
+    return found;
+}
+
+TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
+    testing::ScratchFolder scratch;
+    QProcess app;
+    app.setProcessEnvironment(shotEnvironment(scratch));
+    app.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
+    // A relative folder, made with its parents.
+    app.start(PELMORA_APP_BINARY, {"--shot", "runs/out", "--offscreen"});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const RunOutput output = waitForRun(app, std::chrono::seconds(600));
+    ASSERT_TRUE(output.ended) << "no end within the limit";
+    EXPECT_EQ(output.status, 0) << output.errors;
+    EXPECT_EQ(output.errors.find("pelmora:"), std::string::npos) << output.errors;
+    ASSERT_GE(output.lines.size(), 2u);
+    EXPECT_EQ(output.lines.front(), "WINDOW at -20000,-20000 1480x920");
+    EXPECT_EQ(output.lines.back(), "DONE");
+
+    const auto shots = checkShots(output, "offscreen");
+    const std::filesystem::path out = scratch / "runs" / "out";
+    for (const char* name : {"01-home", "01a-home-video", "01b-create", "01c-create-video",
+                             "01d-create-custom"}) {
+        ASSERT_TRUE(shots.contains(name)) << name;
+        EXPECT_EQ(shots.at(name), out / (std::string(name) + ".png"));
+        EXPECT_EQ(QImage(QString::fromStdString(shots.at(name).string())).size(), QSize(1480, 920));
+    }
+    const std::string differing = runCommand("compare -metric AE " + quoted(shots.at("01-home")) +
+                                             " " + quoted(shots.at("01b-create")) +
+                                             " null: 2>&1");
+    EXPECT_GT(std::atof(differing.c_str()), 1000) << differing;
+
+    ASSERT_TRUE(shots.contains("20-render-design"));
+    EXPECT_EQ(QImage(QString::fromStdString(shots.at("20-render-design").string())).size(),
+              QSize(608, 1080));
+    for (const char* time : {"0.5", "2.5", "4.2"}) {
+        const std::string name = std::string("21-render-montage-") + time;
+        ASSERT_TRUE(shots.contains(name)) << name;
+        EXPECT_EQ(QImage(QString::fromStdString(shots.at(name).string())).size(), QSize(405, 720));
+    }
+
+    const auto exports = linesStartingWith(output, "EXPORT");
+    ASSERT_EQ(exports.size(), 3u);
+    EXPECT_TRUE(std::regex_match(exports[0], std::regex(R"(EXPORT ok 8\.00s \d+ KB)"))) << exports[0];
+    const auto probe = nlohmann::json::parse(runCommand(
+        "ffprobe -v error -of json -show_entries stream=codec_name,width,height " +
+        quoted(out / "22-export.mp4")));
+    EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
+    EXPECT_EQ(probe["streams"][0]["width"], 720);
+    EXPECT_EQ(probe["streams"][0]["height"], 1280);
+    EXPECT_TRUE(std::regex_match(exports[1], std::regex(R"(EXPORT gif 48 frames \d+ KB)"))) << exports[1];
+    const std::string gif = runCommand("gifsicle --info " + quoted(out / "23-export.gif"));
+    EXPECT_NE(gif.find("48 images"), std::string::npos) << gif;
+    EXPECT_NE(gif.find("loop forever"), std::string::npos) << gif;
+    EXPECT_EQ(exports[2], "EXPORT m4a failed This video has no sound to export");
+
+    // The demo content in the data folder.
+    const auto library = nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
+    std::map<std::string, int> kinds;
+    for (const auto& asset : library) ++kinds[asset["kind"].get<std::string>()];
+    EXPECT_EQ(kinds["image"], 2);
+    EXPECT_EQ(kinds["video"], 2);
+    int projects = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "home" / "Projects"))
+        projects += entry.path().extension() == ".json";
+    EXPECT_EQ(projects, 2);
+    const auto defaults =
+        nlohmann::json::parse(testing::readFile(scratch / "config" / "pelmora" / "defaults.json"));
+    EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();
+}
+
+TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
+    testing::ScratchFolder scratch;
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    QProcess& app = display.start(PELMORA_APP_BINARY,
+                                  {"--shot", QString::fromStdString((scratch / "out").string()),
+                                   "--only", "home"},
+                                  shotEnvironment(scratch));
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const RunOutput output = waitForRun(app, std::chrono::seconds(300));
+    ASSERT_TRUE(output.ended);
+    EXPECT_EQ(output.status, 0) << output.errors;
+    EXPECT_TRUE(linesStartingWith(output, "WINDOW").empty());
+    EXPECT_EQ(output.lines.back(), "DONE");
+    const auto shots = checkShots(output, "xvfb");
+    EXPECT_EQ(shots.size(), 5u);
+    for (const auto& [name, file] : shots)
+        EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(1480, 920)) << name;
+}
+
+}  // namespace
+}  // namespace pelmora
