@@ -25,12 +25,16 @@ double samplingStep(double duration) {
 
 double gridActivity(const Grid& grid, const Grid* previous) {
     const double n = double(grid.size());
-    double mean = 0;
-    for (const double v : grid) mean += v;
-    mean /= n;
+    // Measured from the first value, so that a flat grid has no deviation at all (a mean of
+    // equal values need not come out equal to them).
+    double sum = 0;
     double squares = 0;
-    for (const double v : grid) squares += (v - mean) * (v - mean);
-    const double deviation = std::sqrt(squares / n);
+    for (const double v : grid) {
+        sum += v - grid[0];
+        squares += (v - grid[0]) * (v - grid[0]);
+    }
+    const double shift = sum / n;
+    const double deviation = std::sqrt(std::max(squares / n - shift * shift, 0.0));
     double change = 0;
     if (previous) {
         for (std::size_t j = 0; j < grid.size(); ++j) change += std::abs(grid[j] - (*previous)[j]);

@@ -167,9 +167,14 @@ struct VideoDecoder::State {
 
     bool convert(const AVFrame& frame, QImage& picture) {
         const auto format = static_cast<AVPixelFormat>(scalerSourceFormat(frame));
+        // Shrinking averages whole areas, with the colours converted at full chroma
+        // resolution: the default chroma path leaves a darker edge row on a flat picture.
+        const bool shrinks = picture.width() != frame.width || picture.height() != frame.height;
+        const int flags =
+            shrinks ? SWS_AREA | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
         scaler = sws_getCachedContext(scaler, frame.width, frame.height, format, picture.width(),
-                                      picture.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                      nullptr, nullptr);
+                                      picture.height(), AV_PIX_FMT_BGRA, flags, nullptr, nullptr,
+                                      nullptr);
         if (!scaler) return false;
         // What setScalerColours reads: the matrix tag (with the size class of an untagged
         // frame) and the range (with the "J" formats').
