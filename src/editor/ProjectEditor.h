@@ -30,6 +30,7 @@
 #include <QThreadPool>
 
 #include "autoedit/KeptRange.h"
+#include "autoedit/MusicEdit.h"
 #include "editor/AgentMark.h"
 #include "editor/CanvasTransform.h"
 #include "editor/EditKey.h"
@@ -42,6 +43,7 @@
 #include "editor/SelectionModify.h"
 #include "editor/SnappedTime.h"
 #include "editor/StudyRequest.h"
+#include "model/Asset.h"
 #include "model/Date.h"
 #include "model/Geometry.h"
 #include "model/Project.h"
@@ -1049,6 +1051,20 @@ public:
     // The stretch of its source file a clip plays: from its trimIn for its source duration.
     static KeptRange getSourceWindow(const Clip& clip);
     // --- end RoughCut ---
+
+    // --- Cut to music (ProjectEditorMusic.cpp) ---
+    // "Edit to the music": analyses the song (on the worker pool), measures each video of the
+    // footage in turn, plans the shots on the beat and, in one undo entry, replaces the main
+    // track's clips, puts the song on a fresh audio track (other audio tracks but a main one
+    // and every camera track go), adds white flashes at hype and a camera track with its
+    // moves, and marks the cut's beats. Main thread. Throws AIError "The song's file is
+    // missing." before any analysis, the audio reader's error for a song that can't be read,
+    // and AIError "Nothing to cut: add footage and a song." for an empty plan; the project is
+    // then untouched. A start or length that is not a number counts as absent (the start 0,
+    // the length automatic).
+    Task<MusicEdit::Summary> cutToMusic(Asset song, std::vector<Asset> footage,
+                                        MusicEdit::CutChoices choices);
+    // --- end Cut to music ---
 
     // --- families end ---
 

@@ -529,10 +529,10 @@ test("the motion tools title and flash a montage", async () => {
     const names = tools.map((t) => t.name);
     const first = names.indexOf("impact");
     assert.ok(first > names.indexOf("undo"), "after the core tools");
-    assert.deepEqual(names.slice(first, first + 11), [
-      "impact", "check_layout", "echo", "speed_ramp", "add_title", "add_shape_clip", "camera",
-      "add_flash", "add_music", "add_overlay", "transform_clip"]);
-    const title = tools[first + 4];
+    assert.deepEqual(names.slice(first, first + 12), [
+      "impact", "music_edit", "check_layout", "echo", "speed_ramp", "add_title", "add_shape_clip",
+      "camera", "add_flash", "add_music", "add_overlay", "transform_clip"]);
+    const title = tools[first + 5];
     assert.deepEqual(title.inputSchema.required, ["text", "start", "duration"]);
     assert.equal(title.inputSchema.properties.animation.enum.length, 46);
     assert.equal(title.inputSchema.properties.curve.enum.at(-1), "Hold");
@@ -1250,6 +1250,96 @@ test("keep_segments and remove_silences cut a spoken clip", async () => {
       assert.ok(Math.abs(trim - (12 + first - 0.14)) < 0.02, `${trim} for ${first}`);
       assert.ok(Math.abs(trim + duration - (12 + last + 0.2)) < 0.03, `${duration} for ${last}`);
     }
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// The cut to music as an outside client sees it: listed after impact in the study family, its
+// refusals before anything is imported, the main track's own footage when the given ids are
+// only sounds, the start in the song read from "from", lenient choices and rounded numbers.
+test("music_edit cuts the main track's footage to a song", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const names = (await client.listTools()).tools.map((t) => t.name);
+    assert.equal(names[names.indexOf("impact") + 1], "music_edit");
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { error: result.isError === true, text: result.content[0].text };
+    };
+    const json = async (name, args) => {
+      const result = await answer(name, args);
+      assert.equal(result.error, false, result.text);
+      return JSON.parse(result.text);
+    };
+    const make = (args) => {
+      const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", ...args]);
+      assert.equal(made.status, 0, String(made.stderr));
+    };
+    // 16 s of clicks every 0.5 s from 0.25 s, loud over a hum from 10 s (the drop); the same
+    // clicks without the drop; a 4 s movie; a tone.
+    const click = "gte(t\\,0.25)*lt(mod(t-0.25\\,0.5)\\,0.005)";
+    const song = join(app.scratch, "Drop.m4a");
+    make(["-f", "lavfi", "-i", `aevalsrc=exprs='if(lt(t\\,10)\\,0.3*${click}\\,0.9*${click}+0.3*sin(2*PI*220*t))':s=44100:d=16`,
+      "-c:a", "aac", song]);
+    const steady = join(app.scratch, "Steady.m4a");
+    make(["-f", "lavfi", "-i", `aevalsrc=exprs='0.3*${click}':s=44100:d=16`, "-c:a", "aac", steady]);
+    const movie = join(app.scratch, "Shot.mp4");
+    make(["-f", "lavfi", "-i", "testsrc2=size=180x320:rate=15", "-t", "4", "-c:v", "libx264",
+      "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie]);
+    const tone = join(app.scratch, "Tone.wav");
+    make(["-f", "lavfi", "-i", "sine=frequency=440:duration=1", tone]);
+
+    await json("create_project", { format: "TikTok", name: "Cut" });
+    const library = async () => (await json("list_media", {})).length;
+    const giveSong = "Give the song: an asset_id (song) or a file (song_path).";
+    const noFootage = "No footage: pass footage asset_ids, or put clips on the main track first.";
+    assert.deepEqual(await answer("music_edit", { song: "00000000-0000-0000-0000-000000000000" }),
+      { error: true, text: giveSong });
+    assert.deepEqual(await answer("music_edit", { song_path: song }), { error: true, text: noFootage });
+    assert.equal(await library(), 0, "nothing imported before the refusals");
+
+    const [video, sound, steadySong] = await json("import_media", { paths: [movie, tone, steady] });
+    for (let i = 0; i < 3; i++) await json("add_to_timeline", { asset_id: video.id });
+
+    const mainTrack = async () =>
+      (await json("get_project", {})).timeline.tracks.find((t) => t.main);
+    // Only sounds named: the main track's one video, once, however many clips show it.
+    const cut = await json("music_edit", { song_path: song, footage: [sound.id], from: 12.5,
+      length: 3, pace: "fast", framing: "Fit", order: "STORY" });
+    assert.deepEqual(Object.keys(cut).sort(), ["bpm", "drops", "ends_at", "main_clip_ids", "shots",
+      "song_from", "speed_ramps"]);
+    assert.equal(cut.song_from, 12.5);
+    const main = await mainTrack();
+    assert.deepEqual(main.clips.map((c) => c.id), cut.main_clip_ids);
+    assert.ok(main.clips.every((c) => c.asset_id === video.id), JSON.stringify(main.clips));
+    assert.equal(cut.shots, cut.main_clip_ids.length);
+    assert.ok(Math.abs(cut.bpm - 120) < 1.5, `tempo ${cut.bpm}`);
+    assert.equal(Math.round(cut.bpm * 10) / 10, cut.bpm);
+    assert.equal(Math.round(cut.ends_at * 1000) / 1000, cut.ends_at);
+    assert.ok(cut.ends_at <= 3);
+    // "fast" is groove, and the same cut as groove named.
+    const groove = await json("music_edit", { song_path: song, from: 12.5, length: 3, pace: "groove" });
+    assert.equal(groove.shots, cut.shots);
+    assert.equal(groove.ends_at, cut.ends_at);
+    // song_path is imported on every call.
+    assert.equal(await library(), 5);
+
+    const from = async (value, songID) =>
+      (await json("music_edit", { song: songID, from: value, length: 2 })).song_from;
+    const songID = (await json("list_media", {})).find((a) => a.kind === "audio" && a.name === "Drop").id;
+    assert.equal(await from("drop", steadySong.id), 0);
+    assert.equal(await from(-3, songID), 0);
+    assert.equal(await from("later", songID), 0);
+    assert.ok(Math.abs((await from("drop", songID)) - 8.25) < 0.05);
+
+    // The tempo with one decimal, as written.
+    const raw = (await answer("music_edit", { song: songID, length: 2 })).text;
+    assert.match(raw, /"bpm":\d+\.\d[,}]/);
     await client.close();
   } finally {
     await stopServer(app);

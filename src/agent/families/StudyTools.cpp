@@ -15,6 +15,7 @@ const std::map<std::string_view, AgentTool::Run>& studyRuns() {
         {"view_asset", viewAsset},
         {"music_rhythm", musicRhythm},
         {"beat_sequence", beatSequence},
+        {"music_edit", musicEdit},
         {"impact", impact},
         {"check_layout", checkLayout},
         {"echo", echo},

@@ -35,6 +35,7 @@ Task<ToolOutput> videoFrame(Json arguments);
 Task<ToolOutput> viewAsset(Json arguments);
 Task<ToolOutput> musicRhythm(Json arguments);
 Task<ToolOutput> beatSequence(Json arguments);
+Task<ToolOutput> musicEdit(Json arguments);
 Task<ToolOutput> impact(Json arguments);
 Task<ToolOutput> checkLayout(Json arguments);
 Task<ToolOutput> echo(Json arguments);

@@ -51,6 +51,7 @@ struct VideoDecoder::State {
     std::size_t nextReplaced = 0;
     int shown = -1;  // pool slot of the picture last given
     std::int64_t shownTicks = -1;
+    int maxSide = 0;  // 0: pictures at the stored size
 
     ~State() { sws_freeContext(scaler); }
 
@@ -156,10 +157,23 @@ struct VideoDecoder::State {
         return slot;
     }
 
+    // The size pictures are made at for a frame of this size.
+    std::pair<int, int> pictureSize(int width, int height) const {
+        const int longer = std::max(width, height);
+        if (maxSide <= 0 || longer <= maxSide) return {width, height};
+        const double scale = double(maxSide) / double(longer);
+        return {std::max(1, int(width * scale + 0.5)), std::max(1, int(height * scale + 0.5))};
+    }
+
     bool convert(const AVFrame& frame, QImage& picture) {
         const auto format = static_cast<AVPixelFormat>(scalerSourceFormat(frame));
-        scaler = sws_getCachedContext(scaler, frame.width, frame.height, format, frame.width,
-                                      frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+        // Shrinking averages whole areas, with the colours converted at full chroma
+        // resolution: the default chroma path leaves a darker edge row on a flat picture.
+        const bool shrinks = picture.width() != frame.width || picture.height() != frame.height;
+        const int flags =
+            shrinks ? SWS_AREA | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
+        scaler = sws_getCachedContext(scaler, frame.width, frame.height, format, picture.width(),
+                                      picture.height(), AV_PIX_FMT_BGRA, flags, nullptr, nullptr,
                                       nullptr);
         if (!scaler) return false;
         // What setScalerColours reads: the matrix tag (with the size class of an untagged
@@ -212,13 +226,19 @@ QImage VideoDecoder::pictureAt(std::int64_t ticks) {
     const AVFrame& frame = *decoded->frame;
     if (frame.width <= 0 || frame.height <= 0) return {};
     s.shown = -1;
-    const int slot = s.freePicture(frame.width, frame.height);
+    const auto [width, height] = s.pictureSize(frame.width, frame.height);
+    const int slot = s.freePicture(width, height);
     if (slot < 0) return {};
     QImage& picture = s.pool[std::size_t(slot)];
     if (!s.convert(frame, picture)) return {};
     s.shown = slot;
     s.shownTicks = decoded->ticks;
     return picture;
+}
+
+void VideoDecoder::fitWithin(int side) {
+    state_->maxSide = std::max(side, 0);
+    state_->shown = -1;  // the next picture is made at the new size
 }
 
 std::int64_t VideoDecoder::lastFrameTicks() const {

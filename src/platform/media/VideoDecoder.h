@@ -34,6 +34,10 @@ public:
     // a time before it); a null picture when the time lies past the last frame or decoding
     // fails. Asking again for a time within the same frame gives the same picture.
     QImage pictureAt(std::int64_t ticks);
+    // From now on pictures are made fitted within side x side pixels (aspect kept, never
+    // enlarged), as stored; 0 gives the stored size again. Small grabs then cost no full-size
+    // conversion.
+    void fitWithin(int side);
     // The time of the frame last given, in ticks; -1 before any.
     std::int64_t lastFrameTicks() const;
     // How many seeks have been made (reading on from the last frame makes none).
