@@ -168,16 +168,17 @@ TEST_F(ProPanelOnXvfb, CtrlPShowsTheLayersThenTheHistoryOfTwoEdits) {
                                     "mousemove " + testing::xdotoolPoint(historyTab) + " click 1"));
     const QColor lit(static_cast<int>(0.75 * navy.red() + 0.25 * 94), static_cast<int>(0.75 * navy.green() + 0.25 * 209),
                      static_cast<int>(0.75 * navy.blue() + 0.25 * 255));
+    const QRect below(column.left(), column.top() + 50, column.width(), column.height() - 50);
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            const QRect lit28 = testing::boundsNear(screen, lit, 8, column);
+            const QRect lit28 = testing::boundsNear(screen, lit, 8, below);
             return !screen.isNull() && lit28.height() >= 24 && lit28.height() <= 32 && lit28.width() > 200;
         },
         std::chrono::seconds(20)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-history");
     // "Open" and two "Duplicate" rows: the lit one is the third row under the title.
-    const QRect litRow = testing::boundsNear(screen, lit, 8, column);
+    const QRect litRow = testing::boundsNear(screen, lit, 8, below);
     EXPECT_GT(litRow.top(), column.top() + 60 + 2 * 28);
     EXPECT_LT(litRow.top(), column.top() + 60 + 5 * 32);
     EXPECT_EQ(pelmora.state(), QProcess::Running);

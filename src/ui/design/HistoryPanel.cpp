@@ -42,7 +42,7 @@ const std::vector<IconGroup>& iconGroups() {
 
 HistoryRow::HistoryRow(QWidget* parent) : QAbstractButton(parent) {
     setObjectName("historyRow");
-    setFixedHeight(height);
+    setFixedHeight(rowHeight);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -57,7 +57,7 @@ void HistoryRow::setStep(std::string icon, const QString& title, bool current, b
     update();
 }
 
-QSize HistoryRow::sizeHint() const { return {200, height}; }
+QSize HistoryRow::sizeHint() const { return {200, rowHeight}; }
 
 bool HistoryRow::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
@@ -65,10 +65,10 @@ void HistoryRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(faded_ ? 0.45 : 1.0);
-    const QRectF box(0, 0, width(), height);
+    const QRectF box(0, 0, width(), rowHeight);
     if (current_) p.fillPath(makeSquircle(box, 6), withAlpha(Theme::accent(), 0.25));
-    drawSymbol(p, icon_, QRectF(8 + 2.5, (height - 11) / 2.0, 11, 11), Theme::textSecondary());
-    const QRectF titleBox(8 + 16 + 8, 0, std::max(0.0, width() - 8 - 16 - 8 - 8.0), height);
+    drawSymbol(p, icon_, QRectF(8 + 2.5, (rowHeight - 11) / 2.0, 11, 11), Theme::textSecondary());
+    const QRectF titleBox(8 + 16 + 8, 0, std::max(0.0, width() - 8 - 16 - 8 - 8.0), rowHeight);
     const QFontMetricsF metrics(Theme::body());
     p.setFont(Theme::body());
     p.setPen(Theme::textPrimary());

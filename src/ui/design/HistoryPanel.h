@@ -24,7 +24,7 @@ class HistoryRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    static constexpr int height = 28;
+    static constexpr int rowHeight = 28;
 
     explicit HistoryRow(QWidget* parent = nullptr);
     void setStep(std::string icon, const QString& title, bool current, bool faded);

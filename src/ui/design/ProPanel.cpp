@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "editor/LayerEditing.h"
+#include "platform/ui/InterfaceFonts.h"
 #include "ui/design/HistoryPanel.h"
 #include "ui/design/LayersList.h"
 #include "ui/design/TransformEditor.h"
@@ -87,6 +88,8 @@ ProPanel::ProPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), ed
                                    },
                                    this);
     picker_->setObjectName("proTabs");
+    // Six titles share the 280-point row: the small font keeps each whole.
+    picker_->setFont(makeInterfaceFont(10.5));
     auto* pickerRow = new QVBoxLayout;
     pickerRow->setContentsMargins(12, 10, 12, 10);
     pickerRow->addWidget(picker_);
@@ -107,6 +110,8 @@ ProPanel::ProPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), ed
     stack_->setSpacing(14);
     stack_->addStretch(1);
     scroll_->setWidget(inner);
+    // The area fills its widget by default; the panel's navy shows through instead.
+    inner->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
     connect(&editor, &ProjectEditor::changed, this, &ProPanel::follow);

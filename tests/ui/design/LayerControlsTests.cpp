@@ -19,13 +19,13 @@ using testing::makeShapeLayer;
 using testing::memberOf;
 using testing::named;
 
-Layer shape(std::string name) { return named(makeShapeLayer({{10, 10}, {100, 80}}), std::move(name)); }
+using testing::namedShape;
 
 using LayerControlsTest = testing::LayersPanelTest;
 
 TEST_F(LayerControlsTest, TheBlendPickerListsItsSectionsAndPassThroughOnlyForGroups) {
     const Layer group = makeGroupLayer("G", false, true);
-    openWith({shape("A"), memberOf(shape("M"), group), group});
+    openWith({namedShape("A"), memberOf(namedShape("M"), group), group});
     select({0});
     BlendPicker* picker = panel().blendPicker();
     std::vector<std::string> values = picker->itemValues();
@@ -61,9 +61,9 @@ TEST_F(LayerControlsTest, TheBlendPickerListsItsSectionsAndPassThroughOnlyForGro
 }
 
 TEST_F(LayerControlsTest, ButtonsByUndoNameWithTheirEnabledStatesAndHelp) {
-    Layer clipped = shape("Clipped");
+    Layer clipped = namedShape("Clipped");
     clipped.clipped = true;
-    openWith({shape("Base"), clipped, shape("Free")});
+    openWith({namedShape("Base"), clipped, namedShape("Free")});
     LayerButtons* buttons = panel().buttons();
     struct HelpCase {
         std::vector<std::size_t> selected;
@@ -138,9 +138,9 @@ TEST_F(LayerControlsTest, ButtonsByUndoNameWithTheirEnabledStatesAndHelp) {
 
 TEST_F(LayerControlsTest, TheRowMenuSelectsThenActsAndOffersWhatTheLayerAllows) {
     const Layer group = makeGroupLayer("G", false, true);
-    Layer locked = shape("Locked");
+    Layer locked = namedShape("Locked");
     locked.isLocked = true;
-    openWith({shape("A"), shape("B"), memberOf(shape("M"), group), group, locked,
+    openWith({namedShape("A"), namedShape("B"), memberOf(namedShape("M"), group), group, locked,
               named(makeImageLayer({{0, 0}, {50, 50}}), "Picture")});
     panel();
     using Titles = std::vector<QString>;
@@ -186,7 +186,7 @@ TEST_F(LayerControlsTest, TheRowMenuSelectsThenActsAndOffersWhatTheLayerAllows) 
 }
 
 TEST_F(LayerControlsTest, DeleteIsDrawnRedInBothLayerMenus) {
-    openWith({shape("A")});
+    openWith({namedShape("A")});
     panel();
     const auto redIn = [](QMenu& menu, const QString& title) {
         menu.popup(QPoint(0, 0));

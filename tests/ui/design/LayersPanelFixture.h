@@ -32,6 +32,11 @@ inline Layer named(Layer layer, std::string name) {
     return layer;
 }
 
+// A rectangle named as given.
+inline Layer namedShape(std::string name) {
+    return named(makeShapeLayer({{10, 10}, {100, 80}}), std::move(name));
+}
+
 class LayersPanelTest : public ToolbarTest {
 public:
     static constexpr int panelWidth = 276;
@@ -80,7 +85,7 @@ public:
         const QPointF at(40, y);
         QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &move);
         QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &drop);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QLineEdit>
 #include <QSlider>
 
@@ -25,7 +27,7 @@ using testing::makeShapeLayer;
 using testing::memberOf;
 using testing::named;
 
-Layer shape(std::string name) { return named(makeShapeLayer({{10, 10}, {100, 80}}), std::move(name)); }
+using testing::namedShape;
 
 std::vector<std::string> rowNames(const Design& page) {
     std::vector<std::string> out;
@@ -46,7 +48,7 @@ TEST(LayersListRows, FlattenTopFirstSkippingFoldedMembersAndBrokenLinks) {
              Design d;
              const Layer outer = makeGroupLayer("Outer", true);
              const Layer inner = memberOf(makeGroupLayer("Inner"), outer);
-             d.layers = {memberOf(shape("A"), inner), inner, outer, shape("Top")};
+             d.layers = {memberOf(namedShape("A"), inner), inner, outer, namedShape("Top")};
              return d;
          },
          {"Top", "Outer"}},
@@ -55,18 +57,18 @@ TEST(LayersListRows, FlattenTopFirstSkippingFoldedMembersAndBrokenLinks) {
              Design d;
              const Layer outer = makeGroupLayer("Outer");
              const Layer inner = memberOf(makeGroupLayer("Inner"), outer);
-             d.layers = {memberOf(shape("A"), inner), memberOf(shape("B"), inner), inner,
-                         memberOf(shape("C"), outer), outer, shape("Top")};
+             d.layers = {memberOf(namedShape("A"), inner), memberOf(namedShape("B"), inner), inner,
+                         memberOf(namedShape("C"), outer), outer, namedShape("Top")};
              return d;
          },
          {"Top", "Outer", "  C", "  Inner", "    B", "    A"}},
         {"a missing parent, a parent that is no group, and itself as parent",
          [] {
              Design d;
-             Layer missing = shape("Missing");
+             Layer missing = namedShape("Missing");
              missing.parentID = Uuid::random();
-             const Layer plain = shape("Plain");
-             Layer underPlain = memberOf(shape("UnderPlain"), plain);
+             const Layer plain = namedShape("Plain");
+             Layer underPlain = memberOf(namedShape("UnderPlain"), plain);
              Layer self = makeGroupLayer("Self");
              self.parentID = self.id;
              d.layers = {missing, plain, underPlain, self};
@@ -80,7 +82,7 @@ TEST(LayersListRows, FlattenTopFirstSkippingFoldedMembersAndBrokenLinks) {
              Layer b = makeGroupLayer("B");
              a.parentID = b.id;
              b.parentID = a.id;
-             d.layers = {a, b, shape("X")};
+             d.layers = {a, b, namedShape("X")};
              return d;
          },
          {"X"}},
@@ -120,7 +122,7 @@ TEST(LayersListRows, BadgesAndPercentTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Layer l = shape("L");
+        Layer l = namedShape("L");
         c.change(l);
         EXPECT_EQ(l.isGroupLayer(), c.group);
         EXPECT_EQ(LayerRow::badgeText(l), c.badge);
@@ -132,7 +134,7 @@ TEST(LayersListRows, BadgesAndPercentTexts) {
 }
 
 TEST(LayerDropZones, ByHeightInTheRow) {
-    const Layer plain = shape("P");
+    const Layer plain = namedShape("P");
     const Layer open = makeGroupLayer("Open");
     const Layer folded = makeGroupLayer("Folded", true);
     struct Case {
@@ -155,7 +157,7 @@ TEST(LayerDropZones, ByHeightInTheRow) {
 using LayersPanelTest = testing::LayersPanelTest;
 
 TEST_F(LayersPanelTest, ClicksSelectWithCtrlAndShiftAndMakeNoEntries) {
-    openWith({shape("A"), shape("B"), shape("C")});
+    openWith({namedShape("A"), namedShape("B"), namedShape("C")});
     panel();
     const auto clickRow = [&](std::size_t index, Qt::KeyboardModifiers modifiers) {
         LayerRow* r = row(index);
@@ -191,7 +193,7 @@ TEST_F(LayersPanelTest, ClicksSelectWithCtrlAndShiftAndMakeNoEntries) {
 
 TEST_F(LayersPanelTest, EyeChevronAndRenamingAsTheEditorRecordsThem) {
     const Layer group = makeGroupLayer("Group");
-    openWith({memberOf(shape("Inside"), group), group, shape("Top")});
+    openWith({memberOf(namedShape("Inside"), group), group, namedShape("Top")});
     panel();
     EXPECT_EQ(shownRows(), (std::vector<std::string>{"Top", "Group", "  Inside"}));
     const int made = panel().rowsMade();
@@ -216,7 +218,9 @@ TEST_F(LayersPanelTest, EyeChevronAndRenamingAsTheEditorRecordsThem) {
     EXPECT_EQ(history().size(), 2u);
     EXPECT_EQ(shownRows(), (std::vector<std::string>{"Top", "Group"}));
 
-    // Renaming to nothing is a rename.
+    // Renaming to nothing is a rename (selected first: the header it brings moves the rows).
+    editor().setSelection({byName("Top").id});
+    settle();
     testing::doubleClick(top, top->nameRect().center());
     settle();
     ASSERT_TRUE(top->isRenaming());
@@ -233,7 +237,7 @@ TEST_F(LayersPanelTest, EyeChevronAndRenamingAsTheEditorRecordsThem) {
 }
 
 TEST_F(LayersPanelTest, OneEditPerOpacityDragAndFillStoredAsAbsentFromTheTop) {
-    openWith({shape("A"), shape("B")});
+    openWith({namedShape("A"), namedShape("B")});
     select({0, 1});
     select({1});
     LayersList& list = panel();
@@ -265,7 +269,7 @@ TEST_F(LayersPanelTest, OneEditPerOpacityDragAndFillStoredAsAbsentFromTheTop) {
 }
 
 TEST_F(LayersPanelTest, ADragThatEndsWithoutAReleaseClosesItsEntry) {
-    openWith({shape("A")});
+    openWith({namedShape("A")});
     select({0});
     LayersList& list = panel();
     QSlider* slider = list.opacityRow()->slider();
@@ -284,9 +288,12 @@ TEST_F(LayersPanelTest, ADragThatEndsWithoutAReleaseClosesItsEntry) {
     testing::mouseRelease(slider, QPointF(groove.center().x(), groove.center().y()));
     settle();
     EXPECT_EQ(history(), (std::vector<std::string>{"Edit", "Rename"}));
+    EXPECT_FALSE(list.isSliderDragOpen());
 
     // The selection changing mid-drag takes the header with it: the gesture ends there too.
     list.show();
+    settle();
+    list.opacityRow()->setUserValue(1.0);  // the thumb back at the right end
     settle();
     testing::mousePress(slider, QPointF(groove.right() - 4, groove.center().y()));
     testing::mouseMove(slider, QPointF(groove.center().x() - 10, groove.center().y()), {}, Qt::LeftButton);
@@ -300,7 +307,7 @@ TEST_F(LayersPanelTest, ADragThatEndsWithoutAReleaseClosesItsEntry) {
 }
 
 TEST_F(LayersPanelTest, TheBackgroundWellMakesOneEntryPerBurst) {
-    openWith({shape("A")});
+    openWith({namedShape("A")});
     LayersList& list = panel();
     ColorWell* well = list.backgroundRow()->well();
     testing::click(well, well->rect().center());
@@ -314,7 +321,7 @@ TEST_F(LayersPanelTest, TheBackgroundWellMakesOneEntryPerBurst) {
         advance(1.0);
     }
     EXPECT_EQ(history(), (std::vector<std::string>{"Background", "Background"}));
-    EXPECT_EQ(editor().getCurrentDesign().background.getSolidColor().blue, 150 / 255.0);
+    EXPECT_NEAR(editor().getCurrentDesign().background.getSolidColor().b, 150 / 255.0, 1e-6);
     well->panel()->close();
     settle();
 }
@@ -334,8 +341,8 @@ TEST_F(LayersPanelTest, DropsByZoneMoveTheLayerAsOneEntry) {
         forgetPanel();
         const Layer g1 = makeGroupLayer("G1");
         const Layer g2 = makeGroupLayer("G2", true);
-        openWith({shape("Base"), memberOf(shape("M1"), g1), memberOf(shape("M2"), g1), g1,
-                  memberOf(shape("N1"), g2), g2, shape("Top")});
+        openWith({namedShape("Base"), memberOf(namedShape("M1"), g1), memberOf(namedShape("M2"), g1), g1,
+                  memberOf(namedShape("N1"), g2), g2, namedShape("Top")});
     };
     const DropCase cases[] = {
         {"upper half of a layer", "Base", "Top", 5, {"G1/M1", "G1/M2", "G1", "G2/N1", "G2", "Top", "Base"}, true},
@@ -389,7 +396,7 @@ TEST_F(LayersPanelTest, DropsByZoneMoveTheLayerAsOneEntry) {
 TEST_F(LayersPanelTest, DropsThatChangeNothingRecordNothing) {
     const Layer g1 = makeGroupLayer("G1");
     const Layer inner = memberOf(makeGroupLayer("Inner"), g1);
-    openWith({memberOf(shape("M1"), inner), inner, g1, shape("Top")});
+    openWith({memberOf(namedShape("M1"), inner), inner, g1, namedShape("Top")});
     LayersList& list = panel();
     const std::vector<std::string> before = tree();
     const Project project = editor().getProject();
@@ -420,7 +427,7 @@ TEST_F(LayersPanelTest, DropsThatChangeNothingRecordNothing) {
 
 TEST_F(LayersPanelTest, ARowDragsItsIdAndShowsTheZoneWhileHovered) {
     const Layer group = makeGroupLayer("G");
-    openWith({shape("A"), group});
+    openWith({namedShape("A"), group});
     LayersList& list = panel();
     LayerRow* a = list.row(layer(0).id);
     testing::drag(a, QPointF(200, 18), QPointF(200, 60));
@@ -439,7 +446,7 @@ TEST_F(LayersPanelTest, ARowDragsItsIdAndShowsTheZoneWhileHovered) {
     const QColor lit = testing::meanColour(grab(*g), plainArea);
     EXPECT_GT(lit.blue(), plain.blue() + 10);
     EXPECT_GT(lit.green(), plain.green() + 10);
-    QDragMoveEvent move(QPointF(40, 4), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(QPoint(40, 4), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(g, &move);
     settle();
     EXPECT_EQ(g->zone(), DropZone::above);
@@ -453,15 +460,15 @@ TEST_F(LayersPanelTest, ARowDragsItsIdAndShowsTheZoneWhileHovered) {
 }
 
 TEST_F(LayersPanelTest, HeaderAndFooterFollowTheSingleSelection) {
-    Layer clipped = shape("Clipped");
+    Layer clipped = namedShape("Clipped");
     clipped.clipped = true;
     const Layer outer = makeGroupLayer("Outer");
     const Layer inner = memberOf(makeGroupLayer("Inner"), outer);
     Layer adjustment = ProjectEditor::makePlainLayer(
         "Levels", LayerContent::adjustment(AdjustmentLayerContent::makeDefault(AdjustmentKind::levels)),
         {{0, 0}, {1080, 1920}});
-    openWith({shape("Base"), clipped, memberOf(shape("A"), inner), memberOf(shape("B"), inner), inner,
-              memberOf(shape("C"), outer), memberOf(shape("D"), outer), outer, adjustment});
+    openWith({namedShape("Base"), clipped, memberOf(namedShape("A"), inner), memberOf(namedShape("B"), inner), inner,
+              memberOf(namedShape("C"), outer), memberOf(namedShape("D"), outer), outer, adjustment});
     LayersList& list = panel(1400);
     EXPECT_FALSE(list.header()->isVisible());
     EXPECT_FALSE(list.footer()->isVisible());
@@ -492,20 +499,21 @@ TEST_F(LayersPanelTest, HeaderAndFooterFollowTheSingleSelection) {
 }
 
 TEST_F(LayersPanelTest, ThumbnailsRenderOffTheMainThreadAndFailuresShowTheKind) {
-    Layer empty = shape("Empty");
-    empty.frame.size = {0, 0};
-    openWith({shape("Shape"), empty});
+    openWith({namedShape("Shape")});
     LayersList& list = panel();
     LayerThumb* good = list.row(layer(0).id)->thumb();
-    LayerThumb* failed = list.row(layer(1).id)->thumb();
-    ASSERT_TRUE(good && failed);
+    ASSERT_TRUE(good);
+    // A layer the rasteriser draws nothing of (its size no number) keeps its kind's symbol.
+    Layer broken = namedShape("Broken");
+    broken.frame.size = {std::nan(""), 40};
+    QWidget& host = make<QWidget>();
+    auto* failed = new LayerThumb(broken, &host);
+    show(host, {40, 30});
     ASSERT_TRUE(testing::runEventsUntil([&] { return good->rendersFinished() >= 1 && failed->rendersFinished() >= 1; },
                                         std::chrono::seconds(20)));
     EXPECT_TRUE(good->image());
     EXPECT_FALSE(failed->image());
-    // The failed one shows its kind's symbol in the secondary text colour.
-    const QImage picture = grab(*failed);
-    EXPECT_GT(testing::countNear(picture, Theme::textSecondary(), 40), 10);
+    EXPECT_GT(testing::countNear(grab(*failed), Theme::textSecondary(), 40), 10);
 
     // Moving a layer renders nothing again: its appearance is the same.
     const std::uint64_t started = good->rendersStarted();
@@ -514,8 +522,8 @@ TEST_F(LayersPanelTest, ThumbnailsRenderOffTheMainThreadAndFailuresShowTheKind) 
     settle();
     EXPECT_EQ(good->rendersStarted(), started);
 
-    // A render that ends after its row is gone changes nothing.
-    editor().updateLayer(layer(0).id, "Recolour", [](Layer& l) { l.cornerRadius = 6; });
+    // A render that ends after its row and editor are gone changes nothing.
+    editor().updateLayer(layer(0).id, "Round", [](Layer& l) { l.cornerRadius = 6; });
     settle();
     EXPECT_EQ(good->rendersStarted(), started + 1);
     app->closeEditor();

@@ -9,6 +9,7 @@
 
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/HistoryPanel.h"
+#include "ui/design/LayerControls.h"
 #include "ui/design/LayersList.h"
 #include "ui/design/LayersPanelFixture.h"
 #include "ui/design/ProPanel.h"
@@ -144,7 +145,43 @@ TEST_F(ProPanelTest, TheTabSurvivesHidingAndShowingThePanel) {
     const QImage picture = grab(*panel);
     EXPECT_TRUE(testing::colourNear(testing::colourAt(picture, QPoint(150, picture.height() - 10)),
                                     QColor::fromRgbF(0.055f, 0.071f, 0.157f), 3));
+    // Every tab's title fits its segment whole.
+    SegmentedControl* tabs = panel->tabPicker();
+    const QFontMetricsF metrics(tabs->font());
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_LE(metrics.horizontalAdvance(tabs->item(i).title), tabs->segmentRect(i).width() - 8) << i;
     testing::saveShot(grab(mainWindow()), "pro-panel-history");
+}
+
+TEST_F(ProPanelTest, ANewLevelsLayerShowsItsEditorInTheFooterAndTheAdjustTab) {
+    openWith({makeShapeLayer({{40, 40}, {300, 300}})});
+    select({0});
+    QWidget& host = make<QWidget>();
+    auto* panel = new ProPanel(editor(), &host);
+    panel->setGeometry(0, 0, 304, 1400);
+    show(host, {304, 1400});
+    auto* list = qobject_cast<LayersList*>(panel->contentView());
+    ASSERT_TRUE(list);
+    list->buttons()->openAdjustmentMenu();
+    settle();
+    ASSERT_TRUE(list->buttons()->adjustmentMenu());
+    list->buttons()->adjustmentMenu()->findItem(AdjustmentKind::levels)->trigger();
+    list->buttons()->adjustmentMenu()->close();
+    settle();
+    EXPECT_EQ(editor().getHistory().applied.back(), "New Levels layer");
+    ASSERT_TRUE(list->adjustmentEditor());
+    EXPECT_TRUE(list->adjustmentEditor()->isVisible());
+    EXPECT_EQ(list->adjustmentEditor()->titleLabel()->text(), "Levels");
+    EXPECT_FALSE(panel->transformEditor());
+    testing::saveShot(grab(*panel), "pro-layers-levels-footer");
+
+    editor().setProTab(ProTab::adjust);
+    settle();
+    auto* adjust = qobject_cast<AdjustmentLayerEditor*>(panel->contentView());
+    ASSERT_TRUE(adjust);
+    EXPECT_TRUE(adjust->isVisible());
+    EXPECT_EQ(adjust->titleLabel()->text(), "Levels");
+    testing::saveShot(grab(*panel), "pro-adjust-levels");
 }
 
 }  // namespace
