@@ -304,6 +304,25 @@ TEST_F(LayersPanelTest, ADragThatEndsWithoutAReleaseClosesItsEntry) {
     EXPECT_FALSE(editor().isGestureOpen());
     testing::mouseRelease(slider, QPointF(groove.center().x(), groove.center().y()));
     settle();
+
+    // And when the panel is destroyed mid-drag (its tab switched away).
+    select({0});
+    list.opacityRow()->setUserValue(1.0);
+    settle();
+    testing::mousePress(slider, QPointF(groove.right() - 4, groove.center().y()));
+    testing::mouseMove(slider, QPointF(groove.center().x(), groove.center().y()), {}, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(editor().isGestureOpen());
+    QWidget* host = list.parentWidget();
+    forgetPanel();
+    delete &list;
+    settle();
+    EXPECT_FALSE(editor().isGestureOpen());
+    testing::mouseRelease(host, QPointF(20, 20));
+    settle();
+    const std::size_t entries = history().size();
+    renameLayer(editor(), layer(0).id, "After");
+    EXPECT_EQ(history().size(), entries + 1);
 }
 
 TEST_F(LayersPanelTest, TheBackgroundWellMakesOneEntryPerBurst) {
