@@ -163,6 +163,19 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"text.bubble", 0xe0cb},                     // chat_bubble_outline
         {"doc.on.doc", 0xe14d},                      // content_copy
         {"arrow.up.left.and.down.right.and.arrow.up.right.and.down.left", 0xe56b},  // zoom_out_map
+        // The layers and history panels.
+        {"folder.fill", 0xe2c7},                     // folder
+        {"arrow.turn.left.down", 0xe5d9},            // subdirectory_arrow_left
+        {"circle.rectangle.filled.pattern.diagonalline", 0xe435},  // vignette
+        {"rectangle.fill", 0xe047},                  // stop
+        {"folder.badge.plus", 0xe2cc},               // create_new_folder
+        {"square.stack.3d.down.forward", 0xe0b3},    // call_merge
+        {"doc", 0xe24d},                             // insert_drive_file
+        {"paintbrush.pointed", 0xe3ae},              // brush
+        {"theatermask.and.paintbrush", 0xe243},      // format_paint
+        {"arrow.up.and.down.and.arrow.left.and.right", 0xe89f},  // open_with
+        {"crop", 0xe3be},
+        {"circle.dashed", 0xe836},                   // radio_button_unchecked
         // Settings.
         {"point.3.connected.trianglepath.dotted", 0xe335},  // device_hub
         {"internaldrive", 0xe1db},                   // storage

@@ -135,8 +135,6 @@ void DesignWorkspace::guard() {
         editor_.setImageEditLayerID(std::nullopt);
     if (editor_.getCutoutRefineID() && UnbuiltViews::answer(app, UnbuiltView::cutoutRefine))
         editor_.setCutoutRefineID(std::nullopt);
-    if (editor_.getShowsPro() && UnbuiltViews::answer(app, UnbuiltView::proPanel))
-        editor_.setShowsPro(false);
     if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(editor_.getTool())) {
         UnbuiltViews::answer(app, *view);
         editor_.setTool(CanvasTool::move);

@@ -102,9 +102,7 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     connect(erase, &QAbstractButton::clicked, this, [target] {
         if (!target) return;
         // The brush paints through the Pro panel's canvas overlay.
-        if (UnbuiltViews::answer(target->getApp(), UnbuiltView::canvasTools) ||
-            UnbuiltViews::answer(target->getApp(), UnbuiltView::proPanel))
-            return;
+        if (UnbuiltViews::answer(target->getApp(), UnbuiltView::canvasTools)) return;
         target->setShowsPro(true);
         target->setTool(CanvasTool::heal);
     });

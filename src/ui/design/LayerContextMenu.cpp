@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerPanel.h"
 #include "ui/design/ArrangeCommands.h"
 #include "ui/shell/UnbuiltViews.h"
 
@@ -34,7 +35,7 @@ void LayerContextMenu::sendToVideo(ProjectEditor& editor, const Uuid& layerID) {
 }
 
 LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, QWidget* parent)
-    : QMenu(parent) {
+    : ActionMenu(parent) {
     setObjectName("layerContextMenu");
     const QPointer<ProjectEditor> target(&editor);
     const Uuid id = layerID;
@@ -71,9 +72,8 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
         });
         item("Set as background", [id](ProjectEditor& e) { e.setAsBackground(id); });
     }
-    item(layer && layer->isLocked ? "Unlock" : "Lock", [id](ProjectEditor& e) {
-        e.updateLayer(id, "Lock", [](Layer& l) { l.isLocked = !l.isLocked; });
-    });
+    item(layer && layer->isLocked ? "Unlock" : "Lock",
+         [id](ProjectEditor& e) { toggleLayerLock(e, id); });
     item("Send to video", [id, found = layer.has_value()](ProjectEditor& e) {
         if (found) sendToVideo(e, id);
     });
@@ -82,8 +82,7 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
         e.setSelection({id});
         e.deleteSelectedLayers();
     });
-    // Destructive: drawn in red.
-    remove->setProperty("destructive", true);
+    markDestructive(remove);
 }
 
 QAction* LayerContextMenu::findItem(const QString& title) const {

@@ -3,7 +3,7 @@
 // picture's own commands, lock, "Send to video" and delete, for that layer. Its labels and
 // items follow the layer as it was when the menu was built; it keeps no state.
 
-#include <QMenu>
+#include "ui/kit/ActionMenu.h"
 
 #include "model/Clip.h"
 #include "model/Uuid.h"
@@ -12,7 +12,7 @@ namespace pelmora {
 
 class ProjectEditor;
 
-class LayerContextMenu : public QMenu {
+class LayerContextMenu : public ActionMenu {
     Q_OBJECT
 
 public:

@@ -24,9 +24,6 @@ void registerWorkspaceSlots() {
     UnbuiltViews::setInstalledCheck(UnbuiltView::cutoutRefine, [] {
         return static_cast<bool>(WorkspaceSlots::installed().cutoutRefinePanel);
     });
-    UnbuiltViews::setInstalledCheck(UnbuiltView::proPanel, [] {
-        return static_cast<bool>(WorkspaceSlots::installed().proPanel);
-    });
     UnbuiltViews::setInstalledCheck(UnbuiltView::canvasTools, [] {
         return static_cast<bool>(WorkspaceSlots::installed().toolOverlay);
     });

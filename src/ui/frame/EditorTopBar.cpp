@@ -29,7 +29,6 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/LogoMark.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -273,8 +272,6 @@ EditorTopBar::EditorTopBar(AppModel& app, ProjectEditor& editor, ExportRun& expo
     connect(pro_, &QAbstractButton::clicked, this, [this] {
         // Only the design workspace has the professional tools.
         if (!editor_ || editor_->getWorkspace() != Workspace::design) return;
-        // Turning it off always works: a Photoshop file may have turned it on.
-        if (!editor_->getShowsPro() && UnbuiltViews::answer(app_, UnbuiltView::proPanel)) return;
         editor_->setShowsPro(!editor_->getShowsPro());
     });
     row->addWidget(pro_);

@@ -12,7 +12,6 @@ namespace UnbuiltViews {
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
         {UnbuiltView::canvasTools, "Painting and selecting on the canvas", {}},
-        {UnbuiltView::proPanel, "The Pro panel", {}},
         {UnbuiltView::photoEditor, "The photo editor", {}},
         {UnbuiltView::cutoutRefine, "Refining a cutout", {}},
         {UnbuiltView::carouselSheet, "The carousel sheet", {}},
@@ -28,6 +27,8 @@ const std::vector<UnbuiltViewEntry>& list() {
          "The video's settings will appear here."},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
+        {UnbuiltView::layerEffectsEditors, "This", {}},
+        {UnbuiltView::maskEditor, "This", {}},
     };
     return entries;
 }

@@ -24,7 +24,6 @@ class EditorHost;
 
 enum class UnbuiltView {
     canvasTools,       // the raster tools' canvas overlays (the Pro letters, "Erase")
-    proPanel,          // the professional panel beside the design canvas
     photoEditor,       // "Edit", a double-click on a picture, "Edit image"
     cutoutRefine,      // "Refine cutout"
     carouselSheet,     // File › "New Carousel…"
@@ -39,6 +38,8 @@ enum class UnbuiltView {
     aiStudioPanel,     // the montage's "AI Studio" side panel
     projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock
+    layerEffectsEditors,  // the Pro panel's Effects and Filters tabs
+    maskEditor,        // the Pro panel's Masks tab
 };
 
 struct UnbuiltViewEntry {

@@ -332,9 +332,6 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
     const auto photoShown = [this] {
         return workspace().leftView() && workspace().leftView()->objectName() == "photoEditor";
     };
-    const auto proShown = [this] {
-        return workspace().proView() != nullptr;
-    };
     const auto selectionMade = [this] {
         return editor().getPixelSelection().has_value();
     };
@@ -373,13 +370,6 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
          [this] {
              return workspace().proView() && editor().getTool() == CanvasTool::heal;
          }},
-        {"top bar: Pro", false, UnbuiltView::proPanel,
-         [this] {
-             QAbstractButton* pro = view().topBar()->proButton();
-             testing::click(pro, pro->rect().center());
-             settle();
-         },
-         proShown},
         {"Pro letter b", false, UnbuiltView::canvasTools,
          [this] {
              testing::keyClick(workspace().canvas(), Qt::Key_B);
@@ -412,12 +402,6 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
              settle();
          },
          [this] { return workspace().refinePanel() != nullptr; }},
-        {"a Photoshop file turns the Pro panel on", false, UnbuiltView::proPanel,
-         [this] {
-             editor().setShowsPro(true);
-             settle();
-         },
-         proShown},
         {"the agent picks a raster tool", false, UnbuiltView::canvasTools,
          [this] {
              editor().setTool(CanvasTool::lasso);

@@ -259,26 +259,21 @@ TEST_F(EditorViewTest, UndoAndRedoTooltipsFollowRealEdits) {
     EXPECT_EQ(editor().getProject().name, "Road trip");
 }
 
-TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndSaysItsPanelIsNotBuiltYet) {
+TEST_F(EditorViewTest, ProIsOnlyInTheDesignWorkspaceAndTurnsItsPanelOnAndOff) {
     openProject("Trip");
     mainWindow();
-    for (Workspace workspace : {Workspace::montage, Workspace::design}) {
-        SCOPED_TRACE(getRawValue(workspace));
-        editor().setWorkspace(workspace);
-        settle();
-        app->showToast("Before", Toast::Style::info);
-        pressKeys(&view(), Qt::Key_P, Qt::ControlModifier);
-        settle();
-        EXPECT_FALSE(editor().getShowsPro());
-        EXPECT_EQ(app->getToast()->message, workspace == Workspace::design
-                                                ? UnbuiltViews::message(UnbuiltView::proPanel)
-                                                : std::string("Before"));
-    }
-    // Turned on elsewhere (a Photoshop file), it can always be turned off.
-    editor().setShowsPro(true);
+    editor().setWorkspace(Workspace::montage);
+    settle();
     pressKeys(&view(), Qt::Key_P, Qt::ControlModifier);
     settle();
     EXPECT_FALSE(editor().getShowsPro());
+    editor().setWorkspace(Workspace::design);
+    settle();
+    for (bool shown : {true, false}) {
+        pressKeys(&view(), Qt::Key_P, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(editor().getShowsPro(), shown);
+    }
     EXPECT_EQ(bar().proButton()->toolTip(), "Pro tools: layers, curves, masks, brushes (Ctrl+P)");
 }
 

@@ -172,8 +172,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          }},
         {"image toolbar: Refine cutout", Setup::cutOut, UnbuiltView::cutoutRefine,
          [&] { clickOn(button("backgroundButton")); }},
-        {"top bar: Pro", Setup::picture, UnbuiltView::proPanel,
-         [&] { clickOn(view().topBar()->proButton()); }},
         {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
          [&] { choose({"File", "New Carousel…"}); }},
         {"Select › All Pixels", Setup::picture, UnbuiltView::canvasTools,
@@ -262,10 +260,12 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         WorkspaceSlots::installed().proPanel = nullptr;
     }
     // The montage's empty surface is covered by its own test below, its side panels not built
-    // yet by the panel host's dock test (their buttons are disabled).
+    // yet by the panel host's dock test (their buttons are disabled), the Pro panel's tabs
+    // whose editors are not built by the Pro panel's tab table.
     for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::audioPanel,
                                 UnbuiltView::captionsPanel, UnbuiltView::aiStudioPanel,
-                                UnbuiltView::designPanel})
+                                UnbuiltView::designPanel, UnbuiltView::layerEffectsEditors,
+                                UnbuiltView::maskEditor})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
