@@ -16,6 +16,7 @@ const std::map<std::string_view, AgentTool::Run>& studyRuns() {
         {"music_rhythm", musicRhythm},
         {"beat_sequence", beatSequence},
         {"impact", impact},
+        {"track_motion", trackMotion},
         {"check_layout", checkLayout},
         {"echo", echo},
         {"speed_ramp", speedRamp},

@@ -36,6 +36,7 @@ Task<ToolOutput> viewAsset(Json arguments);
 Task<ToolOutput> musicRhythm(Json arguments);
 Task<ToolOutput> beatSequence(Json arguments);
 Task<ToolOutput> impact(Json arguments);
+Task<ToolOutput> trackMotion(Json arguments);
 Task<ToolOutput> checkLayout(Json arguments);
 Task<ToolOutput> echo(Json arguments);
 Task<ToolOutput> speedRamp(Json arguments);

@@ -177,7 +177,8 @@ TEST(StudyToolTable, TheBuiltToolsFollowTheCoreToolsInFamilyOrder) {
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"study_video", "video_frames", "video_frame",
                                                "view_asset", "music_rhythm",
-                                               "beat_sequence", "impact", "check_layout", "echo",
+                                               "beat_sequence", "impact", "track_motion",
+                                               "check_layout", "echo",
                                                "speed_ramp", "add_title", "add_shape_clip",
                                                "camera", "add_flash", "add_music", "add_overlay",
                                                "transform_clip"}));
