@@ -267,7 +267,7 @@ TEST_F(AnimateWithAITest, AnEditBetweenThePlansKeepsItsEntry) {
 TEST_F(AnimateWithAITest, OnlySoundAsksOnceAndAFailedFirstAnswerLeavesNothing) {
     if (!useKey()) GTEST_SKIP() << "needs the throwaway keyring: run through scripts/with-keyring.sh";
     const Project before = makeSmallMontage();
-    ProjectEditor& editor = open(before);
+    open(before);
     const Uuid song = before.timeline.tracks[3].clips[0].id;
     provider.answerInTurn({{200, reply(planFor(song, "fade", "Only sound."))}});
     auto sound = animate(std::set<Uuid>{song});
