@@ -58,6 +58,7 @@ const std::map<std::string_view, AgentTool::Run>& builtRuns() {
         {"auto_animate", runCore<CoreTools::autoAnimate>},
         {"render_motion", CoreTools::renderMotion},
         {"clear_keyframes", runCore<CoreTools::clearKeyframes>},
+        {"auto_reframe", runSuspending<CoreTools::autoReframe>},
         {"detect_beats", runSuspending<CoreTools::detectBeats>},
         {"cut_to_beats", runCore<CoreTools::cutToBeats>},
         {"set_canvas", runCore<CoreTools::setCanvas>},

@@ -83,6 +83,8 @@ Task<ToolOutput> renderMotion(Json arguments);
 // Montage utilities. `detectBeats` suspends while the sound is read: it finds the open editor
 // itself and holds it by shared ownership until it answers.
 Task<Answer> detectBeats(Json arguments);
+// Suspends while the clip's frames are read; answers "Reframed." only when the clip was.
+Task<Answer> autoReframe(Json arguments);
 Answer cutToBeats(AppModel& app, const Json& arguments);
 // Suspends while the frame is captured.
 Task<Answer> freezeFrame(Json arguments);

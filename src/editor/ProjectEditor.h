@@ -317,6 +317,11 @@ public:
     // editProjectLive writing a motion plan onto the clips (MotionDirector::decodePlan, with
     // the plan's entries already read); returns how many entries named a clip.
     int applyMotionPlanLive(const Json& plan, const std::vector<Json>& entries);
+    // A motion plan applied as one step named `name`: with `joinLastEntry`, when no gesture is
+    // open and the last undo entry has that name, it joins that entry (its undo restores what
+    // was before both); otherwise a gesture of its own, after ending one left open. Returns
+    // whether the project changed.
+    bool applyMotionPlan(std::string_view name, const Json& plan, bool joinLastEntry);
     // A change inside a gesture named `name`, which ends by itself 0.7 s after the last one.
     void applyLiveEdit(std::string_view name, const ProjectChange& mutation);
     // A committed edit that joins the previous keyed edit (no new entry) when the key and the

@@ -34,6 +34,31 @@ int ProjectEditor::applyMotionPlanLive(const Json& plan, const std::vector<Json>
     return applied;
 }
 
+bool ProjectEditor::applyMotionPlan(std::string_view name, const Json& plan, bool joinLastEntry) {
+    const std::vector<Json> entries = MotionDirector::readPlanEntries(plan);
+    const ProjectChange change = [&](Project& p) {
+        int applied = 0;
+        MotionDirector::decodePlan(p, plan, entries, applied);
+    };
+    if (joinLastEntry && !gestureSnapshot_ && !undoStack_.empty() &&
+        undoStack_.back().name == name) {
+        // The last entry still holds the project from before the first plan.
+        std::optional<Project> next = prepareChange(change);
+        if (!next) return false;
+        commitProject(std::move(*next));
+        redoStack_.clear();
+        didChange(true);
+        return true;
+    }
+    // A gesture left open (a drag) keeps its own entry.
+    endGesture();
+    beginGesture(name);
+    editProjectLive(change);
+    const bool changed = gestureSnapshot_ && !(project_ == *gestureSnapshot_);
+    endGesture();
+    return changed;
+}
+
 void ProjectEditor::applyLiveEdit(std::string_view name, const ProjectChange& mutation) {
     std::optional<Project> next = prepareChange(mutation);
     if (!next) return;

@@ -93,6 +93,17 @@ Json makeClipPlanSchema() {
         {"clip_id", "in", "out", "loop", "transition", "transition_duration"});
 }
 
+Json makePlanSchema() {
+    return closedObject(
+        {{"notes",
+          {{"type", "string"},
+           {"description",
+            "One or two sentences for the user: the idea of the motion, in their language."}}},
+         {"motion_blur", {{"type", "boolean"}}},
+         {"clips", {{"type", "array"}, {"items", makeClipPlanSchema()}}}},
+        {"notes", "motion_blur", "clips"});
+}
+
 const std::string& planGuide() {
     static const std::string guide = [] {
         const std::array<std::string, 8> lines{

@@ -21,6 +21,10 @@ Json makeMotionSchema();
 // no other members.
 Json makeClipPlanSchema();
 
+// The whole plan: notes, motion_blur and the clips array of clip entries, all required, no
+// other members.
+Json makePlanSchema();
+
 // The vocabulary lines: presets with what they do, loops, exits, transitions, curves, letter
 // options and intensity. Built once.
 const std::string& planGuide();

@@ -325,6 +325,7 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
                                              "auto_animate",
                                              "render_motion",
                                              "clear_keyframes",
+                                             "auto_reframe",
                                              "detect_beats",
                                              "cut_to_beats",
                                              "set_canvas",
@@ -335,8 +336,6 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
     const auto& tools = AgentTools::allTools().tools();
     ASSERT_GE(tools.size(), published.size());
     for (std::size_t i = 0; i < published.size(); ++i) EXPECT_EQ(tools[i].name, published[i]);
-    for (const char* waiting : {"auto_reframe"})
-        EXPECT_EQ(AgentTools::findTool(waiting), nullptr) << waiting;
 
     EXPECT_EQ(
         call("update_clip", {{"clip", 1}}).text,

@@ -220,14 +220,14 @@ test("the core tools drive a session in the application", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.deepEqual(names.slice(0, 38), [
+    assert.deepEqual(names.slice(0, 39), [
       "get_project", "list_projects", "open_project", "create_project", "switch_workspace",
       "list_media", "import_media", "add_to_timeline", "add_text_clip", "split_at",
       "delete_clips", "update_clip", "adjust_clip", "get_transcript", "keep_segments",
       "remove_silences", "add_captions", "caption_look",
       "generate_image", "generate_video", "generate_voice", "design_add_text", "design_add_image",
       "design_set_background", "render_frame", "export_video", "set_keyframe", "animate",
-      "auto_animate", "render_motion", "clear_keyframes",
+      "auto_animate", "render_motion", "clear_keyframes", "auto_reframe",
       "detect_beats", "cut_to_beats", "set_canvas", "freeze_frame", "chroma_key",
       "get_brand", "undo"]);
     const update = tools[names.indexOf("update_clip")];
@@ -529,10 +529,10 @@ test("the motion tools title and flash a montage", async () => {
     const names = tools.map((t) => t.name);
     const first = names.indexOf("impact");
     assert.ok(first > names.indexOf("undo"), "after the core tools");
-    assert.deepEqual(names.slice(first, first + 12), [
-      "impact", "music_edit", "check_layout", "echo", "speed_ramp", "add_title", "add_shape_clip",
-      "camera", "add_flash", "add_music", "add_overlay", "transform_clip"]);
-    const title = tools[first + 5];
+    assert.deepEqual(names.slice(first, first + 13), [
+      "impact", "music_edit", "track_motion", "check_layout", "echo", "speed_ramp", "add_title",
+      "add_shape_clip", "camera", "add_flash", "add_music", "add_overlay", "transform_clip"]);
+    const title = tools[first + 6];
     assert.deepEqual(title.inputSchema.required, ["text", "start", "duration"]);
     assert.equal(title.inputSchema.properties.animation.enum.length, 46);
     assert.equal(title.inputSchema.properties.curve.enum.at(-1), "Hold");
@@ -850,6 +850,81 @@ test("the montage tools lay shots on the beat and check the layout", async () =>
     assert.equal(report.problems[0].box.length, 4);
     const off = JSON.parse((await call("check_layout", { ui_zones: false }))[0].text);
     assert.deepEqual(off.problems, []);
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// The tracking tools as an outside client sees them: auto_reframe among the core tools and
+// track_motion after impact; a title follows a square that moves in a movie made by ffmpeg.
+test("track_motion makes a title follow a subject and auto_reframe reframes a clip", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.equal(names[names.indexOf("clear_keyframes") + 1], "auto_reframe");
+    assert.equal(names[names.indexOf("auto_reframe") + 1], "detect_beats");
+    assert.equal(names[names.indexOf("impact") + 1], "track_motion");
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { failed: result.isError === true, text: result.content[0].text };
+    };
+    const call = async (name, args) => {
+      const { failed, text } = await answer(name, args);
+      assert.equal(failed, false, text);
+      return text;
+    };
+    const refusal = async (name, args) => {
+      const { failed, text } = await answer(name, args);
+      assert.equal(failed, true, text);
+      return text;
+    };
+    // auto_reframe reads its id before it looks for the project.
+    assert.equal(await refusal("auto_reframe", { clip_id: "not an id" }), "unknown clip_id");
+    assert.equal(await refusal("auto_reframe", { clip_id: "0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0" }),
+      "No project is open. Call create_project or open_project first.");
+
+    await call("create_project", { format: "TikTok", name: "Follow" });
+    const { spawnSync } = await import("node:child_process");
+    const movie = join(app.scratch, "Square.mp4");
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y",
+      "-f", "lavfi", "-i", "color=c=0xC8C8C0:s=640x360:r=30:d=3",
+      "-f", "lavfi", "-i", "smptebars=s=80x80:r=30",
+      "-filter_complex", "[0][1]overlay=x='60+100*t':y=140:shortest=1",
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const [asset] = JSON.parse(await call("import_media", { paths: [movie] }));
+    const first = JSON.parse(await call("add_to_timeline", { asset_id: asset.id, start: 0 })).clip_ids[0];
+    const second = JSON.parse(await call("add_to_timeline", { asset_id: asset.id, start: 3 })).clip_ids[0];
+    const title = JSON.parse(await call("add_title", { text: "LOOK", start: 0, duration: 8 })).clip_id;
+
+    assert.equal(await refusal("track_motion", { target_clip_id: "x" }), "unknown target_clip_id");
+    // Past the main track's end there is no video under the title.
+    assert.equal(await refusal("track_motion", { target_clip_id: title, from: 6.5 }),
+      "No video under the target: pass video_clip_id.");
+    // Three numbers are no box: the tracker finds the square itself.
+    const followed = JSON.parse(await call("track_motion",
+      { target_clip_id: title, box: [0.1, 0.2, 0.3], to: 1.5 }));
+    assert.equal(followed.keyframes, 23);
+    assert.ok(followed.object_seen > 0.9 && followed.object_seen <= 1, JSON.stringify(followed));
+    assert.equal(followed.object_seen, Math.round(followed.object_seen * 100) / 100);
+    // "from" inside the second shot tracks that shot, from 4 s to its end at 6 s.
+    const later = JSON.parse(await call("track_motion",
+      { target_clip_id: title, from: 4, box: [(60 + 100) / 640, 140 / 360, 80 / 640, 80 / 360],
+        follow_scale: true }));
+    assert.equal(later.keyframes, 31);
+    const overview = JSON.parse(await call("get_project", {}));
+    const clips = overview.timeline.tracks.flatMap((t) => t.clips);
+    assert.ok(clips.some((c) => c.id === second));
+
+    assert.equal(await call("auto_reframe", { clip_id: first }), "Reframed.");
+    assert.equal(await refusal("auto_reframe", { clip_id: title }), "unknown clip_id");
+    assert.equal(await refusal("auto_reframe", { clip_id: "0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0" }),
+      "unknown clip_id");
     await client.close();
   } finally {
     await stopServer(app);

@@ -17,6 +17,7 @@ const std::map<std::string_view, AgentTool::Run>& studyRuns() {
         {"beat_sequence", beatSequence},
         {"music_edit", musicEdit},
         {"impact", impact},
+        {"track_motion", trackMotion},
         {"check_layout", checkLayout},
         {"echo", echo},
         {"speed_ramp", speedRamp},

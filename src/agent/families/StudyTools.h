@@ -37,6 +37,7 @@ Task<ToolOutput> musicRhythm(Json arguments);
 Task<ToolOutput> beatSequence(Json arguments);
 Task<ToolOutput> musicEdit(Json arguments);
 Task<ToolOutput> impact(Json arguments);
+Task<ToolOutput> trackMotion(Json arguments);
 Task<ToolOutput> checkLayout(Json arguments);
 Task<ToolOutput> echo(Json arguments);
 Task<ToolOutput> speedRamp(Json arguments);

@@ -69,6 +69,7 @@ struct FrameSequence::State {
     int turns = 0;
     bool flushing = false;
     bool ended = false;
+    std::int64_t skipBefore = AV_NOPTS_VALUE;  // frames stamped earlier are dropped unscaled
     std::string failure;
 
     SwsContext* scaler = nullptr;  // owned
@@ -197,6 +198,10 @@ bool FrameSequence::next() {
         }
         std::int64_t pts = s.frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = s.frame->pts;
+        if (s.skipBefore != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < s.skipBefore) {
+            av_frame_unref(s.frame.get());
+            continue;
+        }
         const bool converted = s.convert();
         av_frame_unref(s.frame.get());
         if (!converted) {
@@ -210,6 +215,23 @@ bool FrameSequence::next() {
         return true;
     }
     return false;
+}
+
+bool FrameSequence::seek(double seconds) {
+    State& s = *state_;
+    if (!std::isfinite(seconds)) return false;
+    const double base = av_q2d(s.stream->time_base);
+    if (!(base > 0)) return false;
+    const double ticks = std::clamp(std::max(seconds, 0.0) / base, 0.0, 9.0e18);
+    const std::int64_t target = s.origin + static_cast<std::int64_t>(std::llround(ticks));
+    if (av_seek_frame(s.input.get(), s.stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(s.decoder.get());
+    s.flushing = false;
+    s.ended = false;
+    s.failure.clear();
+    s.skipBefore = target;
+    return true;
 }
 
 const QImage& FrameSequence::picture() const {

@@ -26,6 +26,10 @@ public:
     FrameSequence(const FrameSequence&) = delete;
     FrameSequence& operator=(const FrameSequence&) = delete;
 
+    // Reads on from the key frame at or before `seconds` (from the stream's start); pictures
+    // before `seconds` are decoded but neither scaled nor given. False when the file cannot
+    // seek: reading then goes on from where it was.
+    bool seek(double seconds);
     // Decodes the next picture. False at the end of the stream and when reading or decoding
     // fails (failure() then says why).
     bool next();

@@ -178,6 +178,7 @@ TEST(StudyToolTable, TheBuiltToolsFollowTheCoreToolsInFamilyOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"study_video", "video_frames", "video_frame",
                                                "view_asset", "music_rhythm",
                                                "beat_sequence", "impact", "music_edit",
+                                               "track_motion",
                                                "check_layout", "echo",
                                                "speed_ramp", "add_title", "add_shape_clip",
                                                "camera", "add_flash", "add_music", "add_overlay",
