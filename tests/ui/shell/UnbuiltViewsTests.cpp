@@ -263,9 +263,8 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
     }
     // The montage's empty surface is covered by its own test below, its side panels not built
     // yet by the panel host's dock test (their buttons are disabled).
-    for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::audioPanel,
-                                UnbuiltView::captionsPanel, UnbuiltView::aiStudioPanel,
-                                UnbuiltView::designPanel})
+    for (UnbuiltView surface :
+         {UnbuiltView::projectInspector, UnbuiltView::captionsPanel, UnbuiltView::designPanel})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
