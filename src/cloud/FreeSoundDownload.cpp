@@ -87,8 +87,9 @@ Task<std::optional<std::filesystem::path>> fetch(std::string url, HttpClient* ht
     request.answerSink = sink;
     int status = 0;
     try {
-        const HttpResponse response =
-            co_await awaitHttp(http ? *http : HttpClient::shared(), std::move(request));
+        AwaitCompletion<HttpResponse> answer =
+            awaitHttp(http ? *http : HttpClient::shared(), std::move(request));
+        const HttpResponse response = co_await answer;
         status = response.status;
     } catch (...) {
         status = 0;  // refused, failed, timed out or too large
@@ -99,10 +100,13 @@ Task<std::optional<std::filesystem::path>> fetch(std::string url, HttpClient* ht
         co_return std::nullopt;
     }
     // A page or a picture served in place of the sound is not added.
-    const bool sound = co_await onWorker([file] {
-        const std::optional<MediaProbe> probe = probeMediaFile(file);
+    // The awaiter is named: this compiler destroys a lambda's captures twice when the lambda
+    // is part of a temporary awaited in a coroutine.
+    auto probing = onWorker([probed = file] {
+        const std::optional<MediaProbe> probe = probeMediaFile(probed);
         return probe && probe->hasAudio;
     });
+    const bool sound = co_await probing;
     if (!sound) {
         removeQuietly(file);
         co_return std::nullopt;

@@ -66,9 +66,11 @@ Task<void> runShotJob(QPointer<AppModel> app, std::shared_ptr<ProjectEditor> edi
     app->showToast(AIStudioPanel::shotAddedMessage, Toast::Style::ai);
 }
 
-Task<void> runAnimate(QPointer<AIStudioPanel> panel, std::optional<std::filesystem::path> file) {
-    std::optional<std::string> picture =
-        co_await onWorker([file] { return AIStudioPanel::startPicture(file); });
+Task<void> runAnimate(QPointer<AIStudioPanel> panel, std::filesystem::path file) {
+    // The awaiter is named: this compiler destroys a lambda's captures twice when the lambda
+    // is part of a temporary awaited in a coroutine.
+    auto encoding = onWorker([source = std::move(file)] { return AIStudioPanel::startPicture(source); });
+    std::optional<std::string> picture = co_await encoding;
     if (!picture || !panel || isRetired(panel)) co_return;
     if (panel->promptBox()->toPlainText().isEmpty())
         panel->setPrompt(QString::fromUtf8(AIStudioPanel::animatePrompt));
@@ -106,9 +108,8 @@ QString AIStudioPanel::optionText(const AIModel& model) {
     return text;
 }
 
-std::optional<std::string> AIStudioPanel::startPicture(const std::optional<std::filesystem::path>& file) {
-    if (!file) return std::nullopt;
-    const std::optional<QImage> picture = loadImageFile(*file, startPictureSide);
+std::optional<std::string> AIStudioPanel::startPicture(const std::filesystem::path& file) {
+    const std::optional<QImage> picture = loadImageFile(file, startPictureSide);
     if (!picture || picture->isNull()) return std::nullopt;
     return encodePNG(*picture);
 }
@@ -312,7 +313,10 @@ void AIStudioPanel::animateSelectedImage() {
     if (!clip) return;
     const auto* picture = clip->layer.content.get<LayerContent::Image>();
     if (!picture) return;
-    startTask(runAnimate(this, AssetFiles::shared().lookupURL(picture->assetID)));
+    const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(picture->assetID);
+    if (!file) return;
+    const std::filesystem::path source = *file;
+    startTask(runAnimate(this, source));
 }
 
 }  // namespace pelmora

@@ -59,7 +59,7 @@ public:
     static QString optionText(const AIModel& model);
     // The picture's start image: PNG at most 1536 px on its longer side; none when the file is
     // missing or unreadable. Any thread.
-    static std::optional<std::string> startPicture(const std::optional<std::filesystem::path>& file);
+    static std::optional<std::string> startPicture(const std::filesystem::path& file);
 
     const std::string& modelID() const { return modelID_; }
     // A change of model sets the length to its first one (5 when it has none).
