@@ -31,6 +31,7 @@ public:
         });
         s.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
+            ++fileRequests_;
             const auto found = files_.find(req.matches[1].str());
             if (found == files_.end()) {
                 res.status = 404;
@@ -65,6 +66,11 @@ public:
         std::lock_guard lock(mutex_);
         results_ = std::move(list);
     }
+    // The requests for files answered so far.
+    int fileRequests() {
+        std::lock_guard lock(mutex_);
+        return fileRequests_;
+    }
     std::vector<std::string> queries() {
         std::lock_guard lock(mutex_);
         return queries_;
@@ -75,6 +81,7 @@ private:
     nlohmann::json results_ = nlohmann::json::array();
     std::map<std::string, File> files_;
     std::vector<std::string> queries_;
+    int fileRequests_ = 0;
     HttpTestServer server_;
 };
 

@@ -350,6 +350,7 @@ TEST_F(AudioPanelTest, FreeSoundsShowTwelveRowsAndOnlyRealSoundsOverHttpAreAdded
         SCOPED_TRACE(row.url);
         const std::size_t assets = app->getLibrary().assets().size();
         const std::size_t clips = audioClips().size();
+        const int asked = openverse.fileRequests();
         ElementItem item;
         item.id = "ova:x";
         item.title = "Rain on glass";
@@ -366,7 +367,13 @@ TEST_F(AudioPanelTest, FreeSoundsShowTwelveRowsAndOnlyRealSoundsOverHttpAreAdded
             EXPECT_EQ(added.origin, AssetOrigin::stock("Openverse", "Ana", "CC BY 4.0", "https://example.org/rain"));
             EXPECT_DOUBLE_EQ(audioClips().back().start, 1);
         } else {
-            for (int i = 0; i < 20; ++i) settle();
+            // Refused before asking, or asked and then thrown away with its file.
+            const bool asks = row.url.starts_with("http");
+            ASSERT_TRUE(testing::runEventsUntil([&] {
+                testing::drainBackgroundWork();
+                return (!asks || openverse.fileRequests() > asked) && downloadsLeft().empty();
+            }));
+            for (int i = 0; i < 5; ++i) settle();
             testing::drainBackgroundWork();
             settle();
             EXPECT_EQ(app->getLibrary().assets().size(), assets);
@@ -404,7 +411,9 @@ TEST_F(AudioPanelTest, ImportedSoundsLandAtThePlayheadEachOnAFreeTrackAndAreList
         names.push_back(row->accessibleName().toStdString());
         details.push_back(row->findChildren<QLabel*>()[1]->text().toStdString());
     }
-    EXPECT_EQ(details.back(), "1:15") << names.back();
+    const auto longest = std::find(names.begin(), names.end(), "one");
+    ASSERT_NE(longest, names.end());
+    EXPECT_EQ(details[std::size_t(longest - names.begin())], "1:15");
 
     // Pictures are not listed; only AI-made sounds wear the sparkles.
     for (const auto& [origin, ai] : std::vector<std::pair<AssetOrigin, bool>>{
