@@ -91,7 +91,7 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
 
     // Where the controls stand, laid out here at the same size on a project of the same kind
     // (removed after: closing it saves it).
-    const QSize size(1400, 880);
+    const QSize size(1400, 1060);
     MainWindow& window = mainWindow();
     window.resize(size);
     settle();
@@ -143,7 +143,7 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
     {
         UserDefaults stored(desktopFolders / "config" / "pelmora" / "defaults.json");
-        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 1400 880"));
+        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 1400 1060"));
     }
     // The microphone: a sound server of the test's own, for the window's process only.
     const char* before = ::getenv("PULSE_SERVER");
@@ -161,7 +161,7 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     } else {
         ::unsetenv("PULSE_SERVER");
     }
-    testing::XvfbSession display({1400, 900});
+    testing::XvfbSession display({1400, 1080});
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcessEnvironment env = testing::desktopRunEnvironment(homeFolder, desktopFolders);
     env.insert(Endpoints::falVariable, QString::fromStdString(fal.url()));
@@ -199,12 +199,13 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     // The audio panel: a music job under way, and the free sounds found.
     ASSERT_TRUE(click(audioDock));
     pause(1500);
-    ASSERT_TRUE(click(musicField, " sleep 0.3 type 'calm piano'"));
-    ASSERT_TRUE(click(musicCreate));
-    ASSERT_TRUE(testing::runEventsUntil([&] { return fal.submissions().size() >= 1; }, std::chrono::seconds(30)));
+    // The search first: the busy row that the job brings moves the rows below it down.
     ASSERT_TRUE(click(searchField, " sleep 0.3 type 'rain'"));
     ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
     ASSERT_TRUE(testing::runEventsUntil([&] { return openverse.queries().size() >= 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(click(musicField, " sleep 0.3 type 'calm piano'"));
+    ASSERT_TRUE(click(musicCreate));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return fal.submissions().size() >= 1; }, std::chrono::seconds(30)));
     // The free rows' green notes under the search field.
     const QRect belowSearch(viewport.left(), searchField.y() + 14, viewport.width(),
                             viewport.bottom() - searchField.y() - 14);
