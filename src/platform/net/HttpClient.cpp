@@ -99,6 +99,9 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     HttpResponse response;
     bool tooLarge = false;
+    // Bytes handed to the request's sink.
+    std::size_t sunkBytes = 0;
+    bool sinkRefused = false;
     // The transfer was stopped once the kept prefix was whole.
     bool cutAtPrefix = false;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -109,6 +112,24 @@ struct Transfer {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    if (t->request.answerSink) {
+        if (t->sunkBytes + n > t->request.maxAnswerBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->sunkBytes += n;
+        bool taken = false;
+        try {
+            taken = t->request.answerSink->write(data, n);
+        } catch (...) {
+            taken = false;  // nothing may be thrown through libcurl
+        }
+        if (!taken) {
+            t->sinkRefused = true;
+            return 0;
+        }
+        return n;
+    }
     if (t->response.body.size() + n > t->request.maxAnswerBytes) {
         if (t->request.keepsPrefixOfLargerAnswer) {
             t->response.body.append(data, t->request.maxAnswerBytes - t->response.body.size());
@@ -160,6 +181,7 @@ HttpTransportError transportError(CURLcode code, const Transfer& t) {
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return {Kind::tooLarge,
                 "The answer is larger than " + std::to_string(t.request.maxAnswerBytes) + " bytes"};
+    if (t.sinkRefused) return {Kind::failed, "The answer's body could not be written"};
     const std::string text = t.errorText[0] ? std::string(t.errorText) : curl_easy_strerror(code);
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:

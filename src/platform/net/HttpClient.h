@@ -61,6 +61,14 @@ public:
     virtual void detach() noexcept = 0;
 };
 
+// Takes an answer's body as it arrives, in place of keeping it in memory (a download written
+// straight to a file). Called on the thread that sent the request; false stops the transfer.
+class HttpAnswerSink {
+public:
+    virtual ~HttpAnswerSink() = default;
+    virtual bool write(const char* data, std::size_t size) = 0;
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -83,6 +91,9 @@ struct HttpRequest {
     // A larger answer is not a failure: its first `maxAnswerBytes` bytes are the body and the
     // rest is never downloaded (a page of which only the start is read).
     bool keepsPrefixOfLargerAnswer = false;
+    // Receives the body instead of `HttpResponse::body`, which stays empty; `maxAnswerBytes`
+    // still caps it. A sink that refuses bytes fails the call (kind `failed`).
+    std::shared_ptr<HttpAnswerSink> answerSink;
 };
 
 struct HttpResponse {

@@ -1,5 +1,7 @@
 #include "ui/montage/MontageSidePanels.h"
 
+#include "ui/montage/AIStudioPanel.h"
+#include "ui/montage/AudioPanel.h"
 #include "ui/montage/ClipFiltersPanel.h"
 #include "ui/montage/MediaPanel.h"
 #include "ui/montage/MontagePanelHost.h"
@@ -23,10 +25,12 @@ MontagePanels::Entry panelEntry() {
 
 void installMontageSidePanels() {
     MontagePanels::install(MontagePanel::media, panelEntry<MediaPanel>());
+    MontagePanels::install(MontagePanel::audio, panelEntry<AudioPanel>());
     MontagePanels::install(MontagePanel::text, panelEntry<TextClipsPanel>());
     MontagePanels::install(MontagePanel::elements, panelEntry<OverlayElementsPanel>());
     MontagePanels::install(MontagePanel::effects, panelEntry<ClipFiltersPanel>());
     MontagePanels::install(MontagePanel::transitions, panelEntry<TransitionsPanel>());
+    MontagePanels::install(MontagePanel::ai, panelEntry<AIStudioPanel>());
     MontageSlots& views = MontageSlots::installed();
     if (!views.panelHost) {
         views.panelHost = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {

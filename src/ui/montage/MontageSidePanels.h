@@ -1,6 +1,6 @@
 #pragma once
-// Installs the montage's side panels that are built (media, text, elements, filters,
-// transitions) and the panel host that shows them in the montage's left slot.
+// Installs the montage's side panels that are built (media, audio, text, elements, filters,
+// transitions, AI studio) and the panel host that shows them in the montage's left slot.
 
 namespace pelmora {
 

@@ -1,7 +1,11 @@
 #include "ui/montage/PanelRows.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QResizeEvent>
+
+#include "platform/ui/Symbols.h"
 
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
@@ -33,7 +37,62 @@ private:
     PrimaryButton* button_;
 };
 
+// A symbol drawn in a colour.
+class RowSymbol : public QWidget {
+public:
+    RowSymbol(std::string name, QColor colour, int side, QWidget* parent)
+        : QWidget(parent), name_(std::move(name)), colour_(colour) {
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(p, name_, QRectF(rect()), colour_);
+    }
+
+private:
+    std::string name_;
+    QColor colour_;
+};
+
+// A hairline of white at 9 %, one point high.
+class RowDivider : public QWidget {
+public:
+    explicit RowDivider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), whiteAt(0.09));
+    }
+};
+
 }  // namespace
+
+QLineEdit* field(const QString& placeholder, QWidget* parent) {
+    auto* line = new QLineEdit(parent);
+    line->setPlaceholderText(placeholder);
+    line->setAccessibleName(placeholder);
+    line->setFont(Theme::body());
+    line->setFixedHeight(28);
+    line->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: rgba(255, 255, 255, 15); border: 1px solid rgba(255, 255, 255, 41);"
+        " border-radius: 6px; padding: 0 8px; color: rgb(237, 242, 255); }"
+        " QLineEdit:focus { border-color: rgba(94, 209, 255, 150); }"));
+    QPalette colours = line->palette();
+    colours.setColor(QPalette::PlaceholderText, Theme::textTertiary());
+    line->setPalette(colours);
+    return line;
+}
+
+QWidget* divider(QWidget* parent) { return new RowDivider(parent); }
+
+QWidget* symbol(std::string name, QColor colour, int side, QWidget* parent) {
+    return new RowSymbol(std::move(name), colour, side, parent);
+}
 
 QWidget* primary(const QString& title, int height, std::function<void()> action, QWidget* parent) {
     auto* button = new PrimaryButton(title);

@@ -3,12 +3,15 @@
 // quiet row buttons, and the hints in the small or body font and the muted colour.
 
 #include <functional>
+#include <string>
 
+#include <QColor>
 #include <QString>
 
 class QAbstractButton;
 class QFont;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace pelmora::PanelRows {
@@ -22,5 +25,11 @@ QAbstractButton* quiet(const QString& title, std::function<void()> action, QWidg
 // A wrapped hint in the small font (or the body font) and the muted colour.
 QLabel* hint(const QString& text, QWidget* parent);
 QLabel* bodyHint(const QString& text, QWidget* parent);
+// A one-line text field with a rounded border and a placeholder.
+QLineEdit* field(const QString& placeholder, QWidget* parent);
+// A hairline across the width, between groups of rows.
+QWidget* divider(QWidget* parent);
+// A symbol in a colour, `side` points square.
+QWidget* symbol(std::string name, QColor colour, int side, QWidget* parent);
 
 }  // namespace pelmora::PanelRows

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "editor/VoiceRecorder.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
@@ -21,6 +22,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/SpeedMenu.h"
+#include "ui/montage/VoiceOverButton.h"
 #include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
@@ -250,6 +252,13 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
                [](ProjectEditor& e) { e.autoMix(); });
     row->addSpacing(12);
     row->addStretch(1);
+    auto* voiceOver = new VoiceOverButton(editor_, this);
+    controls_[22] = voiceOver;
+    row->addWidget(voiceOver);
+    // The button widens while it shows the take's time: the titles make room for it.
+    connect(&VoiceRecorder::of(editor_), &VoiceRecorder::isRecordingChanged, this, [this] {
+        if (!isRetired(this)) fitTitles();
+    });
     icon(23, "magnet", QStringLiteral("Snapping on"),
          [](ProjectEditor& e) { e.setSnapping(!e.getSnapping()); });
     separator();

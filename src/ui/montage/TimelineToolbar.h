@@ -1,8 +1,9 @@
 #pragma once
 // The row of tools at the top of the timeline, left to right: undo and redo; split, trims,
 // delete and duplicate; freeze frame, speed, detach audio, keyframe and marker; edit in design
-// and the one-click AI edits; snapping and zoom. Every control calls one editor operation and
-// is disabled by the rules of the selection; the toolbar changes nothing in the project itself.
+// and the one-click AI edits; the voice-over recorder; snapping and zoom. Every control calls
+// one editor operation and is disabled by the rules of the selection; the toolbar changes
+// nothing in the project itself.
 //
 // It is also where the timeline's sheets are asked for: the rush cut (for a clip), animate,
 // cut to music and study. The sheets themselves come from their own folders through
@@ -57,8 +58,8 @@ public:
 
     explicit TimelineToolbar(ProjectEditor& editor, QWidget* parent = nullptr);
 
-    // The control numbered as in the toolbar's table (1 undo … 28 fit); none for separators,
-    // spacers and the voice-over button, which is not built here.
+    // The control numbered as in the toolbar's table (1 undo … 28 fit); none for separators
+    // and spacers.
     QWidget* control(int number) const;
     QSlider* zoomSlider() const { return zoom_; }
     SpeedMenu* speedMenu() const;

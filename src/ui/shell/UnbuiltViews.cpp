@@ -20,9 +20,7 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::animateSheet, "Animate", {}},
         {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::studySheet, "The montage review", {}},
-        {UnbuiltView::audioPanel, "The audio panel", {}},
         {UnbuiltView::captionsPanel, "The captions panel", {}},
-        {UnbuiltView::aiStudioPanel, "The AI studio panel", {}},
         {UnbuiltView::projectInspector, "The project inspector",
          "The video's settings will appear here."},
         {UnbuiltView::designPanel, "This panel",
@@ -92,11 +90,8 @@ std::optional<UnbuiltView> viewOf(CanvasTool tool) {
 }
 
 std::optional<UnbuiltView> viewOf(MontagePanel panel) {
-    std::optional<UnbuiltView> view;
-    if (panel == MontagePanel::audio) view = UnbuiltView::audioPanel;
-    if (panel == MontagePanel::captions) view = UnbuiltView::captionsPanel;
-    if (panel == MontagePanel::ai) view = UnbuiltView::aiStudioPanel;
-    if (view && isUnbuilt(*view)) return view;
+    if (panel == MontagePanel::captions && isUnbuilt(UnbuiltView::captionsPanel))
+        return UnbuiltView::captionsPanel;
     return std::nullopt;
 }
 

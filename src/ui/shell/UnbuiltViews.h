@@ -33,9 +33,7 @@ enum class UnbuiltView {
     animateSheet,      // the timeline's "Animate"
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // the montage review
-    audioPanel,        // the montage's "Audio" side panel
     captionsPanel,     // the montage's "Captions" side panel
-    aiStudioPanel,     // the montage's "AI Studio" side panel
     projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock
     layerEffectsEditors,  // the Pro panel's Effects and Filters tabs

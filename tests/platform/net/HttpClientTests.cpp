@@ -285,6 +285,34 @@ TEST(HttpClient, CapsTheAnswersSize) {
         ASSERT_TRUE(prefix.ok()) << path << prefix.errorMessage();
         EXPECT_EQ(prefix.get().status, 200);
         EXPECT_EQ(prefix.get().body, big.substr(0, 25'000));
+        // Written as it arrives to a sink: the same cap, and a sink that refuses fails the call.
+        struct Collected : HttpAnswerSink {
+            std::string bytes;
+            bool refuses = false;
+            bool write(const char* data, std::size_t size) override {
+                if (refuses) return false;
+                bytes.append(data, size);
+                return true;
+            }
+        };
+        for (const std::size_t cap : {std::size_t(99'999), std::size_t(100'000)}) {
+            auto sink = std::make_shared<Collected>();
+            const HttpResult sunk = sendAndWait(
+                client, {.url = server.url() + path, .maxAnswerBytes = cap, .answerSink = sink});
+            if (cap < big.size()) {
+                EXPECT_EQ(failureKind(sunk), Kind::tooLarge) << path;
+                EXPECT_LE(sink->bytes.size(), cap);
+                continue;
+            }
+            ASSERT_TRUE(sunk.ok()) << path << sunk.errorMessage();
+            EXPECT_TRUE(sunk.get().body.empty());
+            EXPECT_EQ(sink->bytes, big);
+        }
+        auto refusing = std::make_shared<Collected>();
+        refusing->refuses = true;
+        const HttpResult refused =
+            sendAndWait(client, {.url = server.url() + path, .answerSink = refusing});
+        EXPECT_EQ(failureKind(refused), Kind::failed) << path;
     }
 }
 

@@ -82,13 +82,13 @@ TEST_F(MontagePanelHostTest, EveryCaseShowsItsTitleAndPanelOrADisabledButtonThat
     };
     const Row rows[] = {
         {MontagePanel::media, "Media", "mediaPanel"},
-        {MontagePanel::audio, "Audio", ""},
+        {MontagePanel::audio, "Audio", "audioPanel"},
         {MontagePanel::text, "Text", "textClipsPanel"},
         {MontagePanel::captions, "Captions", ""},
         {MontagePanel::elements, "Elements", "overlayElementsPanel"},
         {MontagePanel::effects, "Filters", "clipFiltersPanel"},
         {MontagePanel::transitions, "Transitions", "transitionsPanel"},
-        {MontagePanel::ai, "AI Studio", ""},
+        {MontagePanel::ai, "AI Studio", "aiStudioPanel"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
@@ -98,10 +98,7 @@ TEST_F(MontagePanelHostTest, EveryCaseShowsItsTitleAndPanelOrADisabledButtonThat
         EXPECT_EQ(button->isEnabled(), built);
         if (!built) {
             EXPECT_EQ(button->toolTip().toStdString(),
-                      std::string(row.title == std::string("AI Studio") ? "The AI studio panel"
-                                  : row.title == std::string("Audio")   ? "The audio panel"
-                                                                        : "The captions panel") +
-                          " isn't available in this build yet.");
+                      "The captions panel isn't available in this build yet.");
             // A click on it changes nothing.
             choose(MontagePanel::text);
             button->click();
