@@ -72,7 +72,7 @@ Clip colourClip(const RGBA& colour, const Rect& frame, double start, double dura
 VideoCheck finding(VideoCheck::Weight weight, double time, std::string title,
                    std::vector<Uuid> clips = {}) {
     VideoCheck check;
-    check.kind = "offFrame";
+    check.kind = VideoCheck::Kind::offFrame;
     check.weight = weight;
     check.time = time;
     check.clips = std::move(clips);
