@@ -96,12 +96,14 @@ TEST(VideoReviewLegibility, ContrastOfPlainWordsAgainstThePicture) {
 class BehindSubject : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // 3 s of a red disc of radius 140 crossing a 360 x 640 frame from x 80 to x 280.
+        // 3 s of a red disc of radius 140 crossing a 360 x 640 frame from x 80 to x 280, as a
+        // full-size 1080 x 1920 H.264 movie.
         disc_ = madeAsset(AssetKind::video,
                           "-f lavfi -i \"color=c=0x202020:s=360x640:d=3:r=10,format=rgb24,"
-                          "geq=r='if(lt(hypot(X-(80+200*T/3),Y-320),140),230,32)':g='32':b='32'\" "
-                          "-c:v libx264 -pix_fmt yuv420p",
-                          ".mp4", false, 3, 360, 640);
+                          "geq=r='if(lt(hypot(X-(80+200*T/3),Y-320),140),230,32)':g='32':b='32',"
+                          "scale=1080:1920\" "
+                          "-c:v libx264 -preset ultrafast -g 2 -pix_fmt yuv420p",
+                          ".mp4", false, 3, 1080, 1920);
     }
 
     Project crossing(Clip& centre, Clip& top) const {

@@ -153,6 +153,8 @@ TEST(VideoReviewSound, TheExportedMixIsMeasuredAsLibebur128DoesAndLeavesNoFile) 
     ASSERT_TRUE(loud);
     Project project = reviewMontage(1080, 1920);
     putOnMain(project, {pictureClip({0.2, 0.2, 0.2, 1}, fullFrame, 0, 4)});
+    // Two of them at once go past the ceiling.
+    addTrack(project, TrackKind::audio, {audioClip(loud->id, 0, 4)});
     addTrack(project, TrackKind::audio, {audioClip(loud->id, 0, 4)});
 
     const int before = checkFiles();
