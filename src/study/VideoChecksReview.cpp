@@ -1,19 +1,32 @@
 #include <algorithm>
+#include <exception>
+#include <functional>
 
 #include "study/VideoChecks.h"
 
 namespace pelmora::VideoChecks {
 
-std::vector<VideoCheck> reviewNow(const Project& project, bool sound) {
-    std::vector<VideoCheck> findings = checkPlacement(project);
-    std::vector<VideoCheck> timing = checkTiming(project);
-    findings.insert(findings.end(), timing.begin(), timing.end());
-    std::vector<VideoCheck> legibility = checkLegibility(project);
-    findings.insert(findings.end(), legibility.begin(), legibility.end());
-    if (sound) {
-        std::vector<VideoCheck> heard = checkSoundNow(project);
-        findings.insert(findings.end(), heard.begin(), heard.end());
+namespace review_detail {
+
+// The review never fails: a group that cannot finish adds nothing.
+void appendGroup(std::vector<VideoCheck>& findings,
+                 const std::function<std::vector<VideoCheck>()>& group) {
+    try {
+        std::vector<VideoCheck> found = group();
+        findings.insert(findings.end(), found.begin(), found.end());
+    } catch (const std::exception&) {
     }
+}
+
+}  // namespace review_detail
+
+std::vector<VideoCheck> reviewNow(const Project& project, bool sound) {
+    using review_detail::appendGroup;
+    std::vector<VideoCheck> findings;
+    appendGroup(findings, [&] { return checkPlacement(project); });
+    appendGroup(findings, [&] { return checkTiming(project); });
+    appendGroup(findings, [&] { return checkLegibility(project); });
+    if (sound) appendGroup(findings, [&] { return checkSoundNow(project); });
     std::stable_sort(findings.begin(), findings.end(), &VideoCheck::comesBefore);
     return findings;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 
 #include <QImage>
@@ -22,7 +24,26 @@
 namespace pelmora {
 namespace {
 
-// The rows of the sheet's area that hold the amber mark of a finding to fix, one per row.
+// The place on the screen of the window titled exactly `title`; empty when there is none.
+QRect reviewWindowOnDisplay(const QString& display, const std::string& title) {
+    const std::string command = "DISPLAY=" + display.toStdString() +
+                                " timeout 10 xdotool search --onlyvisible --name '^" + title +
+                                "$' getwindowgeometry --shell 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    int x = 0, y = 0, w = 0, h = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe.get())) {
+        std::sscanf(line, "X=%d", &x);
+        std::sscanf(line, "Y=%d", &y);
+        std::sscanf(line, "WIDTH=%d", &w);
+        std::sscanf(line, "HEIGHT=%d", &h);
+    }
+    return {x, y, w, h};
+}
+
+// The rows of the sheet's left column that hold the amber mark of a finding to fix, one per
+// row (the amber summary sits at the right).
 std::vector<int> fixMarkRows(const QImage& screen, const QRect& area) {
     std::vector<int> rows;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -116,9 +137,9 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            sheet = testing::boundsNear(screen, Theme::panel(), 2, QRect(0, 0, 1600, 1000));
+            sheet = reviewWindowOnDisplay(x, "Export");
             if (sheet.width() < 300) return false;
-            rows = fixMarkRows(screen, sheet.adjusted(8, 60, -8, -8));
+            rows = fixMarkRows(screen, QRect(sheet.left() + 20, sheet.top() + 60, 30, sheet.height() - 70));
             return rows.size() >= 2;
         },
         std::chrono::seconds(120));
@@ -126,7 +147,7 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-review-export-checks");
     ASSERT_TRUE(listed) << rows.size();
-    rows = fixMarkRows(screen, sheet.adjusted(8, 60, -8, -8));
+    rows = fixMarkRows(screen, QRect(sheet.left() + 20, sheet.top() + 60, 30, sheet.height() - 70));
     ASSERT_GE(rows.size(), 2u);
 
     // "Show" on the second row (the black stretch from 0:03): the sheet closes and the preview
@@ -139,7 +160,7 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
         [&] {
             screen = display.grabScreen();
             return !screen.isNull() && testing::countNear(screen, card, 30, previewArea) < 200 &&
-                   testing::countNear(screen, Theme::panel(), 2, sheet) < sheet.width() * sheet.height() / 4;
+                   reviewWindowOnDisplay(x, "Export").isEmpty();
         },
         std::chrono::seconds(30));
     testing::saveShot(screen, "xvfb-review-shown");
