@@ -126,8 +126,9 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-review-montage");
 
-    // Export, the accent capsule at the top bar's right end.
-    const QRect exportButton = testing::boundsNear(screen, Theme::accent(), 20, QRect(1200, 0, 400, 70));
+    // Export, the light capsule at the top bar's right end.
+    const QRect exportButton =
+        testing::boundsNear(screen, QColor(235, 240, 255), 30, QRect(1300, 25, 180, 45));
     ASSERT_GT(exportButton.width(), 30);
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(exportButton.center()) + " click 1"));
 
@@ -153,7 +154,7 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
 
     // "Show" on the second row (the black stretch from 0:03): the sheet closes and the preview
     // is black there.
-    const QRect showArea(sheet.right() - 90, rows[1] - 4, 90, 24);
+    const QRect showArea(sheet.right() - 60, rows[1] - 6, 50, 26);
     const QRect showText = testing::boundsNear(screen, Theme::textSecondary(), 40, showArea);
     ASSERT_GT(showText.width(), 10);
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(showText.center()) + " click 1"));
