@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "agent/BlockTools.h"
+#include "agent/CheckTools.h"
 #include "agent/ContextTools.h"
 #include "agent/CoreToolFamily.h"
 #include "agent/JsonText.h"
@@ -24,7 +25,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::carousel, "CarouselTools", 3, nullptr},
         {ToolFamily::sound, "SoundTools", 1, SoundTools::makeTools},
         {ToolFamily::block, "BlockTools", 1, BlockTools::makeTools},
-        {ToolFamily::check, "CheckTools", 1, nullptr},
+        {ToolFamily::check, "CheckTools", 1, CheckTools::makeTools},
         {ToolFamily::context, "ContextTools", 2, ContextTools::makeTools},
     }};
     return table;

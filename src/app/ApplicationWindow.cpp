@@ -9,6 +9,7 @@
 #include "ui/frame/CreditsChip.h"
 #include "ui/frame/EditorView.h"
 #include "ui/frame/EditorViews.h"
+#include "ui/frame/ExportSheet.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/TranscriptSheet.h"
@@ -36,6 +37,12 @@ RootView::Screens makeScreens() {
 
 std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
     installEditorViews();
+    // The export sheet's checks: the open editor reviews its montage, listening to the mix.
+    ExportChecks::setReviewer(
+        [&app](const Project&, std::function<void(std::vector<VideoCheck>)> done) {
+            if (const std::shared_ptr<ProjectEditor> editor = app.shareEditor())
+                editor->reviewVideo(true, std::move(done));
+        });
     auto window = std::make_unique<MainWindow>(app, makeScreens());
     auto* commands = new AppCommands(*window, app);
     commands->setSubjectSelector(

@@ -53,6 +53,7 @@
 #include "render/SelectionMode.h"
 #include "sound/AudioMix.h"
 #include "sound/SoundProfile.h"
+#include "study/VideoCheck.h"
 #include "video/PlayerEditor.h"
 
 namespace pelmora {
@@ -940,6 +941,10 @@ public:
     // "Auto mix" (only when something changes) after listening, then the report's sentence as
     // a toast (success with a voice, else info); `done` receives the report.
     void autoMix(std::function<void(const AudioMix::Report&)> done = {});
+    // The montage review of a copy of the project as it is now, listening to the mix when
+    // `sound` is set, off the main thread; `done` receives the findings on the main thread, and
+    // is dropped uncalled when the editor is torn down meanwhile. Changes nothing.
+    void reviewVideo(bool sound, std::function<void(std::vector<VideoCheck>)> done);
     // --- end SoundMix ---
 
     // --- PixelSelections (ProjectEditorPixelSelections.cpp) ---

@@ -1,4 +1,5 @@
-// Lowering clips under voices, cleaning or levelling voices, and the Auto mix.
+// Lowering clips under voices, cleaning or levelling voices, the Auto mix, and the review of
+// the montage before export.
 
 #include <cmath>
 #include <unordered_set>
@@ -7,6 +8,7 @@
 #include "sound/AudioMix.h"
 #include "sound/SoundProfiles.h"
 #include "state/MediaLibrary.h"
+#include "study/VideoChecks.h"
 
 namespace pelmora {
 namespace {
@@ -151,6 +153,13 @@ void ProjectEditor::autoMix(std::function<void(const AudioMix::Report&)> done) {
                        mix.report.voices > 0 ? Toast::Style::success : Toast::Style::info);
         if (done) done(mix.report);
     });
+}
+
+void ProjectEditor::reviewVideo(bool sound, std::function<void(std::vector<VideoCheck>)> done) {
+    runInBackground([project = project_, sound] { return VideoChecks::reviewNow(project, sound); },
+                    [done = std::move(done)](std::vector<VideoCheck> findings) {
+                        if (done) done(std::move(findings));
+                    });
 }
 
 }  // namespace pelmora

@@ -55,7 +55,8 @@ struct RenderSeams {
                                               double duration, double scale, const RenderScope&)>
         blockClip;
     // The subject matte of a picture within a rectangle: a grey picture covering the
-    // rectangle, white on the subject; none: no subject found. Never a made-up matte.
+    // rectangle, white on the subject; none: no subject found. Never a made-up matte; an
+    // analysis that could not run throws SubjectMatte::Failed.
     std::function<std::optional<Image>(const Image& picture, const ImageRect& rect)> subjectMatte;
 
     // The stand-ins described above.

@@ -113,6 +113,14 @@ bool withinLimits(double width, double height) {
 }  // namespace
 
 std::optional<Image> SubjectMatte::makeMatte(const Image& picture, const ImageRect& rect) {
+    try {
+        return requireMatte(picture, rect);
+    } catch (const Failed&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Image> SubjectMatte::requireMatte(const Image& picture, const ImageRect& rect) {
     std::optional<Image> matte = RenderSeams::current()->subjectMatte(picture, rect);
     if (matte && matte->isEmpty()) return std::nullopt;
     return matte;
@@ -243,7 +251,7 @@ std::optional<Image> SubjectMatte::makeCachedMatte(const Image& picture, const I
             ++computedCount;
         }
         Analysis analysis = computeMask(*buffer);
-        if (!analysis.answered) return std::nullopt;
+        if (!analysis.answered) throw Failed();
         Kept kept;
         kept.content = content;
         if (analysis.mask) {

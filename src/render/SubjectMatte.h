@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,14 +26,22 @@ class Mat;
 namespace pelmora {
 
 struct SubjectMatte {
+    // Thrown by a matte maker whose analysis could not run, as against finding no subject.
+    struct Failed : std::runtime_error {
+        Failed() : std::runtime_error("The subject analysis could not run") {}
+    };
+
     // The grey matte of the picture within the rectangle (white on the subject), scaled to
     // cover exactly the rectangle; none when no subject is found. Through the installed maker
     // (RenderSeams::subjectMatte), which is makeCachedMatte unless replaced.
     static std::optional<Image> makeMatte(const Image& picture, const ImageRect& rect);
+    // The same, but an analysis that could not run throws Failed instead of answering none.
+    static std::optional<Image> requireMatte(const Image& picture, const ImageRect& rect);
     // The rectangle analysed at most 1024 pixels on its longer side, the answer kept in the
     // process-wide matte cache (96 MiB of compressed masks) under hashPixels of the analysed
     // pixels. An entry answers only for the very same pixels (a hash of every byte is kept
-    // beside the key); a found "no subject" is kept too, a failed analysis is not.
+    // beside the key); a found "no subject" is kept too, a failed analysis is not: it throws
+    // Failed.
     static std::optional<Image> makeCachedMatte(const Image& picture, const ImageRect& rect);
     // The picture cropped to the rectangle and kept only where the matte's red is white: the
     // subject alone on a clear background.

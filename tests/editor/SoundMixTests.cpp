@@ -7,6 +7,7 @@
 #include "editor/MontageFixture.h"
 #include "sound/SoundProfiles.h"
 #include "state/MediaLibrary.h"
+#include "study/VideoChecks.h"
 
 namespace pelmora {
 namespace {
@@ -227,6 +228,41 @@ TEST_F(SoundMixTest, CollectsSoundAssets) {
     ProjectEditor& editor = openWith({makeSoundClip(silent), picture, makeSoundClip(a),
                                       makeSoundClip(missing), makeSoundClip(b), makeSoundClip(a)});
     EXPECT_EQ(editor.collectSoundAssetIDs(), (std::vector<Uuid>{a.id, b.id}));
+}
+
+}  // namespace
+}  // namespace pelmora
+
+namespace pelmora {
+namespace {
+
+// The review before export works on a copy: it changes nothing, answers what the checks find,
+// and an editor closed while it runs gets no answer.
+TEST_F(SoundMixTest, ReviewVideoOnACopy) {
+    Project project = makeProject();
+    Clip picture = makeClip(0, 10);
+    picture.layer.content = LayerContent::color(Fill::color(RGBA{0.3, 0.3, 0.3, 1}));
+    picture.kenBurns = true;  // not a still
+    project.timeline.tracks.mutableAt(0).clips.push_back(picture);
+    ProjectEditor& editor = open(project);
+    const Project before = editor.getProject();
+    for (const bool sound : {false, true}) {
+        std::optional<std::vector<VideoCheck>> found;
+        editor.reviewVideo(sound, [&](std::vector<VideoCheck> findings) { found = std::move(findings); });
+        EXPECT_FALSE(found);  // off the main thread
+        drainBackgroundWork();
+        ASSERT_TRUE(found) << sound;
+        EXPECT_EQ(*found, VideoChecks::reviewNow(before, sound));
+        EXPECT_EQ(found->empty(), !sound);  // only listening hears the silence
+        EXPECT_EQ(editor.getProject(), before);
+        EXPECT_TRUE(editor.getHistory().applied.empty());
+    }
+
+    bool answered = false;
+    editor.reviewVideo(true, [&](std::vector<VideoCheck>) { answered = true; });
+    app->closeEditor();
+    drainBackgroundWork();
+    EXPECT_FALSE(answered);
 }
 
 }  // namespace

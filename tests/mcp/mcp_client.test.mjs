@@ -586,6 +586,58 @@ test("the motion tools title and flash a montage", async () => {
   }
 });
 
+// check_video through the application: listed after the block family, the no-project text,
+// counts that add up, findings with their six members, and the sound argument read as a
+// Boolean only when it is one.
+test("check_video reviews the open montage", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.equal(names.indexOf("check_video"), names.indexOf("add_block") + 1);
+    const tool = tools[names.indexOf("check_video")];
+    assert.deepEqual(Object.keys(tool.inputSchema.properties), ["sound"]);
+    assert.deepEqual(tool.inputSchema.required, []);
+    assert.match(tool.description, /\(free, on this computer\)/);
+
+    const refused = await client.callTool({ name: "check_video", arguments: {} });
+    assert.equal(refused.isError, true);
+    assert.equal(refused.content[0].text, "No project is open. Call create_project or open_project first.");
+
+    const call = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return JSON.parse(result.content[0].text);
+    };
+    await call("create_project", { format: "TikTok", name: "Review" });
+    await call("add_title", { text: "Words before the picture", start: 0, duration: 3, size: 0.06 });
+    await call("add_flash", { time: 1, duration: 0.4, color: "#FFFFFF" });
+
+    const quiet = await call("check_video", { sound: false });
+    assert.equal(quiet.to_fix + quiet.to_look_at, quiet.findings.length);
+    assert.equal(quiet.to_fix, quiet.findings.filter((f) => f.weight === "fix").length);
+    const black = quiet.findings.find((f) => f.kind === "black" && f.time === 0);
+    assert.ok(black, JSON.stringify(quiet.findings));
+    assert.equal(black.title, "It starts on black for 1.0 s");
+    assert.deepEqual(Object.keys(black).sort(), ["clips", "detail", "kind", "time", "title", "weight"]);
+    assert.deepEqual(black.clips, []);
+    assert.ok(!quiet.findings.some((f) => f.kind === "silent"));
+
+    for (const sound of [true, "no", undefined]) {
+      const heard = await call("check_video", sound === undefined ? {} : { sound });
+      const silent = heard.findings.find((f) => f.kind === "silent");
+      assert.ok(silent, `sound ${sound}: ${JSON.stringify(heard.findings)}`);
+      assert.equal(silent.weight, "look");
+      assert.equal(silent.title, "This video has no sound");
+    }
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
 // The width and height in a JPEG's frame header.
 function jpegSize(bytes) {
   assert.deepEqual([bytes[0], bytes[1]], [0xff, 0xd8], "a JPEG");

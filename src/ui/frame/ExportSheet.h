@@ -14,7 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/VideoCheck.h"
+#include "study/VideoCheck.h"
 #include "ui/frame/ExportRun.h"
 
 class QAbstractButton;

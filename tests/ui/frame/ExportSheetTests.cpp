@@ -72,7 +72,7 @@ Clip colourClip(const RGBA& colour, const Rect& frame, double start, double dura
 VideoCheck finding(VideoCheck::Weight weight, double time, std::string title,
                    std::vector<Uuid> clips = {}) {
     VideoCheck check;
-    check.kind = "offFrame";
+    check.kind = VideoCheck::Kind::offFrame;
     check.weight = weight;
     check.time = time;
     check.clips = std::move(clips);
@@ -201,7 +201,7 @@ TEST_F(ExportSheetTest, TheChoicesFollowTheWorkspaceAndTheFormat) {
     EXPECT_EQ(s.titleLabel()->text(), "Export video");
     EXPECT_EQ(s.exportButton()->text(), "Export video");
     EXPECT_EQ(s.lengthLabel()->text(), "Length 0:12.15 · 30 fps");
-    EXPECT_FALSE(s.checks()) << "no review exists, so no section claims nothing is wrong";
+    EXPECT_TRUE(s.checks()) << "the window's montage review looks before every export";
     struct Row {
         const char* format;
         const char* note;
@@ -587,10 +587,11 @@ TEST_F(ExportSheetTest, TheGivenChecksShowByWeightAndFoldPastFour) {
 
 TEST_F(ExportSheetTest, ShowGoesToTheFindingAndAnOlderReviewIsDropped) {
     std::vector<std::function<void(std::vector<VideoCheck>)>> pending;
+    ProjectEditor& ed = openMontage(4);
+    // In place of the window's own review.
     ExportChecks::setReviewer([&](const Project&, std::function<void(std::vector<VideoCheck>)> done) {
         pending.push_back(std::move(done));
     });
-    ProjectEditor& ed = openMontage(4);
     const Uuid clip = ed.getProject().timeline.tracks.at(0).clips.at(0).id;
     ExportSheet& s = sheet();
     ASSERT_TRUE(s.checks());
