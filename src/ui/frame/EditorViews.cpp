@@ -1,6 +1,7 @@
 #include "ui/frame/EditorViews.h"
 
 #include "ui/design/DocumentSizeSheet.h"
+#include "ui/design/ElementsPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/montage/FullPreview.h"
@@ -24,6 +25,8 @@ void installEditorViews() {
     // The list of views not built yet learns which the workspace's table makes.
     WorkspaceSlots& designViews = WorkspaceSlots::installed();
     if (!designViews.promptBar) designViews.promptBar = &makeDesignPromptBar;
+    if (!designViews.panelMaker(DesignPanel::elements))
+        designViews.panels[DesignPanel::elements] = &ElementsPanel::make;
     installMontageViews();
 }
 

@@ -26,6 +26,7 @@
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/shell/Spinner.h"
 
 namespace pelmora {
 namespace {
@@ -34,40 +35,6 @@ ExportChecks::Reviewer& installedReviewer() {
     static ExportChecks::Reviewer reviewer;
     return reviewer;
 }
-
-// A small turning spinner.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        auto* timer = new QTimer(this);
-        timer->setInterval(80);
-        connect(timer, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % 12;
-            update();
-        });
-        timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF c(8, 8);
-        for (int i = 0; i < 12; ++i) {
-            const double a = i * M_PI / 6;
-            const double fade = ((i - step_ + 12) % 12) / 12.0;
-            QPen pen(withAlpha(Theme::textSecondary(), 0.25 + 0.75 * fade), 1.6);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * 3.5,
-                       c + QPointF(std::cos(a), std::sin(a)) * 7);
-        }
-    }
-
-private:
-    int step_ = 0;
-};
 
 // A plain text button in a font and colour.
 class TextButton : public QAbstractButton {
@@ -227,7 +194,7 @@ ExportChecks::ExportChecks(ProjectEditor& editor, std::function<void(const Video
     header->setSpacing(8);
     header->addWidget(makeLabel("Before you export", makeInterfaceFont(13, QFont::DemiBold),
                                 Theme::textPrimary(), this));
-    spinner_ = new Spinner(this);
+    spinner_ = new Spinner(16, this);
     header->addWidget(spinner_);
     header->addStretch();
     summary_ = makeLabel({}, Theme::caption(), Theme::textSecondary(), this);
