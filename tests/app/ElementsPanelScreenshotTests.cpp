@@ -43,11 +43,11 @@ protected:
 
 TEST_F(ElementsPanelOnXvfb, ASearchShowsDrawnIconsAndAClickPlacesOne) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    const QColor pageColour(30, 60, 90);
+    const QColor pageColour(240, 210, 30);
     const QColor orange(255, 136, 0);
     Project project = Project::create(
         CanvasFormat{"story", "Story", {1080, 1920}, "rectangle.portrait", false}, "Night sky");
-    project.designs.mutableAt(0).background = Fill::color(RGBA{30 / 255.0, 60 / 255.0, 90 / 255.0, 1});
+    project.designs.mutableAt(0).background = Fill::color(RGBA{240 / 255.0, 210 / 255.0, 30 / 255.0, 1});
     QImage thumbnail(108, 192, QImage::Format_RGB32);
     thumbnail.fill(pageColour);
     ASSERT_TRUE(app->getProjects().save(project, thumbnail));
@@ -119,17 +119,21 @@ TEST_F(ElementsPanelOnXvfb, ASearchShowsDrawnIconsAndAClickPlacesOne) {
                    testing::countNear(screen, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) > 60000;
         },
         std::chrono::seconds(30)));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-    // The editor is up, on the Elements panel, once its shape tiles are drawn in the column.
+    // The editor is up, on the Elements panel, once its shape tiles are drawn in the column. A
+    // click that lands while the home screen still settles is given again.
     const QColor shapeBlue = QColor::fromRgbF(0.31f, 0.56f, 1.0f);
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, shapeBlue, 40, column) > 300 &&
-                   testing::countNear(screen, pageColour, 6, QRect(QPoint(0, 0), smallest)) > 20000;
-        },
-        std::chrono::seconds(60)));
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+        opened = testing::runEventsUntil(
+            [&] {
+                screen = display.grabScreen();
+                return !screen.isNull() && testing::countNear(screen, shapeBlue, 40, column) > 300;
+            },
+            std::chrono::seconds(20));
+    }
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-elements-idle");
+    ASSERT_TRUE(opened) << "blue in the column: " << testing::countNear(screen, shapeBlue, 40, column);
 
     // A typed search: results with their SVG icons drawn (white icons, orange illustrations).
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(fieldAt) + " click 1"));

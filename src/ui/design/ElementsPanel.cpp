@@ -114,7 +114,7 @@ ElementsPanel::ElementsPanel(AppModel& app, ProjectEditor& editor, QWidget* pare
     : QWidget(parent),
       editor_(editor),
       app_(app),
-      search_(new ElementSearch(app)),
+      search_(new ElementSearch(app, &app)),
       sticker_(new AISticker(app, editor)) {
     setObjectName(QStringLiteral("elementsPanel"));
     auto* column = new QVBoxLayout(this);
