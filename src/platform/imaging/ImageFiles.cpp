@@ -38,11 +38,10 @@ bool mayHoldText(const QByteArray& data) {
     return QString::fromUtf8(data).contains(text);
 }
 
-QImage drawSvg(const std::filesystem::path& path, double maxPixelSize) {
+// From memory: the renderer gets no base address, so the document can name no other file.
+QImage drawSvgBytes(std::string_view bytes, double maxPixelSize) {
     if (!std::isfinite(maxPixelSize) || maxPixelSize <= 0) return {};
-    const std::optional<std::string> bytes = readWholeFile(path);
-    if (!bytes) return {};
-    const QByteArray data = QByteArray::fromStdString(*bytes);
+    const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     // Text in an SVG needs fonts, and fonts need a GUI application: without one Qt aborts.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && mayHoldText(data)) {
         return {};
@@ -134,10 +133,47 @@ QImage decodeRaster(const std::filesystem::path& path, double maxPixelSize) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QImage drawSvg(const std::filesystem::path& path, double maxPixelSize) {
+    if (!std::isfinite(maxPixelSize) || maxPixelSize <= 0) return {};
+    const std::optional<std::string> bytes = readWholeFile(path);
+    if (!bytes) return {};
+    return drawSvgBytes(*bytes, maxPixelSize);
+}
+
 }  // namespace
 
 QImage drawSvgImage(const std::filesystem::path& path, double maxPixelSize) {
     return drawSvg(path, maxPixelSize);
+}
+
+QImage drawSvgData(std::string_view bytes, double maxPixelSize) {
+    return drawSvgBytes(bytes, maxPixelSize);
+}
+
+bool looksLikeSvg(std::string_view bytes) {
+    std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 4096));
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    // Past white space, an XML prolog, comments, a document type and processing instructions,
+    // the first element must be the SVG root.
+    for (;;) {
+        const std::size_t start = head.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos) return false;
+        head.remove_prefix(start);
+        const auto skipPast = [&head](std::string_view end) {
+            const std::size_t found = head.find(end);
+            if (found == std::string_view::npos) return false;
+            head.remove_prefix(found + end.size());
+            return true;
+        };
+        if (head.substr(0, 4) == "<!--") {
+            if (!skipPast("-->")) return false;
+        } else if (head.substr(0, 2) == "<?" || head.substr(0, 2) == "<!") {
+            if (!skipPast(">")) return false;
+        } else {
+            if (head.substr(0, 4) != "<svg") return false;
+            return head.size() == 4 || std::string_view(" \t\r\n>/").find(head[4]) != std::string_view::npos;
+        }
+    }
 }
 
 QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize) {

@@ -21,6 +21,11 @@ QImage readImageScaled(const std::filesystem::path& path, double maxPixelSize);
 
 // An SVG file drawn as readImageScaled draws it, whatever its extension.
 QImage drawSvgImage(const std::filesystem::path& path, double maxPixelSize);
+// SVG bytes drawn the same way, with no base address (nothing outside the bytes is read).
+QImage drawSvgData(std::string_view bytes, double maxPixelSize);
+// True when the bytes' first 4 KB, after a byte order mark, white space, an XML prolog,
+// comments and a document type, open an "<svg" element.
+bool looksLikeSvg(std::string_view bytes);
 
 // The first picture of encoded file bytes (any format Qt reads), whole and upright, in
 // Format_ARGB32_Premultiplied or, when opaque, Format_RGB32. A null image when undecodable.

@@ -1,6 +1,7 @@
 #include "ui/frame/EditorViews.h"
 
 #include "ui/design/DocumentSizeSheet.h"
+#include "ui/design/ElementsPanel.h"
 #include "ui/design/ProPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
@@ -30,6 +31,8 @@ void installEditorViews() {
             return new ProPanel(editor, parent);
         };
     }
+    if (!designViews.panelMaker(DesignPanel::elements))
+        designViews.panels[DesignPanel::elements] = &ElementsPanel::make;
     installMontageViews();
 }
 

@@ -194,7 +194,7 @@ ExportChecks::ExportChecks(ProjectEditor& editor, std::function<void(const Video
     header->setSpacing(8);
     header->addWidget(makeLabel("Before you export", makeInterfaceFont(13, QFont::DemiBold),
                                 Theme::textPrimary(), this));
-    spinner_ = new Spinner(this);
+    spinner_ = new Spinner(16, this);
     header->addWidget(spinner_);
     header->addStretch();
     summary_ = makeLabel({}, Theme::caption(), Theme::textSecondary(), this);

@@ -1,6 +1,6 @@
 #pragma once
-// The small indeterminate spinner of status rows: twelve spokes turning, the leading one
-// brightest. It turns while shown and rests while hidden.
+// The small indeterminate progress indicator of sheets and panels: twelve spokes turning, the
+// leading one brightest. It turns only while shown.
 
 #include <QWidget>
 
@@ -9,15 +9,19 @@ class QTimer;
 namespace pelmora {
 
 class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent = nullptr);
+    Q_OBJECT
 
+public:
+    static constexpr int stepMs = 80;
+
+    explicit Spinner(int side = 16, QWidget* parent = nullptr);
+    bool isTurning() const;
     int step() const { return step_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QTimer* timer_;

@@ -246,7 +246,7 @@ TranscriptSheet::TranscriptSheet(AppModel& app, const TranscriptRequest& request
     auto* statusLine = new QHBoxLayout(statusRow_);
     statusLine->setSpacing(8);
     statusLine->addStretch();
-    statusLine->addWidget(new Spinner(statusRow_));
+    statusLine->addWidget(new Spinner(16, statusRow_));
     status_ = makeLabel({}, Theme::body(), Theme::textSecondary(), statusRow_);
     statusLine->addWidget(status_);
     statusLine->addStretch();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "platform/imaging/ImageFiles.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/SoftShadow.h"
@@ -181,7 +182,9 @@ void RemoteThumb::load() {
 void RemoteThumb::decode(std::string bytes, std::uint64_t round) {
     QPointer<RemoteThumb> self(this);
     QThreadPool::globalInstance()->start([self, round, bytes = std::move(bytes)] {
-        QImage picture = decodeScaled(bytes, maxPixelSize);
+        // The icon service answers SVG, which no image reader of Qt's takes from bytes.
+        QImage picture = looksLikeSvg(bytes) ? drawSvgData(bytes, maxPixelSize)
+                                             : decodeScaled(bytes, maxPixelSize);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, round, picture = std::move(picture)]() mutable {
@@ -197,6 +200,13 @@ void RemoteThumb::store(QImage image, std::uint64_t round) {
     image_ = std::move(image);
     update();
     emit loaded();
+}
+
+bool RemoteThumb::isSpinning() const { return spinner_->isActive(); }
+
+void RemoteThumb::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    spinner_->stop();
 }
 
 void RemoteThumb::paintEvent(QPaintEvent*) {

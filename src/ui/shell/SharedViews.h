@@ -60,7 +60,7 @@ private:
 };
 
 // A picture from a file or a web address; a faint rounded placeholder with a spinner until
-// there is one. Web pictures are fetched with a time-out and at most 20 MB, and every picture
+// there is one (SVG is drawn, found by its content). Web pictures are fetched with a time-out and at most 20 MB, and every picture
 // is decoded off the main thread at most 360 px on its longer side. A failed fetch keeps the
 // picture shown; bytes that are not a picture clear it (the spinner shows); an answer for an
 // earlier address never replaces the newer one's.
@@ -79,12 +79,16 @@ public:
     // The whole transfer's time limit (tests shorten it).
     void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
 
+    // The placeholder's spinner is turning (never while hidden).
+    bool isSpinning() const;
+
 signals:
     // A load for the current address finished (whatever it gave).
     void loaded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void load();

@@ -247,7 +247,9 @@ TEST_F(DesignWorkspaceTest, TheDockOpensClosesAndSwapsPanels) {
 
 TEST_F(DesignWorkspaceTest, APanelWithoutAViewSaysWhatWillAppearOnItsSurface) {
     ProjectEditor& ed = openPage();
-    ed.setPanel(DesignPanel::elements);
+    // Whatever panels other tests installed: none here.
+    WorkspaceSlots::installed().panels.clear();
+    ed.setPanel(DesignPanel::projects);
     DesignWorkspace& workspace = showWorkspace(ed);
     auto* host = qobject_cast<DesignPanelHost*>(workspace.leftView());
     ASSERT_TRUE(host);

@@ -107,9 +107,15 @@ TEST_F(RootViewTest, ToastsShowTheirStylesSymbolAndTintAndNoAction) {
 
 TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
     openProject();
+    settle();
+    // What the workspace itself shows where the pill will be (its side panel's gradients).
+    const QImage workspaceShot = grab(root());
     app->showToast("Plain", Toast::Style::info);
     settle();
     ASSERT_TRUE(root().toastOverlay()->shownToast());
+    const QRect pillArea = pill();
+    const int workspaceCyan = testing::countNear(workspaceShot, Theme::cyan(), 12, pillArea);
+    const auto cyanUnderPill = [&] { return testing::countNear(grab(root()), Theme::cyan(), 12, pillArea); };
 
     // A press on the pill reaches the workspace below it.
     const QPoint at = pill().center();
@@ -132,7 +138,7 @@ TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
     EXPECT_TRUE(root().toastOverlay()->shownToast());
     advance(0.01);
     EXPECT_FALSE(root().toastOverlay()->shownToast());
-    EXPECT_EQ(testing::countNear(grab(root()), Theme::cyan(), 12, pill()), 0);
+    EXPECT_EQ(cyanUnderPill(), workspaceCyan);
 
     app->showToast("With action", Toast::Style::info, Toast::Action{"Open", "open"});
     settle();

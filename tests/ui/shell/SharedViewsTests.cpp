@@ -151,6 +151,36 @@ TEST_F(SharedViewsTest, RemoteThumbFetchesSafelyAndKeepsItsPicture) {
     EXPECT_FALSE(none->hasImage());
 }
 
+TEST_F(SharedViewsTest, RemoteThumbDrawsSVGAnswersAndItsSpinnerRestsWhileHidden) {
+    // The icon service answers SVG, as plain text, with a prolog first.
+    testing::HttpTestServer server;
+    server.server().Get("/icon", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="24" )"
+                        R"(height="24"><rect width="24" height="24" fill="#ff8800"/></svg>)",
+                        "text/plain");
+    });
+    server.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.status = 404;
+    });
+    server.start();
+    auto* icon = new RemoteThumb(QUrl(QString::fromStdString(server.url() + "/icon")), ContentMode::fit);
+    place(icon, {60, 60});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return icon->hasImage(); }));
+    EXPECT_TRUE(colourNear(colourAt(grab(*icon), {30, 30}), QColor(255, 136, 0), 4));
+    EXPECT_FALSE(icon->isSpinning());
+
+    auto* waiting = new RemoteThumb(QUrl(QString::fromStdString(server.url() + "/slow")), ContentMode::fit);
+    bool done = false;
+    QObject::connect(waiting, &RemoteThumb::loaded, [&] { done = true; });
+    place(waiting, {60, 60});
+    waiting->repaint();
+    EXPECT_TRUE(waiting->isSpinning());
+    waiting->hide();
+    EXPECT_FALSE(waiting->isSpinning());
+    ASSERT_TRUE(testing::runEventsUntil([&] { return done; }));
+}
+
 TEST_F(SharedViewsTest, ToolTilesDockButtonsAndBrandSwatches) {
     auto* ai = new ToolTile("Remove background", "wand.and.stars", [] {}, QString("AI"));
     auto* lower = new ToolTile("Upscale", "photo", [] {}, QString("ai"));
