@@ -3,6 +3,7 @@
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
+#include "ui/image/ImageEditPanel.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/prompt/PromptBarViews.h"
@@ -24,6 +25,11 @@ void installEditorViews() {
     // The list of views not built yet learns which the workspace's table makes.
     WorkspaceSlots& designViews = WorkspaceSlots::installed();
     if (!designViews.promptBar) designViews.promptBar = &makeDesignPromptBar;
+    if (!designViews.imageEditPanel) {
+        designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+            return new ImageEditPanel(editor, parent);
+        };
+    }
     installMontageViews();
 }
 
