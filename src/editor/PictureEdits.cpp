@@ -54,6 +54,8 @@ bool applyEditedPicture(ProjectEditor& editor, const Uuid& layerID, const Uuid& 
 }
 
 void restoreOriginal(ProjectEditor& editor, const Uuid& layerID) {
+    const std::optional<Layer> layer = findImageLayer(editor, layerID);
+    if (!layer || !layer->content.get<LayerContent::Image>()->originalAssetID) return;
     editor.updateLayer(layerID, kRestoreOriginalName, &restoreOriginalPicture);
 }
 

@@ -142,6 +142,20 @@ TEST_F(MagicLayersTest, SplitsAPictureIntoItsSubjectOverItsRepairedScene) {
     EXPECT_EQ(library.assets().size(), stored);
 }
 
+TEST_F(MagicLayersTest, ALargePictureIsSplitAtMost3000PixelsLong) {
+    const testing::DiscSpec spec{.width = 3300, .height = 330, .cx = 1650, .cy = 165, .radius = 120};
+    const Layer layer = photo("Wide", addPicture(testing::makeDiscPicture(spec)), {{0, 0}, {1000, 100}});
+    ProjectEditor& editor = openPage({1000, 400}, {layer});
+    ASSERT_EQ(split(editor, layer.id), true);
+    for (const std::string name : {"Wide · subject", "Wide · scene"}) {
+        const QImage made = pictureOf(contentOf(find(editor, name)).assetID);
+        EXPECT_EQ(made.size(), QSize(3000, 300)) << name;
+    }
+    // The layers keep their frames: both cover the same place on the page.
+    EXPECT_EQ(find(editor, "Wide · subject").frame, layer.frame);
+    EXPECT_EQ(find(editor, "Wide · scene").frame, layer.frame);
+}
+
 TEST_F(MagicLayersTest, WhatCannotBeSplitChangesNothing) {
     const Layer flat = photo("Flat", addPicture(testing::makeFlatPicture(160, 120)));
     const Layer shape = box("Box", {{0, 0}, {10, 10}});

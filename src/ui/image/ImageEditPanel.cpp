@@ -268,9 +268,14 @@ void ImageEditPanel::buildTiles() {
     const bool original = showsOriginal(*layer_);
     if (!tiles_.empty() && tileKey_ == std::pair{cutOut, original}) return;
     tileKey_ = {cutOut, original};
-    for (ToolTile* t : tiles_) delete t;
-    tiles_.clear();
     auto* grid = static_cast<AdaptiveGrid*>(tileGrid_->layout());
+    // A tile may be the one whose press changed the layer: it goes once its press is over.
+    for (ToolTile* t : tiles_) {
+        grid->removeWidget(t);
+        t->hide();
+        t->deleteLater();
+    }
+    tiles_.clear();
     const auto add = [&](const QString& title, const char* symbol, std::optional<QString> badge,
                          std::vector<QColor> colours, std::function<void()> action) {
         auto* t = new ToolTile(title, symbol, std::move(action), std::move(badge), std::move(colours),
@@ -329,7 +334,9 @@ void ImageEditPanel::setBusy(std::optional<std::string> text) {
 void ImageEditPanel::showPromptBox() {
     if (!promptSlot_) return;
     if (promptBox_) {
-        delete promptBox_;
+        promptSlot_->layout()->removeWidget(promptBox_);
+        promptBox_->hide();
+        promptBox_->deleteLater();
         promptBox_ = nullptr;
     }
     AppModel* app = appModel();

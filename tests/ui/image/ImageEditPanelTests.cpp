@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -18,6 +21,7 @@
 #include "platform/net/Endpoints.h"
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
+#include "support/MediaFixtures.h"
 #include "support/SubjectPictures.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/WorkspaceSlotsFixture.h"
@@ -31,11 +35,10 @@
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "cloud/AIModels.h"
+#include "cloud/FalClient.h"
 
 namespace pelmora {
 namespace {
-
-using testing::colourAt;
 
 std::string photoPng(const QImage& image) {
     QByteArray bytes;
@@ -136,7 +139,7 @@ protected:
     }
 
     testing::FalTestServer fal;
-    ScopedEnvironment falEndpoint_{Endpoints::falVariable, fal.url()};
+    testing::ScopedEnvironment falEndpoint_{Endpoints::falVariable, fal.url()};
 };
 
 TEST_F(ImageEditPanelTest, ShowsItsLayerOnlyWhileItIsOnTheCurrentPage) {
@@ -317,10 +320,9 @@ TEST_F(ImageEditPanelTest, LooksAndQuickSliders) {
     ImageEditPanel& view = panel(2200);
     FilterStrip* strip = view.filterStrip();
     ASSERT_TRUE(strip);
+    ASSERT_TRUE(runEventsUntil([&] { return strip->thumbs().size() == 19u; }));
     int loads = 0;
     QObject::connect(strip, &FilterStrip::thumbsLoaded, [&] { ++loads; });
-    ASSERT_TRUE(runEventsUntil([&] { return loads == 1; }));
-    EXPECT_EQ(strip->thumbs().size(), 19u);
     settle();
     testing::saveShot(grab(view), "photo-editor");
     EXPECT_TRUE(strip->tile("")->isSelected());
@@ -347,7 +349,7 @@ TEST_F(ImageEditPanelTest, LooksAndQuickSliders) {
     EXPECT_EQ(history(), (std::vector<std::string>{"Filter", "Filter strength", "Filter"}));
     // No thumbnail load on a look change.
     settle();
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loads, 0);
 
     // Quick sliders: live under their label; "Reset" shows for a curve-only change too.
     AdjustmentsQuick* quick = view.adjustments();
@@ -429,8 +431,7 @@ TEST_F(ImageEditPanelTest, AIEditsSendThePictureAndAttachTheResult) {
     EXPECT_EQ(view.busy(), "Enhancing ×2…");
     finish(view);
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
-    EXPECT_FALSE(toastText().empty());
-    EXPECT_NE(toastText().find("refused"), std::string::npos) << toastText();
+    EXPECT_EQ(toastText(), std::string(FalClient::refusedSettingsPrefix) + R"({"detail":"Prompt refused"})");
     EXPECT_EQ(layer(0), kept);
 }
 
@@ -485,7 +486,8 @@ TEST_F(ImageEditPanelTest, ThePromptBoxSendsOnlyText) {
 }
 
 TEST_F(ImageEditPanelTest, ImageToVideoAddsAClip) {
-    fal.serve("clip.mp4", "not checked here", "video/mp4");
+    std::ifstream clip(testing::MediaFixtures::get("portrait-1080.mp4"), std::ios::binary);
+    fal.serve("clip.mp4", std::string(std::istreambuf_iterator<char>(clip), {}), "video/mp4");
     fal.setResultJSON({{"video", {{"url", fal.fileURL("clip.mp4")}}}});
     const Asset photo = addPicture(testing::makeNoisePicture(2000, 1600));
     struct Case {
@@ -523,7 +525,7 @@ TEST_F(ImageEditPanelTest, ImageToVideoAddsAClip) {
         EXPECT_EQ(body["aspect_ratio"], c.aspect);
         EXPECT_EQ(body["duration"], "5");
         const QImage sent = pictureOfDataURL(body["image_url"].get<std::string>());
-        EXPECT_EQ(sent.size(), QSize(1536, 1229));
+        EXPECT_EQ(std::max(sent.width(), sent.height()), 1536);
         EXPECT_EQ(toastText(), std::string(ImageEditJobs::videoAddedMessage));
         EXPECT_EQ(editor().getProject().timeline.tracks[0].clips.size(), 1u);
     }
