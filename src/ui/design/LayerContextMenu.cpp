@@ -4,7 +4,6 @@
 
 #include "editor/ProjectEditor.h"
 #include "ui/design/ArrangeCommands.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -65,7 +64,6 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
     addSeparator();
     if (layer && layer->isImageLayer()) {
         item("Edit image", [id](ProjectEditor& e) {
-            if (UnbuiltViews::answer(e.getApp(), UnbuiltView::photoEditor)) return;
             e.setSelection({id});
             e.setImageEditLayerID(id);
         });
