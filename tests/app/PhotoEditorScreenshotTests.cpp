@@ -57,8 +57,11 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
     const Layer layer = ProjectEditor::makePlainLayer("Beach", LayerContent::image(image),
                                                       {{140, 240}, {800, 600}});
     project.designs.mutableAt(0).layers.push_back(layer);
+    // The page's green finds its card on the home screen.
+    const QColor green(40, 200, 90);
+    project.designs.mutableAt(0).background = Fill::color(RGBA{40 / 255.0, 200 / 255.0, 90 / 255.0, 1});
     QImage thumbnail(216, 216, QImage::Format_RGB32);
-    thumbnail.fill(red);
+    thumbnail.fill(green);
     ASSERT_TRUE(app->getProjects().save(project, thumbnail));
     testing::drainBackgroundWork();
 
@@ -104,7 +107,7 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, red, 24, QRect(0, 0, 1600, 1200));
+            cardBox = testing::boundsNear(screen, green, 24, QRect(0, 0, 1600, 1200));
             return cardBox.width() > 60 && cardBox.height() > 60;
         },
         std::chrono::seconds(60)));
@@ -116,7 +119,7 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, red, 24, QRect(QPoint(0, 0), size));
+            cardBox = testing::boundsNear(screen, green, 24, QRect(QPoint(0, 0), size));
             return cardBox.width() > 60 && cardBox.height() > 60 &&
                    testing::countNear(screen, Qt::black, 2, QRect(size.width() + 2, 0, 100, 700)) > 60000;
         },
@@ -132,7 +135,7 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
             screen = display.grabScreen();
             if (screen.isNull()) return false;
             blueBox = testing::boundsNear(screen, blue, 24, window);
-            return blueBox.width() > 80 && blueBox.height() > 80;
+            return blueBox.width() > 150 && blueBox.height() > 150;
         },
         std::chrono::seconds(60)));
     const QRect redBox = testing::boundsNear(screen, red, 24, QRect(0, 0, blueBox.left(), size.height()));

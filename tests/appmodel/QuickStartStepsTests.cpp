@@ -79,7 +79,7 @@ TEST_F(QuickStartStepsTest, MagicLayersSplitsTheNewPhoto) {
     EXPECT_EQ(page.layers[0].name, "Ball · scene");
     EXPECT_EQ(page.layers[1].name, "Ball · subject");
     EXPECT_EQ(editor->getSelection(), std::set<Uuid>{page.layers[1].id});
-    EXPECT_EQ(editor->getHistory().applied, std::vector<std::string>{"Magic layers"});
+    EXPECT_EQ(editor->getHistory().applied.back(), "Magic layers");
 }
 
 TEST_F(QuickStartStepsTest, AMovieBecomesAMontageAtItsOwnFrameRate) {

@@ -48,6 +48,8 @@ bool showsOriginal(const Layer& layer) {
 
 QWidget* makeSection(const QString& title, int spacing, QWidget* parent, QVBoxLayout** out) {
     auto* section = new QWidget(parent);
+    // Sections keep their own height; the column's end takes what is left.
+    section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
@@ -198,7 +200,8 @@ void ImageEditPanel::build(const Layer& layer) {
     QVBoxLayout* toolsColumn = nullptr;
     sections_->addWidget(makeSection(QStringLiteral("Tools"), 10, content, &toolsColumn));
     tileGrid_ = new QWidget(content);
-    AdaptiveGrid::adaptive(86, {6, 14}, tileGrid_);
+    // Columns of at least 86 points: three across the panel's fixed width.
+    AdaptiveGrid::fixed(AdaptiveGrid::countColumns(width - 2 * panelPadding, 86, 6), {6, 14}, tileGrid_);
     toolsColumn->addWidget(tileGrid_);
     busyRow_ = new QWidget(content);
     auto* busyLine = new QHBoxLayout(busyRow_);

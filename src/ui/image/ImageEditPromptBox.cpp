@@ -34,7 +34,8 @@ public:
     explicit PromptField(QWidget* parent) : QPlainTextEdit(parent) {
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // Five lines show at most; a longer text scrolls with the wheel.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setViewportMargins(fieldPadding, fieldPadding, fieldPadding, fieldPadding);
         setFont(Theme::body());
         QPalette palette = this->palette();

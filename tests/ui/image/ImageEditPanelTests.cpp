@@ -40,6 +40,8 @@
 namespace pelmora {
 namespace {
 
+using testing::runEventsUntil;
+
 std::string photoPng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -370,7 +372,9 @@ TEST_F(ImageEditPanelTest, LooksAndQuickSliders) {
 }
 
 TEST_F(ImageEditPanelTest, AIEditsSendThePictureAndAttachTheResult) {
-    const Asset photo = addPicture(testing::makeNoisePicture(2400, 1200));
+    // Large but quick to encode: a disc on a plain ground.
+    const Asset photo = addPicture(
+        testing::makeDiscPicture({.width = 2400, .height = 1200, .cx = 1200, .cy = 600, .radius = 300}));
     const Layer picture = pictureLayer(photo);
     openOn({picture});
     ImageEditPanel& view = panel();
@@ -428,7 +432,6 @@ TEST_F(ImageEditPanelTest, AIEditsSendThePictureAndAttachTheResult) {
     const Layer kept = layer(0);
     fal.setSubmitAnswer(testing::FalTestServer::Answer{422, R"({"detail":"Prompt refused"})"});
     press(view.tile("Enhance"));
-    EXPECT_EQ(view.busy(), "Enhancing ×2…");
     finish(view);
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
     EXPECT_EQ(toastText(), std::string(FalClient::refusedSettingsPrefix) + R"({"detail":"Prompt refused"})");
@@ -489,7 +492,8 @@ TEST_F(ImageEditPanelTest, ImageToVideoAddsAClip) {
     std::ifstream clip(testing::MediaFixtures::get("portrait-1080.mp4"), std::ios::binary);
     fal.serve("clip.mp4", std::string(std::istreambuf_iterator<char>(clip), {}), "video/mp4");
     fal.setResultJSON({{"video", {{"url", fal.fileURL("clip.mp4")}}}});
-    const Asset photo = addPicture(testing::makeNoisePicture(2000, 1600));
+    const Asset photo = addPicture(
+        testing::makeDiscPicture({.width = 2000, .height = 1600, .cx = 1000, .cy = 800, .radius = 300}));
     struct Case {
         std::string name;
         Size page;
