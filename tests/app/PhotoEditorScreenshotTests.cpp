@@ -21,6 +21,7 @@
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
+#include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/frame/EditorViews.h"
 #include "ui/image/FilterStrip.h"
@@ -86,6 +87,8 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
     ASSERT_TRUE(workspace);
     const QRect column(workspace->mapTo(&mainWindow(), workspace->placement().left.topLeft()),
                        workspace->placement().left.size());
+    QWidget* canvasView = workspace->canvas();
+    const QRect canvasArea(canvasView->mapTo(&mainWindow(), QPoint(0, 0)), canvasView->size());
     app->closeEditor();
     settle();
     testing::drainBackgroundWork();
@@ -134,13 +137,13 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
         [&] {
             screen = display.grabScreen();
             if (screen.isNull()) return false;
-            blueBox = testing::boundsNear(screen, blue, 24, window);
+            blueBox = testing::boundsNear(screen, blue, 24, canvasArea);
             return blueBox.width() > 150 && blueBox.height() > 150;
         },
         std::chrono::seconds(60)));
-    const QRect redBox = testing::boundsNear(screen, red, 24, QRect(0, 0, blueBox.left(), size.height()));
+    const QRect redBox = testing::boundsNear(screen, red, 24, canvasArea);
     ASSERT_GT(redBox.width(), 40);
-    const int redBefore = testing::countNear(screen, red, 24, window);
+    const int redBefore = testing::countNear(screen, red, 24, canvasArea);
 
     // A double-click on the picture opens the photo editor: its tiles' pink in the column.
     const QColor tilePink(236, 86, 204);
@@ -157,12 +160,11 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
 
     // "Noir": the picture goes grey on the canvas.
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(noir) + " click 1"));
-    const QRect canvasSide(column.right() + 20, 0, size.width() - column.right() - 20, size.height());
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, red, 24, canvasSide) < redBefore / 20 &&
-                   testing::countNear(screen, blue, 24, canvasSide) < 100;
+            return !screen.isNull() && testing::countNear(screen, red, 24, canvasArea) < redBefore / 20 &&
+                   testing::countNear(screen, blue, 24, canvasArea) < 100;
         },
         std::chrono::seconds(15)));
     testing::saveShot(screen.copy(window), "xvfb-photo-editor-noir");
