@@ -54,7 +54,7 @@ Task<bool> isReadablePicture(std::optional<Asset> asset, std::filesystem::path u
     co_return co_await decoding;
 }
 
-Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url,
+Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url, QuickStart task,
                          PhotoEditing editing) {
     auto importing = importOneFile(app, url);
     const std::optional<Asset> asset = co_await importing;
@@ -80,6 +80,7 @@ Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url,
     const Layer layer = editor->addImageLayer(*asset, std::nullopt, false);
     editor->setSelection({layer.id});
     if (editing == PhotoEditing::open) editor->setImageEditLayerID(layer.id);
+    if (task == QuickStart::magicLayers) editor->makeMagicLayers(layer.id);
 }
 
 Task<void> openVideoTask(QPointer<AppModel> app, std::filesystem::path url) {
@@ -123,8 +124,7 @@ std::pair<double, double> photoPageSize(double width, double height) {
 
 void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app,
                PhotoEditing editing) {
-    (void)task;
-    startTask(openPhotoTask(QPointer<AppModel>(&app), url, editing));
+    startTask(openPhotoTask(QPointer<AppModel>(&app), url, task, editing));
 }
 
 void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app) {

@@ -48,8 +48,9 @@ enum class PhotoEditing { open, closed };
 // went meanwhile.
 
 // A picture as a new photo project (its long side at most 4096), the photo editor open on it.
-// Only the editPhoto task has a further step here (none). A file no reader decodes makes no
-// project and shows pictureFailedMessage.
+// The magicLayers task then splits the picture (the photo editor stays open); the others take
+// no further step here. A file no reader decodes makes no project and shows
+// pictureFailedMessage.
 void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app,
                PhotoEditing editing = PhotoEditing::open);
 // A movie as a new montage project holding it as its clip, at the movie's frame rate (read off

@@ -1076,6 +1076,20 @@ public:
                                         MusicEdit::CutChoices choices);
     // --- end Cut to music ---
 
+    // --- MagicLayers (ProjectEditorMagicLayers.cpp) ---
+    static constexpr std::string_view splitFailedMessage = "This image couldn't be split";
+    static constexpr std::string_view magicLayersMessage =
+        "Two layers: move the subject, the scene is repaired ✦";
+    // The longest side the split looks at; both new pictures have that size.
+    static constexpr double magicLayersSide = 3000;
+    // "Magic layers": the image layer split on this computer into its subject (a new layer
+    // directly above, selected) and its scene with the subject area repainted from around it.
+    // The picture work runs on a worker; `done` gets whether the layers were made (never after
+    // the editor was closed). A layer gone or showing another picture by then gets no edit;
+    // the two pictures stay in the library.
+    void makeMagicLayers(const Uuid& layerID, std::function<void(bool)> done = {});
+    // --- end MagicLayers ---
+
     // --- families end ---
 
     // Runs `work` on the background pool and then `apply` with its result on the main thread,

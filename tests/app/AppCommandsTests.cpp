@@ -828,8 +828,8 @@ TEST_F(AppCommandsTest, OpenFileMakesAPhotoOrMontageProject) {
     EXPECT_EQ(editor->getCurrentDesign().size, (Size{4096, 2731}));
     EXPECT_EQ(editor->getWorkspace(), Workspace::design);
     ASSERT_EQ(editor->getCurrentDesign().layers.size(), 1u);
-    // The photo editor is not built: the page shows the picture, selected.
-    EXPECT_FALSE(editor->getImageEditLayerID());
+    // The photo editor opens on the picture, selected.
+    EXPECT_EQ(editor->getImageEditLayerID(), layerAt(*editor, 0).id);
     EXPECT_EQ(editor->getSelection(), std::set<Uuid>{layerAt(*editor, 0).id});
 
     // A movie opens as a montage with its clip, at the movie's frame rate.

@@ -13,6 +13,7 @@
 #include "appmodel/QuickStartSteps.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
+#include "support/SubjectPictures.h"
 
 namespace pelmora::testing {
 namespace {
@@ -65,6 +66,20 @@ TEST_F(QuickStartStepsTest, APictureBecomesAPhotoProjectWithItsLayerInTheImageEd
     ASSERT_EQ(page.layers.size(), 1u);
     EXPECT_EQ(editor->getSelection(), std::set<Uuid>{page.layers[0].id});
     EXPECT_EQ(editor->getImageEditLayerID(), page.layers[0].id);
+}
+
+TEST_F(QuickStartStepsTest, MagicLayersSplitsTheNewPhoto) {
+    const std::filesystem::path file = scratch / "Ball.png";
+    ASSERT_TRUE(makeDiscPicture({}).save(QString::fromStdString(file.string())));
+    QuickStarts::openPhoto(file, QuickStart::magicLayers, *app);
+    ASSERT_TRUE(waitForEditor());
+    ProjectEditor* editor = app->getEditor();
+    ASSERT_TRUE(runEventsUntil([&] { return editor->getCurrentDesign().layers.size() == 2; }));
+    const Design& page = editor->getCurrentDesign();
+    EXPECT_EQ(page.layers[0].name, "Ball · scene");
+    EXPECT_EQ(page.layers[1].name, "Ball · subject");
+    EXPECT_EQ(editor->getSelection(), std::set<Uuid>{page.layers[1].id});
+    EXPECT_EQ(editor->getHistory().applied.back(), "Magic layers");
 }
 
 TEST_F(QuickStartStepsTest, AMovieBecomesAMontageAtItsOwnFrameRate) {

@@ -156,6 +156,19 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"textformat.size", 0xe245},                 // format_size
         {"ellipsis.circle", 0xef64},                 // pending
         {"line.3.horizontal", 0xe91a},               // line_weight
+        // The photo editor's tiles and style cards.
+        {"square.3.layers.3d", 0xe53b},              // layers
+        {"sparkle.magnifyingglass", 0xe663},         // auto_fix_high
+        {"paintbrush.pointed", 0xe3ae},              // brush
+        {"person.crop.rectangle", 0xe416},           // portrait
+        {"eraser.line.dashed", 0xe664},              // auto_fix_normal
+        {"arrow.uturn.backward.circle", 0xe8b3},     // restore
+        {"circle.slash", 0xe14b},                    // block
+        {"drop", 0xe798},                            // water_drop
+        {"pencil.and.scribble", 0xe155},             // gesture
+        {"circle.hexagongrid", 0xe3ea},              // grain
+        {"bolt", 0xe3e7},                            // flash_on
+        {"hand.raised", 0xe925},                     // pan_tool
         // The design workspace's dock and pages bar.
         {"rectangle.3.group", 0xe871},               // dashboard
         {"icloud.and.arrow.up", 0xe2c3},             // cloud_upload

@@ -84,8 +84,7 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     auto* edit = new ToolbarButton("slider.horizontal.3", "Edit", this);
     edit->setObjectName("editImage");
     connect(edit, &QAbstractButton::clicked, this, [target, id] {
-        if (!target || UnbuiltViews::answer(target->getApp(), UnbuiltView::photoEditor)) return;
-        target->setImageEditLayerID(id);
+        if (target) target->setImageEditLayerID(id);
     });
     row->addWidget(edit);
 

@@ -5,7 +5,6 @@
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorLayerPanel.h"
 #include "ui/design/ArrangeCommands.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -66,7 +65,6 @@ LayerContextMenu::LayerContextMenu(ProjectEditor& editor, const Uuid& layerID, Q
     addSeparator();
     if (layer && layer->isImageLayer()) {
         item("Edit image", [id](ProjectEditor& e) {
-            if (UnbuiltViews::answer(e.getApp(), UnbuiltView::photoEditor)) return;
             e.setSelection({id});
             e.setImageEditLayerID(id);
         });

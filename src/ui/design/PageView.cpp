@@ -30,7 +30,6 @@
 #include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageCanvas.h"
 #include "ui/kit/Theme.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -429,8 +428,7 @@ void PageView::openLayer(const Uuid& layerID) {
     if (!layer) return;
     editor_.setSelection({layerID});
     if (layer->isImageLayer()) {
-        if (!UnbuiltViews::answer(editor_.getApp(), UnbuiltView::photoEditor))
-            editor_.setImageEditLayerID(layerID);
+        editor_.setImageEditLayerID(layerID);
     } else if (const Uuid* page = layer->content.get<LayerContent::DesignRef>()) {
         editor_.setCurrentDesignID(*page);
         editor_.setSelection({});

@@ -18,9 +18,6 @@ const WorkspaceSlots::Factory* WorkspaceSlots::panelMaker(DesignPanel panel) con
 }
 
 void registerWorkspaceSlots() {
-    UnbuiltViews::setInstalledCheck(UnbuiltView::photoEditor, [] {
-        return static_cast<bool>(WorkspaceSlots::installed().imageEditPanel);
-    });
     UnbuiltViews::setInstalledCheck(UnbuiltView::cutoutRefine, [] {
         return static_cast<bool>(WorkspaceSlots::installed().cutoutRefinePanel);
     });

@@ -5,6 +5,7 @@
 #include "ui/design/ProPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
+#include "ui/image/ImageEditPanel.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/prompt/PromptBarViews.h"
@@ -33,6 +34,11 @@ void installEditorViews() {
     }
     if (!designViews.panelMaker(DesignPanel::elements))
         designViews.panels[DesignPanel::elements] = &ElementsPanel::make;
+    if (!designViews.imageEditPanel) {
+        designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+            return new ImageEditPanel(editor, parent);
+        };
+    }
     installMontageViews();
 }
 

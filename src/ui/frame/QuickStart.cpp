@@ -29,12 +29,6 @@ std::string filterFor(ContentType type) {
     return {};
 }
 
-// The photo editor opens on a picture once it is built; until then the page shows it.
-PhotoEditing photoEditing() {
-    return UnbuiltViews::isUnbuilt(UnbuiltView::photoEditor) ? PhotoEditing::closed
-                                                               : PhotoEditing::open;
-}
-
 // The application's main window: the active window when it is one, else the first shown.
 QWidget* findMainWindow() {
     if (auto* active = qobject_cast<QMainWindow*>(QApplication::activeWindow())) return active;
@@ -78,7 +72,7 @@ void perform(QuickStart start, AppModel& app) {
             QPointer<AppModel> alive(&app);
             chooseFile({ContentType::image}, [alive](std::optional<std::filesystem::path> file) {
                 if (file && alive)
-                    openPhoto(*file, QuickStart::editPhoto, *alive, photoEditing());
+                    openPhoto(*file, QuickStart::editPhoto, *alive, PhotoEditing::open);
             });
             break;
         }
@@ -97,7 +91,7 @@ void openFile(AppModel& app) {
     chooseFile({ContentType::image, ContentType::movie},
                [alive](std::optional<std::filesystem::path> file) {
                    if (!file || !alive) return;
-                   openFileAsProject(*file, *alive, photoEditing());
+                   openFileAsProject(*file, *alive, PhotoEditing::open);
                });
 }
 

@@ -12,7 +12,6 @@ namespace UnbuiltViews {
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
         {UnbuiltView::canvasTools, "Painting and selecting on the canvas", {}},
-        {UnbuiltView::photoEditor, "The photo editor", {}},
         {UnbuiltView::cutoutRefine, "Refining a cutout", {}},
         {UnbuiltView::carouselSheet, "The carousel sheet", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},

@@ -24,7 +24,6 @@ class EditorHost;
 
 enum class UnbuiltView {
     canvasTools,       // the raster tools' canvas overlays (the Pro letters, "Erase")
-    photoEditor,       // "Edit", a double-click on a picture, "Edit image"
     cutoutRefine,      // "Refine cutout"
     carouselSheet,     // File › "New Carousel…"
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)

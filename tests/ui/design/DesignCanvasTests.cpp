@@ -258,11 +258,9 @@ TEST_F(DesignCanvasTest, ClicksPickAndDoubleClicksOpenByKind) {
     DesignCanvas& canvas = canvasAt(1, {picture, words, lockedWords, inner});
     PageView& view = page(canvas);
 
-    // The photo editor is not built: a double-click on a picture says so and opens nothing.
+    // A double-click on a picture opens the photo editor on it.
     testing::doubleClick(&view, at(canvas, 100, 100));
-    EXPECT_FALSE(editor().getImageEditLayerID());
-    ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
+    EXPECT_EQ(editor().getImageEditLayerID(), picture.id);
     EXPECT_EQ(editor().getSelection(), (std::set<Uuid>{picture.id}));
     testing::doubleClick(&view, at(canvas, 650, 50));
     EXPECT_EQ(editor().getSelection(), (std::set<Uuid>{lockedWords.id}));

@@ -20,7 +20,6 @@
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignDock.h"
 #include "ui/design/DesignPanelHost.h"
-#include "ui/design/LayerContextMenu.h"
 #include "ui/design/PageView.h"
 #include "ui/design/PagesBar.h"
 #include "ui/design/WorkspaceSlotsFixture.h"
@@ -331,9 +330,6 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
         std::function<bool()> opened;
         std::function<void()> prepare = {};
     };
-    const auto photoShown = [this] {
-        return workspace().leftView() && workspace().leftView()->objectName() == "photoEditor";
-    };
     const auto selectionMade = [this] {
         return editor().getPixelSelection().has_value();
     };
@@ -346,24 +342,6 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
         settle();
     };
     const Row rows[] = {
-        {"image toolbar: Edit", false, UnbuiltView::photoEditor,
-         [this] { press("editImage"); }, photoShown},
-        {"double-click on the picture", false, UnbuiltView::photoEditor,
-         [this] {
-             PageView& page = *workspace().canvas()->pageView();
-             const double z = editor().getZoom();
-             testing::doubleClick(&page, page.toView({300 * z, 300 * z}));
-             settle();
-         },
-         photoShown},
-        {"layer menu: Edit image", false, UnbuiltView::photoEditor,
-         [this] {
-             LayerContextMenu menu(editor(), pictureID);
-             for (QAction* item : menu.actions())
-                 if (item->text() == "Edit image") item->trigger();
-             settle();
-         },
-         photoShown},
         {"image toolbar: Refine cutout", true, UnbuiltView::cutoutRefine,
          [this] { press("backgroundButton"); },
          [this] { return workspace().refinePanel() != nullptr; }},
@@ -392,12 +370,6 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
              return !app->getToast() ||
                     app->getToast()->message != UnbuiltViews::message(UnbuiltView::canvasTools);
          }},
-        {"the agent opens the photo editor", false, UnbuiltView::photoEditor,
-         [this] {
-             editor().setImageEditLayerID(pictureID);
-             settle();
-         },
-         photoShown},
         {"the agent refines the cut-out", true, UnbuiltView::cutoutRefine,
          [this] {
              editor().setCutoutRefineID(pictureID);

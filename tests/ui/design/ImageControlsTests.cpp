@@ -149,15 +149,15 @@ TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
     EXPECT_EQ(editor().getUndoName(), "Restore background");
 }
 
-TEST_F(ImageControlsTest, EditAndEraseSayTheirEditorsAreNotBuiltYet) {
+TEST_F(ImageControlsTest, EditOpensThePhotoEditorAndEraseSaysItsToolsAreNotBuiltYet) {
     // Without a cut-out maker installed (the main window installs one) there is no background
     // button.
     ImageControls::setBackgroundRemover({});
     openImage({{0, 0}, {400, 200}});
     EXPECT_FALSE(control("backgroundButton")->isVisible());
     press("editImage");
-    EXPECT_FALSE(editor().getImageEditLayerID());
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
+    EXPECT_EQ(editor().getImageEditLayerID(), layer(0).id);
+    editor().setImageEditLayerID(std::nullopt);
     EXPECT_EQ(control("eraseButton")->toolTip(), "Paint over what should disappear");
     press("eraseButton");
     EXPECT_FALSE(editor().getShowsPro());

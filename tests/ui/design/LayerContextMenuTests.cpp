@@ -57,12 +57,10 @@ TEST_F(LayerContextMenuTest, ItemsFollowTheLayersKindAndLock) {
     choose(2, "Unlock");
     EXPECT_FALSE(layer(2).isLocked);
     EXPECT_EQ(editor().getUndoName(), "Lock");
-    // The photo editor is not built: the item says so and changes nothing.
-    const std::set<Uuid> selected = editor().getSelection();
+    // "Edit image" selects the picture and opens the photo editor on it.
     choose(1, "Edit image");
-    EXPECT_FALSE(editor().getImageEditLayerID());
-    EXPECT_EQ(editor().getSelection(), selected);
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::photoEditor));
+    EXPECT_EQ(editor().getImageEditLayerID(), layer(1).id);
+    EXPECT_EQ(editor().getSelection(), std::set<Uuid>{layer(1).id});
 }
 
 TEST_F(LayerContextMenuTest, CopyTakesTheClickedLayerAloneAndPasteKeepsTheSelection) {

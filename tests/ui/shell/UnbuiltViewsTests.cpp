@@ -25,8 +25,6 @@
 #include "state/ProjectStore.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignCanvas.h"
-#include "ui/design/LayerContextMenu.h"
-#include "ui/design/PageView.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorTopBar.h"
 #include "ui/frame/EditorView.h"
@@ -154,22 +152,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
              editor().setShowsPro(true);
              settle();
          }},
-        {"image toolbar: Edit", Setup::picture, UnbuiltView::photoEditor,
-         [&] { clickOn(button("editImage")); }},
-        {"double-click on a picture", Setup::picture, UnbuiltView::photoEditor,
-         [&] {
-             PageView& page = *mainWindow().findChild<PageView*>();
-             const double z = editor().getZoom();
-             testing::doubleClick(&page, page.toView({300 * z, 300 * z}));
-             settle();
-         }},
-        {"layer menu: Edit image", Setup::picture, UnbuiltView::photoEditor,
-         [&] {
-             LayerContextMenu menu(editor(), pictureID_);
-             for (QAction* item : menu.actions())
-                 if (item->text() == "Edit image") item->trigger();
-             settle();
-         }},
         {"image toolbar: Refine cutout", Setup::cutOut, UnbuiltView::cutoutRefine,
          [&] { clickOn(button("backgroundButton")); }},
         {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
@@ -278,12 +260,12 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
         EXPECT_EQ(UnbuiltViews::message(entry.view),
                   std::string(entry.name) + " isn't available in this build yet.");
     }
-    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::photoEditor),
-              "The photo editor isn't available in this build yet.");
+    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::cutoutRefine),
+              "Refining a cutout isn't available in this build yet.");
     for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::designPanel}) {
         EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
     }
-    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::photoEditor).empty());
+    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::cutoutRefine).empty());
     // The move and hand tools need no overlay; every other tool waits for one.
     for (CanvasTool tool : allCases<CanvasTool>()) {
         const bool needsNone = tool == CanvasTool::move || tool == CanvasTool::hand;
