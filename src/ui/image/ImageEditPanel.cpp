@@ -19,10 +19,10 @@
 #include "ui/image/StyleCards.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/AdaptiveGrid.h"
-#include "ui/shell/BusySpinner.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
 
@@ -206,7 +206,7 @@ void ImageEditPanel::build(const Layer& layer) {
     auto* busyLine = new QHBoxLayout(busyRow_);
     busyLine->setContentsMargins(0, 0, 0, 0);
     busyLine->setSpacing(8);
-    busyLine->addWidget(new BusySpinner(busyRow_));
+    busyLine->addWidget(new Spinner(16, busyRow_));
     busyText_ = makeLabel({}, Theme::body(), Theme::textSecondary(), busyRow_);
     busyText_->setObjectName("imageEditBusy");
     busyLine->addWidget(busyText_, 1);
