@@ -43,14 +43,15 @@ std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
             if (const std::shared_ptr<ProjectEditor> editor = app.shareEditor())
                 editor->reviewVideo(true, std::move(done));
         });
-    auto window = std::make_unique<MainWindow>(app, makeScreens());
-    auto* commands = new AppCommands(*window, app);
-    commands->setSubjectSelector(
-        [](ProjectEditor& editor) { editor.selectSubject(SelectionMode::replace); });
+    // Before the window: a window made over an open editor builds its image toolbar at once.
     ImageControls::setBackgroundRemover(
         [](ProjectEditor& editor, const Uuid& layerID, std::function<void()> done) {
             removeBackground(editor, layerID, std::move(done));
         });
+    auto window = std::make_unique<MainWindow>(app, makeScreens());
+    auto* commands = new AppCommands(*window, app);
+    commands->setSubjectSelector(
+        [](ProjectEditor& editor) { editor.selectSubject(SelectionMode::replace); });
     // The one settings window, on the application's MCP server and YouTube connection.
     commands->setSettingsOpener([&app] {
         SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());

@@ -156,16 +156,23 @@ void DesignWorkspace::followColumns() {
         }
         if (leftLeaving_) delete leftLeaving_.data();
         if (before != Left::none && left != Left::none) {
-            // A swap between the photo editor and a panel: at once, in place.
-            if (left_) delete left_.data();
+            // A swap: the column keeps its place in the layout while the new view slides in.
+            leftLeaving_ = left_;
             left_ = new FloatingColumn(view, cornerRadius, this);
+            left_->setShown(0);
             left_->show();
+            leftSwapShown_ = 0;
+            slide("leftSwap", leftSwapShown_, 1, leftLeaving_);
         } else if (left != Left::none) {
+            Motion::stop(this, "leftSwap");
+            leftSwapShown_ = 1;
             left_ = new FloatingColumn(view, cornerRadius, this);
             left_->setShown(0);
             left_->show();
             slide("left", leftShown_, 1, nullptr);
         } else {
+            Motion::stop(this, "leftSwap");
+            leftSwapShown_ = 1;
             leftLeaving_ = left_;
             left_ = nullptr;
             slide("left", leftShown_, 0, leftLeaving_);
@@ -238,10 +245,15 @@ void DesignWorkspace::place() {
     if (!sized_) return;
     layout_ = layoutFor(size(), leftShown_, proShown_);
     dock_->setGeometry(layout_.dock);
-    for (FloatingColumn* column : {left_.data(), leftLeaving_.data()}) {
-        if (!column) continue;
-        column->setGeometry(layout_.left);
-        column->setShown(leftShown_);
+    if (leftLeaving_) {
+        leftLeaving_->setGeometry(layout_.left);
+        leftLeaving_->setShown(leftShown_ * (leftSwapShown_ < 1 ? 1 - leftSwapShown_ : 1));
+    }
+    if (left_) {
+        const int behind = static_cast<int>(std::lround((1 - leftSwapShown_) * layout_.left.width()));
+        left_->setGeometry(layout_.left.translated(-behind, 0));
+        left_->setShown(leftShown_ * leftSwapShown_);
+        left_->raise();
     }
     for (FloatingColumn* column : {pro_.data(), proLeaving_.data()}) {
         if (!column) continue;

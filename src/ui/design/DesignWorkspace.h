@@ -98,6 +98,9 @@ private:
     QPointer<FloatingColumn> pro_;
     QPointer<FloatingColumn> proLeaving_;
     double leftShown_ = 0;
+    // A swap between the photo editor and a panel: the new column moves in from the leading
+    // edge over the old one, which fades.
+    double leftSwapShown_ = 1;
     double proShown_ = 0;
     double refineShown_ = 0;
     Layout layout_;

@@ -12,8 +12,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPointer>
 
 #include "app/AppCommands.h"
+#include "platform/ui/Motion.h"
 #include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/ui/UiTest.h"
@@ -141,6 +143,37 @@ TEST_F(DesignWorkspaceTest, ThePhotoEditorShowsOnlyForOneSelectedPicture) {
         EXPECT_EQ(workspace.leftView()->objectName(), row.shown);
         EXPECT_EQ(workspace.canvas()->width(), 1480 - 92 - 338);
     }
+}
+
+TEST_F(DesignWorkspaceTest, ASwapBetweenThePhotoEditorAndAPanelSlidesTheNewViewIn) {
+    const testing::SlotsInstalled views;
+    ProjectEditor& ed = openPage();
+    ed.setPanel(DesignPanel::uploads);
+    DesignWorkspace& workspace = showWorkspace(ed);
+    ASSERT_TRUE(workspace.leftView());
+    QWidget* column = workspace.leftView()->parentWidget();
+    const QRect settled = column->geometry();
+    QPointer<QWidget> panel = workspace.leftView();
+
+    struct Animated {
+        Animated() { Motion::setInstant(false); }
+        ~Animated() { Motion::setInstant(true); }
+    } animated;
+    ed.setSelection({pictureID});
+    ed.setImageEditLayerID(pictureID);
+    settle();
+    // The photo editor holds the column at once, coming in from behind the dock, while the
+    // panel it replaces stays in place until the slide ends.
+    ASSERT_TRUE(workspace.leftView());
+    EXPECT_EQ(workspace.leftView()->objectName(), "photoEditor");
+    QWidget* entering = workspace.leftView()->parentWidget();
+    EXPECT_LT(entering->x(), settled.x());
+    EXPECT_EQ(entering->width(), settled.width());
+    EXPECT_EQ(workspace.canvas()->width(), 1480 - 92 - 338);
+    EXPECT_TRUE(panel);
+    EXPECT_TRUE(testing::runEventsUntil([&] { return !panel && entering->x() == settled.x(); },
+                                        std::chrono::seconds(10)));
+    EXPECT_EQ(entering->geometry(), settled);
 }
 
 TEST_F(DesignWorkspaceTest, TheRefinePanelClosesWhenTheSelectionLeavesItsLayer) {
