@@ -919,7 +919,7 @@ test("track_motion makes a title follow a subject and auto_reframe reframes a cl
     const names = tools.map((t) => t.name);
     assert.equal(names[names.indexOf("clear_keyframes") + 1], "auto_reframe");
     assert.equal(names[names.indexOf("auto_reframe") + 1], "detect_beats");
-    assert.equal(names[names.indexOf("impact") + 1], "track_motion");
+    assert.equal(names[names.indexOf("music_edit") + 1], "track_motion");
 
     const answer = async (name, args) => {
       const result = await client.callTool({ name, arguments: args });
@@ -993,7 +993,8 @@ test("add_block adds, changes and places animated blocks", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     assert.ok(names.includes("add_block"));
-    assert.equal(names.at(-3), "add_block", "the block slot comes just before the context tools");
+    assert.equal(names.at(-4), "add_block", "the block slot comes just before the check and context tools");
+    assert.equal(names.at(-3), "check_video");
     const tool = tools[names.indexOf("add_block")];
     assert.deepEqual(tool.inputSchema.required, []);
     assert.equal(tool.inputSchema.properties.kind.enum.length, 15);
