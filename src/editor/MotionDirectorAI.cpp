@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "cloud/AwaitClaude.h"
 #include "cloud/ClaudeClient.h"
 #include "editor/MotionDirector.h"
 #include "editor/ProjectEditor.h"
@@ -102,24 +103,8 @@ std::optional<Json> describeCaptionTrack(const Track& track,
 // The structured answer of one request, awaited.
 AwaitCompletion<Json> askDirector(ClaudeClient* client, Json content,
                                   ClaudeClient::Configuration configuration, CancelToken cancel) {
-    return AwaitCompletion<Json>(
-        [client, content = std::move(content),
-         configuration = std::move(configuration)](AwaitCompletion<Json>::Done done) {
-            ClaudeCall call = client->structured(
-                makeSystemText(), content, makePlanSchema(), kDirectorMaxTokens, configuration,
-                nullptr, [done = std::move(done)](Outcome<Json> reply) {
-                    TaskResult<Json> result;
-                    if (reply.ok()) {
-                        result.outcome.emplace<1>(std::move(reply).get());
-                    } else {
-                        result.outcome.emplace<0>(reply.error());
-                    }
-                    done(std::move(result));
-                });
-            auto handle = std::make_shared<ClaudeCall>(std::move(call));
-            return AwaitCompletion<Json>::Stop([handle] { handle->cancel(); });
-        },
-        std::move(cancel));
+    return awaitStructured(*client, makeSystemText(), std::move(content), makePlanSchema(),
+                           kDirectorMaxTokens, std::move(configuration), std::move(cancel));
 }
 
 std::optional<std::string> planNotes(const Json& plan) {
