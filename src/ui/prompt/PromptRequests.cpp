@@ -16,6 +16,7 @@
 #include "appmodel/AppModel.h"
 #include "cloud/GenerationCenter.h"
 #include "cloud/VoiceChoice.h"
+#include "editor/ProjectEditorElements.h"
 #include "render/AssetImageCache.h"
 #include "ui/prompt/PromptBarModel.h"
 #include "ui/prompt/PromptOptions.h"
@@ -45,16 +46,6 @@ std::shared_ptr<ProjectEditor> editorForResult(PromptBarModel& bar, bool video) 
     const CanvasFormat format = PromptOptions::homeFormat(bar.resolvedAspect(), video);
     app.createProject(format, std::nullopt, video ? Workspace::montage : Workspace::design);
     return app.shareEditor();
-}
-
-// The sticker layer: a square of 0.35 of the page's shorter side, centred.
-Layer makeStickerLayer(const Asset& asset, const Size& page) {
-    Layer layer;
-    layer.name = asset.name;
-    layer.content = LayerContent::image(ImageContent{asset.id, Rect{{0, 0}, {1, 1}}, {}, {}});
-    const double side = 0.35 * std::min(page.width, page.height);
-    layer.frame = Rect{{page.width / 2 - side / 2, page.height / 2 - side / 2}, {side, side}};
-    return layer;
 }
 
 double aspectOf(double width, double height) { return height == 0 ? 1 : width / height; }
@@ -88,8 +79,7 @@ Task<void> runImage(BarHandle bar, std::string prompt, bool sticker,
     if (editor->getWorkspace() == Workspace::montage) {
         editor->addAssetClip(asset, editor->getPlayhead(), sticker);
     } else if (sticker) {
-        editor->insertLayer(makeStickerLayer(asset, editor->getProject().format.size),
-                            stickerUndoName);
+        addStickerLayer(*editor, asset);
     } else {
         const Size page = editor->getProject().format.size;
         const double a = aspectOf(static_cast<double>(asset.pixelWidth),

@@ -33,7 +33,6 @@ inline constexpr std::string_view voiceReady = "Voice-over ready";
 inline constexpr std::string_view musicAdded = "Music added";
 inline constexpr std::string_view noProjectForAgent =
     "Open a project so the agent has something to edit.";
-inline constexpr std::string_view stickerUndoName = "AI sticker";
 // The longer side of a reference picture.
 inline constexpr double referenceSide = 1536;
 // The PNG writer's quality for references: zlib's fastest level.
