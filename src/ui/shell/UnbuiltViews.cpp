@@ -18,7 +18,7 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
         {UnbuiltView::animateSheet, "Animate", {}},
         {UnbuiltView::musicEditSheet, "Cut to music", {}},
-        {UnbuiltView::studySheet, "The montage review", {}},
+        {UnbuiltView::studySheet, "The video study", {}},
         {UnbuiltView::captionsPanel, "The captions panel", {}},
         {UnbuiltView::projectInspector, "The project inspector",
          "The video's settings will appear here."},

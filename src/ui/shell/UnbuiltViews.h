@@ -31,7 +31,7 @@ enum class UnbuiltView {
     rushCutSheet,      // the timeline's "AI rough cut"
     animateSheet,      // the timeline's "Animate"
     musicEditSheet,    // the timeline's "Cut to music"
-    studySheet,        // the montage review
+    studySheet,        // a library video's "Study this video…"
     captionsPanel,     // the montage's "Captions" side panel
     projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock

@@ -181,7 +181,7 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(18))); }},
         {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
-        {"montage review request", Setup::video, UnbuiltView::studySheet,
+        {"video study request", Setup::video, UnbuiltView::studySheet,
          [&] {
              editor().setStudyRequest(StudyRequest{Uuid::random()});
              settle();
