@@ -56,6 +56,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"slider.horizontal.3", 0xe429},             // tune
         {"textformat", 0xe262},                      // text_fields
         {"square.grid.2x2", 0xe9b0},                 // grid_view
+        // The tools panel's launchers.
+        {"bandage", 0xe3f3},                         // healing
+        {"wand.and.rays", 0xe664},                   // auto_fix_normal
+        {"photo.badge.plus", 0xe43e},                // add_photo_alternate
         // Create categories.
         {"heart.text.square", 0xe87d},               // favorite
         {"play.rectangle", 0xe1c4},                  // play_circle

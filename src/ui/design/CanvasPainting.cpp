@@ -11,14 +11,10 @@
 #include "platform/ui/Symbols.h"
 #include "ui/design/CanvasGeometry.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
 
 namespace pelmora {
 namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 const QColor& guideColour() {
     static const QColor c = QColor::fromRgbF(0.133f, 0.827f, 0.933f);

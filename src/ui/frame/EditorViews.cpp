@@ -1,8 +1,10 @@
 #include "ui/frame/EditorViews.h"
 
+#include "ui/design/AppsPanel.h"
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
 #include "ui/design/ProPanel.h"
+#include "ui/design/ToolsPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/image/ImageEditPanel.h"
@@ -34,6 +36,10 @@ void installEditorViews() {
     }
     if (!designViews.panelMaker(DesignPanel::elements))
         designViews.panels[DesignPanel::elements] = &ElementsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::tools))
+        designViews.panels[DesignPanel::tools] = &ToolsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::apps))
+        designViews.panels[DesignPanel::apps] = &AppsPanel::make;
     if (!designViews.imageEditPanel) {
         designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ImageEditPanel(editor, parent);

@@ -8,6 +8,7 @@
 #include "platform/ui/Symbols.h"
 
 #include "ui/kit/Controls.h"
+#include "ui/kit/RoundedField.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 
@@ -73,19 +74,7 @@ protected:
 }  // namespace
 
 QLineEdit* field(const QString& placeholder, QWidget* parent) {
-    auto* line = new QLineEdit(parent);
-    line->setPlaceholderText(placeholder);
-    line->setAccessibleName(placeholder);
-    line->setFont(Theme::body());
-    line->setFixedHeight(28);
-    line->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: rgba(255, 255, 255, 15); border: 1px solid rgba(255, 255, 255, 41);"
-        " border-radius: 6px; padding: 0 8px; color: rgb(237, 242, 255); }"
-        " QLineEdit:focus { border-color: rgba(94, 209, 255, 150); }"));
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::PlaceholderText, Theme::textTertiary());
-    line->setPalette(colours);
-    return line;
+    return makeRoundedField(placeholder, parent);
 }
 
 QWidget* divider(QWidget* parent) { return new RowDivider(parent); }
