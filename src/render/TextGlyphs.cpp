@@ -1,7 +1,10 @@
 #include "render/TextGlyphs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
+#include <QGlyphRun>
 #include <QTransform>
 
 namespace pelmora {
@@ -111,6 +114,56 @@ void addLineGlyphs(QPainterPath& out, const TextFrameBox& text, std::size_t line
             if (outline.isEmpty()) continue;
             const QPointF at = origin + run.positions[std::size_t(g)];
             out.addPath(QTransform(k, 0, 0, k, at.x(), at.y()).map(outline));
+        }
+    }
+}
+
+bool isColorGlyphFont(const QRawFont& font) {
+    if (!font.isValid()) return false;
+    // Colour bitmaps (CBDT, sbix) or colour layers (COLR).
+    for (const char* table : {"CBDT", "sbix", "COLR"})
+        if (!font.fontTable(table).isEmpty()) return true;
+    return false;
+}
+
+void drawLineColorGlyphs(QPainter& painter, const TextFrameBox& text, std::size_t line,
+                         std::int64_t from, std::int64_t length) {
+    const double k = 1 / text.frame.unitsPerPoint();
+    const QPointF origin = text.lineOrigin(line);
+    for (const TextFrame::GlyphRun& run : text.frame.glyphRuns(line, from, length)) {
+        if (!isColorGlyphFont(run.font)) continue;
+        // The font's pictures are drawn upright at its own size, then placed with the
+        // painter's transform (the raster engine draws bitmap glyphs untransformed only).
+        const double ascent = run.font.ascent(), descent = run.font.descent();
+        for (qsizetype g = 0; g < run.glyphs.size(); ++g) {
+            const double advance = run.font.advancesForGlyphIndexes(QList<quint32>{run.glyphs[g]}).value(0).x();
+            const double side = run.font.pixelSize();
+            const double pad = 0.25 * side;
+            const QSize size(int(std::ceil(std::max(advance, side) + 2 * pad)),
+                             int(std::ceil(ascent + descent + 2 * pad)));
+            if (size.isEmpty() || size.width() > 4096 || size.height() > 4096) continue;
+            QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+            if (picture.isNull()) continue;
+            picture.fill(Qt::transparent);
+            {
+                // A font of its own: the layout's copy has loaded outlines only, and gives
+                // colour glyphs no picture.
+                QRawFont own = run.font;
+                own.setPixelSize(run.font.pixelSize() + 1e-3);
+                QGlyphRun one;
+                one.setRawFont(own);
+                one.setGlyphIndexes({run.glyphs[g]});
+                one.setPositions({QPointF(0, 0)});
+                QPainter glyphPainter(&picture);
+                glyphPainter.drawGlyphRun(QPointF(pad, pad + ascent), one);
+            }
+            const QPointF at = origin + run.positions[std::size_t(g)];
+            const QRectF target(at.x() - pad * k, at.y() - (pad + ascent) * k, size.width() * k,
+                                size.height() * k);
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, picture);
+            painter.restore();
         }
     }
 }

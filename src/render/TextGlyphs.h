@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRectF>
@@ -43,6 +44,13 @@ public:
 // placed in points.
 void addLineGlyphs(QPainterPath& out, const TextFrameBox& text, std::size_t line, std::int64_t from,
                    std::int64_t length);
+
+// Whether a font draws its glyphs from colour pictures (emoji) rather than outlines.
+bool isColorGlyphFont(const QRawFont& font);
+// Draws the glyphs of a line's UTF-16 range that come from a colour font, in their own
+// colours (placed as addLineGlyphs places outlines); the others are left to their outlines.
+void drawLineColorGlyphs(QPainter& painter, const TextFrameBox& text, std::size_t line,
+                         std::int64_t from, std::int64_t length);
 
 // The underline of a piece of a line, in points; none for an empty piece.
 std::optional<QRectF> underlineRect(const TextFrameBox& text, std::size_t line, std::int64_t from,

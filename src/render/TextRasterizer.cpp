@@ -191,6 +191,7 @@ void drawFrameGlyphs(QPainter& painter, const TextFrameBox& text, bool underline
             QPainterPath glyphs;
             addLineGlyphs(glyphs, text, i, from, length);
             painter.fillPath(glyphs, c);
+            drawLineColorGlyphs(painter, text, i, from, length);
             if (underline) {
                 if (const std::optional<QRectF> bar = underlineRect(text, i, from, length))
                     painter.fillRect(*bar, c);

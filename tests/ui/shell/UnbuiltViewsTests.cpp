@@ -181,6 +181,12 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(18))); }},
         {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
+        {"apps panel: Open the Factory", Setup::picture, UnbuiltView::factorySection,
+         [&] { clickOn(button("openFactory")); },
+         [&] {
+             editor().setPanel(DesignPanel::apps);
+             settle();
+         }},
         {"video study request", Setup::video, UnbuiltView::studySheet,
          [&] {
              editor().setStudyRequest(StudyRequest{Uuid::random()});
