@@ -17,6 +17,7 @@
 #include "storage/AssetFiles.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/kit/Theme.h"
+#include "ui/montage/ClipFaceCache.h"
 #include "ui/montage/ClipMarks.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/LevelLine.h"
@@ -100,8 +101,10 @@ ClipView::MenuHook& ClipView::menuHook() {
     return hook;
 }
 
-ClipView::ClipView(ProjectEditor& editor, Changed changed) : editor_(editor) {
+ClipView::ClipView(ProjectEditor& editor, Changed changed)
+    : editor_(editor), face_(std::make_unique<ClipFaceCache>()) {
     auto report = [this, changed = std::move(changed)] {
+        ++faceGeneration_;
         if (changed) changed(clip_.id);
     };
     filmstrip_ = std::make_unique<FilmstripView>(report);
@@ -112,6 +115,12 @@ ClipView::ClipView(ProjectEditor& editor, Changed changed) : editor_(editor) {
 ClipView::~ClipView() = default;
 
 void ClipView::setClip(const Clip& clip, const Track& track, std::size_t trackIndex) {
+    // Of the track, the face shows only its kind and whether it is the main one.
+    const bool sameLook = clip == clip_ && track.kind == track_.kind && track.isMain == track_.isMain &&
+                          trackIndex == trackIndex_;
+    const bool hadSoundStrip = showsSoundStrip_;
+    const double hadLaneHeight = laneHeight_;
+    const std::vector<AudioMix::Point> hadGainPoints = std::move(gainPoints_);
     clip_ = clip;
     track_ = track;
     trackIndex_ = trackIndex;
@@ -142,6 +151,9 @@ void ClipView::setClip(const Clip& clip, const Track& track, std::size_t trackIn
             gainPoints_ = AudioMix::makeGainPoints(clip, spans, clip.duration);
         }
     }
+    if (!sameLook || laneHeight_ != hadLaneHeight || hadSoundStrip != showsSoundStrip_ ||
+        hadGainPoints != gainPoints_)
+        ++faceGeneration_;
 }
 
 int ClipView::stackingOrder(bool selected) const {
@@ -217,6 +229,21 @@ void ClipView::paint(QPainter& painter, const QRectF& frame, double from, double
         }
     }
     painter.restore();
+}
+
+void ClipView::paintFace(QPainter& painter, const QRectF& frame, double from, double to,
+                         double pps, bool selected) {
+    if (!frame.isValid() || !std::isfinite(frame.left()) || !std::isfinite(frame.width())) return;
+    if (!face_->paint(painter, *this, frame, from, to, pps, selected, faceGeneration_))
+        paint(painter, frame, from, to, pps, selected);
+}
+
+std::size_t ClipView::faceBytes() const {
+    return face_->bytes();
+}
+
+void ClipView::dropFace() {
+    face_->clear();
 }
 
 void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF& shown,
