@@ -37,18 +37,19 @@ std::size_t ClipFaceCache::bytes() const {
     return total;
 }
 
-ClipFaceCache::Tile& ClipFaceCache::tileFor(int index, QSize pixels) {
+ClipFaceCache::Tile& ClipFaceCache::tileFor(unsigned layer, int index, QSize pixels) {
     auto fit = [&](Tile& tile) -> Tile& {
         if (tile.image.size() != pixels) {
             tile.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             tile.valid = false;
         }
-        if (tile.index != index) tile.valid = false;
+        if (tile.index != index || tile.layer != layer) tile.valid = false;
         tile.index = index;
+        tile.layer = layer;
         return tile;
     };
     for (Tile& tile : tiles_)
-        if (tile.index == index) return fit(tile);
+        if (tile.index == index && tile.layer == layer) return fit(tile);
     // A buffer whose picture is out of date is drawn over again, without a new allocation.
     for (Tile& tile : tiles_)
         if (!tile.valid && tile.image.size() == pixels) return fit(tile);
@@ -95,26 +96,31 @@ bool ClipFaceCache::paint(QPainter& painter, ClipView& view, const QRectF& frame
     const int last = std::min(count - 1, int(std::floor((toDevice - originX) / step)));
     if (rows <= 0 || last < first) return true;
 
-    for (int index = first; index <= last; ++index) {
-        const double tileX = originX + index * step;
-        const int columns = int(std::min(step, std::ceil(deviceRight) - tileX));
-        if (columns <= 0) continue;
-        Tile& tile = tileFor(index, QSize(columns, rows));
-        // The stretch of the painter's space that the tile covers.
-        const QRectF span((tileX - m.dx()) / scale, (originY - m.dy()) / scale, columns / scale,
-                          rows / scale);
-        if (!tile.valid) {
-            tile.image.setDevicePixelRatio(scale);
-            tile.image.fill(Qt::transparent);
-            QPainter p(&tile.image);
-            p.setTransform(QTransform::fromTranslate(-span.left(), -span.top()));
-            p.setClipRect(span);
-            view.paint(p, frame, span.left(), span.right(), pps, selected);
-            p.end();
-            tile.valid = true;
+    auto layer = [&](unsigned which) {
+        for (int index = first; index <= last; ++index) {
+            const double tileX = originX + index * step;
+            const int columns = int(std::min(step, std::ceil(deviceRight) - tileX));
+            if (columns <= 0) continue;
+            Tile& tile = tileFor(which, index, QSize(columns, rows));
+            // The stretch of the painter's space that the tile covers.
+            const QRectF span((tileX - m.dx()) / scale, (originY - m.dy()) / scale, columns / scale,
+                              rows / scale);
+            if (!tile.valid) {
+                tile.image.setDevicePixelRatio(scale);
+                tile.image.fill(Qt::transparent);
+                QPainter p(&tile.image);
+                p.setTransform(QTransform::fromTranslate(-span.left(), -span.top()));
+                p.setClipRect(span);
+                view.paintLayers(p, frame, span.left(), span.right(), pps, selected, which);
+                p.end();
+                tile.valid = true;
+            }
+            painter.drawImage(span.topLeft(), tile.image);
         }
-        painter.drawImage(span.topLeft(), tile.image);
-    }
+    };
+    layer(ClipView::bodyLayer);
+    view.paintLayers(painter, frame, from, to, pps, selected, ClipView::textLayer);
+    layer(ClipView::marksLayer);
     return true;
 }
 

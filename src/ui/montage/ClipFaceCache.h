@@ -1,10 +1,12 @@
 #pragma once
 // A timeline clip's face (everything its view paints but the readout) kept as pictures, so
-// that a repaint blits them instead of drawing the filmstrip, waveform and labels again.
-// The face is cut into tiles `tileWidth` points wide along the clip, so a long clip at high
-// zoom keeps only the stretch that shows. Each tile is drawn in device pixels at the sub-pixel
-// phase the clip has on screen, and blitted at a whole device pixel: what shows is what the
-// straight paint draws, blended once more at the end.
+// that a repaint blits them instead of drawing the filmstrip, waveform and marks again.
+// Two layers are kept: what lies under the texts, and the outline with its marks over them;
+// the texts are drawn between, straight on the surface, since glyphs blend by the colour
+// under them. The face is cut into tiles `tileWidth` points wide along the clip, so a long clip
+// at high zoom keeps only the stretch that shows. Each tile is drawn in device pixels at the
+// sub-pixel phase the clip has on screen, and blitted at a whole device pixel: what shows is
+// what the straight paint draws, within a level of rounding.
 //
 // The tiles hold while the clip's look does: same width, height, zoom, selection, phase and
 // content generation (the view bumps it when its clip or its loaded strips change). Other
@@ -30,8 +32,8 @@ public:
     // antialiased outlines above and below.
     static constexpr double sideReach = 16;
     static constexpr double edgeReach = 2;
-    // Tiles kept per clip; the farthest from the one wanted gives way.
-    static constexpr std::size_t maxTiles = 8;
+    // Tiles kept per clip (both layers); the farthest from the one wanted gives way.
+    static constexpr std::size_t maxTiles = 16;
 
     // Whether faces are cached at all (on by default). Off, every paint draws straight:
     // the reference the cached pictures are compared with.
@@ -56,11 +58,12 @@ private:
         bool operator==(const Look&) const = default;
     };
     struct Tile {
+        unsigned layer = 0;
         int index = -1;
         bool valid = false;
         QImage image;
     };
-    Tile& tileFor(int index, QSize pixels);
+    Tile& tileFor(unsigned layer, int index, QSize pixels);
 
     Look look_;
     std::vector<Tile> tiles_;

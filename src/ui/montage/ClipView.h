@@ -85,6 +85,12 @@ public:
     // and `to`. The readout is drawn separately, above everything.
     void paint(QPainter& painter, const QRectF& frame, double from, double to, double pps,
                bool selected);
+    // The layers of the clip's face, bottom to top: all but the texts; the texts; the outline
+    // with the badge, marks and handles. `paint` draws the three in turn. Texts are drawn on
+    // the surface itself: their glyphs blend by the colour under them.
+    enum FaceLayer : unsigned { bodyLayer = 1, textLayer = 2, marksLayer = 4, allLayers = 7 };
+    void paintLayers(QPainter& painter, const QRectF& frame, double from, double to, double pps,
+                     bool selected, unsigned layers);
     void paintReadout(QPainter& painter, const QRectF& frame, const ClipReadout& readout) const;
     // Paints what `paint` paints, from the pictures of the clip's face kept since the last
     // change (see ClipFaceCache), else straight.
@@ -129,6 +135,7 @@ private:
     std::unique_ptr<ClipFaceCache> face_;
     // Bumped whenever what the face shows changes: the clip, its track's look, loaded strips.
     std::uint64_t faceGeneration_ = 0;
+    unsigned layers_ = allLayers;  // what the paint under way draws
 };
 
 }  // namespace pelmora

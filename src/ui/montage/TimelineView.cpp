@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -63,26 +62,6 @@ QString timecode(double seconds, int fps) {
 }
 // Half the strip a playhead tick repaints: the head is wider than the line.
 constexpr double playheadReach = 14;
-
-// Moves the strip's pixels by (dx, dy) in place; what is uncovered keeps stale pixels.
-void shiftStripPixels(QImage& image, int dx, int dy) {
-    const int w = image.width(), h = image.height();
-    const int n = w - std::abs(dx);
-    if (n <= 0 || std::abs(dy) >= h) return;
-    const qsizetype stride = image.bytesPerLine();
-    const std::size_t pixel = 4;
-    uchar* bits = image.bits();
-    const int sourceX = std::max(0, -dx), targetX = std::max(0, dx);
-    auto row = [&](int y) {
-        std::memmove(bits + y * stride + targetX * pixel, bits + (y - dy) * stride + sourceX * pixel,
-                     std::size_t(n) * pixel);
-    };
-    if (dy > 0) {
-        for (int y = h - 1; y >= dy; --y) row(y);
-    } else {
-        for (int y = 0; y < h + dy; ++y) row(y);
-    }
-}
 
 // The row over the tracks area, with the hairline along its bottom.
 class ToolbarRow : public QWidget {
@@ -168,11 +147,11 @@ void TimelineTracksArea::follow(EditorField field) {
         }
         case EditorField::pixelsPerSecond:
             rebuild();
-            refresh();
+            viewport()->update();
             break;
         case EditorField::selectedClips:
             syncHeaders();
-            refresh();
+            viewport()->update();
             break;
         case EditorField::playhead: {
             const double playhead = editor_.getPlayhead();
@@ -216,7 +195,7 @@ void TimelineTracksArea::repaintChanged(const std::optional<TimelineGeometry>& b
                                                 a.height == b.height;
                                      });
     if (!sameRows || before->contentWidth() != now.contentWidth()) {
-        refresh();
+        viewport()->update();
         return;
     }
     const Timeline& was = before->timeline();
@@ -231,7 +210,7 @@ void TimelineTracksArea::repaintChanged(const std::optional<TimelineGeometry>& b
         dirty += QRectF(0, row.top - scroll.y() - readoutRise, w, row.height + readoutRise)
                      .toAlignedRect();
     }
-    if (!dirty.isEmpty()) refresh(dirty);
+    if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
 QRectF TimelineTracksArea::clipArea(const Uuid& clipID) const {
@@ -252,7 +231,7 @@ void TimelineTracksArea::repaintGuide(std::optional<double> from, std::optional<
         const std::optional<QRectF> line = geometry_->guideRect(*time);
         if (!line) continue;
         const double x = toViewport(line->topLeft()).x();
-        refresh(QRectF(x - 5, 0, line->width() + 10, viewport()->height()).toAlignedRect());
+        viewport()->update(QRectF(x - 5, 0, line->width() + 10, viewport()->height()).toAlignedRect());
     }
 }
 
@@ -261,7 +240,7 @@ void TimelineTracksArea::repaintReadout(const std::optional<ClipReadout>& from,
     for (const std::optional<ClipReadout>& readout : {from, to}) {
         if (!readout) continue;
         const QRectF area = clipArea(readout->clipID);
-        if (!area.isEmpty()) refresh(area.toAlignedRect());
+        if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
     }
 }
 
@@ -357,7 +336,7 @@ void TimelineTracksArea::repaintPlayhead(double from, double to) {
         if (!x) continue;
         const double left = toViewport(QPointF(*x, 0)).x() - playheadReach;
         if (left > viewport()->width() || left + 2 * playheadReach < 0) continue;
-        refresh(QRectF(left, 0, 2 * playheadReach, h).toAlignedRect());
+        viewport()->update(QRectF(left, 0, 2 * playheadReach, h).toAlignedRect());
     }
 }
 
@@ -372,20 +351,19 @@ void TimelineTracksArea::repaintClip(const Uuid& clipID) {
     const QRectF shown = QRectF(toViewport(frame.topLeft()), frame.size())
                              .adjusted(-clipReach, 0, clipReach, 0)
                              .intersected(QRectF(viewport()->rect()));
-    if (!shown.isEmpty()) refresh(shown.toAlignedRect());
+    if (!shown.isEmpty()) viewport()->update(shown.toAlignedRect());
 }
 
-void TimelineTracksArea::refresh(const QRegion& region) {
-    stale_ += region;
-    viewport()->update(region);
-}
-
-void TimelineTracksArea::refresh() {
-    refresh(QRegion(viewport()->rect()));
-}
-
-void TimelineTracksArea::invalidateStrip() {
-    refresh();
+void TimelineTracksArea::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    // Each exposed rectangle on its own: a playhead tick exposes two thin strips far apart.
+    for (const QRect& rect : event->region()) {
+        painter.save();
+        painter.setClipRect(rect);
+        paintStrip(painter, QRectF(rect));
+        painter.restore();
+    }
+    trimFaces();
 }
 
 void TimelineTracksArea::trimFaces() {
@@ -395,36 +373,6 @@ void TimelineTracksArea::trimFaces() {
     for (const auto& [id, view] : clips_) {
         if (clipArea(id).isEmpty()) view->dropFace();
     }
-}
-
-void TimelineTracksArea::paintEvent(QPaintEvent* event) {
-    const qreal ratio = viewport()->devicePixelRatioF();
-    const QSize pixels(int(std::lround(viewport()->width() * ratio)),
-                       int(std::lround(viewport()->height() * ratio)));
-    if (painted_.size() != pixels || painted_.devicePixelRatio() != ratio) {
-        painted_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        painted_.setDevicePixelRatio(ratio);
-        stale_ = QRegion(viewport()->rect());
-    }
-    stale_ &= QRegion(viewport()->rect());
-    if (!stale_.isEmpty() && !painted_.isNull()) {
-        QPainter p(&painted_);
-        // Each stale rectangle on its own: a playhead tick leaves two thin strips far apart.
-        for (const QRect& rect : stale_) {
-            p.save();
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillRect(rect, Qt::transparent);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setClipRect(rect);
-            paintStrip(p, QRectF(rect));
-            p.restore();
-        }
-        stale_ = QRegion();
-        trimFaces();
-    }
-    QPainter painter(viewport());
-    painter.setClipRegion(event->region());
-    painter.drawImage(QPointF(0, 0), painted_);
 }
 
 void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
@@ -531,21 +479,9 @@ void TimelineTracksArea::showEvent(QShowEvent* event) {
     reportClipRects();
 }
 
-void TimelineTracksArea::scrollContentsBy(int dx, int dy) {
+void TimelineTracksArea::scrollContentsBy(int, int) {
     layoutHeaders();
     reportClipRects();
-    const QRect all = viewport()->rect();
-    const qreal ratio = painted_.devicePixelRatio();
-    // The painted strip moves with the content; only what comes into view is drawn. At a
-    // fractional pixel ratio a move is not whole in pixels: everything is drawn again.
-    if (painted_.isNull() || ratio != std::floor(ratio) || std::abs(dx) >= all.width() ||
-        std::abs(dy) >= all.height()) {
-        refresh();
-        return;
-    }
-    shiftStripPixels(painted_, int(dx * ratio), int(dy * ratio));
-    stale_.translate(dx, dy);
-    stale_ += QRegion(all) - QRegion(all.translated(dx, dy));
     viewport()->update();
 }
 
@@ -704,7 +640,7 @@ void TimelineTracksArea::moveChanged(ClipView& view, QPointF pointer) {
         editor_.setClipReadout(std::nullopt);
     }
     for (const QRectF& area : {before, clipArea(clip.id)})
-        if (!area.isEmpty()) refresh(area.toAlignedRect());
+        if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
 }
 
 void TimelineTracksArea::moveEnded(ClipView& view, QPointF pointer) {
@@ -741,7 +677,7 @@ void TimelineTracksArea::endDrag(ClipView& view) {
     editor_.setTimelineGuide(std::nullopt);
     editor_.setClipReadout(std::nullopt);
     for (const QRectF& area : {before, clipArea(view.clip().id)})
-        if (!area.isEmpty()) refresh(area.toAlignedRect());
+        if (!area.isEmpty()) viewport()->update(area.toAlignedRect());
 }
 
 void TimelineTracksArea::trimChanged(ClipView& view, double dxPoints) {
@@ -854,7 +790,7 @@ void TimelineTracksArea::dragMoveEvent(QDragMoveEvent* event) {
     }
     if (targeted_ != lane) {
         targeted_ = lane;
-        refresh();
+        viewport()->update();
     }
     if (accept) event->acceptProposedAction();
     else event->ignore();
@@ -863,12 +799,12 @@ void TimelineTracksArea::dragMoveEvent(QDragMoveEvent* event) {
 void TimelineTracksArea::dragLeaveEvent(QDragLeaveEvent*) {
     if (!targeted_) return;
     targeted_.reset();
-    refresh();
+    viewport()->update();
 }
 
 void TimelineTracksArea::dropEvent(QDropEvent* event) {
     targeted_.reset();
-    refresh();
+    viewport()->update();
     const QMimeData* data = event->mimeData();
     if (isRetired(this) || !data) {
         event->ignore();

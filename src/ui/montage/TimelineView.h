@@ -15,8 +15,6 @@
 #include <optional>
 
 #include <QAbstractScrollArea>
-#include <QImage>
-#include <QRegion>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,10 +61,6 @@ public:
 
     // Paints what the strip shows of `exposed` (viewport coordinates) on `painter`.
     void paintStrip(QPainter& painter, const QRectF& exposed);
-    // The strip is painted into a picture of its own that a scroll moves, so that a paint
-    // draws only what changed or came into view. This throws it away: the next paint draws
-    // the whole strip again.
-    void invalidateStrip();
     // The bytes the clips keep in pictures of their faces at most; past it, clips out of
     // sight let theirs go.
     static constexpr std::size_t faceBudget = 48u << 20;
@@ -90,9 +84,6 @@ protected:
 private:
     enum class Press { none, ruler, playhead, clip, trim, lane };
 
-    // Marks a part of the strip (viewport coordinates) to be painted again, or all of it.
-    void refresh(const QRegion& region);
-    void refresh();
     // Keeps the pictures of the clips' faces within the budget.
     void trimFaces();
     void follow(EditorField field);
@@ -132,8 +123,6 @@ private:
     std::vector<TrackHeader*> headers_;
     std::optional<std::size_t> targeted_;
     double shownPlayhead_ = 0;
-    QImage painted_;  // the strip as last painted, at the screen's pixel ratio
-    QRegion stale_;   // what of it is out of date, in viewport coordinates
 
     Press press_ = Press::none;
     QPointF pressAt_;
