@@ -1,7 +1,7 @@
 // The timeline's painting, on the main thread, in a 1480 × 280 timeline:
-//   (a) a full repaint of 500 clips on 8 tracks whose filmstrips and waveforms are loaded,
-//       beside a plain widget that draws the same rounded rectangles, pictures and names with
-//       QPainter: the floor of the toolkit;
+//   (a) a full repaint of 500 clips on 8 tracks whose filmstrips and waveforms are loaded
+//       (from the clips' kept faces, and with no face kept: the straight paint), beside a plain widget that draws the same rounded rectangles, pictures and
+//       names with QPainter: the floor of the toolkit;
 //   (b) a scroll step and a zoom step, each with its repaint, beside the same plain widget;
 //   (c) a playhead tick while playing: the editor's playhead moves a frame and the strip
 //       repaints what changed;
@@ -25,6 +25,7 @@
 #include "state/MediaLibrary.h"
 #include "support/BenchApp.h"
 #include "ui/kit/Theme.h"
+#include "ui/montage/ClipFaceCache.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/PlayerSurface.h"
@@ -266,18 +267,21 @@ std::unique_ptr<PlainTimeline> makePeer(const Shown& shown) {
     return peer;
 }
 
+// Range 1: ours from the kept faces; 2: ours straight, no face kept; 0: the peer.
 void BM_FullRepaint500Clips(benchmark::State& state) {
     application();
-    const bool ours = state.range(0) == 1;
+    const bool ours = state.range(0) != 0;
     Shown shown(500, 2.5, 60);
     if (!shown.loadVisible()) state.SkipWithError("the strips never loaded");
     std::unique_ptr<PlainTimeline> peer = ours ? nullptr : makePeer(shown);
+    ClipFaceCache::setEnabled(state.range(0) != 2);
     for (auto _ : state) {
         if (ours) shown.repaint();
         else peer->repaint();
     }
+    ClipFaceCache::setEnabled(true);
 }
-BENCHMARK(BM_FullRepaint500Clips)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint500Clips)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // One step of scrolling (range 1) or zooming (range 2), with its repaint; 0 is the peer
 // scrolling.

@@ -17,6 +17,7 @@
 #include "storage/AssetFiles.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/kit/Theme.h"
+#include "ui/montage/ClipFaceCache.h"
 #include "ui/montage/ClipMarks.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/LevelLine.h"
@@ -74,23 +75,11 @@ void paintDiamond(QPainter& painter, QPointF centre) {
     painter.drawPath(diamond);
 }
 
-// Draws the part of a waveform over `frame` that lies between x `from` and `to`: the bars
-// of that stretch only, so a long sound costs what shows of it.
+// Draws the part of a waveform over `frame` that lies between x `from` and `to`: the bars of
+// that stretch only, so a long sound costs what shows of it.
 void paintWaveformSlice(WaveformView& waveform, QPainter& painter, const QRectF& frame, double from,
                         double to) {
-    const double w = frame.width();
-    const double spacing = WaveformView::kBarSpacing;
-    // Whole bars in from the frame's edge, so that the bars keep their places as it scrolls.
-    const double left = std::max(std::floor((from - frame.left()) / spacing) * spacing, 0.0);
-    const double right = std::min(std::ceil((to - frame.left()) / spacing) * spacing + spacing, w);
-    if (!(right > left) || !(w > 0)) return;
-    const WaveformView::Values whole = waveform.values();
-    WaveformView::Values slice = whole;
-    slice.trimIn = whole.trimIn + whole.sourceDuration * left / w;
-    slice.sourceDuration = whole.sourceDuration * (right - left) / w;
-    waveform.setValues(slice);
-    waveform.paint(painter, QRectF(frame.left() + left, frame.top(), right - left, frame.height()));
-    waveform.setValues(whole);
+    waveform.paintBetween(painter, frame, from, to);
 }
 
 }  // namespace
@@ -100,8 +89,10 @@ ClipView::MenuHook& ClipView::menuHook() {
     return hook;
 }
 
-ClipView::ClipView(ProjectEditor& editor, Changed changed) : editor_(editor) {
+ClipView::ClipView(ProjectEditor& editor, Changed changed)
+    : editor_(editor), face_(std::make_unique<ClipFaceCache>()) {
     auto report = [this, changed = std::move(changed)] {
+        ++faceGeneration_;
         if (changed) changed(clip_.id);
     };
     filmstrip_ = std::make_unique<FilmstripView>(report);
@@ -112,6 +103,12 @@ ClipView::ClipView(ProjectEditor& editor, Changed changed) : editor_(editor) {
 ClipView::~ClipView() = default;
 
 void ClipView::setClip(const Clip& clip, const Track& track, std::size_t trackIndex) {
+    // Of the track, the face shows only its kind and whether it is the main one.
+    const bool sameLook = clip == clip_ && track.kind == track_.kind && track.isMain == track_.isMain &&
+                          trackIndex == trackIndex_;
+    const bool hadSoundStrip = showsSoundStrip_;
+    const double hadLaneHeight = laneHeight_;
+    const std::vector<AudioMix::Point> hadGainPoints = std::move(gainPoints_);
     clip_ = clip;
     track_ = track;
     trackIndex_ = trackIndex;
@@ -142,6 +139,9 @@ void ClipView::setClip(const Clip& clip, const Track& track, std::size_t trackIn
             gainPoints_ = AudioMix::makeGainPoints(clip, spans, clip.duration);
         }
     }
+    if (!sameLook || laneHeight_ != hadLaneHeight || hadSoundStrip != showsSoundStrip_ ||
+        hadGainPoints != gainPoints_)
+        ++faceGeneration_;
 }
 
 int ClipView::stackingOrder(bool selected) const {
@@ -167,6 +167,11 @@ QString ClipView::chipText() const {
 
 void ClipView::paint(QPainter& painter, const QRectF& frame, double from, double to, double pps,
                      bool selected) {
+    paintLayers(painter, frame, from, to, pps, selected, allLayers);
+}
+
+void ClipView::paintLayers(QPainter& painter, const QRectF& frame, double from, double to,
+                           double pps, bool selected, unsigned layers) {
     if (!frame.isValid() || !std::isfinite(frame.left()) || !std::isfinite(frame.width())) return;
     // What shows of the clip: its frame cut a little outside the stretch drawn, so that the
     // numbers stay small and the cut edges, with their corners, stay out of sight.
@@ -179,11 +184,19 @@ void ClipView::paint(QPainter& painter, const QRectF& frame, double from, double
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = makeSquircle(shown, TimelineGeometry::clipRadius);
-    painter.save();
-    painter.setClipPath(shape, Qt::IntersectClip);
-    paintContent(painter, frame, shown, from, to);
-    painter.restore();
+    if (layers & (bodyLayer | textLayer)) {
+        layers_ = layers;
+        const QPainterPath shape = makeSquircle(shown, TimelineGeometry::clipRadius);
+        painter.save();
+        painter.setClipPath(shape, Qt::IntersectClip);
+        paintContent(painter, frame, shown, from, to);
+        painter.restore();
+        layers_ = allLayers;
+    }
+    if (!(layers & marksLayer)) {
+        painter.restore();
+        return;
+    }
 
     // The outline inside the frame.
     const double line = selected ? 2 : 1;
@@ -219,13 +232,30 @@ void ClipView::paint(QPainter& painter, const QRectF& frame, double from, double
     painter.restore();
 }
 
+void ClipView::paintFace(QPainter& painter, const QRectF& frame, double from, double to,
+                         double pps, bool selected) {
+    if (!frame.isValid() || !std::isfinite(frame.left()) || !std::isfinite(frame.width())) return;
+    if (!face_->paint(painter, *this, frame, from, to, pps, selected, faceGeneration_))
+        paint(painter, frame, from, to, pps, selected);
+}
+
+std::size_t ClipView::faceBytes() const {
+    return face_->bytes();
+}
+
+void ClipView::dropFace() {
+    face_->clear();
+}
+
 void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF& shown,
                             double from, double to) {
     const LayerContent& content = clip_.layer.content;
     const QColor colour = getTrackColor(track_.kind);
     const bool detailed = frame.width() <= detailLimit;
     const QString name = QString::fromStdString(clip_.layer.name);
+    const bool body = layers_ & bodyLayer, texts = layers_ & textLayer;
     auto gradient = [&](QColor a, QColor b) {
+        if (!body) return;
         QLinearGradient fill(frame.topLeft(), frame.topRight());
         fill.setColorAt(0, a);
         fill.setColorAt(1, b);
@@ -233,9 +263,9 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     };
 
     if (content.is<LayerContent::Image>() || content.is<LayerContent::Video>()) {
-        painter.fillRect(shown, withOpacity(colour, 0.35));
-        if (detailed) filmstrip_->paint(painter, frame);
-        if (showsSoundStrip_ && detailed) {
+        if (body) painter.fillRect(shown, withOpacity(colour, 0.35));
+        if (body && detailed) filmstrip_->paint(painter, frame);
+        if (body && showsSoundStrip_ && detailed) {
             const QRectF strip(frame.left(), frame.bottom() - soundStripHeight, frame.width(),
                                soundStripHeight);
             painter.fillRect(strip.intersected(shown), QColor::fromRgbF(0, 0, 0, 0.45f));
@@ -245,8 +275,8 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
         return;
     }
     if (content.is<LayerContent::Audio>()) {
-        painter.fillRect(shown, withOpacity(colour, 0.28));
-        if (detailed) {
+        if (body) painter.fillRect(shown, withOpacity(colour, 0.28));
+        if (body && detailed) {
             paintWaveformSlice(*waveform_, painter, frame, from, to);
             if (clip_.duck) LevelLine{gainPoints_, clip_}.paint(painter, frame);
         }
@@ -254,7 +284,8 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
         return;
     }
     if (const auto* words = content.get<LayerContent::Caption>()) {
-        painter.fillRect(shown, withOpacity(colour, 0.5));
+        if (body) painter.fillRect(shown, withOpacity(colour, 0.5));
+        if (!texts) return;
         QString joined;
         for (const CaptionWord& word : words->words) {
             if (!joined.isEmpty()) joined += QLatin1Char(' ');
@@ -270,7 +301,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
         return;
     }
     if (const auto* title = content.get<LayerContent::Text>()) {
-        painter.fillRect(shown, withOpacity(colour, 0.55));
+        if (body) painter.fillRect(shown, withOpacity(colour, 0.55));
         QString line = QString::fromStdString(title->text);
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         paintLabel(painter, frame, from, line, "textformat");
@@ -296,7 +327,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     }
     const bool grouped =
         content.is<LayerContent::Group>() || content.is<LayerContent::Adjustment>();
-    painter.fillRect(shown, withOpacity(colour, grouped ? 0.4 : 0.5));
+    if (body) painter.fillRect(shown, withOpacity(colour, grouped ? 0.4 : 0.5));
     paintLabel(painter, frame, from, name, content.getSymbolName());
 }
 
@@ -306,6 +337,7 @@ void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from, c
     const double symbolEm = 13;
     const QRectF box = textBox(frame);
     if (box.width() <= 0 || box.right() < from) return;
+    if (!(layers_ & textLayer)) return;  // the symbol is a glyph too
     paintTimelineSymbol(painter, symbol, QPointF(box.left() + symbolEm / 2, box.center().y()),
                         symbolEm, Qt::white);
     const QRectF textBox = box.adjusted(symbolEm + 5, 0, 0, 0);
@@ -327,7 +359,8 @@ void ClipView::paintChip(QPainter& painter, const QRectF& frame, double from, bo
     const double w = metrics.horizontalAdvance(label) + 10;
     const double h = metrics.height() + 4;
     const QRectF chip(shown.left() + 4, top ? shown.top() + 4 : shown.bottom() - 4 - h, w, h);
-    painter.fillPath(makeCapsule(chip), QColor::fromRgbF(0, 0, 0, 0.5f));
+    if (layers_ & bodyLayer) painter.fillPath(makeCapsule(chip), QColor::fromRgbF(0, 0, 0, 0.5f));
+    if (!(layers_ & textLayer)) return;
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(chip, Qt::AlignCenter, label);

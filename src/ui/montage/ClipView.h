@@ -9,6 +9,8 @@
 // The strip gives the clip's frame in the painter's coordinates, in doubles; the clip draws
 // only over the stretch of x it is given, so a clip far wider than the screen costs no more.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@ class QPainter;
 namespace pelmora {
 
 class ProjectEditor;
+class ClipFaceCache;
 class FilmstripView;
 class WaveformView;
 
@@ -82,7 +85,20 @@ public:
     // and `to`. The readout is drawn separately, above everything.
     void paint(QPainter& painter, const QRectF& frame, double from, double to, double pps,
                bool selected);
+    // The layers of the clip's face, bottom to top: all but the texts; the texts; the outline
+    // with the badge, marks and handles. `paint` draws the three in turn. Texts are drawn on
+    // the surface itself: their glyphs blend by the colour under them.
+    enum FaceLayer : unsigned { bodyLayer = 1, textLayer = 2, marksLayer = 4, allLayers = 7 };
+    void paintLayers(QPainter& painter, const QRectF& frame, double from, double to, double pps,
+                     bool selected, unsigned layers);
     void paintReadout(QPainter& painter, const QRectF& frame, const ClipReadout& readout) const;
+    // Paints what `paint` paints, from the pictures of the clip's face kept since the last
+    // change (see ClipFaceCache), else straight.
+    void paintFace(QPainter& painter, const QRectF& frame, double from, double to, double pps,
+                   bool selected);
+    // The bytes the kept pictures of the face hold, and letting them go.
+    std::size_t faceBytes() const;
+    void dropFace();
 
     // The keyframe whose 14 × 14 square holds `local` (a point in the clip's frame).
     std::optional<ClipKeyframe> keyframeAt(QPointF local, double pps) const;
@@ -116,6 +132,10 @@ private:
     std::unique_ptr<FilmstripView> filmstrip_;
     std::unique_ptr<WaveformView> waveform_;
     std::unique_ptr<WaveformView> soundStrip_;
+    std::unique_ptr<ClipFaceCache> face_;
+    // Bumped whenever what the face shows changes: the clip, its track's look, loaded strips.
+    std::uint64_t faceGeneration_ = 0;
+    unsigned layers_ = allLayers;  // what the paint under way draws
 };
 
 }  // namespace pelmora

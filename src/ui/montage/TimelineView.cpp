@@ -363,6 +363,16 @@ void TimelineTracksArea::paintEvent(QPaintEvent* event) {
         paintStrip(painter, QRectF(rect));
         painter.restore();
     }
+    trimFaces();
+}
+
+void TimelineTracksArea::trimFaces() {
+    std::size_t total = 0;
+    for (const auto& [id, view] : clips_) total += view->faceBytes();
+    if (total <= faceBudget) return;
+    for (const auto& [id, view] : clips_) {
+        if (clipArea(id).isEmpty()) view->dropFace();
+    }
 }
 
 void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
@@ -409,8 +419,8 @@ void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
         std::stable_sort(order.begin(), order.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [z, view] : order) {
-            view->paint(painter, clipFrame(*view, row), from, to, pps,
-                        selected.contains(view->clip().id));
+            view->paintFace(painter, clipFrame(*view, row), from, to, pps,
+                            selected.contains(view->clip().id));
         }
     }
 
@@ -418,7 +428,7 @@ void TimelineTracksArea::paintStrip(QPainter& painter, const QRectF& exposed) {
         if (const TimelineRow* row = g.rowOfTrack(dragged->trackIndex())) {
             const QRectF frame = clipFrame(*dragged, *row);
             if (!frame.isNull() && frame.right() >= from - clipReach && frame.left() <= to + clipReach)
-                dragged->paint(painter, frame, from, to, pps, selected.contains(dragged->clip().id));
+                dragged->paintFace(painter, frame, from, to, pps, selected.contains(dragged->clip().id));
         }
     }
 

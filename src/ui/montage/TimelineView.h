@@ -61,6 +61,9 @@ public:
 
     // Paints what the strip shows of `exposed` (viewport coordinates) on `painter`.
     void paintStrip(QPainter& painter, const QRectF& exposed);
+    // The bytes the clips keep in pictures of their faces at most; past it, clips out of
+    // sight let theirs go.
+    static constexpr std::size_t faceBudget = 48u << 20;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,6 +84,8 @@ protected:
 private:
     enum class Press { none, ruler, playhead, clip, trim, lane };
 
+    // Keeps the pictures of the clips' faces within the budget.
+    void trimFaces();
     void follow(EditorField field);
     void rebuild();
     void syncClipViews();

@@ -78,4 +78,30 @@ void WaveformView::paint(QPainter& painter, const QRectF& rect) const {
     painter.fillPath(path, fill);
 }
 
+void WaveformView::paintBetween(QPainter& painter, const QRectF& rect, double from,
+                                double to) const {
+    const std::vector<float>& peaks = state_->peaks;
+    const double w = rect.width(), h = rect.height();
+    if (peaks.empty() || !(w > 0) || !(h > 0)) return;
+    const double perSecond = WaveformCache::kPeaksPerSecond;
+    const double first = std::floor(values_.trimIn * perSecond);
+    if (!std::isfinite(first)) return;
+    const double span = std::max(std::floor(values_.sourceDuration * perSecond), 1.0);
+    const double step = std::isfinite(span) ? std::max(span / (w / kBarSpacing), 1.0) : 1.0;
+    const double bars = std::ceil(w / kBarSpacing);
+    const double low = std::max(std::floor((from - rect.left()) / kBarSpacing) - 1, 0.0);
+    const double high = std::min(std::ceil((to - rect.left()) / kBarSpacing) + 1, bars);
+    if (!(high > low) || !std::isfinite(high)) return;
+    QPainterPath path;
+    for (double k = low; k < high; ++k) {
+        const double index = std::trunc(std::max(first, 0.0) + k * step);
+        if (index >= double(peaks.size())) break;
+        const double b = std::max(h * peaks[std::size_t(index)] * kMaxHeight, 1.0);
+        path.addRect(QRectF(rect.left() + k * kBarSpacing, rect.top() + (h - b) / 2, kBarWidth, b));
+    }
+    QColor fill = values_.color;
+    fill.setAlphaF(float(fill.alphaF() * kOpacity));
+    painter.fillPath(path, fill);
+}
+
 }  // namespace pelmora

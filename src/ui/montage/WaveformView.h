@@ -45,6 +45,10 @@ public:
     static std::vector<QRectF> bars(const std::vector<float>& peaks, double trimIn,
                                     double sourceDuration, double w, double h);
     void paint(QPainter& painter, const QRectF& rect) const;
+    // Paints the bars of the whole `rect` that stand between x `from` and `to` (the painter's
+    // x): each bar where the whole paint puts it, whatever stretch is drawn, and a long sound
+    // costs only what shows of it.
+    void paintBetween(QPainter& painter, const QRectF& rect, double from, double to) const;
 
 private:
     struct State;

@@ -19,6 +19,7 @@
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
 #include "ui/kit/Theme.h"
+#include "ui/montage/ClipFaceCache.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/FilmstripView.h"
 #include "ui/montage/MontageUiFixture.h"
@@ -572,6 +573,97 @@ TEST_F(TimelineClipsTest, ClicksSelectAndDoubleClicksOpenPicturesOnly) {
     }
     testing::doubleClick(strip(), frameOf("Picture").center());
     ASSERT_TRUE(testing::runEventsUntil([&] { return editor.getWorkspace() == Workspace::design; }));
+}
+
+// The timeline keeps each clip's face in pictures. Whatever the scroll, zoom and selection,
+// what shows is what the straight paint draws over the same background, within two levels
+// (translucent fills stacked in a kept picture round once more when it is blended); a
+// thin strip painted alone from the kept pictures is the whole paint there, pixel for pixel.
+TEST_F(TimelineClipsTest, KeptFacesMatchTheStraightPaint) {
+    ProjectEditor& editor = openEveryKind();
+    editor.setPixelsPerSecond(420);
+    editor.setSelectedClips({clipNamed("Loud").id, clipNamed("Tone").id});
+    editor.setPlayhead(1.2);
+    settle();
+    // Every clip's strips load: a paint over the whole content asks for them.
+    {
+        QImage all(8, 8, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&all);
+        tracks().paintStrip(p, QRectF(0, 0, geometry().contentWidth(), geometry().contentHeight()));
+    }
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        for (const char* name : {"Picture", "Loud", "Quick", "Muted", "Over"})
+            if (tracks().clipView(clipNamed(name).id)->filmstrip().frames().empty()) return false;
+        return true;
+    }));
+    settle();
+    ASSERT_GT(tracks().horizontalScrollBar()->maximum(), 1000);
+
+    const QSize size = strip()->size();
+    // The strip is drawn over the window's colour, which shows below the last row.
+    ASSERT_LT(geometry().contentHeight() + 4, size.height());
+    const QColor behind = grab(*strip()).pixelColor(size.width() - 2, size.height() - 2);
+    ASSERT_EQ(behind.alpha(), 255);
+    auto paintOver = [&](const QRect& area, bool kept) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(behind);
+        ClipFaceCache::setEnabled(kept);
+        {
+            QPainter p(&image);
+            p.setClipRect(area);
+            tracks().paintStrip(p, QRectF(area));
+        }
+        ClipFaceCache::setEnabled(true);
+        return image;
+    };
+    // The largest difference of any channel within `area`, and how many pixels differ at all.
+    auto compare = [](const QImage& a, const QImage& b, const QRect& area) {
+        int largest = 0, differing = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int d = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                                        std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+                largest = std::max(largest, d);
+                differing += d > 0;
+            }
+        }
+        return std::make_pair(largest, differing);
+    };
+    const QRect all(QPoint(0, 0), size);
+
+    QScrollBar* bar = tracks().horizontalScrollBar();
+    struct Step {
+        const char* name;
+        int to;
+    };
+    const Step steps[] = {{"home", 0}, {"right a little", 40}, {"right again", 57}, {"back left", 13},
+                          {"a page on", 13 + size.width() - 30}, {"far beyond", bar->maximum()}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        bar->setValue(step.to);
+        editor.setPlayhead(editor.getPlayhead() + 0.05);
+        // What the window shows, from the kept faces.
+        const QImage shown = grab(*strip());
+        const QImage reference = paintOver(all, false);
+        const auto [againstStraight, straightCount] = compare(shown, reference, all);
+        EXPECT_LE(againstStraight, 2) << straightCount << " pixels differ";
+        // Thin strips, as a playhead tick or a scroll exposes them, across tile edges.
+        const QImage whole = paintOver(all, true);
+        for (const int x : {0, 37, 500, 511, 700, size.width() - 24}) {
+            const QRect thin(x, 0, 24, size.height());
+            const auto [againstWhole, wholeCount] = compare(paintOver(thin, true), whole, thin);
+            EXPECT_EQ(againstWhole, 0) << "at " << x << ": " << wholeCount << " pixels differ";
+        }
+    }
+    // A change of selection and of zoom draws the faces again.
+    editor.setSelectedClips({clipNamed("Picture").id});
+    editor.setPixelsPerSecond(390);
+    settle();
+    bar->setValue(200);
+    const auto [zoomed, zoomedCount] = compare(grab(*strip()), paintOver(all, false), all);
+    EXPECT_LE(zoomed, 2) << zoomedCount << " pixels differ";
 }
 
 // The editor refuses numbers that are not finite; huge ones (damaged files, agent input) still
