@@ -17,7 +17,7 @@ namespace {
 
 constexpr double widthShare = 0.86;
 constexpr double shrinkMargin = 0.97;
-constexpr double emphasis = 1.7;
+constexpr double keyEnlargement = 1.7;
 constexpr double stackCentre = 0.44;
 constexpr double stackGap = 0.004;
 constexpr double shortestPiece = 0.3;
@@ -93,7 +93,7 @@ TextContent makeTextContent(const std::string& text, bool isKey, [[maybe_unused]
     look.fontName = luxury ? "Didot" : "Avenir Next";
     look.weight = luxury ? FontWeight::regular : FontWeight::heavy;
     look.italic = false;
-    look.size = baseSize * (emphasised ? emphasis : 1);
+    look.size = baseSize * (emphasised ? keyEnlargement : 1);
     look.fill = Fill::color(emphasised ? makeAccentColor(style) : textColor);
     look.alignment = TextAlign::center;
     look.letterSpacing = luxury ? 0.12 : 0;
