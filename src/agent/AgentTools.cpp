@@ -68,6 +68,7 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
         {"transcribe_media", "format"},
         {"import_subtitles", "style"},
         {"translate_captions", "style"},
+        {"script_to_video", "style"},
         {"set_layer", "blend"},
         {"add_adjustment_layer", "kind"},
         {"update_adjustment_layer", "kind"},

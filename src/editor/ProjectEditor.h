@@ -31,6 +31,7 @@
 
 #include "autoedit/KeptRange.h"
 #include "autoedit/MusicEdit.h"
+#include "autoedit/ScriptVideo.h"
 #include "editor/AgentMark.h"
 #include "editor/CanvasTransform.h"
 #include "editor/EditKey.h"
@@ -1075,6 +1076,50 @@ public:
     Task<MusicEdit::Summary> cutToMusic(Asset song, std::vector<Asset> footage,
                                         MusicEdit::CutChoices choices);
     // --- end Cut to music ---
+
+    // --- Scenes3D (ProjectEditorScenes3D.cpp) ---
+    using SceneChange = std::function<void(Scene3D&)>;
+    static constexpr std::string_view newSceneEditName = "New 3D scene";
+    // "New 3D scene": a scene with the new-scene defaults (named "Scene N" without a name)
+    // appended to the project's scenes; it becomes current, the 3D selection is cleared and
+    // the 3D time goes to 0. The workspace is not switched.
+    Scene3D newScene3D(std::optional<std::string> name = std::nullopt);
+    // The scene named by currentSceneID, else the first scene; none without scenes.
+    std::optional<Scene3D> getCurrentScene() const;
+    // updateScene3D on the current scene, made first when there is none.
+    void editCurrentScene(std::string_view name, bool live, const SceneChange& change);
+    // The first scene with the id changed, as a live edit or a committed one; an id that names
+    // no scene changes nothing (the edit still passes through the edit wrapper).
+    void updateScene3D(const Uuid& sceneID, std::string_view name, bool live,
+                       const SceneChange& change);
+    // "Add " and the object's name: the object with the new-object defaults appended to the
+    // current scene (made first when there is none), below or above those there already;
+    // it becomes the 3D selection.
+    Object3D addObject3D(MeshSource mesh, std::optional<std::string> name = std::nullopt,
+                         std::optional<Material3D> material = std::nullopt,
+                         std::vector<Motion3D> motions = {});
+    // The uniform scale at which the mesh spans `fraction` of the frame width, `depth` units
+    // nearer the camera than its target; 1 when the mesh gives no bounding box (until the 3D
+    // renderer measures meshes, none does).
+    float fitScale3D(const MeshSource& mesh, double fraction, float depth) const;
+    // The material a new object of that mesh gets.
+    static Material3D makeDefaultMaterial(const MeshSource& mesh);
+    // --- end Scenes3D ---
+
+    // --- ScriptVideo (ProjectEditorScriptVideo.cpp) ---
+    // "Script to video": the script's cards timed on the song's beats (or a 118 BPM grid),
+    // their text clips over gradient backgrounds changing every four cards, 3D icons (one
+    // scene per shape, each made under its own undo entries first), particles, an end card
+    // with the brand and the call to action, the camera's punches and the song, all put into
+    // the timeline in one undo entry. `from` is clamped to the song (not finite or negative:
+    // 0; at or past its end: 0). Throws AIError "Write a few sentences first." for a script
+    // without words, and the audio reader's error for a song that can't be read; the project
+    // is then untouched. A song whose file is gone plays over the grid.
+    Task<ScriptVideo::Result> makeScriptVideo(std::string script, ScriptVideo::Style style,
+                                              std::optional<Asset> song, double from,
+                                              std::optional<std::string> brand,
+                                              std::optional<std::string> cta);
+    // --- end ScriptVideo ---
 
     // --- MagicLayers (ProjectEditorMagicLayers.cpp) ---
     static constexpr std::string_view splitFailedMessage = "This image couldn't be split";

@@ -1206,7 +1206,7 @@ test("generate_image and mix_audio through the real client", async () => {
   }
 });
 
-// The talk tools as an outside client sees them, directly and through pelmora-mcp: the three
+// The talk tools as an outside client sees them, directly and through pelmora-mcp: the four
 // built ones between the study tools and the layer tools; a file transcribed, saved only where
 // a transcript may go, subtitles placed and a translation asked for.
 test("the talk tools transcribe, place and translate subtitles", async () => {
@@ -1220,8 +1220,8 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("transcribe_media");
-    assert.deepEqual(names.slice(first - 1, first + 4), ["transform_clip", "transcribe_media",
-      "import_subtitles", "translate_captions", "get_layer_tree"]);
+    assert.deepEqual(names.slice(first - 1, first + 5), ["transform_clip", "transcribe_media",
+      "import_subtitles", "translate_captions", "script_to_video", "get_layer_tree"]);
     assert.equal(names.includes("talk_edit"), false, "tools without a run stay unlisted");
     assert.deepEqual(tools[first].inputSchema.properties.format.enum,
       ["text", "timed", "srt", "vtt", "json"]);
@@ -1288,6 +1288,82 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
   } finally {
     await stopServer(app);
     rmSync(scratchHome, { recursive: true, force: true });
+  }
+});
+
+// script_to_video in the application: listed after translate_captions, where in a click
+// track it starts (a number, "drop" only as written), the style it falls back on, and the
+// summary's keys and rounding.
+test("script_to_video makes a video from a few sentences", async () => {
+  const { spawnSync } = await import("node:child_process");
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.equal(names[names.indexOf("translate_captions") + 1], "script_to_video");
+    const tool = tools.find((t) => t.name === "script_to_video");
+    assert.deepEqual(tool.inputSchema.required, ["script"]);
+    assert.deepEqual(tool.inputSchema.properties.from, { description: "seconds, or \"drop\"" });
+    assert.deepEqual(tool.inputSchema.properties.style.enum, ["hype", "clean", "luxury", "comic"]);
+
+    const answer = async (args) => {
+      const result = await client.callTool({ name: "script_to_video", arguments: args });
+      return { error: result.isError === true, text: result.content[0].text };
+    };
+    const json = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      assert.notEqual(result.isError, true, result.content[0].text);
+      return JSON.parse(result.content[0].text);
+    };
+    assert.deepEqual(await answer({ script: "Go now." }), { error: true,
+      text: "No project is open. Call create_project or open_project first." });
+    await json("create_project", { format: "TikTok", name: "Script" });
+    assert.deepEqual(await answer({ script: " . " }), { error: true,
+      text: "Write a few sentences first." });
+
+    // Two cards of two beats at 118 BPM: 2.034 s, written with one decimal; no tempo.
+    const plain = await answer({ script: "Go now. See you.", style: "Neon" });
+    assert.equal(plain.text, '{"bpm":null,"cards":2,"duration":2.0,"icons_3d":0}');
+    const tracks = async () => (await json("get_project", {})).timeline.tracks;
+    const main = (await tracks()).find((t) => t.main);
+    assert.deepEqual(main.clips.map((c) => c.name), ["Background"]);
+    // An unknown style is hype: upper-cased words.
+    const texts = (await tracks()).filter((t) => t.kind === "text").flatMap((t) => t.clips);
+    assert.deepEqual(texts.map((c) => c.text).sort(), ["GO NOW", "SEE YOU"]);
+
+    // 20 s of clicks at 128 BPM.
+    const song = join(app.scratch, "Clicks.m4a");
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "aevalsrc=exprs='0.4*gte(t\\,0.25)*lt(mod(t-0.25\\,0.46875)\\,0.005)':s=44100:d=20",
+      "-c:a", "aac", song]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const [clicks] = await json("import_media", { paths: [song] });
+    const startFor = async (from) => {
+      const summary = await json("script_to_video", { script: "More money now. Love it.",
+        song: clicks.id, ...(from === undefined ? {} : { from }) });
+      assert.deepEqual(Object.keys(summary).sort(), ["bpm", "cards", "duration", "icons_3d"]);
+      assert.ok(Math.abs(summary.bpm - 128) < 1, `tempo ${summary.bpm}`);
+      assert.equal(Math.round(summary.bpm * 10) / 10, summary.bpm);
+      assert.equal(Math.round(summary.duration * 10) / 10, summary.duration);
+      assert.equal(summary.icons_3d, 2);
+      const audio = (await tracks()).filter((t) => t.kind === "audio").flatMap((t) => t.clips);
+      assert.equal(audio.length, 1);
+      return audio[0].trim_in ?? 0;
+    };
+    assert.equal(await startFor(12), 12);
+    assert.equal(await startFor(12.0), 12);
+    assert.equal(await startFor("Drop"), 0);
+    assert.equal(await startFor("12"), 0);
+    assert.equal(await startFor("drop"), 0);
+    assert.equal(await startFor(-3), 0);
+    assert.equal(await startFor(undefined), 0);
+    const dropless = await json("script_to_video", { script: "Go now.", from: "drop" });
+    assert.equal(dropless.bpm, null);
+    await client.close();
+  } finally {
+    await stopServer(app);
   }
 });
 

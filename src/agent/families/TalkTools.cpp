@@ -12,6 +12,7 @@ const std::map<std::string_view, AgentTool::Run>& talkRuns() {
         {"transcribe_media", transcribeMedia},
         {"import_subtitles", importSubtitles},
         {"translate_captions", translateCaptions},
+        {"script_to_video", scriptToVideo},
     };
     return runs;
 }

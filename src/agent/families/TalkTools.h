@@ -28,5 +28,6 @@ std::vector<AgentTool> makeTools();
 Task<ToolOutput> transcribeMedia(Json arguments);
 Task<ToolOutput> importSubtitles(Json arguments);
 Task<ToolOutput> translateCaptions(Json arguments);
+Task<ToolOutput> scriptToVideo(Json arguments);
 
 }  // namespace pelmora::TalkTools

@@ -118,7 +118,7 @@ TEST(TalkToolTable, TheBuiltToolsSitInTheirSlot) {
     std::vector<std::string> names;
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"transcribe_media", "import_subtitles",
-                                               "translate_captions"}));
+                                               "translate_captions", "script_to_video"}));
     std::size_t before = 0;
     for (const ToolFamilySlot& slot : ToolTable::familySlots()) {
         if (slot.family == ToolFamily::talk) break;
