@@ -3,6 +3,8 @@
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
 #include "ui/design/ProPanel.h"
+#include "ui/design/ProjectsPanel.h"
+#include "ui/design/UploadsPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/image/ImageEditPanel.h"
@@ -34,6 +36,10 @@ void installEditorViews() {
     }
     if (!designViews.panelMaker(DesignPanel::elements))
         designViews.panels[DesignPanel::elements] = &ElementsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::uploads))
+        designViews.panels[DesignPanel::uploads] = &UploadsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::projects))
+        designViews.panels[DesignPanel::projects] = &ProjectsPanel::make;
     if (!designViews.imageEditPanel) {
         designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ImageEditPanel(editor, parent);
