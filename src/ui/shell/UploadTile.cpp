@@ -137,7 +137,8 @@ void UploadTile::paint(QPainter& p, const QRectF& tile, const Asset& asset, cons
 
 std::string UploadTile::badgeText(const Asset& asset) {
     if (asset.kind == AssetKind::image) return {};
-    return formatTimecode(asset.duration);
+    // A length that is not a finite number (a broken probe, a hand-edited index) reads 0:00.
+    return formatTimecode(std::isfinite(asset.duration) ? asset.duration : 0);
 }
 
 std::string UploadTile::tooltipText(const Asset& asset) {
