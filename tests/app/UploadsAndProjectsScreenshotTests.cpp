@@ -84,6 +84,9 @@ TEST_F(UploadsAndProjectsOnXvfb, UploadsWithAPendingCardProjectsAndTheInspector)
         const Project project = savedProject(name, colour);
         QImage thumbnail(216, 270, QImage::Format_RGB32);
         thumbnail.fill(colour);
+        // Saved a second apart, so the store lists them in this order wherever it reads them.
+        if (&name != &projects[0].first)
+            testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1100));
         ASSERT_TRUE(app->getProjects().save(project, thumbnail));
         nightSky = project.id;
     }

@@ -67,6 +67,24 @@ protected:
     }
 };
 
+// Holds the primary button so its capsule, not its glow room, fills the row's height.
+class UploadsButtonHolder : public QWidget {
+public:
+    UploadsButtonHolder(PrimaryButton* button, QWidget* parent) : QWidget(parent), button_(button) {
+        button_->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int room = int(PrimaryButton::glowRoom);
+        button_->setGeometry(rect().adjusted(-room, -room, room, room));
+    }
+
+private:
+    PrimaryButton* button_;
+};
+
 }  // namespace
 
 QWidget* UploadsPanel::make(ProjectEditor& editor, QWidget* parent) {
@@ -113,10 +131,11 @@ UploadsPanel::UploadsPanel(AppModel& app, ProjectEditor& editor, QWidget* parent
     header->setSpacing(8);
     importButton_ = new PrimaryButton(QStringLiteral("Import files"), this);
     importButton_->setFont(makeInterfaceFont(13, QFont::DemiBold));
-    importButton_->setFixedHeight(38);
-    importButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(importButton_, &QAbstractButton::clicked, this, &UploadsPanel::chooseFiles);
-    header->addWidget(importButton_, 1);
+    auto* holder = new UploadsButtonHolder(importButton_, this);
+    holder->setFixedHeight(38);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    header->addWidget(holder, 1);
     auto* more = new IconButton("ellipsis", QStringLiteral("More"), {}, this);
     more->setFixedSize(30, 38);
     connect(more, &QAbstractButton::clicked, this, [this, more] {

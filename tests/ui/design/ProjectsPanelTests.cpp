@@ -111,6 +111,11 @@ TEST_F(ProjectsPanelTest, TheOtherProjectsAreListedNewestFirst) {
     picture.fill(QColor(200, 90, 30));
     app->getProjects().setThumbnail(later.id, picture);
     ASSERT_TRUE(testing::runEventsUntil([&] { return panel.thumbs()[0]->hasImage(); }));
+    settle();
+    const QImage shot = grab(panel);
+    testing::saveShot(shot, "projects-panel");
+    const QRect thumb(panel.thumbs()[0]->mapTo(&panel, QPoint(0, 0)), panel.thumbs()[0]->size());
+    EXPECT_GT(testing::countNear(shot, QColor(200, 90, 30), 6, thumb), 64 * 48 / 2);
 }
 
 TEST_F(ProjectsPanelTest, ImportingAPageKeepsItsGroupsUnderNewIdsAsOneUndo) {

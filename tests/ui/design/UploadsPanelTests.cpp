@@ -202,6 +202,7 @@ TEST_F(UploadsPanelTest, EmptyStatesAndPendingCardsFollowTheLibrary) {
         return labels.isEmpty() ? std::string() : labels.front()->text().toStdString();
     };
     EXPECT_EQ(line(), "Drop files here.");
+    testing::saveShot(grab(panel), "uploads-panel-empty");
     panel.setFilter(UploadsPanel::ai);
     EXPECT_EQ(line(), "Your AI creations land here.");
     panel.setFilter(UploadsPanel::stock);
@@ -217,6 +218,7 @@ TEST_F(UploadsPanelTest, EmptyStatesAndPendingCardsFollowTheLibrary) {
     ASSERT_EQ(panel.pendingCards().size(), 1u);
     EXPECT_EQ(panel.pendingCards()[0]->pending(), video);
     EXPECT_TRUE(panel.pendingCards()[0]->isVisible());
+    testing::saveShot(grab(panel), "uploads-panel-pending");
     panel.setKind(AssetKind::image);
     EXPECT_TRUE(panel.pendingCards().empty());
     app->getLibrary().setPending({});
@@ -417,8 +419,15 @@ TEST_F(UploadsPanelTest, DroppedFilesComeInProbedOffTheMainThreadAndWebLinksDoNo
         EXPECT_TRUE(std::holds_alternative<AssetOrigin::Imported>(asset.origin.value));
     ASSERT_EQ(threads.threads().size(), 3u);
     for (std::thread::id id : threads.threads()) EXPECT_NE(id, std::this_thread::get_id());
-    // The new picture shows in the grid.
+    // The new picture shows in the grid, its thumbnail decoded off the main thread.
     EXPECT_EQ(panel.grid()->assets().assets().size(), 1u);
+    panel.grid()->viewport()->repaint();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return panel.grid()->hasPicture(picture.id); }));
+    settle();
+    const QImage shot = grab(panel);
+    testing::saveShot(shot, "uploads-panel-images");
+    const QRect tile = panel.grid()->tileRect(0).translated(panel.grid()->viewport()->mapTo(&panel, QPoint(0, 0)));
+    EXPECT_GT(testing::countNear(shot, QColor(30, 160, 90), 6, tile), tile.width() * tile.height() / 2);
 }
 
 TEST_F(UploadsPanelTest, TheImportDialogOffersMediaAndImportsOffTheMainThread) {
