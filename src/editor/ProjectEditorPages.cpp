@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "editor/PageCopies.h"
 #include "editor/ProjectEditor.h"
 
 namespace pelmora {
@@ -57,22 +58,7 @@ void ProjectEditor::duplicatePage(const Uuid& pageID) {
     Design copy = project_.designs[*index];
     copy.id = Uuid::random();
     copy.name += " (copy)";
-    // Group links follow the first layer with the old id, as lookups on the page do.
-    std::vector<Uuid> newIDs;
-    std::map<Uuid, Uuid> renamed;
-    for (const Layer& layer : copy.layers) {
-        newIDs.push_back(Uuid::random());
-        renamed.try_emplace(layer.id, newIDs.back());
-    }
-    for (std::size_t i = 0; i < copy.layers.size(); ++i) {
-        copy.layers.edit(i, [&](Layer& layer) {
-            layer.id = newIDs[i];
-            if (!layer.parentID) return;
-            const auto parent = renamed.find(*layer.parentID);
-            layer.parentID =
-                parent == renamed.end() ? std::nullopt : std::optional<Uuid>(parent->second);
-        });
-    }
+    renewLayerIDs(copy);
 
     const Uuid copyID = copy.id;
     editProject("Duplicate page", [&](Project& p) {

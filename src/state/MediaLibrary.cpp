@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 
 #include <QChar>
@@ -266,10 +267,35 @@ void MediaLibrary::insertAtFront(std::vector<Asset> added) {
     writeIndex();
 }
 
+namespace {
+
+std::mutex& importGateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const MediaLibrary::ImportGate>& installedImportGate() {
+    static std::shared_ptr<const MediaLibrary::ImportGate> gate;
+    return gate;
+}
+
+}  // namespace
+
+void MediaLibrary::setImportGate(ImportGate gate) {
+    std::lock_guard lock(importGateMutex());
+    installedImportGate() = gate ? std::make_shared<const ImportGate>(std::move(gate)) : nullptr;
+}
+
 std::vector<Asset> MediaLibrary::copyIntoMedia(const std::vector<std::filesystem::path>& urls,
                                                const AssetOrigin& origin) {
+    std::shared_ptr<const ImportGate> gate;
+    {
+        std::lock_guard lock(importGateMutex());
+        gate = installedImportGate();
+    }
     std::vector<Asset> added;
     for (const std::filesystem::path& source : urls) {
+        if (gate) (*gate)(source);
         const std::optional<AssetKind> fileKind = kind(source);
         if (!fileKind) continue;
         std::string extension = lowercaseExtension(source);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -138,6 +139,10 @@ public:
     // The first video track's nominal frame rate rounded to a whole number and clamped to
     // 12...120; none for files without video or without a usable rate. Any thread.
     static std::optional<int> probeFrameRate(const std::filesystem::path& url);
+    // Runs on the copying thread before each file is copied and probed (what holds an import
+    // in a test, or tells where it ran); none by default.
+    using ImportGate = std::function<void(const std::filesystem::path& source)>;
+    static void setImportGate(ImportGate gate);
 
 signals:
     void assetsChanged();

@@ -180,6 +180,10 @@ void ProjectStore::reload() {
 std::optional<Project> ProjectStore::load(const Uuid& id) const {
     // A background write of the project under way is read once it has landed.
     waitForWriter(id);
+    return readProjectFile(id);
+}
+
+std::optional<Project> ProjectStore::readProjectFile(const Uuid& id) {
     std::optional<Project> project = readProject(makeProjectURL(id));
     if (project && project->id != id) return std::nullopt;
     return project;

@@ -80,6 +80,8 @@ public:
     // The project of "Projects/<id>.json"; none when the file cannot be read or decoded, or
     // holds another project. A background write of it under way is waited for first.
     std::optional<Project> load(const Uuid& id) const;
+    // The same read without the wait, for any thread: a write under way is not waited for.
+    static std::optional<Project> readProjectFile(const Uuid& id);
     // Writes the project with `updatedAt` set to now (the caller's value is not changed) and,
     // given a picture, its thumbnail; then its summary goes to the front of the list. False
     // when the project could not be encoded or written: the file and the list then stay as

@@ -199,6 +199,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"info.circle", 0xe88f},                     // info_outline
         {"cloud", 0xe2bd},
         {"checkmark.seal.fill", 0xe8e8},             // verified_user
+        // Uploads, pending generations and the project inspector.
+        {"tray.and.arrow.down", 0xe168},             // move_to_inbox
+        {"exclamationmark.triangle", 0xe002},        // warning
+        {"chevron.up.chevron.down", 0xe5d7},         // unfold_more
     };
     return table;
 }

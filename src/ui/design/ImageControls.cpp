@@ -9,8 +9,8 @@
 #include <QPointer>
 
 #include "editor/LayerCutouts.h"
+#include "editor/LibraryImports.h"
 #include "editor/ProjectEditor.h"
-#include "model/LayerMedia.h"
 #include "platform/core/Task.h"
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
@@ -27,21 +27,6 @@ ImageControls::BackgroundRemover& installedRemover() {
 }
 
 bool usableSide(double side) { return std::isfinite(side) && side > 0; }
-
-// The picture comes into the library off the main thread; it replaces the layer's only if the
-// editor is still the open one and still holds the layer.
-Task<void> replacePictureFromFile(QPointer<ProjectEditor> editor, Uuid layerID,
-                                  std::filesystem::path file) {
-    QPointer<MediaLibrary> library(&editor->getApp().getLibrary());
-    // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
-    auto importing = MediaLibrary::importFilesOffMain(library, {file}, AssetOrigin::imported());
-    const std::vector<Asset> assets = co_await importing;
-    if (assets.empty() || !editor || !editor->isAlive() || editor->getApp().getEditor() != editor)
-        co_return;
-    // A layer no longer on the page is left alone (updateLayer finds it by id).
-    const Asset asset = assets.front();
-    editor->updateLayer(layerID, "Replace", [&asset](Layer& layer) { replaceMedia(layer, asset); });
-}
 
 }  // namespace
 
@@ -178,7 +163,7 @@ void ImageControls::replaceWithFile() {
     const Uuid id = layer_.id;
     Desktop::chooseFiles(window(), request, [target, id](std::vector<std::filesystem::path> files) {
         if (!target || !target->isAlive() || files.empty()) return;
-        startTask(replacePictureFromFile(target, id, files.front()));
+        startTask(replaceLayerPictureFromFile(target, id, files.front()));
     });
 }
 

@@ -4,7 +4,9 @@
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
 #include "ui/design/ProPanel.h"
+#include "ui/design/ProjectsPanel.h"
 #include "ui/design/ToolsPanel.h"
+#include "ui/design/UploadsPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/image/ImageEditPanel.h"
@@ -40,6 +42,10 @@ void installEditorViews() {
         designViews.panels[DesignPanel::tools] = &ToolsPanel::make;
     if (!designViews.panelMaker(DesignPanel::apps))
         designViews.panels[DesignPanel::apps] = &AppsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::uploads))
+        designViews.panels[DesignPanel::uploads] = &UploadsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::projects))
+        designViews.panels[DesignPanel::projects] = &ProjectsPanel::make;
     if (!designViews.imageEditPanel) {
         designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ImageEditPanel(editor, parent);

@@ -2,13 +2,10 @@
 
 #include <memory>
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
@@ -21,6 +18,7 @@
 #include "ui/prompt/PromptBarViews.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
+#include "ui/shell/ProjectThumb.h"
 #include "ui/shell/UpdateCard.h"
 
 namespace pelmora {
@@ -116,29 +114,11 @@ void HomeView::loadThumbnails() {
                     static_cast<int>(ProjectGrid::thumbnailHeight * ratio));
     QPointer<HomeView> self(this);
     for (const ProjectSummary& project : grid_->projects()) {
-        const QString file =
-            QString::fromStdString(ProjectStore::makeThumbnailURL(project.id).string());
         const Uuid id = project.id;
-        QThreadPool::globalInstance()->start([self, round, file, id, box, ratio] {
-            QImageReader reader(file);
-            QImage picture;
-            if (reader.canRead()) {
-                QSize size = reader.size();
-                if (size.isValid() && !size.isEmpty()) {
-                    size.scale(box, Qt::KeepAspectRatio);
-                    reader.setScaledSize(size);
-                }
-                picture = reader.read();
-                picture.setDevicePixelRatio(ratio);
-            }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, round, id, picture = std::move(picture)]() mutable {
-                    // A newer round supersedes this one's pictures.
-                    if (!self || self->loadRound_ != round) return;
-                    self->grid_->setThumbnail(id, std::move(picture));
-                },
-                Qt::QueuedConnection);
+        loadProjectThumbnail(this, id, box, ratio, [self, round, id](QImage picture) {
+            // A newer round supersedes this one's pictures.
+            if (!self || self->loadRound_ != round) return;
+            self->grid_->setThumbnail(id, std::move(picture));
         });
     }
 }

@@ -23,6 +23,7 @@
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/montage/inspector/ClipInspector.h"
+#include "ui/montage/inspector/ProjectInspector.h"
 #include "ui/prompt/PromptBarViews.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
@@ -68,6 +69,7 @@ void installMontageViews() {
     MontageSlots& views = MontageSlots::installed();
     installMontageSidePanels();
     if (!views.clipInspector) ClipInspector::install();
+    if (!views.projectInspector) views.projectInspector = &ProjectInspector::make;
     if (!views.promptBar) views.promptBar = &makeMontagePromptBar;
     if (!views.timelineView) {
         views.timelineView = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
@@ -266,8 +268,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     auto* inspectorStack = new QVBoxLayout(inspectorColumn_);
     inspectorStack->setContentsMargins(0, 0, 0, 0);
     clipInspector_ = makeSlot("Clip", views.clipInspector, editor_, inspectorColumn_);
-    projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_,
-                                 UnbuiltView::projectInspector);
+    projectInspector_ = makeSlot("Project", views.projectInspector, editor_, inspectorColumn_);
     inspectorStack->addWidget(clipInspector_);
     inspectorStack->addWidget(projectInspector_);
     row->addWidget(inspectorColumn_);

@@ -91,41 +91,52 @@ void AssetThumb::showEvent(QShowEvent* event) {
 
 void AssetThumb::load() {
     const std::uint64_t round = ++round_;
-    const Uuid id = asset_.id;
-    loadedFor_ = id;
+    loadedFor_ = asset_.id;
     QPointer<AssetThumb> self(this);
-    QThreadPool::globalInstance()->start([self, round, id] {
-        std::optional<QImage> picture = loadAssetImage(id, maxPixelSize);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, round, picture = std::move(picture)]() mutable {
-                // A newer asset's load supersedes this one.
-                if (!self || self->round_ != round) return;
-                self->image_ = picture ? std::move(*picture) : QImage();
-                self->update();
-                emit self->loaded();
-            },
-            Qt::QueuedConnection);
+    loadAssetThumbnail(this, asset_.id, maxPixelSize, [self, round](std::optional<QImage> picture) {
+        // A newer asset's load supersedes this one.
+        if (!self || self->round_ != round) return;
+        self->image_ = picture ? std::move(*picture) : QImage();
+        self->update();
+        emit self->loaded();
     });
 }
 
 void AssetThumb::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    drawAssetThumb(p, rect(), asset_, image_, mode_);
+}
+
+void loadAssetThumbnail(QObject* context, const Uuid& id, double maxSide,
+                        std::function<void(std::optional<QImage>)> done) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, id, maxSide, done = std::move(done)]() mutable {
+        std::optional<QImage> picture = loadAssetImage(id, maxSide);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, done = std::move(done), picture = std::move(picture)]() mutable {
+                if (guard) done(std::move(picture));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void drawAssetThumb(QPainter& p, const QRectF& box, const Asset& asset, const QImage& picture,
+                    ContentMode mode) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect();
-    if (asset_.kind == AssetKind::audio) {
+    if (asset.kind == AssetKind::audio) {
         QLinearGradient gradient(box.topLeft(), box.bottomRight());
         gradient.setColorAt(0, withAlpha(Theme::violet(), 0.6));
         gradient.setColorAt(1, withAlpha(Theme::blue(), 0.5));
         p.fillRect(box, gradient);
         drawSymbol(p, "waveform", QRectF(box.center() - QPointF(11, 11), QSizeF(22, 22)), Qt::white);
-        return;
+    } else if (!picture.isNull()) {
+        drawPicture(p, picture, box, mode);
+    } else {
+        p.fillRect(box, sharedWhite(0.04));
     }
-    if (!image_.isNull()) {
-        drawPicture(p, image_, box, mode_);
-        return;
-    }
-    p.fillRect(box, sharedWhite(0.04));
+    p.restore();
 }
 
 // --- RemoteThumb -----------------------------------------------------------------------------

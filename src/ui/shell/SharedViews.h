@@ -18,6 +18,7 @@
 #include "model/RGBA.h"
 #include "platform/net/HttpClient.h"
 
+class QPainter;
 class QTimer;
 class QVBoxLayout;
 
@@ -26,6 +27,16 @@ namespace pelmora {
 class AppModel;
 
 enum class ContentMode { fit, fill };
+
+// Decodes an asset's picture at thumbnail size (at most `maxSide` on its longer side, from the
+// shared asset picture cache) on the worker pool, and hands it to `done` on the main thread
+// while `context` lives; none when the asset has no picture.
+void loadAssetThumbnail(QObject* context, const Uuid& id, double maxSide,
+                        std::function<void(std::optional<QImage>)> done);
+// Draws an asset's thumbnail in a box: a sound as its gradient and waveform, else the picture
+// fitted or filled (a faint fill while there is none).
+void drawAssetThumb(QPainter& painter, const QRectF& box, const Asset& asset, const QImage& picture,
+                    ContentMode mode);
 
 // A library asset's picture, decoded off the main thread at thumbnail size (from the shared
 // asset picture cache); a sound shows its gradient and waveform instead. A picture that

@@ -20,8 +20,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::studySheet, "The video study", {}},
         {UnbuiltView::captionsPanel, "The captions panel", {}},
-        {UnbuiltView::projectInspector, "The project inspector",
-         "The video's settings will appear here."},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
         {UnbuiltView::layerEffectsEditors, "This", {}},

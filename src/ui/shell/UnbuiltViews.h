@@ -33,7 +33,6 @@ enum class UnbuiltView {
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // a library video's "Study this video…"
     captionsPanel,     // the montage's "Captions" side panel
-    projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock
     layerEffectsEditors,  // the Pro panel's Effects and Filters tabs
     maskEditor,        // the Pro panel's Masks tab

@@ -22,7 +22,7 @@ namespace {
 constexpr double badgeInset = 6;
 constexpr double sparkleSide = 9;
 
-// Clips the thumbnail to the tile's rounded shape and draws the checkerboard behind it.
+// Draws the checkerboard behind the thumbnail of a transparent asset.
 class TileBackdrop : public QWidget {
 public:
     TileBackdrop(bool checkerboard, QWidget* parent) : QWidget(parent), checkerboard_(checkerboard) {
@@ -33,11 +33,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!checkerboard_) return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), UploadTile::radius, UploadTile::radius);
-        p.setClipPath(shape);
-        drawCheckerboard(p, width(), height());
+        UploadTile::paintBackdrop(p, rect());
     }
 
 private:
@@ -47,49 +43,21 @@ private:
 // The AI mark and the length on a dark capsule; clear (and empty) for a plain picture.
 class TileBadge : public QWidget {
 public:
-    TileBadge(bool sparkle, QString text, QWidget* parent)
-        : QWidget(parent), sparkle_(sparkle), text_(std::move(text)) {
+    TileBadge(const Asset& asset, QWidget* parent) : QWidget(parent), asset_(asset) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("uploadTileBadge"));
-        setAccessibleName(text_);
+        setAccessibleName(QString::fromStdString(UploadTile::badgeText(asset_)));
     }
-    bool isEmpty() const { return !sparkle_ && text_.isEmpty(); }
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(Theme::micro());
-        double width = 12;
-        if (sparkle_) width += sparkleSide;
-        if (sparkle_ && !text_.isEmpty()) width += 4;
-        if (!text_.isEmpty()) width += metrics.horizontalAdvance(text_);
-        return {int(std::ceil(width)), int(std::ceil(metrics.height() + 6))};
-    }
+    QSize sizeHint() const override { return UploadTile::badgeSize(asset_).toSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (isEmpty()) return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = rect();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(0.55 * 255)));
-        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
-        double x = 6;
-        if (sparkle_) {
-            p.fillPath(makeSparklePath(QRectF(x, (box.height() - sparkleSide) / 2, sparkleSide,
-                                              sparkleSide)),
-                       Qt::white);
-            x += sparkleSide + 4;
-        }
-        if (!text_.isEmpty()) {
-            p.setPen(Qt::white);
-            p.setFont(Theme::micro());
-            p.drawText(QRectF(x, 0, box.width() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       text_);
-        }
+        UploadTile::paintBadge(p, rect(), asset_);
     }
 
 private:
-    bool sparkle_;
-    QString text_;
+    const Asset& asset_;
 };
 
 }  // namespace
@@ -103,9 +71,74 @@ bool isAICreation(const AssetOrigin& origin) {
     return false;
 }
 
+bool UploadTile::hasCapsule(const Asset& asset) {
+    return isAICreation(asset.origin) || asset.kind != AssetKind::image;
+}
+
+QSizeF UploadTile::badgeSize(const Asset& asset) {
+    const QFontMetricsF metrics(Theme::micro());
+    const bool sparkle = isAICreation(asset.origin);
+    const QString text = QString::fromStdString(badgeText(asset));
+    double width = 12;
+    if (sparkle) width += sparkleSide;
+    if (sparkle && !text.isEmpty()) width += 4;
+    if (!text.isEmpty()) width += metrics.horizontalAdvance(text);
+    return {std::ceil(width), std::ceil(metrics.height() + 6)};
+}
+
+void UploadTile::paintBadge(QPainter& p, const QRectF& box, const Asset& asset) {
+    if (!hasCapsule(asset)) return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(0.55 * 255)));
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    double x = box.left() + 6;
+    if (isAICreation(asset.origin)) {
+        p.fillPath(makeSparklePath(QRectF(x, box.top() + (box.height() - sparkleSide) / 2,
+                                          sparkleSide, sparkleSide)),
+                   Qt::white);
+        x += sparkleSide + 4;
+    }
+    const QString text = QString::fromStdString(badgeText(asset));
+    if (!text.isEmpty()) {
+        p.setPen(Qt::white);
+        p.setFont(Theme::micro());
+        p.drawText(QRectF(x, box.top(), box.right() - x, box.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    p.restore();
+}
+
+void UploadTile::paintBackdrop(QPainter& p, const QRectF& tile) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(tile, radius, radius);
+    p.setClipPath(shape, Qt::IntersectClip);
+    p.translate(tile.topLeft());
+    drawCheckerboard(p, tile.width(), tile.height());
+    p.restore();
+}
+
+void UploadTile::paint(QPainter& p, const QRectF& tile, const Asset& asset, const QImage& picture) {
+    if (asset.hasAlpha) paintBackdrop(p, tile);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(tile, radius, radius);
+    p.setClipPath(shape, Qt::IntersectClip);
+    drawAssetThumb(p, tile, asset, picture, asset.hasAlpha ? ContentMode::fit : ContentMode::fill);
+    p.restore();
+    const QSizeF badge = badgeSize(asset);
+    paintBadge(p, QRectF(QPointF(tile.left() + badgeInset, tile.bottom() - badgeInset - badge.height()), badge),
+               asset);
+}
+
 std::string UploadTile::badgeText(const Asset& asset) {
     if (asset.kind == AssetKind::image) return {};
-    return formatTimecode(asset.duration);
+    // A length that is not a finite number (a broken probe, a hand-edited index) reads 0:00.
+    return formatTimecode(std::isfinite(asset.duration) ? asset.duration : 0);
 }
 
 std::string UploadTile::tooltipText(const Asset& asset) {
@@ -126,7 +159,7 @@ UploadTile::UploadTile(Asset asset, QWidget* parent) : QWidget(parent), asset_(s
     new TileBackdrop(asset_.hasAlpha, this);
     thumb_ = new AssetThumb(asset_, asset_.hasAlpha ? ContentMode::fit : ContentMode::fill, this);
     thumb_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    badge_ = new TileBadge(isAICreation(asset_.origin), QString::fromStdString(badgeText(asset_)), this);
+    badge_ = new TileBadge(asset_, this);
 }
 
 void UploadTile::resizeEvent(QResizeEvent* event) {

@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include <QImage>
 #include <QWidget>
 
 #include "model/Asset.h"
 #include "ui/shell/DragText.h"
+
+class QPainter;
 
 namespace pelmora {
 
@@ -31,6 +34,16 @@ public:
     static std::string badgeText(const Asset& asset);
     // The help: name, provenance, and the prompt or the spoken text.
     static std::string tooltipText(const Asset& asset);
+    // Whether the badge shows its dark capsule: for an AI creation or anything but a picture.
+    static bool hasCapsule(const Asset& asset);
+    static QSizeF badgeSize(const Asset& asset);
+
+    // The drawing of a tile, for this widget and for the painted grids that show many: the
+    // checkerboard (transparent assets), the thumbnail clipped to the rounded tile, the badge
+    // in the bottom-left corner.
+    static void paint(QPainter& painter, const QRectF& tile, const Asset& asset, const QImage& picture);
+    static void paintBackdrop(QPainter& painter, const QRectF& tile);
+    static void paintBadge(QPainter& painter, const QRectF& badge, const Asset& asset);
     QSize sizeHint() const override { return {120, tileHeight}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override { return tileHeight; }

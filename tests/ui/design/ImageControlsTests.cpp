@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "editor/LayerCutouts.h"
+#include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
@@ -77,10 +80,23 @@ TEST_F(ImageControlsTest, ReplacingTakesTheNewPicturesAspectAboutTheSameCentre) 
     ASSERT_EQ(desktop.panels.size(), 2u);
     EXPECT_FALSE(desktop.panels.front().multiple);
 
-    // The picture comes into the library off the main thread, then replaces the layer's.
+    // The picture comes into the library off the main thread (its copy and probe on a
+    // worker), then replaces the layer's.
+    auto copiedOn = std::make_shared<std::vector<std::thread::id>>();
+    auto copiedMutex = std::make_shared<std::mutex>();
+    MediaLibrary::setImportGate([copiedOn, copiedMutex](const std::filesystem::path&) {
+        std::lock_guard lock(*copiedMutex);
+        copiedOn->push_back(std::this_thread::get_id());
+    });
     desktop.panelAnswers.push_back({wide.toStdString()});
     pick("moreMenu", "Replace with a file…");
     ASSERT_TRUE(testing::runEventsUntil([&] { return !history().empty(); }));
+    MediaLibrary::setImportGate({});
+    {
+        std::lock_guard lock(*copiedMutex);
+        ASSERT_EQ(copiedOn->size(), 1u);
+        EXPECT_NE(copiedOn->front(), std::this_thread::get_id());
+    }
     EXPECT_EQ(layer(0).frame, (Rect{{100, 175}, {300, 150}}));
     EXPECT_EQ(layer(0).name, "wide");
     EXPECT_NE(layer(0).content.get<LayerContent::Image>()->assetID,

@@ -250,8 +250,7 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
     // The montage's empty surface is covered by its own test below, its side panels not built
     // yet by the panel host's dock test (their buttons are disabled), the Pro panel's tabs
     // whose editors are not built by the Pro panel's tab table.
-    for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::captionsPanel,
-                                UnbuiltView::designPanel, UnbuiltView::layerEffectsEditors,
+    for (UnbuiltView surface : {UnbuiltView::captionsPanel, UnbuiltView::designPanel, UnbuiltView::layerEffectsEditors,
                                 UnbuiltView::maskEditor})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
@@ -268,9 +267,7 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     }
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::cutoutRefine),
               "Refining a cutout isn't available in this build yet.");
-    for (UnbuiltView surface : {UnbuiltView::projectInspector, UnbuiltView::designPanel}) {
-        EXPECT_TRUE(UnbuiltViews::emptyLine(surface).ends_with("will appear here."));
-    }
+    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::designPanel).ends_with("will appear here."));
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::cutoutRefine).empty());
     // The move and hand tools need no overlay; every other tool waits for one.
     for (CanvasTool tool : allCases<CanvasTool>()) {
@@ -282,28 +279,15 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::montage), Workspace::montage);
 }
 
-TEST_F(UnbuiltViewsTest, TheMontagesEmptySurfacesSayWhatWillAppearInTheSecondaryColour) {
+TEST_F(UnbuiltViewsTest, TheMontagesInspectorColumnShowsBuiltViewsOnly) {
     openVideo();
     auto* montage = mainWindow().findChild<MontageWorkspace*>();
     ASSERT_TRUE(montage);
-    const QImage shot = grab(mainWindow());
-    testing::saveShot(shot, "montage-empty-surfaces");
-    struct Surface {
-        MontageSlot* slot;
-        UnbuiltView view;
-    };
-    const Surface surfaces[] = {{montage->projectInspectorSlot(), UnbuiltView::projectInspector}};
-    for (const Surface& surface : surfaces) {
-        const std::string_view line = UnbuiltViews::emptyLine(surface.view);
-        EXPECT_EQ(surface.slot->emptyLine().toStdString(), line);
-        if (!surface.slot->isVisible()) continue;
-        // The line is drawn: text pixels of the secondary colour below (or beside) the title.
-        const QImage picture = grab(*surface.slot);
-        EXPECT_GT(testing::countNear(picture, Theme::textSecondary(), 40,
-                                     QRect(QPoint(0, 0), picture.size())),
-                  40)
-            << line;
-    }
+    testing::saveShot(grab(mainWindow()), "montage-inspector-column");
+    // With no clip inspected the project inspector fills the column: no empty surface is left.
+    EXPECT_TRUE(montage->projectInspectorSlot()->isVisible());
+    EXPECT_TRUE(montage->projectInspectorSlot()->content());
+    EXPECT_TRUE(montage->projectInspectorSlot()->emptyLine().isEmpty());
     // A selected clip brings the clip inspector, which is built.
     editor().setSelectedClips({editor().getProject().timeline.tracks[0].clips[0].id});
     settle();
