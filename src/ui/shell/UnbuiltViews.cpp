@@ -26,6 +26,7 @@ const std::vector<UnbuiltViewEntry>& list() {
          "Things to add to the page will appear here."},
         {UnbuiltView::layerEffectsEditors, "This", {}},
         {UnbuiltView::maskEditor, "This", {}},
+        {UnbuiltView::factorySection, "The video factory", {}},
     };
     return entries;
 }

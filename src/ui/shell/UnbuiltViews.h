@@ -37,6 +37,7 @@ enum class UnbuiltView {
     designPanel,       // a side panel of the design dock
     layerEffectsEditors,  // the Pro panel's Effects and Filters tabs
     maskEditor,        // the Pro panel's Masks tab
+    factorySection,    // the home's video factory
 };
 
 struct UnbuiltViewEntry {

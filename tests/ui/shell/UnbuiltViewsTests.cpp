@@ -29,6 +29,7 @@
 #include "ui/frame/EditorTopBar.h"
 #include "ui/frame/EditorView.h"
 #include "ui/frame/ModeSwitch.h"
+#include "ui/frame/QuickStart.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/TimelineToolbar.h"
@@ -181,6 +182,11 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(18))); }},
         {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
+        {"quick start: Video factory", Setup::video, UnbuiltView::factorySection,
+         [&] {
+             QuickStarts::perform(QuickStart::factory, *app);
+             settle();
+         }},
         {"montage review request", Setup::video, UnbuiltView::studySheet,
          [&] {
              editor().setStudyRequest(StudyRequest{Uuid::random()});
