@@ -95,8 +95,8 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
 
     // A tile shows once the colour of its gradient's start stands at its top-left.
     auto tileShows = [&](const QImage& screen, const QRect& box, QuickStart start) {
-        const QRect corner(box.left() + 6, box.top() + 36, 10, 10);
-        return testing::countNear(screen, toQColor(getColors(start)[0]), 40, corner) > 20;
+        const QRect corner(box.left() + 3, box.top() + 38, 6, 6);
+        return testing::countNear(screen, toQColor(getColors(start)[0]), 40, corner) > 12;
     };
     QImage screen;
     const bool designHome = testing::runEventsUntil(

@@ -21,9 +21,10 @@ QString tileText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Lays `text` out in at most `lines` lines of `width`, the last one elided.
-void drawWrapped(QPainter& p, const QString& text, const QFont& font, const QRectF& box,
-                 int lines) {
+// Lays `text` out in at most `lines` lines of the box's width, the last one elided; answers
+// the height used.
+double drawWrapped(QPainter& p, const QString& text, const QFont& font, const QRectF& box,
+                   int lines) {
     const QFontMetricsF metrics(font);
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -46,6 +47,7 @@ void drawWrapped(QPainter& p, const QString& text, const QFont& font, const QRec
         y += metrics.lineSpacing();
     }
     layout.endLayout();
+    return made * metrics.lineSpacing();
 }
 
 }  // namespace
@@ -92,15 +94,14 @@ void QuickActionKey::paintEvent(QPaintEvent*) {
     const QFont title = makeInterfaceFont(12.5, QFont::DemiBold);
     const QFont subtitle = makeInterfaceFont(10.5, QFont::Normal);
     const double textWidth = box.width() - 2 * inset;
+    // A long title takes two lines; the subtitle follows it.
     p.setPen(Qt::white);
     p.setFont(title);
-    const QFontMetricsF titleMetrics(title);
-    p.drawText(QPointF(inset, 50 + titleMetrics.ascent()),
-               titleMetrics.elidedText(text(), Qt::ElideRight, textWidth));
+    const double titleHeight = drawWrapped(p, text(), title, QRectF(inset, 44, textWidth, 34), 2);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.82));
     p.setFont(subtitle);
     drawWrapped(p, tileText(getSubtitle(action_)), subtitle,
-                QRectF(inset, 50 + titleMetrics.lineSpacing() + 1, textWidth, 30), 2);
+                QRectF(inset, 44 + titleHeight + 1, textWidth, 30), 2);
 }
 
 }  // namespace pelmora

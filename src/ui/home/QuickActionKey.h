@@ -15,7 +15,7 @@ class QuickActionKey : public QAbstractButton {
 
 public:
     static constexpr int tileWidth = 114;
-    static constexpr int tileHeight = 100;
+    static constexpr int tileHeight = 112;
     static constexpr double radius = 16;
 
     QuickActionKey(QuickStart action, AppModel& app, QWidget* parent = nullptr);

@@ -165,7 +165,7 @@ TEST_F(HomeTest, TheModeSwitchSetsTheHomeModeAndItsRowOfTiles) {
         }
         // Near the top-left and bottom-right corners, the gradient's two ends.
         const auto colours = getColors(tile->action());
-        const QRect start(box.left() + 8, box.top() + 40, 6, 6);
+        const QRect start(box.left() + 3, box.top() + 38, 6, 6);
         const QRect end(box.right() - 14, box.bottom() - 12, 6, 6);
         EXPECT_GT(testing::countNear(shown, toQColor(colours[0]), 40, start), 0) << i;
         EXPECT_GT(testing::countNear(shown, toQColor(colours[1]), 40, end), 0) << i;
