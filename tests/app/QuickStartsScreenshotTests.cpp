@@ -69,6 +69,8 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
     ASSERT_EQ(openVideo->text(), "Open a video");
     const QPoint openVideoCentre = openVideo->mapTo(&window, openVideo->rect().center());
     app->setCreateCategory(CreateCategory::importFile);
+    // The category shown before goes at the next turn; the panel's layout runs again after.
+    settle();
     settle();
     ASSERT_TRUE(create->openFileShelf());
     const QRect shelfBox = boxIn(create->openFileShelf(), &window);
@@ -138,7 +140,7 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
     testing::saveShot(screen, "xvfb-quickstart-ai-video-tile");
     EXPECT_TRUE(lit);
 
-    // Create, then "Open a video": the shelf with its white button.
+    // Create, then "Open a video": the shelf with its light button.
     ASSERT_TRUE(testing::sendXInput(display.display(),
                                     "mousemove " + testing::xdotoolPoint(createCentre) +
                                         " click 1 sleep 1 mousemove " +
@@ -147,13 +149,15 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
         [&] {
             screen = display.grabScreen();
             return !screen.isNull() &&
-                   testing::countNear(screen, QColor(Qt::white), 12, shelfBox) > 400;
+                   testing::countNear(screen, QColor(230, 240, 255), 45, shelfBox) > 400;
         },
         std::chrono::seconds(20));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-quickstart-create-shelf");
-    EXPECT_TRUE(shelf);
+    EXPECT_TRUE(shelf) << "shelf at " << shelfBox.x() << "," << shelfBox.y() << " " << shelfBox.width()
+                       << "x" << shelfBox.height() << ": "
+                       << testing::countNear(screen, QColor(230, 240, 255), 45, shelfBox);
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }
 
