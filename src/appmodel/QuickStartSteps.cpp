@@ -25,7 +25,8 @@ namespace {
 
 // The editor a task started on, when it is still the open one after a wait: a project closed
 // or replaced meanwhile is left alone.
-bool isStartedEditorOpen(const QPointer<AppModel>& app, const std::shared_ptr<ProjectEditor>& editor) {
+bool isStartedEditorOpen(const QPointer<AppModel>& app,
+                         const std::shared_ptr<ProjectEditor>& editor) {
     return app && editor && editor->isAlive() && app->getEditor() == editor.get();
 }
 
@@ -127,7 +128,8 @@ Task<void> openVideoTask(QPointer<AppModel> app, std::filesystem::path url,
         rate = co_await probing;
     }
     if (!isStartedEditorOpen(app, editor)) co_return;
-    if (rate && *rate != editor->getProject().timeline.fps) editor->setFrameRate("Frame rate", *rate);
+    if (rate && *rate != editor->getProject().timeline.fps)
+        editor->setFrameRate("Frame rate", *rate);
     if (!task) co_return;
     const Timeline& timeline = editor->getProject().timeline;
     const std::size_t main = timeline.findMainTrackIndex();

@@ -24,19 +24,27 @@ constexpr RGBA tileCoral{1.0, 0.45, 0.4, 1};
 const QuickStartTile& tileOf(QuickStart start) {
     static const QuickStartTile tiles[] = {
         {"Edit a photo", "Retouch, filters, adjustments", "camera.filters", {tileOrange, tilePink}},
-        {"Remove background", "One click, on this computer", "person.crop.rectangle",
+        {"Remove background",
+         "One click, on this computer",
+         "person.crop.rectangle",
          {tileCyan, tileBlue}},
         {"Magic layers", "Subject and scene, split", "square.3.layers.3d", {tileSky, tileViolet}},
         {"Carousel", "Slides for Instagram, TikTok", "rectangle.split.3x1", {tileCoral, tilePink}},
-        {"Auto captions", "Word-by-word, any language", "captions.bubble",
+        {"Auto captions",
+         "Word-by-word, any language",
+         "captions.bubble",
          {RGBA{1.0, 0.84, 0.3, 1}, RGBA{1.0, 0.55, 0.2, 1}}},
         {"Transcribe", "The text of any video or audio", "text.quote", {tileCyan, tileGreen}},
         {"Cut my footage", "Claude keeps your best takes", "scissors", {tileGreen, tileCyan}},
         {"AI image", "Describe it, get it", "photo.badge.plus", {tilePink, tileViolet}},
         {"AI video", "Kling, Veo, Seedance", "film.stack", {tileViolet, tileBlue}},
-        {"AI voice-over", "ElevenLabs or your voice", "waveform",
+        {"AI voice-over",
+         "ElevenLabs or your voice",
+         "waveform",
          {RGBA{0.4, 0.9, 0.75, 1}, tileGreen}},
-        {"Video factory", "Batch videos, schedule YouTube", "square.stack.3d.forward.dottedline",
+        {"Video factory",
+         "Batch videos, schedule YouTube",
+         "square.stack.3d.forward.dottedline",
          {RGBA{1.0, 0.45, 0.45, 1}, tileOrange}},
     };
     return tiles[static_cast<int>(start)];
@@ -44,10 +52,18 @@ const QuickStartTile& tileOf(QuickStart start) {
 
 }  // namespace
 
-std::string_view getTitle(QuickStart start) { return tileOf(start).title; }
-std::string_view getSubtitle(QuickStart start) { return tileOf(start).subtitle; }
-std::string_view getSymbol(QuickStart start) { return tileOf(start).symbol; }
-std::array<RGBA, 2> getColors(QuickStart start) { return tileOf(start).colors; }
+std::string_view getTitle(QuickStart start) {
+    return tileOf(start).title;
+}
+std::string_view getSubtitle(QuickStart start) {
+    return tileOf(start).subtitle;
+}
+std::string_view getSymbol(QuickStart start) {
+    return tileOf(start).symbol;
+}
+std::array<RGBA, 2> getColors(QuickStart start) {
+    return tileOf(start).colors;
+}
 
 namespace QuickStarts {
 

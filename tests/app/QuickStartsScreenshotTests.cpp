@@ -113,8 +113,8 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
     ASSERT_TRUE(designHome) << pelmora.readAllStandardError().toStdString();
 
     // The switch to Video: the montage's tiles.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(videoSegment) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(
+        display.display(), "mousemove " + testing::xdotoolPoint(videoSegment) + " click 1"));
     const bool montageHome = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
@@ -128,8 +128,8 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
 
     // The "AI video" tile: the bar opens in video mode with its field focused (the sky border).
     const int unlit = testing::countNear(screen, Theme::accent(), 40, barArea);
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(aiVideoCentre) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(
+        display.display(), "mousemove " + testing::xdotoolPoint(aiVideoCentre) + " click 1"));
     const bool lit = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
@@ -155,8 +155,8 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-quickstart-create-shelf");
-    EXPECT_TRUE(shelf) << "shelf at " << shelfBox.x() << "," << shelfBox.y() << " " << shelfBox.width()
-                       << "x" << shelfBox.height() << ": "
+    EXPECT_TRUE(shelf) << "shelf at " << shelfBox.x() << "," << shelfBox.y() << " "
+                       << shelfBox.width() << "x" << shelfBox.height() << ": "
                        << testing::countNear(screen, QColor(230, 240, 255), 45, shelfBox);
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }

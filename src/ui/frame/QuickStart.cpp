@@ -95,18 +95,20 @@ void perform(QuickStart start, AppModel& app) {
         case QuickStart::editPhoto:
         case QuickStart::removeBackground:
         case QuickStart::magicLayers:
-            chooseFile({ContentType::image}, [alive, start](std::optional<std::filesystem::path> file) {
-                if (file && alive) openPhoto(*file, start, *alive);
-            });
+            chooseFile({ContentType::image},
+                       [alive, start](std::optional<std::filesystem::path> file) {
+                           if (file && alive) openPhoto(*file, start, *alive);
+                       });
             break;
         case QuickStart::carousel:
             app.setCarouselRequest(CarouselRequest{Uuid::random(), {}, std::nullopt});
             break;
         case QuickStart::autoCaptions:
         case QuickStart::rushCut:
-            chooseFile({ContentType::movie}, [alive, start](std::optional<std::filesystem::path> file) {
-                if (file && alive) openVideo(*file, start, *alive);
-            });
+            chooseFile({ContentType::movie},
+                       [alive, start](std::optional<std::filesystem::path> file) {
+                           if (file && alive) openVideo(*file, start, *alive);
+                       });
             break;
         case QuickStart::transcribe:
             transcribeFile(app);

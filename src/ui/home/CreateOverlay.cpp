@@ -218,7 +218,8 @@ void CreateOverlay::showCategory() {
     layout->setSpacing(16);
     const std::string_view name = getTitle(category, workspace);
     layout->addWidget(makeLabel(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
-                                makeInterfaceFont(17, QFont::DemiBold), Theme::textPrimary(), body_));
+                                makeInterfaceFont(17, QFont::DemiBold), Theme::textPrimary(),
+                                body_));
 
     if (category == CreateCategory::custom) {
         auto* form = new QHBoxLayout;

@@ -2,7 +2,8 @@
 // The create overlay over the main window: the categories of the home screen's workspace on
 // the left, and on the right the formats of the chosen category as plain cards (a click makes
 // and opens a project of that format), a size form for a custom size, or the shelf that opens a
-// file (its button as File › Open File… does, or a file dropped on it). The close button and Escape hide it.
+// file (its button as File › Open File… does, or a file dropped on it). The close button and
+// Escape hide it.
 
 #include <QWidget>
 

@@ -1,8 +1,9 @@
 #pragma once
 // The home screen: the logo and name, the switch of the home mode, the Create button that
 // opens the create overlay, the prominent prompt bar, the row of quick-start tiles of the home
-// mode (those whose views are built), and the saved projects as cards with their thumbnails; a click on a card opens the project. Beside
-// them, the sidebar shows the card of a newer release when the update check found one.
+// mode (those whose views are built), and the saved projects as cards with their thumbnails;
+// a click on a card opens the project. Beside them, the sidebar shows the card of a newer
+// release when the update check found one.
 
 #include <vector>
 

@@ -47,7 +47,8 @@ OpenFileShelf::OpenFileShelf(AppModel& app, QWidget* parent) : QWidget(parent), 
     auto* hintLabel = makeLabel(shelfText(hint), Theme::body(), Theme::textPrimary(), this);
     hintLabel->setAlignment(Qt::AlignHCenter);
     layout->addWidget(hintLabel);
-    auto* dropLabel = makeLabel(shelfText(dropHint), Theme::caption(), Theme::textSecondary(), this);
+    auto* dropLabel =
+        makeLabel(shelfText(dropHint), Theme::caption(), Theme::textSecondary(), this);
     dropLabel->setAlignment(Qt::AlignHCenter);
     layout->addWidget(dropLabel);
     layout->addSpacing(8);

@@ -74,28 +74,72 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
         std::string_view title, subtitle, symbol;
         RGBA first, second;
     } rows[] = {
-        {QuickStart::editPhoto, "Edit a photo", "Retouch, filters, adjustments", "camera.filters",
-         {1.0, 0.62, 0.3}, {0.925, 0.337, 0.8}},
-        {QuickStart::removeBackground, "Remove background", "One click, on this computer",
-         "person.crop.rectangle", {0.133, 0.827, 0.933}, {0.231, 0.51, 0.965}},
-        {QuickStart::magicLayers, "Magic layers", "Subject and scene, split", "square.3.layers.3d",
-         {0.37, 0.82, 1.0}, {0.545, 0.361, 0.965}},
-        {QuickStart::carousel, "Carousel", "Slides for Instagram, TikTok", "rectangle.split.3x1",
-         {1.0, 0.45, 0.4}, {0.925, 0.337, 0.8}},
-        {QuickStart::autoCaptions, "Auto captions", "Word-by-word, any language",
-         "captions.bubble", {1.0, 0.84, 0.3}, {1.0, 0.55, 0.2}},
-        {QuickStart::transcribe, "Transcribe", "The text of any video or audio", "text.quote",
-         {0.133, 0.827, 0.933}, {0.2, 0.83, 0.6}},
-        {QuickStart::rushCut, "Cut my footage", "Claude keeps your best takes", "scissors",
-         {0.2, 0.83, 0.6}, {0.133, 0.827, 0.933}},
-        {QuickStart::aiImage, "AI image", "Describe it, get it", "photo.badge.plus",
-         {0.925, 0.337, 0.8}, {0.545, 0.361, 0.965}},
-        {QuickStart::aiVideo, "AI video", "Kling, Veo, Seedance", "film.stack",
-         {0.545, 0.361, 0.965}, {0.231, 0.51, 0.965}},
-        {QuickStart::voiceOver, "AI voice-over", "ElevenLabs or your voice", "waveform",
-         {0.4, 0.9, 0.75}, {0.2, 0.83, 0.6}},
-        {QuickStart::factory, "Video factory", "Batch videos, schedule YouTube",
-         "square.stack.3d.forward.dottedline", {1.0, 0.45, 0.45}, {1.0, 0.62, 0.3}},
+        {QuickStart::editPhoto,
+         "Edit a photo",
+         "Retouch, filters, adjustments",
+         "camera.filters",
+         {1.0, 0.62, 0.3},
+         {0.925, 0.337, 0.8}},
+        {QuickStart::removeBackground,
+         "Remove background",
+         "One click, on this computer",
+         "person.crop.rectangle",
+         {0.133, 0.827, 0.933},
+         {0.231, 0.51, 0.965}},
+        {QuickStart::magicLayers,
+         "Magic layers",
+         "Subject and scene, split",
+         "square.3.layers.3d",
+         {0.37, 0.82, 1.0},
+         {0.545, 0.361, 0.965}},
+        {QuickStart::carousel,
+         "Carousel",
+         "Slides for Instagram, TikTok",
+         "rectangle.split.3x1",
+         {1.0, 0.45, 0.4},
+         {0.925, 0.337, 0.8}},
+        {QuickStart::autoCaptions,
+         "Auto captions",
+         "Word-by-word, any language",
+         "captions.bubble",
+         {1.0, 0.84, 0.3},
+         {1.0, 0.55, 0.2}},
+        {QuickStart::transcribe,
+         "Transcribe",
+         "The text of any video or audio",
+         "text.quote",
+         {0.133, 0.827, 0.933},
+         {0.2, 0.83, 0.6}},
+        {QuickStart::rushCut,
+         "Cut my footage",
+         "Claude keeps your best takes",
+         "scissors",
+         {0.2, 0.83, 0.6},
+         {0.133, 0.827, 0.933}},
+        {QuickStart::aiImage,
+         "AI image",
+         "Describe it, get it",
+         "photo.badge.plus",
+         {0.925, 0.337, 0.8},
+         {0.545, 0.361, 0.965}},
+        {QuickStart::aiVideo,
+         "AI video",
+         "Kling, Veo, Seedance",
+         "film.stack",
+         {0.545, 0.361, 0.965},
+         {0.231, 0.51, 0.965}},
+        {QuickStart::voiceOver,
+         "AI voice-over",
+         "ElevenLabs or your voice",
+         "waveform",
+         {0.4, 0.9, 0.75},
+         {0.2, 0.83, 0.6}},
+        {QuickStart::factory,
+         "Video factory",
+         "Batch videos, schedule YouTube",
+         "square.stack.3d.forward.dottedline",
+         {1.0, 0.45, 0.45},
+         {1.0, 0.62, 0.3}},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(getTitle(row.start), row.title);
@@ -108,8 +152,8 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
     }
     using Q = QuickStart;
     EXPECT_EQ(QuickStarts::forWorkspace(Workspace::montage),
-              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo,
-                              Q::voiceOver, Q::factory}));
+              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver,
+                              Q::factory}));
     for (Workspace other : {Workspace::design, Workspace::scene3D}) {
         EXPECT_EQ(QuickStarts::forWorkspace(other),
                   (std::vector<Q>{Q::carousel, Q::removeBackground, Q::magicLayers, Q::editPhoto,
@@ -121,9 +165,9 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::design),
               (std::vector<Q>{Q::removeBackground, Q::magicLayers, Q::editPhoto, Q::aiImage}));
     UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
-    EXPECT_EQ(QuickStarts::offeredTiles(Workspace::montage),
-              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo,
-                              Q::voiceOver}));
+    EXPECT_EQ(
+        QuickStarts::offeredTiles(Workspace::montage),
+        (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver}));
     UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, {});
 }
 
@@ -143,7 +187,8 @@ TEST_F(QuickStartTest, TilesOfUnbuiltViewsAnswerWithTheirToastAndChangeNothing) 
 
 TEST_F(QuickStartTest, EditPhotoOpensABigPictureNoLargerThan4096InThePhotoEditor) {
     app->setShowsCreate(true);
-    performWith(QuickStart::editPhoto, writePicture("Canyon.png", testing::makeFlatPicture(6000, 4000)));
+    performWith(QuickStart::editPhoto,
+                writePicture("Canyon.png", testing::makeFlatPicture(6000, 4000)));
     EXPECT_FALSE(app->getShowsCreate());
     ASSERT_TRUE(waitForEditor());
     ASSERT_EQ(desktop.panels.size(), 1u);
@@ -244,7 +289,8 @@ TEST_F(QuickStartTest, WorkFinishingAfterItsProjectWasClosedOrReplacedActsOnNoth
 
     // The subject is cut out while another project replaces this one.
     app->setToast(std::nullopt);
-    performWith(QuickStart::removeBackground, writePicture("Ball.png", testing::makeDiscPicture({})));
+    performWith(QuickStart::removeBackground,
+                writePicture("Ball.png", testing::makeDiscPicture({})));
     ASSERT_TRUE(waitForEditor());
     std::shared_ptr<ProjectEditor> cut = app->shareEditor();
     const Uuid layer = cut->getCurrentDesign().layers.at(0).id;
@@ -297,11 +343,14 @@ TEST_F(QuickStartTest, TheAIStartsCloseTheProjectAndOpenTheHomeBarInTheirMode) {
         auto* bar = window.findChild<ProminentPromptBar*>();
         ASSERT_TRUE(bar);
         EXPECT_EQ(bar->model().mode(), row.mode);
-        ASSERT_TRUE(testing::runEventsUntil([&] {
-            settle();
-            return bar->field()->hasFocus() ||
-                   (QApplication::focusWidget() && bar->field()->isAncestorOf(QApplication::focusWidget()));
-        }, std::chrono::seconds(5)));
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] {
+                settle();
+                return bar->field()->hasFocus() ||
+                       (QApplication::focusWidget() &&
+                        bar->field()->isAncestorOf(QApplication::focusWidget()));
+            },
+            std::chrono::seconds(5)));
     }
 }
 

@@ -211,7 +211,8 @@ protected:
         OpenFileShelf& target = shelf();
         QMimeData data;
         QList<QUrl> urls;
-        for (const auto& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        for (const auto& file : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
         data.setUrls(urls);
         const QPoint at = target.rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
