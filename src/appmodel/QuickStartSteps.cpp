@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
+#include "appmodel/SpeechCaptions.h"
+#include "editor/LayerCutouts.h"
+#include "platform/core/AwaitCompletion.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Task.h"
 #include "platform/imaging/ImageFiles.h"
@@ -19,18 +23,28 @@ namespace pelmora::QuickStarts {
 
 namespace {
 
-// Matches the project's frame rate to the movie's, read off the main thread; nothing when the
-// editor is no longer the open one by then.
-void matchFrameRate(QPointer<AppModel> app, std::shared_ptr<ProjectEditor> editor,
-                    std::filesystem::path url) {
-    runOnWorker([app, editor, url]() mutable {
-        const std::optional<int> rate = MediaLibrary::probeFrameRate(url);
-        runOnMain([app, editor = std::move(editor), rate] {
-            if (!app || app->getEditor() != editor.get() || !rate) return;
-            if (*rate != editor->getProject().timeline.fps)
-                editor->setFrameRate("Frame rate", *rate);
+// The editor a task started on, when it is still the open one after a wait: a project closed
+// or replaced meanwhile is left alone.
+bool isStartedEditorOpen(const QPointer<AppModel>& app,
+                         const std::shared_ptr<ProjectEditor>& editor) {
+    return app && editor && editor->isAlive() && app->getEditor() == editor.get();
+}
+
+// Waits for an editor operation that reports through a completion; ends quietly when the
+// editor was torn down first and the report never comes.
+Task<void> awaitEditorCompletion(std::function<void(std::function<void(bool)>)> start) {
+    AwaitCompletion<bool> completion([start = std::move(start)](AwaitCompletion<bool>::Done done) {
+        start([done](bool made) {
+            TaskResult<bool> result;
+            result.outcome.emplace<1>(made);
+            done(std::move(result));
         });
+        return AwaitCompletion<bool>::Stop{};
     });
+    try {
+        co_await completion;
+    } catch (const OperationDropped&) {
+    }
 }
 
 // The file copied into the library and probed off the main thread, so a large movie does not
@@ -54,8 +68,7 @@ Task<bool> isReadablePicture(std::optional<Asset> asset, std::filesystem::path u
     co_return co_await decoding;
 }
 
-Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url, QuickStart task,
-                         PhotoEditing editing) {
+Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url, QuickStart task) {
     auto importing = importOneFile(app, url);
     const std::optional<Asset> asset = co_await importing;
     auto checking = isReadablePicture(asset, url);
@@ -75,15 +88,27 @@ Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url, Quic
     format.size = Size{width, height};
     app->createProject(format, asset->name.empty() ? std::string("Photo") : asset->name,
                        Workspace::design);
-    ProjectEditor* editor = app->getEditor();
+    std::shared_ptr<ProjectEditor> editor = app->shareEditor();
     if (!editor) co_return;
-    const Layer layer = editor->addImageLayer(*asset, std::nullopt, false);
-    editor->setSelection({layer.id});
-    if (editing == PhotoEditing::open) editor->setImageEditLayerID(layer.id);
-    if (task == QuickStart::magicLayers) editor->makeMagicLayers(layer.id);
+    const Uuid layerID = editor->addImageLayer(*asset, std::nullopt, false).id;
+    editor->setSelection({layerID});
+    editor->setImageEditLayerID(layerID);
+    if (task == QuickStart::removeBackground) {
+        editor->setImageEditLayerID(std::nullopt);
+        auto cutting = awaitEditorCompletion([editor, layerID](std::function<void(bool)> done) {
+            removeBackground(*editor, layerID, [done] { done(true); });
+        });
+        co_await cutting;
+    } else if (task == QuickStart::magicLayers) {
+        auto splitting = awaitEditorCompletion([editor, layerID](std::function<void(bool)> done) {
+            editor->makeMagicLayers(layerID, std::move(done));
+        });
+        co_await splitting;
+    }
 }
 
-Task<void> openVideoTask(QPointer<AppModel> app, std::filesystem::path url) {
+Task<void> openVideoTask(QPointer<AppModel> app, std::filesystem::path url,
+                         std::optional<QuickStart> task) {
     auto importing = importOneFile(app, url);
     const std::optional<Asset> asset = co_await importing;
     if (!app) co_return;
@@ -97,8 +122,27 @@ Task<void> openVideoTask(QPointer<AppModel> app, std::filesystem::path url) {
     std::shared_ptr<ProjectEditor> editor = app->shareEditor();
     if (!editor) co_return;
     editor->addAssetClip(*asset, std::nullopt, false);
-    if (const std::optional<std::filesystem::path> file = MediaLibrary::makeAssetURL(*asset))
-        matchFrameRate(app, editor, *file);
+    std::optional<int> rate;
+    if (const std::optional<std::filesystem::path> file = MediaLibrary::makeAssetURL(*asset)) {
+        auto probing = onWorker([file = *file] { return MediaLibrary::probeFrameRate(file); });
+        rate = co_await probing;
+    }
+    if (!isStartedEditorOpen(app, editor)) co_return;
+    if (rate && *rate != editor->getProject().timeline.fps)
+        editor->setFrameRate("Frame rate", *rate);
+    if (!task) co_return;
+    const Timeline& timeline = editor->getProject().timeline;
+    const std::size_t main = timeline.findMainTrackIndex();
+    if (main >= timeline.tracks.size() || timeline.tracks[main].clips.empty()) co_return;
+    const Clip clip = timeline.tracks[main].clips.front();
+    editor->setMontagePanel(MontagePanel::captions);
+    if (*task == QuickStart::rushCut) {
+        editor->setRushRequest(clip.id);
+    } else if (*task == QuickStart::autoCaptions) {
+        auto captioning = makeCaptionsFromSpeech(editor, {clip}, CaptionPreset::karaoke,
+                                                 captionWordsPerCaption);
+        co_await captioning;
+    }
 }
 
 Task<void> transcribeTask(QPointer<AppModel> app, std::filesystem::path url) {
@@ -122,24 +166,31 @@ std::pair<double, double> photoPageSize(double width, double height) {
     return {std::round(width * scale), std::round(height * scale)};
 }
 
-void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app,
-               PhotoEditing editing) {
-    startTask(openPhotoTask(QPointer<AppModel>(&app), url, task, editing));
+void openPhoto(const std::filesystem::path& url, QuickStart task, AppModel& app) {
+    startTask(openPhotoTask(QPointer<AppModel>(&app), url, task));
 }
 
 void openVideo(const std::filesystem::path& url, std::optional<QuickStart> task, AppModel& app) {
-    (void)task;
-    startTask(openVideoTask(QPointer<AppModel>(&app), url));
+    startTask(openVideoTask(QPointer<AppModel>(&app), url, task));
 }
 
-void openFileAsProject(const std::filesystem::path& url, AppModel& app, PhotoEditing editing) {
+void openFileAsProject(const std::filesystem::path& url, AppModel& app) {
     if (PSDReader::isPhotoshopFile(url)) {
         app.openPhotoshopFile(url);
     } else if (MediaLibrary::kind(url) == AssetKind::video) {
         openVideo(url, std::nullopt, app);
     } else {
-        openPhoto(url, QuickStart::editPhoto, app, editing);
+        openPhoto(url, QuickStart::editPhoto, app);
     }
+}
+
+void openComposer(PromptMode mode, AppModel& app) {
+    if (app.getEditor()) app.closeEditor();
+    app.setSection(HomeSection::home);
+    const bool video =
+        mode == PromptMode::video || mode == PromptMode::voice || mode == PromptMode::music;
+    app.setHomeMode(video ? Workspace::montage : Workspace::design);
+    app.setComposerRequest(ComposerRequest{Uuid::random(), mode});
 }
 
 void transcribeFileAsset(const std::filesystem::path& url, AppModel& app) {

@@ -22,7 +22,8 @@ TEST(QuickStartSteps, APhotoPageIsNeverEnlargedAndAtMost4096ALongSide) {
     const struct {
         double width, height, pageWidth, pageHeight;
     } rows[] = {{800, 600, 800, 600}, {8192, 1024, 4096, 512}, {1000, 9000, 455, 4096},
-                {0, 500, 1080, 1080}, {NAN, 10, 1080, 1080},   {4096, 4096, 4096, 4096}};
+                {0, 500, 1080, 1080}, {NAN, 10, 1080, 1080},   {4096, 4096, 4096, 4096}, {6000, 4000, 4096, 2731},
+                {1200, 800, 1200, 800}};
     for (const auto& row : rows) {
         EXPECT_EQ(QuickStarts::photoPageSize(row.width, row.height),
                   std::make_pair(row.pageWidth, row.pageHeight))

@@ -160,6 +160,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"textformat.size", 0xe245},                 // format_size
         {"ellipsis.circle", 0xef64},                 // pending
         {"line.3.horizontal", 0xe91a},               // line_weight
+        // The home screen's quick-start tiles.
+        {"rectangle.split.3x1", 0xe8eb},             // view_carousel
+        {"photo.badge.plus", 0xe43e},                // add_photo_alternate
+        {"square.stack.3d.forward.dottedline", 0xea14},  // dynamic_feed
         // The photo editor's tiles and style cards.
         {"square.3.layers.3d", 0xe53b},              // layers
         {"sparkle.magnifyingglass", 0xe663},         // auto_fix_high

@@ -1,6 +1,7 @@
 #include "ui/frame/QuickStart.h"
 
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMainWindow>
@@ -57,30 +58,73 @@ void chooseFile(const std::vector<ContentType>& types,
                          });
 }
 
+std::optional<UnbuiltView> viewOf(QuickStart start) {
+    switch (start) {
+        case QuickStart::carousel:
+            return UnbuiltView::carouselSheet;
+        case QuickStart::transcribe:
+            return UnbuiltView::transcriptSheet;
+        case QuickStart::rushCut:
+            return UnbuiltView::rushCutSheet;
+        case QuickStart::factory:
+            return UnbuiltView::factorySection;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool isOffered(QuickStart start) {
+    const std::optional<UnbuiltView> view = viewOf(start);
+    return !view || !UnbuiltViews::isUnbuilt(*view);
+}
+
+std::vector<QuickStart> offeredTiles(Workspace homeMode) {
+    std::vector<QuickStart> tiles = forWorkspace(homeMode);
+    std::erase_if(tiles, [](QuickStart start) { return !isOffered(start); });
+    return tiles;
+}
+
 void perform(QuickStart start, AppModel& app) {
-    // A start whose sheet is not built answers before anything changes.
-    if (start == QuickStart::carousel && UnbuiltViews::answer(app, UnbuiltView::carouselSheet))
-        return;
-    if (start == QuickStart::transcribe && UnbuiltViews::answer(app, UnbuiltView::transcriptSheet))
+    // A start whose view is not built answers before anything changes.
+    if (const std::optional<UnbuiltView> view = viewOf(start);
+        view && UnbuiltViews::answer(app, *view))
         return;
     app.setShowsCreate(false);
+    QPointer<AppModel> alive(&app);
     switch (start) {
+        case QuickStart::editPhoto:
+        case QuickStart::removeBackground:
+        case QuickStart::magicLayers:
+            chooseFile({ContentType::image},
+                       [alive, start](std::optional<std::filesystem::path> file) {
+                           if (file && alive) openPhoto(*file, start, *alive);
+                       });
+            break;
         case QuickStart::carousel:
             app.setCarouselRequest(CarouselRequest{Uuid::random(), {}, std::nullopt});
             break;
-        case QuickStart::editPhoto: {
-            QPointer<AppModel> alive(&app);
-            chooseFile({ContentType::image}, [alive](std::optional<std::filesystem::path> file) {
-                if (file && alive)
-                    openPhoto(*file, QuickStart::editPhoto, *alive, PhotoEditing::open);
-            });
+        case QuickStart::autoCaptions:
+        case QuickStart::rushCut:
+            chooseFile({ContentType::movie},
+                       [alive, start](std::optional<std::filesystem::path> file) {
+                           if (file && alive) openVideo(*file, start, *alive);
+                       });
             break;
-        }
         case QuickStart::transcribe:
             transcribeFile(app);
             break;
-        default:
-            // The other tiles' tasks belong to the screens that offer them.
+        case QuickStart::aiImage:
+            openComposer(PromptMode::image, app);
+            break;
+        case QuickStart::aiVideo:
+            openComposer(PromptMode::video, app);
+            break;
+        case QuickStart::voiceOver:
+            openComposer(PromptMode::voice, app);
+            break;
+        case QuickStart::factory:
+            app.closeEditor();
+            app.setSection(HomeSection::factory);
             break;
     }
 }
@@ -91,7 +135,7 @@ void openFile(AppModel& app) {
     chooseFile({ContentType::image, ContentType::movie},
                [alive](std::optional<std::filesystem::path> file) {
                    if (!file || !alive) return;
-                   openFileAsProject(*file, *alive, PhotoEditing::open);
+                   openFileAsProject(*file, *alive);
                });
 }
 

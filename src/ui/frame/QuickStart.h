@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "appmodel/QuickStartSteps.h"
+#include "appmodel/QuickStartTiles.h"
+#include "model/Workspace.h"
+#include "ui/shell/UnbuiltViews.h"
 
 class QWidget;
 
@@ -25,7 +28,14 @@ namespace QuickStarts {
 void chooseFile(const std::vector<ContentType>& types,
                 std::function<void(std::optional<std::filesystem::path>)> done,
                 QWidget* parent = nullptr);
-// Runs a tile's task; the Create window closes first.
+// The view a start leads to when that view may not be built yet; none for the others.
+std::optional<UnbuiltView> viewOf(QuickStart start);
+// Whether a start's tile is offered: its view is built.
+bool isOffered(QuickStart start);
+// The tiles of a home mode whose views are built, in their order.
+std::vector<QuickStart> offeredTiles(Workspace homeMode);
+// Runs a tile's task; the Create window closes first. A start whose view is not built
+// answers with its toast and changes nothing.
 void perform(QuickStart start, AppModel& app);
 // "Open File…": a picture, a movie or a Photoshop file.
 void openFile(AppModel& app);

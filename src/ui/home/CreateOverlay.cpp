@@ -19,7 +19,7 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
-#include "ui/frame/QuickStart.h"
+#include "ui/home/OpenFileShelf.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
@@ -210,6 +210,7 @@ void CreateOverlay::showCategory() {
     width_ = height_ = nullptr;
     createCustom_ = nullptr;
     openFile_ = nullptr;
+    shelf_ = nullptr;
 
     body_ = new QWidget(panel_);
     auto* layout = new QVBoxLayout(body_);
@@ -217,7 +218,8 @@ void CreateOverlay::showCategory() {
     layout->setSpacing(16);
     const std::string_view name = getTitle(category, workspace);
     layout->addWidget(makeLabel(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
-                                makeInterfaceFont(17, QFont::DemiBold), Theme::textPrimary(), body_));
+                                makeInterfaceFont(17, QFont::DemiBold), Theme::textPrimary(),
+                                body_));
 
     if (category == CreateCategory::custom) {
         auto* form = new QHBoxLayout;
@@ -246,12 +248,10 @@ void CreateOverlay::showCategory() {
         layout->addLayout(form);
         layout->addStretch();
     } else if (category == CreateCategory::importFile) {
-        // The same way in as File › Open File…: a picture, a movie or a Photoshop file.
-        layout->addWidget(makeLabel(openFileHint, Theme::body(), Theme::textSecondary(), body_));
-        openFile_ = new ChromeButton("Choose a File…", "folder", ChromeButton::Kind::prominent, body_);
-        openFile_->setObjectName("chooseFile");
-        connect(openFile_, &QAbstractButton::clicked, this, [this] { QuickStarts::openFile(app_); });
-        layout->addWidget(openFile_, 0, Qt::AlignLeft);
+        // The same way in as File › Open File…, and the place to drop a file.
+        shelf_ = new OpenFileShelf(app_, body_);
+        openFile_ = shelf_->chooseButton();
+        layout->addWidget(shelf_);
         layout->addStretch();
     } else {
         auto* scroll = new QScrollArea(body_);

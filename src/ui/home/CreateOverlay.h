@@ -1,8 +1,9 @@
 #pragma once
 // The create overlay over the main window: the categories of the home screen's workspace on
 // the left, and on the right the formats of the chosen category as plain cards (a click makes
-// and opens a project of that format), a size form for a custom size, or the button that opens a
-// file as File › Open File… does. The close button and Escape hide it.
+// and opens a project of that format), a size form for a custom size, or the shelf that opens a
+// file (its button as File › Open File… does, or a file dropped on it). The close button and
+// Escape hide it.
 
 #include <QWidget>
 
@@ -15,14 +16,13 @@ class QVBoxLayout;
 namespace pelmora {
 
 class AppModel;
+class OpenFileShelf;
 struct CanvasFormat;
 
 class CreateOverlay : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* openFileHint =
-        "Open a picture, a video or a Photoshop file as a new project.";
     static constexpr int largestSide = 8192;
 
     explicit CreateOverlay(AppModel& app, QWidget* parent = nullptr);
@@ -38,6 +38,7 @@ public:
     QAbstractButton* createCustomButton() const { return createCustom_; }
     // The button that opens a file, while `importFile` is shown.
     QAbstractButton* openFileButton() const { return openFile_; }
+    OpenFileShelf* openFileShelf() const { return shelf_; }
 
     // The panel's rectangle inside the overlay.
     QRect panelRect() const;
@@ -65,6 +66,7 @@ private:
     QSpinBox* height_ = nullptr;
     QAbstractButton* createCustom_ = nullptr;
     QAbstractButton* openFile_ = nullptr;
+    OpenFileShelf* shelf_ = nullptr;
 };
 
 }  // namespace pelmora

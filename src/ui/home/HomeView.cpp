@@ -11,7 +11,10 @@
 #include "appmodel/AppModel.h"
 #include "appmodel/SharedUpdateCenter.h"
 #include "platform/ui/InterfaceFonts.h"
+#include "ui/frame/ModeSwitch.h"
+#include "ui/frame/QuickStart.h"
 #include "ui/home/ProjectGrid.h"
+#include "ui/home/QuickActionKey.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
@@ -42,6 +45,12 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     header->addWidget(makeLabel("Pelmora", makeInterfaceFont(22, QFont::DemiBold),
                                 Theme::textPrimary(), this));
     header->addStretch();
+    // The home mode decides the tiles, the bar's chips and the formats of Create.
+    modeSwitch_ = new ModeSwitch(app_.getHomeMode(), false, false,
+                                 [this](Workspace mode) { app_.setHomeMode(mode); }, this);
+    modeSwitch_->setObjectName("homeModeSwitch");
+    header->addWidget(modeSwitch_);
+    header->addSpacing(4);
     create_ = new ChromeButton("Create", "plus", ChromeButton::Kind::prominent, this);
     create_->setToolTip("Make a new project");
     connect(create_, &QAbstractButton::clicked, this,
@@ -59,7 +68,15 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     promptRow->addWidget(prompt_, 1);
     promptRow->addStretch(0);
     layout->addLayout(promptRow);
-    layout->addSpacing(24);
+    layout->addSpacing(16);
+
+    tileRow_ = new QWidget(this);
+    auto* tileLayout = new QHBoxLayout(tileRow_);
+    tileLayout->setContentsMargins(margin, 0, margin, 0);
+    tileLayout->setSpacing(tileSpacing);
+    tileLayout->addStretch();
+    layout->addWidget(tileRow_);
+    layout->addSpacing(22);
 
     auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
                             Theme::textPrimary(), this);
@@ -88,6 +105,11 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     gridRow->addWidget(updates, 0, Qt::AlignTop);
     layout->addLayout(gridRow, 1);
 
+    connect(&app_, &AppModel::homeModeChanged, this, [this] {
+        modeSwitch_->setMode(app_.getHomeMode());
+        showTiles();
+    });
+    showTiles();
     connect(&app_.getProjects(), &ProjectStore::summariesChanged, this, &HomeView::showProjects);
     connect(&app_.getProjects(), &ProjectStore::thumbnailRevisionChanged, this,
             &HomeView::loadThumbnails);
@@ -99,6 +121,26 @@ HomeView::~HomeView() = default;
 void HomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backdrop_->setGeometry(rect());
+}
+
+void HomeView::showTiles() {
+    const std::vector<QuickStart> wanted = QuickStarts::offeredTiles(app_.getHomeMode());
+    std::vector<QuickStart> shown;
+    for (QuickActionKey* tile : tiles_) shown.push_back(tile->action());
+    if (wanted == shown) return;
+    // A tile's own press may change the mode: it goes once its press has been handled.
+    for (QuickActionKey* tile : tiles_) {
+        tile->hide();
+        tile->deleteLater();
+    }
+    tiles_.clear();
+    auto* layout = static_cast<QHBoxLayout*>(tileRow_->layout());
+    int index = 0;
+    for (QuickStart start : wanted) {
+        auto* tile = new QuickActionKey(start, app_, tileRow_);
+        layout->insertWidget(index++, tile);
+        tiles_.push_back(tile);
+    }
 }
 
 void HomeView::showProjects() {

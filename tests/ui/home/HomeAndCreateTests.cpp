@@ -2,17 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAbstractButton>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QSpinBox>
+#include <QUrl>
 
 #include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "templates/Formats.h"
+#include "render/FillPainter.h"
+#include "support/MediaFixtures.h"
+#include "ui/frame/ModeSwitch.h"
+#include "ui/frame/QuickStart.h"
 #include "ui/home/CreateOverlay.h"
+#include "ui/home/OpenFileShelf.h"
 #include "ui/home/ProjectGrid.h"
+#include "ui/home/QuickActionKey.h"
+#include "ui/prompt/ProminentPromptBar.h"
+#include "ui/prompt/PromptBarModel.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -117,31 +130,189 @@ TEST_F(HomeTest, CustomSizesAndClosingTheOverlay) {
     }
 }
 
-TEST_F(HomeTest, OpenAPictureTakesTheWayOfOpenFile) {
+std::vector<QuickStart> tileActions(HomeView& view) {
+    std::vector<QuickStart> actions;
+    for (QuickActionKey* tile : view.tiles()) actions.push_back(tile->action());
+    return actions;
+}
+
+TEST_F(HomeTest, TheModeSwitchSetsTheHomeModeAndItsRowOfTiles) {
+    app->setHomeMode(Workspace::design);
+    MainWindow& window = mainWindow();
+    window.resize(MainWindow::smallestSize);
+    settle();
+    ModeSwitch* modes = home().modeSwitch();
+    ASSERT_TRUE(modes);
+    EXPECT_EQ(modes->mode(), Workspace::design);
+    EXPECT_FALSE(modes->segmentButton(Workspace::scene3D));
+    using Q = QuickStart;
+    EXPECT_EQ(tileActions(home()),
+              (std::vector<Q>{Q::removeBackground, Q::magicLayers, Q::editPhoto, Q::aiImage}));
+    // The row: 114 wide, 10 apart, under the prompt bar, each tile on its own gradient.
+    const QImage shown = grab(window);
+    testing::saveShot(shown, "home-design-tiles");
+    const std::vector<QuickActionKey*>& tiles = home().tiles();
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        QuickActionKey* tile = tiles[i];
+        const QRect box(tile->mapTo(&window, QPoint(0, 0)), tile->size());
+        EXPECT_EQ(box.width(), QuickActionKey::tileWidth);
+        EXPECT_GT(box.top(), home().promptBar()->mapTo(&window, QPoint(0, 0)).y() +
+                                 home().promptBar()->height() - 1);
+        EXPECT_LE(box.bottom(), window.height());
+        if (i > 0) {
+            EXPECT_EQ(box.left() - tiles[i - 1]->mapTo(&window, QPoint(0, 0)).x(),
+                      QuickActionKey::tileWidth + HomeView::tileSpacing);
+        }
+        // Near the top-left and bottom-right corners, the gradient's two ends.
+        const auto colours = getColors(tile->action());
+        const QRect start(box.left() + 3, box.top() + 38, 6, 6);
+        const QRect end(box.right() - 14, box.bottom() - 12, 6, 6);
+        EXPECT_GT(testing::countNear(shown, toQColor(colours[0]), 40, start), 0) << i;
+        EXPECT_GT(testing::countNear(shown, toQColor(colours[1]), 40, end), 0) << i;
+    }
+
+    testing::click(modes->segmentButton(Workspace::montage),
+                   modes->segmentButton(Workspace::montage)->rect().center());
+    settle();
+    EXPECT_EQ(app->getHomeMode(), Workspace::montage);
+    EXPECT_EQ(defaults.text(AppModel::homeModeKey), std::optional<std::string>("montage"));
+    EXPECT_EQ(modes->mode(), Workspace::montage);
+    EXPECT_EQ(tileActions(home()),
+              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver}));
+    testing::saveShot(grab(window), "home-montage-tiles");
+
+    // A tile runs its start: the bar opens in video mode.
+    QuickActionKey* aiVideo = home().tiles()[2];
+    testing::click(aiVideo, aiVideo->rect().center());
+    settle();
+    ASSERT_TRUE(app->getComposerRequest());
+    EXPECT_EQ(app->getComposerRequest()->mode, PromptMode::video);
+    EXPECT_EQ(window.findChild<ProminentPromptBar*>()->model().mode(), PromptMode::video);
+
+    // A tile whose view is installed meanwhile comes back.
+    UnbuiltViews::setInstalledCheck(UnbuiltView::carouselSheet, [] { return true; });
+    app->setHomeMode(Workspace::design);
+    settle();
+    EXPECT_EQ(tileActions(home()), (std::vector<Q>{Q::carousel, Q::removeBackground,
+                                                   Q::magicLayers, Q::editPhoto, Q::aiImage}));
+    UnbuiltViews::setInstalledCheck(UnbuiltView::carouselSheet, {});
+}
+
+class CreateShelfTest : public HomeTest {
+protected:
+    OpenFileShelf& shelf() {
+        app->showCreate(CreateCategory::importFile);
+        settle();
+        EXPECT_TRUE(create().openFileShelf());
+        return *create().openFileShelf();
+    }
+    // Drags the files over the shelf and drops them, as the window system delivers it.
+    void drop(const std::vector<std::filesystem::path>& files) {
+        OpenFileShelf& target = shelf();
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& file : files)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        data.setUrls(urls);
+        const QPoint at = target.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_TRUE(target.isTargeted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&target, &dropped);
+        settle();
+    }
+    std::filesystem::path writeFile(const std::string& name, const std::string& text) {
+        const std::filesystem::path file = scratch / name;
+        std::ofstream(file) << text;
+        return file;
+    }
+};
+
+TEST_F(CreateShelfTest, TheButtonTakesTheWayOfOpenFile) {
     mainWindow();
     app->setHomeMode(Workspace::design);
-    app->showCreate(CreateCategory::importFile);
-    settle();
-    ASSERT_TRUE(create().openFileButton());
+    QAbstractButton* button = shelf().chooseButton();
+    EXPECT_EQ(create().openFileButton(), button);
+    testing::saveShot(grab(mainWindow()), "create-open-file-shelf");
     // A cancelled panel changes nothing.
-    testing::click(create().openFileButton(), create().openFileButton()->rect().center());
+    testing::click(button, button->rect().center());
     settle();
     ASSERT_EQ(desktop.panels.size(), 1u);
+    EXPECT_EQ(desktop.panels[0].filters.size(), 2u);  // pictures and movies
     EXPECT_FALSE(app->getEditor());
-    testing::ScratchFolder scratch;
-    const std::filesystem::path file = scratch / "Dunes.png";
     QImage picture(300, 200, QImage::Format_RGB32);
     picture.fill(QColor(200, 160, 90));
+    const std::filesystem::path file = scratch / "Dunes.png";
     ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
     desktop.panelAnswers.push_back({file});
-    app->showCreate(CreateCategory::importFile);
-    settle();
-    testing::click(create().openFileButton(), create().openFileButton()->rect().center());
+    button = shelf().chooseButton();
+    testing::click(button, button->rect().center());
     ASSERT_TRUE(testing::runEventsUntil([&] { return app->getEditor() != nullptr; }));
     EXPECT_FALSE(app->getShowsCreate());
     EXPECT_EQ(app->getEditor()->getProject().name, "Dunes");
     EXPECT_EQ(app->getEditor()->getCurrentDesign().size, (Size{300, 200}));
-    EXPECT_EQ(app->getEditor()->getCurrentDesign().layers.size(), 1u);
+}
+
+TEST_F(CreateShelfTest, ADroppedPictureOrMovieOpensItsProject) {
+    mainWindow();
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(60, 120, 200));
+    const std::filesystem::path png = scratch / "Lake.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+    drop({png});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getEditor() != nullptr; }));
+    EXPECT_FALSE(app->getShowsCreate());
+    EXPECT_EQ(app->getEditor()->getWorkspace(), Workspace::design);
+    EXPECT_EQ(app->getEditor()->getCurrentDesign().size, (Size{320, 240}));
+    EXPECT_TRUE(app->getEditor()->getImageEditLayerID());
+    app->closeEditor();
+    settle();
+
+    app->setHomeMode(Workspace::montage);
+    drop({testing::MediaFixtures::get("rate-24.mp4")});
+    ASSERT_TRUE(testing::runEventsUntil([&] { return app->getEditor() != nullptr; }));
+    std::shared_ptr<ProjectEditor> editor = app->shareEditor();
+    EXPECT_EQ(editor->getWorkspace(), Workspace::montage);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return editor->getProject().timeline.fps == 24; }));
+    testing::drainBackgroundWork();
+    settle();
+    // No task: the panel and the captions stay as they were.
+    EXPECT_EQ(editor->getMontagePanel(), MontagePanel::media);
+    EXPECT_TRUE(editor->listCaptionClips().empty());
+}
+
+TEST_F(CreateShelfTest, AnythingElseDroppedSaysWhyAndImportsNothing) {
+    mainWindow();
+    const std::filesystem::path notes = writeFile("notes.txt", "words");
+    const std::filesystem::path folder = scratch / "Footage";
+    std::filesystem::create_directories(folder);
+    QImage picture(20, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::filesystem::path png = scratch / "Dot.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(png.string())));
+    const struct {
+        std::vector<std::filesystem::path> files;
+        std::string message;
+    } rows[] = {
+        {{notes}, "\u201cnotes.txt\u201d" + std::string(OpenFileShelf::otherFileMessage)},
+        {{folder}, "\u201cFootage\u201d" + std::string(OpenFileShelf::folderMessage)},
+        {{png, testing::MediaFixtures::get("rate-24.mp4")},
+         std::string(OpenFileShelf::severalFilesMessage)},
+    };
+    for (const auto& row : rows) {
+        app->setToast(std::nullopt);
+        drop(row.files);
+        testing::drainBackgroundWork();
+        settle();
+        ASSERT_TRUE(app->getToast()) << row.message;
+        EXPECT_EQ(app->getToast()->message, row.message);
+        EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+        EXPECT_FALSE(app->getEditor());
+        EXPECT_TRUE(app->getLibrary().assets().empty());
+        EXPECT_TRUE(app->getShowsCreate());
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "ui/frame/EditorTopBar.h"
 #include "ui/frame/EditorView.h"
 #include "ui/frame/ModeSwitch.h"
+#include "ui/frame/QuickStart.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/TimelineToolbar.h"
@@ -185,6 +186,11 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(button("openFactory")); },
          [&] {
              editor().setPanel(DesignPanel::apps);
+             settle();
+         }},
+        {"quick start: Video factory", Setup::video, UnbuiltView::factorySection,
+         [&] {
+             QuickStarts::perform(QuickStart::factory, *app);
              settle();
          }},
         {"video study request", Setup::video, UnbuiltView::studySheet,
