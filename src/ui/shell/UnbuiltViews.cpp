@@ -19,7 +19,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::animateSheet, "Animate", {}},
         {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::studySheet, "The montage review", {}},
-        {UnbuiltView::captionsPanel, "The captions panel", {}},
         {UnbuiltView::projectInspector, "The project inspector",
          "The video's settings will appear here."},
         {UnbuiltView::designPanel, "This panel",
@@ -88,9 +87,8 @@ std::optional<UnbuiltView> viewOf(CanvasTool tool) {
     return std::nullopt;
 }
 
-std::optional<UnbuiltView> viewOf(MontagePanel panel) {
-    if (panel == MontagePanel::captions && isUnbuilt(UnbuiltView::captionsPanel))
-        return UnbuiltView::captionsPanel;
+std::optional<UnbuiltView> viewOf(MontagePanel) {
+    // Every side panel of the montage is built.
     return std::nullopt;
 }
 

@@ -32,7 +32,6 @@ enum class UnbuiltView {
     animateSheet,      // the timeline's "Animate"
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // the montage review
-    captionsPanel,     // the montage's "Captions" side panel
     projectInspector,  // the montage's project inspector
     designPanel,       // a side panel of the design dock
     layerEffectsEditors,  // the Pro panel's Effects and Filters tabs
