@@ -79,32 +79,26 @@ Task<void> runLanguageChoice(CaptionsJob job, std::string code, std::string name
     if (!job.editorOpen()) co_return;
     const bool hasCaptions = !job.editor->listCaptionClips().empty();
     if (Translator::matchLanguages(spoken, code)) {
-        job.app->showToast(hasCaptions ? "The captions are already in " + name
-                                       : "The speech is already in " + name +
-                                             ": pick another language",
-                           Toast::Style::info);
+        std::string same = "The speech is already in " + name + ": pick another language";
+        if (hasCaptions) same = "The captions are already in " + name;
+        job.app->showToast(same, Toast::Style::info);
         co_return;
     }
-    const Translator::Availability availability = co_await onWorker(
-        [spoken, code] { return Translator::checkAvailability(spoken, code); });
+    // Named, and no suspension inside a switch: GCC 12 destroys such temporaries twice.
+    auto check = [spoken, code] { return Translator::checkAvailability(spoken, code); };
+    const Translator::Availability availability = co_await onWorker(std::move(check));
     if (!job.editorOpen()) co_return;
-    switch (availability) {
-        case Translator::Availability::installed: {
-            std::optional<CaptionPreset> look;
-            if (!hasCaptions && job.panel) look = job.panel->preset();
-            if (!hasCaptions && !job.panel) look = CaptionPreset::karaoke;
-            co_await translateCaptions(job.editor, code, look);
-            job.showList();
-            break;
-        }
-        case Translator::Availability::supported:
-            if (job.panel) job.panel->requestDownload(spoken, code);
-            break;
-        case Translator::Availability::unsupported:
-            job.app->showToast("This computer can't translate " +
-                                   Translator::describeLanguage(spoken) + " to " + name + " yet",
-                               Toast::Style::error);
-            break;
+    if (availability == Translator::Availability::installed) {
+        std::optional<CaptionPreset> look;
+        if (!hasCaptions) look = job.panel ? job.panel->preset() : CaptionPreset::karaoke;
+        co_await translateCaptions(job.editor, code, look);
+        job.showList();
+    } else if (availability == Translator::Availability::supported) {
+        if (job.panel) job.panel->requestDownload(spoken, code);
+    } else {
+        const std::string refused =
+            "This computer can't translate " + Translator::describeLanguage(spoken) + " to " + name + " yet";
+        job.app->showToast(refused, Toast::Style::error);
     }
 }
 
@@ -345,7 +339,7 @@ void CaptionsPanel::render() {
         if (switch_->item(0).title != items[0].title) {
             auto* fresh = new SegmentedControl(items, showsList_ ? 0 : 1,
                                                [this](int index) { setShowsList(index == 0); }, this);
-            static_cast<QVBoxLayout*>(layout())->replaceWidget(switch_, fresh);
+            delete layout()->replaceWidget(switch_, fresh);
             switch_->hide();
             switch_->deleteLater();
             switch_ = fresh;

@@ -184,15 +184,15 @@ BlockClipEditor::BlockClipEditor(ProjectEditor& editor, const Clip& clip, QWidge
     QLabel* noteLabel = makeLabel(QString::fromUtf8(note), Theme::caption(), Theme::textSecondary(), this);
     noteLabel->setWordWrap(true);
     stack->addWidget(noteLabel);
-    show(*block);
+    showContent(*block);
 }
 
 void BlockClipEditor::refresh(const Clip& clip) {
     clip_ = clip;
-    if (const BlockContent* block = blockOf(clip)) show(*block);
+    if (const BlockContent* block = blockOf(clip)) showContent(*block);
 }
 
-void BlockClipEditor::show(const BlockContent& block) {
+void BlockClipEditor::showContent(const BlockContent& block) {
     if (fieldsBox_) fieldsBox_->setVisible(editor_.getSelectedClips().size() <= 1);
     filling_ = true;
     for (std::size_t i = 0; i < fields_.size(); ++i)

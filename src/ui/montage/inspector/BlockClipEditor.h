@@ -54,7 +54,7 @@ public:
     QWidget* lookSection() const { return lookSection_; }
 
 private:
-    void show(const BlockContent& block);
+    void showContent(const BlockContent& block);
 
     ProjectEditor& editor_;
     Clip clip_;

@@ -207,7 +207,7 @@ CaptionClipEditor::CaptionClipEditor(ProjectEditor& editor, const Clip& clip, QW
     words_ = new CaptionWordsEditor(editor_, clip, *caption, wordsSection_);
     wordsColumn->addWidget(words_);
     stack->addWidget(wordsSection_);
-    show(*caption);
+    showContent(*caption);
 }
 
 void CaptionClipEditor::refresh(const Clip& clip) {
@@ -216,10 +216,10 @@ void CaptionClipEditor::refresh(const Clip& clip) {
     if (!caption || !reach_) return;
     behind_->refresh(clip);
     words_->refresh(clip, *caption);
-    show(*caption);
+    showContent(*caption);
 }
 
-void CaptionClipEditor::show(const CaptionContent& caption) {
+void CaptionClipEditor::showContent(const CaptionContent& caption) {
     const std::size_t selected = editor_.getSelectedClips().size();
     const bool multi = selected >= 2;
     reach_->setVisible(multi);
@@ -256,7 +256,7 @@ void CaptionClipEditor::setApplyToAll(bool on) {
     applyToAllSwitch_->setOn(on);
     // The switch "Behind the subject" reaches as far as the other edits.
     auto* fresh = new BehindSubjectToggle(editor_, clip_, on, this);
-    layout()->replaceWidget(behind_, fresh);
+    delete layout()->replaceWidget(behind_, fresh);
     behind_->hide();
     behind_->deleteLater();
     behind_ = fresh;

@@ -79,7 +79,7 @@ public:
 
 private:
     void editCaptions(const CaptionStyleChange& change, bool live);
-    void show(const CaptionContent& caption);
+    void showContent(const CaptionContent& caption);
     UserDefaults& defaults() const;
 
     ProjectEditor& editor_;

@@ -201,7 +201,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
         chips_.push_back(chip);
     }
     stack->addWidget(chipBox);
-    show(clip);
+    showContent(clip);
 }
 
 void TextClipEditor::refresh(const Clip& clip) {
@@ -213,10 +213,10 @@ void TextClipEditor::refresh(const Clip& clip) {
         text_->setTextQuietly(QString::fromStdString(shownContent(clip).text));
         filling_ = false;
     }
-    show(clip);
+    showContent(clip);
 }
 
-void TextClipEditor::show(const Clip& clip) {
+void TextClipEditor::showContent(const Clip& clip) {
     const TextContent content = shownContent(clip);
     text_->setVisible(editor_.getSelectedClips().size() <= 1);
     const int font = font_->findText(QString::fromStdString(content.style.fontName));

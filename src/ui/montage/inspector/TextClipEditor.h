@@ -50,7 +50,7 @@ public:
     static void applyLook(std::string_view presetID, Layer& layer);
 
 private:
-    void show(const Clip& clip);
+    void showContent(const Clip& clip);
 
     ProjectEditor& editor_;
     Clip clip_;
