@@ -24,6 +24,7 @@
 #include "ui/montage/CaptionsPanel.h"
 #include "ui/montage/MontagePanelHost.h"
 #include "ui/montage/TimelineEditFixture.h"
+#include "ui/montage/PreviewArea.h"
 #include "ui/montage/TransportBar.h"
 #include "ui/shell/MainWindow.h"
 
@@ -82,7 +83,7 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
     settle();
     const QPoint captionsDock = captionShotCentre(workspace().dock()->button(MontagePanel::captions), &window);
     const QPoint titlePoint = strip()->mapTo(&window, inRow(2, 2.5).toPoint());
-    const QPoint playPoint = captionShotCentre(workspace().transportBar()->playButton(), &window);
+    const QPoint playPoint = captionShotCentre(workspace().previewArea()->transportBar()->playButton(), &window);
     editor.setMontagePanel(MontagePanel::captions);
     settle();
     auto* host = qobject_cast<MontagePanelHost*>(workspace().panelSlot()->content());
