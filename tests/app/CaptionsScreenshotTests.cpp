@@ -164,14 +164,26 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
 
     // A caption row clicked: its Style tab in the inspector.
     ASSERT_TRUE(click(rowPoint));
-    const QRect inspectorColumn(MainWindow::defaultSize.width() - 360, 40, 360, 700);
-    ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::blue(), 12, inspectorColumn) > 300; }, 20));
-    pause(1000);
+    // The tab kept from before is lit; the first tab, left of it, is the caption's "Style".
+    const QRect tabBand(MainWindow::defaultSize.width() - 380, 60, 380, 110);
+    QRect chosenTab;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            chosenTab = testing::boundsNear(screen, Theme::blue(), 10, tabBand);
+            return chosenTab.width() > 60 && chosenTab.height() > 15;
+        },
+        20));
+    const QPoint firstTab(chosenTab.left() - chosenTab.width() / 2, chosenTab.center().y());
+    ASSERT_TRUE(click(firstTab));
+    pause(1200);
     testing::saveShot(display.grabScreen(), "xvfb-captions-style-tab");
 
     // The title clicked on the timeline: its Text tab.
     ASSERT_TRUE(click(titlePoint));
     pause(1500);
+    // The title's first tab is "Text".
+    ASSERT_TRUE(click(firstTab));
+    pause(1200);
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-captions-text-tab");
     EXPECT_EQ(pelmora.state(), QProcess::Running);

@@ -68,6 +68,8 @@ CaptionList::CaptionList(ProjectEditor& editor, std::vector<Clip> captions, QWid
     stack_->setSpacing(2);
     stack_->addStretch(1);
     scroll_->setWidget(content_);
+    // The scroll area fills its content by default: the panel's own backdrop shows instead.
+    content_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
     empty_ = makeLabel({}, Theme::caption(), Theme::textSecondary(), this);

@@ -292,6 +292,7 @@ CaptionsPanel::CaptionsPanel(ProjectEditor& editor, QWidget* parent)
         rowsHolder));
     rows->addStretch(1);
     settings_->setWidget(rowsHolder);
+    rowsHolder->setAutoFillBackground(false);
     content_->addWidget(settings_);
 
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
