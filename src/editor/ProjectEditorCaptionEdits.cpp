@@ -151,7 +151,8 @@ int markKeyWords(ProjectEditor& editor, const std::set<Uuid>& targets) {
     std::map<Uuid, std::size_t> picked;
     for (std::size_t i = 0; i < clips.size(); ++i)
         if (picks[i]) picked[clips[i].id] = *picks[i];
-    if (!targets.empty())
+    // Where no word stands out nothing changes: the marks already set stay.
+    if (!picked.empty())
         editor.editClips(CaptionNames::keyWords, targets, [&](Clip& clip) {
             CaptionContent* caption = clip.layer.content.getMutable<LayerContent::Caption>();
             if (!caption || caption->words.empty()) return;

@@ -96,6 +96,9 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"photo.on.rectangle.angled", 0xe3b6},       // collections
         {"captions.bubble", 0xe01c},                 // closed_caption
         {"text.quote", 0xe244},                      // format_quote
+        {"translate", 0xe8e2},                       // translate
+        {"star", 0xe83a},                            // star_border
+        {"star.fill", 0xe838},                       // star
         {"doc.on.doc", 0xe14d},                      // content_copy
         {"square.on.circle", 0xe574},                // category
         {"camera.filters", 0xe43b},                  // photo_filter

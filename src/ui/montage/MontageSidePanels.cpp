@@ -2,6 +2,7 @@
 
 #include "ui/montage/AIStudioPanel.h"
 #include "ui/montage/AudioPanel.h"
+#include "ui/montage/CaptionsPanel.h"
 #include "ui/montage/ClipFiltersPanel.h"
 #include "ui/montage/MediaPanel.h"
 #include "ui/montage/MontagePanelHost.h"
@@ -9,6 +10,7 @@
 #include "ui/montage/OverlayElementsPanel.h"
 #include "ui/montage/TextClipsPanel.h"
 #include "ui/montage/TransitionsPanel.h"
+#include "ui/montage/inspector/AudioEditor.h"
 
 namespace pelmora {
 
@@ -27,6 +29,13 @@ void installMontageSidePanels() {
     MontagePanels::install(MontagePanel::media, panelEntry<MediaPanel>());
     MontagePanels::install(MontagePanel::audio, panelEntry<AudioPanel>());
     MontagePanels::install(MontagePanel::text, panelEntry<TextClipsPanel>());
+    // The captions panel scrolls its own list and settings.
+    MontagePanels::install(MontagePanel::captions,
+                           MontagePanels::Entry{[](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+                                                    return new CaptionsPanel(editor, parent);
+                                                },
+                                                true});
+    AudioEditor::captionsPanelShown() = [] { return MontagePanels::has(MontagePanel::captions); };
     MontagePanels::install(MontagePanel::elements, panelEntry<OverlayElementsPanel>());
     MontagePanels::install(MontagePanel::effects, panelEntry<ClipFiltersPanel>());
     MontagePanels::install(MontagePanel::transitions, panelEntry<TransitionsPanel>());

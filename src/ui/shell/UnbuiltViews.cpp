@@ -19,7 +19,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::animateSheet, "Animate", {}},
         {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::studySheet, "The video study", {}},
-        {UnbuiltView::captionsPanel, "The captions panel", {}},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
         {UnbuiltView::layerEffectsEditors, "This", {}},
@@ -87,9 +86,8 @@ std::optional<UnbuiltView> viewOf(CanvasTool tool) {
     return std::nullopt;
 }
 
-std::optional<UnbuiltView> viewOf(MontagePanel panel) {
-    if (panel == MontagePanel::captions && isUnbuilt(UnbuiltView::captionsPanel))
-        return UnbuiltView::captionsPanel;
+std::optional<UnbuiltView> viewOf(MontagePanel) {
+    // Every side panel of the montage is built.
     return std::nullopt;
 }
 

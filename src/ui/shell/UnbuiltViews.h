@@ -32,7 +32,6 @@ enum class UnbuiltView {
     animateSheet,      // the timeline's "Animate"
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // a library video's "Study this video…"
-    captionsPanel,     // the montage's "Captions" side panel
     designPanel,       // a side panel of the design dock
     layerEffectsEditors,  // the Pro panel's Effects and Filters tabs
     maskEditor,        // the Pro panel's Masks tab

@@ -158,10 +158,10 @@ TEST_F(ClipInspectorTest, TheTabIsCorrectedForEachKindAndKeptWhenOffered) {
         std::string shownWhenAll;      // once every tab's editor is installed
     };
     const Row rows[] = {
-        {"text", LayerContent::text(TextContent{"Hi", TextStyle{}}), "adjust", "base", "text"},
+        {"text", LayerContent::text(TextContent{"Hi", TextStyle{}}), "adjust", "text", "text"},
         {"sound", LayerContent::audio({}), "base", "audio", "audio"},
-        {"caption", LayerContent::caption({}), "audio", "base", "caption"},
-        {"block", LayerContent::block({}), "audio", "base", "block"},
+        {"caption", LayerContent::caption({}), "audio", "caption", "caption"},
+        {"block", LayerContent::block({}), "audio", "block", "block"},
         {"picture", LayerContent::image({}), "text", "base", "base"},
         {"video keeps audio", LayerContent::video({}), "audio", "audio", "audio"},
         {"video keeps effects", LayerContent::video({}), "effects", "effects", "effects"},

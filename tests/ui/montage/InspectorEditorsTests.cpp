@@ -337,6 +337,8 @@ TEST_F(InspectorEditorsTest, SoundRowsReachTheSelectionAndChipsTheInspectedClip)
     SoundProfiles::shared().storeProfile(SoundProfile{}, source.id);
     ProjectEditor& editor = openClips({1080, 1920}, {first, second}, {}, {song});
     // Two videos and a sound: not one kind, nothing inspected; the two videos are.
+    // No captions panel to open yet (the montage installs it with its side panels).
+    AudioEditor::captionsPanelShown() = {};
     editor.setClipInspectorTab("audio");
     ClipInspector& inspector = show(make<ClipInspector>(editor), QSize(300, 1400));
     editor.setSelectedClips({first.id, second.id, song.id});

@@ -84,7 +84,7 @@ TEST_F(MontagePanelHostTest, EveryCaseShowsItsTitleAndPanelOrADisabledButtonThat
         {MontagePanel::media, "Media", "mediaPanel"},
         {MontagePanel::audio, "Audio", "audioPanel"},
         {MontagePanel::text, "Text", "textClipsPanel"},
-        {MontagePanel::captions, "Captions", ""},
+        {MontagePanel::captions, "Captions", "captionsPanel"},
         {MontagePanel::elements, "Elements", "overlayElementsPanel"},
         {MontagePanel::effects, "Filters", "clipFiltersPanel"},
         {MontagePanel::transitions, "Transitions", "transitionsPanel"},
@@ -98,7 +98,7 @@ TEST_F(MontagePanelHostTest, EveryCaseShowsItsTitleAndPanelOrADisabledButtonThat
         EXPECT_EQ(button->isEnabled(), built);
         if (!built) {
             EXPECT_EQ(button->toolTip().toStdString(),
-                      "The captions panel isn't available in this build yet.");
+                      std::string(row.title) + " isn't available in this build yet.");
             // A click on it changes nothing.
             choose(MontagePanel::text);
             button->click();
@@ -117,7 +117,8 @@ TEST_F(MontagePanelHostTest, EveryCaseShowsItsTitleAndPanelOrADisabledButtonThat
         EXPECT_EQ(host().titleLabel()->text().toStdString(), row.title);
         ASSERT_TRUE(host().panel());
         EXPECT_EQ(host().panel()->objectName().toStdString(), row.objectName);
-        EXPECT_TRUE(host().scrollArea()->isVisible());
+        // The captions panel scrolls its own content, outside the host's scroll area.
+        EXPECT_EQ(host().scrollArea()->isVisible(), row.panel != MontagePanel::captions);
         EXPECT_EQ(host().scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(host().scrollArea()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }

@@ -24,8 +24,11 @@
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/inspector/AudioEditor.h"
 #include "ui/montage/inspector/BaseEditor.h"
+#include "ui/montage/inspector/BlockClipEditor.h"
+#include "ui/montage/inspector/CaptionClipEditor.h"
 #include "ui/montage/inspector/InspectorEditors.h"
 #include "ui/montage/inspector/InspectorTabs.h"
+#include "ui/montage/inspector/TextClipEditor.h"
 
 namespace pelmora {
 
@@ -125,6 +128,31 @@ void ClipInspector::install() {
         });
     }
     if (!InspectorEditors::find("adjust")) InspectorEditors::installLayerView<AdjustmentsEditor>("adjust");
+    // The first tabs of a text, a block and a caption clip.
+    if (!InspectorEditors::find("text")) {
+        InspectorEditors::install(
+            "text", {[](const Clip& clip) { return clip.layer.content.is<LayerContent::Text>(); },
+                     [](ProjectEditor& editor, const Clip& clip, const LayerEditing& editing,
+                        QWidget* parent) -> InspectorEditor* {
+                         return new TextClipEditor(editor, clip, editing, parent);
+                     }});
+    }
+    if (!InspectorEditors::find("block")) {
+        InspectorEditors::install(
+            "block", {[](const Clip& clip) { return clip.layer.content.is<LayerContent::Block>(); },
+                      [](ProjectEditor& editor, const Clip& clip, const LayerEditing&,
+                         QWidget* parent) -> InspectorEditor* {
+                          return new BlockClipEditor(editor, clip, parent);
+                      }});
+    }
+    if (!InspectorEditors::find("caption")) {
+        InspectorEditors::install(
+            "caption", {[](const Clip& clip) { return clip.layer.content.is<LayerContent::Caption>(); },
+                        [](ProjectEditor& editor, const Clip& clip, const LayerEditing&,
+                           QWidget* parent) -> InspectorEditor* {
+                            return new CaptionClipEditor(editor, clip, parent);
+                        }});
+    }
     if (!InspectorEditors::find("audio")) {
         InspectorEditors::install(
             "audio", {{}, [](ProjectEditor& editor, const Clip& clip, const LayerEditing&,

@@ -1,0 +1,233 @@
+#include "ui/montage/inspector/TextClipEditor.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipTexts.h"
+#include "model/JsonRecord.h"
+#include "ui/design/TextPresets.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/GrowingTextField.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/ViewHelpers.h"
+#include "ui/montage/EditorGuard.h"
+#include "ui/shell/AdaptiveGrid.h"
+
+namespace pelmora {
+
+namespace {
+
+QString textEditorString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TextStyle* textStyleOf(Layer& layer) {
+    TextContent* content = layer.content.getMutable<LayerContent::Text>();
+    return content ? &content->style : nullptr;
+}
+
+const RGBA outlineBlack{0, 0, 0, 1};
+
+}  // namespace
+
+TextContent TextClipEditor::defaultContent() {
+    TextContent content;
+    TextStyle& style = content.style;
+    style.fontName = "Helvetica Neue";
+    style.weight = FontWeight::black;
+    style.italic = false;
+    style.size = 140;
+    style.fill = Fill::color(RGBA{1, 1, 1, 1});
+    style.alignment = TextAlign::center;
+    style.letterSpacing = 0;
+    style.lineHeight = 1.1;
+    style.uppercase = false;
+    style.underline = false;
+    style.strokeColor = std::nullopt;
+    style.strokeWidth = 0;
+    style.highlight = std::nullopt;
+    style.highlightPadding = 0.25;
+    style.highlightRadius = 0.2;
+    return content;
+}
+
+TextContent TextClipEditor::shownContent(const Clip& clip) {
+    if (const TextContent* content = clip.layer.content.get<LayerContent::Text>()) return *content;
+    return defaultContent();
+}
+
+std::string TextClipEditor::formatSize(double value) {
+    return std::to_string(static_cast<long long>(value));
+}
+
+std::string TextClipEditor::formatOutline(double value) {
+    return std::to_string(static_cast<long long>(std::lround(value * 100)));
+}
+
+void TextClipEditor::applyLook(std::string_view presetID, Layer& layer) {
+    TextStyle* style = textStyleOf(layer);
+    if (!style) return;
+    for (const TextEffectPreset& preset : TextEffectPreset::all()) {
+        if (preset.id != presetID) continue;
+        preset.apply(*style);
+        if (preset.id == "glow")
+            layer.effects.glow = GlowEffect{RGBA{96.0 / 255, 165.0 / 255, 250.0 / 255, 1}, 30, 0.9};
+        return;
+    }
+}
+
+TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEditing editing,
+                               QWidget* parent)
+    : InspectorEditor(parent), editor_(editor), clip_(clip), editing_(std::move(editing)) {
+    setObjectName(QStringLiteral("textClipEditor"));
+    retireWithEditor(this, editor_);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    const TextContent content = shownContent(clip);
+
+    text_ = new GrowingTextField({2, 6}, this);
+    text_->setPlaceholderText(QStringLiteral("Text"));
+    text_->setFont(Theme::body());
+    text_->setInsets(10, 10);
+    text_->setBackdrop(0.06, 8);
+    text_->setPlainText(QString::fromStdString(content.text));
+    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+        if (filling_ || isRetired(this)) return;
+        const std::string typed = text_->toPlainText().toStdString();
+        if (typed == shownContent(clip_).text) return;
+        setSelectedClipsText(editor_, typed);
+    });
+    stack->addWidget(text_);
+
+    font_ = new QComboBox(this);
+    for (std::string_view family : fontFamilies()) font_->addItem(textEditorString(family));
+    connect(font_, &QComboBox::activated, this, [this](int index) {
+        if (!editing_.edit || index < 0) return;
+        const std::string name = font_->itemText(index).toStdString();
+        editing_.edit("Font", [name](Layer& layer) {
+            if (TextStyle* style = textStyleOf(layer)) style->fontName = name;
+        });
+    });
+    auto* fontRow = new QHBoxLayout;
+    fontRow->addWidget(makeLabel(QStringLiteral("Font"), Theme::body(), Theme::textPrimary(), this));
+    fontRow->addWidget(font_, 1);
+    stack->addLayout(fontRow);
+
+    size_ = new SliderRow(
+        QStringLiteral("Size"), content.style.size, {12, 400},
+        [this](double value) {
+            if (!editing_.live) return;
+            editing_.live("Size", [value](Layer& layer) {
+                if (TextStyle* style = textStyleOf(layer)) style->size = value;
+            });
+        },
+        [] {}, formatSize, this);
+    stack->addWidget(size_);
+
+    auto* colours = new QHBoxLayout;
+    colours->addWidget(makeLabel(QStringLiteral("Color"), Theme::body(), Theme::textSecondary(), this));
+    fill_ = new ColorWell(
+        content.style.fill.getSolidColor(),
+        [this](RGBA colour) {
+            if (!editing_.live) return;
+            editing_.live("Color", [colour](Layer& layer) {
+                if (TextStyle* style = textStyleOf(layer)) style->fill = Fill::color(colour);
+            });
+        },
+        true, this);
+    colours->addWidget(fill_);
+    colours->addStretch(1);
+    colours->addWidget(makeLabel(QStringLiteral("Outline"), Theme::body(), Theme::textSecondary(), this));
+    outline_ = new ColorWell(
+        content.style.strokeColor.value_or(outlineBlack),
+        [this](RGBA colour) {
+            if (!editing_.live) return;
+            editing_.live("Outline", [colour](Layer& layer) {
+                TextStyle* style = textStyleOf(layer);
+                if (!style) return;
+                style->strokeColor = colour;
+                if (style->strokeWidth == 0) style->strokeWidth = 0.06;
+            });
+        },
+        true, this);
+    colours->addWidget(outline_);
+    stack->addLayout(colours);
+
+    outlineWidth_ = new SliderRow(
+        QStringLiteral("Outline width"), content.style.strokeWidth, {0, 0.2},
+        [this](double value) {
+            if (!editing_.live) return;
+            editing_.live("Outline", [value](Layer& layer) {
+                TextStyle* style = textStyleOf(layer);
+                if (!style) return;
+                style->strokeWidth = value;
+                if (!style->strokeColor) style->strokeColor = outlineBlack;
+            });
+        },
+        [] {}, formatOutline, this);
+    stack->addWidget(outlineWidth_);
+
+    weight_ = new QComboBox(this);
+    for (FontWeight weight : allCases<FontWeight>()) weight_->addItem(textEditorString(getTitle(weight)));
+    connect(weight_, &QComboBox::activated, this, [this](int index) {
+        if (!editing_.edit || index < 0) return;
+        const FontWeight weight = allCases<FontWeight>()[static_cast<std::size_t>(index)];
+        editing_.edit("Weight", [weight](Layer& layer) {
+            if (TextStyle* style = textStyleOf(layer)) style->weight = weight;
+        });
+    });
+    auto* weightRow = new QHBoxLayout;
+    weightRow->addWidget(makeLabel(QStringLiteral("Weight"), Theme::body(), Theme::textPrimary(), this));
+    weightRow->addWidget(weight_, 1);
+    stack->addLayout(weightRow);
+
+    stack->addWidget(new SectionTitle(QStringLiteral("Styles"), std::nullopt, this));
+    auto* chipBox = new QWidget(this);
+    auto* grid = AdaptiveGrid::adaptive(90, {6, 6}, chipBox);
+    for (const TextEffectPreset& preset : TextEffectPreset::all()) {
+        const std::string id(preset.id);
+        auto* chip = new Chip(textEditorString(preset.name), false, [this, id] {
+            if (!editing_.edit) return;
+            editing_.edit("Style", [id](Layer& layer) { applyLook(id, layer); });
+        }, chipBox);
+        grid->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    stack->addWidget(chipBox);
+    showContent(clip);
+}
+
+void TextClipEditor::refresh(const Clip& clip) {
+    const bool otherClip = clip.id != clip_.id;
+    clip_ = clip;
+    if (otherClip || !text_->hasFocus()) {
+        // A clip switch fills the field without an edit.
+        filling_ = true;
+        text_->setTextQuietly(QString::fromStdString(shownContent(clip).text));
+        filling_ = false;
+    }
+    showContent(clip);
+}
+
+void TextClipEditor::showContent(const Clip& clip) {
+    const TextContent content = shownContent(clip);
+    text_->setVisible(editor_.getSelectedClips().size() <= 1);
+    const int font = font_->findText(QString::fromStdString(content.style.fontName));
+    font_->setCurrentIndex(font);
+    size_->setValue(content.style.size);
+    fill_->setColor(content.style.fill.getSolidColor());
+    outline_->setColor(content.style.strokeColor.value_or(outlineBlack));
+    outlineWidth_->setValue(content.style.strokeWidth);
+    const auto weights = allCases<FontWeight>();
+    for (std::size_t i = 0; i < weights.size(); ++i)
+        if (weights[i] == content.style.weight) weight_->setCurrentIndex(static_cast<int>(i));
+}
+
+}  // namespace pelmora
