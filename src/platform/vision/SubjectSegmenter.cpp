@@ -26,8 +26,8 @@ constexpr double kLeastColourDistance = 0.3;
 constexpr double kLargestShare = 0.8;
 constexpr int kGrabCutRounds = 2;
 constexpr int kGrabCutSide = 112;
-// Parts looked at, the largest first.
-constexpr std::size_t kMostParts = 6;
+// Parts looked at, the largest first: enough for the eight cut-outs a frame may give.
+constexpr std::size_t kMostParts = 9;
 
 struct Work {
     cv::Mat bgr;   // the small copy, CV_8UC3

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
+
+#include <dlfcn.h>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -19,11 +22,25 @@ struct EngineEnd {
 };
 using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineEnd>;
 
+// The engine splits each line over OpenMP threads of its own. Callers already read one picture
+// per core, and the engine's threads on top of theirs crowd the machine many times over (a
+// line then waits on spinning threads): every OpenMP region runs on its caller's thread alone.
+// The runtime is the engine's, so it is looked up rather than linked.
+void keepEngineOnCallingThread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using SetLevels = void (*)(int);
+        if (auto set = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+            set(0);
+    });
+}
+
 // One engine per worker thread and set of models: an engine serves one thread at a time, and
 // starting one reads its models from disk.
 tesseract::TessBaseAPI* engineFor(const std::string& models) {
     thread_local std::map<std::string, Engine> engines;
     if (auto found = engines.find(models); found != engines.end()) return found->second.get();
+    keepEngineOnCallingThread();
     Engine made(new tesseract::TessBaseAPI);
     // The dictionaries are read at start-up only: without them no word is corrected.
     const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
@@ -68,7 +85,6 @@ std::optional<std::vector<Observation>> recognizeText(const QImage& picture,
     const double width = rgb.width();
     const double height = rgb.height();
     api->SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
-    api->SetSourceResolution(70);
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
         return std::nullopt;
