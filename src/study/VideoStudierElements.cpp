@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/core/BoundedMap.h"
+#include "platform/vision/ForegroundInstances.h"
 #include "study/VideoStudier.h"
 
 namespace pelmora::VideoStudier {
@@ -17,6 +18,8 @@ namespace {
 constexpr int kMaskGridCells = 160;
 constexpr double kCropGrowth = 0.01;
 constexpr int kLeastCutSide = 2;
+// Up to nine things a frame: a cut-out list keeps eight, the last of which may be all together.
+constexpr std::size_t kMostElements = 9;
 
 double boxArea(const std::array<double, 4>& box) {
     return box[2] * box[3];
@@ -78,7 +81,9 @@ const std::array<double, 4>& boxOfCutOut(const CutOut& cut) {
 }  // namespace
 
 InstanceFinder defaultInstanceFinder() {
-    return [](const QImage& picture) { return SubjectSegmenter::foregroundInstances(picture); };
+    return [](const QImage& picture) {
+        return SubjectSegmenter::foregroundInstancesAmong(picture, kMostElements);
+    };
 }
 
 std::optional<std::array<double, 4>> maskBox(const cv::Mat& mask) {
