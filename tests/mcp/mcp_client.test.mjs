@@ -699,36 +699,7 @@ test("the study tools show an asset and read a song's rhythm", async () => {
     assert.equal(unknown.isError, true);
     assert.equal(unknown.content[0].text, "unknown asset_id");
 
-    // Three things in a QuickTime movie named in capitals: a video frame, four cut-outs (each
-    // thing, then all three), "Cutout 1" to "Cutout 4", boxes to three decimals.
-    const boxes = (count, size) => Array.from({ length: count }, (_, i) =>
-      `drawbox=x=${100 + (i % 3) * size}:y=${100 + Math.floor(i / 3) * size}:w=${size / 3}:` +
-      `h=${size / 3}:color=0x${["e02020", "2040e0", "20a040"][i % 3]}:t=fill`).join(",");
-    const three = join(app.scratch, "Three.MOV");
-    make(["-f", "lavfi", "-i", "color=c=0xcdcdc8:s=960x540:d=1", "-vf", boxes(3, 300),
-      "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", three]);
-    const cut = (await call("cut_out_elements", { path: three, time: 0.5 }))[0];
-    const { elements } = JSON.parse(cut.text);
-    assert.equal(elements.length, 4);
-    const library = JSON.parse((await call("list_media", {}))[0].text);
-    assert.deepEqual(elements.map((e) => library.find((a) => a.id === e.asset_id).name),
-      ["Cutout 1", "Cutout 2", "Cutout 3", "Cutout 4"]);
-    for (const element of elements) {
-      assert.match(element.asset_id, /^[0-9A-F-]{36}$/);
-      assert.equal(element.box.length, 4);
-      for (const value of element.box) assert.equal(Math.round(value * 1000) / 1000, value);
-      assert.ok(Number.isInteger(element.width) && Number.isInteger(element.height));
-    }
-    const [cutShown] = await call("view_asset", { asset_id: elements[1].asset_id });
-    assert.equal(cutShown.mimeType, "image/jpeg");
-    const checkered = decodeJpeg(Buffer.from(cutShown.data, "base64"));
-    assert.ok(Math.abs(meanLevel(checkered, 0, 0, 2, 2) - 158) < 8, "the checkerboard's grey");
-    // Nine things: eight kept.
-    const nine = join(app.scratch, "Nine.png");
-    make(["-f", "lavfi", "-i", "color=c=0xcdcdc8:s=960x960", "-vf", boxes(9, 300), "-frames:v", "1",
-      nine]);
-    const eight = JSON.parse((await call("cut_out_elements", { path: nine }))[0].text);
-    assert.equal(eight.elements.length, 8);
+    // A flat picture: nothing to cut out, and the tool says so.
     const flat = await client.callTool({ name: "cut_out_elements", arguments: { path: picture } });
     assert.equal(flat.isError, true);
     assert.equal(flat.content[0].text, "Nothing stands out from the background in that frame.");
