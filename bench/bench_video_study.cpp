@@ -5,6 +5,9 @@
 // The study decodes every frame (reduced to 288 pixels by the scaler), measures it, runs the
 // optical flow on every other frame and reads the sound; it should take at most 1.5 times the
 // decode. Run it on two cores: `taskset -c 0,1 build/bench/bench/bench_video_study`.
+// The whole study (text and element steps on) runs on a 60 s 1920 x 1080 clip with a title
+// every few seconds beside the same decode; its target is the clip's own length (33 ms per
+// frame at 30 frames a second) on two cores, and it reports the text step's share.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +86,89 @@ void BM_StudyBesideFFmpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_StudyBesideFFmpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+const std::filesystem::path& titledClip() {
+    static const std::filesystem::path file = [] {
+        const std::filesystem::path out =
+            std::filesystem::temp_directory_path() /
+            ("pelmora-bench-study-titles-" + std::to_string(::getpid()) + ".mp4");
+        // Six shots of 10 s, each with a title for its middle 6 s and a box that stands out.
+        std::string filters;
+        const char* titles[] = {"SUMMER SALE", "Day one", "Big news", "Watch this",
+                                "Top five", "The end"};
+        for (int i = 0; i < 6; ++i) {
+            const int from = i * 10 + 2, to = i * 10 + 8;
+            filters += std::string(i ? "," : "") +
+                       "drawtext=fontfile=/usr/share/fonts/truetype/liberation2/"
+                       "LiberationSans-Bold.ttf:text='" + titles[i] +
+                       "':fontsize=110:fontcolor=white:x=120:y=760:enable='between(t," +
+                       std::to_string(from) + "," + std::to_string(to) + ")'";
+        }
+        filters += ",drawbox=x=1300:y=200:w=400:h=400:color=0xe03020:t=fill";
+        const std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=60 "
+            "-f lavfi -i \"aevalsrc=exprs='0.2*sin(2*PI*110*t)':s=44100:d=60\" -vf \"" + filters +
+            "\" -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 60 -c:a aac '" + out.string() +
+            "'";
+        if (std::system(command.c_str()) != 0) return std::filesystem::path();
+        return out;
+    }();
+    return file;
+}
+
+// The whole study with its text and element steps, each step timed, then the decode alone.
+void BM_WholeStudyWithTextAndElementsBesideFFmpegDecode(benchmark::State& state) {
+    if (titledClip().empty()) return state.SkipWithError("no clip");
+    const std::string decode =
+        "ffmpeg -nostdin -v error -i '" + titledClip().string() + "' -f null -";
+    bench::SideBySide sides;
+    double textSeconds = 0, elementSeconds = 0;
+    std::size_t texts = 0;
+    const VideoStudier::StudySteps engines = VideoStudier::onScreenSteps();
+    VideoStudier::StudySteps timed;
+    timed.readText = [&](const std::filesystem::path& file, double duration) {
+        const double start = wallSeconds();
+        auto events = engines.readText(file, duration);
+        textSeconds += wallSeconds() - start;
+        return events;
+    };
+    timed.findElements = [&](const std::filesystem::path& file,
+                             std::vector<VideoStudy::Shot>& shots) {
+        const double start = wallSeconds();
+        engines.findElements(file, shots);
+        elementSeconds += wallSeconds() - start;
+    };
+    for (auto _ : state) {
+        std::exception_ptr failure;
+        double wall = wallSeconds(), cpu = bench::processCpuSeconds();
+        std::thread worker([&] {
+            try {
+                texts = VideoStudier::studyFile(titledClip(), true, true, {}, timed).texts.size();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        worker.join();
+        sides.ours += wallSeconds() - wall;
+        sides.oursCpu += bench::processCpuSeconds() - cpu;
+        if (failure) return state.SkipWithError("the study failed");
+
+        wall = wallSeconds();
+        cpu = bench::childrenCpuSeconds();
+        if (std::system(decode.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+        sides.peer += wallSeconds() - wall;
+        sides.peerCpu += bench::childrenCpuSeconds() - cpu;
+    }
+    sides.report(state);
+    state.counters["texts"] = double(texts);
+    state.counters["text_share"] = sides.ours > 0 ? textSeconds / sides.ours : 0;
+    state.counters["element_share"] = sides.ours > 0 ? elementSeconds / sides.ours : 0;
+    state.counters["ms_per_frame"] = 1000 * sides.ours / double(state.iterations()) / 1800;
+}
+BENCHMARK(BM_WholeStudyWithTextAndElementsBesideFFmpegDecode)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 }  // namespace
 }  // namespace pelmora
 
@@ -91,5 +177,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     std::error_code ignored;
     std::filesystem::remove(pelmora::clip(), ignored);
+    std::filesystem::remove(pelmora::titledClip(), ignored);
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <opencv2/core/mat.hpp>
 
 #include "platform/core/Task.h"
+#include "platform/vision/SubjectSegmenter.h"
+#include "platform/vision/TextRecognizer.h"
 #include "study/VideoStudy.h"
 
 namespace pelmora {
@@ -163,6 +165,88 @@ VideoStudy::Rhythm summarizeRhythm(std::span<const VideoStudy::Shot> shots,
                                    std::span<const double> accents, std::span<const double> drops,
                                    double bpm, double duration);
 
+// --- On-screen text ------------------------------------------------------------------------
+
+// Text is read every 0.25 s on frames of at most 720 pixels a side, 8 times at once, in
+// English, French and Japanese.
+inline constexpr double textSampleStep = 0.25;
+inline constexpr int textReadSide = 720;
+inline constexpr int textReadWidth = 8;
+
+// One sighting of a line of text: as read, when, where (fractions, origin top-left) and how
+// sure the engine was.
+struct Seen {
+    std::string text;
+    double t = 0;
+    std::array<double, 4> box{0, 0, 0, 0};
+    float confidence = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+// The sightings at one time of the file; empty when the frame can't be grabbed or the engine
+// fails. Any thread but the main one (it blocks on the file).
+std::vector<Seen> readTextAt(const std::filesystem::path& file, double time);
+// The recognised line as a sighting: its best reading when above 0.35 sure and of two
+// characters or more without the spaces and tabs at its ends; its box turned to a top-left
+// origin.
+std::optional<Seen> makeSeen(const TextRecognizer::Observation& observation, double time);
+// The text events of the sightings, one list per sampled time in time order.
+std::vector<VideoStudy::TextEvent> trackTexts(const std::vector<std::vector<Seen>>& sightings);
+// One track (oldest sighting first) as an event, with how it arrived; none for an empty track
+// or a lone sighting below 0.6 or of two characters or fewer.
+std::optional<VideoStudy::TextEvent> makeTextEvent(const std::vector<Seen>& track);
+// The readings of one title joined into one event, sorted by start.
+std::vector<VideoStudy::TextEvent> mergeTextEvents(std::vector<VideoStudy::TextEvent> events);
+// Lowercase, letters and digits only.
+std::string normalizedText(const std::string& text);
+bool isSimilarText(const std::string& a, const std::string& b);
+// 1 - Levenshtein distance / the longer length, over characters; 0 when either is empty.
+double textSimilarity(const std::string& a, const std::string& b);
+// The whole text step: the file read from 0 up to the duration every 0.25 s.
+std::vector<VideoStudy::TextEvent> readOnScreenText(const std::filesystem::path& file,
+                                                    double duration);
+
+// --- Foreground elements -------------------------------------------------------------------
+
+// The middle frame of each shot is searched at 480 pixels, 6 shots at once.
+inline constexpr int elementReadSide = 480;
+inline constexpr int elementReadWidth = 6;
+
+// The foreground instances of a picture (SubjectSegmenter's, or a stand-in's): none when the
+// engine fails, an empty list when nothing stands out.
+using InstanceFinder =
+    std::function<std::optional<SubjectSegmenter::Instances>(const QImage& picture)>;
+InstanceFinder defaultInstanceFinder();
+
+// The box [x, y, width, height] of a mask's inside (values above 0.5; bytes are read as
+// value / 255, one-channel 32-bit floats as they are), visited on a grid of step
+// max(1, min(w, h) / 160); none for an empty mask or one with nothing inside.
+std::optional<std::array<double, 4>> maskBox(const cv::Mat& mask);
+// The boxes of the picture's foreground instances, largest first; none when the engine fails.
+std::optional<std::vector<std::array<double, 4>>> findElements(
+    const QImage& picture, const InstanceFinder& finder = defaultInstanceFinder());
+// The element boxes of the frame at a time, rounded to three decimals; empty when the frame
+// can't be grabbed or the engine fails.
+std::vector<std::array<double, 4>> elementsAt(
+    const std::filesystem::path& file, double time,
+    const InstanceFinder& finder = defaultInstanceFinder());
+// The element step: every shot's elements from its middle frame.
+void findShotElements(const std::filesystem::path& file, std::vector<VideoStudy::Shot>& shots,
+                      const InstanceFinder& finder = defaultInstanceFinder());
+
+// A soft mask made hard: 10/3 m - 2/3 clamped to 0...1 (0 up to 0.2, 1 from 0.5 on), 8-bit.
+cv::Mat hardenMask(const cv::Mat& mask);
+
+struct CutOut {
+    QImage image;  // premultiplied ARGB, transparent around the element
+    std::array<double, 4> box{0, 0, 0, 0};
+};
+// Each foreground instance cut out of the picture, and all of them together when there are
+// two or more, largest box first; an empty list when nothing stands out; none when the
+// engine fails.
+std::optional<std::vector<CutOut>> cutOutElements(
+    const QImage& picture, const InstanceFinder& finder = defaultInstanceFinder());
+
 // --- The study -------------------------------------------------------------------------------
 
 inline constexpr const char* noPictureMessage = "This file has no picture.";
@@ -176,6 +260,10 @@ struct StudySteps {
     std::function<void(const std::filesystem::path&, std::vector<VideoStudy::Shot>&)>
         findElements;
 };
+
+// The text step (readOnScreenText) and the element step (findShotElements) on this
+// computer's engines, as the study's callers install them.
+StudySteps onScreenSteps();
 
 using Progress = std::function<void(const std::string&)>;
 

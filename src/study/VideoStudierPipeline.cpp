@@ -23,6 +23,18 @@ std::vector<double> pipelineRounded(std::span<const double> values) {
 
 }  // namespace
 
+StudySteps onScreenSteps() {
+    StudySteps steps;
+    steps.readText = [](const std::filesystem::path& file, double duration) {
+        return readOnScreenText(file, duration);
+    };
+    steps.findElements = [](const std::filesystem::path& file,
+                            std::vector<VideoStudy::Shot>& shots) {
+        findShotElements(file, shots);
+    };
+    return steps;
+}
+
 VideoStudy studyFile(const std::filesystem::path& file, bool readText, bool findElements,
                      const Progress& progress, const StudySteps& steps) {
     // Reading every frame takes seconds to minutes: never on the thread that draws the window.

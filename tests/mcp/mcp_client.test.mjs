@@ -665,10 +665,11 @@ test("the study tools show an asset and read a song's rhythm", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("undo") + 1;
-    assert.deepEqual(names.slice(first, first + 5),
-      ["study_video", "video_frames", "video_frame", "view_asset", "music_rhythm"]);
+    assert.deepEqual(names.slice(first, first + 6),
+      ["study_video", "video_frames", "video_frame", "cut_out_elements", "view_asset",
+        "music_rhythm"]);
     assert.deepEqual(tools[first + 2].inputSchema.required, ["time"]);
-    assert.match(tools[first + 4].description, /\(free, on this computer\)/);
+    assert.match(tools[first + 5].description, /\(free, on this computer\)/);
 
     const call = async (name, args) => {
       const result = await client.callTool({ name, arguments: args });
@@ -697,6 +698,11 @@ test("the study tools show an asset and read a song's rhythm", async () => {
       arguments: { asset_id: "00000000-0000-0000-0000-000000000000" } });
     assert.equal(unknown.isError, true);
     assert.equal(unknown.content[0].text, "unknown asset_id");
+
+    // A flat picture: nothing to cut out, and the tool says so.
+    const flat = await client.callTool({ name: "cut_out_elements", arguments: { path: picture } });
+    assert.equal(flat.isError, true);
+    assert.equal(flat.content[0].text, "Nothing stands out from the background in that frame.");
 
     const rhythm = JSON.parse((await call("music_rhythm", { path: song }))[0].text);
     assert.deepEqual(Object.keys(rhythm), ["accents", "bars", "beat_length", "beats", "bpm",

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -43,6 +44,29 @@ inline QImage makeDiscPicture(const DiscSpec& spec) {
             } else {
                 const int v = 40 + (150 * x) / std::max(spec.width - 1, 1);
                 row[x] = qRgb(v / 2, v / 2 + 20, v);
+            }
+        }
+    }
+    return picture;
+}
+
+// Opaque discs of saturated colours (centre x, centre y, radius in pixels) on a plain light
+// grey: each disc one thing that stands out.
+struct PlacedDisc {
+    double cx, cy, radius;
+};
+inline QImage makeDiscsPicture(int width, int height, const std::vector<PlacedDisc>& discs) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(qRgb(205, 205, 200));
+    int hue = 0;
+    for (const PlacedDisc& disc : discs) {
+        const QColor colour = QColor::fromHsv(hue, 230, 220);
+        hue = (hue + 137) % 360;
+        for (int y = 0; y < height; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const double dx = x + 0.5 - disc.cx, dy = y + 0.5 - disc.cy;
+                if (dx * dx + dy * dy <= disc.radius * disc.radius) row[x] = colour.rgb();
             }
         }
     }

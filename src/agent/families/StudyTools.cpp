@@ -12,6 +12,7 @@ const std::map<std::string_view, AgentTool::Run>& studyRuns() {
         {"study_video", studyVideo},
         {"video_frames", videoFrames},
         {"video_frame", videoFrame},
+        {"cut_out_elements", cutOutElements},
         {"view_asset", viewAsset},
         {"music_rhythm", musicRhythm},
         {"beat_sequence", beatSequence},

@@ -32,6 +32,7 @@ const std::vector<std::string_view>& impactKinds();
 Task<ToolOutput> studyVideo(Json arguments);
 Task<ToolOutput> videoFrames(Json arguments);
 Task<ToolOutput> videoFrame(Json arguments);
+Task<ToolOutput> cutOutElements(Json arguments);
 Task<ToolOutput> viewAsset(Json arguments);
 Task<ToolOutput> musicRhythm(Json arguments);
 Task<ToolOutput> beatSequence(Json arguments);

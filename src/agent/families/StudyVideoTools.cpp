@@ -70,7 +70,8 @@ Task<ToolOutput> studyVideo(Json arguments) {
         VideoStudier::Progress progress = [start](const std::string& message) {
             logProgress(message, start);
         };
-        VideoStudy study = co_await VideoStudier::study(url, readText, elements, progress);
+        VideoStudy study = co_await VideoStudier::study(url, readText, elements, progress,
+                                                        VideoStudier::onScreenSteps());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", secondsSince(start));
         printLine("STUDY done in " + std::string(seconds) + " s");

@@ -7,6 +7,9 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libEGL_mesa.so\nleak:_dri.so\nleak:libglapi.so\nleak:libLLVM\n"
            "leak:libfontconfig.so\n"
            // The HEVC encoder of the movie exports keeps a few blocks for the whole process.
-           "leak:libx265\n";
+           "leak:libx265\n"
+           // Tesseract keeps the dictionaries its engines load in a process-wide cache; an
+           // engine still held by a pool thread when the process ends leaves them there.
+           "leak:libtesseract.so\n";
 }
 #endif

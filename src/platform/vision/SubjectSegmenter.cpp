@@ -1,4 +1,5 @@
 #include "platform/vision/SubjectSegmenter.h"
+#include "platform/vision/ForegroundInstances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ constexpr double kLeastColourDistance = 0.3;
 constexpr double kLargestShare = 0.8;
 constexpr int kGrabCutRounds = 2;
 constexpr int kGrabCutSide = 112;
-// Parts looked at, the largest first.
+// Parts looked at, the largest first: a picture of many small parts is noise.
 constexpr std::size_t kMostParts = 6;
 
 struct Work {
@@ -196,6 +197,10 @@ cv::Mat enlarge(const cv::Mat& small, const cv::Mat& bgr) {
 }  // namespace
 
 std::optional<Instances> foregroundInstances(const QImage& picture) {
+    return foregroundInstancesAmong(picture, kMostParts);
+}
+
+std::optional<Instances> foregroundInstancesAmong(const QImage& picture, std::size_t mostParts) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         Instances found;
@@ -223,7 +228,7 @@ std::optional<Instances> foregroundInstances(const QImage& picture) {
             std::sort(order.begin(), order.end(), [&stats](int a, int b) {
                 return stats.at<int>(a, cv::CC_STAT_AREA) > stats.at<int>(b, cv::CC_STAT_AREA);
             });
-            if (order.size() > kMostParts) order.resize(kMostParts);
+            if (order.size() > mostParts) order.resize(mostParts);
             int next = 1;
             for (const int i : order) {
                 const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT),

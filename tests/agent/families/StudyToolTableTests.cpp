@@ -176,7 +176,7 @@ TEST(StudyToolTable, TheBuiltToolsFollowTheCoreToolsInFamilyOrder) {
     std::vector<std::string> names;
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"study_video", "video_frames", "video_frame",
-                                               "view_asset", "music_rhythm",
+                                               "cut_out_elements", "view_asset", "music_rhythm",
                                                "beat_sequence", "impact", "music_edit",
                                                "track_motion",
                                                "check_layout", "echo",

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "model/Json.h"
 #include "platform/ScratchFolder.h"
 #include "support/MediaFixtures.h"
+#include "support/SubjectPictures.h"
 
 namespace pelmora::testing {
 namespace {
@@ -114,6 +117,64 @@ TEST_F(StudyVideoToolTest, StudiesOnceAndAnswersTheSameJson) {
     const ToolResult again = call("study_video", {{"path", movie.string()}, {"read_text", false}});
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(again.text, first.text);
+}
+
+// A title over a thing that stands out, two seconds long: the study holds the title with its
+// times and the thing's box, and the cache keeps both.
+TEST_F(StudyVideoToolTest, TheTextOnScreenAndTheElementsAreStudiedAndKept) {
+    ScratchFolder scratch;
+    // The thing apart from the title's line, which the engine would read as a sign otherwise.
+    QImage still = makeDiscsPicture(640, 360, {{520, 100, 55}});
+    {
+        QPainter painter(&still);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::black);
+        QFont font("Liberation Sans");
+        font.setBold(true);
+        font.setPixelSize(48);
+        painter.setFont(font);
+        painter.drawText(QPoint(30, 290), "BIG NEWS");
+    }
+    const fs::path png = scratch.path() / "still.png";
+    ASSERT_TRUE(still.save(QString::fromStdString(png.string())));
+    const fs::path movie = scratch.path() / "Titled.mp4";
+    const std::string command = "timeout 120 ffmpeg -nostdin -v error -y -loop 1 -framerate 8 -t 2 -i '" +
+                                png.string() + "' -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+                                movie.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    ::testing::internal::CaptureStdout();
+    const ToolResult studied = call("study_video", {{"path", movie.string()}});
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(studied.isError) << studied.text;
+    EXPECT_LT(printed.find("s: Separating what stands out…\n"),
+              printed.find("s: Reading the text on screen…\n"));
+    EXPECT_NE(printed.find("s: Reading the text on screen…\n"), std::string::npos) << printed;
+
+    const Json answer = json::parse(studied.text);
+    ASSERT_EQ(answer["texts"].size(), 1u) << answer["texts"].dump();
+    const Json& title = answer["texts"][0];
+    EXPECT_EQ(title["text"], "BIG NEWS");
+    EXPECT_EQ(title["start"], 0);
+    EXPECT_EQ(title["end"], 2);
+    EXPECT_EQ(title["entrance"], "cut");
+    EXPECT_LT(title["box"][0].get<double>(), 0.1);
+    ASSERT_EQ(answer["shots"].size(), 1u);
+    // A box around the disc's centre (520, 100 of 640 x 360).
+    bool found = false;
+    for (const Json& box : answer["shots"][0]["elements"]) {
+        const double x = box[0], y = box[1], w = box[2], h = box[3];
+        found = found || (x < 0.8125 && x + w > 0.8125 && y < 0.278 && y + h > 0.278);
+    }
+    EXPECT_TRUE(found) << answer["shots"][0]["elements"].dump();
+
+    const VideoStudy& kept = StudyTools::studyCache().at(movie.string());
+    EXPECT_EQ(Json(kept.texts), answer["texts"]);
+    EXPECT_EQ(Json(kept.shots[0].elements), answer["shots"][0]["elements"]);
+    ::testing::internal::CaptureStdout();
+    const ToolResult again = call("study_video", {{"path", movie.string()}});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(again.text, studied.text);
 }
 
 TEST_F(StudyVideoToolTest, FailuresCacheNothing) {

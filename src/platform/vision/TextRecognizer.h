@@ -1,0 +1,39 @@
+#pragma once
+// Lines of text in a picture, read on this computer by Tesseract (its LSTM engine, with the
+// language models Debian ships). Each worker thread keeps its own engine per set of languages;
+// no dictionary corrects what the engine reads. Any thread.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+namespace pelmora::TextRecognizer {
+
+// One reading of a line, with the engine's confidence from 0 to 1.
+struct Candidate {
+    std::string string;
+    float confidence = 0;
+};
+
+// One line of text: its readings, the best first (the engine gives one), and its box as
+// [x, y, width, height] in fractions of the picture with the origin at the bottom-left, y up
+// (the convention of the platform's vision requests, which the study turns to the top-left).
+struct Observation {
+    std::vector<Candidate> candidates;
+    std::array<double, 4> box{0, 0, 0, 0};
+};
+
+// The lines of the picture in reading order, read in the given languages (BCP 47 tags such as
+// "en-US", "fr-FR", "ja-JP", in order of preference); an empty list when there is no text;
+// none when the engine fails (no picture, no model for a language, an engine error).
+std::optional<std::vector<Observation>> recognizeText(const QImage& picture,
+                                                      const std::vector<std::string>& languages);
+
+// Tesseract's name of the model for a BCP 47 tag ("en-US" -> "eng"); none for a language
+// without a model here.
+std::optional<std::string> modelForLanguage(const std::string& tag);
+
+}  // namespace pelmora::TextRecognizer
