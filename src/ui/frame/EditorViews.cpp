@@ -3,6 +3,8 @@
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
 #include "ui/design/ProPanel.h"
+#include "ui/design/TemplatesPanel.h"
+#include "ui/design/TextPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/image/ImageEditPanel.h"
@@ -34,6 +36,10 @@ void installEditorViews() {
     }
     if (!designViews.panelMaker(DesignPanel::elements))
         designViews.panels[DesignPanel::elements] = &ElementsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::templates))
+        designViews.panels[DesignPanel::templates] = &TemplatesPanel::make;
+    if (!designViews.panelMaker(DesignPanel::text))
+        designViews.panels[DesignPanel::text] = &TextPanel::make;
     if (!designViews.imageEditPanel) {
         designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ImageEditPanel(editor, parent);
