@@ -127,6 +127,8 @@ TextPanel::TextPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), 
     addTextBox_ = new PrimaryButton(QStringLiteral("Add a text box"), content);
     addTextBox_->setObjectName(QStringLiteral("addTextBox"));
     addTextBox_->setSymbol("character.textbox");
+    // The new box takes the keyboard for typing; the button never holds it.
+    addTextBox_->setFocusPolicy(Qt::NoFocus);
     connect(addTextBox_, &QAbstractButton::clicked, this, [this] { addTextBox(); });
     addTextBoxPlace_ = new QWidget(content);
     addTextBoxPlace_->setFixedHeight(addTextBoxHeight);
