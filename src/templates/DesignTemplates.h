@@ -1,6 +1,7 @@
 #pragma once
 // The built-in design templates: ready-made pages whose layout function builds a whole
-// `Design` for any canvas size, every layer placed in proportion to that size.
+// `Design` for any canvas size, every layer placed in proportion to that size. Layouts are
+// pure functions of the size (apart from fresh identifiers) and run on any thread.
 
 #include <functional>
 #include <optional>
@@ -20,8 +21,7 @@ struct DesignTemplate {
     // A fresh design (new identifiers every call) for a canvas of the size.
     std::function<Design(Size)> layout;
 
-    // The catalogue in its order. Holds the "launch" page; the other pages join it with the
-    // templates panel.
+    // The eight templates, in catalogue order.
     static const std::vector<DesignTemplate>& all();
     // The first template of the catalogue with the id.
     static std::optional<DesignTemplate> find(std::string_view id);

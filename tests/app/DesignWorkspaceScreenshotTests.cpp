@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +144,6 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
         },
         std::chrono::seconds(60)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-smallest");
-    const int panelOpen = countIn(Theme::panel(), column, 8);
     const int thumbsBefore = countIn(orange, bar, 24);
 
     // The dock: the open panel closes, "Text" opens.
@@ -160,7 +161,16 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && countIn(Theme::panel(), column, 8) > panelOpen / 2;
+            // The column is back over the canvas's place, with the text panel's light "Add a
+            // text box" button at its top.
+            if (screen.isNull()) return false;
+            int light = 0;
+            for (int y = column.top(); y <= std::min(column.bottom(), screen.height() - 1); ++y)
+                for (int x = column.left(); x <= std::min(column.right(), screen.width() - 1); ++x) {
+                    const QColor c = screen.pixelColor(x, y);
+                    light += c.red() > 200 && c.green() > 210 && c.blue() > 220 ? 1 : 0;
+                }
+            return light > 3000 && countIn(Theme::stage(), columnInside, 3) < 200 * 200;
         },
         std::chrono::seconds(10)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-text-panel");

@@ -55,6 +55,7 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"square.stack.3d.up", 0xe53b},              // layers
         {"slider.horizontal.3", 0xe429},             // tune
         {"textformat", 0xe262},                      // text_fields
+        {"character.textbox", 0xe264},               // title
         {"square.grid.2x2", 0xe9b0},                 // grid_view
         // The tools panel's launchers.
         {"bandage", 0xe3f3},                         // healing

@@ -14,6 +14,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
 #include "ui/kit/Theme.h"
 
@@ -142,7 +143,12 @@ InlineTextEditor::InlineTextEditor(ProjectEditor& editor, const Layer& layer, do
 
     // The look of the style at the zoom.
     const TextStyle style = shownStyle(layer_);
-    field_->setFont(resolveFont(style, zoom_).font);
+    // The resolved font is sized for layout (128 pixels at least); the field shows the text at
+    // its size on screen.
+    const TextFont resolved = resolveFont(style, zoom_);
+    QFont shown = resolved.font;
+    shown.setPointSizeF(std::max(resolved.pointSize, 1.0) * 72.0 / logicalDpi());
+    field_->setFont(shown);
     const RGBA ink = style.fill.getSolidColor();
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Text, QColor::fromRgbF(float(ink.r), float(ink.g), float(ink.b), float(ink.a)));

@@ -5,6 +5,8 @@
 #include "ui/design/ElementsPanel.h"
 #include "ui/design/ProPanel.h"
 #include "ui/design/ProjectsPanel.h"
+#include "ui/design/TemplatesPanel.h"
+#include "ui/design/TextPanel.h"
 #include "ui/design/ToolsPanel.h"
 #include "ui/design/UploadsPanel.h"
 #include "ui/design/WorkspaceSlots.h"
@@ -46,6 +48,10 @@ void installEditorViews() {
         designViews.panels[DesignPanel::uploads] = &UploadsPanel::make;
     if (!designViews.panelMaker(DesignPanel::projects))
         designViews.panels[DesignPanel::projects] = &ProjectsPanel::make;
+    if (!designViews.panelMaker(DesignPanel::templates))
+        designViews.panels[DesignPanel::templates] = &TemplatesPanel::make;
+    if (!designViews.panelMaker(DesignPanel::text))
+        designViews.panels[DesignPanel::text] = &TextPanel::make;
     if (!designViews.imageEditPanel) {
         designViews.imageEditPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ImageEditPanel(editor, parent);

@@ -121,9 +121,16 @@ PrimaryButton::PrimaryButton(const QString& title, QWidget* parent) : QAbstractB
     setAttribute(Qt::WA_Hover);
 }
 
+void PrimaryButton::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    updateGeometry();
+    update();
+}
+
 QSize PrimaryButton::sizeHint() const {
     const QFontMetricsF m(primaryFont());
-    const double w = m.horizontalAdvance(text()) + 2 * 15 + 2 * glowRoom;
+    const double symbolRoom = symbol_.empty() ? 0 : quietSymbolSide + quietSymbolGap;
+    const double w = m.horizontalAdvance(text()) + symbolRoom + 2 * 15 + 2 * glowRoom;
     const double h = m.height() + 2 * 7 + 2 * glowRoom;
     return {static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
 }
@@ -187,7 +194,20 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     fillInnerBorder(p, capsule, 0, 0.5, white(0.6), true);
     p.setFont(primaryFont());
     p.setPen(Theme::backgroundDeep());
-    p.drawText(capsule, Qt::AlignCenter, text());
+    if (symbol_.empty()) {
+        p.drawText(capsule, Qt::AlignCenter, text());
+        return;
+    }
+    // The symbol and the title centred together.
+    const double textWidth = QFontMetricsF(primaryFont()).horizontalAdvance(text());
+    const double left = capsule.center().x() - (quietSymbolSide + quietSymbolGap + textWidth) / 2;
+    drawSymbol(p, symbol_,
+               QRectF(left, capsule.center().y() - quietSymbolSide / 2, quietSymbolSide,
+                      quietSymbolSide),
+               Theme::backgroundDeep());
+    p.drawText(QRectF(left + quietSymbolSide + quietSymbolGap, capsule.top(), textWidth + 1,
+                      capsule.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 // --- QuietButton -----------------------------------------------------------------------------

@@ -32,6 +32,8 @@ public:
     static constexpr int hoverMs = 150;
 
     explicit PrimaryButton(const QString& title, QWidget* parent = nullptr);
+    // A symbol drawn before the title; none when empty.
+    void setSymbol(std::string symbol);
     QSize sizeHint() const override;
     // The capsule, inside the room kept for the glow.
     QRectF capsuleRect() const;
@@ -46,6 +48,7 @@ protected:
 private:
     void animateHover(bool in);
     double hover_ = 0;
+    std::string symbol_;
 };
 
 // A secondary action: a faint capsule with a hairline border.

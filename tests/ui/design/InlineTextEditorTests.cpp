@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+
 #include <cmath>
 #include <numbers>
 
@@ -137,6 +139,18 @@ TEST_F(InlineTextEditorTest, TheFieldIsSizedByTheZoomAndTheResolvedFont) {
     Layer tall = text;
     tall.frame.size.height = 200;
     EXPECT_DOUBLE_EQ(InlineTextEditor::makeFieldSize(tall, 0.5).height(), 108);
+}
+
+TEST_F(InlineTextEditorTest, TheFieldShowsTheTextAtItsSizeOnScreenNotAtItsLayoutSize) {
+    // 44 points at zoom 1 are laid out at 128 pixels; the field shows them at 44.
+    TextStyle style;
+    style.size = 44;
+    Layer text = makeTextLayer({{100, 100}, {400, 60}}, "Hi", style);
+    InlineTextEditor& typing = typeInto(text);
+    EXPECT_GE(resolveFont(style, 1).font.pixelSize(), 128);
+    EXPECT_NEAR(QFontInfo(typing.field()->font()).pixelSize(), 44, 1);
+    // The words fit the field's box.
+    EXPECT_LE(typing.field()->document()->size().height(), typing.field()->height() + 1);
 }
 
 TEST_F(InlineTextEditorTest, TheFieldTurnsWithItsLayerAboutItsCentre) {
