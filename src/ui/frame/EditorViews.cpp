@@ -2,7 +2,9 @@
 
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
+#include "ui/design/PageView.h"
 #include "ui/design/ProPanel.h"
+#include "ui/design/ProToolOverlay.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
 #include "ui/image/ImageEditPanel.h"
@@ -30,6 +32,11 @@ void installEditorViews() {
     if (!designViews.proPanel) {
         designViews.proPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ProPanel(editor, parent);
+        };
+    }
+    if (!designViews.toolOverlay) {
+        designViews.toolOverlay = [](ProjectEditor& editor, PageView& page) -> QWidget* {
+            return new ProToolOverlay(editor, page);
         };
     }
     if (!designViews.panelMaker(DesignPanel::elements))
