@@ -47,6 +47,8 @@ double MarchingAnts::dashOffset(double seconds) {
 void MarchingAnts::draw(QPainter& painter, const QPainterPath& placed, double seconds) {
     if (placed.isEmpty()) return;
     painter.save();
+    // Crisp one-pixel lines: smoothed, a line along a pixel edge turns into two grey rows.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
     QPen under(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     under.setCosmetic(true);
