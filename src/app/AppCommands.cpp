@@ -32,7 +32,6 @@
 #include "ui/kit/Theme.h"
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -438,30 +437,24 @@ void AppCommands::buildFilterMenu(QMenu* menu) {
 }
 
 void AppCommands::buildSelectMenu(QMenu* menu) {
-    // A pixel selection shows only through the canvas's tool overlay: until it is there, the
-    // items that make one answer with its toast.
-    const auto shown = [](ProjectEditor& editor) {
-        return !UnbuiltViews::answer(editor.getApp(), UnbuiltView::canvasTools);
-    };
-    addDesignItem(menu, "All Pixels", [shown](ProjectEditor& editor) {
-        if (shown(editor)) editor.selectAllPixels();
+    addDesignItem(menu, "All Pixels", [](ProjectEditor& editor) {
+        editor.selectAllPixels();
     });
     addDesignItem(menu, "Deselect",
                   [](ProjectEditor& editor) { editor.setPixelSelection(std::nullopt); });
-    addDesignItem(menu, "Inverse", [shown](ProjectEditor& editor) {
-        if (shown(editor)) editor.invertSelection();
+    addDesignItem(menu, "Inverse", [](ProjectEditor& editor) {
+        editor.invertSelection();
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     menu->addSeparator();
-    addDesignItem(menu, "Subject", [this, shown](ProjectEditor& editor) {
-        if (!shown(editor)) return;
+    addDesignItem(menu, "Subject", [this](ProjectEditor& editor) {
         if (selectSubject_) {
             selectSubject_(editor);
         } else {
             app_.showToast(std::string(subjectUnavailableMessage), Toast::Style::error);
         }
     });
-    addDesignItem(menu, "Layer Transparency", [shown](ProjectEditor& editor) {
-        if (shown(editor)) editor.selectLayerTransparency();
+    addDesignItem(menu, "Layer Transparency", [](ProjectEditor& editor) {
+        editor.selectLayerTransparency();
     });
     menu->addSeparator();
     QMenu* modify = menu->addMenu("Modify");

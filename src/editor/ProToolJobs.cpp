@@ -1,6 +1,7 @@
 #include "editor/ProToolJobs.h"
 
 #include "editor/LayerChanges.h"
+#include "editor/StrokeCommitQueue.h"
 #include "editor/LayerPixels.h"
 #include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
@@ -10,7 +11,25 @@
 namespace pelmora {
 namespace {
 
-std::optional<Uuid> shownTargetAsset(const Layer& layer, RasterSession::Target target) {
+// Stores the bucket's PNG and shows it on the layer, when the layer still shows `base`.
+bool commitBucketPicture(ProjectEditor& editor, const std::string& png, const Uuid& layerID,
+                         const std::optional<Uuid>& base) {
+    const std::optional<Layer> layer = editor.getCurrentDesign().findLayer(layerID);
+    // A fill over a picture that changed meanwhile would throw that change away.
+    if (!layer || ProToolJobs::shownAsset(*layer, RasterSession::Target::pixels) != base)
+        return false;
+    const std::optional<Asset> asset = editor.getApp().getLibrary().addData(
+        png, AssetKind::image, std::string(ProToolJobs::paintBucketName), "png",
+        AssetOrigin::edited("bucket"), {});
+    if (!asset) return false;
+    editor.updateLayer(layerID, ProToolJobs::paintBucketName,
+                       [&](Layer& changed) { useEditedPicture(changed, asset->id); });
+    return true;
+}
+
+}  // namespace
+
+std::optional<Uuid> ProToolJobs::shownAsset(const Layer& layer, RasterSession::Target target) {
     if (target == RasterSession::Target::mask) {
         if (!layer.mask) return std::nullopt;
         return layer.mask->assetID;
@@ -20,55 +39,31 @@ std::optional<Uuid> shownTargetAsset(const Layer& layer, RasterSession::Target t
     return image->assetID;
 }
 
-// Stores the PNG and shows it on the layer or as its mask, when the layer still shows `base`.
-bool commitPicture(ProjectEditor& editor, const std::string& png, const Uuid& layerID,
-                   RasterSession::Target target, const std::optional<Uuid>& base,
-                   const std::string& undoName) {
-    const std::optional<Layer> layer = editor.getCurrentDesign().findLayer(layerID);
-    // A stroke over a picture that changed meanwhile would throw that change away.
-    if (!layer || shownTargetAsset(*layer, target) != base) return false;
-    const bool mask = target == RasterSession::Target::mask;
-    const std::optional<Asset> asset = editor.getApp().getLibrary().addData(
-        png, AssetKind::image, mask ? "Mask" : undoName, "png",
-        AssetOrigin::edited(mask ? "maskBrush" : "paint"), {});
-    if (!asset) return false;
-    editor.updateLayer(layerID, undoName, [&](Layer& changed) {
-        if (mask) {
-            LayerMask painted = changed.mask.value_or(LayerMask{});
-            painted.assetID = asset->id;
-            changed.mask = painted;
-        } else {
-            useEditedPicture(changed, asset->id);
-        }
-    });
-    return true;
-}
-
-}  // namespace
-
-ProToolJobs::ProToolJobs(ProjectEditor& editor) : editor_(&editor) {}
+ProToolJobs::ProToolJobs(ProjectEditor& editor)
+    : editor_(&editor), queue_(&StrokeCommitQueue::of(editor)) {}
 
 ProToolJobs::~ProToolJobs() = default;
 
 void ProToolJobs::commitStroke(PendingStroke stroke, std::string undoName,
                                std::function<void(bool)> done) {
-    if (!editor_) return;
-    pending_ = stroke;
-    editor_->runInBackground(
-        [image = stroke.image] { return encodePNG(image); },
-        // Runs only while the editor lives.
-        // Holds neither the overlay (it may be gone by then) nor more than the editor's handle.
-        [editor = editor_, stroke,
-         undoName = std::move(undoName), done = std::move(done)](std::optional<std::string> png) {
-            bool changed = false;
-            if (editor && !png) {
-                editor->setRasterPreview(std::nullopt);
-            } else if (editor) {
-                changed = commitPicture(*editor, *png, stroke.layerID, stroke.target, stroke.base,
-                                        undoName);
-            }
-            if (done) done(changed);
-        });
+    if (!editor_ || !queue_) return;
+    auto commit = std::make_shared<StrokeCommit>();
+    commit->stroke = std::move(stroke);
+    commit->undoName = std::move(undoName);
+    commit->done = std::move(done);
+    queue_->enqueue(std::move(commit));
+}
+
+std::optional<ProToolJobs::Continuation> ProToolJobs::pendingImage(
+    const Layer& layer, RasterSession::Target target) const {
+    if (!queue_) return std::nullopt;
+    return queue_->continuation(layer, target);
+}
+
+std::size_t ProToolJobs::queuedStrokes() const { return queue_ ? queue_->size() : 0; }
+
+void ProToolJobs::setEncoder(Encoder encoder) {
+    if (queue_) queue_->setEncoder(std::move(encoder));
 }
 
 void ProToolJobs::startHold(std::function<void()> dab) {
@@ -111,12 +106,9 @@ void ProToolJobs::paintBucket(const Layer& layer, QPointF pixel, std::function<v
             return filled ? encodePNG(*filled) : std::nullopt;
         },
         [editor = editor_, layerID = layer.id,
-         base = shownTargetAsset(layer, RasterSession::Target::pixels),
+         base = shownAsset(layer, RasterSession::Target::pixels),
          done = std::move(done)](std::optional<std::string> png) {
-            const bool changed = editor && png &&
-                                 commitPicture(*editor, *png, layerID,
-                                               RasterSession::Target::pixels, base,
-                                               std::string(paintBucketName));
+            const bool changed = editor && png && commitBucketPicture(*editor, *png, layerID, base);
             if (done) done(changed);
         });
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include <QPainter>
 
@@ -27,7 +28,22 @@ LiveRaster::LiveRaster(int width, int height, bool isMask, qsizetype rowBytes,
       height_(height),
       isMask_(isMask),
       rowBytes_(rowBytes),
-      memory_(std::move(memory)) {}
+      memory_(std::move(memory)),
+      changed_(0, 0, width, height) {}
+
+void LiveRaster::markChanged(const QRectF& area) {
+    if (!(area.width() > 0) || !(area.height() > 0)) return;
+    const QRectF bounds(0, 0, width_, height_);
+    const QRectF clipped = area & bounds;
+    if (clipped.isEmpty()) return;
+    const QRect whole(QPoint(int(std::floor(clipped.left())), int(std::floor(clipped.top()))),
+                      QPoint(int(std::ceil(clipped.right())) - 1, int(std::ceil(clipped.bottom())) - 1));
+    changed_ |= whole;
+}
+
+void LiveRaster::markAllChanged() { changed_ = QRect(0, 0, width_, height_); }
+
+QRect LiveRaster::takeChanged() { return std::exchange(changed_, QRect()); }
 
 std::shared_ptr<LiveRaster> LiveRaster::make(int width, int height, bool isMask) {
     if (width <= 0 || height <= 0 || width >= kLargestSide || height >= kLargestSide) {

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QRect>
 
 namespace pelmora {
 
@@ -48,6 +49,13 @@ public:
     // refreshes from a worker, the painting session while it changes pixels.
     std::recursive_mutex& pixelsLock() const { return lock_; }
 
+    // The painter notes the pixels it changed (rounded outward, clipped to the raster); the
+    // view takes them, so a refresh redraws only what changed. Both hold the lock. At first
+    // the whole raster counts as changed.
+    void markChanged(const QRectF& area);
+    void markAllChanged();
+    QRect takeChanged();
+
 signals:
     // Asks the view that shows the raster to draw it now; nothing happens once the view is gone.
     void refresh();
@@ -62,6 +70,7 @@ private:
     qsizetype rowBytes_;
     std::shared_ptr<std::uint8_t[]> memory_;
     mutable std::recursive_mutex lock_;
+    QRect changed_;
 };
 
 }  // namespace pelmora

@@ -39,11 +39,63 @@ cv::Mat view(const QImage& image) {
                    std::size_t(image.bytesPerLine()));
 }
 
+// Source tiles are this many blocks on a side.
+constexpr int kTileBlocks = 128;
+
+// The region averaged over nx x ny blocks into scratch.reduced, tile by tile: every tile when
+// the cache was made from something else or nothing is known of the change, else only the
+// tiles the change touches (`changed` in the region's pixels).
+void reduceInTiles(const cv::Mat& region, const void* memory, const cv::Rect& where, int nx,
+                   int ny, const std::optional<QRect>& changed, LiveRasterScratch& scratch) {
+    const int tw = kTileBlocks * nx, th = kTileBlocks * ny;
+    const int columns = (region.cols + tw - 1) / tw, rows = (region.rows + th - 1) / th;
+    const auto reducedSide = [](int length, int tile, int block) {
+        const int whole = length / tile, rest = length % tile;
+        return whole * kTileBlocks + (rest > 0 ? std::max(1, int(std::lround(double(rest) / block))) : 0);
+    };
+    const cv::Size size(reducedSide(region.cols, tw, nx), reducedSide(region.rows, th, ny));
+    const bool reuse = scratch.reducedFrom == memory && scratch.reducedRegion == where &&
+                       scratch.blockX == nx && scratch.blockY == ny &&
+                       scratch.reduced.size() == size && scratch.reduced.type() == region.type() &&
+                       changed.has_value();
+    if (!reuse) {
+        scratch.reduced.create(size, region.type());
+        scratch.reducedFrom = memory;
+        scratch.reducedRegion = where;
+        scratch.blockX = nx;
+        scratch.blockY = ny;
+    }
+    scratch.tileCount = columns * rows;
+    scratch.tilesRedone = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const cv::Rect tile(column * tw, row * th, std::min(tw, region.cols - column * tw),
+                                std::min(th, region.rows - row * th));
+            if (reuse && !changed->intersects(QRect(tile.x, tile.y, tile.width, tile.height))) continue;
+            const int ox = column * kTileBlocks, oy = row * kTileBlocks;
+            const cv::Rect out(ox, oy, column + 1 < columns ? kTileBlocks : size.width - ox,
+                               row + 1 < rows ? kTileBlocks : size.height - oy);
+            cv::Mat into = scratch.reduced(out);
+            cv::resize(region(tile), into, out.size(), 0, 0, cv::INTER_AREA);
+            ++scratch.tilesRedone;
+        }
+    }
+}
+
 }  // namespace
 
 LiveResample drawLiveRaster(const QImage& raster, const LiveRasterPlacement& p,
                             const RasterLook& look, double s, QImage& target,
-                            LiveRasterScratch& scratch) {
+                            LiveRasterScratch& scratch, const std::optional<QRect>& changed) {
+    // A frame that does not bring the block cache up to date (another path, or nothing drawn)
+    // leaves it unusable: the changes it was told of are gone.
+    struct CacheGuard {
+        LiveRasterScratch& scratch;
+        bool kept = false;
+        ~CacheGuard() {
+            if (!kept) scratch.reducedFrom = nullptr;
+        }
+    } cacheGuard{scratch};
     if (target.isNull()) return LiveResample::none;
     target.fill(Qt::transparent);
     const bool grey = raster.format() == QImage::Format_Grayscale8;
@@ -88,9 +140,11 @@ LiveResample drawLiveRaster(const QImage& raster, const LiveRasterPlacement& p,
         const int nx = std::max(1, int(std::floor(1 / sx + 1e-9)));
         const int ny = std::max(1, int(std::floor(1 / sy + 1e-9)));
         if (nx > 1 || ny > 1) {
-            const cv::Size size(std::max(1, int(std::lround(double(region.cols) / nx))),
-                                std::max(1, int(std::lround(double(region.rows) / ny))));
-            cv::resize(region, scratch.reduced, size, 0, 0, cv::INTER_AREA);
+            const cv::Rect where(rx0, ry0, rx1 - rx0, ry1 - ry0);
+            std::optional<QRect> inRegion;
+            if (changed) inRegion = changed->translated(-rx0, -ry0);
+            reduceInTiles(region, raster.constBits(), where, nx, ny, inRegion, scratch);
+            cacheGuard.kept = true;
             source = scratch.reduced;
         }
         fx = double(source.cols) / region.cols;

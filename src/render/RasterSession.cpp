@@ -184,6 +184,15 @@ bool RasterSession::clipSegment(QPointF q, QPointF p, const QRectF& box, double&
     return t0 <= t1;
 }
 
+void RasterSession::markChanged(QPointF centre, double radius) const {
+    markChanged(QRectF(centre.x() - radius - 2, centre.y() - radius - 2, 2 * radius + 4,
+                       2 * radius + 4));
+}
+
+void RasterSession::markChanged(const QRectF& area) const {
+    if (live_) live_->markChanged(area);
+}
+
 QImage RasterSession::wrapBitmap() const {
     return QImage(bits_, width_, height_, rowBytes_, format_);
 }
@@ -243,6 +252,7 @@ void RasterSession::strokeTo(const BrushSettings& brush, CanvasTool tool, bool a
 void RasterSession::stampDab(const BrushSettings& brush, CanvasTool tool, bool alternate,
                              QPointF centre, double radius) {
     if (!hasMemory()) return;
+    markChanged(centre, radius);
     const bool isMask = target_ == Target::mask;
     DabShape dab{centre.x(), centre.y(), radius, brush.hardness, brush.opacity * 0.35};
     auto paint = [&](std::array<float, 3> rgb, DabBlend blend) {
@@ -314,6 +324,7 @@ void RasterSession::finishHeal() {
     if (!coverage_ || target_ != Target::pixels || !hasMemory()) return;
     const std::uint32_t seed = secureRandom32();
     healKernel(bits_, coverage_->bits(), width_, height_, rowBytes_, seed, 1.0f);
+    markChanged(QRectF(0, 0, width_, height_));
     coverage_.reset();
 }
 

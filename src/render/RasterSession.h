@@ -109,6 +109,9 @@ private:
     std::unique_lock<std::recursive_mutex> lockPixels() const {
         return live_ ? std::unique_lock(live_->pixelsLock()) : std::unique_lock<std::recursive_mutex>();
     }
+    // Tells the live raster's view which pixels changed (a box around a dab).
+    void markChanged(QPointF centre, double radius) const;
+    void markChanged(const QRectF& area) const;
     // A picture over the working memory (no copy) for QPainter.
     QImage wrapBitmap() const;
     void stampDab(const BrushSettings& brush, CanvasTool tool, bool alternate, QPointF centre,

@@ -103,6 +103,8 @@ void RasterSession::retouchStroke(const BrushSettings& brush, CanvasTool tool,
         touched |= QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
     }
     if (tool == CanvasTool::liquify) warp_->render(bits, touched.adjusted(-2, -2, 2, 2));
+    // Liquify moves pixels up to its grid's outer ring beyond the dabs.
+    markChanged(touched.adjusted(-10, -10, 10, 10));
 }
 
 void RasterSession::applyLiquify(const BrushSettings& brush, const RetouchOptions& options) {
@@ -121,6 +123,7 @@ void RasterSession::applyLiquify(const BrushSettings& brush, const RetouchOption
                 static_cast<float>(p.y()), static_cast<float>(r),
                 static_cast<float>(brush.hardness), static_cast<float>(brush.opacity), {});
     warp_->render(bits, QRectF(p.x() - (r + 2), p.y() - (r + 2), 2 * r + 4, 2 * r + 4));
+    markChanged(QRectF(p.x() - (r + 10), p.y() - (r + 10), 2 * r + 20, 2 * r + 20));
 }
 
 void RasterSession::toneDab(QPointF p, double radius, const BrushSettings& brush,

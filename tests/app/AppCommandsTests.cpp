@@ -521,7 +521,7 @@ TEST_F(AppCommandsTest, PixelSelectionsDeselectAndSelectAll) {
     ProjectEditor& editor = openDesign(true);
     const Uuid picture = layerAt(editor, 2).id;
     editor.setSelection({picture});
-    editor.setTool(CanvasTool::marquee);
+    editor.setTool(CanvasTool::brush);
     press({Qt::Key_A, ctrl});
     ASSERT_TRUE(editor.getPixelSelection().has_value());
     EXPECT_EQ(editor.getPixelSelection()->layerID, picture);

@@ -2,6 +2,10 @@
 
 #include "support/EventLoopWait.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -10,6 +14,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "editor/ProToolJobs.h"
+#include "render/ImageEncoders.h"
 #include "appmodel/SelectionActions.h"
 
 namespace pelmora {
@@ -197,6 +202,118 @@ TEST_F(RasterToolJobsTest, StrokesCommitAndStaleOrLateResultsChangeNothing) {
     drainBackgroundWork();
     EXPECT_EQ(app->getLibrary().assets().size(), assets);
     EXPECT_EQ(toastText(), "");
+}
+
+// Holds each picture's encoding until the test lets that picture go, as a slow encoder would;
+// pictures are told apart by the colour of their top-left pixel.
+class HeldEncoder {
+public:
+    ProToolJobs::Encoder encoder() {
+        return [state = state_](const QImage& image) -> std::optional<std::string> {
+            const QRgb key = image.pixel(0, 0);
+            std::unique_lock lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->released.count(key) > 0; });
+            return encodePNG(image);
+        };
+    }
+    void release(QColor colour) {
+        std::lock_guard lock(state_->mutex);
+        QImage probe(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        probe.fill(colour);
+        state_->released.insert(probe.pixel(0, 0));
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::set<QRgb> released;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(RasterToolJobsTest, StrokesBegunWhileOthersCommitAreAllKeptInOrder) {
+    ProjectEditor& editor = openPhoto();
+    ProToolJobs overlay(editor);
+    HeldEncoder held;
+    overlay.setEncoder(held.encoder());
+    const std::optional<Uuid> start = ProToolJobs::shownAsset(photo(editor), RasterSession::Target::pixels);
+    // Three strokes, each begun on the picture the one before it left: stroke i paints its
+    // colour at (0, 0) (the encoder's key) and at column 10 + 5 i.
+    const QColor colours[3] = {Qt::green, Qt::yellow, Qt::cyan};
+    QImage picture = shown(photo(editor)).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    for (int i = 0; i < 3; ++i) {
+        ProToolJobs::PendingStroke stroke{photoID, RasterSession::Target::pixels, start, {}};
+        if (i > 0) {
+            const std::optional<ProToolJobs::Continuation> pending =
+                overlay.pendingImage(photo(editor), RasterSession::Target::pixels);
+            ASSERT_TRUE(pending) << i;
+            picture = pending->image.copy();
+            stroke.after = pending->after;
+        }
+        picture.setPixelColor(0, 0, colours[i]);
+        for (int y = 0; y < 20; ++y) picture.setPixelColor(10 + 5 * i, y, colours[i]);
+        stroke.image = picture;
+        stroke.tool = "brush";
+        overlay.commitStroke(stroke, "Brush");
+    }
+    EXPECT_EQ(overlay.queuedStrokes(), 3u);
+    // Let go out of order: the last first, then the first, then the second.
+    held.release(colours[2]);
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(editor.getHistory().applied.empty());
+    held.release(colours[0]);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return editor.getHistory().applied.size() == 1; }));
+    // A stroke begun now continues the newest one still on its way.
+    const std::optional<ProToolJobs::Continuation> newest =
+        overlay.pendingImage(photo(editor), RasterSession::Target::pixels);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(QColor(newest->image.pixel(0, 0)), QColor(colours[2]));
+    held.release(colours[1]);
+    drainBackgroundWork();
+    EXPECT_EQ(editor.getHistory().applied, (std::vector<std::string>{"Brush", "Brush", "Brush"}));
+    const QImage after = shown(photo(editor));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(QColor(after.pixel(10 + 5 * i, 10)), QColor(colours[i])) << i;
+    EXPECT_EQ(QColor(after.pixel(30, 10)), QColor(Qt::blue));
+    // Once the layer shows the last picture, a new stroke reads the stored asset.
+    EXPECT_FALSE(overlay.pendingImage(photo(editor), RasterSession::Target::pixels));
+    EXPECT_EQ(overlay.queuedStrokes(), 0u);
+    // The stored pictures are the tool's: "Retouch", edited with "brush".
+    const std::optional<Asset> asset = app->getLibrary().findAsset(
+        photo(editor).content.get<LayerContent::Image>()->assetID);
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->name, "Retouch");
+    EXPECT_EQ(asset->origin, AssetOrigin::edited("brush"));
+}
+
+TEST_F(RasterToolJobsTest, AStrokeOverAnUndonePictureIsDroppedWithItsPreview) {
+    ProjectEditor& editor = openPhoto();
+    ProToolJobs overlay(editor);
+    HeldEncoder held;
+    overlay.setEncoder(held.encoder());
+    const std::optional<Uuid> start = ProToolJobs::shownAsset(photo(editor), RasterSession::Target::pixels);
+    QImage painted(40, 20, QImage::Format_RGBA8888_Premultiplied);
+    painted.fill(Qt::green);
+    const RasterPreview preview{photoID, std::make_shared<const QImage>(painted), nullptr, false};
+    editor.setRasterPreview(preview);
+    ProToolJobs::PendingStroke stroke{photoID, RasterSession::Target::pixels, start, painted};
+    stroke.tool = "brush";
+    stroke.preview = preview;
+    std::optional<bool> committed;
+    overlay.commitStroke(stroke, "Brush", [&](bool changed) { committed = changed; });
+    // Meanwhile the picture changes under it (another tool's edit).
+    editor.updateLayer(photoID, "Flip", [](Layer& layer) {
+        ImageContent image = *layer.content.get<LayerContent::Image>();
+        image.assetID = Uuid::random();
+        layer.content = LayerContent::image(image);
+    });
+    EXPECT_FALSE(overlay.pendingImage(photo(editor), RasterSession::Target::pixels));
+    held.release(Qt::green);
+    drainBackgroundWork();
+    EXPECT_EQ(committed, false);
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Flip"});
+    EXPECT_FALSE(editor.getRasterPreview());
 }
 
 TEST_F(RasterToolJobsTest, GenerativeFillReportsTheServicesFailure) {

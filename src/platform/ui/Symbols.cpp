@@ -201,6 +201,19 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"arrow.up.and.down.and.arrow.left.and.right", 0xe89f},  // open_with
         {"crop", 0xe3be},
         {"circle.dashed", 0xe836},                   // radio_button_unchecked
+        // The Pro panel's tool strip and liquify modes.
+        {"cursorarrow", 0xe569},                     // near_me
+        {"rectangle.dashed", 0xe3c2},                // crop_free
+        {"lasso", 0xe155},                           // gesture
+        {"wand.and.rays", 0xe663},                   // auto_fix_high
+        {"eraser", 0xe664},                          // auto_fix_normal
+        {"bandage", 0xe3f3},                         // healing
+        {"circle.lefthalf.filled.righthalf.striped.horizontal", 0xe427},  // tonality
+        {"hand.draw", 0xe913},                       // touch_app
+        {"square.fill.and.line.vertical.and.square", 0xe3e9},  // gradient
+        {"eyedropper", 0xe3b8},                      // colorize
+        {"tornado", 0xe028},                         // loop
+        {"water.waves", 0xe176},                     // waves
         // Settings.
         {"point.3.connected.trianglepath.dotted", 0xe335},  // device_hub
         {"internaldrive", 0xe1db},                   // storage

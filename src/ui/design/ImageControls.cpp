@@ -86,7 +86,6 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     connect(erase, &QAbstractButton::clicked, this, [target] {
         if (!target) return;
         // The brush paints through the Pro panel's canvas overlay.
-        if (UnbuiltViews::answer(target->getApp(), UnbuiltView::canvasTools)) return;
         target->setShowsPro(true);
         target->setTool(CanvasTool::heal);
     });

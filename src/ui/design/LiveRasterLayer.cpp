@@ -97,7 +97,10 @@ void LiveRasterLayer::render() {
         [raster = raster_, placement = placement_, look = look_, work = work_, s](QImage& target) {
             // Read under the raster's lock, so no stroke changes it halfway.
             const std::lock_guard guard(raster->pixelsLock());
-            work->path = drawLiveRaster(raster->makeImage(), placement, look, s, target, work->scratch);
+            // Only what the painter changed since this view's last frame is averaged again.
+            const QRect changed = raster->takeChanged();
+            work->path = drawLiveRaster(raster->makeImage(), placement, look, s, target, work->scratch,
+                                        changed);
             return work->path != LiveResample::none;
         },
         [self = QPointer<LiveRasterLayer>(this), s](bool drawn) {

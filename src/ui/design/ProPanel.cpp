@@ -12,7 +12,11 @@
 #include "ui/design/TransformEditor.h"
 #include "ui/image/AdjustmentLayerEditor.h"
 #include "ui/image/AdjustmentsEditor.h"
+#include "ui/image/BrushOptions.h"
 #include "ui/image/EditorParts.h"
+#include "ui/image/MoveOptions.h"
+#include "ui/image/RetouchOptionsBar.h"
+#include "ui/image/ToolStrip.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
@@ -77,6 +81,16 @@ ProPanel::ProPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), ed
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    strip_ = new ToolStrip(editor, this);
+    column->addWidget(strip_);
+    bars_ = new QWidget(this);
+    bars_->setObjectName("proOptionBars");
+    barStack_ = new QVBoxLayout(bars_);
+    barStack_->setContentsMargins(0, 0, 0, 0);
+    barStack_->setSpacing(0);
+    column->addWidget(bars_);
+    makeBars();
+
     std::vector<QString> titles;
     for (ProTab tab : allCases<ProTab>()) titles.push_back(QString::fromUtf8(getTitle(tab).data()));
     picker_ = new SegmentedControl(SegmentedControl::titled(titles), tabIndex(editor.getProTab()),
@@ -122,6 +136,9 @@ ProPanel::ProPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), ed
 void ProPanel::follow(EditorField field) {
     if (editorGone_) return;
     switch (field) {
+        case EditorField::tool:
+            makeBars();
+            break;
         case EditorField::proTab:
         case EditorField::project:
         case EditorField::selection:
@@ -131,6 +148,34 @@ void ProPanel::follow(EditorField field) {
         default:
             break;
     }
+}
+
+std::vector<QWidget*> ProPanel::optionBars() const {
+    std::vector<QWidget*> out;
+    for (int i = 0; i < barStack_->count(); ++i)
+        if (QWidget* bar = barStack_->itemAt(i)->widget()) out.push_back(bar);
+    return out;
+}
+
+void ProPanel::makeBars() {
+    if (!editor_ || !editor_->isAlive()) return;
+    const CanvasTool tool = editor_->getTool();
+    if (barsFor_ == tool) return;
+    barsFor_ = tool;
+    while (QLayoutItem* item = barStack_->takeAt(0)) {
+        if (QWidget* bar = item->widget()) {
+            bar->hide();
+            bar->deleteLater();
+        }
+        delete item;
+    }
+    // Brush, then selection, then retouch, then move: tone, focus and liquify show two bars.
+    if (isBrushTool(tool)) barStack_->addWidget(new BrushOptions(*editor_, bars_));
+    if (tool == CanvasTool::tone || tool == CanvasTool::focus || tool == CanvasTool::liquify ||
+        tool == CanvasTool::gradient)
+        barStack_->addWidget(new RetouchOptionsBar(*editor_, bars_));
+    if (tool == CanvasTool::move) barStack_->addWidget(new MoveOptions(*editor_, bars_));
+    bars_->setVisible(barStack_->count() > 0);
 }
 
 QWidget* ProPanel::makeContent(Content content, const std::optional<Layer>& layer) {

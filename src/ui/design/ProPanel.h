@@ -1,5 +1,6 @@
 #pragma once
-// The professional side panel beside the design canvas: a segmented picker over the six tabs
+// The professional side panel beside the design canvas: the tool strip, the option bars of the
+// editor's tool (brush, selection, retouch or move), a segmented picker over the six tabs
 // (the editor's `proTab`, so the tab survives the panel being hidden and shown) and a scroll
 // area with the tab's content and, under it, the position-and-size section of the one
 // selected layer. Content is made again only when what it is changes (the tab, the kind of
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +25,7 @@ class QVBoxLayout;
 namespace pelmora {
 
 class SegmentedControl;
+class ToolStrip;
 class TransformEditor;
 
 class ProPanel : public QWidget {
@@ -50,6 +53,9 @@ public:
     explicit ProPanel(ProjectEditor& editor, QWidget* parent = nullptr);
 
     SegmentedControl* tabPicker() const { return picker_; }
+    ToolStrip* toolStrip() const { return strip_; }
+    // The option bars shown now, top first.
+    std::vector<QWidget*> optionBars() const;
     QScrollArea* scrollArea() const { return scroll_; }
     Content content() const { return content_; }
     // The tab's view (a LayersList, an editor, the message label...).
@@ -64,9 +70,14 @@ protected:
 private:
     void follow(EditorField field);
     void refresh();
+    void makeBars();
     QWidget* makeContent(Content content, const std::optional<Layer>& layer);
 
     QPointer<ProjectEditor> editor_;
+    ToolStrip* strip_;
+    QWidget* bars_;
+    QVBoxLayout* barStack_;
+    std::optional<CanvasTool> barsFor_;
     SegmentedControl* picker_;
     QScrollArea* scroll_;
     QVBoxLayout* stack_;

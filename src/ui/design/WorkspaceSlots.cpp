@@ -21,9 +21,6 @@ void registerWorkspaceSlots() {
     UnbuiltViews::setInstalledCheck(UnbuiltView::cutoutRefine, [] {
         return static_cast<bool>(WorkspaceSlots::installed().cutoutRefinePanel);
     });
-    UnbuiltViews::setInstalledCheck(UnbuiltView::canvasTools, [] {
-        return static_cast<bool>(WorkspaceSlots::installed().toolOverlay);
-    });
     UnbuiltViews::setInstalledCheck(UnbuiltView::designPanel, [] {
         const WorkspaceSlots& views = WorkspaceSlots::installed();
         for (DesignPanel panel : allCases<DesignPanel>())

@@ -3,7 +3,9 @@
 #include "ui/design/AppsPanel.h"
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
+#include "ui/design/PageView.h"
 #include "ui/design/ProPanel.h"
+#include "ui/design/ProToolOverlay.h"
 #include "ui/design/ProjectsPanel.h"
 #include "ui/design/TemplatesPanel.h"
 #include "ui/design/TextPanel.h"
@@ -36,6 +38,11 @@ void installEditorViews() {
     if (!designViews.proPanel) {
         designViews.proPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ProPanel(editor, parent);
+        };
+    }
+    if (!designViews.toolOverlay) {
+        designViews.toolOverlay = [](ProjectEditor& editor, PageView& page) -> QWidget* {
+            return new ProToolOverlay(editor, page);
         };
     }
     if (!designViews.panelMaker(DesignPanel::elements))

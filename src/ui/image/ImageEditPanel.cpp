@@ -185,8 +185,10 @@ void ImageEditPanel::build(const Layer& layer) {
     });
     addChip(QStringLiteral("Subject"), [this] { makeSubjectSelection(); });
     const auto proTool = [this](CanvasTool tool) {
-        if (UnbuiltViews::answer(editor_.getApp(), UnbuiltView::canvasTools))
+        if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(tool)) {
+            UnbuiltViews::answer(editor_.getApp(), *view);
             return;
+        }
         editor_.setShowsPro(true);
         editor_.setTool(tool);
     };
@@ -461,8 +463,6 @@ void ImageEditPanel::startRemoveBackground() {
 }
 
 void ImageEditPanel::startMagicEraser() {
-    if (UnbuiltViews::answer(editor_.getApp(), UnbuiltView::canvasTools))
-        return;
     editor_.setShowsPro(true);
     editor_.setTool(CanvasTool::heal);
     editor_.getApp().showToast(std::string(eraserHint), Toast::Style::info);

@@ -11,7 +11,7 @@ namespace UnbuiltViews {
 
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
-        {UnbuiltView::canvasTools, "Painting and selecting on the canvas", {}},
+        {UnbuiltView::pixelTools, "This tool", {}},
         {UnbuiltView::cutoutRefine, "Refining a cutout", {}},
         {UnbuiltView::carouselSheet, "The carousel sheet", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
@@ -81,9 +81,18 @@ std::optional<UnbuiltView> viewOf(Workspace workspace) {
 }
 
 std::optional<UnbuiltView> viewOf(CanvasTool tool) {
-    if (tool == CanvasTool::move || tool == CanvasTool::hand) return std::nullopt;
-    if (isUnbuilt(UnbuiltView::canvasTools)) return UnbuiltView::canvasTools;
-    return std::nullopt;
+    switch (tool) {
+        case CanvasTool::marquee:
+        case CanvasTool::lasso:
+        case CanvasTool::wand:
+        case CanvasTool::liquify:
+        case CanvasTool::gradient:
+        case CanvasTool::eyedropper:
+            if (isUnbuilt(UnbuiltView::pixelTools)) return UnbuiltView::pixelTools;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
 }
 
 std::optional<UnbuiltView> viewOf(MontagePanel) {

@@ -23,7 +23,8 @@ namespace pelmora {
 class EditorHost;
 
 enum class UnbuiltView {
-    canvasTools,       // the raster tools' canvas overlays (the Pro letters, "Erase")
+    pixelTools,        // the selection, liquify, gradient and eyedropper tools (their letters,
+                       // the photo editor's Zone and Color)
     cutoutRefine,      // "Refine cutout"
     carouselSheet,     // File › "New Carousel…"
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)

@@ -446,11 +446,13 @@ TEST_F(DesignCanvasTest, KeysNudgeDeleteEscapeAndPickTools) {
     editor().setShowsPro(true);
     testing::keyClick(&canvas, Qt::Key_B, Qt::ShiftModifier);
     EXPECT_EQ(editor().getTool(), CanvasTool::move);
-    // The raster tools have no canvas overlay yet: the letter says so and keeps the move tool.
-    app->showToast("Before", Toast::Style::info);
     testing::keyClick(&canvas, Qt::Key_B);
-    EXPECT_EQ(editor().getTool(), CanvasTool::move);
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::canvasTools));
+    EXPECT_EQ(editor().getTool(), CanvasTool::brush);
+    // The selection tools have no canvas overlay yet: the letter says so and keeps the tool.
+    app->showToast("Before", Toast::Style::info);
+    testing::keyClick(&canvas, Qt::Key_L);
+    EXPECT_EQ(editor().getTool(), CanvasTool::brush);
+    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::pixelTools));
     testing::keyClick(&canvas, Qt::Key_H);
     EXPECT_EQ(editor().getTool(), CanvasTool::hand);
     testing::keyClick(&canvas, Qt::Key_V);

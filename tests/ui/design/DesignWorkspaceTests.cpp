@@ -363,58 +363,16 @@ TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensI
         std::function<bool()> opened;
         std::function<void()> prepare = {};
     };
-    const auto selectionMade = [this] {
-        return editor().getPixelSelection().has_value();
-    };
-    const auto proOn = [this] {
-        // The letters act while the Pro panel shows: it is installed for the row.
-        WorkspaceSlots::installed().proPanel = [](ProjectEditor&, QWidget* parent) {
-            return testing::makeStandIn("proPanel", {304, 600}, parent);
-        };
-        editor().setShowsPro(true);
-        settle();
-    };
     const Row rows[] = {
         {"image toolbar: Refine cutout", true, UnbuiltView::cutoutRefine,
          [this] { press("backgroundButton"); },
          [this] { return workspace().refinePanel() != nullptr; }},
-        {"image toolbar: Erase", false, UnbuiltView::canvasTools,
-         [this] { press("eraseButton"); },
-         [this] {
-             return workspace().proView() && editor().getTool() == CanvasTool::heal;
-         }},
-        {"Pro letter b", false, UnbuiltView::canvasTools,
-         [this] {
-             testing::keyClick(workspace().canvas(), Qt::Key_B);
-             settle();
-         },
-         [this] { return editor().getTool() == CanvasTool::brush; }, proOn},
-        {"Select › All Pixels", false, UnbuiltView::canvasTools,
-         [this] { choose({"Select", "All Pixels"}); }, selectionMade},
-        {"Select › Inverse", false, UnbuiltView::canvasTools,
-         [this] { choose({"Select", "Inverse"}); }, selectionMade},
-        {"Select › Subject", false, UnbuiltView::canvasTools,
-         [this] { choose({"Select", "Subject"}); },
-         // The subject is looked for off the main thread: asked, it answers (a blank picture
-         // has none, which it says).
-         [this] {
-             testing::drainBackgroundWork();
-             settle();
-             return !app->getToast() ||
-                    app->getToast()->message != UnbuiltViews::message(UnbuiltView::canvasTools);
-         }},
         {"the agent refines the cut-out", true, UnbuiltView::cutoutRefine,
          [this] {
              editor().setCutoutRefineID(pictureID);
              settle();
          },
          [this] { return workspace().refinePanel() != nullptr; }},
-        {"the agent picks a raster tool", false, UnbuiltView::canvasTools,
-         [this] {
-             editor().setTool(CanvasTool::lasso);
-             settle();
-         },
-         [this] { return editor().getTool() == CanvasTool::lasso; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);

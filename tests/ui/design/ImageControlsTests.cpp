@@ -165,7 +165,7 @@ TEST_F(ImageControlsTest, TheMoreMenuOffersWhatTheLayerCanTakeBack) {
     EXPECT_EQ(editor().getUndoName(), "Restore background");
 }
 
-TEST_F(ImageControlsTest, EditOpensThePhotoEditorAndEraseSaysItsToolsAreNotBuiltYet) {
+TEST_F(ImageControlsTest, EditOpensThePhotoEditorAndEraseTakesTheHealingBrush) {
     // Without a cut-out maker installed (the main window installs one) there is no background
     // button.
     ImageControls::setBackgroundRemover({});
@@ -175,10 +175,11 @@ TEST_F(ImageControlsTest, EditOpensThePhotoEditorAndEraseSaysItsToolsAreNotBuilt
     EXPECT_EQ(editor().getImageEditLayerID(), layer(0).id);
     editor().setImageEditLayerID(std::nullopt);
     EXPECT_EQ(control("eraseButton")->toolTip(), "Paint over what should disappear");
+    app->setToast(std::nullopt);
     press("eraseButton");
-    EXPECT_FALSE(editor().getShowsPro());
-    EXPECT_EQ(editor().getTool(), CanvasTool::move);
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::canvasTools));
+    EXPECT_TRUE(editor().getShowsPro());
+    EXPECT_EQ(editor().getTool(), CanvasTool::heal);
+    EXPECT_FALSE(app->getToast());
     EXPECT_TRUE(history().empty());
 }
 

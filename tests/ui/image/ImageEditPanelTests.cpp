@@ -237,16 +237,20 @@ TEST_F(ImageEditPanelTest, ChipsAndTilesFollowTheLayerAndTheTools) {
     EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::cutoutRefine));
     EXPECT_EQ(ed.getProject(), before);
     EXPECT_FALSE(view.busy());
-    // Zone, Color and the magic eraser answer for the Pro tools that are not built.
+    // Zone and Color answer for the selection tools that are not built; the magic eraser takes
+    // the healing brush.
     for (const QString chip : {"Zone", "Color"}) {
         app->setToast(std::nullopt);
         press(view.chip(chip));
-        EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::canvasTools));
+        EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::pixelTools));
         EXPECT_FALSE(ed.getShowsPro());
     }
     press(view.tile("Magic eraser"));
-    EXPECT_FALSE(ed.getShowsPro());
-    EXPECT_EQ(ed.getTool(), CanvasTool::move);
+    EXPECT_TRUE(ed.getShowsPro());
+    EXPECT_EQ(ed.getTool(), CanvasTool::heal);
+    EXPECT_EQ(toastText(), ImageEditPanel::eraserHint);
+    ed.setTool(CanvasTool::move);
+    ed.setShowsPro(false);
 
     press(view.tile("Original"));
     EXPECT_EQ(image(1).assetID, mask.id);
@@ -270,13 +274,9 @@ TEST_F(ImageEditPanelTest, ProToolsOpenWhenInstalled) {
     ProjectEditor& ed = openOn({discLayer, flatLayer});
     ImageEditPanel& view = panel();
 
-    press(view.chip("Zone"));
-    EXPECT_TRUE(ed.getShowsPro());
-    EXPECT_EQ(ed.getTool(), CanvasTool::lasso);
-    EXPECT_TRUE(view.chip("Zone")->isSelected());
-    press(view.chip("Color"));
-    EXPECT_EQ(ed.getTool(), CanvasTool::wand);
+    // Zone and Color wait for the selection tools (their toast is checked above).
     press(view.tile("Magic eraser"));
+    EXPECT_TRUE(ed.getShowsPro());
     EXPECT_EQ(ed.getTool(), CanvasTool::heal);
     EXPECT_EQ(toastText(), std::string(ImageEditPanel::eraserHint));
 

@@ -135,13 +135,10 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         std::function<void()> prepare = {};
     };
     const Row rows[] = {
-        {"image toolbar: Erase", Setup::picture, UnbuiltView::canvasTools,
-         [&] { clickOn(button("eraseButton")); }},
-        {"Pro letters (b, l, m, w, q, k …)", Setup::picture, UnbuiltView::canvasTools,
+        {"Pro letters of the selection tools (m, l, w, k, g, i)", Setup::picture,
+         UnbuiltView::pixelTools,
          [&] {
-             for (Qt::Key key : {Qt::Key_B, Qt::Key_L, Qt::Key_M, Qt::Key_W, Qt::Key_Q, Qt::Key_K,
-                                 Qt::Key_E, Qt::Key_J, Qt::Key_S, Qt::Key_O, Qt::Key_R,
-                                 Qt::Key_G, Qt::Key_I})
+             for (Qt::Key key : {Qt::Key_M, Qt::Key_L, Qt::Key_W, Qt::Key_K, Qt::Key_G, Qt::Key_I})
                  testing::keyClick(mainWindow().findChild<DesignCanvas*>(), key);
              settle();
          },
@@ -157,14 +154,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(button("backgroundButton")); }},
         {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
          [&] { choose({"File", "New Carousel…"}); }},
-        {"Select › All Pixels", Setup::picture, UnbuiltView::canvasTools,
-         [&] { choose({"Select", "All Pixels"}); }},
-        {"Select › Subject", Setup::picture, UnbuiltView::canvasTools,
-         [&] { choose({"Select", "Subject"}); }},
-        {"Select › Inverse", Setup::picture, UnbuiltView::canvasTools,
-         [&] { choose({"Select", "Inverse"}); }},
-        {"Select › Layer Transparency", Setup::picture, UnbuiltView::canvasTools,
-         [&] { choose({"Select", "Layer Transparency"}); }},
         {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
          [&] {
              clickOn(view().topBar()->workspaceSwitch()->segmentButton(Workspace::scene3D));
@@ -275,10 +264,13 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
               "Refining a cutout isn't available in this build yet.");
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::designPanel).ends_with("will appear here."));
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::cutoutRefine).empty());
-    // The move and hand tools need no overlay; every other tool waits for one.
+    // The painting tools, move and hand work; the selection tools, liquify, the gradient and
+    // the eyedropper wait for their overlay.
     for (CanvasTool tool : allCases<CanvasTool>()) {
-        const bool needsNone = tool == CanvasTool::move || tool == CanvasTool::hand;
-        EXPECT_EQ(UnbuiltViews::viewOf(tool).has_value(), !needsNone) << getRawValue(tool);
+        const bool waits = tool == CanvasTool::marquee || tool == CanvasTool::lasso ||
+                           tool == CanvasTool::wand || tool == CanvasTool::liquify ||
+                           tool == CanvasTool::gradient || tool == CanvasTool::eyedropper;
+        EXPECT_EQ(UnbuiltViews::viewOf(tool).has_value(), waits) << getRawValue(tool);
     }
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::scene3D), Workspace::montage);
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::design), Workspace::design);

@@ -1,0 +1,376 @@
+// The raster tools' overlay in the real window on a real editor: strokes dragged through the
+// window system paint the layer's picture or mask, each one undo entry; the hints, the clone
+// source, a tool switch mid-drag, a distorted layer, a library that cannot store, and a stroke
+// dropped by Esc; the selection's marching ants placed over a turned, mirrored layer.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <QBuffer>
+#include <QPainter>
+
+#include "render/LiveRaster.h"
+#include "state/MediaLibrary.h"
+#include "storage/AssetFiles.h"
+#include "support/EventLoopWait.h"
+#include "support/ui/UiTest.h"
+#include "ui/design/CanvasGeometry.h"
+#include "ui/design/DesignCanvas.h"
+#include "ui/design/DesignWorkspace.h"
+#include "ui/design/LiveRasterLayer.h"
+#include "ui/design/MarchingAnts.h"
+#include "ui/design/PageView.h"
+#include "ui/design/ProToolOverlay.h"
+#include "ui/design/RasterPreviewView.h"
+#include "ui/frame/EditorView.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/RootView.h"
+
+namespace pelmora {
+namespace {
+
+class ProToolOverlayTest : public testing::UiTest {
+protected:
+    ProjectEditor& editor() { return *app->getEditor(); }
+
+    // A page of 200 x 200 points holding a white 64 x 64 picture at (20, 20) and a text.
+    void openPicture() {
+        ProjectEditor& ed = openProject("Paint");
+        QImage white(64, 64, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        white.save(&buffer, "PNG");
+        const std::optional<Asset> asset = app->getLibrary().addData(
+            std::string_view(bytes.constData(), bytes.size()), AssetKind::image, "White", "png",
+            AssetOrigin::imported(), {});
+        ASSERT_TRUE(asset);
+        ImageContent content;
+        content.assetID = asset->id;
+        Layer picture = ProjectEditor::makePlainLayer("Picture", LayerContent::image(content),
+                                                      {{20, 20}, {64, 64}});
+        Layer words = ProjectEditor::makePlainLayer("Words", LayerContent::text(TextContent{"Hi", {}}),
+                                                    {{100, 100}, {80, 40}});
+        pictureID = picture.id;
+        textID = words.id;
+        ed.applyWithoutUndo([&](Project& p) {
+            Design& page = p.designs.mutableAt(0);
+            page.size = {200, 200};
+            page.layers = {picture, words};
+        });
+        ed.setSelection({picture.id});
+        ed.setShowsPro(true);
+        mainWindow();
+        settle();
+        ed.setZoom(2);
+        settle();
+    }
+    ProToolOverlay& overlay() {
+        auto* found = mainWindow().findChild<ProToolOverlay*>();
+        EXPECT_TRUE(found);
+        return *found;
+    }
+    // A page point in the overlay's coordinates.
+    QPointF at(double x, double y) {
+        return overlay().pageOrigin() + QPointF(x, y) * overlay().zoom();
+    }
+    Layer layer(const Uuid& id) { return *editor().getCurrentDesign().findLayer(id); }
+    static QImage decoded(const Uuid& asset) {
+        const auto url = AssetFiles::shared().lookupURL(asset);
+        return url ? QImage(QString::fromStdString(url->string())).convertToFormat(QImage::Format_ARGB32)
+                   : QImage();
+    }
+    QImage picturePixels() { return decoded(layer(pictureID).content.get<LayerContent::Image>()->assetID); }
+    void drag(QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}) {
+        testing::drag(&overlay(), at(from.x(), from.y()), at(to.x(), to.y()), modifiers, 8);
+        settle();
+    }
+    std::vector<std::string> history() { return editor().getHistory().applied; }
+
+    Uuid pictureID;
+    Uuid textID;
+};
+
+TEST_F(ProToolOverlayTest, ABrushStrokeColoursItsPathAsOneEntryAndItsPreviewGoes) {
+    openPicture();
+    editor().setTool(CanvasTool::brush);
+    settle();
+    ASSERT_TRUE(overlay().isActive());
+    BrushSettings brush = editor().getBrush();
+    brush.color = {1, 0, 0, 1};
+    brush.size = 10;
+    brush.hardness = 1;
+    editor().setBrush(brush);
+    // The live raster shows while the pointer is down.
+    testing::mousePress(&overlay(), at(25, 52));
+    testing::mouseMove(&overlay(), at(50, 52), {}, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(editor().getRasterPreview());
+    EXPECT_TRUE(editor().getRasterPreview()->live);
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        LiveRasterLayer* live = overlay().previewView()->liveLayer();
+        return live && live->completedCount() > 0 && !live->isInFlight();
+    }));
+    testing::mouseMove(&overlay(), at(78, 52), {}, Qt::LeftButton);
+    testing::mouseRelease(&overlay(), at(78, 52));
+    settle();
+    // The finished pixels stay on screen until the layer shows them.
+    ASSERT_TRUE(editor().getRasterPreview());
+    EXPECT_FALSE(editor().getRasterPreview()->live);
+    EXPECT_TRUE(editor().getRasterPreview()->image);
+    testing::drainBackgroundWork();
+    settle();
+    EXPECT_EQ(history(), std::vector<std::string>{"Brush"});
+    const QImage pixels = picturePixels();
+    ASSERT_EQ(pixels.size(), QSize(64, 64));
+    // Dabs of a third of the opacity build up to nearly the brush colour along the path.
+    const QColor painted = pixels.pixel(32, 32);
+    EXPECT_EQ(painted.red(), 255);
+    EXPECT_LT(painted.green(), 40);
+    EXPECT_LT(painted.blue(), 40);
+    EXPECT_EQ(QColor(pixels.pixel(32, 10)), QColor(Qt::white));
+    const std::optional<Asset> stored =
+        app->getLibrary().findAsset(layer(pictureID).content.get<LayerContent::Image>()->assetID);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Retouch");
+    EXPECT_EQ(stored->origin, AssetOrigin::edited("brush"));
+    EXPECT_TRUE(editor().getRasterPreview());
+    advance(0.25);
+    EXPECT_FALSE(editor().getRasterPreview());
+    editor().undo();
+    EXPECT_EQ(QColor(picturePixels().pixel(32, 32)), QColor(Qt::white));
+}
+
+TEST_F(ProToolOverlayTest, TheMaskBrushOnATextStoresAHiddenMask) {
+    openPicture();
+    editor().setSelection({textID});
+    editor().setTool(CanvasTool::maskBrush);
+    settle();
+    EXPECT_FALSE(overlay().hint());
+    const std::size_t visible = app->getLibrary().listVisibleAssets().size();
+    drag({110, 120}, {170, 120});
+    ASSERT_TRUE(editor().getRasterPreview());
+    EXPECT_TRUE(editor().getRasterPreview()->isMaskOverlay);
+    testing::drainBackgroundWork();
+    settle();
+    EXPECT_EQ(history(), std::vector<std::string>{"Paint the mask"});
+    const Layer text = layer(textID);
+    ASSERT_TRUE(text.mask);
+    EXPECT_TRUE(text.mask->enabled);
+    EXPECT_FALSE(text.mask->inverted);
+    const std::optional<Asset> mask = app->getLibrary().findAsset(text.mask->assetID);
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->name, "Mask");
+    EXPECT_EQ(mask->origin, AssetOrigin::edited("maskBrush"));
+    EXPECT_EQ(app->getLibrary().listVisibleAssets().size(), visible);
+    // Hidden where painted (black), shown elsewhere (white).
+    const QImage grey = decoded(text.mask->assetID).convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_LT(qGray(grey.pixel(grey.width() / 2, grey.height() / 2)), 128);
+    EXPECT_EQ(qGray(grey.pixel(1, 1)), 255);
+}
+
+TEST_F(ProToolOverlayTest, CloneNeedsAnAltClickEveryStroke) {
+    openPicture();
+    editor().setTool(CanvasTool::clone);
+    settle();
+    int toasts = 0;
+    QObject::connect(&*app, &AppModel::toastChanged, [&] {
+        if (app->getToast() && app->getToast()->message == ProToolOverlay::cloneSourceToast) ++toasts;
+    });
+    drag({30, 30}, {60, 30});
+    EXPECT_GE(toasts, 9);  // the press, each move and the release's last update
+    EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(editor().getRasterPreview());
+    // Alt-click picks the source and paints nothing.
+    testing::click(&overlay(), at(30, 30), Qt::AltModifier);
+    settle();
+    EXPECT_TRUE(overlay().cloneSourceSet());
+    EXPECT_FALSE(overlay().session());
+    drag({60, 60}, {70, 60});
+    testing::drainBackgroundWork();
+    settle();
+    EXPECT_EQ(history(), std::vector<std::string>{"Clone stamp"});
+    EXPECT_FALSE(overlay().cloneSourceSet());
+    toasts = 0;
+    drag({60, 60}, {70, 60});
+    EXPECT_GT(toasts, 0);
+}
+
+TEST_F(ProToolOverlayTest, ASwitchMidDragCommitsTheOldToolsStroke) {
+    openPicture();
+    editor().setTool(CanvasTool::brush);
+    settle();
+    testing::mousePress(&overlay(), at(30, 40));
+    testing::mouseMove(&overlay(), at(60, 40), {}, Qt::LeftButton);
+    editor().setTool(CanvasTool::eraser);
+    settle();
+    EXPECT_FALSE(overlay().session());
+    testing::mouseRelease(&overlay(), at(60, 40));
+    testing::drainBackgroundWork();
+    settle();
+    EXPECT_EQ(history(), std::vector<std::string>{"Brush"});
+}
+
+TEST_F(ProToolOverlayTest, EscDropsTheStrokeAndItsPreview) {
+    openPicture();
+    editor().setTool(CanvasTool::brush);
+    settle();
+    testing::mousePress(&overlay(), at(30, 40));
+    testing::mouseMove(&overlay(), at(60, 40), {}, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(editor().getRasterPreview());
+    testing::keyClick(mainWindow().findChild<DesignCanvas*>(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(editor().getTool(), CanvasTool::move);
+    EXPECT_FALSE(editor().getRasterPreview());
+    EXPECT_FALSE(overlay().isActive());
+    testing::mouseRelease(&overlay(), at(60, 40));
+    testing::drainBackgroundWork();
+    settle();
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(ProToolOverlayTest, HintsAndLayersThatAreNeverPainted) {
+    openPicture();
+    struct Case {
+        const char* name;
+        CanvasTool tool;
+        std::set<Uuid> selection;
+        bool distort;
+        std::optional<std::string_view> hint;
+    };
+    const Case cases[] = {
+        {"a picture", CanvasTool::brush, {pictureID}, false, std::nullopt},
+        {"nothing selected", CanvasTool::brush, {}, false, ProToolOverlay::imageHint},
+        {"a text with the brush", CanvasTool::heal, {textID}, false, ProToolOverlay::imageHint},
+        {"nothing for the mask", CanvasTool::maskBrush, {}, false, ProToolOverlay::maskHint},
+        {"a distorted picture", CanvasTool::brush, {pictureID}, true, ProToolOverlay::distortedHint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor().applyWithoutUndo([&](Project& p) {
+            Layer& picture = p.designs.mutableAt(0).layers.mutableAt(0);
+            picture.corners = c.distort ? std::optional(CornerPins{{5, 0}, {0, 0}, {0, 0}, {0, 0}})
+                                        : std::nullopt;
+        });
+        editor().setSelection(c.selection);
+        editor().setTool(c.tool);
+        settle();
+        EXPECT_EQ(overlay().hint(), c.hint);
+        if (!c.hint) continue;
+        drag({30, 40}, {60, 40});
+        testing::drainBackgroundWork();
+        EXPECT_TRUE(history().empty());
+        EXPECT_FALSE(editor().getRasterPreview());
+    }
+}
+
+TEST_F(ProToolOverlayTest, ALibraryThatCannotStoreLeavesNoEntryAndNoPreview) {
+    openPicture();
+    editor().setTool(CanvasTool::brush);
+    settle();
+    testing::mousePress(&overlay(), at(30, 40));
+    testing::mouseMove(&overlay(), at(60, 40), {}, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(overlay().session());
+    // The pictures' folder is a file now: nothing can be stored.
+    const std::filesystem::path media = MediaLibrary::storageRoot() / "Media";
+    std::filesystem::rename(media, scratch / "media-aside");
+    std::ofstream(media) << "not a folder";
+    testing::mouseRelease(&overlay(), at(60, 40));
+    testing::drainBackgroundWork();
+    settle();
+    EXPECT_TRUE(history().empty());
+    EXPECT_FALSE(editor().getRasterPreview());
+    std::filesystem::remove(media);
+    std::filesystem::rename(scratch / "media-aside", media);
+}
+
+TEST_F(ProToolOverlayTest, TheAntsFollowATurnedMirroredLayer) {
+    openPicture();
+    editor().applyWithoutUndo([&](Project& p) {
+        Layer& picture = p.designs.mutableAt(0).layers.mutableAt(0);
+        picture.rotation = 30;
+        picture.flipX = true;
+    });
+    editor().setTool(CanvasTool::brush);
+    editor().selectAllPixels();
+    settle();
+    ASSERT_TRUE(editor().getPixelSelection());
+    const QPainterPath& ants = overlay().antsPath();
+    ASSERT_FALSE(ants.isEmpty());
+    const Layer turned = layer(pictureID);
+    const double zoom = editor().getZoom();
+    QPolygonF expected;
+    for (Point corner : baseCorners(turned.frame.size)) {
+        const Point screen = toScreen(turned, zoom, corner);
+        expected << overlay().pageOrigin() + QPointF(screen.x, screen.y);
+    }
+    const QRectF bounds = ants.boundingRect();
+    EXPECT_NEAR(bounds.left(), expected.boundingRect().left(), 0.01);
+    EXPECT_NEAR(bounds.top(), expected.boundingRect().top(), 0.01);
+    EXPECT_NEAR(bounds.right(), expected.boundingRect().right(), 0.01);
+    EXPECT_NEAR(bounds.bottom(), expected.boundingRect().bottom(), 0.01);
+    for (const QPointF& corner : expected) {
+        bool found = false;
+        for (int i = 0; i < ants.elementCount(); ++i)
+            found |= QLineF(QPointF(ants.elementAt(i)), corner).length() < 0.01;
+        EXPECT_TRUE(found) << corner.x() << ", " << corner.y();
+    }
+    // Twelve moves a second on the model's clock, and none once the selection goes.
+    const int ticks = overlay().antsTicks();
+    advance(1.0);
+    EXPECT_GE(overlay().antsTicks() - ticks, 11);
+    EXPECT_LE(overlay().antsTicks() - ticks, 12);
+    testing::saveShot(grab(mainWindow()), "pro-tool-ants");
+    editor().setPixelSelection(std::nullopt);
+    settle();
+    EXPECT_FALSE(overlay().antsRunning());
+    const int stopped = overlay().antsTicks();
+    advance(1.0);
+    EXPECT_EQ(overlay().antsTicks(), stopped);
+}
+
+TEST(MarchingAnts, DashesStayFourPixelsAtEveryZoomAndAZeroSourceDrawsNothing) {
+    Layer layer;
+    layer.frame = {{0, 0}, {50, 10}};
+    QPainterPath edge;
+    edge.moveTo(0, 0);
+    edge.lineTo(50, 0);
+    const QPainterPath placed = MarchingAnts::place(edge, layer, 2, {50, 10});
+    EXPECT_EQ(placed.boundingRect(), QRectF(0, 0, 100, 0));
+    QImage drawn(120, 8, QImage::Format_ARGB32);
+    drawn.fill(Qt::gray);
+    {
+        QPainter painter(&drawn);
+        painter.translate(0, 3.5);
+        MarchingAnts::draw(painter, placed, 0);
+    }
+    // White runs of 4 pixels between black runs of 4 along the line.
+    std::vector<int> runs;
+    QRgb last = drawn.pixel(0, 3);
+    int length = 0;
+    for (int x = 0; x < 100; ++x) {
+        const QRgb now = drawn.pixel(x, 3);
+        if (now == last) {
+            ++length;
+        } else {
+            runs.push_back(length);
+            length = 1;
+            last = now;
+        }
+    }
+    ASSERT_GE(runs.size(), 10u);
+    for (std::size_t i = 1; i < runs.size(); ++i) EXPECT_EQ(runs[i], 4) << i;
+    EXPECT_EQ(MarchingAnts::dashOffset(1.0), 4);
+    EXPECT_EQ(MarchingAnts::dashOffset(2.0 / 3.0), 0);
+    EXPECT_TRUE(MarchingAnts::place(edge, layer, 2, {0, 10}).isEmpty());
+    EXPECT_TRUE(MarchingAnts::place(edge, layer, 2, {50, 0}).isEmpty());
+}
+
+}  // namespace
+}  // namespace pelmora
