@@ -177,10 +177,12 @@ TEST_F(ProPanelOnXvfb, CtrlPShowsTheLayersThenTheHistoryOfTwoEdits) {
         },
         std::chrono::seconds(20)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-history");
-    // "Open" and two "Duplicate" rows: the lit one is the third row under the title.
+    // "Open" and two "Duplicate" rows: the lit one is the third row under the title, below the
+    // tool strip (three rows of 38 with their gaps) and the move tool's bar.
     const QRect litRow = testing::boundsNear(screen, lit, 8, below);
+    const int stripAndBar = 132 + 60;
     EXPECT_GT(litRow.top(), column.top() + 60 + 2 * 28);
-    EXPECT_LT(litRow.top(), column.top() + 60 + 5 * 32);
+    EXPECT_LT(litRow.top(), column.top() + 60 + stripAndBar + 5 * 32);
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }
 

@@ -1,7 +1,7 @@
 // Controls of views not built yet, as a person meets them: the real pelmora on a virtual X
-// display with a saved poster holding one picture. "Erase" on the picture's toolbar and File ›
-// "New Carousel…" (by its key) each show their note and nothing else; the canvas still moves
-// the picture with a drag afterwards, and the library holds no new asset. The places to click
+// display with a saved poster holding one picture. File › "New Carousel…" (by its key) shows its
+// note and nothing else; the canvas still moves the picture with a drag, and the library holds
+// no new asset. The places to click
 // are read from the same window laid out off screen in this process (the same size and fonts).
 // Screens are grabbed to PNGs (build/ui-shots/).
 
@@ -44,7 +44,7 @@ std::size_t mediaFiles(const fs::path& home) {
 
 class UnbuiltViewsOnXvfb : public testing::UiTest {};
 
-TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag) {
+TEST_F(UnbuiltViewsOnXvfb, NewCarouselAnswersAndTheCanvasStillTakesADrag) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     // The poster: a green picture in the middle of a white page.
     const QColor green(40, 200, 90);
@@ -67,7 +67,7 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     testing::drainBackgroundWork();
     app->getLibrary().waitForPendingSaves();
 
-    // Where the picture and its "Erase" button stand in the window at its first size. The
+    // Where the picture stands in the window at its first size. The
     // window comes first, as in the program: it installs the cut-out maker the picture's
     // toolbar looks for.
     mainWindow();
@@ -76,12 +76,10 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     app->getEditor()->setSelection({picture.id});
     settle();
     auto* page = mainWindow().findChild<PageView*>();
-    auto* erase = mainWindow().findChild<QAbstractButton*>("eraseButton");
-    ASSERT_TRUE(page && erase && erase->isVisible());
+    ASSERT_TRUE(page);
     const double zoom = app->getEditor()->getZoom();
     const QPoint pictureCentre =
         page->mapTo(&mainWindow(), page->toView({540 * zoom, 675 * zoom}).toPoint());
-    const QPoint eraseCentre = erase->mapTo(&mainWindow(), erase->rect().center());
     app->closeEditor();
     settle();
     testing::drainBackgroundWork();
@@ -140,22 +138,13 @@ TEST_F(UnbuiltViewsOnXvfb, EraseAndNewCarouselAnswerAndTheCanvasStillTakesADrag)
     ASSERT_TRUE(onCanvas);
     EXPECT_LT((shown.center() - pictureCentre).manhattanLength(), 8);
 
-    // Selected, its toolbar shows; "Erase" answers with its note.
+    // Selected, its toolbar shows.
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(pictureCentre) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
     // The note's pill stands under the bar, in the middle, below the floating toolbar when one shows.
     const QRect toastArea(340, 55, 800, 170);
-    const int quiet = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(eraseCentre) + " click 1"));
-    bool noted = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::cyan(), 30, toastArea) > quiet + 20;
-        },
-        std::chrono::seconds(10));
-    testing::saveShot(screen, "xvfb-unbuilt-erase");
-    EXPECT_TRUE(noted);
+    bool noted = false;
 
     // The canvas still takes a drag: the picture follows the pointer 150 points right.
     ASSERT_TRUE(testing::sendXInput(display.display(),
