@@ -28,6 +28,7 @@
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorTopBar.h"
 #include "ui/frame/EditorView.h"
+#include "ui/frame/EditorViews.h"
 #include "ui/frame/ModeSwitch.h"
 #include "ui/frame/QuickStart.h"
 #include "ui/kit/Theme.h"
@@ -256,13 +257,19 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     std::set<UnbuiltView> seen;
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list()) {
         EXPECT_TRUE(seen.insert(entry.view).second) << entry.name;
-        EXPECT_TRUE(UnbuiltViews::isUnbuilt(entry.view));
+        // The design dock's panels are all installed by the window: their row answers built.
+        if (entry.view == UnbuiltView::designPanel) {
+            installEditorViews();
+            EXPECT_FALSE(UnbuiltViews::isUnbuilt(entry.view));
+            EXPECT_TRUE(std::string_view(entry.emptyLine).ends_with("will appear here."));
+            continue;
+        }
+        EXPECT_TRUE(UnbuiltViews::isUnbuilt(entry.view)) << entry.name;
         EXPECT_EQ(UnbuiltViews::message(entry.view),
                   std::string(entry.name) + " isn't available in this build yet.");
     }
     EXPECT_EQ(UnbuiltViews::message(UnbuiltView::cutoutRefine),
               "Refining a cutout isn't available in this build yet.");
-    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::designPanel).ends_with("will appear here."));
     EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::cutoutRefine).empty());
     // The painting tools, move and hand work; the selection tools, liquify, the gradient and
     // the eyedropper wait for their overlay.
