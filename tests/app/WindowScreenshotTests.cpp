@@ -215,9 +215,10 @@ TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
         return testing::sendXInput(display.display(), "search --onlyvisible --name '^Open$'");
     };
     // The home screen is up once the window is.
+    // A busy machine may take long to bring up the sanitized program beside other displays.
     ASSERT_TRUE(testing::runEventsUntil(
         [&] { return testing::sendXInput(display.display(), "search --onlyvisible --name '^Pelmora$'"); },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(180)));
     holdOn(std::chrono::milliseconds(1500));
     // Without a window manager the window has the keys once it is clicked; after that no
     // click again: each closing panel must hand them back. A busy machine may still be
