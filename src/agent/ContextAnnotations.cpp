@@ -32,21 +32,7 @@ void drawLabel(QPainter& painter, std::size_t number, QPointF centre, double r) 
     TextContent label;
     label.text = std::to_string(number);
     TextStyle& style = label.style;
-    style.fontName = "Helvetica Neue";
-    style.weight = FontWeight::bold;
-    style.italic = false;
     style.size = 1.35 * r;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     const double width = 2.6 * r, height = 2 * r;
     const std::optional<QImage> text =
         TextRasterizer::render(label, width, std::nullopt, {}, false, std::nullopt, width, height,

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
+#include "automation/DemoFilms.h"
 #include "automation/RushMovie.h"
 #include "automation/TestPicture.h"
 #include "model/LayerContent.h"
@@ -33,14 +34,6 @@ Asset storePicture(MediaLibrary& library, int width, int height, int palette, st
     return *asset;
 }
 
-Clip plainClip(Layer layer, double start, double duration) {
-    Clip clip;
-    clip.layer = std::move(layer);
-    clip.start = start;
-    clip.duration = duration;
-    return clip;
-}
-
 Track newTrack(TrackKind kind, Clip clip) {
     Track track;
     track.kind = kind;
@@ -58,19 +51,9 @@ TextStyle hookStyle() {
     TextStyle style;
     style.fontName = "Avenir Next";
     style.weight = FontWeight::heavy;
-    style.italic = false;
     style.size = 92;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
     style.strokeColor = RGBA{0, 0, 0, 1};
     style.strokeWidth = 0.08;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     return style;
 }
 
@@ -110,7 +93,7 @@ Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sun
                 layer.name = rushes[i].name;
                 layer.content = LayerContent::video(MediaContent{rushes[i].id});
                 layer.frame = page;
-                Clip clip = plainClip(std::move(layer), 3.0 * static_cast<double>(i), 3);
+                Clip clip = makePlainClip(std::move(layer), 3.0 * static_cast<double>(i), 3);
                 if (i == 1) clip.transition = Transition{TransitionKind::slideLeft, 0.5};
                 clips.push_back(std::move(clip));
             }
@@ -122,9 +105,9 @@ Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sun
         Layer picture;
         picture.name = "Sunset";
         picture.content = LayerContent::image(ImageContent{sunset});
-        picture.frame = Rect{{kPageWidth / 2 - fitted.width / 2, kPageHeight / 2 - fitted.height / 2},
-                             fitted};
-        Clip clip = plainClip(std::move(picture), 6, 2);
+        picture.frame =
+            Rect{{kPageWidth / 2 - fitted.width / 2, kPageHeight / 2 - fitted.height / 2}, fitted};
+        Clip clip = makePlainClip(std::move(picture), 6, 2);
         clip.transition = Transition{TransitionKind::dissolve, 0.4};
         clip.kenBurns = true;
         track.clips.push_back(std::move(clip));
@@ -137,7 +120,7 @@ Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sun
     title.name = "Hook";
     title.content = LayerContent::text(std::move(hook));
     title.frame = Rect{{90, 300}, {900, hookHeight}};
-    Clip titleClip = plainClip(std::move(title), 0, 4);
+    Clip titleClip = makePlainClip(std::move(title), 0, 4);
     titleClip.motionIn = MotionPreset::pop;
     timeline.tracks.push_back(newTrack(TrackKind::text, std::move(titleClip)));
 
@@ -156,7 +139,7 @@ Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sun
     captionLayer.content = LayerContent::caption(std::move(captions));
     captionLayer.frame = Rect{{60, 1300}, {960, 260}};
     timeline.tracks.push_back(
-        newTrack(TrackKind::caption, plainClip(std::move(captionLayer), 0, 5)));
+        newTrack(TrackKind::caption, makePlainClip(std::move(captionLayer), 0, 5)));
     project.workspace = Workspace::montage;
     return project;
 }
@@ -164,9 +147,9 @@ Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sun
 Task<Result> makeLaunchContent(AppModel& app) {
     QPointer<AppModel> model(&app);
     MediaLibrary& library = app.getLibrary();
-    const Asset sunset = storePicture(library, 1600, 1000, 0, "Sunset",
-                                      AssetOrigin::generated("Nano Banana 2",
-                                                             "sunset over purple mountains"));
+    const Asset sunset =
+        storePicture(library, 1600, 1000, 0, "Sunset",
+                     AssetOrigin::generated("Nano Banana 2", "sunset over purple mountains"));
     const Asset starry =
         storePicture(library, 1080, 1440, 1, "Starry night", AssetOrigin::imported());
     QPointer<MediaLibrary> libraryHandle(&library);

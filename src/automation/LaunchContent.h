@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Asset.h"
 #include "model/CanvasFormat.h"
 #include "model/Project.h"
 #include "model/TextStyle.h"

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "automation/ExportOffMain.h"
 #include "automation/ShotCapture.h"
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
@@ -50,29 +51,6 @@ std::string fullDescription(const std::exception_ptr& failure) {
     } catch (...) {
         return "unknown error";
     }
-}
-
-std::string messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-// Runs a blocking export on the worker pool; the failure, if any.
-template <typename Work>
-Task<std::exception_ptr> exportOffMain(Work work) {
-    std::exception_ptr failure;
-    try {
-        auto running = onWorker(std::move(work));
-        co_await running;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_return failure;
 }
 
 }  // namespace
@@ -129,7 +107,7 @@ Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
         exportOffMain([video, sound] { MontagePlayer::exportSound(video, sound); });
     failure = co_await soundExport;
     if (failure) {
-        session->print("EXPORT m4a failed " + messageOf(failure));
+        session->print("EXPORT m4a failed " + failureMessage(failure));
     } else {
         const std::optional<MediaProbe> probe = probeMediaFile(sound);
         if (!probe || !probe->duration)

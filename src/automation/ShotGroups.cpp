@@ -32,11 +32,11 @@ const std::vector<ShotGroup>& groupTable() {
         {"scriptui", optIn, nullptr},
         {"3dui", optIn, nullptr},
         {"3d", optIn, nullptr},
-        {"reel", optIn, nullptr},
+        {"reel", optIn, runReelGroup},
         {"animate", optIn, nullptr},
         {"gestures", optIn, nullptr},
         {"selftest", byDefault, nullptr},
-        {"motion", byDefault, nullptr},
+        {"motion", byDefault, runMotionGroup},
         {"perf", optIn, nullptr},
         {"render", byDefault, runRenderGroup},
     };

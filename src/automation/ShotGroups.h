@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "automation/LaunchContent.h"
+#include "automation/TitleReels.h"
 #include "platform/core/Task.h"
 
 namespace pelmora {
@@ -44,6 +45,14 @@ std::vector<std::string_view> wantedWords(const std::set<std::string>& only);
 Task<void> runHomeGroup(std::shared_ptr<ShotSession> session,
                         std::shared_ptr<const Seed::Result> demo);
 Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runReelGroup(std::shared_ptr<ShotSession> session,
+                        std::shared_ptr<const Seed::Result> demo);
+// The reel group's work on a given list: each reel exported in turn to "reel/<label>.mp4",
+// then its still at 1.6 s.
+Task<void> exportReels(std::shared_ptr<ShotSession> session,
+                       std::vector<Seed::LabelledReel> reels);
+Task<void> runMotionGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
 
 }  // namespace Shots

@@ -141,19 +141,12 @@ TextContent makeTextContent(const std::string& text, const TextSpec& spec) {
     TextStyle& style = content.style;
     style.fontName = spec.font;
     style.weight = spec.weight;
-    style.italic = false;
     style.size = spec.size;
     style.fill = Fill::color(spec.fill);
     style.alignment = spec.alignment;
     style.letterSpacing = spec.letterSpacing;
     style.lineHeight = spec.lineHeight;
     style.uppercase = spec.uppercase;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     return content;
 }
 

@@ -34,19 +34,11 @@ TextStyle makeCaptionStyle(CaptionPreset look, double W, double H) {
     TextStyle style;
     style.fontName = "Avenir Next";
     style.weight = FontWeight::heavy;
-    style.italic = false;
     style.size = (landscape ? 0.05 : 0.04) * H;
     style.fill = Fill::color(white);
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
     style.uppercase = true;
-    style.underline = false;
     style.strokeColor = black;
     style.strokeWidth = 0.08;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     switch (look) {
         case CaptionPreset::karaoke:
         case CaptionPreset::pop:

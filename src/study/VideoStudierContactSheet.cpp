@@ -26,20 +26,9 @@ TextContent sheetLabel(double time, bool marked) {
     label.text = text;
     TextStyle& style = label.style;
     style.fontName = "Menlo";
-    style.weight = FontWeight::bold;
-    style.italic = false;
     style.size = 13;
     style.fill = Fill::color(marked ? RGBA{1, 0.35, 0.4, 1} : RGBA{1, 0.85, 0.2, 1});
     style.alignment = TextAlign::leading;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     return label;
 }
 

@@ -33,14 +33,9 @@ TextStyle templateStyle(std::string family, FontWeight weight, double size, Fill
     TextStyle style;
     style.fontName = std::move(family);
     style.weight = weight;
-    style.italic = false;
     style.size = size;
     style.fill = std::move(fill);
     style.alignment = alignment;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
     style.strokeColor.reset();
     style.strokeWidth = 0;
     style.highlight.reset();

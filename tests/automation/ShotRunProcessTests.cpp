@@ -1,5 +1,5 @@
 // The real pelmora running a screenshot run as a child process: the full default run off
-// screen (the home and render groups, the demo content in the data folder), and the home
+// screen (the home, motion and render groups, the demo content in the data folder), and the home
 // group on a virtual X display as a person sees the window. The pictures are kept in
 // build/ui-shots/shot-run/<run>/.
 
@@ -16,6 +16,7 @@
 
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
+#include "support/CommandOutput.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/XvfbSession.h"
 
@@ -42,8 +43,8 @@ struct RunOutput {
 // Runs `process` (already started) to its end within `limit`; killed by its pid past it.
 RunOutput waitForRun(QProcess& process, std::chrono::seconds limit) {
     RunOutput output;
-    output.ended = testing::runEventsUntil(
-        [&] { return process.state() == QProcess::NotRunning; }, limit);
+    output.ended =
+        testing::runEventsUntil([&] { return process.state() == QProcess::NotRunning; }, limit);
     if (!output.ended) {
         ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
         process.waitForFinished(10000);
@@ -55,21 +56,9 @@ RunOutput waitForRun(QProcess& process, std::chrono::seconds limit) {
     return output;
 }
 
-std::string runCommand(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
 // The SHOT lines' paths by shot name, checking that each file is of its printed size.
 std::map<std::string, std::filesystem::path> checkShots(const RunOutput& output,
-                                                       const std::string& label) {
+                                                        const std::string& label) {
     std::map<std::string, std::filesystem::path> shots;
     const std::regex shot(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
     for (const std::string& line : output.lines) {
@@ -77,7 +66,7 @@ std::map<std::string, std::filesystem::path> checkShots(const RunOutput& output,
         if (!std::regex_match(line, found, shot)) continue;
         const std::filesystem::path file = found[1].str();
         shots[found[2]] = file;
-        EXPECT_EQ(runCommand("identify -format '%wx%h' " + quoted(file)),
+        EXPECT_EQ(testing::commandOutput("identify -format '%wx%h' " + testing::shellQuoted(file)),
                   found[3].str() + "x" + found[4].str())
             << line;
         const QImage picture(QString::fromStdString(file.string()));
@@ -97,7 +86,7 @@ std::vector<std::string> linesStartingWith(const RunOutput& output, std::string_
     return found;
 }
 
-TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
+TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroups) {
     testing::ScratchFolder scratch;
     QProcess app;
     app.setProcessEnvironment(shotEnvironment(scratch));
@@ -105,7 +94,7 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
     // A relative folder, made with its parents.
     app.start(PELMORA_APP_BINARY, {"--shot", "runs/out", "--offscreen"});
     ASSERT_TRUE(app.waitForStarted(10000));
-    const RunOutput output = waitForRun(app, std::chrono::seconds(600));
+    const RunOutput output = waitForRun(app, std::chrono::seconds(900));
     ASSERT_TRUE(output.ended) << "no end within the limit";
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_EQ(output.errors.find("pelmora:"), std::string::npos) << output.errors;
@@ -115,15 +104,15 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
 
     const auto shots = checkShots(output, "offscreen");
     const std::filesystem::path out = scratch / "runs" / "out";
-    for (const char* name : {"01-home", "01a-home-video", "01b-create", "01c-create-video",
-                             "01d-create-custom"}) {
+    for (const char* name :
+         {"01-home", "01a-home-video", "01b-create", "01c-create-video", "01d-create-custom"}) {
         ASSERT_TRUE(shots.contains(name)) << name;
         EXPECT_EQ(shots.at(name), out / (std::string(name) + ".png"));
         EXPECT_EQ(QImage(QString::fromStdString(shots.at(name).string())).size(), QSize(1480, 920));
     }
-    const std::string differing = runCommand("compare -metric AE " + quoted(shots.at("01-home")) +
-                                             " " + quoted(shots.at("01b-create")) +
-                                             " null: 2>&1");
+    const std::string differing =
+        testing::commandOutput("compare -metric AE " + testing::shellQuoted(shots.at("01-home")) +
+                               " " + testing::shellQuoted(shots.at("01b-create")) + " null: 2>&1");
     EXPECT_GT(std::atof(differing.c_str()), 1000) << differing;
 
     ASSERT_TRUE(shots.contains("20-render-design"));
@@ -135,23 +124,46 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
         EXPECT_EQ(QImage(QString::fromStdString(shots.at(name).string())).size(), QSize(405, 720));
     }
 
+    // The motion group's four sheets, in order, drawn without the window.
+    const std::pair<const char*, QSize> sheets[] = {{"25-motion-sheet", {1700, 3640}},
+                                                    {"26-motion-layers", {1700, 3510}},
+                                                    {"27-motion-exits", {1700, 1300}},
+                                                    {"28-transitions", {1960, 2210}}};
+    const auto shotLines = linesStartingWith(output, "SHOT");
+    std::vector<std::string> motionLines;
+    for (const std::string& line : shotLines)
+        if (line.find("/2") != std::string::npos && std::regex_search(line, std::regex("/2[5-8]-")))
+            motionLines.push_back(line);
+    ASSERT_EQ(motionLines.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& [name, size] = sheets[i];
+        EXPECT_NE(motionLines[i].find(std::string("/") + name + ".png"), std::string::npos)
+            << motionLines[i];
+        ASSERT_TRUE(shots.contains(name)) << name;
+        EXPECT_EQ(QImage(QString::fromStdString(shots.at(name).string())).size(), size) << name;
+    }
+
     const auto exports = linesStartingWith(output, "EXPORT");
     ASSERT_EQ(exports.size(), 3u);
-    EXPECT_TRUE(std::regex_match(exports[0], std::regex(R"(EXPORT ok 8\.00s \d+ KB)"))) << exports[0];
-    const auto probe = nlohmann::json::parse(runCommand(
+    EXPECT_TRUE(std::regex_match(exports[0], std::regex(R"(EXPORT ok 8\.00s \d+ KB)")))
+        << exports[0];
+    const auto probe = nlohmann::json::parse(testing::commandOutput(
         "ffprobe -v error -of json -show_entries stream=codec_name,width,height " +
-        quoted(out / "22-export.mp4")));
+        testing::shellQuoted(out / "22-export.mp4")));
     EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(probe["streams"][0]["width"], 720);
     EXPECT_EQ(probe["streams"][0]["height"], 1280);
-    EXPECT_TRUE(std::regex_match(exports[1], std::regex(R"(EXPORT gif 48 frames \d+ KB)"))) << exports[1];
-    const std::string gif = runCommand("gifsicle --info " + quoted(out / "23-export.gif"));
+    EXPECT_TRUE(std::regex_match(exports[1], std::regex(R"(EXPORT gif 48 frames \d+ KB)")))
+        << exports[1];
+    const std::string gif =
+        testing::commandOutput("gifsicle --info " + testing::shellQuoted(out / "23-export.gif"));
     EXPECT_NE(gif.find("48 images"), std::string::npos) << gif;
     EXPECT_NE(gif.find("loop forever"), std::string::npos) << gif;
     EXPECT_EQ(exports[2], "EXPORT m4a failed This video has no sound to export");
 
     // The demo content in the data folder.
-    const auto library = nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
+    const auto library =
+        nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
     std::map<std::string, int> kinds;
     for (const auto& asset : library) ++kinds[asset["kind"].get<std::string>()];
     EXPECT_EQ(kinds["image"], 2);
@@ -165,14 +177,41 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeAndRenderGroups) {
     EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();
 }
 
+RunOutput runOffscreen(const testing::ScratchFolder& scratch, const std::filesystem::path& out,
+                       const QStringList& only) {
+    QProcess app;
+    app.setProcessEnvironment(shotEnvironment(scratch));
+    app.start(PELMORA_APP_BINARY,
+              QStringList{"--shot", QString::fromStdString(out.string()), "--offscreen", "--only"} +
+                  only);
+    if (!app.waitForStarted(10000)) return {};
+    return waitForRun(app, std::chrono::seconds(600));
+}
+
+TEST(ShotRunProcess, AReelFolderThatCannotBeMadeFailsEachExportAndTheRunEnds) {
+    testing::ScratchFolder scratch;
+    const std::filesystem::path out = scratch / "out";
+    std::filesystem::create_directories(out);
+    std::ofstream(out / "reel") << "a file where the folder would go";
+    const RunOutput output = runOffscreen(scratch, out, {"reel"});
+    ASSERT_TRUE(output.ended);
+    EXPECT_EQ(output.status, 0) << output.errors;
+    EXPECT_EQ(output.lines.back(), "DONE");
+    const auto failed = linesStartingWith(output, "EXPORT failed ");
+    ASSERT_EQ(failed.size(), 9u);
+    EXPECT_TRUE(failed[0].starts_with("EXPORT failed line-reveal: ")) << failed[0];
+    EXPECT_TRUE(failed[8].starts_with("EXPORT failed whip-pan: ")) << failed[8];
+    EXPECT_TRUE(linesStartingWith(output, "SHOT").empty());
+}
+
 TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
     testing::ScratchFolder scratch;
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& app = display.start(PELMORA_APP_BINARY,
-                                  {"--shot", QString::fromStdString((scratch / "out").string()),
-                                   "--only", "home"},
-                                  shotEnvironment(scratch));
+    QProcess& app = display.start(
+        PELMORA_APP_BINARY,
+        {"--shot", QString::fromStdString((scratch / "out").string()), "--only", "home"},
+        shotEnvironment(scratch));
     ASSERT_TRUE(app.waitForStarted(10000));
     const RunOutput output = waitForRun(app, std::chrono::seconds(300));
     ASSERT_TRUE(output.ended);

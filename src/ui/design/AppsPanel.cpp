@@ -17,6 +17,7 @@
 #include "render/PaletteExtraction.h"
 #include "render/QRCodePicture.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/RoundedField.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
@@ -63,13 +64,7 @@ AppsPanel::AppsPanel(AppModel& app, ProjectEditor& editor, QWidget* parent)
     setObjectName(QStringLiteral("appsPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = makeQuietScrollArea(this);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;
@@ -150,20 +145,8 @@ void AppsPanel::addEmoji() {
     TextStyle style;
     style.fontName = "Apple Color Emoji";
     style.weight = FontWeight::regular;
-    style.italic = false;
     const Size format = editor_.getProject().format.size;
     style.size = 0.25 * std::min(format.width, format.height);
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     editor_.addText(emojiField_->text().toStdString(), style, std::nullopt);
 }
 

@@ -20,6 +20,7 @@
 #include "ui/design/ElementSearch.h"
 #include "ui/design/ElementTiles.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/AdaptiveGrid.h"
@@ -36,20 +37,6 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 RGBA hexColour(std::uint32_t rgb) { return RGBA::fromHexValue(rgb); }
 
 GradientStop stopAt(std::uint32_t rgb, double location) { return {hexColour(rgb), location}; }
-
-// A vertical or horizontal scroll area without bars or frame, over the panel's surface.
-QScrollArea* makeQuietScroll(QWidget* parent, bool horizontal) {
-    auto* area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    if (horizontal) area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return area;
-}
 
 // A section: its title over its content.
 QWidget* makeSection(const QString& title, QWidget* content, QWidget* parent) {
@@ -150,7 +137,7 @@ ElementsPanel::ElementsPanel(AppModel& app, ProjectEditor& editor, QWidget* pare
     buttons->addWidget(searchButtonPlace_);
     column->addLayout(buttons);
 
-    chipRow_ = makeQuietScroll(this, true);
+    chipRow_ = makeQuietScrollArea(this, Qt::Horizontal);
     chipRow_->setObjectName(QStringLiteral("filterChips"));
     auto* chipStrip = new QWidget;
     chipStrip->setAutoFillBackground(false);
@@ -169,7 +156,7 @@ ElementsPanel::ElementsPanel(AppModel& app, ProjectEditor& editor, QWidget* pare
     column->addWidget(chipRow_);
 
     pages_ = new QStackedWidget(this);
-    idleScroll_ = makeQuietScroll(pages_, false);
+    idleScroll_ = makeQuietScrollArea(pages_);
     idle_ = buildIdleSections();
     idleScroll_->setWidget(idle_);
     pages_->addWidget(idleScroll_);

@@ -13,6 +13,7 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/kit/ActionMenu.h"
 #include "ui/kit/IconButton.h"
+#include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/ProjectThumb.h"
@@ -58,12 +59,7 @@ ProjectsPanel::ProjectsPanel(AppModel& app, ProjectEditor& editor, QWidget* pare
     setObjectName(QStringLiteral("projectsPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = makeQuietScrollArea(this);
     auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     list_ = new QVBoxLayout(content);

@@ -8,6 +8,7 @@
 #include "model/Project.h"
 #include "ui/design/TemplateThumb.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/AdaptiveGrid.h"
@@ -17,18 +18,6 @@ namespace pelmora {
 namespace {
 
 constexpr int templatesPadding = 14;
-
-QScrollArea* makeTemplatesScroll(QWidget* parent) {
-    auto* area = new QScrollArea(parent);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    return area;
-}
 
 }  // namespace
 
@@ -61,7 +50,7 @@ TemplatesPanel::TemplatesPanel(ProjectEditor& editor, QWidget* parent)
         [] {}, this);
     column->addWidget(searchField_);
 
-    QScrollArea* scroll = makeTemplatesScroll(this);
+    QScrollArea* scroll = makeQuietScrollArea(this);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(content);

@@ -9,6 +9,7 @@
 #include <QWidgetAction>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditorTemplates.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
 #include "ui/design/TextPresets.h"
@@ -242,7 +243,7 @@ void TextControls::fillFontMenu(QMenu& menu) {
     }
     for (std::string_view family : families) {
         QAction* row = menu.addAction(makeMenuText(family), this, [this, family] {
-            editStyle(editing_, "Font", [family](TextStyle& s) { s.fontName = std::string(family); });
+            if (editing_.edit) editing_.edit("Font", [family](Layer& layer) { setLayerFont(layer, family); });
         });
         row->setFont(makeRowFont(family));
     }

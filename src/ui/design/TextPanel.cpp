@@ -20,6 +20,7 @@
 #include "ui/design/TextPanelRow.h"
 #include "ui/design/TextPresets.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/AdaptiveGrid.h"
 
@@ -55,13 +56,6 @@ TextStyle TextPanel::makeBaseStyle(std::string family, FontWeight weight, double
     style.fontName = std::move(family);
     style.weight = weight;
     style.size = size;
-    style.italic = false;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
     style.strokeColor.reset();
     style.strokeWidth = 0;
     style.highlight.reset();
@@ -105,14 +99,7 @@ TextPanel::TextPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), 
     setObjectName(QStringLiteral("textPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = makeQuietScrollArea(this);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;

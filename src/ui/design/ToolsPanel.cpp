@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/Controls.h"
+#include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/AdaptiveGrid.h"
 #include "ui/shell/SharedViews.h"
@@ -57,14 +58,7 @@ ToolsPanel::ToolsPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("toolsPanel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto* scroll = makeQuietScrollArea(this);
     outer->addWidget(scroll);
 
     auto* content = new QWidget;

@@ -64,16 +64,8 @@ void TextPresetTile::paintEvent(QPaintEvent*) {
 
 TextStyle TextClipsPanel::defaultStyle() {
     TextStyle style;
-    style.fontName = "Helvetica Neue";
     style.weight = FontWeight::black;
-    style.italic = false;
     style.size = 140;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
     style.strokeColor.reset();
     style.strokeWidth = 0;
     style.highlight.reset();

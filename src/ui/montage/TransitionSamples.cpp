@@ -24,14 +24,7 @@ Design samplePage(const std::string& letter, RGBA from, RGBA to) {
     TextStyle style;
     style.fontName = "Avenir Next";
     style.weight = FontWeight::heavy;
-    style.italic = false;
     style.size = 110;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
     style.strokeColor.reset();
     style.strokeWidth = 0;
     style.highlight.reset();

@@ -39,21 +39,8 @@ const RGBA outlineBlack{0, 0, 0, 1};
 TextContent TextClipEditor::defaultContent() {
     TextContent content;
     TextStyle& style = content.style;
-    style.fontName = "Helvetica Neue";
     style.weight = FontWeight::black;
-    style.italic = false;
     style.size = 140;
-    style.fill = Fill::color(RGBA{1, 1, 1, 1});
-    style.alignment = TextAlign::center;
-    style.letterSpacing = 0;
-    style.lineHeight = 1.1;
-    style.uppercase = false;
-    style.underline = false;
-    style.strokeColor = std::nullopt;
-    style.strokeWidth = 0;
-    style.highlight = std::nullopt;
-    style.highlightPadding = 0.25;
-    style.highlightRadius = 0.2;
     return content;
 }
 
