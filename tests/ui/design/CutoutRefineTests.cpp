@@ -26,6 +26,8 @@
 #include "ui/design/PageView.h"
 #include "ui/frame/EditorView.h"
 #include "ui/image/CutoutRefinePanel.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/IconButton.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
 
