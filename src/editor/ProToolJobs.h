@@ -57,6 +57,8 @@ public:
         std::shared_ptr<StrokeCommit> after;
         // The tool's raw value, kept as the new asset's origin ("brush", "maskBrush", ...).
         std::string tool;
+        // The stored picture's name; "Mask" or "Retouch" by the target when empty.
+        std::string assetName;
         // The preview the stroke left on screen: cleared when the stroke ends, unless another
         // preview replaced it.
         std::optional<RasterPreview> preview;

@@ -68,7 +68,8 @@ void StrokeCommitQueue::finish(const std::shared_ptr<StrokeCommit>& commit,
     // A stroke over a picture that changed meanwhile would throw that change away.
     if (png && layer && ProToolJobs::shownAsset(*layer, stroke.target) == base) {
         const std::optional<Asset> asset = editor_.getApp().getLibrary().addData(
-            *png, AssetKind::image, mask ? "Mask" : "Retouch", "png",
+            *png, AssetKind::image,
+            !stroke.assetName.empty() ? stroke.assetName : mask ? "Mask" : "Retouch", "png",
             AssetOrigin::edited(stroke.tool), {});
         if (asset) {
             editor_.updateLayer(stroke.layerID, commit->undoName, [&](Layer& painted) {

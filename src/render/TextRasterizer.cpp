@@ -54,10 +54,10 @@ void forEachColorPiece(const TextFrameBox& text, std::size_t line, Visit visit) 
 }
 
 // A layer the size of the bitmap, drawn in the same point space.
-struct Layer {
+struct GlyphCanvas {
     QImage image;
     QPainter painter;
-    explicit Layer(QImage bitmap, double scale) : image(std::move(bitmap)), painter(&image) {
+    explicit GlyphCanvas(QImage bitmap, double scale) : image(std::move(bitmap)), painter(&image) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scale, scale);
     }
@@ -264,7 +264,7 @@ std::optional<QImage> TextRasterizer::render(
             std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
             if (!glyphs) return;
             {
-                Layer layer(std::move(*glyphs), s);
+                GlyphCanvas layer(std::move(*glyphs), s);
                 drawFrameGlyphs(layer.painter, text, attributed.underline);
                 layer.painter.end();
                 glyphs = std::move(layer.image);
@@ -282,7 +282,7 @@ std::optional<QImage> TextRasterizer::render(
             std::optional<QImage> glyphs = makeBlankBitmap(*w, *h);
             if (!glyphs) continue;
             {
-                Layer layer(std::move(*glyphs), s);
+                GlyphCanvas layer(std::move(*glyphs), s);
                 fillRangeGlyphs(layer.painter, text, word.range.location, word.range.length);
                 layer.painter.end();
                 glyphs = std::move(layer.image);

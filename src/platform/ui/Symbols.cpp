@@ -224,6 +224,10 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"tray.and.arrow.down", 0xe168},             // move_to_inbox
         {"exclamationmark.triangle", 0xe002},        // warning
         {"chevron.up.chevron.down", 0xe5d7},         // unfold_more
+        // The cut-out refinement panel.
+        {"square.split.2x1", 0xe3b9},                // compare
+        {"square.split.2x1.fill", 0xe949},           // vertical_split
+        {"arrow.counterclockwise", 0xe042},          // replay
     };
     return table;
 }

@@ -131,8 +131,6 @@ void DesignWorkspace::follow(EditorField field) {
 
 void DesignWorkspace::guard() {
     EditorHost& app = editor_.getApp();
-    if (editor_.getCutoutRefineID() && UnbuiltViews::answer(app, UnbuiltView::cutoutRefine))
-        editor_.setCutoutRefineID(std::nullopt);
     if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(editor_.getTool())) {
         UnbuiltViews::answer(app, *view);
         editor_.setTool(CanvasTool::move);

@@ -15,7 +15,6 @@
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
 #include "ui/design/ToolbarButton.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -142,9 +141,6 @@ void ImageControls::showBackgroundButton() {
 void ImageControls::removeBackground() {
     const BackgroundRemover& remover = installedRemover();
     if (!remover) return;
-    if (isCutOut(editor_, layer_.id) &&
-        UnbuiltViews::answer(editor_.getApp(), UnbuiltView::cutoutRefine))
-        return;
     busy_ = !isCutOut(editor_, layer_.id);
     showBackgroundButton();
     remover(editor_, layer_.id, [self = QPointer<ImageControls>(this)] {

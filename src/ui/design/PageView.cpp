@@ -142,6 +142,13 @@ PageView::PageView(ProjectEditor& editor, QWidget* parent)
             toolOverlay_->show();
         }
     }
+    // A cut-out being refined takes the page from the raster tools; the overlay places itself.
+    if (const WorkspaceSlots::OverlayFactory& make = WorkspaceSlots::installed().refineOverlay) {
+        if (QWidget* refine = make(editor_, *this)) {
+            if (refine->parentWidget() != this) refine->setParent(this);
+            refine->raise();
+        }
+    }
     // A view can outlive its editor by a turn of the event loop (another project opened): it
     // then shows and does nothing.
     connect(&editor_, &QObject::destroyed, this, [this] {

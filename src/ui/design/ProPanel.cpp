@@ -14,6 +14,7 @@
 #include "ui/image/AdjustmentsEditor.h"
 #include "ui/image/BrushOptions.h"
 #include "ui/image/EditorParts.h"
+#include "ui/image/MaskEditor.h"
 #include "ui/image/MoveOptions.h"
 #include "ui/image/RetouchOptionsBar.h"
 #include "ui/image/ToolStrip.h"
@@ -34,6 +35,7 @@ std::optional<Uuid> boundLayer(ProPanel::Content content, const std::optional<La
     switch (content) {
         case ProPanel::Content::adjustmentLayerEditor:
         case ProPanel::Content::adjustmentsEditor:
+        case ProPanel::Content::maskEditor:
             return layer ? std::optional<Uuid>(layer->id) : std::nullopt;
         default:
             return std::nullopt;
@@ -198,7 +200,7 @@ QWidget* ProPanel::makeContent(Content content, const std::optional<Layer>& laye
             return makeMessage(QString::fromStdString(UnbuiltViews::message(UnbuiltView::layerEffectsEditors)),
                                parent);
         case Content::maskEditor:
-            return makeMessage(QString::fromStdString(UnbuiltViews::message(UnbuiltView::maskEditor)), parent);
+            return new MaskEditor(*editor_, *layer, parent);
     }
     return nullptr;
 }
@@ -226,6 +228,8 @@ void ProPanel::refresh() {
             ->setLayer(*layer, *layer->content.get<LayerContent::Adjustment>());
     } else if (content == Content::adjustmentsEditor) {
         static_cast<AdjustmentsEditor*>(contentView_)->setLayer(*layer);
+    } else if (content == Content::maskEditor) {
+        static_cast<MaskEditor*>(contentView_)->setLayer(*layer);
     }
 
     const std::optional<Uuid> transformKey =

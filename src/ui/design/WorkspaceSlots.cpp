@@ -18,9 +18,6 @@ const WorkspaceSlots::Factory* WorkspaceSlots::panelMaker(DesignPanel panel) con
 }
 
 void registerWorkspaceSlots() {
-    UnbuiltViews::setInstalledCheck(UnbuiltView::cutoutRefine, [] {
-        return static_cast<bool>(WorkspaceSlots::installed().cutoutRefinePanel);
-    });
     UnbuiltViews::setInstalledCheck(UnbuiltView::designPanel, [] {
         const WorkspaceSlots& views = WorkspaceSlots::installed();
         for (DesignPanel panel : allCases<DesignPanel>())

@@ -2,7 +2,8 @@
 // The views the design workspace shows that are built elsewhere, each made for the editor:
 // the photo editor and the side panels in the left column, the refine panel over the canvas,
 // the Pro panel on the right, the pixel selection's action bar and the prompt bar over the
-// canvas, and the raster tools' overlay of the page view. An empty maker leaves its view out:
+// canvas, and the overlays of the page view: the raster tools', and the refined cut-out's,
+// which takes the page from them while a cut-out is refined. An empty maker leaves its view out:
 // until it is installed, the controls that lead to it answer through the list of views not
 // built yet (ui/shell/UnbuiltViews), which asks this table whether a maker is here.
 
@@ -29,6 +30,7 @@ struct WorkspaceSlots {
     Factory selectionActions;          // the pixel selection's action bar, under the toolbar
     Factory promptBar;                 // "Prompt bar…": the AI bar above the pages bar
     OverlayFactory toolOverlay;        // the raster tools over the page view, its whole size
+    OverlayFactory refineOverlay;      // a refined cut-out over the page, above the raster tools
     std::map<DesignPanel, Factory> panels;  // the dock's side panels, 330 wide
 
     static WorkspaceSlots& installed();

@@ -1,6 +1,7 @@
 #include "ui/frame/EditorViews.h"
 
 #include "ui/design/AppsPanel.h"
+#include "ui/design/CutoutRefineOverlay.h"
 #include "ui/design/DocumentSizeSheet.h"
 #include "ui/design/ElementsPanel.h"
 #include "ui/design/PageView.h"
@@ -13,6 +14,7 @@
 #include "ui/design/UploadsPanel.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorView.h"
+#include "ui/image/CutoutRefinePanel.h"
 #include "ui/image/ImageEditPanel.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
@@ -43,6 +45,17 @@ void installEditorViews() {
     if (!designViews.toolOverlay) {
         designViews.toolOverlay = [](ProjectEditor& editor, PageView& page) -> QWidget* {
             return new ProToolOverlay(editor, page);
+        };
+    }
+    if (!designViews.cutoutRefinePanel) {
+        designViews.cutoutRefinePanel = [](ProjectEditor& editor, const Uuid& layerID,
+                                           QWidget* parent) -> QWidget* {
+            return new CutoutRefinePanel(editor, layerID, parent);
+        };
+    }
+    if (!designViews.refineOverlay) {
+        designViews.refineOverlay = [](ProjectEditor& editor, PageView& page) -> QWidget* {
+            return new CutoutRefineOverlay(editor, page);
         };
     }
     if (!designViews.panelMaker(DesignPanel::elements))

@@ -453,8 +453,6 @@ void ImageEditPanel::startRemoveBackground() {
     const std::optional<Layer> layer = editedLayer(editor_);
     if (!layer) return;
     const bool cutOut = isCutOut(editor_, layer->id);
-    // The refinement shows through its own view; until it is built, its toast and no change.
-    if (cutOut && UnbuiltViews::answer(editor_.getApp(), UnbuiltView::cutoutRefine)) return;
     setBusy(cutOut ? std::nullopt : std::optional<std::string>(std::string(cuttingOutBusy)));
     const QPointer<ImageEditPanel> self(this);
     removeBackground(editor_, layer->id, [self] {

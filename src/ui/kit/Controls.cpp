@@ -224,6 +224,11 @@ void QuietButton::setSymbol(std::string symbol) {
     update();
 }
 
+void QuietButton::setTint(std::optional<QColor> tint) {
+    tint_ = tint;
+    update();
+}
+
 QSize QuietButton::sizeHint() const {
     const QFontMetricsF m(Theme::bodyMedium());
     const double symbolRoom = symbol_.empty() ? 0 : quietSymbolSide + quietSymbolGap;
@@ -242,7 +247,8 @@ void QuietButton::paintEvent(QPaintEvent*) {
     p.fillPath(makeCapsule(box), white(isDown() ? 0.12 : 0.07));
     fillInnerBorder(p, box, 0, 1, QBrush(Theme::strokeGradient()), true);
     p.setFont(Theme::bodyMedium());
-    p.setPen(Theme::textPrimary());
+    const QColor ink = tint_.value_or(Theme::textPrimary());
+    p.setPen(ink);
     if (symbol_.empty()) {
         p.drawText(box, Qt::AlignCenter, text());
         return;
@@ -252,7 +258,7 @@ void QuietButton::paintEvent(QPaintEvent*) {
     const double left = box.center().x() - (quietSymbolSide + quietSymbolGap + textWidth) / 2;
     drawSymbol(p, symbol_,
                QRectF(left, box.center().y() - quietSymbolSide / 2, quietSymbolSide, quietSymbolSide),
-               Theme::textPrimary());
+               ink);
     p.drawText(QRectF(left + quietSymbolSide + quietSymbolGap, box.top(), textWidth + 1, box.height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -59,6 +59,9 @@ public:
     explicit QuietButton(const QString& title, QWidget* parent = nullptr);
     // A symbol drawn before the title; none when empty.
     void setSymbol(std::string symbol);
+    // The title's and symbol's colour (a destructive action's red); the primary text colour
+    // when none is set.
+    void setTint(std::optional<QColor> tint);
     QSize sizeHint() const override;
 
 protected:
@@ -67,6 +70,7 @@ protected:
 
 private:
     std::string symbol_;
+    std::optional<QColor> tint_;
 };
 
 // A section heading with an optional plain action at its trailing end.

@@ -12,7 +12,6 @@ namespace UnbuiltViews {
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
         {UnbuiltView::pixelTools, "This tool", {}},
-        {UnbuiltView::cutoutRefine, "Refining a cutout", {}},
         {UnbuiltView::carouselSheet, "The carousel sheet", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
         {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
@@ -22,7 +21,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
         {UnbuiltView::layerEffectsEditors, "This", {}},
-        {UnbuiltView::maskEditor, "This", {}},
         {UnbuiltView::factorySection, "This", {}},
     };
     return entries;

@@ -25,7 +25,6 @@ class EditorHost;
 enum class UnbuiltView {
     pixelTools,        // the selection, liquify, gradient and eyedropper tools (their letters,
                        // the photo editor's Zone and Color)
-    cutoutRefine,      // "Refine cutout"
     carouselSheet,     // File › "New Carousel…"
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
@@ -35,7 +34,6 @@ enum class UnbuiltView {
     studySheet,        // a library video's "Study this video…"
     designPanel,       // a side panel of the design dock
     layerEffectsEditors,  // the Pro panel's Effects and Filters tabs
-    maskEditor,        // the Pro panel's Masks tab
     factorySection,    // the home screen's Video Factory
 };
 

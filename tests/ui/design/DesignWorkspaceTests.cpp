@@ -309,9 +309,8 @@ TEST_F(DesignWorkspaceTest, APanelWithoutAViewSaysWhatWillAppearOnItsSurface) {
 namespace pelmora {
 namespace {
 
-// Every control that leads to a view of the workspace's slots, in the real window: without the
-// view it answers with that view's toast and leaves the editor as it was; with the view
-// installed by the test it opens it.
+// Every control that leads to a view of the workspace's slots, in the real window, opens it
+// (the view installed by the test).
 class WorkspaceInterimTest : public testing::UiTest {
 protected:
     ProjectEditor& editor() { return *app->getEditor(); }
@@ -354,57 +353,28 @@ protected:
     Uuid pictureID;
 };
 
-TEST_F(WorkspaceInterimTest, EachControlAnswersUntilItsViewIsInstalledThenOpensIt) {
+TEST_F(WorkspaceInterimTest, RefiningACutOutOpensTheRefinePanelFromEachControl) {
     struct Row {
         const char* control;
-        bool cutOut;
-        UnbuiltView view;
         std::function<void()> act;
-        std::function<bool()> opened;
-        std::function<void()> prepare = {};
     };
     const Row rows[] = {
-        {"image toolbar: Refine cutout", true, UnbuiltView::cutoutRefine,
-         [this] { press("backgroundButton"); },
-         [this] { return workspace().refinePanel() != nullptr; }},
-        {"the agent refines the cut-out", true, UnbuiltView::cutoutRefine,
+        {"image toolbar: Refine cutout", [this] { press("backgroundButton"); }},
+        {"the agent refines the cut-out",
          [this] {
              editor().setCutoutRefineID(pictureID);
              settle();
-         },
-         [this] { return workspace().refinePanel() != nullptr; }},
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
-        {
-            openPicture(row.cutOut);
-            if (row.prepare) row.prepare();
-            const Project project = editor().getProject();
-            const std::size_t undo = editor().getUndoStack().size();
-            const auto tool = editor().getTool();
-            const auto pro = editor().getShowsPro();
-            app->setToast(std::nullopt);
-            row.act();
-            ASSERT_TRUE(app->getToast());
-            EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(row.view));
-            EXPECT_FALSE(editor().getImageEditLayerID());
-            EXPECT_FALSE(editor().getCutoutRefineID());
-            EXPECT_EQ(editor().getShowsPro(), pro);
-            EXPECT_EQ(editor().getTool(), tool);
-            EXPECT_FALSE(editor().getPixelSelection());
-            EXPECT_EQ(editor().getProject(), project);
-            EXPECT_EQ(editor().getUndoStack().size(), undo);
-            EXPECT_FALSE(workspace().refinePanel());
-            WorkspaceSlots::installed() = WorkspaceSlots{};
-        }
-        {
-            const testing::SlotsInstalled views;
-            openPicture(row.cutOut);
-            if (row.prepare) row.prepare();
-            app->setToast(std::nullopt);
-            row.act();
-            EXPECT_TRUE(row.opened());
-        }
+        const testing::SlotsInstalled views;
+        openPicture(true);
+        app->setToast(std::nullopt);
+        row.act();
+        EXPECT_FALSE(app->getToast());
+        EXPECT_EQ(editor().getCutoutRefineID(), pictureID);
+        EXPECT_TRUE(workspace().refinePanel());
     }
 }
 

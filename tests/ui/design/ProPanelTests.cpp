@@ -17,6 +17,7 @@
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/image/AdjustmentLayerEditor.h"
 #include "ui/image/AdjustmentsEditor.h"
+#include "ui/image/MaskEditor.h"
 #include "ui/kit/SegmentedControl.h"
 
 namespace pelmora {
@@ -83,9 +84,11 @@ TEST_F(ProPanelTest, TheTabTableOverEachKindOfSelection) {
                     ASSERT_TRUE(label);
                     EXPECT_EQ(label->text(), "Select a layer on the page.");
                     break;
+                case C::maskEditor:
+                    EXPECT_TRUE(qobject_cast<MaskEditor*>(panel->contentView()));
+                    break;
                 case C::effectsEditor:
                 case C::filtersEditor:
-                case C::maskEditor:
                     ASSERT_TRUE(label);
                     EXPECT_EQ(label->text(), "This isn't available in this build yet.");
                     break;

@@ -231,12 +231,19 @@ TEST_F(ImageEditPanelTest, ChipsAndTilesFollowTheLayerAndTheTools) {
               (std::vector<QString>{"Magic layers", "Magic edit", "Enhance", "Refine cutout",
                                     "Magic eraser", "Image to video", "New background",
                                     "Restore background", "Original"}));
-    // Refining is not built here: its toast, no change and no busy text.
+    // "Refine cutout" opens the refinement (the photo editor gives way), no change and no busy
+    // text.
     const Project before = ed.getProject();
+    app->setToast(std::nullopt);
     press(view.tile("Refine cutout"));
-    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::cutoutRefine));
+    EXPECT_FALSE(app->getToast());
+    EXPECT_EQ(ed.getCutoutRefineID(), cut.id);
+    EXPECT_FALSE(ed.getImageEditLayerID());
     EXPECT_EQ(ed.getProject(), before);
     EXPECT_FALSE(view.busy());
+    ed.setCutoutRefineID(std::nullopt);
+    ed.setImageEditLayerID(cut.id);
+    settle();
     // Zone and Color answer for the selection tools that are not built; the magic eraser takes
     // the healing brush.
     for (const QString chip : {"Zone", "Color"}) {

@@ -151,8 +151,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
              editor().setShowsPro(true);
              settle();
          }},
-        {"image toolbar: Refine cutout", Setup::cutOut, UnbuiltView::cutoutRefine,
-         [&] { clickOn(button("backgroundButton")); }},
         {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
          [&] { choose({"File", "New Carousel…"}); }},
         {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
@@ -246,8 +244,7 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
     // The montage's empty surface is covered by its own test below, its side panels not built
     // yet by the panel host's dock test (their buttons are disabled), the Pro panel's tabs
     // whose editors are not built by the Pro panel's tab table.
-    for (UnbuiltView surface : {UnbuiltView::designPanel, UnbuiltView::layerEffectsEditors,
-                                UnbuiltView::maskEditor})
+    for (UnbuiltView surface : {UnbuiltView::designPanel, UnbuiltView::layerEffectsEditors})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;
@@ -268,9 +265,9 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
         EXPECT_EQ(UnbuiltViews::message(entry.view),
                   std::string(entry.name) + " isn't available in this build yet.");
     }
-    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::cutoutRefine),
-              "Refining a cutout isn't available in this build yet.");
-    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::cutoutRefine).empty());
+    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::carouselSheet),
+              "The carousel sheet isn't available in this build yet.");
+    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::carouselSheet).empty());
     // The painting tools, move and hand work; the selection tools, liquify, the gradient and
     // the eyedropper wait for their overlay.
     for (CanvasTool tool : allCases<CanvasTool>()) {
