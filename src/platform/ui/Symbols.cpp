@@ -224,6 +224,9 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"tray.and.arrow.down", 0xe168},             // move_to_inbox
         {"exclamationmark.triangle", 0xe002},        // warning
         {"chevron.up.chevron.down", 0xe5d7},         // unfold_more
+        // The clip inspector's beat card and subject buttons.
+        {"metronome", 0xe01b},                       // av_timer
+        {"viewfinder", 0xe3c2},                      // crop_free
     };
     return table;
 }
