@@ -108,6 +108,14 @@ Clip stickerClip(double start, double duration) {
     return clip;
 }
 
+// The header's tempo of the 120 BPM click track: the detector refines its period between
+// frames of 23 ms, so it reads within one beat a minute of it.
+void expectTempoOfTheClicks(const QLabel* label) {
+    const QString text = label->text();
+    ASSERT_TRUE(text.endsWith(" BPM")) << text.toStdString();
+    EXPECT_NEAR(text.chopped(4).toInt(), 120, 1) << text.toStdString();
+}
+
 Track runTrack(TrackKind kind, std::vector<Clip> clips, bool isMain = false) {
     Track track;
     track.kind = kind;
@@ -218,7 +226,7 @@ TEST_F(InspectorRunsTest, TheBeatCardFindsTheTempoAndCutsOnTheBeat) {
     EXPECT_TRUE(card->detectButton()->showsSymbol());
     ASSERT_TRUE(waitUntil([&] { return !InspectorRuns::of(editor).isBusy(InspectorRuns::Kind::beats, song.id); }));
     settle();
-    EXPECT_EQ(card->tempoLabel()->text(), "120 BPM");
+    expectTempoOfTheClicks(card->tempoLabel());
     EXPECT_TRUE(card->tempoLabel()->isVisible());
     EXPECT_EQ(card->detectButton()->shownTitle(), "Detect again");
     EXPECT_FALSE(card->detectButton()->spinner()->isVisible());
@@ -265,7 +273,7 @@ TEST_F(InspectorRunsTest, TheBeatCardFindsTheTempoAndCutsOnTheBeat) {
     inspect(editor, song.id, "audio");
     card = beatsOf(shown);
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->tempoLabel()->text(), "120 BPM");
+    expectTempoOfTheClicks(card->tempoLabel());
     testing::click(card->clearButton(), card->clearButton()->rect().center());
     settle();
     EXPECT_EQ(editor.getUndoName(), "Clear beats");
@@ -300,7 +308,7 @@ TEST_F(InspectorRunsTest, ADetectionEndingAfterAnotherClipWasInspectedStaysWithI
     EXPECT_EQ(otherCard->detectButton()->shownTitle(), "Detect again");
     inspect(editor, song.id, "audio");
     ASSERT_TRUE(beatsOf(shown));
-    EXPECT_EQ(beatsOf(shown)->tempoLabel()->text(), "120 BPM");
+    expectTempoOfTheClicks(beatsOf(shown)->tempoLabel());
 }
 
 TEST_F(InspectorRunsTest, ATitleFollowsTheDiscAndItsNoteFollowsEachRun) {

@@ -249,6 +249,7 @@ TEST_F(KeyframeSectionTest, ACurveDragIsOneEditThatOneUndoTakesBack) {
     EXPECT_FALSE((*after.keyframes)[0].curve);
     EXPECT_FALSE((*after.keyframes)[2].curve);
     EXPECT_EQ(curve->curve(), (*after.keyframes)[1].curve);
+    testing::saveShot(grab(shown), "keyframe-card-curve");
 
     editor.undo();
     settle();
