@@ -18,6 +18,9 @@ namespace {
 
 // A playhead exactly on a cut lies within both neighbouring clips.
 constexpr double playheadTolerance = 0.001;
+// The tolerance's edges count whatever the rounding of the subtraction (0.999 - 1 lies a hair
+// below -0.001).
+constexpr double playheadEdgeSlack = 1e-9;
 // Longest side of a video's freeze frame.
 constexpr double freezeVideoSide = 3840;
 constexpr double freezeDuration = 3;
@@ -32,7 +35,9 @@ bool liesUnder(const Clip& clip, double t) {
 
 std::optional<double> ProjectEditor::getPlayheadTimeInClip(const Clip& clip) const {
     const double d = playhead_ - clip.start;
-    if (d >= -playheadTolerance && d <= clip.duration + playheadTolerance) return d;
+    if (d >= -playheadTolerance - playheadEdgeSlack &&
+        d <= clip.duration + playheadTolerance + playheadEdgeSlack)
+        return d;
     return std::nullopt;
 }
 

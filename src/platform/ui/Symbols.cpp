@@ -228,6 +228,9 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"square.split.2x1", 0xe3b9},                // compare
         {"square.split.2x1.fill", 0xe949},           // vertical_split
         {"arrow.counterclockwise", 0xe042},          // replay
+        // The clip inspector's beat card and subject buttons.
+        {"metronome", 0xe01b},                       // av_timer
+        {"viewfinder", 0xe3c2},                      // crop_free
     };
     return table;
 }

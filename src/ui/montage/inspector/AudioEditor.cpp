@@ -10,6 +10,7 @@
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipSound.h"
 #include "ui/kit/Controls.h"
+#include "ui/montage/inspector/BeatSection.h"
 #include "ui/montage/inspector/ClipInspector.h"
 #include "ui/montage/inspector/SpeedSection.h"
 #include "ui/montage/inspector/SwitchRow.h"
@@ -114,6 +115,8 @@ AudioEditor::AudioEditor(ProjectEditor& editor, const Clip& clip, QWidget* paren
     captionsRow->addWidget(captions_);
     captionsRow->addStretch(1);
     stack->addLayout(captionsRow);
+    beats_ = new BeatSection(editor_, clip_, this);
+    stack->addWidget(beats_);
     refresh(clip);
 }
 
@@ -132,6 +135,7 @@ void AudioEditor::refresh(const Clip& clip) {
         speedChips_[i]->setSelected(SpeedSection::isSpeedChosen(clip, speeds[i]));
     const std::function<bool()>& captionsShown = captionsPanelShown();
     captions_->setVisible(captionsShown && captionsShown());
+    beats_->refresh(clip);
 }
 
 }  // namespace pelmora

@@ -17,6 +17,7 @@ class QAbstractButton;
 
 namespace pelmora {
 
+class BeatSection;
 class Chip;
 class ProjectEditor;
 class SliderRow;
@@ -54,6 +55,7 @@ public:
     const std::vector<Chip*>& speedChips() const { return speedChips_; }
     QAbstractButton* detachButton() const { return detach_; }
     QAbstractButton* captionsButton() const { return captions_; }
+    BeatSection* beatSection() const { return beats_; }
 
 private:
     ProjectEditor& editor_;
@@ -69,6 +71,7 @@ private:
     std::vector<Chip*> speedChips_;
     QAbstractButton* detach_ = nullptr;
     QAbstractButton* captions_;
+    BeatSection* beats_;
 };
 
 }  // namespace pelmora

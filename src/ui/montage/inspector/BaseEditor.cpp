@@ -22,7 +22,9 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/inspector/BehindSubjectToggle.h"
+#include "ui/montage/inspector/KeyframeSection.h"
 #include "ui/montage/inspector/SpeedSection.h"
+#include "ui/montage/inspector/SubjectButtons.h"
 #include "ui/montage/inspector/TransitionSection.h"
 
 namespace pelmora {
@@ -78,6 +80,10 @@ bool BaseEditor::showsTransition(const ProjectEditor& editor, const Clip& clip) 
     return isOnMainTrack(editor.getProject().timeline, clip.id);
 }
 
+bool BaseEditor::showsKeyframes(const ProjectEditor& editor, const Clip& clip) {
+    return !clip.layer.content.is<LayerContent::Audio>() && editor.getSelectedClips().size() <= 1;
+}
+
 BaseEditor::BaseEditor(ProjectEditor& editor, const Clip& clip, LayerEditing editing, QWidget* parent)
     : InspectorEditor(parent), editor_(editor), clip_(clip), editing_(std::move(editing)) {
     setObjectName("baseEditor");
@@ -85,6 +91,8 @@ BaseEditor::BaseEditor(ProjectEditor& editor, const Clip& clip, LayerEditing edi
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
+    keyframes_ = new KeyframeSection(editor_, clip_, this);
+    stack->addWidget(keyframes_);
     stack->addWidget(new SectionTitle("Framing", std::nullopt, this));
     auto* framing = new QHBoxLayout;
     framing->setSpacing(8);
@@ -158,7 +166,13 @@ BaseEditor::BaseEditor(ProjectEditor& editor, const Clip& clip, LayerEditing edi
     transform_ = new TransformEditor(clip_.layer, editing_, nullptr, this);
     stack->addWidget(transform_);
 
+    if (!clip_.layer.content.is<LayerContent::Video>() && !clip_.layer.content.is<LayerContent::Audio>()) {
+        track_ = new TrackButton(editor_, clip_.id, clip_.id, this);
+        stack->addWidget(track_);
+    }
     if (showsSpeed(clip_)) {
+        reframe_ = new ReframeButton(editor_, clip_.id, this);
+        stack->addWidget(reframe_);
         speed_ = new SpeedSection(editor_, clip_, this);
         stack->addWidget(speed_);
     }
@@ -208,6 +222,13 @@ void BaseEditor::refresh(const Clip& clip) {
     behind_->setVisible(showsBehindSubject(editor_, clip));
     behind_->refresh(clip);
     transform_->setLayer(layer);
+    keyframes_->setVisible(showsKeyframes(editor_, clip));
+    keyframes_->refresh(clip);
+    if (track_) {
+        const std::optional<Uuid> video = TrackButton::findVideoToTrack(editor_.getProject().timeline, clip);
+        if (video) track_->setVideo(*video);
+        track_->setVisible(video.has_value());
+    }
     if (speed_) speed_->refresh(clip);
     transition_->setVisible(showsTransition(editor_, clip));
     transition_->refresh(clip);

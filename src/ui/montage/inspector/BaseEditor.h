@@ -21,9 +21,12 @@ namespace pelmora {
 class BehindSubjectToggle;
 class CheckBox;
 class FlipMenu;
+class KeyframeSection;
 class ProjectEditor;
+class ReframeButton;
 class SliderRow;
 class SpeedSection;
+class TrackButton;
 class TransformEditor;
 class TransitionSection;
 
@@ -46,6 +49,7 @@ public:
     static bool showsBehindSubject(const ProjectEditor& editor, const Clip& clip);
     static bool showsSpeed(const Clip& clip);
     static bool showsTransition(const ProjectEditor& editor, const Clip& clip);
+    static bool showsKeyframes(const ProjectEditor& editor, const Clip& clip);
 
     QAbstractButton* fitButton() const { return fit_; }
     QAbstractButton* fillButton() const { return fill_; }
@@ -60,6 +64,11 @@ public:
     TransformEditor* transformEditor() const { return transform_; }
     SpeedSection* speedSection() const { return speed_; }
     TransitionSection* transitionSection() const { return transition_; }
+    KeyframeSection* keyframeSection() const { return keyframes_; }
+    // For a clip other than a video or a sound; shown while a video lies under it.
+    TrackButton* trackButton() const { return track_; }
+    // For a video.
+    ReframeButton* reframeButton() const { return reframe_; }
     // The Scale drag in progress.
     const std::optional<ClipScaleGesture>& scaleGesture() const { return scaleGesture_; }
 
@@ -84,6 +93,9 @@ private:
     TransformEditor* transform_;
     SpeedSection* speed_ = nullptr;
     TransitionSection* transition_;
+    KeyframeSection* keyframes_;
+    TrackButton* track_ = nullptr;
+    ReframeButton* reframe_ = nullptr;
 };
 
 }  // namespace pelmora
