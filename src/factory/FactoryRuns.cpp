@@ -181,6 +181,10 @@ Task<void> FactoryEngine::uploadAndSchedule(Uuid seriesID) {
             }
             break;
         }
+        if (cancel->isCancelled()) {
+            stopped = true;
+            break;
+        }
 
         setStatus("Uploading " + std::to_string(n) + "/" + std::to_string(total) +
                   " \u00B7 goes live " +

@@ -11,6 +11,7 @@
 #include "factory/YouTubeTestServer.h"
 #include "factory/YouTubeUploader.h"
 #include "model/Json.h"
+#include "platform/core/Cancellation.h"
 #include "platform/secrets/TestKeyring.h"
 #include "state/Keychain.h"
 #include "support/EventLoopWait.h"
@@ -173,6 +174,20 @@ TEST_F(FactoryRunTest, AStopLeavesNoPartialFileAndRebuiltListsKeepTheirUploads) 
     const std::filesystem::path folder = movies() / "Factory" / "Stops";
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 
+    // Quitting stops a run the same way, and the file already says so when the wait ends.
+    done = false;
+    startTask<void>(engine->render(series.id), [&](TaskResult<void>) { done = true; });
+    ASSERT_EQ(StoppableWork::running(), 1u);
+    StoppableWork::cancelAll({});
+    ASSERT_TRUE(runEventsUntil([&] { return StoppableWork::running() == 0; }));
+    EXPECT_TRUE(done);
+    {
+        FactoryEngine reread(*app, *youtube, root() / "factory.json", movies());
+        EXPECT_EQ(reread.batches()[0].items[0].state, FactoryItemState::pending);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(app->getToast(), std::nullopt);
+
     // A video already on YouTube keeps its id and state when a hook is added: it is neither
     // rendered nor uploaded again.
     engine->updateBatch(series.id, [](FactoryBatch& b) {
@@ -288,6 +303,26 @@ TEST_F(FactoryUploadTest, OtherFailuresGoOnAndTheToastCountsThem) {
     EXPECT_EQ(counted.items[0].views, 77);
     EXPECT_EQ(counted.items[2].state, FactoryItemState::scheduled);
     EXPECT_EQ(counted.items[2].views, 3);
+}
+
+TEST_F(FactoryUploadTest, AStoppedUploadLeavesTheVideoAsItWas) {
+    const FactoryBatch series = renderedSeries(2);
+    app->setToast(std::nullopt);
+    bool done = false;
+    startTask<void>(engine->uploadAndSchedule(series.id), [&](TaskResult<void>) { done = true; });
+    EXPECT_TRUE(engine->isUploading());
+    engine->cancelUpload();
+    ASSERT_TRUE(runEventsUntil([&] { return done; }));
+    EXPECT_FALSE(engine->isUploading());
+    EXPECT_EQ(engine->status(), "");
+    const FactoryBatch after = stored(series.id);
+    for (const FactoryItem& item : after.items) {
+        EXPECT_EQ(item.state, FactoryItemState::rendered);
+        EXPECT_EQ(item.error, std::nullopt);
+        EXPECT_EQ(item.youtubeID, std::nullopt);
+    }
+    EXPECT_TRUE(google.uploads.empty());
+    EXPECT_EQ(app->getToast(), std::nullopt);
 }
 
 TEST_F(FactoryUploadTest, WithoutAConnectionTheRunEndsWithTheErrorToast) {
