@@ -14,6 +14,10 @@ Endpoints Endpoints::fromEnvironment() {
     take(falVariable, e.fal);
     take(iconifyVariable, e.iconify);
     take(openverseVariable, e.openverse);
+    take(googleAuthVariable, e.googleAuth);
+    take(googleTokenVariable, e.googleToken);
+    take(youtubeAPIVariable, e.youtubeAPI);
+    take(youtubeUploadVariable, e.youtubeUpload);
     return e;
 }
 

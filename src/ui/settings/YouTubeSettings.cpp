@@ -9,6 +9,8 @@
 #include "factory/YouTubeAuth.h"
 #include "state/AppSettings.h"
 #include "state/Keychain.h"
+#include "platform/core/Task.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/settings/SettingsCard.h"
 
@@ -46,6 +48,16 @@ YouTubeSettings::YouTubeSettings(AppModel& app, YouTubeAuth& youtube, const QStr
     connect(disconnect_, &QAbstractButton::clicked, this, [this] { youtube_.disconnect(); });
     row->addWidget(disconnect_);
     channel->add(connected_);
+    connect_ = new PrimaryButton("Connect my channel", channel);
+    connect_->setObjectName("connectChannel");
+    connect(connect_, &QAbstractButton::clicked, this, [this] { startTask(youtube_.connect()); });
+    auto* connectRow = new QWidget(channel);
+    auto* connectLayout = new QHBoxLayout(connectRow);
+    connectLayout->setContentsMargins(0, 0, 0, 0);
+    connectLayout->addWidget(connect_);
+    connectLayout->addStretch(1);
+    connectRow_ = connectRow;
+    channel->add(connectRow);
     error_ = makeWrappingLabel({}, Theme::caption(), Theme::red(), channel);
     error_->setObjectName("lastError");
     channel->add(error_);
@@ -88,12 +100,18 @@ YouTubeSettings::YouTubeSettings(AppModel& app, YouTubeAuth& youtube, const QStr
     connect(&settings_, &AppSettings::googleClientIDChanged, this, [this] {
         if (clientID_->text().toStdString() != settings_.googleClientID())
             clientID_->setText(text(settings_.googleClientID()));
+        refresh();
     });
     refresh();
 }
 
 void YouTubeSettings::refresh() {
-    connected_->setVisible(youtube_.isConnected());
+    const bool connected = youtube_.isConnected();
+    connected_->setVisible(connected);
+    connectRow_->setVisible(!connected);
+    connect_->setText(youtube_.isConnecting() ? QString("Connecting…") : QString("Connect my channel"));
+    connect_->setEnabled(!youtube_.isConnecting() && !settings_.googleClientID().empty());
+    connect_->updateGeometry();
     channel_->setText(youtube_.channelTitle() ? text(*youtube_.channelTitle())
                                               : QString("Connected"));
     const auto& error = youtube_.lastError();

@@ -1,6 +1,7 @@
 #pragma once
 // The "YouTube" pane: whether the channel is connected (the keyring decides) with its
-// "Disconnect", the connection's last error, and the user's own Google client: its ID (a
+// "Disconnect", or "Connect my channel" ("Connecting…" while the browser sign-in runs, disabled
+// then and without a client ID), the connection's last error, and the user's own Google client: its ID (a
 // setting) and secret (a keyring item, written at every keystroke, removed when emptied).
 
 #include <QWidget>
@@ -26,6 +27,7 @@ public:
     QWidget* connectedRow() const { return connected_; }
     QLabel* channelLabel() const { return channel_; }
     QAbstractButton* disconnectButton() const { return disconnect_; }
+    QAbstractButton* connectButton() const { return connect_; }
     QLabel* errorLabel() const { return error_; }
     QLineEdit* clientIDField() const { return clientID_; }
     QLineEdit* secretField() const { return secret_; }
@@ -38,6 +40,8 @@ private:
     QWidget* connected_;
     QLabel* channel_;
     QAbstractButton* disconnect_;
+    QAbstractButton* connect_;
+    QWidget* connectRow_;
     QLabel* error_;
     QLineEdit* clientID_;
     QLineEdit* secret_;

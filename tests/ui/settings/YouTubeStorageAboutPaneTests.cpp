@@ -5,8 +5,12 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "factory/YouTubeAuth.h"
+#include "factory/YouTubeTestServer.h"
+#include "support/EventLoopWait.h"
 #include "state/AppSettings.h"
 #include "state/MediaLibrary.h"
 #include "ui/settings/AboutSettings.h"
@@ -55,6 +59,43 @@ TEST_F(PaneTest, YouTubeConnectionFollowsTheKeyringAndDisconnectKeepsTheClient) 
     EXPECT_EQ(app->getSettings().youtubeChannel(), "");
     EXPECT_EQ(app->getSettings().googleClientID(), "123.apps.googleusercontent.com");
     EXPECT_EQ(readKeychainItem(KeychainKey::googleClientSecret), "s3cret");
+}
+
+TEST_F(PaneTest, ConnectMyChannelRunsTheBrowserSignIn) {
+    testing::YouTubeTestServer google;
+    SettingsView& view = window();
+    auto& shown = open<YouTubeSettings>(view, "youtube");
+    QAbstractButton* connect = shown.connectButton();
+    // Without a client ID the button is there but disabled, whatever the secret holds.
+    EXPECT_TRUE(connect->isVisibleTo(&shown));
+    EXPECT_EQ(connect->text(), "Connect my channel");
+    EXPECT_FALSE(connect->isEnabled());
+    QTest::keyClicks(shown.clientIDField(), "123.apps.googleusercontent.com");
+    EXPECT_TRUE(connect->isEnabled());
+
+    connect->click();
+    EXPECT_EQ(connect->text(), "Connecting…");
+    EXPECT_FALSE(connect->isEnabled());
+    ASSERT_EQ(desktop.openedURLs.size(), 1u);
+    const QUrlQuery query(QUrl(QString::fromStdString(desktop.openedURLs[0])));
+    const QUrl redirect(query.queryItemValue("redirect_uri", QUrl::FullyDecoded));
+    httplib::Client browser("127.0.0.1", redirect.port());
+    auto page = browser.Get("/?code=c&state=" + query.queryItemValue("state").toStdString());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->body, YouTubeAuth::connectedPage);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !youtube().isConnecting(); }));
+    settle();
+    EXPECT_TRUE(shown.connectedRow()->isVisibleTo(&shown));
+    EXPECT_FALSE(connect->isVisibleTo(&shown));
+    EXPECT_EQ(shown.channelLabel()->text(), "Tips Channel");
+    EXPECT_FALSE(shown.errorLabel()->isVisibleTo(&shown));
+    EXPECT_EQ(readKeychainItem(KeychainKey::youtubeRefresh), "refresh-1");
+
+    // "Disconnect" brings the button back at once.
+    shown.disconnectButton()->click();
+    settle();
+    EXPECT_TRUE(connect->isVisibleTo(&shown));
+    EXPECT_EQ(connect->text(), "Connect my channel");
 }
 
 TEST_F(PaneTest, ClearingTheSecretDeletesTheItemAndAReopenedPaneShowsItEmpty) {
