@@ -234,7 +234,7 @@ FittedText fitText(const std::string& text, const TextStyle& style, double width
 
     TextContent content{text, style};
     TextContent word{std::string(), style};
-    while (true) {
+    for (int steps = 1;; ++steps) {
         const double s = content.style.size;
         const double height = measureHeight(content, width).height;
         double widest = 0;
@@ -244,7 +244,7 @@ FittedText fitText(const std::string& text, const TextStyle& style, double width
             widest = std::max(widest, measureWidth(word));
         }
         const bool shrink = (s > floor && height > maxHeight) || widest > width;
-        if (!shrink || s <= 0.55 * floor) return {content.style, height};
+        if (!shrink || s <= 0.55 * floor) return {content.style, height, steps};
         content.style.size = s > floor ? std::max(std::floor(0.94 * s), floor)
                                        : std::max(std::floor(0.94 * s), 0.55 * floor);
     }

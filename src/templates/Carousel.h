@@ -61,6 +61,7 @@ struct Caps {
 struct FittedText {
     TextStyle style;
     double height = 0;
+    int steps = 0;  // sizes measured on the way
 };
 
 // One page under construction; a look's layout fills it.
