@@ -19,10 +19,10 @@ using Slot = TrendTemplate::Slot;
 using Caption = TrendTemplate::Caption;
 
 TrendTemplate make(std::string id, std::string name, std::string blurb, std::string symbol,
-                   std::vector<Slot> slots, std::vector<Caption> captions,
+                   std::vector<Slot> slotList, std::vector<Caption> captions,
                    std::optional<std::string> hint = std::nullopt) {
     return TrendTemplate{std::move(id), std::move(name), std::move(blurb), std::move(symbol),
-                         "tiktok", std::move(slots), std::move(captions), std::move(hint),
+                         "tiktok", std::move(slotList), std::move(captions), std::move(hint),
                          "Pelmora", false};
 }
 
@@ -118,7 +118,7 @@ const std::vector<TrendTemplate>& TrendTemplate::builtIns() {
 
 double TrendTemplate::totalDuration() const {
     double total = 0;
-    for (const Slot& slot : slots) total += slot.duration;
+    for (const Slot& slot : slotList) total += slot.duration;
     return total;
 }
 
@@ -136,8 +136,8 @@ Project TrendTemplate::makeProject(const std::vector<Asset>& assets) const {
 
     std::vector<Clip> shots;
     double t = 0;
-    for (std::size_t i = 0; i < slots.size() && !assets.empty(); ++i) {
-        const Slot& slot = slots[i];
+    for (std::size_t i = 0; i < slotList.size() && !assets.empty(); ++i) {
+        const Slot& slot = slotList[i];
         const Asset& asset = assets[i % assets.size()];
         const bool video = asset.kind == AssetKind::video;
         Layer layer;
@@ -210,11 +210,11 @@ Project TrendTemplate::makeProject(const std::vector<Asset>& assets) const {
 }
 
 Json toJson(const TrendTemplate& value) {
-    Json slots = Json::array();
-    for (const TrendTemplate::Slot& slot : value.slots) {
+    Json slotList = Json::array();
+    for (const TrendTemplate::Slot& slot : value.slotList) {
         Json j{{"duration", slot.duration}, {"label", slot.label}};
         if (slot.transition) j["transition"] = std::string(getRawValue(*slot.transition));
-        slots.push_back(std::move(j));
+        slotList.push_back(std::move(j));
     }
     Json captions = Json::array();
     for (const TrendTemplate::Caption& caption : value.captions)
@@ -225,7 +225,7 @@ Json toJson(const TrendTemplate& value) {
                             {"big", caption.big},
                             {"motion", std::string(getRawValue(caption.motion))}});
     Json j{{"id", value.id},         {"name", value.name},         {"blurb", value.blurb},
-           {"symbol", value.symbol}, {"formatID", value.formatID}, {"slots", std::move(slots)},
+           {"symbol", value.symbol}, {"formatID", value.formatID}, {"slots", std::move(slotList)},
            {"captions", std::move(captions)}, {"author", value.author}, {"isMine", value.isMine}};
     if (value.musicHint) j["musicHint"] = *value.musicHint;
     return j;
@@ -239,16 +239,16 @@ TrendTemplate decodeTrendTemplate(const Json& json) {
     value.blurb = readText(json, "blurb");
     value.symbol = readText(json, "symbol");
     value.formatID = readText(json, "formatID");
-    const Json& slots = required(json, "slots");
-    if (!slots.is_array()) throw std::invalid_argument("\"slots\" is not a list.");
-    for (const Json& slot : slots) {
+    const Json& slotList = required(json, "slots");
+    if (!slotList.is_array()) throw std::invalid_argument("\"slots\" is not a list.");
+    for (const Json& slot : slotList) {
         TrendTemplate::Slot s;
         s.duration = readDuration(slot, "duration");
         s.label = readText(slot, "label");
         const auto transition = slot.find("transition");
         if (transition != slot.end() && !transition->is_null())
             s.transition = readCase<TransitionKind>(slot, "transition");
-        value.slots.push_back(std::move(s));
+        value.slotList.push_back(std::move(s));
     }
     const Json& captions = required(json, "captions");
     if (!captions.is_array()) throw std::invalid_argument("\"captions\" is not a list.");

@@ -38,7 +38,8 @@ struct TrendTemplate {
     std::string blurb;
     std::string symbol;
     std::string formatID;
-    std::vector<Slot> slots;
+    // "slots" in JSON; Qt keeps that word for itself.
+    std::vector<Slot> slotList;
     std::vector<Caption> captions;
     std::optional<std::string> musicHint;
     std::string author;

@@ -51,15 +51,15 @@ TEST(TrendTemplate, BuiltInsInOrder) {
         EXPECT_EQ(t.formatID, "tiktok");
         EXPECT_EQ(t.author, "Pelmora");
         EXPECT_FALSE(t.isMine);
-        ASSERT_FALSE(t.slots.empty());
-        EXPECT_FALSE(t.slots.front().transition) << t.id;
+        ASSERT_FALSE(t.slotList.empty());
+        EXPECT_FALSE(t.slotList.front().transition) << t.id;
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"switch", "savais", "beforeafter", "three", "beat8",
                                              "pov", "dump", "tuto"}));
     EXPECT_DOUBLE_EQ(builtIn("switch").totalDuration(), 15);
-    EXPECT_EQ(builtIn("beat8").slots.size(), 9u);
-    EXPECT_EQ(builtIn("beat8").slots[7].label, "Shot 8");
-    EXPECT_EQ(builtIn("dump").slots[9].label, "Photo 10");
+    EXPECT_EQ(builtIn("beat8").slotList.size(), 9u);
+    EXPECT_EQ(builtIn("beat8").slotList[7].label, "Shot 8");
+    EXPECT_EQ(builtIn("dump").slotList[9].label, "Photo 10");
     EXPECT_EQ(builtIn("switch").musicHint, "A trending sound with a drop around 7 s");
 }
 
@@ -74,7 +74,9 @@ TEST(TrendTemplate, PicturesFillTheSlotsInTurn) {
         EXPECT_EQ(clip.layer.getImageContent()->assetID, (i % 2 == 0 ? a : b).id) << i;
         EXPECT_TRUE(clip.kenBurns);
         EXPECT_EQ(clip.transition.has_value(), i > 0) << i;
-        if (clip.transition) EXPECT_DOUBLE_EQ(clip.transition->duration, 0.3);
+        if (clip.transition) {
+            EXPECT_DOUBLE_EQ(clip.transition->duration, 0.3);
+        }
     }
     EXPECT_EQ(beats.workspace, Workspace::montage);
     EXPECT_EQ(beats.name, "8 beats");
@@ -169,10 +171,10 @@ protected:
     std::filesystem::path file() const {
         return std::filesystem::path(folder.path().toStdString()) / "templates.json";
     }
-    std::string mineEntry(const std::string& id, const std::string& slots = R"([{"duration":1,"label":"One"}])",
+    std::string mineEntry(const std::string& id, const std::string& slotList = R"([{"duration":1,"label":"One"}])",
                           const std::string& captions = "[]") const {
         return R"({"id":")" + id + R"(","name":"Mine","blurb":"b","symbol":"s","formatID":"tiktok","slots":)" +
-               slots + R"(,"captions":)" + captions + R"(,"author":"Me","isMine":true})";
+               slotList + R"(,"captions":)" + captions + R"(,"author":"Me","isMine":true})";
     }
 };
 
@@ -181,7 +183,7 @@ TEST_F(TemplateStoreTest, RoundTripKeepsAbsentKeysAbsent) {
     TemplateStore store(file());
     ASSERT_EQ(store.getMine().size(), 2u);
     EXPECT_FALSE(store.getMine()[0].musicHint);
-    EXPECT_FALSE(store.getMine()[0].slots[0].transition);
+    EXPECT_FALSE(store.getMine()[0].slotList[0].transition);
     store.remove("a");
     const Json written = json::parse(readFile(file()));
     ASSERT_EQ(written.size(), 1u);
@@ -205,7 +207,7 @@ TEST_F(TemplateStoreTest, OneBadEntryEmptiesTheList) {
     const std::string good = mineEntry("good");
     const std::string bad[] = {
         R"({"id":"x","name":"n","blurb":"b","symbol":"s","formatID":"tiktok","slots":[],"captions":[],"author":"a"})",
-        mineEntry("x", R"([{"duration":1,"label":"L","transition":"wipe"}])"),
+        mineEntry("x", R"([{"duration":1,"label":"L","transition":"Flash"}])"),
         mineEntry("x", R"([{"duration":0,"label":"L"}])"),
         mineEntry("x", R"([{"duration":-2,"label":"L"}])"),
         mineEntry("x", R"([{"duration":1e400,"label":"L"}])"),
