@@ -70,12 +70,15 @@ Task<ToolOutput> runViewPages(Json) {
     if (project.designs.empty()) throw AIError(std::string(noPageMessage));
     const int columns = sheetColumns(project.designs.size());
     const double cellWidth = sheetWidth / columns - sheetGap;
-    // Too large a sheet fails before any page is drawn.
-    const Design& first = project.designs.front();
-    if (!(first.size.width > 0) ||
+    // Too large a sheet fails before any page is drawn: the first page that can be drawn
+    // gives the cells' size.
+    const Design* first = nullptr;
+    for (const Design& page : project.designs)
+        if (page.size.width > 0 && page.size.height > 0 && !first) first = &page;
+    if (!first ||
         !sheetSize(columns, project.designs.size(),
-                   renderedSide(cellWidth / first.size.width, first.size.width),
-                   renderedSide(cellWidth / first.size.width, first.size.height)))
+                   renderedSide(cellWidth / first->size.width, first->size.width),
+                   renderedSide(cellWidth / first->size.width, first->size.height)))
         throw AIError(std::string(renderFailedMessage));
 
     auto rendering = onWorker([pages = project.designs, scope = editor->makeRenderScope(),

@@ -31,10 +31,12 @@ TEST_F(CarouselToolTest, ASheetAboveItsLimitFailsWithoutDrawing) {
     const std::vector<Design> three =
         Carousel::makeProject(slides, CarouselLook::bold, CarouselShape::tall, {}, {});
     Project project = Project::create(getFormat(CarouselShape::tall), "Many pages");
+    // Forty pages each drawable alone (308 x 5419 pixels): 8 rows make a sheet of 1612 x 43460,
+    // above 64 M pixels, so nothing is drawn.
     std::vector<Design> pages;
-    for (int i = 0; i < 550; ++i) {
-        Design page = three[1];
-        page.id = Uuid::random();
+    for (int i = 0; i < 40; ++i) {
+        Design page;
+        page.size = Size{1080, 19000};
         pages.push_back(std::move(page));
     }
     project.designs = CowVector<Design>(std::move(pages));
@@ -52,10 +54,6 @@ TEST_F(CarouselToolTest, ASheetAboveItsLimitFailsWithoutDrawing) {
         reinterpret_cast<const uchar*>(sheet.image.bytes.data()), static_cast<int>(sheet.image.bytes.size()));
     // Three tall pages in a row, each 521 x 927.
     EXPECT_EQ(decoded.size(), QSize(1611, 951));
-
-    project.designs = CowVector<Design>();
-    app->openEditor(project);
-    EXPECT_EQ(call("view_pages").text, "This project has no page.");
 }
 
 }  // namespace

@@ -1622,7 +1622,7 @@ test("the carousel tools make, show and export a carousel", async () => {
     assert.match(make.description, /writer mac \(the on-device model of this computer, free, a first draft\)/);
     assert.deepEqual(make.inputSchema.properties.look.enum, ["bold", "editorial", "notes", "photo"]);
     assert.deepEqual(make.inputSchema.properties.voice.enum, ["casual", "professional"]);
-    assert.equal(make.inputSchema.required, undefined);
+    assert.deepEqual(make.inputSchema.required, []);
     assert.deepEqual(tools[first + 2].inputSchema.required, ["folder"]);
 
     const answer = async (name, args) => {
