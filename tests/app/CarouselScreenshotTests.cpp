@@ -9,7 +9,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "model/Json.h"
 #include "support/EventLoopWait.h"
@@ -32,29 +35,27 @@ TEST_F(CarouselOnXvfb, MakeCarouselThroughTheBridgeOpensTheHookPage) {
     fs::create_directories(desktopFolders);
     fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
 
+    // A port nobody holds; the application's standard error goes to the test's own.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+
     testing::XvfbSession display;
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcessEnvironment environment = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    environment.insert("PELMORA_MCP_PORT", "0");
+    environment.insert("PELMORA_MCP_PORT", QString::number(port));
     environment.insert("PELMORA_MCP_TOKEN", token);
     QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, environment);
     ASSERT_TRUE(pelmora.waitForStarted(10000));
-
-    // The endpoint the application names on standard error.
-    QByteArray errors;
-    QString url;
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {
-            errors += pelmora.readAllStandardError();
-            const qsizetype at = errors.indexOf("pelmora: MCP server at ");
-            if (at < 0) return false;
-            const qsizetype end = errors.indexOf('\n', at);
-            if (end < 0) return false;
-            url = QString::fromUtf8(errors.mid(at + 23, end - at - 23)).trimmed();
-            return true;
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(500);
         },
-        std::chrono::seconds(90)))
-        << errors.toStdString();
+        std::chrono::seconds(90)));
+    const QString url = QString("http://127.0.0.1:%1/mcp").arg(port);
 
     QProcess bridge;
     QProcessEnvironment bridgeEnvironment = QProcessEnvironment::systemEnvironment();
