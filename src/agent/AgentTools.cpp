@@ -82,6 +82,11 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
         {"use_selection", "action"},
         {"page_document", "action"},
         {"add_block", "kind"},
+        {"make_carousel", "writer"},
+        {"make_carousel", "voice"},
+        {"make_carousel", "look"},
+        {"make_carousel", "shape"},
+        {"export_pages", "format"},
     };
     return arguments;
 }

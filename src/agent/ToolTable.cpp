@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "agent/BlockTools.h"
+#include "agent/CarouselTools.h"
 #include "agent/CheckTools.h"
 #include "agent/ContextTools.h"
 #include "agent/CoreToolFamily.h"
@@ -22,7 +23,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
         {ToolFamily::threeD, "Tools3D", 9, nullptr},
         {ToolFamily::talk, "TalkTools", 8, TalkTools::makeTools},
         {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},
-        {ToolFamily::carousel, "CarouselTools", 3, nullptr},
+        {ToolFamily::carousel, "CarouselTools", 3, CarouselTools::makeTools},
         {ToolFamily::sound, "SoundTools", 1, SoundTools::makeTools},
         {ToolFamily::block, "BlockTools", 1, BlockTools::makeTools},
         {ToolFamily::check, "CheckTools", 1, CheckTools::makeTools},

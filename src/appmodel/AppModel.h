@@ -24,6 +24,8 @@
 #include "platform/core/Scheduler.h"
 #include "editor/Toast.h"
 #include "model/CanvasFormat.h"
+#include "model/CarouselScript.h"
+#include "model/CarouselValues.h"
 #include "model/CreateCategory.h"
 #include "model/Uuid.h"
 #include "model/Workspace.h"
@@ -148,6 +150,19 @@ public:
     // save is handled as by openEditor.
     void closeEditor();
     void showCreate(CreateCategory category);
+
+    // A carousel project (AppModelCarousel.cpp): the script's slides laid out in the look and
+    // shape with the brand kit, in the shape's format, named after the title (trimmed, its
+    // first 60 characters) or else after the slides, holding the post's caption and hashtags;
+    // saved with a 480-pixel thumbnail of the first page and opened. None, with nothing saved
+    // or opened, when there is no slide to lay out.
+    std::optional<Project> createCarouselProject(const CarouselScript& script,
+                                                 CarouselShape shape, CarouselLook look,
+                                                 const std::vector<CarouselPhoto>& photos,
+                                                 const std::optional<std::string>& title);
+    // The brand kit as the carousel takes it: its colours and fonts, the first of its logos
+    // that the library still holds, and its handle (empty without one).
+    CarouselBrand makeCarouselBrand() const;
 
     // Adds a cache to empty 0.6 s after a close. The caches of the purge registry go first, in
     // their close order (the canvas bitmaps, the canvas textures, the layer rasterizer's

@@ -1555,3 +1555,210 @@ test("music_edit cuts the main track's footage to a song", async () => {
     await stopServer(app);
   }
 });
+
+// A stand-in for the language model's Messages interface and a web page on 127.0.0.1: every
+// POST takes the next queued answer (a carousel written as JSON), GET /article serves a page.
+async function startWriter() {
+  const { createServer } = await import("node:http");
+  const requests = [];
+  const answers = [];
+  const server = createServer((req, res) => {
+    let body = "";
+    req.on("data", (chunk) => { body += chunk; });
+    req.on("end", () => {
+      requests.push({ method: req.method, url: req.url, body, key: req.headers["x-api-key"] });
+      if (req.method === "GET" && req.url === "/article") {
+        res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+        res.end("<html><head><title>Night trains of Europe</title></head><body><article>" +
+          "<p>Night trains are back across Europe, with new sleeper lines every season.</p>" +
+          "<p>Booking early and choosing a couchette keeps the price below a hotel night.</p>" +
+          "</article></body></html>");
+        return;
+      }
+      const answer = answers.shift();
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ content: [{ type: "text", text: JSON.stringify(answer) }],
+                               stop_reason: "end_turn" }));
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, requests, answers, url: `http://127.0.0.1:${server.address().port}` };
+}
+
+function writtenCarousel(points) {
+  return {
+    hook: "Travel by night", promise: "Sleep on the way and wake up there",
+    points: Array.from({ length: points }, (_, i) => ({ title: `Point ${i + 1}`, text: `Why ${i + 1}.` })),
+    call_to_action: "Book your seat", caption: "Trains at night.", hashtags: ["#Train", "night"],
+  };
+}
+
+// The carousel family as an outside client sees it: listed between the layer tools and the
+// sound tool; slides given or written (by the remote model on a loopback Messages server, from
+// a topic or a loopback page), checked on one sheet, and written out as pictures that ffprobe
+// reads back, with the post's text.
+test("the carousel tools make, show and export a carousel", async () => {
+  const { existsSync, readFileSync, writeFileSync } = await import("node:fs");
+  const writer = await startWriter();
+  const app = await startServer(requireProgram("PELMORA_WITH_KEYRING"), "stderr",
+    /^pelmora: MCP server at (\S+)$/,
+    { PELMORA_ANTHROPIC_URL: writer.url,
+      PELMORA_KEYRING_STORE: requireProgram("PELMORA_KEYRING_STORE"),
+      PELMORA_APP_BINARY: requireProgram("PELMORA_APP_BINARY") },
+    ["sh", "-c",
+     'printf %s sk-carousel | "$PELMORA_KEYRING_STORE" anthropic && echo "app pid $$" >&2 && ' +
+     'HOME="$PELMORA_HOME/../user" exec "$PELMORA_APP_BINARY"']);
+  const pidLine = app.lines.find((line) => line.startsWith("app pid "));
+  const pid = Number(pidLine?.slice("app pid ".length));
+  try {
+    assert.ok(pid > 0, app.lines.join("\n"));
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const first = names.indexOf("make_carousel");
+    assert.deepEqual(names.slice(first, first + 4), ["make_carousel", "view_pages", "export_pages", "mix_audio"]);
+    assert.equal(names[first - 1], "open_psd");
+    const make = tools[first];
+    assert.match(make.description, /writer mac \(the on-device model of this computer, free, a first draft\)/);
+    assert.deepEqual(make.inputSchema.properties.look.enum, ["bold", "editorial", "notes", "photo"]);
+    assert.deepEqual(make.inputSchema.properties.voice.enum, ["casual", "professional"]);
+    assert.deepEqual(make.inputSchema.required, []);
+    assert.deepEqual(tools[first + 2].inputSchema.required, ["folder"]);
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { error: result.isError === true, text: result.content[0].text, content: result.content };
+    };
+    const json = async (name, args) => {
+      const result = await answer(name, args);
+      assert.equal(result.error, false, result.text);
+      return JSON.parse(result.text);
+    };
+    const failure = (text) => ({ error: true, text });
+    const strip = ({ error, text }) => ({ error, text });
+
+    // The error table.
+    const noProject = "No project is open. Call create_project or open_project first.";
+    const twoSlides = "slides needs at least two slides with a title: the hook and the call to action.";
+    assert.deepEqual(strip(await answer("view_pages", {})), failure(noProject));
+    assert.deepEqual(strip(await answer("export_pages", { folder: "/tmp" })), failure(noProject));
+    assert.deepEqual(strip(await answer("make_carousel", {})),
+      failure("Give slides (the best), or a topic or a url for the app to write from."));
+    assert.deepEqual(strip(await answer("make_carousel", { slides: [{ title: "Only" }], topic: "Trains" })),
+      failure(twoSlides));
+    assert.deepEqual(strip(await answer("make_carousel",
+      { slides: [{ title: " \t " }, { title: "Real" }], topic: "Trains" })), failure(twoSlides));
+    assert.deepEqual(strip(await answer("make_carousel", { topic: "Trains", writer: "Claude" })),
+      failure("The on-device writing model isn't available on this computer."));
+    assert.equal(writer.requests.length, 0);
+
+    // Written by the remote model: count 1 asks for 3 slides, 25 for 10.
+    writer.answers.push(writtenCarousel(1));
+    const three = await json("make_carousel", { topic: "Night trains", writer: "claude", count: 1 });
+    assert.deepEqual(three.pages, ["Hook", "1 · Point 1", "Call to action"]);
+    assert.match(writer.requests.at(-1).body, /Exactly 1 points/);
+    assert.equal(writer.requests.at(-1).key, "sk-carousel");
+    assert.equal(three.caption, "Trains at night.\n\n#train #night");
+    writer.answers.push(writtenCarousel(8));
+    const ten = await json("make_carousel", { topic: "Night trains", writer: "claude", count: 25,
+      caption: "Mine", hashtags: ["#A b"] });
+    assert.equal(ten.pages.length, 10);
+    assert.match(writer.requests.at(-1).body, /Exactly 8 points/);
+    assert.equal(ten.caption, "Mine\n\n#ab");
+
+    // From a page: its title is the subject and its text the source.
+    writer.answers.push(writtenCarousel(4));
+    const paged = await json("make_carousel", { url: `${writer.url}/article`, writer: "claude" });
+    assert.equal(paged.pages.length, 6);
+    const asked = writer.requests.at(-1).body;
+    assert.match(asked, /Night trains of Europe/);
+    assert.match(asked, /couchette keeps the price below a hotel night/);
+
+    // Slides given; photos of the library, bad ids skipped.
+    const media = join(app.scratch, "media");
+    mkdirSync(media, { recursive: true });
+    const picture = join(media, "Wide.png");
+    const clip = join(media, "Clip.mp4");
+    for (const [file, input, extra] of [[picture, "testsrc=size=800x400", ["-frames:v", "1"]],
+      [clip, "testsrc=size=64x48:rate=30", ["-t", "1", "-pix_fmt", "yuv420p"]]]) {
+      const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", input,
+        ...extra, file]);
+      assert.equal(made.status, 0, String(made.stderr));
+    }
+    await json("create_project", { format: "TikTok", name: "Media" });
+    const [image, video] = await json("import_media", { paths: [picture, clip] });
+    const slides = (n) => Array.from({ length: n }, (_, i) => ({ title: `Slide ${i + 1}`, text: "Short text." }));
+    const given = await json("make_carousel", {
+      slides: [{ title: "Hook line", text: "What you get" }, { title: "One point here now" },
+        { title: "Follow", text: 3 }],
+      look: "photo", shape: "square", name: "  Given  ", caption: "Hi", hashtags: ["#One", "two"],
+      photos: [video.id, "not-an-id", "8E2F43C1-0000-4000-8000-000000000000", image.id] });
+    assert.deepEqual(Object.keys(given).sort(), ["caption", "pages", "project_id", "size", "slides"]);
+    assert.deepEqual(given.pages, ["Hook", "1 · One point here now", "Call to action"]);
+    assert.deepEqual(given.size, [1080, 1080]);
+    assert.deepEqual(given.slides, [{ title: "Hook line", text: "What you get" },
+      { title: "One point here now", text: "" }, { title: "Follow", text: "" }]);
+    assert.equal(given.caption, "Hi\n\n#one #two");
+    const saved = JSON.parse(readFileSync(join(app.scratch, "home", "Projects", `${given.project_id}.json`), "utf8"));
+    assert.equal(saved.name, "Given");
+    assert.deepEqual(saved.social, { caption: "Hi", hashtags: ["one", "two"] });
+    assert.ok(existsSync(join(app.scratch, "home", "Projects", `${given.project_id}.jpg`)));
+    for (const page of saved.designs) {
+      const photo = page.layers.find((l) => l.name === "Photo");
+      assert.equal(photo.content.image._0.assetID, image.id);
+    }
+    // Unknown and wrongly cased choices fall back: bold, portrait.
+    const bold = await json("make_carousel", { slides: slides(2), look: "Bold", shape: "story" });
+    assert.deepEqual(bold.size, [1080, 1350]);
+    const boldFile = JSON.parse(readFileSync(join(app.scratch, "home", "Projects", `${bold.project_id}.json`), "utf8"));
+    assert.deepEqual(boldFile.designs[0].layers.map((l) => l.name),
+      ["Title", "Text", "Arrow disc", "Arrow", "Progress track", "Progress"]);
+    await json("make_carousel", { slides: slides(2), look: "neon" });
+
+    // One sheet of every page: 3 in a row, 5 in two rows of 4, 12 in three rows of 5.
+    for (const [count, width, height] of [[3, 1611, 676], [5, 1612, 1006], [12, 1612, 1203]]) {
+      await json("make_carousel", { slides: slides(count) });
+      const sheet = await answer("view_pages", {});
+      assert.equal(sheet.error, false, sheet.text);
+      assert.equal(sheet.content[0].mimeType, "image/jpeg");
+      assert.deepEqual(jpegSize(Buffer.from(sheet.content[0].data, "base64")), { width, height }, `${count} pages`);
+    }
+
+    // The pages out, read back by ffprobe.
+    const made = await json("make_carousel", { slides: slides(3), name: "Out/put: here", caption: "Post",
+      hashtags: ["x"] });
+    assert.ok(made.project_id);
+    assert.deepEqual(strip(await answer("export_pages", { folder: "" })),
+      failure("folder is the path to write into."));
+    assert.deepEqual(strip(await answer("export_pages", { folder: "relative/pages" })),
+      failure("Give an absolute path."));
+    const probe = (file) => {
+      const run = spawnSync("ffprobe", ["-v", "error", "-show_entries", "stream=codec_name,width,height",
+        "-of", "json", file]);
+      assert.equal(run.status, 0, String(run.stderr));
+      return JSON.parse(String(run.stdout)).streams[0];
+    };
+    const pngFolder = join(app.scratch, "png");
+    const png = await json("export_pages", { folder: pngFolder, format: "jpeg" });
+    assert.deepEqual(png.files, [1, 2, 3].map((n) => join(pngFolder, `Out-put- here 0${n}.png`))
+      .concat([join(pngFolder, "Out-put- here caption.txt")]));
+    for (const file of png.files.slice(0, 3))
+      assert.deepEqual(probe(file), { codec_name: "png", width: 1080, height: 1350 });
+    assert.equal(readFileSync(png.files[3], "utf8"), "Post\n\n#x\n");
+    const jpg = await json("export_pages", { folder: "~/Desktop/out", format: "jpg" });
+    const home = join(app.scratch, "user", "Desktop", "out");
+    assert.equal(jpg.files[0], join(home, "Out-put- here 01.jpg"));
+    for (const file of jpg.files.slice(0, 3))
+      assert.deepEqual(probe(file), { codec_name: "mjpeg", width: 1080, height: 1350 });
+    await client.close();
+  } finally {
+    if (pid > 0) {
+      process.kill(pid, "SIGTERM");
+      await app.exited;
+      rmSync(app.scratch, { recursive: true, force: true });
+    } else {
+      await stopServer(app);
+    }
+    writer.server.close();
+  }
+});

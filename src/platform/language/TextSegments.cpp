@@ -25,6 +25,12 @@ icu::BreakIterator* wordIterator() {
 
 std::vector<std::size_t> wordStarts(std::string_view text) {
     std::vector<std::size_t> starts;
+    for (const auto& [start, length] : wordRanges(text)) starts.push_back(start);
+    return starts;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> wordRanges(std::string_view text) {
+    std::vector<std::pair<std::size_t, std::size_t>> starts;
     icu::BreakIterator* iterator = wordIterator();
     if (!iterator || text.empty()) return starts;
     UErrorCode status = U_ZERO_ERROR;
@@ -41,7 +47,8 @@ std::vector<std::size_t> wordStarts(std::string_view text) {
     for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
          start = end, end = iterator->next()) {
         if (iterator->getRuleStatus() >= UBRK_WORD_NONE_LIMIT)
-            starts.push_back(static_cast<std::size_t>(start));
+            starts.emplace_back(static_cast<std::size_t>(start),
+                                static_cast<std::size_t>(end - start));
     }
     utext_close(&utext);
     return starts;
