@@ -1212,7 +1212,7 @@ test("generate_image and mix_audio through the real client", async () => {
   }
 });
 
-// The talk tools as an outside client sees them, directly and through pelmora-mcp: the four
+// The talk tools as an outside client sees them, directly and through pelmora-mcp: the six
 // built ones between the study tools and the layer tools; a file transcribed, saved only where
 // a transcript may go, subtitles placed and a translation asked for.
 test("the talk tools transcribe, place and translate subtitles", async () => {
@@ -1226,8 +1226,9 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("transcribe_media");
-    assert.deepEqual(names.slice(first - 1, first + 5), ["transform_clip", "transcribe_media",
-      "import_subtitles", "translate_captions", "script_to_video", "get_layer_tree"]);
+    assert.deepEqual(names.slice(first - 1, first + 7), ["transform_clip", "transcribe_media",
+      "import_subtitles", "translate_captions", "decal_video", "replace_image", "script_to_video",
+      "get_layer_tree"]);
     assert.equal(names.includes("talk_edit"), false, "tools without a run stay unlisted");
     assert.deepEqual(tools[first].inputSchema.properties.format.enum,
       ["text", "timed", "srt", "vtt", "json"]);
@@ -1297,7 +1298,7 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
   }
 });
 
-// script_to_video in the application: listed after translate_captions, where in a click
+// script_to_video in the application: listed after replace_image, where in a click
 // track it starts (a number, "drop" only as written), the style it falls back on, and the
 // summary's keys and rounding.
 test("script_to_video makes a video from a few sentences", async () => {
@@ -1308,7 +1309,7 @@ test("script_to_video makes a video from a few sentences", async () => {
     const client = await connectHttp(app.url);
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
-    assert.equal(names[names.indexOf("translate_captions") + 1], "script_to_video");
+    assert.equal(names[names.indexOf("replace_image") + 1], "script_to_video");
     const tool = tools.find((t) => t.name === "script_to_video");
     assert.deepEqual(tool.inputSchema.required, ["script"]);
     assert.deepEqual(tool.inputSchema.properties.from, { description: "seconds, or \"drop\"" });
@@ -1367,6 +1368,140 @@ test("script_to_video makes a video from a few sentences", async () => {
     assert.equal(await startFor(undefined), 0);
     const dropless = await json("script_to_video", { script: "Go now.", from: "drop" });
     assert.equal(dropless.bpm, null);
+    await client.close();
+  } finally {
+    await stopServer(app);
+  }
+});
+
+// decal_video and replace_image in the application: listed after translate_captions, a
+// reference video of three shots (boxes over plain colours, a tone) studied once and decalled
+// with each count of elements, a path that wins over another asset, the timeline left alone
+// without a rebuild, and a decal element swapped for another picture in one undo entry.
+test("decal_video and replace_image make an editable kit of a video", async () => {
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    const at = names.indexOf("decal_video");
+    assert.deepEqual(names.slice(at - 1, at + 3),
+      ["translate_captions", "decal_video", "replace_image", "script_to_video"]);
+    assert.deepEqual(tools[at + 1].inputSchema.required, ["clip_id", "asset_id"]);
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { error: result.isError === true, text: result.content[0].text };
+    };
+    const json = async (name, args) => {
+      const result = await answer(name, args);
+      assert.equal(result.error, false, result.text);
+      return JSON.parse(result.text);
+    };
+    const make = (args) => {
+      const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", ...args]);
+      assert.equal(made.status, 0, String(made.stderr));
+    };
+    const noProject = "No project is open. Call create_project or open_project first.";
+    assert.deepEqual(await answer("decal_video", {}), { error: true, text: noProject });
+    assert.deepEqual(await answer("replace_image", { clip_id: "x", asset_id: "y" }),
+      { error: true, text: noProject });
+
+    // Four boxes over a light grey, one over a light beige, two over a light blue, a second
+    // each, over a tone.
+    const box = (x, y, colour) => `drawbox=x=${x}:y=${y}:w=80:h=80:color=${colour}:t=fill`;
+    const shot = (colour, boxes) => ["-f", "lavfi", "-i",
+      [`color=c=${colour}:s=360x640:r=30:d=1`, ...boxes].join(",")];
+    const kit = join(app.scratch, "Kit.mp4");
+    make([...shot("0xCDCDC8", [box(30, 40, "0xC81E1E"), box(250, 40, "0x1E3CC8"),
+      box(30, 520, "0x1E963C"), box(250, 520, "0xC81EA0")]),
+      ...shot("0xE1D7C3", [box(140, 280, "0x1E3CC8")]),
+      ...shot("0xC8D2E1", [box(40, 100, "0xC81E1E"), box(240, 480, "0x1E963C")]),
+      "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-filter_complex",
+      "[0:v][1:v][2:v]concat=n=3:v=1:a=0,format=yuv420p[v]", "-map", "[v]", "-map", "3:a",
+      "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-shortest", kit]);
+    const plain = join(app.scratch, "Plain.mp4");
+    make(["-f", "lavfi", "-i", "color=c=gray:s=360x640:r=30:d=1", "-c:v", "libx264",
+      "-preset", "ultrafast", "-pix_fmt", "yuv420p", plain]);
+    const picture = join(app.scratch, "Sticker.png");
+    make(["-f", "lavfi", "-i", "color=c=red:s=200x100", "-frames:v", "1", picture]);
+
+    await json("create_project", { format: "TikTok", name: "Kit" });
+    const giveVideo = { error: true, text: "Give a video: asset_id or path." };
+    assert.deepEqual(await answer("decal_video", { path: picture }), giveVideo);
+    const [plainVideo, sticker] = await json("import_media", { paths: [plain, picture] });
+    assert.deepEqual(await answer("decal_video", { asset_id: sticker.id }), giveVideo);
+
+    const tracks = async () => (await json("get_project", {})).timeline.tracks;
+    const perShot = (elements) => elements.reduce((counts, e) => {
+      counts[e.shot - 1] += 1;
+      return counts;
+    }, [0, 0, 0]);
+
+    // The path wins over the asset: the kit is studied, cut out and rebuilt, with its sound.
+    const nine = await json("decal_video", { asset_id: plainVideo.id, path: kit,
+      elements_per_shot: 9 });
+    assert.deepEqual(Object.keys(nine).sort(), ["duration", "elements", "shots", "texts"]);
+    assert.equal(nine.shots, 3);
+    assert.equal(nine.duration, 3);
+    // Three of the four boxes of the first shot stand apart: more than the default two.
+    const counts = perShot(nine.elements);
+    assert.ok(counts[0] >= 3 && counts[0] <= 4, JSON.stringify(counts));
+    assert.deepEqual(counts.slice(1), [1, 2]);
+    for (const element of nine.elements) {
+      assert.match(element.asset_id, /^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$/);
+      assert.equal(element.box.length, 4);
+      for (const value of element.box) assert.equal(Math.round(value * 1000) / 1000, value);
+    }
+    const media = await json("list_media", {});
+    const byId = new Map(media.map((a) => [a.id, a]));
+    assert.deepEqual(nine.elements.slice(0, 2).map((e) => byId.get(e.asset_id).name),
+      ["Shot 1 · element 1", "Shot 1 · element 2"]);
+    const rebuilt = await tracks();
+    const main = rebuilt.find((t) => t.main);
+    assert.deepEqual(main.clips.map((c) => c.name), ["Shot 1", "Shot 2", "Shot 3"]);
+    const sound = rebuilt.filter((t) => t.kind === "audio").flatMap((t) => t.clips);
+    assert.deepEqual(sound.map((c) => c.name), ["Kit"]);
+    assert.notEqual(sound[0].asset_id, plainVideo.id);
+    const decals = rebuilt.filter((t) => t.kind === "overlay").flatMap((t) => t.clips)
+      .filter((c) => c.kind === "Image");
+    assert.equal(decals.length, nine.elements.length);
+
+    for (const [count, expected] of [[0, [1, 1, 1]], [2.5, [2, 1, 2]]]) {
+      const decal = await json("decal_video", { path: kit, elements_per_shot: count,
+        keep_sound: false });
+      assert.deepEqual(perShot(decal.elements), expected, `elements_per_shot ${count}`);
+      assert.equal(decal.elements[0].shot, 1);
+      assert.equal((await tracks()).some((t) => t.kind === "audio"), false);
+    }
+
+    // Without a rebuild the timeline stays as it was; the elements still come.
+    const before = await tracks();
+    const kept = await json("decal_video", { path: kit, elements_per_shot: 1, rebuild: false });
+    assert.equal(kept.elements.length, 3);
+    assert.deepEqual(await tracks(), before);
+
+    // replace_image: its refusals, then a decal element swapped in one undo entry.
+    const element = before.filter((t) => t.kind === "overlay").flatMap((t) => t.clips)
+      .find((c) => c.kind === "Image");
+    const background = before.find((t) => t.main).clips[0];
+    assert.deepEqual(await answer("replace_image", { clip_id: "9a0b", asset_id: sticker.id }),
+      { error: true, text: "unknown clip_id" });
+    assert.deepEqual(await answer("replace_image", { clip_id: background.id, asset_id: sticker.id }),
+      { error: true, text: "That clip isn't a picture." });
+    assert.deepEqual(await answer("replace_image", { clip_id: element.id, asset_id: plainVideo.id }),
+      { error: true, text: "asset_id must be a library picture" });
+    assert.deepEqual(await tracks(), before);
+    assert.deepEqual(await answer("replace_image", { clip_id: element.id, asset_id: sticker.id }),
+      { error: false, text: "Replaced." });
+    const swapped = (await tracks()).flatMap((t) => t.clips).find((c) => c.id === element.id);
+    assert.equal(swapped.asset_id, sticker.id);
+    assert.equal(swapped.name, "Sticker");
+    assert.equal(swapped.start, element.start);
+    assert.equal(swapped.duration, element.duration);
+    assert.deepEqual(await answer("undo", {}), { error: false, text: "Undone." });
+    assert.deepEqual(await tracks(), before);
     await client.close();
   } finally {
     await stopServer(app);

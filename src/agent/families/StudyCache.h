@@ -3,9 +3,11 @@
 // study prints on standard output. The study sheet reads and writes the same cache.
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 
+#include "platform/core/Task.h"
 #include "study/VideoStudy.h"
 
 namespace pelmora::StudyTools {
@@ -13,6 +15,11 @@ namespace pelmora::StudyTools {
 // Path of the file (as text) to its study. Created empty on first use, never pruned; read
 // and written only on the main thread.
 std::map<std::string, VideoStudy>& studyCache();
+
+// The file's study from the cache, else made on the worker pool (progress lines and the
+// "STUDY done in" line on standard output) and kept; the study's failures pass through.
+// Main thread.
+Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements);
 
 // Prints "STUDY <seconds since start, %.1f> s: <message>" as one line on standard output.
 // Any thread.

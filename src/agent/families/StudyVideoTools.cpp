@@ -59,18 +59,14 @@ void logProgress(const std::string& message, std::chrono::steady_clock::time_poi
     printLine("STUDY " + std::string(seconds) + " s: " + message);
 }
 
-Task<ToolOutput> studyVideo(Json arguments) {
-    const std::filesystem::path url = resolveMedia(arguments);
-    const bool readText = readFlag(arguments, "read_text").value_or(true);
-    const bool elements = readFlag(arguments, "elements").value_or(true);
-    const std::string key = url.string();
-
+Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements) {
+    const std::string key = file.string();
     if (!studyCache().contains(key)) {
         const auto start = std::chrono::steady_clock::now();
         VideoStudier::Progress progress = [start](const std::string& message) {
             logProgress(message, start);
         };
-        VideoStudy study = co_await VideoStudier::study(url, readText, elements, progress,
+        VideoStudy study = co_await VideoStudier::study(file, readText, findElements, progress,
                                                         VideoStudier::onScreenSteps());
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", secondsSince(start));
@@ -78,8 +74,16 @@ Task<ToolOutput> studyVideo(Json arguments) {
         // Another call may have finished the same file meanwhile: the first study stays.
         studyCache().emplace(key, std::move(study));
     }
+    co_return studyCache().at(key);
+}
 
-    VideoStudy answer = studyCache().at(key);
+Task<ToolOutput> studyVideo(Json arguments) {
+    const std::filesystem::path url = resolveMedia(arguments);
+    const bool readText = readFlag(arguments, "read_text").value_or(true);
+    const bool elements = readFlag(arguments, "elements").value_or(true);
+    // A named awaiter: GCC 12 destroys a temporary of a co_await expression twice.
+    auto studying = studyCached(url, readText, elements);
+    VideoStudy answer = co_await studying;
     std::vector<double> energy;
     for (std::size_t i = 0; i < answer.energy.size(); i += kEnergyEvery)
         energy.push_back(answer.energy[i]);

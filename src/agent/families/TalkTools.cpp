@@ -12,6 +12,8 @@ const std::map<std::string_view, AgentTool::Run>& talkRuns() {
         {"transcribe_media", transcribeMedia},
         {"import_subtitles", importSubtitles},
         {"translate_captions", translateCaptions},
+        {"decal_video", decalVideo},
+        {"replace_image", replaceImage},
         {"script_to_video", scriptToVideo},
     };
     return runs;

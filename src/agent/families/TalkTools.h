@@ -1,7 +1,7 @@
 #pragma once
 // The talk and subtitle family of the tool table: transcription of any speech, finished
-// subtitles placed on the timeline, captions translated on this computer, and (later) the
-// decal, script and talking-head tools. The family publishes all eight records; the table
+// subtitles placed on the timeline, captions translated on this computer, reference videos
+// decalled into editable kits, scripts made into videos, and (later) the talking-head tools. The family publishes all eight records; the table
 // lists those whose runs are built.
 //
 // Shared reading rules of the family: a value of another JSON type counts as absent, strings
@@ -13,6 +13,7 @@
 
 #include "agent/AgentTool.h"
 #include "agent/CoreToolSchemas.h"
+#include "editor/VideoDecal.h"
 #include "platform/core/Task.h"
 
 namespace pelmora::TalkTools {
@@ -29,5 +30,11 @@ Task<ToolOutput> transcribeMedia(Json arguments);
 Task<ToolOutput> importSubtitles(Json arguments);
 Task<ToolOutput> translateCaptions(Json arguments);
 Task<ToolOutput> scriptToVideo(Json arguments);
+Task<ToolOutput> decalVideo(Json arguments);
+Task<ToolOutput> replaceImage(Json arguments);
+
+// One element of decal_video's answer: "shot" (from 1), "asset_id" (upper-case UUID) and
+// "box" (x, y, width, height rounded to 0.001).
+Json elementJSON(const VideoDecal::Record& record);
 
 }  // namespace pelmora::TalkTools
