@@ -13,6 +13,8 @@ const std::map<std::string_view, AgentTool::Run>& talkRuns() {
         {"import_subtitles", importSubtitles},
         {"translate_captions", translateCaptions},
         {"script_to_video", scriptToVideo},
+        {"talk_analysis", talkAnalysis},
+        {"talk_edit", talkEdit},
     };
     return runs;
 }

@@ -29,5 +29,7 @@ Task<ToolOutput> transcribeMedia(Json arguments);
 Task<ToolOutput> importSubtitles(Json arguments);
 Task<ToolOutput> translateCaptions(Json arguments);
 Task<ToolOutput> scriptToVideo(Json arguments);
+Task<ToolOutput> talkAnalysis(Json arguments);
+Task<ToolOutput> talkEdit(Json arguments);
 
 }  // namespace pelmora::TalkTools
