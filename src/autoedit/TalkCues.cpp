@@ -328,7 +328,7 @@ bool isOrdinalWord(std::string_view word) {
     for (const std::string_view suffix : ordinalSuffixes) {
         if (norm.size() <= suffix.size() || !norm.ends_with(suffix)) continue;
         const std::string_view digits(norm.data(), norm.size() - suffix.size());
-        return std::all_of(digits.begin(), digits.end(), isAsciiDigit);
+        if (std::all_of(digits.begin(), digits.end(), isAsciiDigit)) return true;
     }
     return false;
 }

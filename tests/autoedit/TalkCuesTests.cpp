@@ -93,7 +93,9 @@ TEST(TalkCues, EachSentenceGivesItsCue) {
                                  : isKind<Cue::Question>(cues[0]) ? "question"
                                                                   : "keywords";
         EXPECT_EQ(kind, c.kind);
-        if (!c.text.empty()) EXPECT_EQ(cues[0].text, c.text);
+        if (!c.text.empty()) {
+            EXPECT_EQ(cues[0].text, c.text);
+        }
     }
 }
 

@@ -23,33 +23,43 @@ namespace {
 // Characters the stream format reserves; escaped in what the analyser reads.
 constexpr std::string_view streamReserved = "[]^$/<>@\\{}";
 
-struct LoadedAnalyser {
-    std::mutex lock;
-    FSTProcessor processor;
-    bool usable = false;
-};
-
-// One analyser per file, loaded on first use and kept for the process.
-LoadedAnalyser* loadAnalyser(const std::filesystem::path& file) {
+// An analyser file's bytes, read once per process; none when it cannot be read.
+std::shared_ptr<const std::string> readAnalyserBytes(const std::filesystem::path& file) {
     static std::mutex tableLock;
-    static std::map<std::filesystem::path, std::unique_ptr<LoadedAnalyser>> table;
+    static std::map<std::filesystem::path, std::shared_ptr<const std::string>> table;
     const std::lock_guard<std::mutex> guard(tableLock);
     auto found = table.find(file);
     if (found == table.end()) {
-        auto analyser = std::make_unique<LoadedAnalyser>();
+        std::shared_ptr<const std::string> bytes;
         if (FILE* in = std::fopen(file.c_str(), "rb")) {
-            try {
-                analyser->processor.load(in);
-                analyser->processor.initAnalysis();
-                analyser->usable = analyser->processor.valid();
-            } catch (...) {
-                analyser->usable = false;
-            }
+            std::string read;
+            char buffer[1 << 16];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) read.append(buffer, got);
             std::fclose(in);
+            if (!read.empty()) bytes = std::make_shared<const std::string>(std::move(read));
         }
-        found = table.emplace(file, std::move(analyser)).first;
+        found = table.emplace(file, std::move(bytes)).first;
     }
-    return found->second->usable ? found->second.get() : nullptr;
+    return found->second;
+}
+
+// A processor of its own for each text: one loaded processor does not read a second text
+// reliably.
+std::unique_ptr<FSTProcessor> makeAnalyser(const std::string& bytes) {
+    FILE* in = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (!in) return nullptr;
+    auto processor = std::make_unique<FSTProcessor>();
+    bool usable = false;
+    try {
+        processor->load(in);
+        processor->initAnalysis();
+        usable = processor->valid();
+    } catch (...) {
+        usable = false;
+    }
+    std::fclose(in);
+    return usable ? std::move(processor) : nullptr;
 }
 
 std::string escapeForStream(std::string_view text) {
@@ -63,7 +73,7 @@ std::string escapeForStream(std::string_view text) {
 }
 
 // The analyser's stream output for the text; none when it fails.
-std::optional<std::u16string> analyse(LoadedAnalyser& analyser, const std::string& text) {
+std::optional<std::u16string> analyse(FSTProcessor& analyser, const std::string& text) {
     const std::string input = escapeForStream(text);
     FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
     if (!in) return std::nullopt;
@@ -80,8 +90,7 @@ std::optional<std::u16string> analyse(LoadedAnalyser& analyser, const std::strin
         InputFile reader;
         reader.wrap(in);
         try {
-            const std::lock_guard<std::mutex> guard(analyser.lock);
-            analyser.processor.analysis(reader, uout);
+            analyser.analysis(reader, uout);
         } catch (...) {
             done = false;
         }
@@ -168,7 +177,9 @@ std::optional<std::vector<LexicalClass>> readLexicalClasses(
     const std::filesystem::path& modesFolder) {
     const std::optional<std::filesystem::path> file = findApertiumAnalyser(language, modesFolder);
     if (!file) return std::nullopt;
-    LoadedAnalyser* analyser = loadAnalyser(*file);
+    const std::shared_ptr<const std::string> bytes = readAnalyserBytes(*file);
+    if (!bytes) return std::nullopt;
+    const std::unique_ptr<FSTProcessor> analyser = makeAnalyser(*bytes);
     if (!analyser) return std::nullopt;
     const std::optional<std::u16string> stream = analyse(*analyser, std::string(text));
     if (!stream) return std::nullopt;

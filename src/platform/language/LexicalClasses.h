@@ -3,7 +3,7 @@
 // the installed Apertium pairs carry, through lttoolbox. The analyser of a language is the one
 // the first stage of a mode translating from it runs ("eng-spa.automorf.bin" for English). A
 // word takes the class of the analyser's first reading of the token it starts. Any thread:
-// each analyser is loaded once and used under its own lock.
+// each analyser file is read once, and every text gets a processor of its own.
 
 #include <cstddef>
 #include <filesystem>

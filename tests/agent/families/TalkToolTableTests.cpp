@@ -118,7 +118,8 @@ TEST(TalkToolTable, TheBuiltToolsSitInTheirSlot) {
     std::vector<std::string> names;
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"transcribe_media", "import_subtitles",
-                                               "translate_captions", "script_to_video"}));
+                                               "translate_captions", "script_to_video",
+                                               "talk_analysis", "talk_edit"}));
     std::size_t before = 0;
     for (const ToolFamilySlot& slot : ToolTable::familySlots()) {
         if (slot.family == ToolFamily::talk) break;
@@ -132,7 +133,6 @@ TEST(TalkToolTable, TheBuiltToolsSitInTheirSlot) {
         EXPECT_EQ(tools[before + i].description, built[i].description);
     }
     EXPECT_EQ(tools[before + built.size()].name, PhotoshopTools::makeTools().front().name);
-    EXPECT_EQ(AgentTools::findTool("talk_edit"), nullptr);
     EXPECT_EQ(AgentTools::findTool("decal_video"), nullptr);
 }
 
