@@ -28,7 +28,6 @@ namespace {
 constexpr double talkSentencePause = 0.7;
 constexpr std::int64_t talkCaptionWords = 5;
 constexpr double iconSceneLength = 2.0;
-constexpr double iconLength = 1.9;
 constexpr double unplacedCardLength = 2;
 constexpr double unplacedScreenshotLength = 3;
 

@@ -17,7 +17,7 @@
 namespace pelmora::TalkTools {
 
 namespace {
-constexpr std::string_view unknownClipMessage = "unknown clip_id";
+constexpr std::string_view unknownTalkClipMessage = "unknown clip_id";
 constexpr double talkToolPause = 0.7;
 constexpr double smallestTargetFraction = 0.05;
 }  // namespace
@@ -108,7 +108,7 @@ Task<std::vector<TranscriptWord>> loadClipWords(Uuid clipID, std::optional<std::
         // Nothing on an open timeline can have moved these words.
         if (const std::vector<TranscriptWord>* held = clipWordCache().findAny(clipID)) co_return *held;
         if (!editor) throw AIError(std::string(AgentTools::noProjectMessage));
-        throw AIError(std::string(unknownClipMessage));
+        throw AIError(std::string(unknownTalkClipMessage));
     }
     const ClipWordCache::Window window = ClipWordCache::Window::of(*clip);
     if (const std::vector<TranscriptWord>* held = clipWordCache().find(clipID, window)) co_return *held;
@@ -117,7 +117,7 @@ Task<std::vector<TranscriptWord>> loadClipWords(Uuid clipID, std::optional<std::
     std::optional<std::filesystem::path> file;
     if (assetID) file = AssetFiles::shared().lookupURL(*assetID);
     std::error_code error;
-    if (!file || !std::filesystem::is_regular_file(*file, error)) throw AIError(std::string(unknownClipMessage));
+    if (!file || !std::filesystem::is_regular_file(*file, error)) throw AIError(std::string(unknownTalkClipMessage));
 
     const std::string locale =
         language ? *language : AgentTools::appModel().getSettings().transcriptionLocale();
