@@ -104,7 +104,7 @@ TEST_F(TalkDesignTest, ATalkIsCutPunchedCaptionedAndDesignedInOrder) {
         speak(2, 6, "J'ai gagné 40 euros avec ce micro"),
         speak(3, 11, "Le marketing demande beaucoup de travail"),
         speak(4, 16, "parlons d'argent maintenant"),
-        speak(5, 25, "encore plus d'argent demain"),
+        speak(5, 25, "le prix monte demain"),
     };
     TalkOptions options;
     const std::optional<TalkResult> result = design(wordsOf(sentences), options);
@@ -212,13 +212,15 @@ TEST_F(TalkDesignTest, ARampedClipPlacesEverythingByItsMeanRate) {
     for (const Clip& piece : pieces) total += piece.duration;
     EXPECT_NEAR(result->durationAfter, total, 1e-9);
 
-    // The second sentence's first word, said at 12 s of source.
+    // The second sentence's first word, said at 12 s of source (caption words count from
+    // their caption's start).
     const TranscriptWord& garden = sentences[1].words[0];
     const double expected = pieces[1].start + (garden.start - pieces[1].trimIn) / rate;
     bool found = false;
     for (const Clip& caption : clipsOn(TrackKind::caption))
         for (const CaptionWord& word : caption.layer.content.get<LayerContent::Caption>()->words)
-            if (word.text == "the" && std::abs(word.start - expected) < 1e-6) found = true;
+            if (word.text == "the" && std::abs(caption.start + word.start - expected) < 1e-6)
+                found = true;
     EXPECT_TRUE(found) << "a caption word at " << expected;
     const std::vector<Clip> cards = clipsOn(TrackKind::text);
     ASSERT_FALSE(cards.empty());
