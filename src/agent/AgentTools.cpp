@@ -69,6 +69,7 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
         {"import_subtitles", "style"},
         {"translate_captions", "style"},
         {"script_to_video", "style"},
+        {"talk_edit", "pace"},
         {"set_layer", "blend"},
         {"add_adjustment_layer", "kind"},
         {"update_adjustment_layer", "kind"},

@@ -50,6 +50,29 @@ std::string lowerCase(std::string_view text) {
     return toUTF8(u);
 }
 
+std::string upperCase(std::string_view text) {
+    icu::UnicodeString u = toUnicode(text);
+    u.toUpper(icu::Locale::getRoot());
+    return toUTF8(u);
+}
+
+std::string trimPunctuation(std::string_view text, std::u32string_view kept) {
+    const icu::UnicodeString u = toUnicode(text);
+    const auto trimmed = [&](UChar32 c) {
+        return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0 &&
+               kept.find(static_cast<char32_t>(c)) == std::u32string_view::npos;
+    };
+    int32_t begin = 0;
+    int32_t end = u.length();
+    while (begin < end && trimmed(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
+    while (end > begin) {
+        const int32_t previous = u.moveIndex32(end, -1);
+        if (!trimmed(u.char32At(previous))) break;
+        end = previous;
+    }
+    return toUTF8(u.tempSubStringBetween(begin, end));
+}
+
 std::string foldDiacritics(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);

@@ -10,6 +10,11 @@ namespace pelmora::TalkEditor {
 
 // Lower-cased with the root locale's full case mapping.
 std::string lowerCase(std::string_view text);
+// Upper-cased with the root locale's full case mapping.
+std::string upperCase(std::string_view text);
+// Without the punctuation characters (general category P) at either end, but those listed in
+// `kept`.
+std::string trimPunctuation(std::string_view text, std::u32string_view kept = {});
 // Decomposed (NFD), every combining mark removed, recomposed (NFC); case and width untouched.
 std::string foldDiacritics(std::string_view text);
 // Only the characters whose general category is a letter or a number.

@@ -32,6 +32,7 @@
 #include "autoedit/KeptRange.h"
 #include "autoedit/MusicEdit.h"
 #include "autoedit/ScriptVideo.h"
+#include "autoedit/TalkDesign.h"
 #include "editor/AgentMark.h"
 #include "editor/CanvasTransform.h"
 #include "editor/EditKey.h"
@@ -54,6 +55,7 @@
 #include "render/SelectionMode.h"
 #include "sound/AudioMix.h"
 #include "sound/SoundProfile.h"
+#include "sound/Transcript.h"
 #include "study/VideoCheck.h"
 #include "video/PlayerEditor.h"
 
@@ -1120,6 +1122,26 @@ public:
                                               std::optional<std::string> brand,
                                               std::optional<std::string> cta);
     // --- end ScriptVideo ---
+
+    // --- TalkDesign (ProjectEditorTalkDesign.cpp) ---
+    using TalkResult = pelmora::TalkResult;
+    static constexpr std::string_view punchInsEditName = "Punch-ins";
+    static constexpr std::string_view designEditName = "Design";
+    static constexpr std::string_view iconSceneEditName = "Icon";
+    static constexpr std::string_view iconClipEditName = "3D icon";
+    static constexpr std::string_view screenshotEditName = "Screenshot";
+    // The talking-head designer: the clip (its words timed from its trimIn) cut to the kept
+    // speech of the talk plan (or the plan given, or exactly the sentences to keep) at the
+    // pace, then punch-ins on every other piece, karaoke captions, text cards and 3D icons on
+    // the cues, and screenshots over the sentences that talk about them, each its own undo
+    // step. Everything placed maps source time by the rate the cut sized its pieces by. Main
+    // thread; suspends for the subject search and the screenshot reading, and after each finds
+    // the pieces again by id; when the editor was closed meanwhile it stops without writing and
+    // gives none. None, with the project untouched, without the clip, its asset, a sentence or
+    // a kept range.
+    Task<std::optional<TalkResult>> designTalk(Uuid clipID, std::vector<TranscriptWord> words,
+                                               TalkOptions options);
+    // --- end TalkDesign ---
 
     // --- MagicLayers (ProjectEditorMagicLayers.cpp) ---
     static constexpr std::string_view splitFailedMessage = "This image couldn't be split";

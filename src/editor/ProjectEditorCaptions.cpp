@@ -155,7 +155,9 @@ void addAutoCaptions(ProjectEditor& editor, const std::vector<Uuid>& clipIDs,
     for (const Clip& clip : clips) {
         const double sourceStart = clip.trimIn;
         const double sourceEnd = sourceStart + withUsableSpeed(clip).computeSourceDuration();
-        const double speed = getUsableSpeed(clip.speed);
+        // The rate the clip's own timing plays its source at (a ramp's mean rate), as the
+        // rough cut sizes pieces by: the plain speed would misplace every word of a ramped clip.
+        const double speed = getMeanRate(clip);
         auto word = std::lower_bound(words.begin(), words.end(), sourceStart - windowSlack,
                                      [](const TranscriptWord& w, double t) { return w.start < t; });
         for (; word != words.end() && word->start < sourceEnd + windowSlack; ++word) {

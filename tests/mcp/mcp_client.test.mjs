@@ -1226,10 +1226,9 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("transcribe_media");
-    assert.deepEqual(names.slice(first - 1, first + 7), ["transform_clip", "transcribe_media",
+    assert.deepEqual(names.slice(first - 1, first + 9), ["transform_clip", "transcribe_media",
       "import_subtitles", "translate_captions", "decal_video", "replace_image", "script_to_video",
-      "get_layer_tree"]);
-    assert.equal(names.includes("talk_edit"), false, "tools without a run stay unlisted");
+      "talk_analysis", "talk_edit", "get_layer_tree"]);
     assert.deepEqual(tools[first].inputSchema.properties.format.enum,
       ["text", "timed", "srt", "vtt", "json"]);
     assert.deepEqual(tools[first + 2].inputSchema.required, ["language"]);
@@ -1295,6 +1294,110 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
   } finally {
     await stopServer(app);
     rmSync(scratchHome, { recursive: true, force: true });
+  }
+});
+
+// talk_analysis and talk_edit in the application: listed after script_to_video; a spoken
+// recording under a generated movie heard once for the analysis and the edit (the file is made
+// silent in between, so a second hearing would find nothing), and heard again once a trim
+// moves the clip's window; lenient options (keep_ids holding a string ignored, a malformed
+// screenshot id skipped).
+test("talk_analysis and talk_edit cut a spoken clip", async () => {
+  const { spawnSync } = await import("node:child_process");
+  const { existsSync, readdirSync: list } = await import("node:fs");
+  const data = "/usr/share/pocketsphinx/test/data/librivox";
+  const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
+    /^pelmora: MCP server at (\S+)$/);
+  try {
+    const client = await connectHttp(app.url);
+    const { tools } = await client.listTools();
+    const names = tools.map((t) => t.name);
+    assert.deepEqual(names.slice(names.indexOf("script_to_video"), names.indexOf("script_to_video") + 3),
+      ["script_to_video", "talk_analysis", "talk_edit"]);
+    assert.deepEqual(tools[names.indexOf("talk_edit")].inputSchema.required, ["clip_id"]);
+
+    const answer = async (name, args) => {
+      const result = await client.callTool({ name, arguments: args });
+      return { error: result.isError === true, text: result.content[0].text };
+    };
+    const json = async (name, args) => {
+      const result = await answer(name, args);
+      assert.equal(result.error, false, result.text);
+      return JSON.parse(result.text);
+    };
+    const noProject = "No project is open. Call create_project or open_project first.";
+    assert.deepEqual(await answer("talk_edit", { clip_id: "x" }), { error: true, text: noProject });
+    assert.deepEqual(await answer("talk_analysis", { clip_id: "9a0b" }),
+      { error: true, text: "unknown clip_id" });
+    if (!existsSync(`${data}/sense_and_sensibility_01_austen_64kb-0880.wav`)) return;
+
+    // Three sentences with pauses between them, under a 20 s movie.
+    const movie = join(app.scratch, "talk.mp4");
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "testsrc2=size=180x320:rate=10",
+      "-i", `${data}/sense_and_sensibility_01_austen_64kb-0880.wav`,
+      "-i", `${data}/sense_and_sensibility_01_austen_64kb-0930.wav`,
+      "-i", `${data}/sense_and_sensibility_01_austen_64kb-0890.wav`,
+      "-filter_complex", "[1]adelay=1000|1000[a];[2]adelay=6000|6000[b];[3]adelay=11500|11500[c];" +
+        "[a][b][c]amix=inputs=3:normalize=0,apad=whole_dur=20[s]",
+      "-map", "0:v", "-map", "[s]", "-t", "20", "-c:v", "libx264", "-preset", "ultrafast",
+      "-pix_fmt", "yuv420p", "-c:a", "aac", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+
+    await json("create_project", { format: "TikTok", name: "Talk" });
+    const [asset] = await json("import_media", { paths: [movie] });
+    const first = (await json("add_to_timeline", { asset_id: asset.id })).clip_ids[0];
+    const second = (await json("add_to_timeline", { asset_id: asset.id })).clip_ids[0];
+    // Windows short of the whole file: the transcript store keeps none of them.
+    await json("update_clip", { clip_id: first, trim_in: 0.5, duration: 19.5 });
+    await json("update_clip", { clip_id: second, trim_in: 0.5, duration: 19.5 });
+
+    const analysis = await json("talk_analysis", { clip_id: first, language: "en-US" });
+    assert.deepEqual(Object.keys(analysis).sort(), ["kept_speech_seconds", "sentences", "speech_seconds"]);
+    assert.ok(analysis.sentences.length >= 2, JSON.stringify(analysis));
+    assert.ok(analysis.speech_seconds > 3, JSON.stringify(analysis));
+    for (const sentence of analysis.sentences) {
+      assert.equal(Math.round(sentence.start * 100) / 100, sentence.start);
+      assert.equal(typeof sentence.keep, "boolean");
+      if ("reason" in sentence) assert.notEqual(sentence.reason, "");
+    }
+    const heardSecond = await json("talk_analysis", { clip_id: second, language: "en-US" });
+    assert.deepEqual(heardSecond.sentences.map((s) => s.text), analysis.sentences.map((s) => s.text));
+
+    // The movie is silent from now on: only the words heard before can cut it.
+    const media = join(app.scratch, "home", "Media");
+    const file = list(media).find((name) => name.startsWith(asset.id));
+    const silent = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "testsrc2=size=180x320:rate=10", "-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo", "-t", "20",
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-f", "mp4",
+      join(media, file)]);
+    assert.equal(silent.status, 0, String(silent.stderr));
+
+    // Another language changes nothing: the words are kept for the clip.
+    assert.deepEqual(await json("talk_analysis", { clip_id: first, language: "fr-FR" }), analysis);
+    // A trim moves the second clip's window: it is heard again, and only silence is left.
+    await json("update_clip", { clip_id: second, trim_in: 1, duration: 19 });
+    const retrimmed = await json("talk_analysis", { clip_id: second, language: "en-US" });
+    assert.deepEqual(retrimmed, { kept_speech_seconds: 0, sentences: [], speech_seconds: 0 });
+    assert.deepEqual(await answer("talk_edit", { clip_id: second, language: "en-US" }),
+      { error: true, text: "Nothing to edit: no speech found in this clip." });
+
+    const edit = await json("talk_edit", { clip_id: first, keep_ids: [0, "1"],
+      screenshots: ["not-an-id"], pace: "snappy" });
+    assert.deepEqual(Object.keys(edit).sort(), ["designs", "icons_3d", "pieces", "removed",
+      "screenshots", "speech_after", "speech_before", "video_after"]);
+    assert.ok(edit.pieces >= 2, JSON.stringify(edit));
+    assert.deepEqual(edit.screenshots, []);
+    assert.ok(!("left out" in edit.removed), "keep_ids holding a string is ignored");
+    assert.equal(Math.round(edit.speech_before * 10) / 10, edit.speech_before);
+    assert.ok(Math.abs(edit.speech_before - analysis.speech_seconds) < 0.06);
+    const overview = await json("get_project", {});
+    const clips = overview.timeline.tracks.flatMap((t) => t.clips);
+    assert.ok(!clips.some((c) => c.id === first), "the clip was cut into pieces");
+    assert.ok(overview.timeline.tracks.some((t) => t.kind === "caption"), JSON.stringify(overview.timeline.tracks.map((t) => t.kind)));
+    await client.close();
+  } finally {
+    await stopServer(app);
   }
 });
 

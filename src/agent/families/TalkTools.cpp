@@ -15,6 +15,8 @@ const std::map<std::string_view, AgentTool::Run>& talkRuns() {
         {"decal_video", decalVideo},
         {"replace_image", replaceImage},
         {"script_to_video", scriptToVideo},
+        {"talk_analysis", talkAnalysis},
+        {"talk_edit", talkEdit},
     };
     return runs;
 }

@@ -36,5 +36,7 @@ Task<ToolOutput> replaceImage(Json arguments);
 // One element of decal_video's answer: "shot" (from 1), "asset_id" (upper-case UUID) and
 // "box" (x, y, width, height rounded to 0.001).
 Json elementJSON(const VideoDecal::Record& record);
+Task<ToolOutput> talkAnalysis(Json arguments);
+Task<ToolOutput> talkEdit(Json arguments);
 
 }  // namespace pelmora::TalkTools

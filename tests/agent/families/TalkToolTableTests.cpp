@@ -119,7 +119,8 @@ TEST(TalkToolTable, TheBuiltToolsSitInTheirSlot) {
     for (const AgentTool& tool : built) names.push_back(tool.name);
     EXPECT_EQ(names, (std::vector<std::string>{"transcribe_media", "import_subtitles",
                                                "translate_captions", "decal_video", "replace_image",
-                                               "script_to_video"}));
+                                               "script_to_video", "talk_analysis",
+                                               "talk_edit"}));
     std::size_t before = 0;
     for (const ToolFamilySlot& slot : ToolTable::familySlots()) {
         if (slot.family == ToolFamily::talk) break;
@@ -133,7 +134,6 @@ TEST(TalkToolTable, TheBuiltToolsSitInTheirSlot) {
         EXPECT_EQ(tools[before + i].description, built[i].description);
     }
     EXPECT_EQ(tools[before + built.size()].name, PhotoshopTools::makeTools().front().name);
-    EXPECT_EQ(AgentTools::findTool("talk_edit"), nullptr);
     EXPECT_NE(AgentTools::findTool("decal_video"), nullptr);
 }
 
