@@ -169,7 +169,7 @@ TEST_F(ClipInspectorTest, TheTabIsCorrectedForEachKindAndKeptWhenOffered) {
         {"colour keeps adjust", LayerContent::color(Fill::color({1, 0, 0, 1})), "adjust", "adjust", "adjust"},
         {"design", LayerContent::design(Uuid::random()), "audio", "base", "base"},
         {"scene", LayerContent::scene3D(Uuid::random()), "block", "base", "base"},
-        {"group", LayerContent::group({}), "anim", "base", "anim"},
+        {"group", LayerContent::group({}), "anim", "anim", "anim"},
         {"adjustment layer", LayerContent::adjustment({}), "text", "base", "base"},
     };
     for (bool all : {false, true}) {

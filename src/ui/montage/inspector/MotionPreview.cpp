@@ -218,9 +218,19 @@ void MotionPreview::invalidate() {
     if (!isVisible()) return;  // drawn once it shows
     if (playing_) {
         render(previewSecondsOf(scheduler_.now()));
-    } else {
-        render(std::nullopt);
+        return;
     }
+    // A still waits for its own turn of the event loop, so that a grid of tiles shows (and
+    // answers) while its stills come in one by one.
+    if (stillQueued_) return;
+    stillQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            stillQueued_ = false;
+            if (stale_ && !playing_ && isVisible()) render(std::nullopt);
+        },
+        Qt::QueuedConnection);
 }
 
 void MotionPreview::followTicker() {

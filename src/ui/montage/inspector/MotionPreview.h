@@ -105,6 +105,7 @@ private:
     bool playing_ = false;
     // The still is out of date (inputs changed while hidden, or never drawn).
     bool stale_ = true;
+    bool stillQueued_ = false;
     QImage picture_;
     std::uint64_t renders_ = 0;
     double cornerRadius_ = 0;
