@@ -18,6 +18,7 @@
 #include "model/Project.h"
 #include "platform/ScratchFolder.h"
 #include "state/MediaLibrary.h"
+#include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"

@@ -64,9 +64,9 @@ QPixmap statusSymbolPixmap(std::string_view symbol, const QColor& colour) {
 
 }  // namespace
 
-// --- StyleCard -------------------------------------------------------------------------------
+// --- MotionStyleCard -------------------------------------------------------------------------------
 
-MotionPreset StyleCard::previewPreset(MotionStyle style) {
+MotionPreset MotionStyleCard::previewPreset(MotionStyle style) {
     switch (style) {
         case MotionStyle::premium: return MotionPreset::lineReveal;
         case MotionStyle::punchy: return MotionPreset::kinetic;
@@ -78,7 +78,7 @@ MotionPreset StyleCard::previewPreset(MotionStyle style) {
     return MotionPreset::fade;
 }
 
-StyleCard::StyleCard(MotionStyle style, bool selected, Scheduler& scheduler, QWidget* parent)
+MotionStyleCard::MotionStyleCard(MotionStyle style, bool selected, Scheduler& scheduler, QWidget* parent)
     : QAbstractButton(parent), style_(style), selected_(selected) {
     const QString title = sheetString(makeTitle(style));
     setText(title);
@@ -94,45 +94,45 @@ StyleCard::StyleCard(MotionStyle style, bool selected, Scheduler& scheduler, QWi
     preview_->setCornerRadius(styleCardPreviewRadius - 4);
 }
 
-QSize StyleCard::sizeHint() const {
+QSize MotionStyleCard::sizeHint() const {
     const double title = QFontMetricsF(styleCardTitleFont()).height();
     const double blurbLines = 2 * QFontMetricsF(styleCardBlurbFont()).lineSpacing();
     const double h = styleCardPadding * 2 + previewHeight + styleCardGap + title + styleCardGap + blurbLines;
     return {160, int(std::ceil(h))};
 }
 
-QSize StyleCard::minimumSizeHint() const { return {60, sizeHint().height()}; }
+QSize MotionStyleCard::minimumSizeHint() const { return {60, sizeHint().height()}; }
 
-void StyleCard::setSelected(bool selected) {
+void MotionStyleCard::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
     update();
 }
 
-void StyleCard::setHovering(bool hovering) {
+void MotionStyleCard::setHovering(bool hovering) {
     if (hovering == hovering_) return;
     hovering_ = hovering;
     preview_->setPlaying(hovering_);
     update();
 }
 
-void StyleCard::resizeEvent(QResizeEvent* event) {
+void MotionStyleCard::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
     preview_->setGeometry(styleCardPadding + 4, styleCardPadding + 4, width() - 2 * styleCardPadding - 8,
                           previewHeight - 8);
 }
 
-void StyleCard::enterEvent(QEnterEvent* event) {
+void MotionStyleCard::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
     setHovering(true);
 }
 
-void StyleCard::leaveEvent(QEvent* event) {
+void MotionStyleCard::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
     setHovering(false);
 }
 
-void StyleCard::paintEvent(QPaintEvent*) {
+void MotionStyleCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double line = selected_ ? 1.5 : 1;
@@ -215,7 +215,7 @@ AnimateSheet::AnimateSheet(ProjectEditor& editor, QWidget* parent) : QWidget(par
     auto* stylesBox = new QWidget(this);
     AdaptiveGrid* grid = AdaptiveGrid::fixed(3, {10, 10}, stylesBox);
     for (MotionStyle style : allCases<MotionStyle>()) {
-        auto* card = new StyleCard(style, style == style_, scheduler, stylesBox);
+        auto* card = new MotionStyleCard(style, style == style_, scheduler, stylesBox);
         connect(card, &QAbstractButton::clicked, this, [this, style] { chooseStyle(style); });
         grid->addWidget(card);
         cards_.push_back(card);
@@ -313,7 +313,7 @@ void AnimateSheet::follow() {
 
 void AnimateSheet::chooseStyle(MotionStyle style) {
     style_ = style;
-    for (StyleCard* card : cards_) card->setSelected(card->style() == style);
+    for (MotionStyleCard* card : cards_) card->setSelected(card->style() == style);
 }
 
 void AnimateSheet::applyQuick() {

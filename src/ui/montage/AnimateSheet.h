@@ -33,15 +33,16 @@ class SegmentedControl;
 class Spinner;
 class Switch;
 
-// One style of the grid: its entrance previewed on "Abc", its title and its blurb.
-class StyleCard : public QAbstractButton {
+// One style of the grid (the style card): its entrance previewed on "Abc", its title and its
+// blurb. Named apart from the photo editor's style cards.
+class MotionStyleCard : public QAbstractButton {
     Q_OBJECT
 
 public:
     static constexpr int previewHeight = 64;
     static constexpr double radius = 12;
 
-    StyleCard(MotionStyle style, bool selected, Scheduler& scheduler, QWidget* parent = nullptr);
+    MotionStyleCard(MotionStyle style, bool selected, Scheduler& scheduler, QWidget* parent = nullptr);
 
     // The entrance a style's card previews.
     static MotionPreset previewPreset(MotionStyle style);
@@ -103,7 +104,7 @@ public:
     const std::optional<std::string>& busy() const { return busy_; }
     const std::optional<std::string>& result() const { return result_; }
     const std::optional<std::string>& error() const { return error_; }
-    const std::vector<StyleCard*>& cards() const { return cards_; }
+    const std::vector<MotionStyleCard*>& cards() const { return cards_; }
     GrowingTextField* directionField() const { return direction_; }
     Switch* onBeatSwitch() const { return onBeat_; }
     SegmentedControl* scopePicker() const { return scope_; }
@@ -125,7 +126,7 @@ private:
     std::optional<std::string> busy_;
     std::optional<std::string> result_;
     std::optional<std::string> error_;
-    std::vector<StyleCard*> cards_;
+    std::vector<MotionStyleCard*> cards_;
     GrowingTextField* direction_ = nullptr;
     Switch* onBeat_ = nullptr;
     SegmentedControl* scope_ = nullptr;

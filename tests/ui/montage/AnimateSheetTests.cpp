@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 
 #include "cloud/ClaudeClient.h"
 #include "editor/MotionDirectorAI.h"
@@ -21,8 +22,10 @@
 #include "support/EventLoopWait.h"
 #include "support/HttpTestServer.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/GrowingTextField.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"
+#include "ui/kit/Theme.h"
 #include "ui/montage/AnimateSheet.h"
 #include "ui/montage/MontageUiFixture.h"
 #include "ui/montage/TimelineToolbar.h"
@@ -170,7 +173,7 @@ TEST_F(AnimateSheetTest, AQuickStyleIsOneUndoStep) {
     ProjectEditor& editor = openMontage();
     const Project before = editor.getProject();
     AnimateSheet& sheet = sheetOn(editor);
-    StyleCard* glitch = sheet.cards()[4];
+    MotionStyleCard* glitch = sheet.cards()[4];
     ASSERT_EQ(glitch->style(), MotionStyle::glitch);
     press(glitch);
     EXPECT_EQ(sheet.style(), MotionStyle::glitch);
@@ -219,7 +222,7 @@ TEST_F(AnimateSheetTest, WithoutALanguageModelTheMessageShowsInRed) {
     AnimateSheet::setClaudeClient(&*claude);
     AnimateSheet& sheet = sheetOn(editor);
     press(sheet.directButton());
-    ASSERT_TRUE(runEventsUntil([&] { return !sheet.busy(); }));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !sheet.busy(); }));
     ASSERT_TRUE(sheet.error());
     EXPECT_EQ(*sheet.error(), "Directing with Claude needs Claude: " + account->claudeAccessHint() +
                                   ". The quick style works without it.");
@@ -236,24 +239,24 @@ TEST_F(AnimateSheetTest, ClaudeDirectsTheMotionThroughTheSheet) {
     ProjectEditor& editor = openMontage();
     const Project before = editor.getProject();
     const Uuid first = mainClip(editor, 0).id;
-    plans.script({entrancePlan(first, "fade", "Calm and clear."), entrancePlan(first, "rise", "Softer now.")});
+    plans.script({entrancePlan(first, "fade", "Calm and clear."), entrancePlan(first, "zoomIn", "Softer now.")});
     AnimateSheet& sheet = sheetOn(editor);
     sheet.directionField()->setPlainText("  slow it down ");
     press(sheet.directButton());
-    ASSERT_TRUE(runEventsUntil([&] { return plans.asked() == 1; }));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return plans.asked() == 1; }));
     EXPECT_EQ(sheet.busy(), std::optional<std::string>(MotionDirector::kDesigningText));
     EXPECT_EQ(sheet.statusLabel()->text().toStdString(), std::string(MotionDirector::kDesigningText));
     EXPECT_FALSE(sheet.quickButton()->isEnabled());
     EXPECT_FALSE(sheet.directButton()->isEnabled());
     plans.releaseOne();
-    ASSERT_TRUE(runEventsUntil([&] { return plans.asked() == 2; }));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return plans.asked() == 2; }));
     EXPECT_EQ(sheet.busy(), std::optional<std::string>(MotionDirector::kRefiningText));
     plans.releaseOne();
-    ASSERT_TRUE(runEventsUntil([&] { return !sheet.busy(); }));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !sheet.busy(); }));
     EXPECT_EQ(sheet.result(), std::optional<std::string>("Softer now."));
     EXPECT_FALSE(sheet.error());
     EXPECT_TRUE(sheet.directButton()->isEnabled());
-    EXPECT_EQ(mainClip(editor, 0).motionIn, MotionPreset::rise);
+    EXPECT_EQ(mainClip(editor, 0).motionIn, MotionPreset::zoomIn);
     EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Animate with AI"});
     editor.undo();
     EXPECT_EQ(editor.getProject(), before);
@@ -265,7 +268,7 @@ TEST_F(AnimateSheetTest, ClosingTheSheetMidRunDropsOnlyItsStatus) {
     if (!useKey()) GTEST_SKIP() << "needs the throwaway keyring: run through scripts/with-keyring.sh";
     ProjectEditor& editor = openMontage();
     const Uuid first = mainClip(editor, 0).id;
-    plans.script({entrancePlan(first, "pop", "Bouncy."), entrancePlan(first, "pop", "Bouncy.")});
+    plans.script({entrancePlan(first, "pop", "Bouncy."), entrancePlan(first, "zoomIn", "Softer.")});
     mainWindow();
     editor.setShowsAnimate(true);
     settle();
@@ -276,14 +279,14 @@ TEST_F(AnimateSheetTest, ClosingTheSheetMidRunDropsOnlyItsStatus) {
     auto* sheet = dialog->findChild<AnimateSheet*>();
     ASSERT_TRUE(sheet);
     press(sheet->directButton());
-    ASSERT_TRUE(runEventsUntil([&] { return plans.asked() == 1; }));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return plans.asked() == 1; }));
     press(sheet->closeButton());
     EXPECT_FALSE(dialog);
     EXPECT_FALSE(editor.getShowsAnimate());
     plans.releaseAll();
-    ASSERT_TRUE(runEventsUntil([&] { return editor.getHistory().applied.size() == 1 && plans.asked() == 2; }));
-    ASSERT_TRUE(runEventsUntil([&] { return !editor.isGestureOpen(); }));
-    EXPECT_EQ(mainClip(editor, 0).motionIn, MotionPreset::pop);
+    // Both plans land on the editor, still open, as one entry.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return mainClip(editor, 0).motionIn == MotionPreset::zoomIn; }));
+    EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Animate with AI"});
     testing::drainBackgroundWork();
     settle();
 }

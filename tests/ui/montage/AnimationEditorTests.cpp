@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSlider>
 
 #include "editor/ProjectEditor.h"
@@ -110,8 +111,15 @@ protected:
             if (f.family == family) return f.presets;
         return {};
     }
-    static void press(QAbstractButton* button) {
+    // Scrolled into the inspector's view first, as a person would.
+    void reveal(QWidget* widget) {
+        if (!inspector_ || !widget) return;
+        inspector_->scrollArea()->ensureWidgetVisible(widget, 10, 10);
+        settle();
+    }
+    void press(QAbstractButton* button) {
         ASSERT_TRUE(button && button->isVisible());
+        reveal(button);
         testing::click(button, QRectF(button->rect()).center());
         settle();
     }
@@ -175,9 +183,10 @@ TEST_F(AnimationEditorTest, FamiliesAndLoopsFollowTheKindOfClip) {
 TEST_F(AnimationEditorTest, TheLengthRangesAndTypedLengths) {
     ProjectEditor& editor = openClips({animPicture(0, 2), animPicture(2, 0.25)});
     editor.applyWithoutUndo([](Project& p) {
-        for (Clip& clip : p.timeline.tracks.mutableAt(0).clips.mutableRange()) {
-            clip.motionIn = MotionPreset::fade;
-            clip.motionOut = MotionPreset::pop;
+        CowVector<Clip>& clips = p.timeline.tracks.mutableAt(0).clips;
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            clips.mutableAt(i).motionIn = MotionPreset::fade;
+            clips.mutableAt(i).motionOut = MotionPreset::pop;
         }
     });
     AnimationEditor& anim = inspect(editor, {clipAt(0, 0).id});
@@ -410,6 +419,7 @@ TEST_F(AnimationEditorTest, TheTuningCard) {
 
     // A click on the curve's graph: one "Curve" entry at once, the gesture closed.
     TimingCurveEditor* curve = current().tuningCard()->curveEditor();
+    reveal(curve);
     const QRectF plot = TimingCurveEditor::plotRect(QRectF(curve->graph()->rect()));
     testing::click(curve->graph(), TimingCurveEditor::pointAt(plot, 0.25, 0.25));
     settle();
@@ -428,6 +438,7 @@ TEST_F(AnimationEditorTest, TheTuningCard) {
     editor.applyWithoutUndo([](Project& p) { p.timeline.tracks.mutableAt(1).clips.mutableAt(0).motionInOptions.reset(); });
     settle();
     const std::size_t entries = editor.getHistory().applied.size();
+    reveal(current().tuningCard()->unitControl());
     testing::click(current().tuningCard()->unitControl(),
                    current().tuningCard()->unitControl()->segmentRect(1).center());
     settle();

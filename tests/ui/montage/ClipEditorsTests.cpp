@@ -13,6 +13,7 @@
 #include "editor/ProjectEditorBlocks.h"
 #include "model/CaptionLooks.h"
 #include "support/MediaFixtures.h"
+#include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/GrowingTextField.h"

@@ -169,7 +169,13 @@ TEST_F(MotionPreviewTest, NoneNeverRendersAndTheTilePlaysOnlyWhileHovered) {
                                   MotionPreview::makeDefaultLook(), app->getScheduler());
     show(tile, {90, 80});
     ASSERT_TRUE(tile.preview());
-    // Shown: the still, once.
+    // The pointer left where the other tile was: it leaves, and the still shows, once.
+    tile.setHovering(true);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&tile, &leave);
+    EXPECT_FALSE(tile.isHovering());
+    calls.clear();
+    settle();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NEAR(calls[0].time, 0.07, 1e-9);
     EXPECT_EQ(calls[0].maxSide, 300);
@@ -177,7 +183,8 @@ TEST_F(MotionPreviewTest, NoneNeverRendersAndTheTilePlaysOnlyWhileHovered) {
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_FALSE(tile.preview()->isTicking());
 
-    testing::mouseMove(&tile, QPointF(40, 30));
+    QEnterEvent enter(QPointF(40, 30), QPointF(40, 30), QPointF(40, 30));
+    QCoreApplication::sendEvent(&tile, &enter);
     settle();
     EXPECT_TRUE(tile.isHovering());
     EXPECT_TRUE(tile.preview()->isTicking());

@@ -379,6 +379,7 @@ void AnimationEditor::buildGrids() {
         AdaptiveGrid* grid = AdaptiveGrid::fixed(3, {8, 10}, box);
         fill(box, grid);
         gridsColumn_->addWidget(box);
+        box->show();  // made after the editor showed
     };
     if (phase_ == Phase::loop) {
         addGrid([&](QWidget* box, AdaptiveGrid* grid) {
@@ -398,6 +399,7 @@ void AnimationEditor::buildGrids() {
                                 makeInterfaceFont(11, QFont::DemiBold), Theme::textSecondary(), grids_);
         title->setContentsMargins(0, 2, 0, 0);
         gridsColumn_->addWidget(title);
+        title->show();
         sectionLabels_.push_back(title);
         addGrid([&](QWidget* box, AdaptiveGrid* grid) {
             for (MotionPreset preset : family.presets) {
@@ -446,6 +448,7 @@ void AnimationEditor::followCard() {
         },
         editor_.getApp().getScheduler(), cardSlot_);
     cardSlot_->layout()->addWidget(card_);
+    card_->show();
     cardSlot_->show();
 }
 
