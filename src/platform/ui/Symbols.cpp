@@ -27,6 +27,7 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"plus.circle.fill", 0xe147},                // add_circle
         {"magnifyingglass", 0xe8b6},                 // search
         {"xmark.circle.fill", 0xe5c9},               // cancel
+        {"nosign", 0xe14b},                          // block
         {"gearshape", 0xe8b8},                       // settings
         {"ellipsis", 0xe5d3},                        // more_horiz
         {"folder", 0xe2c7},

@@ -15,6 +15,7 @@
 #include "platform/ui/Motion.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/montage/AnimateSheet.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/EditorGuard.h"
@@ -69,6 +70,7 @@ void installMontageViews() {
     MontageSlots& views = MontageSlots::installed();
     installMontageSidePanels();
     if (!views.clipInspector) ClipInspector::install();
+    AnimateSheet::install();
     if (!views.projectInspector) views.projectInspector = &ProjectInspector::make;
     if (!views.promptBar) views.promptBar = &makeMontagePromptBar;
     if (!views.timelineView) {

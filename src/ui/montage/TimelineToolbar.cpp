@@ -236,10 +236,7 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
                [this](ProjectEditor&) { chooseRoughCut(); });
     textButton(18, QStringLiteral("Animate"), "sparkles",
                QStringLiteral("Motion design for the whole video: a look in one click, or directed by Claude"),
-               [](ProjectEditor& e) {
-                   if (!UnbuiltViews::answer(e.getApp(), UnbuiltView::animateSheet))
-                       e.setShowsAnimate(true);
-               });
+               [](ProjectEditor& e) { e.setShowsAnimate(true); });
     textButton(19, QStringLiteral("Cut to music"), "music.note.list",
                QStringLiteral("Cuts your clips to a song: on the beat, faster into the drops, slow motion on the hits"),
                [](ProjectEditor& e) {
@@ -425,11 +422,12 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
     if (!isVisible()) return;  // presented once the toolbar shows
     // A request for a sheet not built yet (from elsewhere than the buttons) is answered and
     // cleared at once.
-    const UnbuiltView view = kind == Sheet::rush      ? UnbuiltView::rushCutSheet
-                             : kind == Sheet::animate ? UnbuiltView::animateSheet
-                             : kind == Sheet::musicEdit ? UnbuiltView::musicEditSheet
-                                                        : UnbuiltView::studySheet;
-    if (UnbuiltViews::answer(editor_.getApp(), view)) {
+    const std::optional<UnbuiltView> view =
+        kind == Sheet::rush        ? std::optional(UnbuiltView::rushCutSheet)
+        : kind == Sheet::musicEdit ? std::optional(UnbuiltView::musicEditSheet)
+        : kind == Sheet::study     ? std::optional(UnbuiltView::studySheet)
+                                   : std::nullopt;
+    if (view && UnbuiltViews::answer(editor_.getApp(), *view)) {
         clearRequest(kind);
         return;
     }

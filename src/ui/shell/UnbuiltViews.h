@@ -29,7 +29,6 @@ enum class UnbuiltView {
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
     rushCutSheet,      // the timeline's "AI rough cut"
-    animateSheet,      // the timeline's "Animate"
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // a library video's "Study this video…"
     designPanel,       // a side panel of the design dock

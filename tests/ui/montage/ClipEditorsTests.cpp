@@ -14,6 +14,7 @@
 #include "model/CaptionLooks.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
+#include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/GrowingTextField.h"

@@ -169,7 +169,7 @@ TEST_F(ClipInspectorTest, TheTabIsCorrectedForEachKindAndKeptWhenOffered) {
         {"colour keeps adjust", LayerContent::color(Fill::color({1, 0, 0, 1})), "adjust", "adjust", "adjust"},
         {"design", LayerContent::design(Uuid::random()), "audio", "base", "base"},
         {"scene", LayerContent::scene3D(Uuid::random()), "block", "base", "base"},
-        {"group", LayerContent::group({}), "anim", "base", "anim"},
+        {"group", LayerContent::group({}), "anim", "anim", "anim"},
         {"adjustment layer", LayerContent::adjustment({}), "text", "base", "base"},
     };
     for (bool all : {false, true}) {
@@ -269,7 +269,7 @@ TEST_F(ClipInspectorTest, TheTabBarLightsTheChosenTabAndAClickChoosesAnother) {
     editor.setSelectedClips({beach.id});
     settle();
     InspectorTabs& tabs = *shown.tabBar();
-    ASSERT_EQ(tabIDs(tabs), (std::vector<std::string>{"base", "adjust", "effects", "audio"}));
+    ASSERT_EQ(tabIDs(tabs), (std::vector<std::string>{"base", "adjust", "effects", "anim", "audio"}));
     auto blueIn = [&](std::size_t index) {
         const QImage picture = grab(tabs);
         return testing::countNear(picture, Theme::blue(), 12, tabs.tabRect(index).toAlignedRect());
@@ -278,16 +278,16 @@ TEST_F(ClipInspectorTest, TheTabBarLightsTheChosenTabAndAClickChoosesAnother) {
     EXPECT_NEAR(tabs.tabRect(0).width(), tabs.tabRect(1).width(), 1e-9);
     EXPECT_NEAR(tabs.tabRect(1).left() - tabs.tabRect(0).right(), 2, 1e-9);
     EXPECT_GT(blueIn(0), 300);
-    EXPECT_EQ(blueIn(3), 0);
-    testing::click(&tabs, tabs.tabRect(3).center());
+    EXPECT_EQ(blueIn(4), 0);
+    testing::click(&tabs, tabs.tabRect(4).center());
     settle();
     EXPECT_EQ(editor.getClipInspectorTab(), "audio");
     EXPECT_EQ(blueIn(0), 0);
-    EXPECT_GT(blueIn(3), 300);
+    EXPECT_GT(blueIn(4), 300);
     EXPECT_TRUE(qobject_cast<AudioEditor*>(shown.currentEditor()));
     // An id no tab has lights none.
     tabs.setSelection("nothing");
-    EXPECT_EQ(blueIn(0) + blueIn(3), 0);
+    EXPECT_EQ(blueIn(0) + blueIn(4), 0);
 }
 
 TEST(InspectorTabTitles, ALongTitleShrinksToFourFifthsThenIsCut) {

@@ -215,8 +215,6 @@ TEST_F(ToolbarTest, RequestsForSheetsNotBuiltAreAnsweredAndClearedWhenTheTimelin
         TimelineToolbar::Sheet sheet;
     };
     const Row rows[] = {
-        {[&] { editor.setShowsAnimate(true); }, [&] { return editor.getShowsAnimate(); },
-         UnbuiltView::animateSheet, TimelineToolbar::Sheet::animate},
         {[&] { editor.setShowsMusicEdit(true); }, [&] { return editor.getShowsMusicEdit(); },
          UnbuiltView::musicEditSheet, TimelineToolbar::Sheet::musicEdit},
         {[&] { editor.setStudyRequest(StudyRequest{Uuid::random()}); },

@@ -166,8 +166,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          }},
         {"timeline: AI rough cut", Setup::video, UnbuiltView::rushCutSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(17))); }},
-        {"timeline: Animate", Setup::video, UnbuiltView::animateSheet,
-         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(18))); }},
         {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
         {"apps panel: Open the Factory", Setup::picture, UnbuiltView::factorySection,

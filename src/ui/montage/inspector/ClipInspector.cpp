@@ -22,6 +22,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/MontageWorkspace.h"
+#include "ui/montage/inspector/AnimationEditor.h"
 #include "ui/montage/inspector/AudioEditor.h"
 #include "ui/montage/inspector/BaseEditor.h"
 #include "ui/montage/inspector/BlockClipEditor.h"
@@ -153,6 +154,7 @@ void ClipInspector::install() {
                             return new CaptionClipEditor(editor, clip, parent);
                         }});
     }
+    AnimationEditor::install();
     if (!InspectorEditors::find("audio")) {
         InspectorEditors::install(
             "audio", {{}, [](ProjectEditor& editor, const Clip& clip, const LayerEditing&,

@@ -61,8 +61,8 @@ public:
 
     explicit ClipInspector(ProjectEditor& editor, QWidget* parent = nullptr);
 
-    // Makes the montage's clip slot show this panel, with the base, text, block, caption and
-    // audio editors installed (editors installed before are kept).
+    // Makes the montage's clip slot show this panel, with the base, text, block, caption,
+    // animation and audio editors installed (editors installed before are kept).
     static void install();
 
     // A fraction as a whole percentage: 0.5 reads "50 %".
