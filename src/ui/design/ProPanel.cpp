@@ -14,6 +14,8 @@
 #include "ui/image/AdjustmentsEditor.h"
 #include "ui/image/BrushOptions.h"
 #include "ui/image/EditorParts.h"
+#include "ui/image/EffectsEditor.h"
+#include "ui/image/FiltersEditor.h"
 #include "ui/image/MoveOptions.h"
 #include "ui/image/RetouchOptionsBar.h"
 #include "ui/image/ToolStrip.h"
@@ -34,6 +36,8 @@ std::optional<Uuid> boundLayer(ProPanel::Content content, const std::optional<La
     switch (content) {
         case ProPanel::Content::adjustmentLayerEditor:
         case ProPanel::Content::adjustmentsEditor:
+        case ProPanel::Content::effectsEditor:
+        case ProPanel::Content::filtersEditor:
             return layer ? std::optional<Uuid>(layer->id) : std::nullopt;
         default:
             return std::nullopt;
@@ -194,9 +198,9 @@ QWidget* ProPanel::makeContent(Content content, const std::optional<Layer>& laye
             return makeMessage(QString::fromUtf8(selectLayerMessage.data(), static_cast<int>(selectLayerMessage.size())),
                                parent);
         case Content::effectsEditor:
+            return new EffectsEditor(*layer, makeLayerEditing(*editor_), parent);
         case Content::filtersEditor:
-            return makeMessage(QString::fromStdString(UnbuiltViews::message(UnbuiltView::layerEffectsEditors)),
-                               parent);
+            return new FiltersEditor(*editor_, *layer, parent);
         case Content::maskEditor:
             return makeMessage(QString::fromStdString(UnbuiltViews::message(UnbuiltView::maskEditor)), parent);
     }
@@ -226,6 +230,10 @@ void ProPanel::refresh() {
             ->setLayer(*layer, *layer->content.get<LayerContent::Adjustment>());
     } else if (content == Content::adjustmentsEditor) {
         static_cast<AdjustmentsEditor*>(contentView_)->setLayer(*layer);
+    } else if (content == Content::effectsEditor) {
+        static_cast<EffectsEditor*>(contentView_)->setLayer(*layer);
+    } else if (content == Content::filtersEditor) {
+        static_cast<FiltersEditor*>(contentView_)->setLayer(*layer);
     }
 
     const std::optional<Uuid> transformKey =
