@@ -24,7 +24,9 @@ void SliderDragWatch::watch(SliderRow* row) {
     });
 }
 
-bool SliderDragWatch::allows(const SliderRow* row) const { return !blocked_.contains(row); }
+bool SliderDragWatch::allows(const SliderRow* row) const {
+    return !lettingGo_ && !blocked_.contains(row);
+}
 
 void SliderDragWatch::noteLiveStep() {
     if (anyHeld()) open_ = true;
@@ -43,8 +45,11 @@ void SliderDragWatch::cut(SliderRow* row, bool leaving) {
         // Still under the pointer: its steps are refused until the button comes up.
         blocked_.insert(row);
     } else {
-        // Gone from the screen: the button's release will never reach it.
+        // Gone from the screen: the button's release will never reach it. Letting go moves
+        // the value to the thumb's last place, a step that must not open another gesture.
+        lettingGo_ = true;
         slider->setSliderDown(false);
+        lettingGo_ = false;
     }
 }
 

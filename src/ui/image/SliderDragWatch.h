@@ -44,6 +44,7 @@ private:
     std::set<SliderRow*> rows_;
     std::set<const SliderRow*> blocked_;
     bool open_ = false;
+    bool lettingGo_ = false;
 };
 
 }  // namespace pelmora

@@ -42,6 +42,7 @@ public:
         QPalette palette = made.palette();
         palette.setColor(QPalette::Window, QColor::fromRgbF(0.055f, 0.071f, 0.157f));
         made.setPalette(palette);
+        made.resize(columnWidth + 28, height);
         auto* column = new QVBoxLayout(&made);
         column->setContentsMargins(14, 14, 14, 14);
         column->addStretch();

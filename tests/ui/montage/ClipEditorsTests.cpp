@@ -12,6 +12,7 @@
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorBlocks.h"
 #include "model/CaptionLooks.h"
+#include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
 #include "support/ui/UiTest.h"
 #include "ui/kit/Controls.h"
