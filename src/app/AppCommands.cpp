@@ -56,24 +56,6 @@ QAction* addItem(QMenu* menu, const QString& title, QObject* context, std::funct
     return action;
 }
 
-struct FilterGroup {
-    const char* title;
-    std::vector<SmartFilterKind> kinds;
-};
-
-const std::vector<FilterGroup>& filterGroups() {
-    using K = SmartFilterKind;
-    static const std::vector<FilterGroup> groups{
-        {"Blur", {K::motionBlur, K::zoomBlur, K::lensBlur, K::tiltShift}},
-        {"Sharpen", {K::unsharpMask, K::highPass}},
-        {"Noise", {K::reduceNoise, K::median}},
-        {"Stylize", {K::emboss, K::findEdges, K::chromaticAberration}},
-        {"Distort", {K::twirl, K::pinch, K::spherize}},
-        {"Pixelate", {K::mosaic, K::crystallize, K::pointillize, K::halftone}},
-    };
-    return groups;
-}
-
 const std::vector<std::vector<AdjustmentKind>>& adjustmentGroups() {
     using K = AdjustmentKind;
     static const std::vector<std::vector<AdjustmentKind>> groups{
@@ -428,8 +410,8 @@ QAction* AppCommands::addDesignItem(QMenu* menu, const QString& title,
 }
 
 void AppCommands::buildFilterMenu(QMenu* menu) {
-    for (const FilterGroup& group : filterGroups()) {
-        QMenu* submenu = menu->addMenu(makeMenuText(QString::fromUtf8(group.title)));
+    for (const SmartFilterMenuGroup& group : getMenuGroups()) {
+        QMenu* submenu = menu->addMenu(makeMenuText(text(group.title)));
         for (SmartFilterKind kind : group.kinds)
             addDesignItem(submenu, text(getDisplayName(kind)),
                           [kind](ProjectEditor& editor) { editor.addSmartFilter(kind); });

@@ -14,6 +14,9 @@ LayerEditing makeLayerEditing(ProjectEditor& editor) {
         },
         [target](std::string_view name, const LayerEditing::Change& change) {
             if (target && target->isAlive()) target->updateSelectedLayersLive(name, change);
+        },
+        [target] {
+            if (target && target->isAlive()) target->endGesture();
         }};
 }
 
@@ -25,6 +28,9 @@ LayerEditing makeSelectedClipsEditing(ProjectEditor& editor) {
         },
         [target](std::string_view name, const LayerEditing::Change& change) {
             if (target && target->isAlive()) target->updateSelectedClips(name, true, change);
+        },
+        [target] {
+            if (target && target->isAlive()) target->endGesture();
         }};
 }
 

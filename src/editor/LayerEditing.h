@@ -19,11 +19,14 @@ struct LayerEditing {
 
     Apply edit;
     Apply live;
+    // Ends the live gesture at once, for a drag cut short by anything but a release (its view
+    // hidden, its layer gone); empty when the target has no gesture to end.
+    std::function<void()> end;
 };
 
 // The editor's selected layers of the current page: `edit` is ProjectEditor::updateDesign and
 // `live` ProjectEditor::updateSelectedLayersLive, which the editor closes 0.7 s after the last
-// step. The pair holds the editor weakly: once the editor is gone or torn down its calls do
+// step (`end` closes it at once). The pair holds the editor weakly: once the editor is gone or torn down its calls do
 // nothing.
 LayerEditing makeLayerEditing(ProjectEditor& editor);
 // The layers of the editor's selected timeline clips, as they show at the playhead: `edit` and

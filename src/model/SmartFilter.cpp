@@ -102,6 +102,19 @@ double getDefaultAngle(SmartFilterKind kind) {
     return filterKindInfo(kind).defaultAngle;
 }
 
+const std::vector<SmartFilterMenuGroup>& getMenuGroups() {
+    using K = SmartFilterKind;
+    static const std::vector<SmartFilterMenuGroup> groups{
+        {"Blur", {K::motionBlur, K::zoomBlur, K::lensBlur, K::tiltShift}},
+        {"Sharpen", {K::unsharpMask, K::highPass}},
+        {"Noise", {K::reduceNoise, K::median}},
+        {"Stylize", {K::emboss, K::findEdges, K::chromaticAberration}},
+        {"Distort", {K::twirl, K::pinch, K::spherize}},
+        {"Pixelate", {K::mosaic, K::crystallize, K::pointillize, K::halftone}},
+    };
+    return groups;
+}
+
 SmartFilter SmartFilter::make(SmartFilterKind kind) {
     SmartFilter f;
     f.id = Uuid::random();

@@ -61,6 +61,15 @@ double getDefaultAmount(SmartFilterKind kind);
 double getDefaultRadius(SmartFilterKind kind);
 double getDefaultAngle(SmartFilterKind kind);
 
+// A submenu of the filter menus: its title and its kinds in order.
+struct SmartFilterMenuGroup {
+    std::string_view title;
+    std::vector<SmartFilterKind> kinds;
+};
+// The six submenus every "add a filter" menu shows, in order ("Blur" … "Pixelate"), holding
+// each kind once.
+const std::vector<SmartFilterMenuGroup>& getMenuGroups();
+
 struct SmartFilter {
     Uuid id;
     SmartFilterKind kind = SmartFilterKind::motionBlur;

@@ -22,6 +22,7 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"chevron.left", 0xe5cb},
         {"chevron.right", 0xe5cc},
         {"chevron.down", 0xe5cf},
+        {"chevron.up", 0xe5ce},                      // expand_less
         {"xmark", 0xe5cd},                           // close
         {"plus", 0xe145},                            // add
         {"plus.circle.fill", 0xe147},                // add_circle

@@ -14,6 +14,8 @@
 #include "ui/image/AdjustmentsEditor.h"
 #include "ui/image/BrushOptions.h"
 #include "ui/image/EditorParts.h"
+#include "ui/image/EffectsEditor.h"
+#include "ui/image/FiltersEditor.h"
 #include "ui/image/MaskEditor.h"
 #include "ui/image/MoveOptions.h"
 #include "ui/image/RetouchOptionsBar.h"
@@ -36,6 +38,8 @@ std::optional<Uuid> boundLayer(ProPanel::Content content, const std::optional<La
         case ProPanel::Content::adjustmentLayerEditor:
         case ProPanel::Content::adjustmentsEditor:
         case ProPanel::Content::maskEditor:
+        case ProPanel::Content::effectsEditor:
+        case ProPanel::Content::filtersEditor:
             return layer ? std::optional<Uuid>(layer->id) : std::nullopt;
         default:
             return std::nullopt;
@@ -196,9 +200,9 @@ QWidget* ProPanel::makeContent(Content content, const std::optional<Layer>& laye
             return makeMessage(QString::fromUtf8(selectLayerMessage.data(), static_cast<int>(selectLayerMessage.size())),
                                parent);
         case Content::effectsEditor:
+            return new EffectsEditor(*layer, makeLayerEditing(*editor_), parent);
         case Content::filtersEditor:
-            return makeMessage(QString::fromStdString(UnbuiltViews::message(UnbuiltView::layerEffectsEditors)),
-                               parent);
+            return new FiltersEditor(*editor_, *layer, parent);
         case Content::maskEditor:
             return new MaskEditor(*editor_, *layer, parent);
     }
@@ -230,6 +234,10 @@ void ProPanel::refresh() {
         static_cast<AdjustmentsEditor*>(contentView_)->setLayer(*layer);
     } else if (content == Content::maskEditor) {
         static_cast<MaskEditor*>(contentView_)->setLayer(*layer);
+    } else if (content == Content::effectsEditor) {
+        static_cast<EffectsEditor*>(contentView_)->setLayer(*layer);
+    } else if (content == Content::filtersEditor) {
+        static_cast<FiltersEditor*>(contentView_)->setLayer(*layer);
     }
 
     const std::optional<Uuid> transformKey =

@@ -30,9 +30,10 @@ std::size_t fieldIndex(TransformEditor::Field field) { return static_cast<std::s
 
 QString TransformEditor::formatNumber(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0");
-    // Rounded half away from zero; a rounded −0 reads 0.
+    // Rounded half away from zero; a rounded −0 reads 0. Written as a double: a typed size may
+    // pass what a 64-bit integer holds.
     const double rounded = std::round(value);
-    return QLocale().toString(static_cast<qlonglong>(rounded == 0 ? 0 : rounded));
+    return QLocale().toString(rounded == 0 ? 0.0 : rounded, 'f', 0);
 }
 
 std::optional<double> TransformEditor::parseNumber(const QString& text) {
@@ -42,48 +43,6 @@ std::optional<double> TransformEditor::parseNumber(const QString& text) {
     if (!ok) value = QLocale::c().toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
-}
-
-std::string_view TransformEditor::undoName(Field field) {
-    switch (field) {
-        case Field::x:
-        case Field::y:
-            return "Position";
-        case Field::width:
-        case Field::height:
-            return "Size";
-        case Field::rotation:
-            break;
-    }
-    return "Rotation";
-}
-
-void TransformEditor::applyField(Layer& layer, Field field, double value) {
-    Rect& frame = layer.frame;
-    switch (field) {
-        case Field::x:
-            frame.origin.x = value;
-            return;
-        case Field::y:
-            frame.origin.y = value;
-            return;
-        case Field::width: {
-            const double oldWidth = frame.size.width;
-            frame.size.width = value;
-            if (!layer.isTextLayer())
-                frame.size.height = value / std::max(oldWidth, 1.0) * frame.size.height;
-            return;
-        }
-        case Field::height: {
-            const double oldHeight = frame.size.height;
-            frame.size.height = value;
-            frame.size.width = frame.size.width * value / std::max(oldHeight, 1.0);
-            return;
-        }
-        case Field::rotation:
-            layer.rotation = value;
-            return;
-    }
 }
 
 TransformEditor::TransformEditor(Layer layer, LayerEditing editing, ProjectEditor* editor,
@@ -149,7 +108,7 @@ TransformEditor::TransformEditor(Layer layer, LayerEditing editing, ProjectEdito
         reset->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; }")
                                  .arg(Theme::cyan().name()));
         connect(reset, &QPushButton::clicked, this, [this] {
-            if (editing_.edit) editing_.edit("Reset corners", [](Layer& l) { l.corners.reset(); });
+            if (editing_.edit) editing_.edit("Reset corners", TransformChanges::resetCorners());
         });
         reset_ = reset;
         row->addWidget(reset_);
@@ -209,13 +168,13 @@ void TransformEditor::commit(Field field) {
     if (!input->isModified()) return;
     input->setModified(false);
     const std::optional<double> value = parseNumber(input->text());
-    if (!value) {
+    // Text that is no finite number, or a number whose result is no finite frame (a width
+    // whose proportional height overflows), changes nothing: the field shows the layer again.
+    if (!value || !TransformChanges::applied(layer_, field, *value)) {
         showLayer();
         return;
     }
-    const double typed = *value;
-    if (editing_.edit)
-        editing_.edit(undoName(field), [field, typed](Layer& l) { applyField(l, field, typed); });
+    if (editing_.edit) editing_.edit(TransformChanges::undoName(field), TransformChanges::setField(field, *value));
     // The new value comes back through setLayer; until then (or when the edit was refused) the
     // field shows the layer it has.
     showLayer();

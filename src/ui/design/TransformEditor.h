@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "editor/LayerEditing.h"
+#include "editor/TransformChanges.h"
 #include "model/Layer.h"
 
 class QAbstractButton;
@@ -27,7 +28,7 @@ class TransformEditor : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Field { x, y, width, height, rotation };
+    using Field = TransformField;
 
     TransformEditor(Layer layer, LayerEditing editing, ProjectEditor* editor,
                     QWidget* parent = nullptr);
@@ -40,13 +41,9 @@ public:
     // The number as a field shows it: rounded (halves away from zero), in the user's locale
     // with its grouping, without fraction digits.
     static QString formatNumber(double value);
-    // The number typed, in the user's locale or with a point; none when it is not a finite one.
+    // The number typed, in the user's locale (its grouping allowed) or else with a point; none
+    // when it is not a finite one ("inf" and "nan" read in every locale, and are refused).
     static std::optional<double> parseNumber(const QString& text);
-    // "Position", "Size" or "Rotation".
-    static std::string_view undoName(Field field);
-    // The layer after a committed value: W keeps a text's height and scales other layers'
-    // height with it; H always keeps the proportions; values are taken as typed.
-    static void applyField(Layer& layer, Field field, double value);
 
     QLineEdit* field(Field field) const;
     // The free transform row and its hint; null without an editor.

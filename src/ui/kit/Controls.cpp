@@ -395,6 +395,12 @@ void SliderRow::setValue(double value) {
     showValue();
 }
 
+void SliderRow::setRange(Range range) {
+    if (range.lower == range_.lower && range.upper == range_.upper) return;
+    range_ = range;
+    showValue();
+}
+
 void SliderRow::setLabel(const QString& label) {
     label_->setText(label);
     slider_->setAccessibleName(label);

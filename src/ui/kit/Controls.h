@@ -136,6 +136,9 @@ public:
 
     void setValue(double value);
     double value() const { return value_; }
+    // A range that follows the document (a bound set by the layer's size).
+    void setRange(Range range);
+    Range range() const { return range_; }
     void setLabel(const QString& label);
     QString label() const;
     // A test seam: the user moves the thumb to exactly `value` (a value the slider's steps

@@ -62,6 +62,16 @@ std::string ValueFormats::levelsTruncated(double v) {
 
 std::string ValueFormats::degrees(double v) { return wholeText(std::trunc(boundedValue(v))) + "°"; }
 
+std::string ValueFormats::wholeTruncated(double v) { return wholeText(std::trunc(boundedValue(v))); }
+
+std::string ValueFormats::hundredthsTruncated(double v) {
+    return wholeText(std::trunc(boundedValue(v) * 100));
+}
+
+std::string ValueFormats::oneDecimal(double v) {
+    return withoutNegativeZero(fmt::format("{:.1f}", boundedValue(v)), false);
+}
+
 std::string formatPercent(double v) { return wholeText(std::trunc(boundedValue(v) * 100)) + " %"; }
 
 }  // namespace pelmora

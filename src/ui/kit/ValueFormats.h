@@ -27,6 +27,12 @@ struct ValueFormats {
     static std::string levelsTruncated(double v);
     // v cut toward zero followed by "°": −12.7 → "−12°", 359.9 → "359°".
     static std::string degrees(double v);
+    // v cut toward zero: −12.7 → "−12", −0.4 → "0".
+    static std::string wholeTruncated(double v);
+    // v × 100 cut toward zero, no unit: 0.35 → "35".
+    static std::string hundredthsTruncated(double v);
+    // "%.1f": 2 → "2.0".
+    static std::string oneDecimal(double v);
 };
 
 // v × 100 cut toward zero followed by " %": 0.555 → "55 %".

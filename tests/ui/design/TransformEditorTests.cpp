@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 #include "editor/LayerEditing.h"
 #include "ui/design/ToolbarFixture.h"
@@ -100,8 +101,13 @@ TEST_F(TransformEditorTest, FreeTransformOnlyWithAnEditorAndNotForGroups) {
     EXPECT_EQ(editor().getDistortMode(), DistortMode::distort);
     EXPECT_TRUE(view.hint()->isVisible());
     EXPECT_EQ(view.hint()->text(), "Drag each corner where it should go. Esc when done.");
+    // "Distort" again leaves no mode; "Perspective" then sets its own.
+    testing::click(view.modeButton(false), QRectF(view.modeButton(false)->rect()).center());
+    EXPECT_FALSE(editor().getDistortMode());
+    EXPECT_FALSE(view.hint()->isVisible());
     testing::click(view.modeButton(true), QRectF(view.modeButton(true)->rect()).center());
     EXPECT_EQ(editor().getDistortMode(), DistortMode::perspective);
+    EXPECT_EQ(view.hint()->text(), "Drag a corner: the one sharing its edge goes the other way. Esc when done.");
     testing::click(view.modeButton(true), QRectF(view.modeButton(true)->rect()).center());
     EXPECT_FALSE(editor().getDistortMode());
     EXPECT_FALSE(view.hint()->isVisible());
@@ -118,6 +124,73 @@ TEST_F(TransformEditorTest, FreeTransformOnlyWithAnEditorAndNotForGroups) {
     openWith({group});
     select({0});
     EXPECT_FALSE(section(true).freeTransform());
+}
+
+// Text that is no finite number, and a number whose proportional height would not be finite,
+// change nothing and show the layer again; a number in the user's locale is read with its
+// grouping.
+TEST_F(TransformEditorTest, OnlyFiniteInputAndFiniteResultsAreStored) {
+    const Rect tall{{10, 20}, {100, 500}};
+    struct Row {
+        const char* what;
+        TransformField field;
+        QString typed;
+    };
+    const Row refused[] = {
+        {"inf", TransformField::x, "inf"},
+        {"minus inf", TransformField::width, "-inf"},
+        {"nan", TransformField::rotation, "nan"},
+        {"empty", TransformField::y, ""},
+        {"letters", TransformField::height, "abc"},
+        {"too big a number", TransformField::x, "1e400"},
+        {"height overflowing with the width", TransformField::width, "1e308"},
+        {"width overflowing with the height", TransformField::height, "1e308"},
+    };
+    for (const Row& row : refused) {
+        SCOPED_TRACE(row.what);
+        Layer picture = testing::makeImageLayer(tall);
+        // Wide enough that the proportional width overflows too.
+        if (row.field == TransformField::height) picture.frame = {{10, 20}, {500, 100}};
+        openWith({picture});
+        select({0});
+        TransformEditor& view = section(false);
+        const QString before = view.field(row.field)->text();
+        type(view, row.field, row.typed);
+        EXPECT_TRUE(history().empty());
+        EXPECT_EQ(layer(0).frame, picture.frame);
+        EXPECT_EQ(layer(0).rotation, 0);
+        EXPECT_EQ(view.field(row.field)->text(), before);
+    }
+    // Several layers reached by one change: each whose result would not be finite keeps its
+    // own frame, the others take the value.
+    Layer narrow = testing::makeImageLayer({{0, 0}, {1000, 10}});
+    Layer steep = testing::makeImageLayer(tall);
+    TransformChanges::setField(TransformField::width, 1e308)(narrow);
+    TransformChanges::setField(TransformField::width, 1e308)(steep);
+    EXPECT_EQ(narrow.frame.width(), 1e308);
+    EXPECT_EQ(steep.frame, tall);
+
+    // A huge but finite width is kept, and shown whole.
+    openWith({testing::makeImageLayer(tall)});
+    select({0});
+    TransformEditor& view = section(false);
+    type(view, TransformField::width, "1e200");
+    EXPECT_EQ(layer(0).frame.width(), 1e200);
+    EXPECT_FALSE(view.field(TransformField::width)->text().isEmpty());
+
+    // German: "1.234" is a thousand and more, "10,25" a fraction; the field shows "1.234".
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(TransformEditor::parseNumber("1.234"), 1234);
+    EXPECT_EQ(TransformEditor::parseNumber("10,25"), 10.25);
+    EXPECT_EQ(TransformEditor::formatNumber(1234.4), "1.234");
+    openWith({testing::makeImageLayer(tall)});
+    select({0});
+    TransformEditor& german = section(false);
+    type(german, TransformField::x, "1.234");
+    EXPECT_EQ(layer(0).frame.minX(), 1234);
+    EXPECT_EQ(german.field(TransformField::x)->text(), "1.234");
+    QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
     // The montage's empty surface is covered by its own test below, its side panels not built
     // yet by the panel host's dock test (their buttons are disabled), the Pro panel's tabs
     // whose editors are not built by the Pro panel's tab table.
-    for (UnbuiltView surface : {UnbuiltView::designPanel, UnbuiltView::layerEffectsEditors})
+    for (UnbuiltView surface : {UnbuiltView::designPanel})
         covered.insert(surface);
     for (const UnbuiltViewEntry& entry : UnbuiltViews::list())
         EXPECT_TRUE(covered.count(entry.view)) << "no control checked for " << entry.name;

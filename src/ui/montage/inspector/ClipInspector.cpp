@@ -17,7 +17,6 @@
 #include "platform/ui/Motion.h"
 #include "platform/ui/Symbols.h"
 #include "ui/image/AdjustmentsEditor.h"
-#include "ui/image/FilterStrip.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
@@ -27,6 +26,7 @@
 #include "ui/montage/inspector/BaseEditor.h"
 #include "ui/montage/inspector/BlockClipEditor.h"
 #include "ui/montage/inspector/CaptionClipEditor.h"
+#include "ui/montage/inspector/EffectsTabEditor.h"
 #include "ui/montage/inspector/InspectorEditors.h"
 #include "ui/montage/inspector/InspectorTabs.h"
 #include "ui/montage/inspector/TextClipEditor.h"
@@ -122,12 +122,8 @@ void ClipInspector::install() {
                          return new BaseEditor(editor, clip, editing, parent);
                      }});
     }
-    // A picture's or a video's looks and its own adjustments, on the clip's layer.
-    if (!InspectorEditors::find("effects")) {
-        InspectorEditors::installLayerView<FilterStrip>("effects", [](const Clip& clip) {
-            return clip.layer.isImageLayer() || clip.layer.content.is<LayerContent::Video>();
-        });
-    }
+    // The looks and effects of the clip's layer, and its own adjustments.
+    if (!InspectorEditors::find("effects")) EffectsTabEditor::install();
     if (!InspectorEditors::find("adjust")) InspectorEditors::installLayerView<AdjustmentsEditor>("adjust");
     // The first tabs of a text, a block and a caption clip.
     if (!InspectorEditors::find("text")) {
