@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "autoedit/IconWords.h"
 #include "autoedit/ScriptVideo.h"
 #include "autoedit/TalkText.h"
 #include "autoedit/TalkWords.h"
@@ -19,33 +20,8 @@ constexpr std::array<std::string_view, 16> scriptBreakWords{
     "mais", "et", "parce", "car", "donc", "puis", "alors", "but",
     "and",  "because", "so", "then", "or", "ou", "while", "pendant"};
 
-template <class Value>
-struct WordRow {
-    Value value;
-    std::vector<std::string_view> words;
-};
-
-const std::vector<WordRow<Primitive3D>>& iconRows() {
-    static const std::vector<WordRow<Primitive3D>> rows{
-        {Primitive3D::coin,
-         {"argent", "euro", "euros", "dollar", "dollars", "cash", "prix", "payer", "paye", "gagne",
-          "money", "price", "paid", "pay", "revenu", "revenus", "salaire", "budget"}},
-        {Primitive3D::crown,
-         {"roi", "reine", "meilleur", "meilleure", "champion", "king", "queen", "best", "winner",
-          "leader", "premier", "numero"}},
-        {Primitive3D::heart,
-         {"amour", "aime", "adore", "coeur", "love", "loved", "passion", "heart"}},
-        {Primitive3D::star,
-         {"etoile", "star", "succes", "success", "reussite", "top", "parfait", "perfect", "note"}},
-        {Primitive3D::gem,
-         {"diamant", "diamond", "premium", "precieux", "rare", "luxe", "luxury", "valeur", "value",
-          "tresor"}},
-    };
-    return rows;
-}
-
-const std::vector<WordRow<ShapeKind>>& particleRows() {
-    static const std::vector<WordRow<ShapeKind>> rows{
+const std::vector<KeywordRow<ShapeKind>>& particleRows() {
+    static const std::vector<KeywordRow<ShapeKind>> rows{
         {ShapeKind::confetti,
          {"gagne", "gagner", "victoire", "bravo", "fete", "celebrer", "win", "won", "celebrate",
           "party", "record", "reussi", "succes", "success"}},
@@ -58,9 +34,9 @@ const std::vector<WordRow<ShapeKind>>& particleRows() {
 }
 
 template <class Value>
-std::optional<Value> firstRowMatch(const std::vector<WordRow<Value>>& rows,
+std::optional<Value> firstRowMatch(const std::vector<KeywordRow<Value>>& rows,
                                    const std::vector<std::string>& normalised) {
-    for (const WordRow<Value>& row : rows)
+    for (const KeywordRow<Value>& row : rows)
         for (const std::string& word : normalised)
             for (const std::string_view listed : row.words)
                 if (word == listed) return row.value;
@@ -179,7 +155,7 @@ Card makeCard(const std::vector<std::string>& words) {
             }
         }
     }
-    card.icon = firstRowMatch(iconRows(), normalised);
+    card.icon = firstRowMatch(iconWordRows(), normalised);
     card.particles = firstRowMatch(particleRows(), normalised);
     return card;
 }

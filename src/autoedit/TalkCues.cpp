@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "autoedit/IconWords.h"
 #include "autoedit/TalkDesigner.h"
 #include "autoedit/TalkImportance.h"
 #include "autoedit/TalkText.h"
@@ -44,30 +45,6 @@ const std::unordered_map<std::string, int>& ordinalAdverbs() {
 
 constexpr std::array<std::string_view, 8> ordinalSuffixes{"st", "nd", "rd", "th",
                                                           "e",  "er", "eme", "ere"};
-
-struct IconWords {
-    Primitive3D shape;
-    std::vector<std::string_view> words;
-};
-
-const std::vector<IconWords>& iconKeywords() {
-    static const std::vector<IconWords> table{
-        {Primitive3D::coin,
-         {"argent", "euro", "euros", "dollar", "dollars", "cash", "prix", "payer", "paye", "gagne",
-          "money", "price", "paid", "pay", "revenu", "revenus", "salaire", "budget"}},
-        {Primitive3D::crown,
-         {"roi", "reine", "meilleur", "meilleure", "champion", "king", "queen", "best", "winner",
-          "leader", "premier", "numero"}},
-        {Primitive3D::heart,
-         {"amour", "aime", "adore", "coeur", "love", "loved", "passion", "heart"}},
-        {Primitive3D::star,
-         {"etoile", "star", "succes", "success", "reussite", "top", "parfait", "perfect", "note"}},
-        {Primitive3D::gem,
-         {"diamant", "diamond", "premium", "precieux", "rare", "luxe", "luxury", "valeur", "value",
-          "tresor"}},
-    };
-    return table;
-}
 
 bool isAsciiDigit(char c) {
     return c >= '0' && c <= '9';
@@ -239,12 +216,12 @@ private:
         std::vector<std::string> bare;
         bare.reserve(words.size());
         for (const TranscriptWord& word : words) bare.push_back(TalkEditor::dropElision(word.text));
-        for (const IconWords& entry : iconKeywords()) {
+        for (const KeywordRow<Primitive3D>& entry : iconWordRows()) {
             for (std::size_t l = 0; l < words.size(); ++l) {
                 if (std::find(entry.words.begin(), entry.words.end(), bare[l]) == entry.words.end())
                     continue;
                 if (isWithin(recent_, words[l].start, 8)) return false;
-                add({Cue::Icon{entry.shape}, words[l].text, words[l].start, words[l].start + 1.9});
+                add({Cue::Icon{entry.value}, words[l].text, words[l].start, words[l].start + 1.9});
                 return true;
             }
         }
