@@ -65,7 +65,7 @@ private:
     testing::ScratchFolder folder_;
 };
 
-struct Outcome {
+struct HeadlessOutcome {
     int status = -1;
     std::string out;
     std::string err;
@@ -86,7 +86,7 @@ struct Outcome {
 class HeadlessRun : public ::testing::Test {
 protected:
     // A fixed environment: the folders of this test, the US English locale, no display.
-    Outcome pelmora(const QStringList& arguments, const std::optional<fs::path>& home = std::nullopt) {
+    HeadlessOutcome pelmora(const QStringList& arguments, const std::optional<fs::path>& home = std::nullopt) {
         QProcessEnvironment env;
         const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
         for (const char* kept : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -106,7 +106,7 @@ protected:
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
         process.start(PELMORA_APP_BINARY, arguments);
-        Outcome run;
+        HeadlessOutcome run;
         if (!process.waitForStarted() || !process.waitForFinished(240000)) {
             process.kill();
             process.waitForFinished();
@@ -177,7 +177,7 @@ TEST_F(HeadlessRun, RefusedOptionsEndWithTheirLineAndStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Outcome run = pelmora(c.arguments);
+        const HeadlessOutcome run = pelmora(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.err;
         if (!c.line.empty()) EXPECT_TRUE(run.printed(c.line)) << run.err;
         if (c.line.empty()) EXPECT_TRUE(run.err.find("Usage: Pelmora --caption") != std::string::npos);
@@ -190,7 +190,7 @@ TEST_F(HeadlessRun, RefusedOptionsEndWithTheirLineAndStatus) {
 TEST_F(HeadlessRun, TranscribesAWavAndAMovie) {
     for (const char* name : {"speech.wav", "clip.mp4"}) {
         SCOPED_TRACE(name);
-        const Outcome run = pelmora({"--transcribe", path(media.at(name))});
+        const HeadlessOutcome run = pelmora({"--transcribe", path(media.at(name))});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "Go forward ten meters\n");
         EXPECT_TRUE(run.printed("Extracting audio…")) << run.err;
@@ -207,7 +207,7 @@ TEST_F(HeadlessRun, TranscribesAWavAndAMovie) {
 // The length is the file's when the speech ends before it; --out makes its folder.
 TEST_F(HeadlessRun, WritesTheTranscriptToANewFolder) {
     const fs::path out = scratch / "new" / "folder" / "talk.json";
-    const Outcome run = pelmora({"--transcribe", path(media.at("ten.wav")), "--format", "json",
+    const HeadlessOutcome run = pelmora({"--transcribe", path(media.at("ten.wav")), "--format", "json",
                              "--out", path(out)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
@@ -219,13 +219,13 @@ TEST_F(HeadlessRun, WritesTheTranscriptToANewFolder) {
 }
 
 TEST_F(HeadlessRun, SilenceAndAnUnsupportedLanguageFail) {
-    const Outcome silent = pelmora({"--transcribe", path(media.at("silence.wav"))});
+    const HeadlessOutcome silent = pelmora({"--transcribe", path(media.at("silence.wav"))});
     EXPECT_EQ(silent.status, 1);
     EXPECT_TRUE(silent.printed(
         "No speech was heard in English (US). Give the language spoken: --language fr-FR"))
         << silent.err;
     EXPECT_EQ(silent.out, "");
-    const Outcome french =
+    const HeadlessOutcome french =
         pelmora({"--transcribe", path(media.at("speech.wav")), "--language", "fr-FR"});
     EXPECT_EQ(french.status, 1);
     EXPECT_TRUE(french.printed("On-device transcription doesn't support this language yet."))
@@ -234,7 +234,7 @@ TEST_F(HeadlessRun, SilenceAndAnUnsupportedLanguageFail) {
 
 // Spanish SubRip that libavformat's own reader takes.
 TEST_F(HeadlessRun, TranslatedSubRip) {
-    const Outcome run = pelmora({"--transcribe", path(media.at("speech.wav")), "--format", "srt",
+    const HeadlessOutcome run = pelmora({"--transcribe", path(media.at("speech.wav")), "--format", "srt",
                              "--translate", "Spanish"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.printed("Translating to Spanish on this computer…")) << run.err;
@@ -286,7 +286,7 @@ TEST_F(HeadlessRun, CaptionsAClipFromItsSpeech) {
     const fs::path clip = scratch / "in" / "clip.mp4";
     fs::create_directories(clip.parent_path());
     fs::copy_file(media.at("clip.mp4"), clip);
-    const Outcome run = pelmora({"--caption", path(clip), "--style", "pill"});
+    const HeadlessOutcome run = pelmora({"--caption", path(clip), "--style", "pill"});
     ASSERT_EQ(run.status, 0) << run.err;
     const fs::path movie = scratch / "in" / "clip.captions.mp4";
     EXPECT_EQ(run.out, movie.string() + "\n");
@@ -342,7 +342,7 @@ TEST_F(HeadlessRun, ACallersHomeKeepsTheProject) {
         R"({"text":"ten","start":1.2,"end":1.5},{"text":"meters","start":1.5,"end":2.2}])");
     const fs::path home = scratch / "home";
     const fs::path out = scratch / "made" / "out.mp4";
-    const Outcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words", path(words),
+    const HeadlessOutcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words", path(words),
                              "--max-words", "2", "--out", path(out)},
                             home);
     ASSERT_EQ(run.status, 0) << run.err;
@@ -379,7 +379,7 @@ TEST_F(HeadlessRun, WordsPerCaption) {
     };
     for (const Case& c : {Case{"40", 2}, Case{"0", 15}, Case{"abc", 3}}) {
         SCOPED_TRACE(c.maxWords);
-        const Outcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words",
+        const HeadlessOutcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words",
                                  path(transcript), "--max-words", c.maxWords, "--out",
                                  path(scratch / "blocked" / "out.mp4")});
         EXPECT_EQ(run.status, 1);
@@ -404,7 +404,7 @@ TEST_F(HeadlessRun, WordsFilesThatGiveNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         const fs::path words = scratch.write("bad words.json", c.content);
-        const Outcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words", path(words)});
+        const HeadlessOutcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words", path(words)});
         EXPECT_EQ(run.status, 1);
         if (!c.line.empty())
             EXPECT_TRUE(run.printed(c.line)) << run.err;
@@ -412,7 +412,7 @@ TEST_F(HeadlessRun, WordsFilesThatGiveNothing) {
             EXPECT_NE(run.err.find("bad words.json"), std::string::npos) << run.err;
         EXPECT_EQ(temporaryHomes(), 0);
     }
-    const Outcome picture = pelmora({"--caption", path(media.at("still.png"))});
+    const HeadlessOutcome picture = pelmora({"--caption", path(media.at("still.png"))});
     EXPECT_EQ(picture.status, 65);
     EXPECT_TRUE(picture.printed("This file isn't a video Pelmora can open.")) << picture.err;
     EXPECT_EQ(temporaryHomes(), 0);
@@ -426,17 +426,17 @@ TEST_F(HeadlessRun, SubtitleFiles) {
         "1\r\n00:00:00,200 --> 00:00:01,000\r\nCaf\xE9 cr\xE8me\r\n\r\n"
         "2\r\n00:00:01,500 --> 00:00:09,000\r\nna\xEFve \x80 price\r\n\r\n"
         "3\r\n00:00:05,000 --> 00:00:06,000\r\nafter the end\r\n");
-    const Outcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--subtitles", path(srt),
+    const HeadlessOutcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--subtitles", path(srt),
                              "--out", path(scratch / "out.mp4")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.printed("2 subtitles. Exporting…")) << run.err;
 
     const fs::path empty = scratch.write("empty.vtt", "WEBVTT\n\nnothing here\n");
-    const Outcome none = pelmora({"--caption", path(media.at("clip.mp4")), "--subtitles", path(empty)});
+    const HeadlessOutcome none = pelmora({"--caption", path(media.at("clip.mp4")), "--subtitles", path(empty)});
     EXPECT_EQ(none.status, 65);
     EXPECT_TRUE(none.printed("No subtitle could be read in empty.vtt (SubRip .srt or WebVTT .vtt)."))
         << none.err;
-    const Outcome missing = pelmora({"--caption", path(media.at("clip.mp4")), "--subtitles",
+    const HeadlessOutcome missing = pelmora({"--caption", path(media.at("clip.mp4")), "--subtitles",
                                  path(scratch / "gone.srt")});
     EXPECT_EQ(missing.status, 66);
     EXPECT_TRUE(missing.printed("No file at " + (scratch / "gone.srt").string())) << missing.err;
@@ -448,7 +448,7 @@ TEST_F(HeadlessRun, TranslatedCaptions) {
         R"({"locale":"en-US","duration":3,"words":[{"text":"Go","start":0.3,"end":0.6},)"
         R"({"text":"forward","start":0.6,"end":1.1},{"text":"ten","start":1.2,"end":1.5},)"
         R"({"text":"meters.","start":1.5,"end":2.2}]})");
-    const Outcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words", path(words),
+    const HeadlessOutcome run = pelmora({"--caption", path(media.at("clip.mp4")), "--words", path(words),
                              "--translate", "Spanish"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.printed(
