@@ -122,7 +122,7 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     ASSERT_TRUE(waitFor(
         [&] {
             chosenTab = testing::boundsNear(screen, Theme::blue(), 10, tabBand);
-            return chosenTab.width() > 60 && chosenTab.height() > 15;
+            return chosenTab.width() > 40 && chosenTab.height() > 15;
         },
         30));
     pause(std::chrono::milliseconds(800));
@@ -141,8 +141,10 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     // The wheel scrolled the body and changed no value on its way.
     EXPECT_EQ(app.state(), QProcess::Running);
 
-    // The Audio tab: the other half of the bar.
-    const QPoint audioTab(chosenTab.right() + chosenTab.width() / 2 + 2, chosenTab.center().y());
+    // The Audio tab: a video's tabs are Base, Adjust, Filters, Animation and Audio, of one
+    // width, side by side.
+    const int pitch = chosenTab.width() + 3;
+    const QPoint audioTab(chosenTab.center().x() + 4 * pitch, chosenTab.center().y());
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(audioTab) + " click 1"));
     QRect audioChosen;
     ASSERT_TRUE(waitFor(
@@ -161,8 +163,9 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     testing::saveShot(screen, "xvfb-clip-inspector-audio-smallest");
     const QRect smallColumn(800, 60, 400, 110);
     const QRect audioSmall = testing::boundsNear(screen, Theme::blue(), 10, smallColumn);
-    ASSERT_GT(audioSmall.width(), 60);
-    const QPoint baseTab(audioSmall.left() - audioSmall.width() / 2 - 2, audioSmall.center().y());
+    ASSERT_GT(audioSmall.width(), 40);
+    const QPoint baseTab(audioSmall.center().x() - 4 * (audioSmall.width() + 3),
+                         audioSmall.center().y());
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(baseTab) + " click 1"));
     pause(std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-clip-inspector-base-smallest");

@@ -139,21 +139,24 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDiscAndTheMovieFindsItsBeat) {
         90));
     ASSERT_TRUE(clickAt(cardBox.center()));
 
-    // The sticker in the preview, over the orange movie.
+    // The sticker in the preview, over the orange movie, and the movie's clip on the timeline:
+    // the montage is open (not the home fading out over it).
     const QRect previewArea(150, 40, 950, 600);
+    const QRect timelineArea(150, 640, 1300, 260);
     QRect stickerBox;
+    QRect movieLane;
     ASSERT_TRUE(waitFor(
         [&] {
             stickerBox = testing::boundsNear(screen, kStickerColour, 30, previewArea);
-            return stickerBox.width() > 15 && stickerBox.height() > 15;
+            movieLane = testing::boundsNear(screen, kDiscMovieColour, 30, timelineArea);
+            return stickerBox.width() > 15 && stickerBox.height() > 15 && movieLane.width() > 60;
         },
-        90));
+        90)) << testing::saveShot(screen, "xvfb-follow-reel-not-opened").string();
     wait(std::chrono::milliseconds(1000));
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-follow-reel-opened");
     // The sticker's clip on the overlay lane, right above the movie's on the timeline.
-    const QRect timelineArea(150, 640, 1300, 260);
-    const QRect movieLane = testing::boundsNear(screen, kDiscMovieColour, 30, timelineArea);
+    movieLane = testing::boundsNear(screen, kDiscMovieColour, 30, timelineArea);
     ASSERT_GT(movieLane.width(), 60);
     ASSERT_TRUE(clickAt(QPoint(movieLane.left() + movieLane.width() / 3, movieLane.top() - 16)));
 
@@ -165,7 +168,7 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDiscAndTheMovieFindsItsBeat) {
     ASSERT_TRUE(waitFor(
         [&] {
             chosenTab = testing::boundsNear(screen, Theme::blue(), 10, tabBand);
-            return chosenTab.width() > 60 && chosenTab.height() > 15;
+            return chosenTab.width() > 40 && chosenTab.height() > 15;
         },
         30)) << testing::saveShot(screen, "xvfb-sticker-not-inspected").string();
     wait(std::chrono::milliseconds(800));
