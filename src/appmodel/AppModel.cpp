@@ -1,6 +1,7 @@
 #include "appmodel/AppModel.h"
 
 #include "blocks/BlockSeams.h"
+#include "render/SceneRendering.h"
 
 #include "editor/PageRenderers.h"
 #include "editor/ProjectEditor.h"
@@ -42,6 +43,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     installPageRenderers();
     // Block clips and block layers draw through the block renderer.
     Blocks::installRenderers();
+    // Scene layers and scene clips draw through the 3D renderer.
+    installSceneRenderer();
     // Dropped Photoshop documents are placed as layers.
     installPhotoshopPlacer();
 }

@@ -9,7 +9,7 @@ namespace pelmora {
 namespace {
 
 struct JewelLook {
-    Color4 color;
+    MeshColor color;
     float metallic;
     float roughness;
 };

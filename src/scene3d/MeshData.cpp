@@ -27,7 +27,7 @@ MeshData::Bounds MeshData::bounds() const {
     return b;
 }
 
-void MeshData::append(const MeshData& other, std::optional<Color4> color,
+void MeshData::append(const MeshData& other, std::optional<MeshColor> color,
                       std::optional<float> metallic, std::optional<float> roughness) {
     const std::size_t base = vertices.size();
     const int start = int(indices.size());

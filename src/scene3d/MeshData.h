@@ -33,7 +33,7 @@ static_assert(offsetof(Vertex3D, normal) == 16);
 static_assert(offsetof(Vertex3D, uv) == 32);
 
 // r, g, b, a in 0...1, the colour space of a material's colour.
-using Color4 = std::array<float, 4>;
+using MeshColor = std::array<float, 4>;
 
 // A point of a lathe profile: distance from the axis, height and the outward normal.
 struct ProfilePoint {
@@ -50,7 +50,7 @@ struct MeshData {
     struct Part {
         int start = 0;  // an index position, not a triangle number
         int count = 0;  // a multiple of 3
-        std::optional<Color4> color;
+        std::optional<MeshColor> color;
         std::optional<float> metallic;
         std::optional<float> roughness;
         std::optional<QImage> texture;
@@ -69,7 +69,7 @@ struct MeshData {
     };
     Bounds bounds() const;
     // Adds `other` as new parts; the given values override those of every appended part.
-    void append(const MeshData& other, std::optional<Color4> color = std::nullopt,
+    void append(const MeshData& other, std::optional<MeshColor> color = std::nullopt,
                 std::optional<float> metallic = std::nullopt,
                 std::optional<float> roughness = std::nullopt);
     // Centres on the origin and scales uniformly to a largest extent of `size`.

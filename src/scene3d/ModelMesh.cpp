@@ -13,9 +13,9 @@ MeshData::Part makeModelPart(int start, const ModelSubmesh& submesh) {
     if (material.baseColorTexture) {
         part.texture = material.baseColorTexture;
     } else if (material.baseColor.size() == 3) {
-        part.color = Color4{material.baseColor[0], material.baseColor[1], material.baseColor[2], 1};
+        part.color = MeshColor{material.baseColor[0], material.baseColor[1], material.baseColor[2], 1};
     } else if (material.baseColor.size() == 4) {
-        part.color = Color4{material.baseColor[0], material.baseColor[1], material.baseColor[2],
+        part.color = MeshColor{material.baseColor[0], material.baseColor[1], material.baseColor[2],
                             material.baseColor[3]};
     }
     part.metallic = material.metallic;

@@ -169,7 +169,7 @@ TEST_F(ModelFiles, ObjWithMaterialsKeepsPartsColourTextureAndMakesNormals) {
     const MeshData mesh = MeshData::loadModel(models / "model.obj");
     testing::expectValidMesh(mesh, "obj");
     ASSERT_EQ(mesh.parts.size(), 2u);
-    EXPECT_EQ(mesh.parts[0].color, (Color4{0.2f, 0.4f, 0.6f, 1}));
+    EXPECT_EQ(mesh.parts[0].color, (MeshColor{0.2f, 0.4f, 0.6f, 1}));
     EXPECT_FALSE(mesh.parts[0].texture);
     ASSERT_TRUE(mesh.parts[1].texture);
     EXPECT_EQ(mesh.parts[1].texture->size(), QSize(8, 4));
@@ -200,7 +200,7 @@ TEST_F(ModelFiles, GltfPlacesMeshesByTheirParentsAndReadsPbrValues) {
     const MeshData mesh = MeshData::loadModel(models / "scene.gltf");
     testing::expectValidMesh(mesh, "gltf");
     ASSERT_EQ(mesh.parts.size(), 3u);
-    EXPECT_EQ(mesh.parts[0].color, (Color4{0.2f, 0.4f, 0.6f, 0.5f}));
+    EXPECT_EQ(mesh.parts[0].color, (MeshColor{0.2f, 0.4f, 0.6f, 0.5f}));
     EXPECT_EQ(mesh.parts[0].metallic, 0.25f);
     EXPECT_EQ(mesh.parts[0].roughness, 0.75f);
     // Before fitting the second triangle lies 2 units right of the first; the model spans 3

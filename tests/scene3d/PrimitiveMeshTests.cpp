@@ -103,7 +103,7 @@ TEST(Crown, HasItsPartsColoursAndSpikeHeights) {
         EXPECT_FALSE(crown.parts[std::size_t(i)].color) << i;
         EXPECT_FALSE(crown.parts[std::size_t(i)].metallic) << i;
     }
-    const Color4 pearl{0.98f, 0.95f, 0.9f, 1}, ruby{0.85f, 0.06f, 0.14f, 1}, sapphire{0.1f, 0.28f, 0.95f, 1};
+    const MeshColor pearl{0.98f, 0.95f, 0.9f, 1}, ruby{0.85f, 0.06f, 0.14f, 1}, sapphire{0.1f, 0.28f, 0.95f, 1};
     for (int k = 0; k < 5; ++k) {
         const bool even = k % 2 == 0;
         const MeshData::Part& p = crown.parts[std::size_t(3 + 3 * k)];
@@ -145,19 +145,19 @@ TEST(MeshOperations, AppendFitAndBounds) {
     ASSERT_EQ(combined.parts.size(), 1u);
     EXPECT_EQ(combined.parts[0].start, 0);
     EXPECT_EQ(combined.parts[0].count, int(gem.indices.size()));
-    combined.append(gem, Color4{1, 0, 0, 1});
+    combined.append(gem, MeshColor{1, 0, 0, 1});
     ASSERT_EQ(combined.parts.size(), 2u);
     EXPECT_EQ(combined.parts[1].start, int(gem.indices.size()));
     EXPECT_EQ(combined.indices[gem.indices.size()], gem.indices[0] + gem.vertices.size());
-    EXPECT_EQ(combined.parts[1].color, (Color4{1, 0, 0, 1}));
+    EXPECT_EQ(combined.parts[1].color, (MeshColor{1, 0, 0, 1}));
     EXPECT_FALSE(combined.parts[1].metallic);
 
     // A colour without a metallic value replaces every part's colour and keeps their metallic.
     MeshData outer;
-    outer.append(MeshData::makePrimitive(Primitive3D::crown), Color4{0, 1, 0, 1});
+    outer.append(MeshData::makePrimitive(Primitive3D::crown), MeshColor{0, 1, 0, 1});
     ASSERT_EQ(outer.parts.size(), 18u);
-    EXPECT_EQ(outer.parts[0].color, (Color4{0, 1, 0, 1}));
-    EXPECT_EQ(outer.parts[3].color, (Color4{0, 1, 0, 1}));
+    EXPECT_EQ(outer.parts[0].color, (MeshColor{0, 1, 0, 1}));
+    EXPECT_EQ(outer.parts[3].color, (MeshColor{0, 1, 0, 1}));
     EXPECT_EQ(outer.parts[3].metallic, 0.15f);
 
     MeshData point;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -16,6 +17,56 @@ GpuContext* GpuContext::shared() {
         return static_cast<GpuContext*>(nullptr);
     }();
     return context;
+}
+
+std::unique_ptr<GpuContext> GpuContext::makeIndependent() {
+    std::unique_ptr<GpuContext> made(new GpuContext);
+    made->owned_ = true;
+    // Made without leaving it current: the caller's scope makes it current when it draws.
+    EGLDisplay previousDisplay = eglGetCurrentDisplay();
+    EGLContext previousContext = eglGetCurrentContext();
+    EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+    EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+    const bool created = made->create();
+    if (previousContext != EGL_NO_CONTEXT)
+        eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+    else if (made->display_)
+        eglMakeCurrent(static_cast<EGLDisplay>(made->display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                       EGL_NO_CONTEXT);
+    if (!created) return nullptr;
+    return made;
+}
+
+GpuContext::~GpuContext() {
+    if (owned_ && context_)
+        eglDestroyContext(static_cast<EGLDisplay>(display_), static_cast<EGLContext>(context_));
+}
+
+GpuContext::CurrentScope::CurrentScope(GpuContext& context) : display_(context.display_) {
+    previousDisplay_ = eglGetCurrentDisplay();
+    previousContext_ = eglGetCurrentContext();
+    previousDraw_ = eglGetCurrentSurface(EGL_DRAW);
+    previousRead_ = eglGetCurrentSurface(EGL_READ);
+    current_ = context.makeCurrent();
+}
+
+GpuContext::CurrentScope::~CurrentScope() {
+    if (previousContext_ != EGL_NO_CONTEXT)
+        eglMakeCurrent(static_cast<EGLDisplay>(previousDisplay_), static_cast<EGLSurface>(previousDraw_),
+                       static_cast<EGLSurface>(previousRead_), static_cast<EGLContext>(previousContext_));
+    else if (display_)
+        eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                       EGL_NO_CONTEXT);
+}
+
+bool GpuContext::hasExtension(const char* name) {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (extension && std::string_view(extension) == name) return true;
+    }
+    return false;
 }
 
 bool GpuContext::create() {

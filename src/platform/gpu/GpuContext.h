@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,36 @@ public:
     // The process's context, made on first use; none when no GL 3.3 core context can be had.
     static GpuContext* shared();
 
+    // A context of its own for a caller that serialises its use itself (the 3D renderer): made
+    // current on whatever thread holds the caller's lock, released after. None when no GL 3.3
+    // core context can be had (no driver).
+    static std::unique_ptr<GpuContext> makeIndependent();
+    ~GpuContext();
+
     // Makes the context current on the calling (main) thread.
     bool makeCurrent();
+
+    // Makes a context current on the calling thread for a scope and puts back whatever was
+    // current there before, so callers on the main thread leave the night sky's context alone.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(GpuContext& context);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+        explicit operator bool() const { return current_; }
+
+    private:
+        bool current_ = false;
+        void* display_ = nullptr;
+        void* previousDisplay_ = nullptr;
+        void* previousContext_ = nullptr;
+        void* previousDraw_ = nullptr;
+        void* previousRead_ = nullptr;
+    };
+
+    // Whether the current context offers a GL extension ("GL_EXT_texture_filter_anisotropic").
+    static bool hasExtension(const char* name);
     // The renderer's name ("llvmpipe (LLVM 15.0.6, 256 bits)").
     const std::string& renderer() const { return renderer_; }
 
@@ -49,6 +78,7 @@ public:
 private:
     GpuContext() = default;
     bool create();
+    bool owned_ = false;  // destroyed with the object (the shared one lives with the process)
 
     void* display_ = nullptr;
     void* context_ = nullptr;
