@@ -48,7 +48,7 @@ Renderer3D& testRenderer() {
     return *renderer;
 }
 
-QImage draw(const Scene3D& scene, int w, int h, std::optional<Uuid> selected = std::nullopt,
+QImage drawScene3D(const Scene3D& scene, int w, int h, std::optional<Uuid> selected = std::nullopt,
             double time = 0) {
     std::optional<QImage> picture =
         testRenderer().renderBitmap(scene, std::nullopt, selected, time, w, h);
@@ -125,7 +125,7 @@ TEST(Renderer3DProjection, CubeSilhouettesMatchTheAnalyticProjection) {
     scene.objects = {sceneObject(MeshSource::primitive(Primitive3D::cube), {1, 0, 0, 1})};
 
     // Head-on: the front face (z = 0.5) spans the silhouette.
-    QImage picture = draw(scene, w, h);
+    QImage picture = drawScene3D(scene, w, h);
     const ProjectedPoint low = projectHeadOn({-0.5f, -0.5f, 0.5f}, 30, 5, w, h);
     const ProjectedPoint high = projectHeadOn({0.5f, 0.5f, 0.5f}, 30, 5, w, h);
     const auto [left, right] = rowSpan(picture, h / 2);
@@ -141,7 +141,7 @@ TEST(Renderer3DProjection, CubeSilhouettesMatchTheAnalyticProjection) {
 
     // Turned 30 degrees: the hull of the projected corners.
     scene.objects[0].rotation = {0, 30, 0};
-    picture = draw(scene, w, h);
+    picture = drawScene3D(scene, w, h);
     const Matrix4 m = makeModelMatrix({0, 0, 0}, {0, 30, 0}, {1, 1, 1});
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (float x : {-0.5f, 0.5f})
@@ -165,7 +165,7 @@ TEST(Renderer3DProjection, CubeSilhouettesMatchTheAnalyticProjection) {
     // An object above the target lies in the top half: the rows are not upside down.
     scene.objects[0].rotation = {0, 0, 0};
     scene.objects[0].position = {0, 1, 0};
-    picture = draw(scene, w, h);
+    picture = drawScene3D(scene, w, h);
     const auto [raisedTop, raisedBottom] = columnSpan(picture, w / 2);
     ASSERT_GE(raisedTop, 0);
     EXPECT_LT(raisedBottom, h / 2);
@@ -173,10 +173,10 @@ TEST(Renderer3DProjection, CubeSilhouettesMatchTheAnalyticProjection) {
 
 TEST(Renderer3DFrame, BackgroundIsClearOrOpaqueWithItsAlphaIgnored) {
     Scene3D scene = headOnScene();
-    QImage clear = draw(scene, 16, 12);
+    QImage clear = drawScene3D(scene, 16, 12);
     EXPECT_EQ(rgbaAt(clear, 3, 3), (std::array<int, 4>{0, 0, 0, 0}));
     scene.background = RGBA{1, 0.5, 0, 0.5};
-    QImage opaque = draw(scene, 16, 12);
+    QImage opaque = drawScene3D(scene, 16, 12);
     const auto pixel = rgbaAt(opaque, 3, 3);
     EXPECT_EQ(pixel[0], 255);
     EXPECT_NEAR(pixel[1], 128, 1);
@@ -191,7 +191,7 @@ TEST(Renderer3DFrame, NearerObjectsHideFartherOnesWhateverTheirOrigins) {
     scene.objects = {sceneObject(MeshSource::primitive(Primitive3D::cube), {0, 0, 1, 1}, {0, 0, -1}),
                      sceneObject(MeshSource::primitive(Primitive3D::cube), {1, 0, 0, 1})};
     scene.objects[0].scale = {3, 3, 0.1f};
-    const QImage picture = draw(scene, 120, 100);
+    const QImage picture = drawScene3D(scene, 120, 100);
     const auto centre = rgbaAt(picture, 60, 50);
     EXPECT_GT(centre[0], 2 * centre[2]);
     const auto side = rgbaAt(picture, 10, 50);
@@ -204,19 +204,19 @@ TEST(Renderer3DFrame, GlassDrawsBackFacesFirstAfterOpaqueObjectsAndHidesNothing)
     glass.material = Material3D::makePreset(MaterialLook::glass);
     scene.objects = {glass};
     // Alone: a back face and a front face, each 0.35 + 0.4 · F0 · 0.99 opaque head-on.
-    const QImage alone = draw(scene, 120, 100);
+    const QImage alone = drawScene3D(scene, 120, 100);
     const double layer = 0.35 + 0.4 * 0.04 * 0.99;
     EXPECT_NEAR(rgbaAt(alone, 60, 50)[3] / 255.0, 1 - (1 - layer) * (1 - layer), 0.02);
 
     // In front of a red cube listed after it, the cube still shows through.
     Object3D cube = sceneObject(MeshSource::primitive(Primitive3D::cube), {1, 0, 0, 1}, {0, 0, -1});
     scene.objects = {glass, cube};
-    const QImage both = draw(scene, 120, 100);
+    const QImage both = drawScene3D(scene, 120, 100);
     const auto centre = rgbaAt(both, 60, 50);
     EXPECT_EQ(centre[3], 255);
     EXPECT_GT(centre[0], centre[2] + 40);
     scene.objects = {cube};
-    const auto bare = rgbaAt(draw(scene, 120, 100), 60, 50);
+    const auto bare = rgbaAt(drawScene3D(scene, 120, 100), 60, 50);
     EXPECT_GT(centre[0], bare[0] - 60);
 }
 
@@ -226,10 +226,10 @@ TEST(Renderer3DFrame, OutlinesKeepTheirPixelWidthAndTheSelectionIsLightBlue) {
         Scene3D scene = headOnScene(30, distance);
         Object3D cube = sceneObject(MeshSource::primitive(Primitive3D::cube), {1, 0, 0, 1});
         scene.objects = {cube};
-        const auto plain = rowSpan(draw(scene, w, h), h / 2);
+        const auto plain = rowSpan(drawScene3D(scene, w, h), h / 2);
         scene.objects[0].outline = true;
         scene.objects[0].outlineColor = RGBA{0, 1, 0, 1};
-        const QImage outlined = draw(scene, w, h);
+        const QImage outlined = drawScene3D(scene, w, h);
         const auto wide = rowSpan(outlined, h / 2);
         EXPECT_NEAR(plain.first - wide.first, 0.0045 * h, 1.0) << distance;
         EXPECT_NEAR(wide.second - plain.second, 0.0045 * h, 1.0) << distance;
@@ -237,11 +237,11 @@ TEST(Renderer3DFrame, OutlinesKeepTheirPixelWidthAndTheSelectionIsLightBlue) {
         EXPECT_GT(rim[1], 200);
         EXPECT_LT(rim[0], 40);
         // Selected with its own outline: its colour and width stay.
-        const auto kept = rowSpan(draw(scene, w, h, cube.id), h / 2);
+        const auto kept = rowSpan(drawScene3D(scene, w, h, cube.id), h / 2);
         EXPECT_EQ(kept, wide);
 
         scene.objects[0].outline = false;
-        const QImage selected = draw(scene, w, h, cube.id);
+        const QImage selected = drawScene3D(scene, w, h, cube.id);
         const auto chosen = rowSpan(selected, h / 2);
         EXPECT_NEAR(plain.first - chosen.first, 0.003 * h, 1.0) << distance;
         const auto blue = rgbaAt(selected, plain.first - 1, h / 2);
@@ -276,7 +276,7 @@ ShadowProbe probeShadow(bool floating, bool hidden = false) {
     // The floor lies under the ring's stored pose: its lowest point, 0.15 below the centre.
     scene.camera.target = {0, -0.152f, 0};
     scene.camera.pitch = 89.9f;
-    const QImage picture = draw(scene, side, side);
+    const QImage picture = drawScene3D(scene, side, side);
     ShadowProbe probe;
     probe.centreAlpha = rgbaAt(picture, side / 2, side / 2)[3] / 255.0;
     // Pixels per floor unit, then the ellipse's radius from alpha = c · (1 - ρ/ax)^1.6.
@@ -431,7 +431,7 @@ TEST(Renderer3DShading, EveryRigAndLookMatchesTheTranscription) {
             Object3D plane = sceneObject(MeshSource::primitive(Primitive3D::plane), colour);
             plane.material = Material3D::makePreset(look, colour);
             scene.objects = {plane};
-            const QImage picture = draw(scene, 41, 41);
+            const QImage picture = drawScene3D(scene, 41, 41);
             const auto got = rgbaAt(picture, 20, 20);
             const ShadedPixel want = transcribeMain(plane.material, makeLightRig(lighting));
             const std::string what = std::string(getRawValue(lighting)) + " " + std::string(getRawValue(look));
