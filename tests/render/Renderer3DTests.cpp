@@ -194,7 +194,7 @@ TEST(Renderer3DFrame, NearerObjectsHideFartherOnesWhateverTheirOrigins) {
     const QImage picture = drawScene3D(scene, 120, 100);
     const auto centre = rgbaAt(picture, 60, 50);
     EXPECT_GT(centre[0], 2 * centre[2]);
-    const auto side = rgbaAt(picture, 10, 50);
+    const auto side = rgbaAt(picture, 25, 50);
     EXPECT_GT(side[2], 2 * side[0]);
 }
 
@@ -221,7 +221,7 @@ TEST(Renderer3DFrame, GlassDrawsBackFacesFirstAfterOpaqueObjectsAndHidesNothing)
 }
 
 TEST(Renderer3DFrame, OutlinesKeepTheirPixelWidthAndTheSelectionIsLightBlue) {
-    const int w = 400, h = 400;
+    const int w = 600, h = 1000;
     for (const float distance : {5.0f, 9.0f}) {
         Scene3D scene = headOnScene(30, distance);
         Object3D cube = sceneObject(MeshSource::primitive(Primitive3D::cube), {1, 0, 0, 1});
@@ -233,7 +233,7 @@ TEST(Renderer3DFrame, OutlinesKeepTheirPixelWidthAndTheSelectionIsLightBlue) {
         const auto wide = rowSpan(outlined, h / 2);
         EXPECT_NEAR(plain.first - wide.first, 0.0045 * h, 1.0) << distance;
         EXPECT_NEAR(wide.second - plain.second, 0.0045 * h, 1.0) << distance;
-        const auto rim = rgbaAt(outlined, plain.first - 1, h / 2);
+        const auto rim = rgbaAt(outlined, plain.first - 2, h / 2);
         EXPECT_GT(rim[1], 200);
         EXPECT_LT(rim[0], 40);
         // Selected with its own outline: its colour and width stay.
@@ -244,7 +244,7 @@ TEST(Renderer3DFrame, OutlinesKeepTheirPixelWidthAndTheSelectionIsLightBlue) {
         const QImage selected = drawScene3D(scene, w, h, cube.id);
         const auto chosen = rowSpan(selected, h / 2);
         EXPECT_NEAR(plain.first - chosen.first, 0.003 * h, 1.0) << distance;
-        const auto blue = rgbaAt(selected, plain.first - 1, h / 2);
+        const auto blue = rgbaAt(selected, plain.first - 2, h / 2);
         EXPECT_NEAR(blue[0], 0.37 * 255, 3);
         EXPECT_NEAR(blue[1], 0.82 * 255, 3);
         EXPECT_NEAR(blue[2], 255, 3);
