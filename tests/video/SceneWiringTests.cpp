@@ -66,7 +66,8 @@ TEST(SceneWiring, APageShowsTheSceneDrawn) {
     ASSERT_TRUE(picture);
     const QColor centre = picture->pixelColor(150, 100);
     EXPECT_GT(centre.red(), 120);
-    EXPECT_LT(centre.blue(), 60);
+    EXPECT_GT(centre.red(), centre.blue() + 60);
+    EXPECT_GT(centre.red(), centre.green() + 60);
     // Around the cube the scene is clear: the page's black shows through.
     const QColor corner = picture->pixelColor(55, 5);
     EXPECT_LT(corner.red() + corner.green() + corner.blue(), 10);
