@@ -164,12 +164,12 @@ Task<std::string> runBridge(std::filesystem::path executable, std::string endpoi
                             std::chrono::milliseconds timeout) {
     std::string input;
     for (const std::string& line : lines) input += line + "\n";
-    const PipedRun run = co_await onWorker(
-        [executable, endpoint, token, input, timeout] {
-            return runPiped(executable,
-                            {{"PELMORA_MCP_URL", endpoint}, {"PELMORA_MCP_TOKEN", token}}, input,
-                            timeout);
-        });
+    // Named: g++ 12 destroys a co_await expression's temporaries twice.
+    auto piping = onWorker([executable, endpoint, token, input, timeout] {
+        return runPiped(executable, {{"PELMORA_MCP_URL", endpoint}, {"PELMORA_MCP_TOKEN", token}},
+                        input, timeout);
+    });
+    const PipedRun run = co_await piping;
     if (!run.started || run.timedOut || !isValidUtf8(run.output)) co_return std::string();
     co_return run.output;
 }

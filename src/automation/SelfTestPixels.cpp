@@ -66,8 +66,9 @@ Task<void> runTrackingAndPixelChecks(std::shared_ptr<ShotSession> session, Proje
         if (const std::optional<std::filesystem::path> file =
                 AssetFiles::shared().lookupURL(media->assetID)) {
             const auto started = std::chrono::steady_clock::now();
-            const std::vector<AutoReframe::Sample> samples = co_await onWorker(
+            auto sampling = onWorker(
                 [file = *file, clip = *clip] { return AutoReframe::sampleSubject(file, clip, 0.5); });
+            const std::vector<AutoReframe::Sample> samples = co_await sampling;
             report(*session, "reframe.track", tracksEnough(samples.size()),
                    fmt::format("{} samples in {:.1f} s", samples.size(), secondsFrom(started)));
         }

@@ -71,8 +71,9 @@ Task<void> runSpeechChecks(std::shared_ptr<ShotSession> session, Options options
     const LocalVoices::Voice voice = voices.front();
     report(*session, "voice.en-available", true, voice.name);
 
-    const std::optional<std::filesystem::path> spoken = co_await onWorker(
+    auto speaking = onWorker(
         [id = voice.id, sample = options.spokenSample] { return speakTestSentence(id, sample); });
+    const std::optional<std::filesystem::path> spoken = co_await speaking;
     if (!spoken) co_return;
 
     const std::optional<Asset> asset = session->app().getLibrary().adoptFile(
@@ -86,8 +87,9 @@ Task<void> runSpeechChecks(std::shared_ptr<ShotSession> session, Options options
     const auto started = std::chrono::steady_clock::now();
     std::vector<Transcriber::Word> words;
     try {
-        words = co_await onWorker(
+        auto transcribing = onWorker(
             [file = *file] { return Transcriber().transcribe(file, std::nullopt, "en-US"); });
+        words = co_await transcribing;
     } catch (const std::exception& error) {
         report(*session, "transcribe.en", false, error.what());
         co_return;
