@@ -35,7 +35,7 @@ const std::vector<ShotGroup>& groupTable() {
         {"reel", optIn, runReelGroup},
         {"animate", optIn, nullptr},
         {"gestures", optIn, nullptr},
-        {"selftest", byDefault, nullptr},
+        {"selftest", byDefault, runSelfTestGroup},
         {"motion", byDefault, runMotionGroup},
         {"perf", optIn, nullptr},
         {"render", byDefault, runRenderGroup},

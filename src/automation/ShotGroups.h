@@ -54,6 +54,8 @@ Task<void> exportReels(std::shared_ptr<ShotSession> session,
                        std::vector<Seed::LabelledReel> reels);
 Task<void> runMotionGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
+Task<void> runSelfTestGroup(std::shared_ptr<ShotSession> session,
+                            std::shared_ptr<const Seed::Result> demo);
 
 }  // namespace Shots
 

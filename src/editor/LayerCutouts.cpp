@@ -121,6 +121,12 @@ void openCutoutRefine(ProjectEditor& editor, const Uuid& layerID) {
     editor.setCutoutRefineID(layerID);
 }
 
+void refineCutoutMask(ProjectEditor& editor, const Uuid& layerID, const Uuid& maskAssetID) {
+    editor.updateLayer(layerID, "Refine cutout", [&](Layer& target) {
+        if (target.mask) target.mask->assetID = maskAssetID;
+    });
+}
+
 void resetCutout(ProjectEditor& editor, const Uuid& layerID) {
     const std::optional<Layer> layer = findImageLayer(editor, layerID);
     if (!layer) return;

@@ -33,6 +33,9 @@ void removeBackground(ProjectEditor& editor, const Uuid& layerID, std::function<
 void cutOutSubject(ProjectEditor& editor, const Uuid& layerID, std::function<void(bool)> done = {});
 // Selects the cut-out layer alone with the move tool and refines it (the original hidden).
 void openCutoutRefine(ProjectEditor& editor, const Uuid& layerID);
+// "Refine cutout": the layer's mask shows the picture `maskAssetID` (a painted refinement); a
+// layer without a mask is left as it is.
+void refineCutoutMask(ProjectEditor& editor, const Uuid& layerID, const Uuid& maskAssetID);
 // "Reset cutout": the automatic mask replaces a refined one; nothing for a layer not cut out.
 void resetCutout(ProjectEditor& editor, const Uuid& layerID);
 // "Restore background": the cut-out's mask goes (the picture, its original and crop stay); a

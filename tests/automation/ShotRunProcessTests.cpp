@@ -70,7 +70,8 @@ std::map<std::string, std::filesystem::path> checkShots(const RunOutput& output,
                   found[3].str() + "x" + found[4].str())
             << line;
         const QImage picture(QString::fromStdString(file.string()));
-        EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
+        // A subject cut out of its picture is transparent around it by design.
+        if (found[2] != "31-cutout") EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
         const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
         std::filesystem::create_directories(kept);
         std::filesystem::copy_file(file, kept / file.filename(),
@@ -164,10 +165,15 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     // The demo content in the data folder.
     const auto library =
         nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
+    // The demo's four media; the self-test adds its portrait, masks and spoken sentence.
     std::map<std::string, int> kinds;
-    for (const auto& asset : library) ++kinds[asset["kind"].get<std::string>()];
-    EXPECT_EQ(kinds["image"], 2);
+    for (const auto& asset : library)
+        if (asset["name"] != "Portrait" && asset["name"] != "mask" &&
+            asset["name"] != "Portrait \u00B7 cutout" && asset["name"] != "Voice test")
+            ++kinds[asset["kind"].get<std::string>()];
+    EXPECT_EQ(kinds["image"], 2) << library.dump();
     EXPECT_EQ(kinds["video"], 2);
+    EXPECT_EQ(kinds["audio"], 0);
     int projects = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "home" / "Projects"))
         projects += entry.path().extension() == ".json";
@@ -175,6 +181,12 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     const auto defaults =
         nlohmann::json::parse(testing::readFile(scratch / "config" / "pelmora" / "defaults.json"));
     EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();
+
+    // The self-test ran its server on the test port and left the setting at its value before.
+    const auto started = linesStartingWith(output, "PASS mcp.start");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], "PASS mcp.start \u00B7 http://127.0.0.1:19556/mcp");
+    EXPECT_EQ(defaults["mcpPort"]["integer"], 19555) << defaults.dump();
 }
 
 RunOutput runOffscreen(const testing::ScratchFolder& scratch, const std::filesystem::path& out,

@@ -1,5 +1,9 @@
 #include "platform/speech/SpeechSynthesizer.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -17,6 +21,17 @@ struct Delivery {
     const SampleSink* sink = nullptr;
     bool stopped = false;
 };
+
+// ESPEAK_DATA_PATH, when set, names the folder of the tables or the folder above
+// "espeak-ng-data"; unset, the library's own installed folder holds them.
+bool hasSpeechData() {
+    const char* path = std::getenv("ESPEAK_DATA_PATH");
+    if (!path || !*path) return true;
+    std::error_code error;
+    const std::filesystem::path base(path);
+    return std::filesystem::exists(base / "espeak-ng-data" / "phontab", error) ||
+           std::filesystem::exists(base / "phontab", error);
+}
 
 int onSamples(short* samples, int count, espeak_EVENT* events) {
     if (!events) return 0;
@@ -59,7 +74,9 @@ private:
         std::promise<int> started;
         std::future<int> rate = started.get_future();
         thread_ = std::thread([this, &started] {
-            const int r = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+            // The library ends the whole process when its data folder lacks its tables: a
+            // data path without them counts as no synthesizer.
+            const int r = hasSpeechData() ? espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) : -1;
             if (r > 0) espeak_SetSynthCallback(onSamples);
             started.set_value(r);
             loop();
