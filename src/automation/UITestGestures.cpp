@@ -41,6 +41,33 @@ std::optional<Layer> firstMovablePicture(const Design& page) {
     return std::nullopt;
 }
 
+// Where a press lands on the layer itself: its centre, unless a visible layer above covers it
+// (the demo page's button lies over the picture's centre), then the first uncovered point of a
+// grid over its frame. Found from the page's own layers.
+Point pressPointOn(const Design& page, const Uuid& layerID) {
+    const std::optional<std::size_t> index = page.findLayerIndex(layerID);
+    if (!index) return {};
+    const Rect frame = page.layers[*index].frame;
+    const auto covered = [&](Point p) {
+        for (std::size_t i = *index + 1; i < page.layers.size(); ++i) {
+            const Layer& above = page.layers[i];
+            const Rect r = above.frame.standardized();
+            if (above.isVisible && p.x >= r.minX() && p.x <= r.maxX() && p.y >= r.minY() &&
+                p.y <= r.maxY())
+                return true;
+        }
+        return false;
+    };
+    const Point centre{frame.midX(), frame.midY()};
+    if (!covered(centre)) return centre;
+    for (double fy : {0.5, 0.3, 0.7, 0.15, 0.85})
+        for (double fx : {0.5, 0.3, 0.7, 0.15, 0.85}) {
+            const Point p{frame.minX() + frame.width() * fx, frame.minY() + frame.height() * fy};
+            if (!covered(p)) return p;
+        }
+    return centre;
+}
+
 std::string canvasReadoutText(const ProjectEditor& editor) {
     const auto& readout = editor.getCanvasReadout();
     return readout ? readout->text : std::string();
@@ -102,11 +129,13 @@ Task<void> runDesignGestures(std::shared_ptr<ShotSession> session, QPointer<QWid
     };
     const auto frameNow = [&] { return editor ? layerFrameOnPage(*editor, layerID) : Rect{}; };
 
-    // Move: to 3 units right of the page's centre line and 40 lower.
+    // Move: the layer's centre to 3 units right of the page's centre line and 40 lower.
     auto moved = std::make_shared<HeldView>();
     {
-        auto move = dragHolding(clock, window, toWindow(frame0.midX(), frame0.midY()),
-                                toWindow(centreX + 3, frame0.midY() + 40), kDragSteps,
+        const Point grip = pressPointOn(editor->getCurrentDesign(), layerID);
+        const double dx = centreX + 3 - frame0.midX();
+        auto move = dragHolding(clock, window, toWindow(grip.x, grip.y),
+                                toWindow(grip.x + dx, grip.y + 40), kDragSteps,
                                 [session, window, editor, centreX, moved] {
                                     return probeMove(session, window, editor, centreX, moved);
                                 });

@@ -31,8 +31,15 @@ double lumaNow(const MontagePlayer& player, const FrameReader& readFrame) {
     return frame ? frameLuma(*frame) : kNoFrame;
 }
 
-bool isSetupItem(MontagePlayer& player, const std::shared_ptr<PlayerItem>& setupItem) {
-    const std::shared_ptr<PlayerItem>& current = player.player().currentItem();
+// The identity of the player's item: the built composition it plays. A restyle hands the
+// item a new video composition and keeps the composition; only a rebuild makes a new one.
+std::shared_ptr<const Composition> currentItemOf(MontagePlayer& player) {
+    const std::shared_ptr<PlayerItem>& item = player.player().currentItem();
+    return item ? item->composition : nullptr;
+}
+
+bool isSetupItem(MontagePlayer& player, const std::shared_ptr<const Composition>& setupItem) {
+    const std::shared_ptr<const Composition> current = currentItemOf(player);
     return current && current == setupItem;
 }
 
@@ -95,7 +102,7 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
     }
     if (!editor) co_return;
 
-    const std::shared_ptr<PlayerItem> setupItem = editor->getPlayer().player().currentItem();
+    const std::shared_ptr<const Composition> setupItem = currentItemOf(editor->getPlayer());
     const std::optional<Clip> setupClip = clipCovering(editor->getProject().timeline, kSetupTime);
     if (!setupItem || !setupClip) {
         SelfTest::report(*session, "play.setup", false);
@@ -197,7 +204,7 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
     const double t1 = player.player().currentTime();
     const auto surfaces = player.checkReadyForDisplay();
     const bool rebuilt = player.lastUpdate() == MontagePlayer::Update::rebuilt &&
-                         player.player().currentItem() != setupItem;
+                         currentItemOf(player) != setupItem;
     SelfTest::report(*session, "play.rebuild-never-black",
                      rebuilt && black == 0 && !surfaces.empty(),
                      fmt::format("{} black of {} samples, {} surfaces", black, samples,
