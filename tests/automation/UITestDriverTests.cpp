@@ -12,6 +12,7 @@
 #include "automation/UITestDriver.h"
 #include "support/EventLoopWait.h"
 #include "ui/design/DesignCanvas.h"
+#include "ui/design/PageView.h"
 #include "ui/montage/MontageUiFixture.h"
 #include "ui/montage/TimelineView.h"
 

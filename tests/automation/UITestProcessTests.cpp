@@ -140,8 +140,11 @@ void expectGesturePasses(const std::vector<std::string>& lines, std::size_t from
         "PASS gesture.trim-whole-frames \u00B7 54.0 frames",
         "PASS gesture.trim-one-undo",
     };
-    for (std::size_t i = 0; i < exact.size(); ++i)
-        if (!exact[i].empty()) EXPECT_EQ(lines[from + i], exact[i]);
+    for (std::size_t i = 0; i < exact.size(); ++i) {
+        if (!exact[i].empty()) {
+            EXPECT_EQ(lines[from + i], exact[i]);
+        }
+    }
     EXPECT_TRUE(lines[from + 1].starts_with("PASS gesture.move-guide-and-readout \u00B7 X "))
         << lines[from + 1];
     EXPECT_TRUE(lines[from + 2].starts_with("PASS gesture.move-whole-pixels \u00B7 y "))
