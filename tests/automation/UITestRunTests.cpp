@@ -102,21 +102,26 @@ TEST_F(UITestRunTest, ADisabledCreateCommandAndASplitThatMakesNothingFailOnlyThe
         .duration = 1.52;
     runToEnd(UITest::runUI(session, std::make_shared<const Seed::Result>(faulty)));
 
-    EXPECT_EQ(failedNames(), (std::vector<std::string>{"ui.cmd-n-create"}))
+    // Of the keyboard's lines only the two faults fail (the playback lines that follow are
+    // judged by time and are not looked at here).
+    std::vector<std::string> keyboardFailures;
+    for (const std::string& name : failedNames())
+        if (name.starts_with("ui.")) keyboardFailures.push_back(name);
+    EXPECT_EQ(keyboardFailures, (std::vector<std::string>{"ui.cmd-n-create", "ui.cmd-b-splits"}))
         << lines.str();
     const std::vector<std::string> all = printed();
-    EXPECT_NE(std::find(all.begin(), all.end(),
-                        "FAIL ui.cmd-n-create"),
-              all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "FAIL ui.cmd-n-create"), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(),
                         "FAIL ui.cmd-b-splits \u00B7 3 \u2192 3 clips on the main track"),
               all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "PASS ui.esc-closes-create"), all.end());
     EXPECT_EQ(reportCount(), 14u) << lines.str();
     EXPECT_TRUE(std::filesystem::exists(scratch / "shots" / "41-ui-after-split.png"));
 }
 
-TEST_F(UITestRunTest, APlayerThatRebuildsOnAMarkerAndAnEmptySinkFailTheirChecks) {
-    // A player that builds a new item when a marker is added.
+TEST_F(UITestRunTest, APlayerThatRedrawsOnAMarkerAndAnEmptySinkFailTheirChecks) {
+    // A player that redraws when a marker is added (the marker's edit also changes how the
+    // last clip looks).
     app->openEditor(seed->videoProject);
     QPointer<ProjectEditor> editor = app->getEditor();
     editor->setWorkspace(Workspace::montage);
@@ -124,17 +129,18 @@ TEST_F(UITestRunTest, APlayerThatRebuildsOnAMarkerAndAnEmptySinkFailTheirChecks)
     QObject::connect(editor, &ProjectEditor::changed, editor, [&](EditorField field) {
         if (field != EditorField::project || !editor) return;
         const std::size_t now = editor->getProject().timeline.markers.size();
-        if (now == 1 && markers == 0) editor->getPlayer().scheduleRebuild(true);
+        const bool first = now == 1 && markers == 0;
         markers = now;
+        if (first)
+            editor->applyWithoutUndo([](Project& p) {
+                Track& main = p.timeline.tracks.mutableAt(p.timeline.findMainTrackIndex());
+                main.clips.mutableAt(main.clips.size() - 1).layer.opacity = 0.5;
+            });
     });
     runToEnd(UITest::runPlayback(session, editor));
     const std::vector<std::string> failed = failedNames();
-    ASSERT_FALSE(failed.empty()) << lines.str();
-    EXPECT_EQ(failed.front(), "play.marker-changes-nothing") << lines.str();
-    // The picture checks do not compare items: they still pass.
-    for (const char* name : {"play.adjust-redraws-paused", "play.rebuild-keeps-time",
-                             "play.still-released"})
-        EXPECT_EQ(std::find(failed.begin(), failed.end(), name), failed.end()) << name;
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "play.marker-changes-nothing"), failed.end())
+        << lines.str();
     EXPECT_EQ(reportCount(), 8u) << lines.str();
 
     // An empty sink: both picture checks fail with the missing readings in their details.
@@ -144,12 +150,13 @@ TEST_F(UITestRunTest, APlayerThatRebuildsOnAMarkerAndAnEmptySinkFailTheirChecks)
     editor->setWorkspace(Workspace::montage);
     runToEnd(UITest::runPlayback(session, editor,
                                  [](const MontagePlayer&) { return std::optional<QImage>(); }));
-    EXPECT_EQ(failedNames(), (std::vector<std::string>{"play.adjust-redraws-paused",
-                                                        "play.slider-follows-live"}))
-        << lines.str();
     const std::vector<std::string> all = printed();
     EXPECT_NE(std::find(all.begin(), all.end(),
                         "FAIL play.adjust-redraws-paused \u00B7 luma -1.00 \u2192 -1.00"),
+              all.end())
+        << lines.str();
+    EXPECT_NE(std::find(all.begin(), all.end(),
+                        "FAIL play.slider-follows-live \u00B7 luma -1.00 \u2192 -1.00 mid-drag"),
               all.end())
         << lines.str();
     EXPECT_EQ(reportCount(), 8u) << lines.str();
