@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <QAction>
+#include <QTimer>
 
 #include "app/AppCommands.h"
 #include "app/ApplicationWindow.h"
@@ -131,10 +132,13 @@ TEST_F(UITestRunTest, APlayerThatRedrawsOnAMarkerAndAnEmptySinkFailTheirChecks) 
         const std::size_t now = editor->getProject().timeline.markers.size();
         const bool first = now == 1 && markers == 0;
         markers = now;
+        // After the marker's own update, as a player reacting to it would.
         if (first)
-            editor->applyWithoutUndo([](Project& p) {
-                Track& main = p.timeline.tracks.mutableAt(p.timeline.findMainTrackIndex());
-                main.clips.mutableAt(main.clips.size() - 1).layer.opacity = 0.5;
+            QTimer::singleShot(0, editor, [&] {
+                editor->applyWithoutUndo([](Project& p) {
+                    Track& main = p.timeline.tracks.mutableAt(p.timeline.findMainTrackIndex());
+                    main.clips.mutableAt(main.clips.size() - 1).layer.opacity = 0.5;
+                });
             });
     });
     runToEnd(UITest::runPlayback(session, editor));
