@@ -56,6 +56,11 @@ Task<void> runMotionGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
 Task<void> runSelfTestGroup(std::shared_ptr<ShotSession> session,
                             std::shared_ptr<const Seed::Result> demo);
+// The UI test's keyboard and playback checks, and its gesture checks.
+Task<void> runUITestGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runGesturesGroup(std::shared_ptr<ShotSession> session,
+                            std::shared_ptr<const Seed::Result> demo);
 
 }  // namespace Shots
 
