@@ -14,6 +14,7 @@ constexpr std::size_t meanRadius = 16;
 constexpr double shortestPeriod = 1.0 / 3.0;
 constexpr double longestPeriod = 6.0 / 7.0;
 constexpr double preferredBpm = 120;
+constexpr long long longestMultiple = 16;
 
 // Σ a[i]·b[i] in single precision, four lanes so the compiler can vectorise it.
 float dot(const float* a, const float* b, std::size_t count) {
@@ -27,6 +28,23 @@ float dot(const float* a, const float* b, std::size_t count) {
     }
     for (; i < count; ++i) s0 += a[i] * b[i];
     return (s0 + s1) + (s2 + s3);
+}
+
+struct RefinedPeak {
+    double lag = 0;
+    double value = 0;
+};
+
+// The peak of a sampled correlation between lags, from the parabola through it and its
+// neighbours.
+template <class Correlation>
+RefinedPeak refinePeak(const Correlation& correlation, long long k) {
+    const double aMinus = correlation(k - 1);
+    const double a0 = correlation(k);
+    const double aPlus = correlation(k + 1);
+    const double den = aMinus - 2 * a0 + aPlus;
+    const double offset = den == 0 ? 0 : std::clamp(0.5 * (aMinus - aPlus) / den, -0.5, 0.5);
+    return {static_cast<double>(k) + offset, a0};
 }
 
 long long nearest(double x) {
@@ -113,12 +131,20 @@ Result detectEnvelope(std::span<const float> e, double rate) {
         }
     }
 
-    const double aMinus = correlation(best - 1);
-    const double a0 = correlation(best);
-    const double aPlus = correlation(best + 1);
-    const double den = aMinus - 2 * a0 + aPlus;
-    const double offset = den == 0 ? 0 : std::clamp(0.5 * (aMinus - aPlus) / den, -0.5, 0.5);
-    const double period = static_cast<double>(best) + offset;
+    // A lag between frames reads more finely at a multiple of the period: m periods on, the
+    // rounding of each beat to a frame is shared by m beats. Each multiple's peak is refined as
+    // the first one, for as long as it stands clear (half the first peak) with pairs to spare.
+    const RefinedPeak first = refinePeak(correlation, best);
+    double period = first.lag;
+    for (long long m = 2; m <= longestMultiple; ++m) {
+        const long long around = nearest(static_cast<double>(m) * period);
+        if (2 * (around + 1) >= static_cast<long long>(n)) break;
+        long long peak = around;
+        for (const long long k : {around - 1, around + 1})
+            if (correlation(k) > correlation(peak)) peak = k;
+        if (!(correlation(peak) >= 0.5 * first.value)) break;
+        period = refinePeak(correlation, peak).lag / static_cast<double>(m);
+    }
 
     long long phase = 0;
     float phaseSum = -std::numeric_limits<float>::infinity();

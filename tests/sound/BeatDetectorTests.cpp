@@ -46,9 +46,10 @@ private:
 constexpr double hop = 256.0 / 11025.0;
 
 void expectClickBeats(const BeatDetector::Result& result, double seconds) {
-    EXPECT_NEAR(result.bpm, 120, 1.0);
+    // Shown rounded, the tempo of a perfect click track reads exactly 120.
+    EXPECT_NEAR(result.bpm, 120, 0.25);
     // The refined period lies between frames.
-    EXPECT_NEAR(60.0 / (hop * result.bpm), 21.53, 0.15);
+    EXPECT_NEAR(60.0 / (hop * result.bpm), 21.53, 0.05);
     ASSERT_GE(result.beats.size(), static_cast<std::size_t>(seconds * 2) - 2);
     // The first beat is the click within the first period.
     EXPECT_NEAR(result.beats.front(), 0.2, 0.035);

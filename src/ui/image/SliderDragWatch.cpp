@@ -19,6 +19,8 @@ void SliderDragWatch::watch(SliderRow* row) {
     });
     connect(row->slider(), &QSlider::sliderReleased, this, [this, row] {
         blocked_.erase(row);
+        // Let go by a cut, which ends the gesture itself at once.
+        if (lettingGo_) return;
         // A release ends the drag the ordinary way: the gesture closes after its pause.
         if (!anyHeld()) open_ = false;
     });

@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QStandardPaths>
@@ -35,6 +38,16 @@ private:
     static inline int descriptor_ = -1;
 };
 
+namespace {
+
+// A test that aborts runs no destructor: what it started is killed with it, or an orphaned
+// program would hold the test's output open and stall the whole run.
+void endWithThisProcess(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+}  // namespace
+
 XvfbSession::XvfbSession(QSize size) : turn_(std::make_unique<Turn>()) {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) {
@@ -42,6 +55,7 @@ XvfbSession::XvfbSession(QSize size) : turn_(std::make_unique<Turn>()) {
         return;
     }
     // Xvfb picks a free display and writes its number to standard output.
+    endWithThisProcess(server_);
     server_.start(xvfb, {"-displayfd", "1", "-screen", "0",
                          QString("%1x%2x24").arg(size.width()).arg(size.height()), "-nolisten",
                          "tcp"});
@@ -83,6 +97,7 @@ QProcess& XvfbSession::start(const QString& program, const QStringList& argument
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithThisProcess(*process);
     process->start(program, arguments);
     programs_.push_back(std::move(process));
     return *programs_.back();

@@ -195,8 +195,7 @@ TEST_F(ProPanelTest, ANewLevelsLayerShowsItsEditorInTheFooterAndTheAdjustTab) {
 
 // A slider drag of the effects or filters tab cut short by anything but a release ends its
 // gesture at once: the tab switched, the layer deselected, the panel hidden.
-// Disabled: through the panel the gesture still stays open after the cut (not yet found why).
-TEST_F(ProPanelTest, DISABLED_ACutShortSliderDragEndsItsGestureOnEveryPath) {
+TEST_F(ProPanelTest, ACutShortSliderDragEndsItsGestureOnEveryPath) {
     struct Path {
         const char* what;
         std::function<void(ProjectEditor&, QWidget&)> cut;

@@ -108,12 +108,9 @@ Clip stickerClip(double start, double duration) {
     return clip;
 }
 
-// The header's tempo of the 120 BPM click track: the detector refines its period between
-// frames of 23 ms, so it reads within one beat a minute of it.
+// The header's tempo of the 120 BPM click track.
 void expectTempoOfTheClicks(const QLabel* label) {
-    const QString text = label->text();
-    ASSERT_TRUE(text.endsWith(" BPM")) << text.toStdString();
-    EXPECT_NEAR(text.chopped(4).toInt(), 120, 1) << text.toStdString();
+    EXPECT_EQ(label->text().toStdString(), "120 BPM");
 }
 
 Track runTrack(TrackKind kind, std::vector<Clip> clips, bool isMain = false) {
