@@ -83,7 +83,7 @@ void SeriesPreview(benchmark::State& state) {
         oursTotal += secondsSpent([&] {
             const Project video = FactoryBatch::makeProject(batch, hook, std::nullopt, std::nullopt, 0);
             time = std::min(video.timeline.computeDuration() / 3, 1.2);
-            benchmark::DoNotOptimize(grabFrameNow(video, time, 640));
+            benchmark::DoNotOptimize(CompositionBuilder::grabFrameNow(video, time, 640));
         });
         theirsTotal += secondsSpent([&] {
             const std::string command = "ffmpeg -nostdin -v error -y -ss " + std::to_string(time) +

@@ -325,9 +325,13 @@ FactoryForm::FactoryForm(AppModel& app, FactoryBatch batch, Save save, LocalCale
         transition_->addItem(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                              QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())));
     }
-    transition_->setCurrentIndex(
-        batch_.transition ? transition_->findData(QString::fromUtf8(getRawValue(*batch_.transition).data()))
-                          : 0);
+    if (batch_.transition) {
+        const std::string_view raw = getRawValue(*batch_.transition);
+        transition_->setCurrentIndex(
+            transition_->findData(QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()))));
+    } else {
+        transition_->setCurrentIndex(0);
+    }
     connect(transition_, &QComboBox::activated, this, [this](int index) {
         const std::string raw = transition_->itemData(index).toString().toStdString();
         const std::optional<TransitionKind> kind =

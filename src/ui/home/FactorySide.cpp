@@ -308,8 +308,7 @@ void FactorySide::rebuild() {
             host);
         videosTitle_ = videos->titleLabel();
         column_->addWidget(videos);
-        QFont numberFont = makeInterfaceFont(11, QFont::DemiBold);
-        numberFont.setFeature(QFont::Tag("tnum"), 1);
+        const QFont numberFont = makeInterfaceFont(11, QFont::DemiBold);
         const QFont pillFont = makeInterfaceFont(10, QFont::DemiBold);
         for (const FactoryItem& item : batch_.items) {
             ItemRow entry;

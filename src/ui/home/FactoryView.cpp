@@ -128,7 +128,7 @@ std::optional<Project> FactoryView::makePreviewProject(const FactoryBatch& batch
 
 Task<std::optional<QImage>> FactoryView::loadPreview(Project video) {
     const double time = previewTime(video.timeline.computeDuration());
-    co_return co_await grabFrame(std::move(video), time, previewSide);
+    co_return co_await CompositionBuilder::grabFrame(std::move(video), time, previewSide);
 }
 
 void FactoryView::startPreview(const FactoryBatch& batch) {

@@ -99,29 +99,37 @@ HomeView::HomeView(AppModel& app, QWidget* parent, TemplateStore* store, Factory
     layout->addWidget(tileRow_);
     layout->addSpacing(22);
 
-    templatesRowHost_ = new QWidget(this);
-    auto* rowLayout = new QVBoxLayout(templatesRowHost_);
-    rowLayout->setContentsMargins(margin, 0, margin, 0);
-    layout->addWidget(templatesRowHost_);
-    layout->addSpacing(18);
-
-    auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
-                            Theme::textPrimary(), this);
-    title->setContentsMargins(margin, 0, margin, 0);
-    layout->addWidget(title);
-    empty_ = makeLabel(emptyMessage, Theme::body(), Theme::textSecondary(), this);
-    empty_->setContentsMargins(margin, 8, margin, 0);
-    layout->addWidget(empty_);
-
+    // The templates row, the projects' title and their grid scroll together.
+    const int inset = margin - gridMargin;
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    grid_ = new ProjectGrid;
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    templatesRowHost_ = new QWidget(body);
+    auto* rowLayout = new QVBoxLayout(templatesRowHost_);
+    rowLayout->setContentsMargins(inset, 0, inset, 0);
+    bodyLayout->addWidget(templatesRowHost_);
+    bodyLayout->addSpacing(18);
+
+    auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
+                            Theme::textPrimary(), body);
+    title->setContentsMargins(inset, 0, inset, 0);
+    bodyLayout->addWidget(title);
+    empty_ = makeLabel(emptyMessage, Theme::body(), Theme::textSecondary(), body);
+    empty_->setContentsMargins(inset, 8, inset, 0);
+    bodyLayout->addWidget(empty_);
+    grid_ = new ProjectGrid(body);
     grid_->onOpen = [this](const Uuid& id) { app_.openProject(id); };
-    scroll->setWidget(grid_);
+    bodyLayout->addWidget(grid_);
+    bodyLayout->addStretch();
+    scroll->setWidget(body);
     // Setting the widget makes it fill its background: the window's shows through instead.
+    body->setAutoFillBackground(false);
     grid_->setAutoFillBackground(false);
     auto* gridRow = new QHBoxLayout;
     gridRow->setContentsMargins(gridMargin, 0, gridMargin, 0);

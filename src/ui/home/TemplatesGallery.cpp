@@ -1,5 +1,7 @@
 #include "ui/home/TemplatesGallery.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
