@@ -214,7 +214,7 @@ void FactoryView::follow() {
             label->addStretch();
             column->addLayout(label);
             QLabel* steps = makeLabel(
-                QStringLiteral("1. Drop in your hooks: short clips that grab attention (AI or yours).\n"
+                QStringLiteral("1. Give it a pool of hook clips (for example 40 educational snippets).\n"
                                "2. Pick the ending video that comes back every time (your app demo) and a track.\n"
                                "3. Pelmora makes one video per hook: same rhythm, same text, same ending.\n"
                                "4. Schedule them: 4 a day for 10 days, and YouTube publishes them on its own."),

@@ -147,6 +147,7 @@ TemplatesRow::TemplatesRow(AppModel& app, const QString& title, QWidget* parent)
 
 QWidget* TemplatesRow::clearCards() {
     clearGalleryLayout(cards_->layout());
+    tallestCard_ = 0;
     static_cast<QHBoxLayout*>(cards_->layout())->addStretch();
     return cards_;
 }
@@ -155,7 +156,8 @@ void TemplatesRow::addCard(QWidget* card, int width) {
     card->setFixedWidth(width);
     auto* row = static_cast<QHBoxLayout*>(cards_->layout());
     row->insertWidget(row->count() - 1, card, 0, Qt::AlignVCenter);
-    strip_->setFixedHeight(std::max(strip_->height(), card->sizeHint().height() + 8));
+    tallestCard_ = std::max(tallestCard_, card->sizeHint().height());
+    strip_->setFixedHeight(tallestCard_ + 8);
 }
 
 DesignTemplatesRow::DesignTemplatesRow(AppModel& app, QWidget* parent)

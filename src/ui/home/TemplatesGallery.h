@@ -77,6 +77,7 @@ private:
     HomeSectionView* section_;
     QScrollArea* strip_;
     QWidget* cards_;
+    int tallestCard_ = 0;
 };
 
 class DesignTemplatesRow : public TemplatesRow {
