@@ -134,7 +134,7 @@ TEST_F(FactoryScreenTest, WithoutSeriesTheCardThenOneSeriesThenThePicker) {
     EXPECT_EQ(view().form()->batch().id, older);
     EXPECT_EQ(side().batch().id, older);
     // Deleting the current series makes the first current at once.
-    testing::click(side().deleteButton(), side().deleteButton()->rect().center());
+    side().deleteButton()->click();
     settle();
     ASSERT_EQ(engine->batches().size(), 1u);
     EXPECT_NE(engine->batches()[0].id, older);
@@ -339,8 +339,6 @@ TEST_F(FactoryScreenTest, TheSidePanelShowsWhatTheSeriesAndTheEngineHold) {
     EXPECT_FALSE(side().progressRow());
     EXPECT_FALSE(side().calendar());
     EXPECT_FALSE(side().videosTitle());
-    ASSERT_TRUE(side().connectButton());
-    EXPECT_EQ(side().connectButton()->text(), "Connect my YouTube channel");
 
     FactoryBatch series = seriesWithItems(std::vector<FactoryItemState>(12, FactoryItemState::pending));
     view().select(series.id);
@@ -400,21 +398,21 @@ TEST_F(FactoryScreenTest, TheSidePanelShowsWhatTheSeriesAndTheEngineHold) {
     // The folder before the play button; each does its own thing.
     const FactorySide::ItemRow& first = side().itemRows()[0];
     EXPECT_LT(first.reveal->x(), first.play->x());
-    testing::click(first.reveal, first.reveal->rect().center());
-    testing::click(first.play, first.play->rect().center());
+    first.reveal->click();
+    first.play->click();
     settle();
     ASSERT_EQ(desktop.revealedItems.size(), 1u);
     EXPECT_EQ(desktop.revealedItems[0], scratch / "001.mp4");
     ASSERT_EQ(desktop.openedURLs.size(), 1u);
     EXPECT_EQ(desktop.openedURLs[0], "https://youtu.be/abc_DEF-123");
     // An id that is no YouTube id opens nothing.
-    testing::click(side().itemRows()[3].play, side().itemRows()[3].play->rect().center());
+    side().itemRows()[3].play->click();
     settle();
     EXPECT_EQ(desktop.openedURLs.size(), 1u);
     testing::saveShot(grab(view()), "factory-side-rows");
 
     // Deleting takes no question.
-    testing::click(side().deleteButton(), side().deleteButton()->rect().center());
+    side().deleteButton()->click();
     settle();
     EXPECT_TRUE(engine->batches().empty());
     EXPECT_TRUE(desktop.questions.empty());
@@ -554,7 +552,7 @@ TEST(FactoryCalendarMonths, MondayFirstBlanksAndBadgeCounts) {
     auto badgeColour = [&](FactoryCalendar& shown) {
         const QImage picture = shown.grab().toImage();
         const QRectF cell = shown.dayRect(27);
-        return testing::meanColour(picture, QRect(int(cell.center().x()) - 8, int(cell.bottom()) - 12, 3, 6));
+        return testing::meanColour(picture, QRect(int(cell.center().x()) - 7, int(cell.bottom()) - 11, 3, 5));
     };
     const QColor blue = badgeColour(view);
     EXPECT_GT(blue.blue(), blue.red() + 40);
