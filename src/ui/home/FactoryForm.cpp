@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,14 +425,17 @@ FactoryForm::FactoryForm(AppModel& app, FactoryBatch batch, Save save, LocalCale
     start_->setAccessibleName(QStringLiteral("Starting on"));
     start_->setCalendarPopup(true);
     start_->setDisplayFormat(QStringLiteral("d MMM yyyy"));
-    const QDateTime startTime =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(batch_.startDate.secondsSince1970 * 1000));
+    // Days in the zone of the schedule's calendar.
+    const QTimeZone zone(QByteArray::fromStdString(calendar_.timeZoneID()));
+    const QDateTime startTime = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(batch_.startDate.secondsSince1970 * 1000), zone.isValid() ? zone : QTimeZone::systemTimeZone());
     start_->setDate(startTime.date());
-    connect(start_, &QDateEdit::dateChanged, this, [this](QDate date) {
+    connect(start_, &QDateEdit::dateChanged, this, [this, zone](QDate date) {
         // The day changes; the time of day stays.
+        const QTimeZone shown = zone.isValid() ? zone : QTimeZone::systemTimeZone();
         const QDateTime old = QDateTime::fromMSecsSinceEpoch(
-            static_cast<qint64>(batch_.startDate.secondsSince1970 * 1000));
-        const QDateTime moved(date, old.time());
+            static_cast<qint64>(batch_.startDate.secondsSince1970 * 1000), shown);
+        const QDateTime moved(date, old.time(), shown);
         if (!moved.isValid()) return;
         edit([seconds = moved.toMSecsSinceEpoch() / 1000.0](FactoryBatch& b) {
             b.startDate.secondsSince1970 = seconds;
