@@ -2,6 +2,8 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -121,6 +123,68 @@ std::optional<double> LocalCalendar::timeOnDay(double day, int hour, int minute)
     const UDate result = c.getTime(status);
     if (U_FAILURE(status)) return std::nullopt;
     return result / 1000.0;
+}
+
+std::optional<LocalCalendar::DayParts> LocalCalendar::dayParts(double moment) const {
+    icu::Calendar& c = *parts_->calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    c.clear();
+    c.setTime(moment * 1000.0, status);
+    DayParts parts;
+    parts.year = c.get(UCAL_EXTENDED_YEAR, status);
+    parts.month = c.get(UCAL_MONTH, status) + 1;
+    parts.day = c.get(UCAL_DATE, status);
+    parts.weekday = c.get(UCAL_DAY_OF_WEEK, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return parts;
+}
+
+std::optional<double> LocalCalendar::startOfMonth(double moment) const {
+    icu::Calendar& c = *parts_->calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    c.clear();
+    c.setTime(moment * 1000.0, status);
+    const int32_t year = c.get(UCAL_EXTENDED_YEAR, status);
+    const int32_t month = c.get(UCAL_MONTH, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    c.clear();
+    c.set(UCAL_EXTENDED_YEAR, year);
+    c.set(UCAL_MONTH, month);
+    c.set(UCAL_DATE, 1);
+    const UDate start = c.getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return start / 1000.0;
+}
+
+std::optional<int> LocalCalendar::daysInMonth(double moment) const {
+    icu::Calendar& c = *parts_->calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    c.clear();
+    c.setTime(moment * 1000.0, status);
+    const int32_t days = c.getActualMaximum(UCAL_DATE, status);
+    if (U_FAILURE(status) || days <= 0) return std::nullopt;
+    return days;
+}
+
+std::string LocalCalendar::formatMonthYear(double moment) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString pattern;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(parts_->locale, status));
+    if (U_SUCCESS(status) && generator)
+        pattern = generator->getBestPattern(icu::UnicodeString("MMMMy"), status);
+    if (U_FAILURE(status) || pattern.isEmpty()) {
+        status = U_ZERO_ERROR;
+        pattern = icu::UnicodeString("MMMM y");
+    }
+    icu::SimpleDateFormat formatter(pattern, parts_->locale, status);
+    if (U_FAILURE(status)) return {};
+    formatter.setTimeZone(*parts_->zone);
+    icu::UnicodeString text;
+    formatter.format(moment * 1000.0, text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
 std::string LocalCalendar::format(double moment, Style date, Style time) const {

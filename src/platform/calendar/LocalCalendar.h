@@ -37,6 +37,21 @@ public:
     // gives no date.
     std::optional<double> timeOnDay(double day, int hour, int minute) const;
 
+    // The year, month (1...12), day of the month (1...31) and weekday (1 Sunday ... 7 Saturday)
+    // of the calendar day holding `moment`; none when the calendar gives none.
+    struct DayParts {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int weekday = 0;
+    };
+    std::optional<DayParts> dayParts(double moment) const;
+    // The first moment of the first day of the month holding `moment`.
+    std::optional<double> startOfMonth(double moment) const;
+    // The number of days of the month holding `moment`.
+    std::optional<int> daysInMonth(double moment) const;
+    // The month's wide name and the year in the locale's default digits ("December 2026").
+    std::string formatMonthYear(double moment) const;
     // The moment written with the date style and the time style (either may be none).
     std::string format(double moment, Style date, Style time) const;
 

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -93,7 +94,15 @@ DesktopSeams systemSeams() {
         auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::WindowModal);
-        if (request.directories) {
+        if (request.filesAndFolders) {
+            // The desktop's own panels choose files or folders, not both: Qt's own dialog in
+            // folder mode lists files too, and its views take several of either.
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            dialog->setFileMode(QFileDialog::Directory);
+            for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
+                view->setSelectionMode(request.multiple ? QAbstractItemView::ExtendedSelection
+                                                        : QAbstractItemView::SingleSelection);
+        } else if (request.directories) {
             dialog->setFileMode(QFileDialog::Directory);
             dialog->setOption(QFileDialog::ShowDirsOnly);
         } else {

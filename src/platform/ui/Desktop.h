@@ -21,6 +21,8 @@ struct OpenPanelRequest {
     bool multiple = false;
     // Folders instead of files.
     bool directories = false;
+    // Files and folders alike, several at once (with `multiple`).
+    bool filesAndFolders = false;
     // The accepting button's title; the panel's own when empty.
     std::string prompt;
 };

@@ -233,6 +233,15 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         // The clip inspector's beat card and subject buttons.
         {"metronome", 0xe01b},                       // av_timer
         {"viewfinder", 0xe3c2},                      // crop_free
+        // The trend templates' symbols and the factory screen.
+        {"arrow.left.arrow.right", 0xe8d4},          // swap_horiz
+        {"questionmark.bubble", 0xe0c6},             // live_help
+        {"rectangle.split.2x1", 0xe8ec},             // view_column
+        {"3.circle", 0xe3d3},                        // filter_3
+        {"photo.stack", 0xe413},                     // photo_library
+        {"list.number", 0xe242},                     // format_list_numbered
+        {"gearshape.2", 0xe8b9},                     // settings_applications
+        {"gearshape.2.fill", 0xe8b9},                // settings_applications
     };
     return table;
 }

@@ -172,7 +172,6 @@ void AppsPanel::saveColorsToBrand() {
 void AppsPanel::applyColor(RGBA color) { applyPaletteColor(editor_, color); }
 
 void AppsPanel::openFactory() {
-    if (UnbuiltViews::answer(app_, UnbuiltView::factorySection)) return;
     app_.closeEditor();
     app_.setSection(HomeSection::factory);
 }

@@ -66,8 +66,6 @@ std::optional<UnbuiltView> viewOf(QuickStart start) {
             return UnbuiltView::transcriptSheet;
         case QuickStart::rushCut:
             return UnbuiltView::rushCutSheet;
-        case QuickStart::factory:
-            return UnbuiltView::factorySection;
         default:
             return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
@@ -13,6 +14,10 @@
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/frame/ModeSwitch.h"
 #include "ui/frame/QuickStart.h"
+#include "templates/TemplateStore.h"
+#include "ui/home/FactoryView.h"
+#include "ui/home/HomeSectionColumn.h"
+#include "ui/home/TemplatesGallery.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/home/QuickActionKey.h"
 #include "ui/kit/ChromeButton.h"
@@ -25,25 +30,41 @@
 #include "ui/shell/UpdateCard.h"
 
 namespace pelmora {
-HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) {
+HomeView::HomeView(AppModel& app, QWidget* parent, TemplateStore* store, FactoryMaker makeFactory)
+    : QWidget(parent),
+      app_(app),
+      store_(store ? *store : TemplateStore::shared()),
+      makeFactory_(std::move(makeFactory)) {
     setObjectName("home");
+    if (!makeFactory_) makeFactory_ = [](AppModel& model, QWidget* into) -> QWidget* {
+        return FactoryView::makeShared(model, into);
+    };
     // The live galaxy behind everything, outside the layout.
     backdrop_ = new GalaxyBackground(1.0, true, this);
     backdrop_->lower();
+    auto* frame = new QHBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    sections_ = new HomeSectionColumn(app_, this);
+    frame->addWidget(sections_);
+    pages_ = new QStackedWidget(this);
+    frame->addWidget(pages_, 1);
+    homePage_ = new QWidget(pages_);
+    homePage_->setObjectName("homePage");
+    pages_->addWidget(homePage_);
+    gallery_ = new TemplatesGallery(app_, store_, pages_);
+    pages_->addWidget(gallery_);
     // The cards keep room for their shadows around the grid: the grid starts that much closer
     // to the edges than the rest.
     constexpr int margin = 40;
     const int gridMargin = margin - static_cast<int>(ProjectGrid::shadowRoom);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(homePage_);
     layout->setContentsMargins(0, 36, 0, 0);
     layout->setSpacing(0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(margin, 0, margin, 0);
     header->setSpacing(12);
-    header->addWidget(new LogoMark(34, this));
-    header->addWidget(makeLabel("Pelmora", makeInterfaceFont(22, QFont::DemiBold),
-                                Theme::textPrimary(), this));
     header->addStretch();
     // The home mode decides the tiles, the bar's chips and the formats of Create.
     modeSwitch_ = new ModeSwitch(app_.getHomeMode(), false, false,
@@ -78,23 +99,37 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     layout->addWidget(tileRow_);
     layout->addSpacing(22);
 
-    auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
-                            Theme::textPrimary(), this);
-    title->setContentsMargins(margin, 0, margin, 0);
-    layout->addWidget(title);
-    empty_ = makeLabel(emptyMessage, Theme::body(), Theme::textSecondary(), this);
-    empty_->setContentsMargins(margin, 8, margin, 0);
-    layout->addWidget(empty_);
-
+    // The templates row, the projects' title and their grid scroll together.
+    const int inset = margin - gridMargin;
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    grid_ = new ProjectGrid;
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    templatesRowHost_ = new QWidget(body);
+    auto* rowLayout = new QVBoxLayout(templatesRowHost_);
+    rowLayout->setContentsMargins(inset, 0, inset, 0);
+    bodyLayout->addWidget(templatesRowHost_);
+    bodyLayout->addSpacing(18);
+
+    auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),
+                            Theme::textPrimary(), body);
+    title->setContentsMargins(inset, 0, inset, 0);
+    bodyLayout->addWidget(title);
+    empty_ = makeLabel(emptyMessage, Theme::body(), Theme::textSecondary(), body);
+    empty_->setContentsMargins(inset, 8, inset, 0);
+    bodyLayout->addWidget(empty_);
+    grid_ = new ProjectGrid(body);
     grid_->onOpen = [this](const Uuid& id) { app_.openProject(id); };
-    scroll->setWidget(grid_);
+    bodyLayout->addWidget(grid_);
+    bodyLayout->addStretch();
+    scroll->setWidget(body);
     // Setting the widget makes it fill its background: the window's shows through instead.
+    body->setAutoFillBackground(false);
     grid_->setAutoFillBackground(false);
     auto* gridRow = new QHBoxLayout;
     gridRow->setContentsMargins(gridMargin, 0, gridMargin, 0);
@@ -108,8 +143,12 @@ HomeView::HomeView(AppModel& app, QWidget* parent) : QWidget(parent), app_(app) 
     connect(&app_, &AppModel::homeModeChanged, this, [this] {
         modeSwitch_->setMode(app_.getHomeMode());
         showTiles();
+        showTemplatesRow();
     });
     showTiles();
+    showTemplatesRow();
+    connect(&app_, &AppModel::sectionChanged, this, &HomeView::showSection);
+    showSection();
     connect(&app_.getProjects(), &ProjectStore::summariesChanged, this, &HomeView::showProjects);
     connect(&app_.getProjects(), &ProjectStore::thumbnailRevisionChanged, this,
             &HomeView::loadThumbnails);
@@ -121,6 +160,49 @@ HomeView::~HomeView() = default;
 void HomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backdrop_->setGeometry(rect());
+}
+
+QWidget* HomeView::currentPage() const { return pages_->currentWidget(); }
+
+void HomeView::showSection() {
+    const HomeSection shown = HomeSectionColumn::shownSection(app_.getSection());
+    if (shown != HomeSection::factory && factory_) {
+        // Leaving the factory ends its screen: coming back starts it afresh.
+        pages_->removeWidget(factory_);
+        factory_->hide();
+        factory_->deleteLater();
+        factory_ = nullptr;
+    }
+    switch (shown) {
+        case HomeSection::templates:
+            pages_->setCurrentWidget(gallery_);
+            break;
+        case HomeSection::factory:
+            if (!factory_) {
+                factory_ = makeFactory_(app_, pages_);
+                pages_->addWidget(factory_);
+            }
+            pages_->setCurrentWidget(factory_);
+            break;
+        default:
+            pages_->setCurrentWidget(homePage_);
+            break;
+    }
+}
+
+void HomeView::showTemplatesRow() {
+    const bool montage = app_.getHomeMode() == Workspace::montage;
+    if (templatesRow_ && (qobject_cast<TrendRow*>(templatesRow_) != nullptr) == montage) return;
+    if (templatesRow_) {
+        templatesRow_->hide();
+        templatesRow_->deleteLater();
+    }
+    if (montage) {
+        templatesRow_ = new TrendRow(app_, store_, templatesRowHost_);
+    } else {
+        templatesRow_ = new DesignTemplatesRow(app_, templatesRowHost_);
+    }
+    templatesRowHost_->layout()->addWidget(templatesRow_);
 }
 
 void HomeView::showTiles() {

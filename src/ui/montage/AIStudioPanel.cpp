@@ -15,6 +15,9 @@
 #include "render/AssetImageCache.h"
 #include "render/ImageEncoders.h"
 #include "storage/AssetFiles.h"
+#include "templates/TemplateStore.h"
+#include "platform/ui/Symbols.h"
+#include <QPainter>
 #include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"
@@ -29,6 +32,43 @@
 
 namespace pelmora {
 namespace {
+
+// A trending template's row: its symbol in cyan, its name, and a chevron.
+class StudioTemplateLink : public QAbstractButton {
+public:
+    StudioTemplateLink(const TrendTemplate& entry, QWidget* parent)
+        : QAbstractButton(parent), symbol_(entry.symbol) {
+        setText(QString::fromStdString(entry.name));
+        setAccessibleName(text());
+        setObjectName(QString::fromStdString("studioTemplate." + entry.id));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) p.fillRect(rect(), whiteAt(0.04));
+        drawSymbol(p, symbol_, QRectF(2, (height() - 16) / 2.0, 16, 16), Theme::cyan());
+        p.setFont(Theme::body());
+        p.setPen(Theme::textPrimary());
+        p.drawText(QRectF(26, 0, width() - 50, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        drawSymbol(p, "chevron.right", QRectF(width() - 16, (height() - 12) / 2.0, 12, 12),
+                   Theme::textTertiary());
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QAbstractButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QAbstractButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    std::string symbol_;
+};
 
 struct ShotRequest {
     std::string prompt;
@@ -187,6 +227,23 @@ AIStudioPanel::AIStudioPanel(ProjectEditor& editor, QWidget* parent)
     cardsBox_->setContentsMargins(0, 0, 0, 0);
     cardsBox_->setSpacing(MontagePanelHost::rowSpacing);
     rows->addWidget(cards);
+
+    rows->addWidget(PanelRows::divider(this));
+    rows->addWidget(new SectionTitle(QStringLiteral("Trending templates"), std::nullopt, this));
+    rows->addWidget(PanelRows::hint(
+        QStringLiteral("Drop in 2 or more videos: the template times the cuts to the beat."), this));
+    const std::vector<TrendTemplate> templates = TemplateStore::shared().listAll();
+    for (std::size_t i = 0; i < templates.size() && i < 4; ++i) {
+        auto* link = new StudioTemplateLink(templates[i], this);
+        connect(link, &QAbstractButton::clicked, this, [this] {
+            // The home screen opens on its templates.
+            AppModel* model = app();
+            if (!model) return;
+            model->closeEditor();
+            model->setSection(HomeSection::templates);
+        });
+        rows->addWidget(link);
+    }
 
     rows->addWidget(PanelRows::divider(this));
     rows->addWidget(new SectionTitle(QStringLiteral("Agent de montage"), std::nullopt, this));

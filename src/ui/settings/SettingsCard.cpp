@@ -147,22 +147,6 @@ void CopyBox::paintEvent(QPaintEvent*) {
     painter.fillPath(makeSquircle(QRectF(rect()), radius), QColor::fromRgbF(0, 0, 0, 0.35f));
 }
 
-// --- GlassButton -----------------------------------------------------------------------------
-
-GlassButton::GlassButton(const QString& title, QWidget* parent) : QuietButton(title, parent) {}
-
-void GlassButton::changeEvent(QEvent* event) {
-    QuietButton::changeEvent(event);
-    if (event->type() != QEvent::EnabledChange) return;
-    if (isEnabled()) {
-        setGraphicsEffect(nullptr);
-    } else {
-        auto* fade = new QGraphicsOpacityEffect(this);
-        fade->setOpacity(0.4);
-        setGraphicsEffect(fade);
-    }
-}
-
 // --- Helpers ---------------------------------------------------------------------------------
 
 QLabel* makeWrappingLabel(const QString& text, const QFont& font, const QColor& colour,

@@ -7,6 +7,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "ui/kit/GlassButton.h"
 #include "ui/kit/Controls.h"
 
 class QLabel;
@@ -86,17 +87,6 @@ private:
     bool copied_ = false;
     WrappingText* view_;
     QAbstractButton* button_;
-};
-
-// The panes' secondary button (a quiet capsule), faded while disabled.
-class GlassButton : public QuietButton {
-    Q_OBJECT
-
-public:
-    explicit GlassButton(const QString& title, QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
 };
 
 // A label that wraps at word boundaries and takes the height it needs.

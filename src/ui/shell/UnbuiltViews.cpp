@@ -19,7 +19,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::studySheet, "The video study", {}},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
-        {UnbuiltView::factorySection, "This", {}},
     };
     return entries;
 }

@@ -32,7 +32,6 @@ enum class UnbuiltView {
     musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // a library video's "Study this video…"
     designPanel,       // a side panel of the design dock
-    factorySection,    // the home screen's Video Factory
 };
 
 struct UnbuiltViewEntry {

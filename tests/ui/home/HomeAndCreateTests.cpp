@@ -178,7 +178,7 @@ TEST_F(HomeTest, TheModeSwitchSetsTheHomeModeAndItsRowOfTiles) {
     EXPECT_EQ(defaults.text(AppModel::homeModeKey), std::optional<std::string>("montage"));
     EXPECT_EQ(modes->mode(), Workspace::montage);
     EXPECT_EQ(tileActions(home()),
-              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver}));
+              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver, Q::factory}));
     testing::saveShot(grab(window), "home-montage-tiles");
 
     // A tile runs its start: the bar opens in video mode.

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 
 #include "cloud/AIModels.h"
+#include "templates/TrendTemplates.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"
 #include "ui/montage/AIStudioPanel.h"
@@ -195,6 +197,24 @@ TEST_F(AIStudioPanelTest, AFailureIsToldAndAShotEndingAfterTheEditorClosedIsOnly
     const std::optional<Project> saved = readSaved(projectID);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->timeline.tracks[saved->timeline.findMainTrackIndex()].clips.size(), 2u);
+}
+
+TEST_F(AIStudioPanelTest, TrendingTemplateRowsLeadToTheTemplatesSection) {
+    openMontage();
+    AIStudioPanel& shown = panel();
+    std::vector<QString> names;
+    for (const TrendTemplate& entry : TrendTemplate::builtIns()) {
+        auto* row = shown.findChild<QAbstractButton*>(QString::fromStdString("studioTemplate." + entry.id));
+        if (row) names.push_back(row->text());
+    }
+    EXPECT_EQ(names, (std::vector<QString>{"Switch on the drop", "Did you know…?", "Before / After",
+                                           "3 moments"}));
+    auto* first = shown.findChild<QAbstractButton*>("studioTemplate.switch");
+    ASSERT_TRUE(first);
+    first->click();
+    settle();
+    EXPECT_FALSE(app->getEditor());
+    EXPECT_EQ(app->getSection(), HomeSection::templates);
 }
 
 }  // namespace

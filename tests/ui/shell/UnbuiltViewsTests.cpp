@@ -168,17 +168,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(17))); }},
         {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
-        {"apps panel: Open the Factory", Setup::picture, UnbuiltView::factorySection,
-         [&] { clickOn(button("openFactory")); },
-         [&] {
-             editor().setPanel(DesignPanel::apps);
-             settle();
-         }},
-        {"quick start: Video factory", Setup::video, UnbuiltView::factorySection,
-         [&] {
-             QuickStarts::perform(QuickStart::factory, *app);
-             settle();
-         }},
         {"video study request", Setup::video, UnbuiltView::studySheet,
          [&] {
              editor().setStudyRequest(StudyRequest{Uuid::random()});
