@@ -163,7 +163,8 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::montage),
               (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver}));
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::design),
-              (std::vector<Q>{Q::removeBackground, Q::magicLayers, Q::editPhoto, Q::aiImage}));
+              (std::vector<Q>{Q::carousel, Q::removeBackground, Q::magicLayers, Q::editPhoto,
+                              Q::aiImage}));
     UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
     EXPECT_EQ(
         QuickStarts::offeredTiles(Workspace::montage),
@@ -173,7 +174,7 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
 
 TEST_F(QuickStartTest, TilesOfUnbuiltViewsAnswerWithTheirToastAndChangeNothing) {
     app->setShowsCreate(true);
-    for (QuickStart start : {QuickStart::carousel, QuickStart::rushCut, QuickStart::factory}) {
+    for (QuickStart start : {QuickStart::rushCut, QuickStart::factory}) {
         app->setToast(std::nullopt);
         QuickStarts::perform(start, *app);
         settle();
