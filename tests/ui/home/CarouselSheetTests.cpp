@@ -247,6 +247,7 @@ TEST_F(CarouselSheetTest, TheSlideEditorAddsRemovesAndCleansHashtags) {
     EXPECT_EQ(model->hashtagText(), "#edit #video_tips #broll");
     model->setHashtagText("");
     EXPECT_TRUE(model->script()->hashtags.empty());
+    model->select(0);
     model->setSlideField(Model::SlideField::title, "A new hook");
     EXPECT_EQ(model->script()->slides[0].title, "A new hook");
     model->disappear();
@@ -324,7 +325,7 @@ TEST_F(CarouselWritingTest, ClosingWhileWritingShowsNoErrorAndDropsTheScript) {
     EXPECT_EQ(model->status(), std::optional<std::string>(Model::claudeWriting));
     model->close();
     EXPECT_FALSE(model->status());
-    drainBackgroundWork();
+    testing::drainBackgroundWork();
     settle();
     EXPECT_FALSE(model->error());
     EXPECT_FALSE(model->script());
@@ -373,9 +374,9 @@ TEST_F(CarouselSheetTest, PicturesComeInOffTheMainThreadAndOnlyPicturesAreKept) 
     EXPECT_TRUE(sheet.picturesRow()->isVisible());
     EXPECT_EQ(sheet.picturesButton()->text(), "Add pictures");
     const auto red = testing::writePng(scratch / "in" / "a.png", 64, 80, false);
-    const auto blue = testing::writeJpeg(scratch / "in" / "b.jpg", 80, 64);
+    const auto blue = testing::writeJpeg(scratch / "in" / "b.jpg", 80, 64, 1);
     const auto& sound = testing::MediaFixtures::get("tone.wav");
-    desktop.panelAnswers.push_back({red, sound, blue});
+    desktop.panelAnswers.push_back(std::vector<std::filesystem::path>{red, sound, blue});
     sheet.pickPictures();
     ASSERT_TRUE(testing::runEventsUntil([&] { return sheet.model().photos().size() == 2; }));
     settle();
@@ -383,7 +384,7 @@ TEST_F(CarouselSheetTest, PicturesComeInOffTheMainThreadAndOnlyPicturesAreKept) 
     EXPECT_EQ(sheet.picturesButton()->text(), "2 pictures");
     EXPECT_TRUE(desktop.panels.back().multiple);
 
-    desktop.panelAnswers.push_back({sound});
+    desktop.panelAnswers.push_back(std::vector<std::filesystem::path>{sound});
     sheet.pickPictures();
     ASSERT_TRUE(testing::runEventsUntil([&] { return sheet.model().error().has_value(); }));
     EXPECT_EQ(sheet.model().error(), std::optional<std::string>(Model::noPictures));
@@ -408,13 +409,13 @@ TEST_F(CarouselSheetTest, PreviewsComeAtOnceThenAfterThePauseAndOnlyTheNewestLan
     sheet.model().select(2);
     sheet.model().removeSlide();
     EXPECT_EQ(sheet.model().script()->slides.size(), 2u);
-    drainBackgroundWork();
+    testing::drainBackgroundWork();
     settle();
     EXPECT_EQ(sheet.model().images().size(), 3u);
     advance(0.1);
     sheet.model().setSlideField(Model::SlideField::title, "Newest");
     advance(0.1);
-    drainBackgroundWork();
+    testing::drainBackgroundWork();
     settle();
     EXPECT_EQ(sheet.model().images().size(), 3u);
     // An index past the new pictures is held to the last.

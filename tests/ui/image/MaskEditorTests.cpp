@@ -13,6 +13,7 @@
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
+#include "support/EventLoopWait.h"
 #include "support/SubjectPictures.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/ProPanel.h"
