@@ -643,11 +643,13 @@ void CarouselSheetModel::startPreview() {
 
 Task<void> CarouselSheetModel::runPreview(std::shared_ptr<CarouselSheetModel> self, Look look,
                                           std::shared_ptr<Cancellation> cancel) {
+    // The worker shares the Look: a lambda moving from a coroutine parameter inside the
+    // co_await expression is destroyed twice by this compiler.
+    const std::shared_ptr<const Look> shared = std::make_shared<const Look>(look);
+    auto work = [shared, cancel] { return renderPreviews(*shared, cancel.get()); };
     std::optional<Previews> previews;
     try {
-        previews = co_await onWorker([look = std::move(look), cancel] {
-            return renderPreviews(look, cancel.get());
-        });
+        previews = co_await onWorker(std::move(work));
     } catch (...) {
         co_return;
     }
