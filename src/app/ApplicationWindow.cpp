@@ -10,6 +10,7 @@
 #include "ui/frame/EditorView.h"
 #include "ui/frame/EditorViews.h"
 #include "ui/frame/ExportSheet.h"
+#include "ui/home/CarouselSheet.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
 #include "ui/montage/TranscriptSheet.h"
@@ -31,6 +32,10 @@ RootView::Screens makeScreens() {
     screens.transcriptSheet = [](AppModel& app, const TranscriptRequest& request,
                                  QWidget* parent) -> QWidget* {
         return new TranscriptSheet(app, request, parent);
+    };
+    screens.carouselSheet = [](AppModel& app, const CarouselRequest& request,
+                               QWidget* parent) -> QWidget* {
+        return new CarouselSheet(app, request, parent);
     };
     return screens;
 }

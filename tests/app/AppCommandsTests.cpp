@@ -340,10 +340,11 @@ TEST_F(AppCommandsTest, WithoutAProjectEditingDoesNothingAndFileItemsWork) {
     EXPECT_EQ(app->getEditor()->getCurrentDesign().size, (Size{2480, 3508}));
     EXPECT_TRUE(app->getProjects().load(app->getEditor()->getProject().id).has_value());
 
-    // The carousel sheet is not built: the item says so and asks for nothing.
+    // The carousel sheet opens with an empty subject and no script.
     press({Qt::Key_K, ctrlAlt});
-    EXPECT_FALSE(app->getCarouselRequest().has_value());
-    EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::carouselSheet));
+    ASSERT_TRUE(app->getCarouselRequest().has_value());
+    EXPECT_TRUE(app->getCarouselRequest()->subject.empty());
+    EXPECT_FALSE(app->getCarouselRequest()->script);
 }
 
 TEST_F(AppCommandsTest, ThePageMenusAreEnabledOnlyWhereThereArePages) {

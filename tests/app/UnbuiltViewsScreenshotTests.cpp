@@ -1,7 +1,7 @@
 // Controls of views not built yet, as a person meets them: the real pelmora on a virtual X
-// display with a saved poster holding one picture. File › "New Carousel…" (by its key) shows its
-// note and nothing else; the canvas still moves the picture with a drag, and the library holds
-// no new asset. The places to click
+// display with a saved poster holding one picture. File › "New Carousel…" (by its key) opens the
+// carousel sheet with its sample previews, and Escape closes it; the canvas still moves the
+// picture with a drag, and the library holds no new asset. The places to click
 // are read from the same window laid out off screen in this process (the same size and fonts).
 // Screens are grabbed to PNGs (build/ui-shots/).
 
@@ -44,7 +44,7 @@ std::size_t mediaFiles(const fs::path& home) {
 
 class UnbuiltViewsOnXvfb : public testing::UiTest {};
 
-TEST_F(UnbuiltViewsOnXvfb, NewCarouselAnswersAndTheCanvasStillTakesADrag) {
+TEST_F(UnbuiltViewsOnXvfb, NewCarouselOpensItsSheetAndTheCanvasStillTakesADrag) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     // The poster: a green picture in the middle of a white page.
     const QColor green(40, 200, 90);
@@ -142,9 +142,6 @@ TEST_F(UnbuiltViewsOnXvfb, NewCarouselAnswersAndTheCanvasStillTakesADrag) {
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(pictureCentre) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
-    // The note's pill stands under the bar, in the middle, below the floating toolbar when one shows.
-    const QRect toastArea(340, 55, 800, 170);
-    bool noted = false;
 
     // The canvas still takes a drag: the picture follows the pointer 150 points right.
     ASSERT_TRUE(testing::sendXInput(display.display(),
@@ -164,19 +161,31 @@ TEST_F(UnbuiltViewsOnXvfb, NewCarouselAnswersAndTheCanvasStillTakesADrag) {
     testing::saveShot(screen, "xvfb-unbuilt-after-drag");
     EXPECT_TRUE(dragged) << "the picture stayed at " << moved.left() << ", was " << shown.left();
 
-    // "New Carousel…" by its key: the note, and no sheet over the window.
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(3600));  // the note goes
-    const int before = testing::countNear(display.grabScreen(), Theme::cyan(), 30, toastArea);
+    // "New Carousel…" by its key: the sheet comes up over the window, its previews drawn.
+    const int backgroundBefore = testing::countNear(display.grabScreen(), Theme::background(), 2);
     ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+alt+k"));
-    noted = testing::runEventsUntil(
+    const bool sheetShown = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::cyan(), 30, toastArea) > before + 20;
+            return !screen.isNull() &&
+                   testing::countNear(screen, Theme::background(), 2) > backgroundBefore + 200000;
         },
-        std::chrono::seconds(10));
-    testing::saveShot(screen, "xvfb-unbuilt-new-carousel");
-    EXPECT_TRUE(noted);
-    // The picture is still where the drag left it: no sheet covers the canvas.
+        std::chrono::seconds(20));
+    ASSERT_TRUE(sheetShown);
+    // The sample previews and the four look tiles render off the main thread.
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(8000));
+    screen = display.grabScreen();
+    testing::saveShot(screen, "xvfb-carousel-sheet");
+    ASSERT_TRUE(testing::sendXInput(display.display(), "key Escape"));
+    const bool sheetGone = testing::runEventsUntil(
+        [&] {
+            screen = display.grabScreen();
+            return !screen.isNull() &&
+                   testing::countNear(screen, Theme::background(), 2) < backgroundBefore + 100000;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(sheetGone);
+    // The picture is still where the drag left it.
     EXPECT_GT(testing::boundsNear(screen, green, 12, canvasArea).width(), 60);
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 

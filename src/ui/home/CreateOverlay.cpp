@@ -19,6 +19,7 @@
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "templates/Formats.h"
+#include "ui/home/FormatCard.h"
 #include "ui/home/OpenFileShelf.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/Theme.h"
@@ -68,59 +69,6 @@ protected:
 
 private:
     CreateCategory category_;
-};
-
-// A format as a plain card: its page shape with the symbol, the name and the size.
-class FormatCard : public QAbstractButton {
-public:
-    static constexpr int side = 164;
-
-    FormatCard(FormatItem item, QWidget* parent) : QAbstractButton(parent), item_(std::move(item)) {
-        setText(QString::fromStdString(item_.format.name));
-        setAccessibleName(text());
-        setToolTip(QString::fromStdString(item_.getSizeLabel()));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        setFixedSize(side, side);
-    }
-    const FormatItem& item() const { return item_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        Theme::drawPanelBackground(p, box, 14);
-        if (underMouse() || isDown()) {
-            QColor ring = Theme::accent();
-            ring.setAlphaF(isDown() ? 0.9 : 0.5);
-            p.setPen(QPen(ring, 1.5));
-            p.drawPath(makeSquircle(box.adjusted(0.75, 0.75, -0.75, -0.75), 13));
-        }
-        // The page's shape, fitted in the upper part.
-        const QRectF art(box.left() + 30, box.top() + 18, box.width() - 60, 76);
-        const double w = item_.format.size.width, h = item_.format.size.height;
-        const double scale = (w > 0 && h > 0) ? std::min(art.width() / w, art.height() / h) : 0;
-        const QSizeF page(std::max(8.0, w * scale), std::max(8.0, h * scale));
-        const QRectF frame(art.center() - QPointF(page.width(), page.height()) / 2, page);
-        p.setPen(QPen(Theme::strokeStrong(), 1));
-        p.setBrush(QColor::fromRgbF(1, 1, 1, 0.04));
-        p.drawPath(makeSquircle(frame, 4));
-        drawSymbol(p, item_.format.symbol, QRectF(frame.center() - QPointF(11, 11), QSizeF(22, 22)),
-                   Theme::textSecondary());
-        p.setFont(Theme::bodyMedium());
-        p.setPen(Theme::textPrimary());
-        const QFontMetricsF metrics(Theme::bodyMedium());
-        p.drawText(QRectF(box.left() + 10, box.top() + 104, box.width() - 20, 20), Qt::AlignCenter,
-                   metrics.elidedText(text(), Qt::ElideRight, box.width() - 20));
-        p.setFont(Theme::caption());
-        p.setPen(Theme::textSecondary());
-        p.drawText(QRectF(box.left() + 10, box.top() + 124, box.width() - 20, 18), Qt::AlignCenter,
-                   QString::fromStdString(item_.getSizeLabel()));
-    }
-
-private:
-    FormatItem item_;
 };
 
 // The layer of colour over the galaxy, and the panel's card.
@@ -207,6 +155,7 @@ void CreateOverlay::showCategory() {
         button->setChecked(static_cast<CategoryButton*>(button)->category() == category);
     if (body_) body_->deleteLater();
     cards_.clear();
+    customCard_ = nullptr;
     width_ = height_ = nullptr;
     createCustom_ = nullptr;
     openFile_ = nullptr;
@@ -262,19 +211,23 @@ void CreateOverlay::showCategory() {
         cards->setAutoFillBackground(false);
         auto* grid = new QGridLayout(cards);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(14);
+        // The cards keep room for their glow around them: that room is the gap.
+        grid->setSpacing(0);
         int index = 0;
         for (FormatItem& item : FormatItem::listForCategory(category, workspace)) {
-            auto* card = new FormatCard(std::move(item), cards);
-            connect(card, &QAbstractButton::clicked, this, [this, card] {
-                create(static_cast<FormatCard*>(card)->item().format);
-            });
-            grid->addWidget(card, index / 4, index % 4);
+            const CanvasFormat format = item.format;
+            auto* card = new FormatCard(std::move(item), cardWidth,
+                                        [this, format] { create(format); }, cards);
+            grid->addWidget(card, index / cardColumns, index % cardColumns);
             cards_.push_back(card);
             ++index;
         }
+        // The custom size ends every grid.
+        customCard_ = new CustomFormatCard(
+            cardWidth, [this] { app_.setCreateCategory(CreateCategory::custom); }, cards);
+        grid->addWidget(customCard_, index / cardColumns, index % cardColumns);
         grid->setRowStretch(grid->rowCount(), 1);
-        grid->setColumnStretch(4, 1);
+        grid->setColumnStretch(cardColumns, 1);
         scroll->setWidget(cards);
         // Setting the widget makes it fill its background: the panel shows through instead.
         cards->setAutoFillBackground(false);

@@ -1,7 +1,8 @@
 #pragma once
 // The create overlay over the main window: the categories of the home screen's workspace on
-// the left, and on the right the formats of the chosen category as plain cards (a click makes
-// and opens a project of that format), a size form for a custom size, or the shelf that opens a
+// the left, and on the right the formats of the chosen category as cards with their drawn
+// pictures (a click makes and opens a project of that format) ended by the custom-size card,
+// a size form for a custom size, or the shelf that opens a
 // file (its button as File › Open File… does, or a file dropped on it). The close button and
 // Escape hide it.
 
@@ -24,6 +25,8 @@ class CreateOverlay : public QWidget {
 
 public:
     static constexpr int largestSide = 8192;
+    static constexpr double cardWidth = 160;
+    static constexpr int cardColumns = 4;
 
     explicit CreateOverlay(AppModel& app, QWidget* parent = nullptr);
     ~CreateOverlay() override;
@@ -31,6 +34,8 @@ public:
     // The category buttons in their order, and the format cards of the category shown.
     const std::vector<QAbstractButton*>& categoryButtons() const { return categories_; }
     const std::vector<QAbstractButton*>& formatCards() const { return cards_; }
+    // The custom-size card that ends the grid, while a category of formats is shown.
+    QAbstractButton* customCard() const { return customCard_; }
     QAbstractButton* closeButton() const { return close_; }
     // The custom size form, while `custom` is shown.
     QSpinBox* widthField() const { return width_; }
@@ -61,6 +66,7 @@ private:
     QWidget* body_ = nullptr;
     std::vector<QAbstractButton*> categories_;
     std::vector<QAbstractButton*> cards_;
+    QAbstractButton* customCard_ = nullptr;
     QAbstractButton* close_;
     QSpinBox* width_ = nullptr;
     QSpinBox* height_ = nullptr;

@@ -12,7 +12,6 @@ namespace UnbuiltViews {
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
         {UnbuiltView::pixelTools, "This tool", {}},
-        {UnbuiltView::carouselSheet, "The carousel sheet", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
         {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
         {UnbuiltView::musicEditSheet, "Cut to music", {}},

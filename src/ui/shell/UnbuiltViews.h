@@ -25,7 +25,7 @@ class EditorHost;
 enum class UnbuiltView {
     pixelTools,        // the selection, liquify, gradient and eyedropper tools (their letters,
                        // the photo editor's Zone and Color)
-    carouselSheet,     // File › "New Carousel…"
+    carouselSheet,     // File › "New Carousel…" (built)
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
     rushCutSheet,      // the timeline's "AI rough cut"

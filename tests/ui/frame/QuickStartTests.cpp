@@ -163,7 +163,8 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::montage),
               (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver, Q::factory}));
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::design),
-              (std::vector<Q>{Q::removeBackground, Q::magicLayers, Q::editPhoto, Q::aiImage}));
+              (std::vector<Q>{Q::carousel, Q::removeBackground, Q::magicLayers, Q::editPhoto,
+                              Q::aiImage}));
     UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
     EXPECT_EQ(
         QuickStarts::offeredTiles(Workspace::montage),
@@ -174,7 +175,7 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
 
 TEST_F(QuickStartTest, TilesOfUnbuiltViewsAnswerWithTheirToastAndChangeNothing) {
     app->setShowsCreate(true);
-    for (QuickStart start : {QuickStart::carousel, QuickStart::rushCut}) {
+    for (QuickStart start : {QuickStart::rushCut}) {
         app->setToast(std::nullopt);
         QuickStarts::perform(start, *app);
         settle();

@@ -146,8 +146,8 @@ TEST_F(HomeTest, TheModeSwitchSetsTheHomeModeAndItsRowOfTiles) {
     EXPECT_EQ(modes->mode(), Workspace::design);
     EXPECT_FALSE(modes->segmentButton(Workspace::scene3D));
     using Q = QuickStart;
-    EXPECT_EQ(tileActions(home()),
-              (std::vector<Q>{Q::removeBackground, Q::magicLayers, Q::editPhoto, Q::aiImage}));
+    EXPECT_EQ(tileActions(home()), (std::vector<Q>{Q::carousel, Q::removeBackground,
+                                                   Q::magicLayers, Q::editPhoto, Q::aiImage}));
     // The row: 114 wide, 10 apart, under the prompt bar, each tile on its own gradient.
     const QImage shown = grab(window);
     testing::saveShot(shown, "home-design-tiles");
@@ -190,12 +190,14 @@ TEST_F(HomeTest, TheModeSwitchSetsTheHomeModeAndItsRowOfTiles) {
     EXPECT_EQ(window.findChild<ProminentPromptBar*>()->model().mode(), PromptMode::video);
 
     // A tile whose view is installed meanwhile comes back.
-    UnbuiltViews::setInstalledCheck(UnbuiltView::carouselSheet, [] { return true; });
+    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
     app->setHomeMode(Workspace::design);
     settle();
-    EXPECT_EQ(tileActions(home()), (std::vector<Q>{Q::carousel, Q::removeBackground,
-                                                   Q::magicLayers, Q::editPhoto, Q::aiImage}));
-    UnbuiltViews::setInstalledCheck(UnbuiltView::carouselSheet, {});
+    app->setHomeMode(Workspace::montage);
+    settle();
+    EXPECT_EQ(tileActions(home()), (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut,
+                                                   Q::aiVideo, Q::voiceOver}));
+    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, {});
 }
 
 class CreateShelfTest : public HomeTest {

@@ -170,13 +170,27 @@ TEST_F(RootViewTest, ATranscriptRequestPresentsItsSheetUntilEitherEnds) {
     EXPECT_FALSE(root().sheets()->transcriptSheet());
 }
 
-TEST_F(RootViewTest, RequestsForSheetsNotBuiltAreAnsweredAndCleared) {
+TEST_F(RootViewTest, ACarouselRequestPresentsItsSheetUntilEitherEnds) {
     window();
-    app->setCarouselRequest(CarouselRequest{});
+    app->setCarouselRequest(CarouselRequest{Uuid::random(), "A subject", std::nullopt});
+    settle();
+    QDialog* sheet = root().sheets()->carouselSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->size(), QSize(1010, 690));
+    EXPECT_FALSE(app->getToast());
+    // Escape closes it and ends the request; clearing the request closes it.
+    testing::keyClick(sheet->focusWidget() ? sheet->focusWidget() : sheet, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(app->getCarouselRequest());
+    EXPECT_FALSE(root().sheets()->carouselSheet());
+    app->setCarouselRequest(CarouselRequest{Uuid::random(), {}, std::nullopt});
+    settle();
+    ASSERT_TRUE(root().sheets()->carouselSheet());
+    app->setCarouselRequest(std::nullopt);
     settle();
     EXPECT_FALSE(root().sheets()->carouselSheet());
-    EXPECT_FALSE(app->getCarouselRequest());
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::carouselSheet));
 }
 
 TEST(MainWindowPlace, StoredPlacesAreReadBackAndKeptOnAScreen) {

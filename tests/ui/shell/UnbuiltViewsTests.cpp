@@ -151,8 +151,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
              editor().setShowsPro(true);
              settle();
          }},
-        {"File › New Carousel…", Setup::picture, UnbuiltView::carouselSheet,
-         [&] { choose({"File", "New Carousel…"}); }},
         {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
          [&] {
              clickOn(view().topBar()->workspaceSwitch()->segmentButton(Workspace::scene3D));
@@ -252,9 +250,12 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
         EXPECT_EQ(UnbuiltViews::message(entry.view),
                   std::string(entry.name) + " isn't available in this build yet.");
     }
-    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::carouselSheet),
-              "The carousel sheet isn't available in this build yet.");
-    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::carouselSheet).empty());
+    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::rushCutSheet),
+              "The AI rough cut isn't available in this build yet.");
+    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::rushCutSheet).empty());
+    // Built views answer nothing.
+    EXPECT_FALSE(UnbuiltViews::isUnbuilt(UnbuiltView::carouselSheet));
+    EXPECT_TRUE(UnbuiltViews::message(UnbuiltView::carouselSheet).empty());
     // The painting tools, move and hand work; the selection tools, liquify, the gradient and
     // the eyedropper wait for their overlay.
     for (CanvasTool tool : allCases<CanvasTool>()) {
