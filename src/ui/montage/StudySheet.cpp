@@ -30,9 +30,6 @@ namespace pelmora {
 namespace {
 
 QString studyText(const std::string& text) { return QString::fromStdString(text); }
-QString studyText(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // A label on one line that cuts its text off at the end when too narrow.
 class StudyElidedLabel : public QLabel {
