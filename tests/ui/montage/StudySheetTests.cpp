@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QPainter>
 
 #include "agent/AgentTools.h"
 #include "agent/families/StudyCache.h"
@@ -645,7 +646,7 @@ TEST_F(StudySheetTest, RebuildWithClaudeLogsItsStepsAndStartsOverOnTheNextRun) {
               (QStringList{first, QStringLiteral("• Reading the project"), QStringLiteral("Rebuilt in its style.")}));
     EXPECT_TRUE(sheet->agentButton()->isEnabled());
     ASSERT_EQ(messages.count(), 2u);
-    const std::string asked = messages.bodies()[0]["messages"][0]["content"].back()["text"];
+    const std::string asked = messages.bodies()[0]["messages"][0]["content"].back()["text"].get<std::string>();
     EXPECT_NE(asked.find(StudySheetModel::makeRebuildPrompt(*AssetFiles::shared().lookupURL(reference.id))),
               std::string::npos);
 
