@@ -60,7 +60,7 @@ private:
         for (const char* colour : {"0xC02020", "0x20A040", "0x2040C0"})
             inputs += std::string(" -f lavfi -i color=c=") + colour + ":s=" + size + ":r=30:d=1";
         std::string video = "[0][1][2]concat=n=3:v=1:a=0";
-        if (!full) video += ",drawbox=x=w/4:y=h/3:w=w/2:h=h/4:color=0xF0E0A0:t=fill";
+        if (!full) video += ",drawbox=x=iw/4:y=ih/3:w=iw/2:h=ih/4:color=0xF0E0A0:t=fill";
         video += ",drawtext=fontfile=/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf:"
                  "text='SUMMER SALE':fontsize=" + std::to_string(fontSize) +
                  ":fontcolor=white:x=(w-tw)/2:y=h*0.72:enable='gte(t,1)'[v]";
