@@ -637,7 +637,7 @@ TEST_F(StudySheetTest, RebuildWithClaudeLogsItsStepsAndStartsOverOnTheNextRun) {
     EXPECT_EQ(sheet->agentButton()->text(), QStringLiteral("Claude is editing…"));
     sheet->model().rebuildWithAgent();
     EXPECT_TRUE(sheet->agentLogBox()->isVisible());
-    const QString first = QStringLiteral("› Rebuild the style of reference-small.mp4");
+    const QString first = QString::fromStdString("› Rebuild the style of " + sheet->model().assetName());
     EXPECT_EQ(sheet->agentLines(), QStringList{first});
     messages.release();
     ASSERT_TRUE(testing::runEventsUntil([&] { return !sheet->model().agentBusy(); }, std::chrono::seconds(60)));
