@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -18,8 +19,9 @@ std::map<std::string, VideoStudy>& studyCache();
 
 // The file's study from the cache, else made on the worker pool (progress lines and the
 // "STUDY done in" line on standard output) and kept; the study's failures pass through.
-// Main thread.
-Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements);
+// `progress`, when given, also gets each progress text, on the studying thread. Main thread.
+Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements,
+                             std::function<void(const std::string&)> progress = {});
 
 // Prints "STUDY <seconds since start, %.1f> s: <message>" as one line on standard output.
 // Any thread.

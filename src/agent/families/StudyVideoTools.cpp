@@ -59,12 +59,14 @@ void logProgress(const std::string& message, std::chrono::steady_clock::time_poi
     printLine("STUDY " + std::string(seconds) + " s: " + message);
 }
 
-Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements) {
+Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements,
+                             std::function<void(const std::string&)> onProgress) {
     const std::string key = file.string();
     if (!studyCache().contains(key)) {
         const auto start = std::chrono::steady_clock::now();
-        VideoStudier::Progress progress = [start](const std::string& message) {
+        VideoStudier::Progress progress = [start, onProgress](const std::string& message) {
             logProgress(message, start);
+            if (onProgress) onProgress(message);
         };
         VideoStudy study = co_await VideoStudier::study(file, readText, findElements, progress,
                                                         VideoStudier::onScreenSteps());

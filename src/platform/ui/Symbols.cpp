@@ -172,6 +172,7 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"square.stack.3d.forward.dottedline", 0xea14},  // dynamic_feed
         // The photo editor's tiles and style cards.
         {"square.3.layers.3d", 0xe53b},              // layers
+        {"square.3.layers.3d.down.right", 0xe53b},   // layers
         {"sparkle.magnifyingglass", 0xe663},         // auto_fix_high
         {"paintbrush.pointed", 0xe3ae},              // brush
         {"person.crop.rectangle", 0xe416},           // portrait

@@ -16,6 +16,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/AnimateSheet.h"
+#include "ui/montage/StudySheet.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/ClipView.h"
 #include "ui/montage/EditorGuard.h"
@@ -71,6 +72,7 @@ void installMontageViews() {
     installMontageSidePanels();
     if (!views.clipInspector) ClipInspector::install();
     AnimateSheet::install();
+    StudySheet::install();
     if (!views.projectInspector) views.projectInspector = &ProjectInspector::make;
     if (!views.promptBar) views.promptBar = &makeMontagePromptBar;
     if (!views.timelineView) {

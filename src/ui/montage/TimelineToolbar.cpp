@@ -425,7 +425,6 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
     const std::optional<UnbuiltView> view =
         kind == Sheet::rush        ? std::optional(UnbuiltView::rushCutSheet)
         : kind == Sheet::musicEdit ? std::optional(UnbuiltView::musicEditSheet)
-        : kind == Sheet::study     ? std::optional(UnbuiltView::studySheet)
                                    : std::nullopt;
     if (view && UnbuiltViews::answer(editor_.getApp(), *view)) {
         clearRequest(kind);

@@ -30,7 +30,6 @@ enum class UnbuiltView {
     scene3D,           // the "3D" workspace
     rushCutSheet,      // the timeline's "AI rough cut"
     musicEditSheet,    // the timeline's "Cut to music"
-    studySheet,        // a library video's "Study this video…"
     designPanel,       // a side panel of the design dock
 };
 

@@ -239,7 +239,7 @@ TEST_F(MontagePanelHostTest, TilesAddOnAClickOfferTheirMenuAndDragTextThatTheLan
     EXPECT_EQ(main.clips[0].layer.content.getAssetID(), picture.id);
     EXPECT_DOUBLE_EQ(main.clips[0].duration, 4);
 
-    // The menus: three items, and for a video the study item once a study sheet is there.
+    // The menus: three items, and for a video the study item (the study sheet is installed).
     auto titles = [&](const Asset& asset) {
         std::unique_ptr<QMenu> menu(MediaPanel::buildMenu(editor, asset, nullptr));
         std::vector<std::string> items;
@@ -249,7 +249,6 @@ TEST_F(MontagePanelHostTest, TilesAddOnAClickOfferTheirMenuAndDragTextThatTheLan
     };
     const std::vector<std::string> three = {"Add to the main track", "Add as an overlay", "Open in Design"};
     EXPECT_EQ(titles(picture), three);
-    EXPECT_EQ(titles(movie), three);
     TimelineSheets& sheets = TimelineSheets::installed();
     const auto studyBefore = sheets.study;
     // The toolbar takes the request and opens the sheet for the asset asked for.
@@ -264,16 +263,12 @@ TEST_F(MontagePanelHostTest, TilesAddOnAClickOfferTheirMenuAndDragTextThatTheLan
     EXPECT_EQ(titles(movie), withStudy);
     EXPECT_EQ(titles(picture), three);
     {
-        // The request reaches the toolbar: it opens the sheet for the movie, or, while the
-        // sheet is still listed as not built, answers with its note.
-        app->setToast(std::nullopt);
+        // The request reaches the toolbar: it opens the sheet for the movie.
         std::unique_ptr<QMenu> menu(MediaPanel::buildMenu(editor, movie, nullptr));
         menu->actions().back()->trigger();
-        const std::string note = UnbuiltViews::message(UnbuiltView::studySheet);
-        ASSERT_TRUE(testing::runEventsUntil(
-            [&] { return studied.has_value() || (app->getToast() && app->getToast()->message == note); },
-            std::chrono::seconds(10)));
-        if (studied) EXPECT_EQ(*studied, movie.id);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return studied.has_value(); },
+                                            std::chrono::seconds(10)));
+        EXPECT_EQ(*studied, movie.id);
         editor.setStudyRequest(std::nullopt);
         std::unique_ptr<QMenu> again(MediaPanel::buildMenu(editor, picture, nullptr));
         again->actions()[1]->trigger();

@@ -10,7 +10,6 @@
 #include <QContextMenuEvent>
 #include <QSlider>
 
-#include "editor/StudyRequest.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"
 #include "support/ui/MenuProbes.h"
@@ -217,9 +216,6 @@ TEST_F(ToolbarTest, RequestsForSheetsNotBuiltAreAnsweredAndClearedWhenTheTimelin
     const Row rows[] = {
         {[&] { editor.setShowsMusicEdit(true); }, [&] { return editor.getShowsMusicEdit(); },
          UnbuiltView::musicEditSheet, TimelineToolbar::Sheet::musicEdit},
-        {[&] { editor.setStudyRequest(StudyRequest{Uuid::random()}); },
-         [&] { return editor.getStudyRequest().has_value(); }, UnbuiltView::studySheet,
-         TimelineToolbar::Sheet::study},
     };
     for (const Row& row : rows) {
         row.ask();

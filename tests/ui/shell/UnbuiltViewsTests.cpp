@@ -21,7 +21,6 @@
 
 #include "app/AppCommands.h"
 #include "editor/ProjectEditor.h"
-#include "editor/StudyRequest.h"
 #include "state/ProjectStore.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignCanvas.h"
@@ -166,12 +165,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(17))); }},
         {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
          [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
-        {"video study request", Setup::video, UnbuiltView::studySheet,
-         [&] {
-             editor().setStudyRequest(StudyRequest{Uuid::random()});
-             settle();
-         },
-         [] {}},
     };
     std::set<UnbuiltView> covered;
     for (const Row& row : rows) {
@@ -202,10 +195,7 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         testing::drainBackgroundWork();
         settle();
         ASSERT_EQ(app->getEditor(), open);
-        // Study requests come from elsewhere: the answer clears the one asked for.
-        if (row.view == UnbuiltView::studySheet) EXPECT_FALSE(editor().getStudyRequest());
         EditorState after = stateOf(editor());
-        after.studyRequest = before.studyRequest;
         EXPECT_TRUE(after == before);
         EXPECT_EQ(after.workspace, before.workspace);
         EXPECT_EQ(after.tool, before.tool);
