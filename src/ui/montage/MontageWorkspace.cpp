@@ -21,7 +21,9 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/MontagePanelHost.h"
 #include "ui/montage/MontageSidePanels.h"
+#include "ui/montage/MusicEditSheet.h"
 #include "ui/montage/PreviewArea.h"
+#include "ui/montage/RushSheet.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/montage/inspector/ClipInspector.h"
 #include "ui/montage/inspector/ProjectInspector.h"
@@ -71,6 +73,8 @@ void installMontageViews() {
     installMontageSidePanels();
     if (!views.clipInspector) ClipInspector::install();
     AnimateSheet::install();
+    RushSheet::install();
+    MusicEditSheet::install();
     if (!views.projectInspector) views.projectInspector = &ProjectInspector::make;
     if (!views.promptBar) views.promptBar = &makeMontagePromptBar;
     if (!views.timelineView) {

@@ -14,8 +14,6 @@ const std::vector<UnbuiltViewEntry>& list() {
         {UnbuiltView::pixelTools, "This tool", {}},
         {UnbuiltView::carouselSheet, "The carousel sheet", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
-        {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
-        {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::studySheet, "The video study", {}},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},

@@ -28,8 +28,6 @@ enum class UnbuiltView {
     carouselSheet,     // File › "New Carousel…"
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
-    rushCutSheet,      // the timeline's "AI rough cut"
-    musicEditSheet,    // the timeline's "Cut to music"
     studySheet,        // a library video's "Study this video…"
     designPanel,       // a side panel of the design dock
     factorySection,    // the home screen's Video Factory

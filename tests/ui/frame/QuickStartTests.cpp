@@ -161,19 +161,19 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
     }
     // The tiles whose views are not built are not offered, and come back once installed.
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::montage),
-              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver}));
+              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver}));
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::design),
               (std::vector<Q>{Q::removeBackground, Q::magicLayers, Q::editPhoto, Q::aiImage}));
-    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
-    EXPECT_EQ(
-        QuickStarts::offeredTiles(Workspace::montage),
-        (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver}));
-    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, {});
+    UnbuiltViews::setInstalledCheck(UnbuiltView::factorySection, [] { return true; });
+    EXPECT_EQ(QuickStarts::offeredTiles(Workspace::montage),
+              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver,
+                              Q::factory}));
+    UnbuiltViews::setInstalledCheck(UnbuiltView::factorySection, {});
 }
 
 TEST_F(QuickStartTest, TilesOfUnbuiltViewsAnswerWithTheirToastAndChangeNothing) {
     app->setShowsCreate(true);
-    for (QuickStart start : {QuickStart::carousel, QuickStart::rushCut, QuickStart::factory}) {
+    for (QuickStart start : {QuickStart::carousel, QuickStart::factory}) {
         app->setToast(std::nullopt);
         QuickStarts::perform(start, *app);
         settle();

@@ -164,10 +164,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
              QTest::qWait(160);
              settle();
          }},
-        {"timeline: AI rough cut", Setup::video, UnbuiltView::rushCutSheet,
-         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(17))); }},
-        {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
-         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
         {"apps panel: Open the Factory", Setup::picture, UnbuiltView::factorySection,
          [&] { clickOn(button("openFactory")); },
          [&] {
