@@ -42,7 +42,8 @@ constexpr std::string_view musicClosedMessage = "The project was closed before t
 
 QPixmap musicSymbolPixmap(std::string_view symbol, const QColor& colour, double side) {
     const qreal ratio = 2;
-    QPixmap pixmap(QSize(int(side), int(side)) * ratio);
+    const QSize box(static_cast<int>(side), static_cast<int>(side));
+    QPixmap pixmap(box * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);

@@ -64,7 +64,8 @@ ClaudeClient& rushClaude() {
 
 QPixmap rushSymbolPixmap(std::string_view symbol, const QColor& colour, double side) {
     const qreal ratio = 2;
-    QPixmap pixmap(QSize(int(side), int(side)) * ratio);
+    const QSize box(static_cast<int>(side), static_cast<int>(side));
+    QPixmap pixmap(box * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
