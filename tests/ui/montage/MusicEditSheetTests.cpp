@@ -110,11 +110,13 @@ TEST_F(MusicEditSheetTest, SongsFootageAndTheDefaultSong) {
     // Songs: only the video with sound so far.
     EXPECT_EQ(MusicEditSheet::listSongs(library), std::vector<Asset>{talk});
 
-    // Footage: first uses only, pictures and videos, in order; a sound and a text give none.
+    // Footage: first uses only, pictures and videos, in order; a colour clip gives none.
     Clip text = testing::makeColourClip(0, 1, {1, 1, 1, 1}, {{0, 0}, {10, 10}}, "Colour");
     Clip sound = musicSheetClip(LayerContent::audio(MediaContent{talk.id}), 0, 1);
     ProjectEditor& editor = openWith({clip3, clip3, still, clip4}, {text, sound});
-    EXPECT_EQ(MusicEditSheet::listFootage(editor.getProject(), library), (std::vector<Asset>{clip3, still, clip4}));
+    // A video placed as a sound clip still names a video: it counts.
+    EXPECT_EQ(MusicEditSheet::listFootage(editor.getProject(), library),
+              (std::vector<Asset>{clip3, still, clip4, talk}));
     // The video with sound is not offered as its own soundtrack when it is footage.
     ProjectEditor& usesTalk = openWith({talk});
     EXPECT_EQ(MusicEditSheet::chooseDefaultSong(usesTalk.getProject(), library), std::nullopt);
