@@ -64,8 +64,6 @@ std::optional<UnbuiltView> viewOf(QuickStart start) {
             return UnbuiltView::carouselSheet;
         case QuickStart::transcribe:
             return UnbuiltView::transcriptSheet;
-        case QuickStart::rushCut:
-            return UnbuiltView::rushCutSheet;
         default:
             return std::nullopt;
     }

@@ -22,7 +22,9 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/MontagePanelHost.h"
 #include "ui/montage/MontageSidePanels.h"
+#include "ui/montage/MusicEditSheet.h"
 #include "ui/montage/PreviewArea.h"
+#include "ui/montage/RushSheet.h"
 #include "ui/montage/TimelineView.h"
 #include "ui/montage/inspector/ClipInspector.h"
 #include "ui/montage/inspector/ProjectInspector.h"
@@ -73,6 +75,8 @@ void installMontageViews() {
     if (!views.clipInspector) ClipInspector::install();
     AnimateSheet::install();
     StudySheet::install();
+    RushSheet::install();
+    MusicEditSheet::install();
     if (!views.projectInspector) views.projectInspector = &ProjectInspector::make;
     if (!views.promptBar) views.promptBar = &makeMontagePromptBar;
     if (!views.timelineView) {

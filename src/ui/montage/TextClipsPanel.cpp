@@ -13,6 +13,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/montage/MontagePanelHost.h"
 #include "ui/montage/PanelRows.h"
+#include "ui/montage/ScriptToVideoBox.h"
 #include "ui/shell/AdaptiveGrid.h"
 
 namespace pelmora {
@@ -83,6 +84,8 @@ TextClipsPanel::TextClipsPanel(ProjectEditor& editor, QWidget* parent)
     }, this);
     addText_ = PanelRows::buttonOf(add);
     rows->addWidget(add);
+    scriptBox_ = new ScriptToVideoBox(editor_, this);
+    rows->addWidget(scriptBox_);
     rows->addWidget(new SectionTitle(QStringLiteral("Styles"), std::nullopt, this));
     auto* grid = new QWidget(this);
     AdaptiveGrid* cells = AdaptiveGrid::fixed(2, {8, 8}, grid);

@@ -1,6 +1,7 @@
 #pragma once
-// The montage's "Text" panel: a one-click text clip, the eight ready-made text styles as tiles
-// that show their sample in their own look, and a tip pointing to the clip inspector.
+// The montage's "Text" panel: a one-click text clip, the script-to-video box, the eight
+// ready-made text styles as tiles that show their sample in their own look, and a tip pointing
+// to the clip inspector.
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -9,6 +10,8 @@
 #include "ui/design/TextCombo.h"
 
 namespace pelmora {
+
+class ScriptToVideoBox;
 
 // A style's sample in its own font and colour, shrunk to fit one line (to 0.4 at least).
 class TextPresetTile : public QAbstractButton {
@@ -47,10 +50,12 @@ public:
 
     QAbstractButton* addTextButton() const { return addText_; }
     const std::vector<TextPresetTile*>& tiles() const { return tiles_; }
+    ScriptToVideoBox* scriptBox() const { return scriptBox_; }
 
 private:
     ProjectEditor& editor_;
     QAbstractButton* addText_;
+    ScriptToVideoBox* scriptBox_ = nullptr;
     std::vector<TextPresetTile*> tiles_;
 };
 

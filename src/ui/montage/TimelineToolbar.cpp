@@ -239,10 +239,7 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
                [](ProjectEditor& e) { e.setShowsAnimate(true); });
     textButton(19, QStringLiteral("Cut to music"), "music.note.list",
                QStringLiteral("Cuts your clips to a song: on the beat, faster into the drops, slow motion on the hits"),
-               [](ProjectEditor& e) {
-                   if (!UnbuiltViews::answer(e.getApp(), UnbuiltView::musicEditSheet))
-                       e.setShowsMusicEdit(true);
-               });
+               [](ProjectEditor& e) { e.setShowsMusicEdit(true); });
     textButton(20, QStringLiteral("Auto mix"), "slider.horizontal.3",
                QStringLiteral("The sound in one click: every voice at the same, broadcast, loudness, and "
                               "the music lower while they speak"),
@@ -336,7 +333,6 @@ void TimelineToolbar::refresh() {
 }
 
 void TimelineToolbar::chooseRoughCut() {
-    if (UnbuiltViews::answer(editor_.getApp(), UnbuiltView::rushCutSheet)) return;
     std::optional<Clip> clip = editor_.getSelectedClip();
     if (!clip) {
         const Timeline& timeline = editor_.getProject().timeline;
@@ -420,16 +416,6 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
         if (old) old->close();
     }
     if (!isVisible()) return;  // presented once the toolbar shows
-    // A request for a sheet not built yet (from elsewhere than the buttons) is answered and
-    // cleared at once.
-    const std::optional<UnbuiltView> view =
-        kind == Sheet::rush        ? std::optional(UnbuiltView::rushCutSheet)
-        : kind == Sheet::musicEdit ? std::optional(UnbuiltView::musicEditSheet)
-                                   : std::nullopt;
-    if (view && UnbuiltViews::answer(editor_.getApp(), *view)) {
-        clearRequest(kind);
-        return;
-    }
     auto* dialog = new QDialog(window());
     dialog->setObjectName("timelineSheet");
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -13,8 +13,6 @@ const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
         {UnbuiltView::pixelTools, "This tool", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
-        {UnbuiltView::rushCutSheet, "The AI rough cut", {}},
-        {UnbuiltView::musicEditSheet, "Cut to music", {}},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
     };

@@ -28,8 +28,6 @@ enum class UnbuiltView {
     carouselSheet,     // File › "New Carousel…" (built)
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
-    rushCutSheet,      // the timeline's "AI rough cut"
-    musicEditSheet,    // the timeline's "Cut to music"
     designPanel,       // a side panel of the design dock
 };
 

@@ -161,30 +161,11 @@ TEST_F(QuickStartTest, EachTileShowsItsTextsAndColoursAndEachHomeModeItsTiles) {
     }
     // The tiles whose views are not built are not offered, and come back once installed.
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::montage),
-              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver, Q::factory}));
+              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver,
+                              Q::factory}));
     EXPECT_EQ(QuickStarts::offeredTiles(Workspace::design),
               (std::vector<Q>{Q::carousel, Q::removeBackground, Q::magicLayers, Q::editPhoto,
                               Q::aiImage}));
-    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
-    EXPECT_EQ(
-        QuickStarts::offeredTiles(Workspace::montage),
-        (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut, Q::aiVideo, Q::voiceOver,
-                        Q::factory}));
-    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, {});
-}
-
-TEST_F(QuickStartTest, TilesOfUnbuiltViewsAnswerWithTheirToastAndChangeNothing) {
-    app->setShowsCreate(true);
-    for (QuickStart start : {QuickStart::rushCut}) {
-        app->setToast(std::nullopt);
-        QuickStarts::perform(start, *app);
-        settle();
-        EXPECT_EQ(toastText(), UnbuiltViews::message(*QuickStarts::viewOf(start)));
-        EXPECT_TRUE(app->getShowsCreate());
-        EXPECT_FALSE(app->getCarouselRequest());
-        EXPECT_EQ(app->getSection(), HomeSection::home);
-    }
-    EXPECT_TRUE(desktop.panels.empty());
 }
 
 TEST_F(QuickStartTest, EditPhotoOpensABigPictureNoLargerThan4096InThePhotoEditor) {

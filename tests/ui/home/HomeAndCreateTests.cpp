@@ -177,27 +177,17 @@ TEST_F(HomeTest, TheModeSwitchSetsTheHomeModeAndItsRowOfTiles) {
     EXPECT_EQ(app->getHomeMode(), Workspace::montage);
     EXPECT_EQ(defaults.text(AppModel::homeModeKey), std::optional<std::string>("montage"));
     EXPECT_EQ(modes->mode(), Workspace::montage);
-    EXPECT_EQ(tileActions(home()),
-              (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::aiVideo, Q::voiceOver, Q::factory}));
+    EXPECT_EQ(tileActions(home()), (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut,
+                                                   Q::aiVideo, Q::voiceOver, Q::factory}));
     testing::saveShot(grab(window), "home-montage-tiles");
 
     // A tile runs its start: the bar opens in video mode.
-    QuickActionKey* aiVideo = home().tiles()[2];
+    QuickActionKey* aiVideo = home().tiles()[3];
     testing::click(aiVideo, aiVideo->rect().center());
     settle();
     ASSERT_TRUE(app->getComposerRequest());
     EXPECT_EQ(app->getComposerRequest()->mode, PromptMode::video);
     EXPECT_EQ(window.findChild<ProminentPromptBar*>()->model().mode(), PromptMode::video);
-
-    // A tile whose view is installed meanwhile comes back.
-    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, [] { return true; });
-    app->setHomeMode(Workspace::design);
-    settle();
-    app->setHomeMode(Workspace::montage);
-    settle();
-    EXPECT_EQ(tileActions(home()), (std::vector<Q>{Q::autoCaptions, Q::transcribe, Q::rushCut,
-                                                   Q::aiVideo, Q::voiceOver}));
-    UnbuiltViews::setInstalledCheck(UnbuiltView::rushCutSheet, {});
 }
 
 class CreateShelfTest : public HomeTest {

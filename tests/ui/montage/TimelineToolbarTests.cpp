@@ -184,46 +184,52 @@ TEST_F(ToolbarTest, TheKeyframeSymbolIsFilledOnlyOverAKeyframeWhileStopped) {
     EXPECT_EQ(TimelineToolbar::keyframeSymbol(editor), "diamond.fill");
 }
 
-TEST_F(ToolbarTest, RoughCutSaysItsSheetIsNotBuiltYet) {
+TEST_F(ToolbarTest, RoughCutOpensTheSheetForTheSelectedVideoOrTheFirstOne) {
     ProjectEditor& editor = openTracks({makeTrack(
-        TrackKind::video, true, {picture(0, 2, "P"), makeKindClip(LayerContent::video({Uuid::random()}), 2, 3, "V")})});
-    for (const std::optional<Uuid>& selected : {std::optional<Uuid>(), std::optional(clipNamed("P").id)}) {
-        editor.setSelectedClips(selected ? std::set<Uuid>{*selected} : std::set<Uuid>{});
+        TrackKind::video, true,
+        {picture(0, 2, "P"), makeKindClip(LayerContent::video({Uuid::random()}), 2, 3, "V"),
+         makeKindClip(LayerContent::video({Uuid::random()}), 5, 3, "W")})});
+    struct Row {
+        std::optional<std::string> selected;
+        std::optional<std::string> cut;
+    };
+    for (const Row& row : {Row{std::nullopt, "V"}, Row{"W", "W"}, Row{"P", std::nullopt}}) {
+        SCOPED_TRACE(row.selected.value_or("none"));
+        app->setToast(std::nullopt);
+        editor.setSelectedClips(row.selected ? std::set<Uuid>{clipNamed(*row.selected).id} : std::set<Uuid>{});
         toolbar().chooseRoughCut();
-        EXPECT_FALSE(toolbar().rush());
-        EXPECT_FALSE(toolbar().sheet(TimelineToolbar::Sheet::rush));
-        ASSERT_TRUE(app->getToast());
-        EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::rushCutSheet));
-        EXPECT_EQ(app->getToast()->style, Toast::Style::info);
+        settle();
+        if (row.cut) {
+            ASSERT_TRUE(toolbar().rush());
+            EXPECT_EQ(toolbar().rush()->clipID, clipNamed(*row.cut).id);
+            EXPECT_TRUE(toolbar().sheet(TimelineToolbar::Sheet::rush));
+            EXPECT_FALSE(app->getToast());
+        } else {
+            ASSERT_TRUE(app->getToast());
+            EXPECT_EQ(app->getToast()->message, TimelineToolbar::roughCutHint);
+        }
     }
 }
 
-TEST_F(ToolbarTest, RequestsForSheetsNotBuiltAreAnsweredAndClearedWhenTheTimelineShows) {
+TEST_F(ToolbarTest, RequestsForSheetsAreTakenWhenTheTimelineShows) {
     ProjectEditor& editor = openProject("Reel", Workspace::design);
-    editor.setRushRequest(Uuid::random());
+    const Uuid clip = Uuid::random();
+    editor.setRushRequest(clip);
+    editor.setShowsMusicEdit(true);
     mainWindow();
     editor.setWorkspace(Workspace::montage);
     settle();
     EXPECT_FALSE(editor.getRushRequest());
+    ASSERT_TRUE(toolbar().rush());
+    EXPECT_EQ(toolbar().rush()->clipID, clip);
+    EXPECT_TRUE(toolbar().sheet(TimelineToolbar::Sheet::rush));
+    EXPECT_TRUE(editor.getShowsMusicEdit());
+    EXPECT_TRUE(toolbar().sheet(TimelineToolbar::Sheet::musicEdit));
+    toolbar().sheet(TimelineToolbar::Sheet::rush)->close();
+    toolbar().sheet(TimelineToolbar::Sheet::musicEdit)->close();
+    settle();
     EXPECT_FALSE(toolbar().rush());
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::rushCutSheet));
-    struct Row {
-        std::function<void()> ask;
-        std::function<bool()> asked;
-        UnbuiltView view;
-        TimelineToolbar::Sheet sheet;
-    };
-    const Row rows[] = {
-        {[&] { editor.setShowsMusicEdit(true); }, [&] { return editor.getShowsMusicEdit(); },
-         UnbuiltView::musicEditSheet, TimelineToolbar::Sheet::musicEdit},
-    };
-    for (const Row& row : rows) {
-        row.ask();
-        settle();
-        EXPECT_FALSE(row.asked());
-        EXPECT_FALSE(toolbar().sheet(row.sheet));
-        EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(row.view));
-    }
+    EXPECT_FALSE(editor.getShowsMusicEdit());
 }
 
 TEST_F(ToolbarTest, TheSpeedMenuOffersSpeedsAndForVideosRamps) {

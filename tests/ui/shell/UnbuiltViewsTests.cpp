@@ -161,10 +161,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
              QTest::qWait(160);
              settle();
          }},
-        {"timeline: AI rough cut", Setup::video, UnbuiltView::rushCutSheet,
-         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(17))); }},
-        {"timeline: Cut to music", Setup::video, UnbuiltView::musicEditSheet,
-         [&] { clickOn(qobject_cast<QAbstractButton*>(timelineTools().control(19))); }},
     };
     std::set<UnbuiltView> covered;
     for (const Row& row : rows) {
@@ -240,9 +236,9 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
         EXPECT_EQ(UnbuiltViews::message(entry.view),
                   std::string(entry.name) + " isn't available in this build yet.");
     }
-    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::rushCutSheet),
-              "The AI rough cut isn't available in this build yet.");
-    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::rushCutSheet).empty());
+    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::scene3D),
+              "The 3D workspace isn't available in this build yet.");
+    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::scene3D).empty());
     // Built views answer nothing.
     EXPECT_FALSE(UnbuiltViews::isUnbuilt(UnbuiltView::carouselSheet));
     EXPECT_TRUE(UnbuiltViews::message(UnbuiltView::carouselSheet).empty());
