@@ -14,6 +14,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "support/SubjectPictures.h"
+#include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/ProPanel.h"
 #include "ui/design/ProToolOverlay.h"

@@ -123,7 +123,9 @@ TEST_F(SelectionActionsBarTest, TheBarShowsUnderTheToolbarWhileASelectionLiesOnT
     EXPECT_GT(bar().height(), 0);
     auto* toolbar = mainWindow().findChild<ContextToolbar*>();
     ASSERT_TRUE(toolbar);
-    if (toolbar->isVisible()) EXPECT_GT(bar().y(), toolbar->geometry().bottom());
+    if (toolbar->isVisible()) {
+        EXPECT_GT(bar().y(), toolbar->geometry().bottom());
+    }
     EXPECT_EQ(bar().promptField()->placeholderText(), "Generative fill: describe what should go here…");
     EXPECT_EQ(bar().deselectButton()->toolTip(), "Deselect (Ctrl+D)");
     for (const char* title : {"Erase", "Content-aware fill", "Copy to layer", "Cut to layer", "Fill", "Crop",
