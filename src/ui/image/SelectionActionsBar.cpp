@@ -125,6 +125,7 @@ SelectionActionsBar::SelectionActionsBar(ProjectEditor& editor, QWidget* parent)
     }
     connect(&editor, &ProjectEditor::changed, this, &SelectionActionsBar::follow);
     refresh();
+    setVisible(showing_);
 }
 
 SelectionActionsBar::~SelectionActionsBar() {
@@ -139,6 +140,8 @@ QAbstractButton* SelectionActionsBar::button(std::string_view title) const {
 }
 
 bool SelectionActionsBar::isBusy() const { return jobs_ && jobs_->isBusy(); }
+
+void SelectionActionsBar::setVisible(bool visible) { QWidget::setVisible(visible && showing_); }
 
 QSize SelectionActionsBar::sizeHint() const {
     if (!showing_) return {0, 0};

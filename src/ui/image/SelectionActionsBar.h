@@ -50,6 +50,8 @@ public:
     SelectionActions* jobs() const { return jobs_.get(); }
 
     QSize sizeHint() const override;
+    // The host may show the bar; it stays hidden while there is no selection on the page.
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

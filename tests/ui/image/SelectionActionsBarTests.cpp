@@ -161,7 +161,7 @@ TEST_F(SelectionActionsBarTest, EraseMaskAndTheFillsChangeThePictureUnderTheirNa
     QImage erased = shown();
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            ASSERT_EQ(qAlpha(erased.pixel(x, y)), mask.pixelIndex(x, y) ? 0 : 255) << x << "," << y;
+            ASSERT_EQ(qAlpha(erased.pixel(x, y)), mask.constScanLine(y)[x] ? 0 : 255) << x << "," << y;
     EXPECT_TRUE(editor().getPixelSelection());  // the selection stays
     editor().undo();
     settle();
@@ -183,7 +183,7 @@ TEST_F(SelectionActionsBarTest, EraseMaskAndTheFillsChangeThePictureUnderTheirNa
     const QImage stored = decoded(layer(pictureID).mask->assetID).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_EQ(stored.size(), masked.size());
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) ASSERT_EQ(stored.pixelIndex(x, y), masked.pixelIndex(x, y)) << x << "," << y;
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(stored.constScanLine(y)[x], masked.constScanLine(y)[x]) << x << "," << y;
     EXPECT_FALSE(editor().getPixelSelection());
     EXPECT_FALSE(bar().isVisible());
 
@@ -288,8 +288,8 @@ TEST_F(SelectionActionsBarTest, GenerativeFillSendsTheMaskAndTheTrimmedRequest) 
                                          "png")
                             .convertToFormat(QImage::Format_Grayscale8);
     ASSERT_EQ(sent.size(), mask.size());
-    EXPECT_EQ(sent.pixelIndex(15, 15), 255);
-    EXPECT_EQ(sent.pixelIndex(40, 40), 0);
+    EXPECT_EQ(sent.constScanLine(15)[15], 255);
+    EXPECT_EQ(sent.constScanLine(40)[40], 0);
     EXPECT_EQ(history(), std::vector<std::string>{"Generative fill"});
     EXPECT_EQ(QColor(shown().pixel(5, 5)), QColor(Qt::green));
     EXPECT_FALSE(editor().getPixelSelection());
