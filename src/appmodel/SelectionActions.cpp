@@ -61,7 +61,10 @@ void SelectionActions::runPixelJob(const Layer& layer, const PixelSelection& sel
     editor_->runInBackground(
         [operation = std::move(operation), picture = pixels->picture,
          mask = *selection.mask]() -> std::optional<std::string> {
-            const std::optional<QImage> result = operation(picture, mask);
+            // A selection made before the picture changed size covers the same part of it.
+            const std::optional<QImage> fitted = fitMaskToSize(mask, picture.size());
+            if (!fitted) return std::nullopt;
+            const std::optional<QImage> result = operation(picture, *fitted);
             return result ? encodePNG(*result) : std::nullopt;
         },
         // Runs only while the editor lives.
@@ -147,7 +150,8 @@ void SelectionActions::deselect() {
 void SelectionActions::generativeFill(const Layer& layer, const PixelSelection& selection,
                                       std::function<void(bool)> done) {
     if (!editor_ || !selection.mask) return;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Line breaks are part of the request; only other white space around it goes.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; };
     std::string request = state_->prompt;
     while (!request.empty() && blank(request.back())) request.pop_back();
     std::size_t first = 0;
@@ -157,7 +161,8 @@ void SelectionActions::generativeFill(const Layer& layer, const PixelSelection& 
     const std::optional<LayerPixels> pixels = loadLayerPicture(layer);
     if (!pixels) return;
     std::optional<std::string> picture = encodePNG(pixels->picture);
-    std::optional<std::string> mask = encodePNG(*selection.mask);
+    const std::optional<QImage> fitted = fitMaskToSize(*selection.mask, pixels->picture.size());
+    std::optional<std::string> mask = fitted ? encodePNG(*fitted) : std::nullopt;
     if (!picture || !mask) return;
     state_->setBusy(true);
     startTask(generator_->fillImage(std::move(*picture), std::move(*mask), std::move(request)),

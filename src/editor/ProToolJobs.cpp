@@ -91,16 +91,33 @@ void ProToolJobs::paintBucket(const Layer& layer, QPointF pixel, std::function<v
     if (!editor_) return;
     const std::optional<LayerPixels> pixels = loadLayerPicture(layer);
     if (!pixels) return;
+    fillRegion(layer, pixels->picture, pixel, std::move(done));
+}
+
+void ProToolJobs::paintBucketAt(const Layer& layer, QPointF page, std::function<void(bool)> done) {
+    if (!editor_) return;
+    const std::optional<LayerPixels> pixels = loadLayerPicture(layer);
+    if (!pixels) return;
+    const QPointF pixel = RasterSession::mapToPixels(layer, pixels->picture.width(),
+                                                     pixels->picture.height(), {page.x(), page.y()});
+    fillRegion(layer, pixels->picture, pixel, std::move(done));
+}
+
+void ProToolJobs::fillRegion(const Layer& layer, const QImage& picture, QPointF pixel,
+                             std::function<void(bool)> done) {
     std::optional<QImage> mask =
-        makeMagicWandMask(pixels->picture, int(editor_->getWandTolerance()),
+        makeMagicWandMask(picture, int(editor_->getWandTolerance()),
                           editor_->getWandContiguous(), pixel.x(), pixel.y());
     const std::optional<PixelSelection>& selection = editor_->getPixelSelection();
-    if (mask && selection && selection->layerID == layer.id && selection->mask)
-        mask = combine(SelectionMode::intersect, *selection->mask, *mask);
+    if (mask && selection && selection->layerID == layer.id && selection->mask) {
+        // A selection made before the picture changed size still clips the same part of it.
+        if (const std::optional<QImage> clip = fitMaskToSize(*selection->mask, mask->size()))
+            mask = combine(SelectionMode::intersect, *clip, *mask);
+    }
     if (!mask || !findMaskBounds(*mask)) return;
     const RGBA color = editor_->getBrush().color;
     editor_->runInBackground(
-        [picture = pixels->picture, mask = *mask, color]() -> std::optional<std::string> {
+        [picture, mask = *mask, color]() -> std::optional<std::string> {
             const std::optional<QImage> filled =
                 fillSelection(picture, mask, color.r, color.g, color.b, color.a);
             return filled ? encodePNG(*filled) : std::nullopt;

@@ -97,12 +97,16 @@ public:
     // layer, filled with the brush colour off the main thread and committed as "Paint bucket".
     // Nothing when the region is empty or the picture does not load.
     void paintBucket(const Layer& layer, QPointF pixel, std::function<void(bool)> done = {});
+    // The same click at a page point, mapped onto the picture through the layer's placement.
+    void paintBucketAt(const Layer& layer, QPointF page, std::function<void(bool)> done = {});
 
     // The asset a layer shows for a target: its picture or its mask's picture.
     static std::optional<Uuid> shownAsset(const Layer& layer, RasterSession::Target target);
 
 private:
     void scheduleDab();
+    void fillRegion(const Layer& layer, const QImage& picture, QPointF pixel,
+                    std::function<void(bool)> done);
 
     QPointer<ProjectEditor> editor_;
     QPointer<StrokeCommitQueue> queue_;

@@ -47,8 +47,13 @@ std::optional<Layer> ProjectEditor::findPixelTargetLayer() const {
 void ProjectEditor::setSelectionMask(const std::optional<QImage>& mask, const Uuid& layerID,
                                      SelectionMode mode) {
     std::optional<QImage> previous;
-    if (pixelSelection_ && pixelSelection_->layerID == layerID && pixelSelection_->mask)
+    if (pixelSelection_ && pixelSelection_->layerID == layerID && pixelSelection_->mask) {
         previous = *pixelSelection_->mask;
+        // The picture changed size since (an enhance, an AI edit, an undo): the old selection
+        // still covers the same part of it.
+        if (mask && !mask->isNull() && previous->size() != mask->size())
+            previous = fitMaskToSize(*previous, mask->size());
+    }
     const std::optional<QImage> combined =
         mask ? combine(mode, previous, *mask) : std::optional<QImage>();
     if (combined) {
@@ -112,7 +117,14 @@ void ProjectEditor::selectSubject(SelectionMode mode, std::function<void()> done
                 picture.width() / extent.width, picture.height() / extent.height));
             return renderMask(scaled, picture.width(), picture.height());
         },
-        [this, layerID = target->id, mode, done = std::move(done)](std::optional<QImage> mask) {
+        [this, layerID = target->id, startAsset = shownAsset(*target), mode,
+         done = std::move(done)](std::optional<QImage> mask) {
+            // A subject found in a picture the layer no longer shows selects nothing.
+            const std::optional<Layer> now = getCurrentDesign().findLayer(layerID);
+            if (!now || shownAsset(*now) != startAsset) {
+                if (done) done();
+                return;
+            }
             if (mask) {
                 setSelectionMask(mask, layerID, mode);
             } else {
@@ -170,8 +182,10 @@ void ProjectEditor::newLayerFromSelection(bool cut, std::function<void()> done) 
     if (!mask) return finish();
 
     runInBackground(
-        [picture = pixels->picture, mask = *mask, cut] {
+        [picture = pixels->picture, selected = *mask, cut] {
             CutPieces out;
+            const QImage mask = fitMaskToSize(selected, picture.size()).value_or(QImage());
+            if (mask.isNull()) return out;
             if (const std::optional<QImage> piece = extractSelection(picture, mask))
                 out.piece = encodePNG(*piece);
             if (cut) {
@@ -252,9 +266,11 @@ void ProjectEditor::fillPixelSelection(double red, double green, double blue, do
     std::optional<LayerPixels> pixels = loadLayerPicture(layer);
     if (!pixels) return finish();
     runInBackground(
-        [picture = pixels->picture, mask = *selection.mask, red, green, blue, alpha] {
+        [picture = pixels->picture, selected = *selection.mask, red, green, blue, alpha] {
+            const std::optional<QImage> mask = fitMaskToSize(selected, picture.size());
+            if (!mask) return std::optional<std::string>();
             const std::optional<QImage> filled =
-                fillSelection(picture, mask, red, green, blue, alpha);
+                fillSelection(picture, *mask, red, green, blue, alpha);
             return filled ? encodePNG(*filled) : std::nullopt;
         },
         [this, layerID = layer.id, startAsset = shownAsset(layer), reduced = pixels->reduced,

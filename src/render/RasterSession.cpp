@@ -198,18 +198,27 @@ QImage RasterSession::wrapBitmap() const {
 }
 
 QPointF RasterSession::mapToPixels(const Point& point) const {
-    const Rect& f = layer_.frame;
+    return mapToPixels(layer_, width_, height_, point);
+}
+
+QPointF RasterSession::mapToPixels(const Layer& layer, int width, int height, const Point& point) {
+    const Rect& f = layer.frame;
     const double w = f.width(), h = f.height();
-    const double a = -layer_.rotation * std::numbers::pi / 180;
+    const double a = -layer.rotation * std::numbers::pi / 180;
     const double dx = point.x - f.midX(), dy = point.y - f.midY();
     double x = dx * std::cos(a) - dy * std::sin(a);
     double y = dx * std::sin(a) + dy * std::cos(a);
-    if (layer_.flipX) x = -x;
-    if (layer_.flipY) y = -y;
+    if (layer.flipX) x = -x;
+    if (layer.flipY) y = -y;
     const double u = (x + w / 2) / w, v = (y + h / 2) / h;
     Rect k{{0, 0}, {1, 1}};
-    if (const std::optional<ImageContent> image = layer_.getImageContent()) k = image->crop;
-    return {(k.minX() + u * k.width()) * width_, (k.minY() + v * k.height()) * height_};
+    if (const std::optional<ImageContent> image = layer.getImageContent()) k = image->crop;
+    return {(k.minX() + u * k.width()) * width, (k.minY() + v * k.height()) * height};
+}
+
+void RasterSession::placeLayer(const Layer& layer) {
+    if (layer.id != layerID_ || target_ != Target::pixels || !layer.isImageLayer()) return;
+    layer_ = layer;
 }
 
 double RasterSession::pixelsPerPoint() const {

@@ -72,6 +72,11 @@ public:
     // Canvas point (page points) to bitmap position, through the layer's frame, rotation, flips
     // and an image layer's crop. Not clamped.
     QPointF mapToPixels(const Point& point) const;
+    // The same mapping onto a picture of `width` × `height` pixels shown by the layer.
+    static QPointF mapToPixels(const Layer& layer, int width, int height, const Point& point);
+    // Takes the layer's new placement (moved, resized, turned) for a pixels session kept from
+    // one stroke to the next; a layer of another id, or a mask session, is left alone.
+    void placeLayer(const Layer& layer);
     double pixelsPerPoint() const;
 
     // One stroke step to a canvas point; the first step of a stroke stamps twice at its point.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <QPainter>
 #include <opencv2/imgproc.hpp>
@@ -233,6 +234,19 @@ std::optional<QImage> invertMask(const QImage& mask) {
         std::uint8_t* row = out.scanLine(y);
         for (int x = 0; x < out.width(); ++x) row[x] = std::uint8_t(255 - row[x]);
     }
+    return out;
+}
+
+std::optional<QImage> fitMaskToSize(const QImage& mask, QSize size) {
+    if (mask.isNull() || size.isEmpty() || !renderable(size.width(), size.height()))
+        return std::nullopt;
+    QImage source = toGrayMask(mask);
+    if (source.isNull()) return std::nullopt;
+    if (source.size() == size) return source;
+    QImage out(size, QImage::Format_Grayscale8);
+    if (out.isNull()) return std::nullopt;
+    cv::Mat to = matOf(out);
+    cv::resize(matOf(std::as_const(source)), to, to.size(), 0, 0, cv::INTER_LINEAR);
     return out;
 }
 

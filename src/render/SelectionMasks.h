@@ -45,6 +45,11 @@ std::optional<QImage> smoothMask(const QImage& mask, double r);
 // A band of width r centred on the selection's edge: expanded by r / 2 minus contracted by r / 2.
 std::optional<QImage> borderMask(const QImage& mask, double r);
 
+// The mask stretched over a picture of the given size (bilinear), so a selection made on a
+// picture that has since changed size still covers the same part of it. The mask itself when the
+// sizes agree; nothing for an empty size or a null mask.
+std::optional<QImage> fitMaskToSize(const QImage& mask, QSize size);
+
 // Box of the pixels of 128 or more, in pixels with y downwards; nothing when there are none.
 std::optional<QRect> findMaskBounds(const QImage& mask);
 

@@ -243,6 +243,13 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         {"list.number", 0xe242},                     // format_list_numbered
         {"gearshape.2", 0xe8b9},                     // settings_applications
         {"gearshape.2.fill", 0xe8b9},                // settings_applications
+        // The selection bars.
+        {"minus.square", 0xe909},                    // indeterminate_check_box
+        {"square.on.square.intersection.dashed", 0xe882},  // flip_to_front
+        {"pentagon", 0xe86b},                        // change_history
+        {"wand.and.stars.inverse", 0xe663},          // auto_fix_high
+        {"drop.fill", 0xe798},                       // water_drop
+        {"slider.horizontal.below.square.and.square.filled", 0xe429},  // tune
     };
     return table;
 }

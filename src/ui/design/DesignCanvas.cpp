@@ -18,7 +18,6 @@
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/PageView.h"
 #include "ui/kit/Theme.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -201,10 +200,6 @@ bool DesignCanvas::handleKey(ProjectEditor& editor, int key, const QString& text
     const QChar first = text.front();
     for (const ToolLetter& t : toolLetters) {
         if (first == QLatin1Char(t.letter)) {
-            if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(t.tool)) {
-                UnbuiltViews::answer(editor.getApp(), *view);
-                return true;
-            }
             editor.setTool(t.tool);
             return true;
         }

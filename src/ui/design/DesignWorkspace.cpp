@@ -17,7 +17,6 @@
 #include "ui/design/PagesBar.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/kit/Theme.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -79,9 +78,6 @@ DesignWorkspace::DesignWorkspace(ProjectEditor& editor, QWidget* parent)
 
     connect(&editor_, &ProjectEditor::changed, this, &DesignWorkspace::follow);
     connect(&editor_, &QObject::destroyed, this, [this] { editorGone_ = true; });
-    // A field set before the workspace showed (a Photoshop file opened with the Pro panel on)
-    // is answered now.
-    guard();
     // The first columns stand without a slide.
     {
         const bool instant = Motion::isInstant();
@@ -103,11 +99,9 @@ void DesignWorkspace::follow(EditorField field) {
         case EditorField::imageEditLayerID:
         case EditorField::showsPro:
         case EditorField::tool:
-            guard();
             followColumns();
             break;
         case EditorField::cutoutRefineID:
-            guard();
             followRefine();
             break;
         case EditorField::selection:
@@ -124,16 +118,11 @@ void DesignWorkspace::follow(EditorField field) {
         case EditorField::currentDesignID:
             followColumns();
             break;
+        case EditorField::pixelSelection:
+            place();  // the selection bar comes and goes with it
+            break;
         default:
             break;
-    }
-}
-
-void DesignWorkspace::guard() {
-    EditorHost& app = editor_.getApp();
-    if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(editor_.getTool())) {
-        UnbuiltViews::answer(app, *view);
-        editor_.setTool(CanvasTool::move);
     }
 }
 

@@ -76,8 +76,6 @@ protected:
 
 private:
     void follow(EditorField field);
-    // Puts back a field that asks for a view not installed.
-    void guard();
     void followColumns();
     void followRefine();
     void slide(const char* slot, double& shown, double to, QPointer<FloatingColumn> leaving);

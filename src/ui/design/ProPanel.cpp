@@ -19,6 +19,7 @@
 #include "ui/image/MaskEditor.h"
 #include "ui/image/MoveOptions.h"
 #include "ui/image/RetouchOptionsBar.h"
+#include "ui/image/SelectionOptions.h"
 #include "ui/image/ToolStrip.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Theme.h"
@@ -177,6 +178,7 @@ void ProPanel::makeBars() {
     }
     // Brush, then selection, then retouch, then move: tone, focus and liquify show two bars.
     if (isBrushTool(tool)) barStack_->addWidget(new BrushOptions(*editor_, bars_));
+    if (isSelectionTool(tool)) barStack_->addWidget(new SelectionOptions(*editor_, bars_));
     if (tool == CanvasTool::tone || tool == CanvasTool::focus || tool == CanvasTool::liquify ||
         tool == CanvasTool::gradient)
         barStack_->addWidget(new RetouchOptionsBar(*editor_, bars_));

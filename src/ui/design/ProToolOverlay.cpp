@@ -168,6 +168,7 @@ void ProToolOverlay::follow(EditorField field) {
         case EditorField::cutoutRefineID:
         case EditorField::bucketFill:
         case EditorField::brush:
+        case EditorField::marqueeEllipse:
             refresh();
             break;
         default:
@@ -180,8 +181,19 @@ void ProToolOverlay::setActive(bool active) {
     active_ = active;
     setAttribute(Qt::WA_TransparentForMouseEvents, !active);
     if (!active) {
-        // Esc, "v" or a refine panel mid-drag: the stroke goes, and so does what it showed.
+        // Esc, "v" or a refine panel mid-drag: the stroke goes, and so does what it showed;
+        // an open polygon and the kept liquify session start afresh next time.
         discard();
+        const QRectF bands = rubberBandBounds();
+        marquee_.reset();
+        lasso_.clear();
+        polygon_.clear();
+        mode_.reset();
+        gradientLine_.reset();
+        dragStart_.reset();
+        liquifySession_.reset();
+        liquifyAsset_.reset();
+        if (!bands.isEmpty()) marks_->update(bands.toAlignedRect());
         setHover(std::nullopt);
         if (jobs_.isHolding()) jobs_.cancelHold();
     }
@@ -282,6 +294,7 @@ void ProToolOverlay::paintMarks(QPainter& painter, const QRect& dirty) const {
     if (editorGone_ || !active_) return;
     if (!ants_.isEmpty() && MarchingAnts::paintedBounds(ants_).intersects(dirty))
         MarchingAnts::draw(painter, ants_, secondsOf(editor_.getApp().getScheduler().now()));
+    if (rubberBandBounds().intersects(dirty)) paintRubberBands(painter);
     if (hover_ && showsBrushCursor(editor_.getTool())) {
         const double d = std::max(editor_.getBrush().size * zoom(), 4.0);
         const QRectF circle(hover_->x() - d / 2, hover_->y() - d / 2, d, d);
@@ -304,10 +317,13 @@ void ProToolOverlay::paintMarks(QPainter& painter, const QRect& dirty) const {
 
 void ProToolOverlay::setHover(std::optional<QPointF> at) {
     if (hover_ == at) return;
-    QRect dirty;
+    // The polygon's last side follows the pointer.
+    const QRectF bands = polygon_.empty() ? QRectF() : rubberBandBounds();
+    QRect dirty = bands.toAlignedRect();
     if (hover_) dirty = cursorRect(*hover_).toAlignedRect();
     hover_ = at;
     if (hover_) dirty |= cursorRect(*hover_).toAlignedRect();
+    if (!polygon_.empty()) dirty |= rubberBandBounds().toAlignedRect();
     if (!dirty.isEmpty()) marks_->update(dirty);
 }
 
@@ -316,6 +332,7 @@ void ProToolOverlay::setHover(std::optional<QPointF> at) {
 void ProToolOverlay::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
     setHover(event->position());
+    dragStart_ = event->position();
     handleDragChanged(event->position(), event->modifiers());
 }
 
@@ -339,6 +356,9 @@ void ProToolOverlay::handleDragChanged(QPointF at, Qt::KeyboardModifiers modifie
     const QPointF p = toPage(at);
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) return;
     const CanvasTool tool = editor_.getTool();
+    if (!dragStart_) dragStart_ = at;
+    // The gradient line needs no layer.
+    if (tool == CanvasTool::gradient && !editor_.getBucketFill()) return gradientDragChanged(at);
     const std::optional<Layer> layer = targetLayer();
     if (!layer) return;  // the hint says why
     const bool alternate = modifiers & Qt::AltModifier;
@@ -346,20 +366,52 @@ void ProToolOverlay::handleDragChanged(QPointF at, Qt::KeyboardModifiers modifie
         paint(*layer, p, alternate);
     } else if (tool == CanvasTool::clone) {
         clone(*layer, p, alternate);
+    } else if (isSelectionTool(tool)) {
+        selectionDragChanged(*layer, at, modifiers);
+    } else if (tool == CanvasTool::liquify) {
+        liquify(*layer, p, alternate);
     }
 }
 
-void ProToolOverlay::handleDragEnded(QPointF, Qt::KeyboardModifiers) {
+void ProToolOverlay::handleDragEnded(QPointF at, Qt::KeyboardModifiers modifiers) {
     if (editorGone_) return;
     if (jobs_.isHolding()) jobs_.cancelHold();
+    dragStart_.reset();
     if (!active_) return;
     const CanvasTool tool = editor_.getTool();
+    if (tool == CanvasTool::gradient && !editor_.getBucketFill()) return gradientDragEnded();
     if (isPaintingTool(tool) || tool == CanvasTool::clone || tool == CanvasTool::liquify)
-        endStroke();
+        return endStroke();
+    const std::optional<Layer> layer = targetLayer();
+    const QPointF p = toPage(at);
+    if (!layer || !std::isfinite(p.x()) || !std::isfinite(p.y())) {
+        // Without a layer no band was drawn; one left from before goes.
+        const QRectF bands = rubberBandBounds();
+        marquee_.reset();
+        lasso_.clear();
+        mode_.reset();
+        if (!bands.isEmpty()) marks_->update(bands.toAlignedRect());
+        return;
+    }
+    if (isSelectionTool(tool)) {
+        selectionDragEnded(*layer, at, modifiers);
+    } else if (tool == CanvasTool::gradient) {
+        jobs_.paintBucketAt(*layer, p);
+    } else if (tool == CanvasTool::eyedropper) {
+        pickColor(*layer, p);
+    }
 }
 
 void ProToolOverlay::handleToolChange(CanvasTool before, CanvasTool) {
     if (jobs_.isHolding()) jobs_.cancelHold();
+    // The rubber bands belong to the tool they were drawn with.
+    const QRectF bands = rubberBandBounds();
+    marquee_.reset();
+    lasso_.clear();
+    polygon_.clear();
+    mode_.reset();
+    gradientLine_.reset();
+    if (!bands.isEmpty()) marks_->update(bands.toAlignedRect());
     if (!session_) return;
     // A tool that leaves the canvas drops the stroke (the overlay stops working); another
     // painting tool commits it under the old tool's name.
@@ -492,8 +544,21 @@ void ProToolOverlay::commitStroke(std::shared_ptr<OpenSession> open, std::option
     stroke.after = open->after;
     stroke.tool = std::string(getRawValue(tool));
     stroke.preview = left;
+    std::function<void(bool)> done;
+    if (tool == CanvasTool::liquify) {
+        // The kept session stays valid over the picture it just made.
+        done = [self = QPointer<ProToolOverlay>(this), layerID = raster.layerID(),
+                session = std::weak_ptr<OpenSession>(open)](bool changed) {
+            if (!changed || !self || self->editorGone_) return;
+            if (self->liquifySession_ != session.lock()) return;
+            if (const std::optional<Layer> now =
+                    self->editor_.getCurrentDesign().findLayer(layerID))
+                self->liquifyAsset_ = ProToolJobs::shownAsset(*now, RasterSession::Target::pixels);
+        };
+    }
     jobs_.commitStroke(std::move(stroke),
-                       mask ? std::string(ProToolJobs::maskStrokeName) : strokeName(tool));
+                       mask ? std::string(ProToolJobs::maskStrokeName) : strokeName(tool),
+                       std::move(done));
 }
 
 void ProToolOverlay::discard() {

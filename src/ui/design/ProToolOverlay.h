@@ -5,6 +5,13 @@
 // layer, commits it as a new picture and one named undo entry, and draws the selection's
 // marching ants, the brush cursor and a hint when there is no layer to work on.
 //
+// The selection tools (rectangle or ellipse marquee, freehand and polygonal lasso, magic wand)
+// draw their rubber bands here and hand a mask of the picture's pixels to the editor, combined
+// by the modifiers held when the gesture fixes its mode; liquify warps with one session kept
+// from stroke to stroke while the picture is unchanged, dabbing on while the pointer rests; the
+// gradient line adds a gradient layer, the paint bucket fills similar colours and the eyedropper
+// takes a colour as the brush's and copies its hex text.
+//
 // It covers the whole page view (the page sits at the view's margin) and always exists; it
 // takes the pointer and draws only while the editor's tool is neither move nor hand and no
 // cut-out of the page is being refined. Modifiers are read from each event: Alt picks the
@@ -16,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QPainterPath>
 #include <QPointF>
@@ -40,6 +49,13 @@ public:
     static constexpr std::string_view maskHint = "Select a layer to paint its mask";
     static constexpr std::string_view imageHint = "Select an image to use this tool";
     static constexpr std::string_view cloneSourceToast = "Alt-click first to pick the clone source";
+    // A marquee must be wider and taller than this (overlay points) to select.
+    static constexpr double marqueeMinimum = 3;
+    // A click this close to the first corner of a polygon of three or more corners closes it.
+    static constexpr double polygonCloseDistance = 9;
+    // A gradient line must be longer than this (overlay points) to add a layer.
+    static constexpr double gradientMinimum = 4;
+    static constexpr int ellipsePoints = 96;
     // The bitmap preview without a live raster is copied at most this often.
     static constexpr Scheduler::Clock::duration bitmapPreviewInterval =
         std::chrono::microseconds(1'000'000 / 24);
@@ -78,6 +94,19 @@ public:
     int antsTicks() const { return antsTicks_; }
     bool antsRunning() const { return antsTimer_ != nullptr; }
     const std::optional<QPointF>& hover() const { return hover_; }
+    // The rubber bands (this widget's coordinates).
+    const std::optional<QRectF>& marquee() const { return marquee_; }
+    const std::vector<QPointF>& lasso() const { return lasso_; }
+    const std::vector<QPointF>& polygon() const { return polygon_; }
+    const std::optional<std::pair<QPointF, QPointF>>& gradientLine() const { return gradientLine_; }
+    // The mode fixed for the selection gesture in progress.
+    const std::optional<SelectionMode>& gestureMode() const { return mode_; }
+    // The liquify session kept between strokes.
+    const RasterSession* liquifySession() const {
+        return liquifySession_ ? liquifySession_->raster.get() : nullptr;
+    }
+    // The area the rubber bands cover now (this widget's coordinates).
+    QRectF rubberBandBounds() const;
 
     // What the marks layer draws, for the drawing and the tests.
     void paintMarks(QPainter& painter, const QRect& dirty) const;
@@ -114,6 +143,24 @@ private:
     void placeAnts();
     void tickAnts();
 
+    // Selections (ProToolSelections.cpp).
+    void selectionDragChanged(const Layer& layer, QPointF at, Qt::KeyboardModifiers modifiers);
+    void selectionDragEnded(const Layer& layer, QPointF at, Qt::KeyboardModifiers modifiers);
+    void finishPolygon(const Layer& layer);
+    // The shape through overlay points, as a mask of the layer's picture, given to the editor.
+    bool installShape(const Layer& layer, const std::vector<QPointF>& points, SelectionMode mode);
+    void magicWand(const Layer& layer, QPointF page, SelectionMode mode);
+    void paintRubberBands(QPainter& painter) const;
+    // Repaints what the rubber bands covered before a change and cover after it.
+    void rubberBandsChanged(const QRectF& before);
+
+    // Liquify, gradient, paint bucket and eyedropper (ProToolPixelTools.cpp).
+    void liquify(const Layer& layer, QPointF page, bool alternate);
+    void holdLiquify();
+    void gradientDragChanged(QPointF at);
+    void gradientDragEnded();
+    void pickColor(const Layer& layer, QPointF page);
+
     ProjectEditor& editor_;
     PageView& page_;
     ProToolJobs jobs_;
@@ -131,6 +178,16 @@ private:
     QPainterPath ants_;
     int antsTicks_ = 0;
     std::unique_ptr<ScheduledTask> antsTimer_;
+    // Where the pointer went down, this widget's coordinates.
+    std::optional<QPointF> dragStart_;
+    std::optional<QRectF> marquee_;
+    std::vector<QPointF> lasso_;
+    std::vector<QPointF> polygon_;
+    std::optional<SelectionMode> mode_;
+    std::optional<std::pair<QPointF, QPointF>> gradientLine_;
+    std::shared_ptr<OpenSession> liquifySession_;
+    std::optional<Uuid> liquifyAsset_;
+    bool liquifyAlternate_ = false;
 };
 
 }  // namespace pelmora

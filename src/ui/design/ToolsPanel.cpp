@@ -121,10 +121,6 @@ void ToolsPanel::openSelectedPicture() {
 }
 
 bool ToolsPanel::openProTool(CanvasTool tool) {
-    if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(tool)) {
-        UnbuiltViews::answer(editor_.getApp(), *view);
-        return false;
-    }
     editor_.setShowsPro(true);
     editor_.setTool(tool);
     return true;

@@ -16,6 +16,7 @@
 #include "ui/frame/EditorView.h"
 #include "ui/image/CutoutRefinePanel.h"
 #include "ui/image/ImageEditPanel.h"
+#include "ui/image/SelectionActionsBar.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/prompt/PromptBarViews.h"
@@ -40,6 +41,11 @@ void installEditorViews() {
     if (!designViews.proPanel) {
         designViews.proPanel = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
             return new ProPanel(editor, parent);
+        };
+    }
+    if (!designViews.selectionActions) {
+        designViews.selectionActions = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+            return new SelectionActionsBar(editor, parent);
         };
     }
     if (!designViews.toolOverlay) {

@@ -24,7 +24,6 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/AdaptiveGrid.h"
 #include "ui/shell/SharedViews.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -185,10 +184,6 @@ void ImageEditPanel::build(const Layer& layer) {
     });
     addChip(QStringLiteral("Subject"), [this] { makeSubjectSelection(); });
     const auto proTool = [this](CanvasTool tool) {
-        if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(tool)) {
-            UnbuiltViews::answer(editor_.getApp(), *view);
-            return;
-        }
         editor_.setShowsPro(true);
         editor_.setTool(tool);
     };

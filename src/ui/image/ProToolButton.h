@@ -1,7 +1,7 @@
 #pragma once
 // One square of the Pro panel's tool strip or of the liquify bar: a symbol (and optionally a
 // name under it) on a rounded tile, filled with the accent gradient when it is the current one
-// and faint otherwise. A tool whose overlay is not built is drawn dimmed and takes no click.
+// and faint otherwise; dimmed when disabled.
 
 #include <string>
 

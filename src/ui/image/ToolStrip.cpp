@@ -4,7 +4,6 @@
 
 #include "ui/image/ProToolButton.h"
 #include "ui/kit/Theme.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 
@@ -16,7 +15,6 @@ ToolStrip::ToolStrip(ProjectEditor& editor, QWidget* parent) : QWidget(parent), 
         b->setObjectName(QString::fromUtf8("tool-") + QString::fromUtf8(getRawValue(tool).data()));
         b->setAccessibleName(QString::fromUtf8(getHelp(tool).data(), int(getHelp(tool).size())));
         b->setToolTip(tooltipOf(tool));
-        b->setEnabled(!UnbuiltViews::viewOf(tool));
         connect(b, &QAbstractButton::clicked, this, [this, tool] {
             if (editor_ && editor_->isAlive()) editor_->setTool(tool);
         });
@@ -28,9 +26,7 @@ ToolStrip::ToolStrip(ProjectEditor& editor, QWidget* parent) : QWidget(parent), 
 }
 
 QString ToolStrip::tooltipOf(CanvasTool tool) {
-    QString help = QString::fromUtf8(getHelp(tool).data(), int(getHelp(tool).size()));
-    if (UnbuiltViews::viewOf(tool)) help += QString::fromUtf8(unavailableSuffix.data());
-    return help;
+    return QString::fromUtf8(getHelp(tool).data(), int(getHelp(tool).size()));
 }
 
 ProToolButton* ToolStrip::button(CanvasTool tool) const {

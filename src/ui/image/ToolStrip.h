@@ -23,7 +23,6 @@ public:
     static constexpr int buttonHeight = 32;
     static constexpr int gap = 6;
     static constexpr int padding = 12;
-    static constexpr std::string_view unavailableSuffix = " (not available in this build yet)";
 
     explicit ToolStrip(ProjectEditor& editor, QWidget* parent = nullptr);
 

@@ -11,7 +11,6 @@ namespace UnbuiltViews {
 
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
-        {UnbuiltView::pixelTools, "This tool", {}},
         {UnbuiltView::scene3D, "The 3D workspace", {}},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
@@ -69,21 +68,6 @@ std::optional<UnbuiltView> viewOf(Workspace workspace) {
     if (workspace == Workspace::scene3D && isUnbuilt(UnbuiltView::scene3D))
         return UnbuiltView::scene3D;
     return std::nullopt;
-}
-
-std::optional<UnbuiltView> viewOf(CanvasTool tool) {
-    switch (tool) {
-        case CanvasTool::marquee:
-        case CanvasTool::lasso:
-        case CanvasTool::wand:
-        case CanvasTool::liquify:
-        case CanvasTool::gradient:
-        case CanvasTool::eyedropper:
-            if (isUnbuilt(UnbuiltView::pixelTools)) return UnbuiltView::pixelTools;
-            return std::nullopt;
-        default:
-            return std::nullopt;
-    }
 }
 
 std::optional<UnbuiltView> viewOf(MontagePanel) {

@@ -23,8 +23,6 @@ namespace pelmora {
 class EditorHost;
 
 enum class UnbuiltView {
-    pixelTools,        // the selection, liquify, gradient and eyedropper tools (their letters,
-                       // the photo editor's Zone and Color)
     carouselSheet,     // File › "New Carousel…" (built)
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
     scene3D,           // the "3D" workspace
@@ -58,8 +56,6 @@ bool answer(EditorHost& host, UnbuiltView view);
 
 // The view a workspace shows in; none for a workspace whose view is built.
 std::optional<UnbuiltView> viewOf(Workspace workspace);
-// The view a canvas tool works through; none for the move and hand tools, which need none.
-std::optional<UnbuiltView> viewOf(CanvasTool tool);
 // The view a montage side panel is; none for a panel that is built.
 std::optional<UnbuiltView> viewOf(MontagePanel panel);
 // The workspace a stored one opens in: itself when it can be shown, else the montage.

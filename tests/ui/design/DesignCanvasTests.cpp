@@ -23,7 +23,6 @@
 #include "ui/design/PageView.h"
 #include "ui/frame/EditorView.h"
 #include "ui/kit/Theme.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -448,11 +447,8 @@ TEST_F(DesignCanvasTest, KeysNudgeDeleteEscapeAndPickTools) {
     EXPECT_EQ(editor().getTool(), CanvasTool::move);
     testing::keyClick(&canvas, Qt::Key_B);
     EXPECT_EQ(editor().getTool(), CanvasTool::brush);
-    // The selection tools have no canvas overlay yet: the letter says so and keeps the tool.
-    app->showToast("Before", Toast::Style::info);
     testing::keyClick(&canvas, Qt::Key_L);
-    EXPECT_EQ(editor().getTool(), CanvasTool::brush);
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::pixelTools));
+    EXPECT_EQ(editor().getTool(), CanvasTool::lasso);
     testing::keyClick(&canvas, Qt::Key_H);
     EXPECT_EQ(editor().getTool(), CanvasTool::hand);
     testing::keyClick(&canvas, Qt::Key_V);

@@ -118,7 +118,7 @@ TEST_F(ToolsAndAppsPanelTest, EachToolTileOpensItsPlaceOrAnswersAndNoneEdits) {
     editor().setImageEditLayerID(std::nullopt);
     editor().setSelection({});
 
-    // The Pro tools: the panel with the tool, or the answer of the view not built yet.
+    // The Pro tools: the panel with the tool.
     for (const auto& [title, tool] : std::vector<std::pair<const char*, CanvasTool>>{
              {"Healing", CanvasTool::heal}, {"Magic wand", CanvasTool::wand}, {"Brush", CanvasTool::brush}}) {
         SCOPED_TRACE(title);
@@ -127,14 +127,8 @@ TEST_F(ToolsAndAppsPanelTest, EachToolTileOpensItsPlaceOrAnswersAndNoneEdits) {
         ToolsPanel& panel = shownPanel<ToolsPanel>(DesignPanel::tools);
         app->setToast(std::nullopt);
         press(panel.tile(title));
-        if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(tool)) {
-            EXPECT_EQ(toastText(), UnbuiltViews::message(*view));
-            EXPECT_FALSE(editor().getShowsPro());
-            EXPECT_EQ(editor().getTool(), CanvasTool::move);
-        } else {
-            EXPECT_TRUE(editor().getShowsPro());
-            EXPECT_EQ(editor().getTool(), tool);
-        }
+        EXPECT_TRUE(editor().getShowsPro());
+        EXPECT_EQ(editor().getTool(), tool);
     }
 
     // The magic eraser: the lasso and its hint, at every press.
@@ -142,14 +136,10 @@ TEST_F(ToolsAndAppsPanelTest, EachToolTileOpensItsPlaceOrAnswersAndNoneEdits) {
         ToolsPanel& panel = shownPanel<ToolsPanel>(DesignPanel::tools);
         app->setToast(std::nullopt);
         press(panel.tile("Magic eraser"));
-        if (const std::optional<UnbuiltView> view = UnbuiltViews::viewOf(CanvasTool::lasso)) {
-            EXPECT_EQ(toastText(), UnbuiltViews::message(*view));
-        } else {
-            EXPECT_EQ(editor().getTool(), CanvasTool::lasso);
-            EXPECT_EQ(toastText(),
-                      "Circle the object, then use \xE2\x80\x9CGenerative fill\xE2\x80\x9D with no text, or "
-                      "\xE2\x80\x9C" "Content-aware fill\xE2\x80\x9D");
-        }
+        EXPECT_EQ(editor().getTool(), CanvasTool::lasso);
+        EXPECT_EQ(toastText(),
+                  "Circle the object, then use \xE2\x80\x9CGenerative fill\xE2\x80\x9D with no text, or "
+                  "\xE2\x80\x9C" "Content-aware fill\xE2\x80\x9D");
     }
 
     // "Generate an image" raises the prompt bar's focus counter by one per press.

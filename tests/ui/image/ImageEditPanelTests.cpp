@@ -33,7 +33,6 @@
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/SharedViews.h"
-#include "ui/shell/UnbuiltViews.h"
 #include "cloud/AIModels.h"
 #include "cloud/FalClient.h"
 
@@ -244,13 +243,16 @@ TEST_F(ImageEditPanelTest, ChipsAndTilesFollowTheLayerAndTheTools) {
     ed.setCutoutRefineID(std::nullopt);
     ed.setImageEditLayerID(cut.id);
     settle();
-    // Zone and Color answer for the selection tools that are not built; the magic eraser takes
-    // the healing brush.
-    for (const QString chip : {"Zone", "Color"}) {
-        app->setToast(std::nullopt);
+    // Zone and Color take the lasso and the wand in the Pro panel; the magic eraser takes the
+    // healing brush.
+    for (const auto& [chip, tool] : {std::pair{QString("Zone"), CanvasTool::lasso},
+                                     std::pair{QString("Color"), CanvasTool::wand}}) {
         press(view.chip(chip));
-        EXPECT_EQ(toastText(), UnbuiltViews::message(UnbuiltView::pixelTools));
-        EXPECT_FALSE(ed.getShowsPro());
+        EXPECT_TRUE(ed.getShowsPro());
+        EXPECT_EQ(ed.getTool(), tool);
+        ed.setShowsPro(false);
+        ed.setTool(CanvasTool::move);
+        settle();
     }
     press(view.tile("Magic eraser"));
     EXPECT_TRUE(ed.getShowsPro());
@@ -281,7 +283,7 @@ TEST_F(ImageEditPanelTest, ProToolsOpenWhenInstalled) {
     ProjectEditor& ed = openOn({discLayer, flatLayer});
     ImageEditPanel& view = panel();
 
-    // Zone and Color wait for the selection tools (their toast is checked above).
+    // Zone and Color are checked above.
     press(view.tile("Magic eraser"));
     EXPECT_TRUE(ed.getShowsPro());
     EXPECT_EQ(ed.getTool(), CanvasTool::heal);

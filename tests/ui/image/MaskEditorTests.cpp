@@ -15,6 +15,7 @@
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
 #include "support/SubjectPictures.h"
+#include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/ProPanel.h"
 #include "ui/design/ProToolOverlay.h"

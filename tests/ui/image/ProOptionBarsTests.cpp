@@ -1,5 +1,5 @@
 // The Pro panel's tool strip and option bars on a real editor: the fifteen buttons in rows of
-// 6, 6 and 3 with one lit, the disabled tools and their tooltips, the bars each tool shows,
+// 6, 6 and 3 with one lit and their tooltips, the bars each tool shows,
 // the brush sliders' stored values and texts, the tone range kept across the sponge, the
 // bucket's tolerance shared with the wand, and the tool letters. A picture of every bar.
 
@@ -23,7 +23,6 @@
 #include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"
-#include "ui/shell/UnbuiltViews.h"
 
 namespace pelmora {
 namespace {
@@ -44,22 +43,18 @@ TEST_F(ProOptionBarsTest, TheStripHoldsFifteenToolsInRowsOfSixSixAndThree) {
         ASSERT_TRUE(b->isVisible());
         EXPECT_EQ(b->size(), QSize(38, 32));
         ++perRow[b->y()];
-        const bool waits = tool == CanvasTool::marquee || tool == CanvasTool::lasso ||
-                           tool == CanvasTool::wand || tool == CanvasTool::liquify ||
-                           tool == CanvasTool::gradient || tool == CanvasTool::eyedropper;
-        EXPECT_EQ(b->isEnabled(), !waits) << getRawValue(tool);
-        const QString help = QString::fromUtf8(getHelp(tool).data(), int(getHelp(tool).size()));
-        EXPECT_EQ(b->toolTip(), waits ? help + " (not available in this build yet)" : help);
+        EXPECT_TRUE(b->isEnabled()) << getRawValue(tool);
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(getHelp(tool).data(), int(getHelp(tool).size())));
     }
     std::vector<int> counts;
     for (const auto& [y, count] : perRow) counts.push_back(count);
     EXPECT_EQ(counts, (std::vector<int>{6, 6, 3}));
     EXPECT_EQ(strip->button(CanvasTool::clone)->toolTip(), "Clone stamp (S) · Alt-click for the source");
-    // A click sets the tool and lights it alone; a disabled tool takes none.
-    testing::click(strip->button(CanvasTool::heal), {19, 16});
-    settle();
-    EXPECT_EQ(editor().getTool(), CanvasTool::heal);
+    // A click sets the tool and lights it alone.
     testing::click(strip->button(CanvasTool::lasso), {19, 16});
+    settle();
+    EXPECT_EQ(editor().getTool(), CanvasTool::lasso);
+    testing::click(strip->button(CanvasTool::heal), {19, 16});
     settle();
     EXPECT_EQ(editor().getTool(), CanvasTool::heal);
     int lit = 0;
@@ -81,6 +76,9 @@ TEST_F(ProOptionBarsTest, EachToolShowsItsBars) {
     };
     const Case cases[] = {
         {CanvasTool::move, {"moveOptions"}},
+        {CanvasTool::marquee, {"selectionOptions"}},
+        {CanvasTool::lasso, {"selectionOptions"}},
+        {CanvasTool::wand, {"selectionOptions"}},
         {CanvasTool::brush, {"brushOptions"}},
         {CanvasTool::eraser, {"brushOptions"}},
         {CanvasTool::maskBrush, {"brushOptions"}},
@@ -215,14 +213,10 @@ TEST_F(ProOptionBarsTest, LettersPickToolsOnlyWithoutModifiersWhileTheColumnShow
     EXPECT_EQ(editor().getTool(), CanvasTool::move);
     testing::keyClick(&canvas, Qt::Key_E);
     EXPECT_EQ(editor().getTool(), CanvasTool::eraser);
-    // "k" is the liquify tool, not in this build: its toast, and the tool stays.
-    app->setToast(std::nullopt);
     testing::keyClick(&canvas, Qt::Key_K);
-    EXPECT_EQ(editor().getTool(), CanvasTool::eraser);
-    ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::pixelTools));
-    testing::keyClick(&canvas, Qt::Key_K, Qt::ShiftModifier);
-    EXPECT_EQ(editor().getTool(), CanvasTool::eraser);
+    EXPECT_EQ(editor().getTool(), CanvasTool::liquify);
+    testing::keyClick(&canvas, Qt::Key_I, Qt::ShiftModifier);
+    EXPECT_EQ(editor().getTool(), CanvasTool::liquify);
 }
 
 }  // namespace

@@ -23,8 +23,6 @@
 #include "editor/ProjectEditor.h"
 #include "state/ProjectStore.h"
 #include "support/ui/UiTest.h"
-#include "ui/design/DesignCanvas.h"
-#include "ui/design/WorkspaceSlots.h"
 #include "ui/frame/EditorTopBar.h"
 #include "ui/frame/EditorView.h"
 #include "ui/frame/EditorViews.h"
@@ -135,21 +133,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         std::function<void()> prepare = {};
     };
     const Row rows[] = {
-        {"Pro letters of the selection tools (m, l, w, k, g, i)", Setup::picture,
-         UnbuiltView::pixelTools,
-         [&] {
-             for (Qt::Key key : {Qt::Key_M, Qt::Key_L, Qt::Key_W, Qt::Key_K, Qt::Key_G, Qt::Key_I})
-                 testing::keyClick(mainWindow().findChild<DesignCanvas*>(), key);
-             settle();
-         },
-         // The letters work while the Pro panel shows: one is installed for the row.
-         [&] {
-             WorkspaceSlots::installed().proPanel = [](ProjectEditor&, QWidget* parent) {
-                 return new QWidget(parent);
-             };
-             editor().setShowsPro(true);
-             settle();
-         }},
         {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
          [&] {
              clickOn(view().topBar()->workspaceSwitch()->segmentButton(Workspace::scene3D));
@@ -210,7 +193,6 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
                                  mainWindow().findChildren<QDialog*>().end(),
                                  [](QDialog* d) { return d->isVisible(); }));
         covered.insert(row.view);
-        WorkspaceSlots::installed().proPanel = nullptr;
     }
     // The montage's empty surface is covered by its own test below, its side panels not built
     // yet by the panel host's dock test (their buttons are disabled), the Pro panel's tabs
@@ -242,14 +224,6 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
     // Built views answer nothing.
     EXPECT_FALSE(UnbuiltViews::isUnbuilt(UnbuiltView::carouselSheet));
     EXPECT_TRUE(UnbuiltViews::message(UnbuiltView::carouselSheet).empty());
-    // The painting tools, move and hand work; the selection tools, liquify, the gradient and
-    // the eyedropper wait for their overlay.
-    for (CanvasTool tool : allCases<CanvasTool>()) {
-        const bool waits = tool == CanvasTool::marquee || tool == CanvasTool::lasso ||
-                           tool == CanvasTool::wand || tool == CanvasTool::liquify ||
-                           tool == CanvasTool::gradient || tool == CanvasTool::eyedropper;
-        EXPECT_EQ(UnbuiltViews::viewOf(tool).has_value(), waits) << getRawValue(tool);
-    }
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::scene3D), Workspace::montage);
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::design), Workspace::design);
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::montage), Workspace::montage);
