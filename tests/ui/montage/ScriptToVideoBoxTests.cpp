@@ -15,6 +15,7 @@
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/SegmentedControl.h"
 #include "ui/montage/MontagePanelHost.h"
 #include "ui/montage/MontageUiFixture.h"
 #include "ui/montage/ScriptToVideoBox.h"
