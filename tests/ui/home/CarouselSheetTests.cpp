@@ -18,6 +18,7 @@
 #include "support/MediaFixtures.h"
 #include "support/PictureFixtures.h"
 #include "support/ui/UiTest.h"
+#include "ui/kit/Theme.h"
 #include "ui/home/CarouselSheet.h"
 #include "ui/home/CarouselSheetModel.h"
 #include "ui/home/CarouselSheetViews.h"
