@@ -55,7 +55,7 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
     settle();
     ASSERT_GE(home()->tiles().size(), 3u);
     const QRect montageTile = boxIn(home()->tiles().front(), &window);
-    QuickActionKey* aiVideo = home()->tiles()[2];
+    QuickActionKey* aiVideo = home()->tiles()[3];
     ASSERT_EQ(aiVideo->action(), QuickStart::aiVideo);
     const QPoint aiVideoCentre = aiVideo->mapTo(&window, aiVideo->rect().center());
     const QRect barArea = boxIn(home()->promptBar(), &window);

@@ -130,6 +130,9 @@ TEST(SceneWiring, WithoutADriverTheRendererSaysNoGpuAndThePageShowsThePlaceholde
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PELMORA_SCENE_CHILD", "1");
+    // The child runs its one test whichever shard of the suite this process is.
+    for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        environment.remove(shard);
     environment.insert("LIBGL_DRIVERS_PATH", QString::fromStdString((folder / "no-drivers").string()));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
