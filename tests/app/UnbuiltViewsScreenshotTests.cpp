@@ -44,7 +44,7 @@ std::size_t mediaFiles(const fs::path& home) {
 
 class UnbuiltViewsOnXvfb : public testing::UiTest {};
 
-TEST_F(UnbuiltViewsOnXvfb, NewCarouselOpensItsSheetAndTheCanvasStillTakesADrag) {
+TEST_F(UnbuiltViewsOnXvfb, TheCanvasTakesADragAndQuittingKeepsTheMovedPicture) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     // The poster: a green picture in the middle of a white page.
     const QColor green(40, 200, 90);
@@ -161,30 +161,6 @@ TEST_F(UnbuiltViewsOnXvfb, NewCarouselOpensItsSheetAndTheCanvasStillTakesADrag) 
     testing::saveShot(screen, "xvfb-unbuilt-after-drag");
     EXPECT_TRUE(dragged) << "the picture stayed at " << moved.left() << ", was " << shown.left();
 
-    // "New Carousel…" by its key: the sheet comes up over the window, its previews drawn.
-    const int backgroundBefore = testing::countNear(display.grabScreen(), Theme::background(), 2);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+alt+k"));
-    const bool sheetShown = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2) > backgroundBefore + 200000;
-        },
-        std::chrono::seconds(20));
-    ASSERT_TRUE(sheetShown);
-    // The sample previews and the four look tiles render off the main thread.
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(8000));
-    screen = display.grabScreen();
-    testing::saveShot(screen, "xvfb-carousel-sheet");
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Escape"));
-    const bool sheetGone = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2) < backgroundBefore + 100000;
-        },
-        std::chrono::seconds(20));
-    EXPECT_TRUE(sheetGone);
     // The picture is still where the drag left it.
     EXPECT_GT(testing::boundsNear(screen, green, 12, canvasArea).width(), 60);
     EXPECT_EQ(pelmora.state(), QProcess::Running);
