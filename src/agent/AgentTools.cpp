@@ -10,6 +10,7 @@
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
+#include "platform/core/FailureText.h"
 #include "platform/net/Base64.h"
 
 namespace pelmora::AgentTools {
@@ -199,15 +200,7 @@ bool isOpenEditor(const std::shared_ptr<ProjectEditor>& editor) {
     return editor && appModel().getEditor() == editor.get();
 }
 
-std::string describeFailure(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-    }
-    return "Unknown error";
-}
+std::string describeFailure(const std::exception_ptr& error) { return failureText(error); }
 
 Json toolContent(const ToolOutput& output) {
     Json block = std::visit(

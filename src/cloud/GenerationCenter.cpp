@@ -12,6 +12,7 @@
 #include "cloud/GenerationSingleResultJob.h"
 #include "model/AIError.h"
 #include "model/UnicodeText.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/MainQueue.h"
 #include "platform/net/AwaitHttp.h"
 #include "platform/net/Base64.h"
@@ -213,15 +214,7 @@ bool GenerationCenter::cancelPending(const Uuid& card) {
     return true;
 }
 
-std::string GenerationCenter::describeFailure(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
+std::string GenerationCenter::describeFailure(std::exception_ptr failure) { return failureText(failure); }
 
 // --- Results ---------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "factory/YouTubeAuth.h"
 #include "factory/YouTubeUploader.h"
 #include "platform/core/Cancellation.h"
+#include "platform/core/FailureText.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
 
@@ -25,16 +26,6 @@ std::string movieFileName(int number) {
 bool containsQuota(std::string message) {
     for (char& c : message) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return message.find("quota") != std::string::npos;
-}
-
-std::string failureText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 bool isStop(const std::exception_ptr& error) {

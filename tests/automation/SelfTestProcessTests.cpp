@@ -18,18 +18,11 @@
 #include "agent/ToolTable.h"
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
-#include "support/EventLoopWait.h"
+#include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
 
 namespace pelmora {
 namespace {
-
-struct SelfTestRun {
-    bool ended = false;
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
-};
 
 // The checks in the order their lines come.
 const std::vector<std::string>& selfTestCheckOrder() {
@@ -44,31 +37,16 @@ const std::vector<std::string>& selfTestCheckOrder() {
     return order;
 }
 
-SelfTestRun runSelfTestGroup(const testing::ScratchFolder& scratch, std::uint16_t port) {
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    for (const char* name : {"home-dir", "tmp", "config/pelmora"})
-        std::filesystem::create_directories(scratch / name);
-    env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
-    env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
+testing::ChildRunOutput runSelfTestGroup(const testing::ScratchFolder& scratch, std::uint16_t port) {
+    QProcessEnvironment env = testing::childRunEnvironment(scratch);
     env.insert("PELMORA_MCP_PORT", QString::number(port));
     env.remove("PELMORA_TEST_FAL_KEY");
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString((scratch / "out").string()),
                                    "--offscreen", "--only", "selftest"});
-    SelfTestRun run;
-    if (!app.waitForStarted(10000)) return run;
-    run.ended = testing::runEventsUntil([&] { return app.state() == QProcess::NotRunning; },
-                                        std::chrono::seconds(600));
-    if (!run.ended) {
-        ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
-        app.waitForFinished(10000);
-    }
-    run.status = app.exitCode();
-    std::istringstream text(app.readAllStandardOutput().toStdString());
-    for (std::string line; std::getline(text, line);) run.lines.push_back(line);
-    run.errors = app.readAllStandardError().toStdString();
-    return run;
+    if (!app.waitForStarted(10000)) return {};
+    return testing::waitForChildRun(app, std::chrono::seconds(600));
 }
 
 TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
@@ -83,7 +61,7 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         port = probe.serverPort();
     }
-    const SelfTestRun run = runSelfTestGroup(scratch, port);
+    const testing::ChildRunOutput run = runSelfTestGroup(scratch, port);
     ASSERT_TRUE(run.ended) << "no end within the limit";
     EXPECT_EQ(run.status, 0) << run.errors;
     ASSERT_FALSE(run.lines.empty());

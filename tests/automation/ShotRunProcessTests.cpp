@@ -17,47 +17,14 @@
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
-#include "support/EventLoopWait.h"
+#include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
 
 namespace pelmora {
 namespace {
 
-// The run's folders: data, settings, home and temporary files all in the scratch folder.
-QProcessEnvironment shotEnvironment(const testing::ScratchFolder& scratch) {
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    for (const char* name : {"home-dir", "tmp", "config"})
-        std::filesystem::create_directories(scratch / name);
-    env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
-    env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
-    return env;
-}
-
-struct RunOutput {
-    bool ended = false;
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
-};
-
-// Runs `process` (already started) to its end within `limit`; killed by its pid past it.
-RunOutput waitForRun(QProcess& process, std::chrono::seconds limit) {
-    RunOutput output;
-    output.ended =
-        testing::runEventsUntil([&] { return process.state() == QProcess::NotRunning; }, limit);
-    if (!output.ended) {
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-        process.waitForFinished(10000);
-    }
-    output.status = process.exitCode();
-    std::istringstream text(process.readAllStandardOutput().toStdString());
-    for (std::string line; std::getline(text, line);) output.lines.push_back(line);
-    output.errors = process.readAllStandardError().toStdString();
-    return output;
-}
-
 // The SHOT lines' paths by shot name, checking that each file is of its printed size.
-std::map<std::string, std::filesystem::path> checkShots(const RunOutput& output,
+std::map<std::string, std::filesystem::path> checkShots(const testing::ChildRunOutput& output,
                                                         const std::string& label) {
     std::map<std::string, std::filesystem::path> shots;
     const std::regex shot(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
@@ -80,7 +47,7 @@ std::map<std::string, std::filesystem::path> checkShots(const RunOutput& output,
     return shots;
 }
 
-std::vector<std::string> linesStartingWith(const RunOutput& output, std::string_view start) {
+std::vector<std::string> linesStartingWith(const testing::ChildRunOutput& output, std::string_view start) {
     std::vector<std::string> found;
     for (const std::string& line : output.lines)
         if (line.starts_with(start)) found.push_back(line);
@@ -90,12 +57,12 @@ std::vector<std::string> linesStartingWith(const RunOutput& output, std::string_
 TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroups) {
     testing::ScratchFolder scratch;
     QProcess app;
-    app.setProcessEnvironment(shotEnvironment(scratch));
+    app.setProcessEnvironment(testing::childRunEnvironment(scratch));
     app.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
     // A relative folder, made with its parents.
     app.start(PELMORA_APP_BINARY, {"--shot", "runs/out", "--offscreen"});
     ASSERT_TRUE(app.waitForStarted(10000));
-    const RunOutput output = waitForRun(app, std::chrono::seconds(900));
+    const testing::ChildRunOutput output = testing::waitForChildRun(app, std::chrono::seconds(900));
     ASSERT_TRUE(output.ended) << "no end within the limit";
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_EQ(output.errors.find("pelmora:"), std::string::npos) << output.errors;
@@ -189,15 +156,15 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     EXPECT_EQ(defaults["mcpPort"]["integer"], 19555) << defaults.dump();
 }
 
-RunOutput runOffscreen(const testing::ScratchFolder& scratch, const std::filesystem::path& out,
+testing::ChildRunOutput runOffscreen(const testing::ScratchFolder& scratch, const std::filesystem::path& out,
                        const QStringList& only) {
     QProcess app;
-    app.setProcessEnvironment(shotEnvironment(scratch));
+    app.setProcessEnvironment(testing::childRunEnvironment(scratch));
     app.start(PELMORA_APP_BINARY,
               QStringList{"--shot", QString::fromStdString(out.string()), "--offscreen", "--only"} +
                   only);
     if (!app.waitForStarted(10000)) return {};
-    return waitForRun(app, std::chrono::seconds(600));
+    return testing::waitForChildRun(app, std::chrono::seconds(600));
 }
 
 TEST(ShotRunProcess, AReelFolderThatCannotBeMadeFailsEachExportAndTheRunEnds) {
@@ -205,7 +172,7 @@ TEST(ShotRunProcess, AReelFolderThatCannotBeMadeFailsEachExportAndTheRunEnds) {
     const std::filesystem::path out = scratch / "out";
     std::filesystem::create_directories(out);
     std::ofstream(out / "reel") << "a file where the folder would go";
-    const RunOutput output = runOffscreen(scratch, out, {"reel"});
+    const testing::ChildRunOutput output = runOffscreen(scratch, out, {"reel"});
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_EQ(output.lines.back(), "DONE");
@@ -223,9 +190,9 @@ TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
     QProcess& app = display.start(
         PELMORA_APP_BINARY,
         {"--shot", QString::fromStdString((scratch / "out").string()), "--only", "home"},
-        shotEnvironment(scratch));
+        testing::childRunEnvironment(scratch));
     ASSERT_TRUE(app.waitForStarted(10000));
-    const RunOutput output = waitForRun(app, std::chrono::seconds(300));
+    const testing::ChildRunOutput output = testing::waitForChildRun(app, std::chrono::seconds(300));
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_TRUE(linesStartingWith(output, "WINDOW").empty());

@@ -14,45 +14,14 @@
 
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
-#include "support/EventLoopWait.h"
+#include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
 
 namespace pelmora {
 namespace {
 
-QProcessEnvironment uiRunEnvironment(const testing::ScratchFolder& scratch) {
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    for (const char* name : {"home-dir", "tmp", "config"})
-        std::filesystem::create_directories(scratch / name);
-    env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
-    env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
-    return env;
-}
-
-struct UIRunLines {
-    bool ended = false;
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
-};
-
-UIRunLines finishUIRun(QProcess& process, std::chrono::seconds limit) {
-    UIRunLines output;
-    output.ended =
-        testing::runEventsUntil([&] { return process.state() == QProcess::NotRunning; }, limit);
-    if (!output.ended) {
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-        process.waitForFinished(10000);
-    }
-    output.status = process.exitCode();
-    std::istringstream text(process.readAllStandardOutput().toStdString());
-    for (std::string line; std::getline(text, line);) output.lines.push_back(line);
-    output.errors = process.readAllStandardError().toStdString();
-    return output;
-}
-
 // The report lines (PASS, FAIL, SKIP) in order.
-std::vector<std::string> reportLines(const UIRunLines& output) {
+std::vector<std::string> reportLines(const testing::ChildRunOutput& output) {
     std::vector<std::string> found;
     for (const std::string& line : output.lines)
         if (line.starts_with("PASS ") || line.starts_with("FAIL ") || line.starts_with("SKIP "))
@@ -61,7 +30,7 @@ std::vector<std::string> reportLines(const UIRunLines& output) {
 }
 
 // The shots by name, each kept under build/ui-shots/shot-run/<label>/.
-std::map<std::string, QImage> uiShots(const UIRunLines& output, const std::string& label) {
+std::map<std::string, QImage> uiShots(const testing::ChildRunOutput& output, const std::string& label) {
     std::map<std::string, QImage> shots;
     const std::regex shot(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
     const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
@@ -160,20 +129,20 @@ void expectGestureLines(const std::vector<std::string>& lines, std::size_t from)
         << lines[from + 7];
 }
 
-UIRunLines runGroups(const testing::ScratchFolder& scratch, const QStringList& only) {
+testing::ChildRunOutput runGroups(const testing::ScratchFolder& scratch, const QStringList& only) {
     QProcess app;
-    app.setProcessEnvironment(uiRunEnvironment(scratch));
+    app.setProcessEnvironment(testing::childRunEnvironment(scratch));
     app.start(PELMORA_APP_BINARY,
               QStringList{"--shot", QString::fromStdString((scratch / "out").string()),
                           "--offscreen", "--only"} +
                   only);
     if (!app.waitForStarted(10000)) return {};
-    return finishUIRun(app, std::chrono::seconds(600));
+    return testing::waitForChildRun(app, std::chrono::seconds(600));
 }
 
 TEST(UITestProcess, TheKeyboardChecksPassAndThePlaybackChecksFollowOffScreen) {
     testing::ScratchFolder scratch;
-    const UIRunLines output = runGroups(scratch, {"uitest"});
+    const testing::ChildRunOutput output = runGroups(scratch, {"uitest"});
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
     ASSERT_FALSE(output.lines.empty());
@@ -196,7 +165,7 @@ TEST(UITestProcess, TheKeyboardChecksPassAndThePlaybackChecksFollowOffScreen) {
 
 TEST(UITestProcess, TheGestureChecksRunOffScreenWithTheirShots) {
     testing::ScratchFolder scratch;
-    const UIRunLines output = runGroups(scratch, {"gestures"});
+    const testing::ChildRunOutput output = runGroups(scratch, {"gestures"});
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_EQ(output.lines.back(), "DONE");
@@ -222,9 +191,9 @@ TEST(UITestProcess, OnAnXDisplayBothGroupsRunAsOffScreen) {
     QProcess& app = display.start(
         PELMORA_APP_BINARY,
         {"--shot", QString::fromStdString((scratch / "out").string()), "--only", "uitest,gestures"},
-        uiRunEnvironment(scratch));
+        testing::childRunEnvironment(scratch));
     ASSERT_TRUE(app.waitForStarted(10000));
-    const UIRunLines output = finishUIRun(app, std::chrono::seconds(600));
+    const testing::ChildRunOutput output = testing::waitForChildRun(app, std::chrono::seconds(600));
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_EQ(output.lines.back(), "DONE");

@@ -280,4 +280,16 @@ void drawSymbol(QPainter& painter, std::string_view name, const QRectF& box, con
     painter.restore();
 }
 
+QPixmap makeSymbolPixmap(std::string_view name, const QColor& color, double side) {
+    const qreal ratio = 2;
+    const int whole = static_cast<int>(side);
+    QPixmap pixmap(QSize(whole, whole) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawSymbol(painter, name, QRectF(0, 0, whole, whole), color);
+    return pixmap;
+}
+
 }  // namespace pelmora

@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRectF>
 
 class QPainter;
@@ -28,5 +29,9 @@ QFont makeSymbolFont(double pixelSize);
 // Draws the symbol centred in `box`, its em as tall as the box's shorter side, in `color`.
 // A name the registry does not hold draws nothing.
 void drawSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color);
+
+// The symbol drawn as above into a clear square picture `side` logical pixels wide, at twice
+// that many device pixels so it stays sharp on high-density screens.
+QPixmap makeSymbolPixmap(std::string_view name, const QColor& color, double side);
 
 }  // namespace pelmora

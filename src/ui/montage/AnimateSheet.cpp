@@ -15,6 +15,7 @@
 #include "editor/MotionDirector.h"
 #include "editor/MotionDirectorAI.h"
 #include "editor/ProjectEditor.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Task.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
@@ -27,6 +28,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
+#include "ui/montage/SheetHeader.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/inspector/MotionPreview.h"
 #include "ui/shell/AdaptiveGrid.h"
@@ -49,17 +51,6 @@ QFont styleCardBlurbFont() { return makeInterfaceFont(10.5); }
 ClaudeClient*& animateSheetClient() {
     static ClaudeClient* client = nullptr;
     return client;
-}
-
-QPixmap statusSymbolPixmap(std::string_view symbol, const QColor& colour) {
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(14, 14) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, symbol, QRectF(0, 0, 14, 14), colour);
-    return pixmap;
 }
 
 }  // namespace
@@ -189,27 +180,14 @@ AnimateSheet::AnimateSheet(ProjectEditor& editor, QWidget* parent) : QWidget(par
     column->setSpacing(16);
 
     // 1. Header.
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    auto* sparkles = new QLabel(this);
-    sparkles->setPixmap(statusSymbolPixmap("sparkles", Theme::textPrimary()));
-    titleRow->addWidget(sparkles);
-    titleRow->addWidget(makeLabel(QStringLiteral("Animate"), makeInterfaceFont(18, QFont::DemiBold),
-                                  Theme::textPrimary(), this));
-    titleRow->addStretch(1);
-    titles->addLayout(titleRow);
     auto* lead = makeLabel(
         QStringLiteral("Pick a look. Every clip gets a motion designer's treatment: hierarchy, curves, timing."),
         Theme::caption(), Theme::textSecondary(), this);
     lead->setWordWrap(true);
-    titles->addWidget(lead);
-    header->addLayout(titles, 1);
-    close_ = new IconButton("xmark", QStringLiteral("Close"), [this] { dismiss(); }, this);
-    header->addWidget(close_, 0, Qt::AlignTop);
-    column->addLayout(header);
+    const SheetHeader header =
+        makeSheetHeader(this, "sparkles", 14, QStringLiteral("Animate"), lead, [this] { dismiss(); });
+    close_ = header.close;
+    column->addLayout(header.layout);
 
     // 2. The styles.
     auto* stylesBox = new QWidget(this);
@@ -351,13 +329,7 @@ void AnimateSheet::startDirect() {
               std::function<void(TaskResult<std::string>)>([this, alive](TaskResult<std::string> outcome) {
                   if (alive.expired() || !*alive.lock()) return;
                   if (outcome.failed()) {
-                      try {
-                          std::rethrow_exception(outcome.error());
-                      } catch (const std::exception& failure) {
-                          error_ = failure.what();
-                      } catch (...) {
-                          error_ = "Something went wrong.";
-                      }
+                      error_ = failureText(outcome.error(), "Something went wrong.");
                   } else {
                       result_ = outcome.get();
                   }
@@ -389,7 +361,7 @@ void AnimateSheet::showStatus() {
         statusText_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::red().name()));
         status_->show();
     } else if (result_) {
-        statusSymbol_->setPixmap(statusSymbolPixmap("checkmark.circle.fill", Theme::green()));
+        statusSymbol_->setPixmap(makeSymbolPixmap("checkmark.circle.fill", Theme::green(), 14));
         statusSymbol_->setVisible(true);
         statusText_->setText(QString::fromStdString(*result_));
         statusText_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::green().name()));

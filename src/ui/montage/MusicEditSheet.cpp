@@ -16,6 +16,7 @@
 #include "editor/EditorHost.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Task.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
@@ -30,6 +31,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/HeldEditor.h"
+#include "ui/montage/SheetHeader.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "video/MontagePlayer.h"
 
@@ -39,18 +41,6 @@ namespace {
 
 constexpr int musicRowLabelWidth = 70;
 constexpr std::string_view musicClosedMessage = "The project was closed before the cut.";
-
-QPixmap musicSymbolPixmap(std::string_view symbol, const QColor& colour, double side) {
-    const qreal ratio = 2;
-    const QSize box(static_cast<int>(side), static_cast<int>(side));
-    QPixmap pixmap(box * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, symbol, QRectF(0, 0, side, side), colour);
-    return pixmap;
-}
 
 long roundedWhole(double value) { return std::isfinite(value) ? std::lround(value) : 0; }
 
@@ -188,27 +178,14 @@ MusicEditSheet::MusicEditSheet(ProjectEditor& editor, QWidget* parent) : QWidget
     column->setSpacing(16);
 
     // 1. Header.
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(3);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    auto* note = new QLabel(this);
-    note->setPixmap(musicSymbolPixmap("music.note.list", Theme::textPrimary(), 18));
-    titleRow->addWidget(note);
-    titleRow->addWidget(makeLabel(QStringLiteral("Cut to music"), makeInterfaceFont(18, QFont::DemiBold),
-                                  Theme::textPrimary(), this));
-    titleRow->addStretch(1);
-    titles->addLayout(titleRow);
     QLabel* lead = makeLabel(
         QStringLiteral("Your clips, re-cut on the beat of a song: quicker into the drops, slow motion on the hits."),
         Theme::caption(), Theme::textSecondary(), this);
     lead->setWordWrap(true);
-    titles->addWidget(lead);
-    header->addLayout(titles, 1);
-    close_ = new IconButton("xmark", QStringLiteral("Close"), [this] { dismiss(); }, this);
-    header->addWidget(close_, 0, Qt::AlignTop);
-    column->addLayout(header);
+    const SheetHeader header = makeSheetHeader(this, "music.note.list", 18, QStringLiteral("Cut to music"), lead,
+                                               [this] { dismiss(); });
+    close_ = header.close;
+    column->addLayout(header.layout);
 
     // 2. The six rows.
     QHBoxLayout* song = labelledRow(QStringLiteral("Song"), this);
@@ -313,7 +290,7 @@ MusicEditSheet::MusicEditSheet(ProjectEditor& editor, QWidget* parent) : QWidget
     spinner_ = new Spinner(14, status_);
     statusRow->addWidget(spinner_);
     statusSymbol_ = new QLabel(status_);
-    statusSymbol_->setPixmap(musicSymbolPixmap("checkmark.circle.fill", Theme::green(), 14));
+    statusSymbol_->setPixmap(makeSymbolPixmap("checkmark.circle.fill", Theme::green(), 14));
     statusRow->addWidget(statusSymbol_);
     statusText_ = makeLabel({}, Theme::body(), Theme::textSecondary(), status_);
     statusText_->setWordWrap(true);
@@ -424,13 +401,7 @@ void MusicEditSheet::startCut() {
                       std::optional<MusicEdit::Summary> summary;
                       std::optional<std::string> failure;
                       if (outcome.failed()) {
-                          try {
-                              std::rethrow_exception(outcome.error());
-                          } catch (const std::exception& error) {
-                              failure = error.what();
-                          } catch (...) {
-                              failure = "Something went wrong.";
-                          }
+                          failure = failureText(outcome.error(), "Something went wrong.");
                       } else {
                           summary = outcome.get();
                           // The playhead back to the start of the new montage.

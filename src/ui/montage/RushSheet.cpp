@@ -22,6 +22,7 @@
 #include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Task.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
@@ -60,18 +61,6 @@ ClaudeClient*& rushSheetClient() {
 
 ClaudeClient& rushClaude() {
     return rushSheetClient() ? *rushSheetClient() : ClaudeClient::shared();
-}
-
-QPixmap rushSymbolPixmap(std::string_view symbol, const QColor& colour, double side) {
-    const qreal ratio = 2;
-    const QSize box(static_cast<int>(side), static_cast<int>(side));
-    QPixmap pixmap(box * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(p, symbol, QRectF(0, 0, side, side), colour);
-    return pixmap;
 }
 
 QString colourStyle(const QColor& colour) {
@@ -296,7 +285,7 @@ RushSheet::RushSheet(ProjectEditor& editor, RushState state, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     auto* wand = new QLabel(this);
-    wand->setPixmap(rushSymbolPixmap("wand.and.stars", Theme::textPrimary(), 18));
+    wand->setPixmap(makeSymbolPixmap("wand.and.stars", Theme::textPrimary(), 18));
     header->addWidget(wand);
     header->addWidget(makeLabel(QStringLiteral("AI rough cut"), makeInterfaceFont(18, QFont::DemiBold),
                                 Theme::textPrimary(), this));
@@ -544,13 +533,7 @@ void RushSheet::load() {
                       const std::shared_ptr<bool> held = alive.lock();
                       if (!held || !*held || generation_ != generation) return;
                       if (outcome.failed()) {
-                          try {
-                              std::rethrow_exception(outcome.error());
-                          } catch (const std::exception& failure) {
-                              error_ = failure.what();
-                          } catch (...) {
-                              error_ = "Something went wrong.";
-                          }
+                          error_ = failureText(outcome.error(), "Something went wrong.");
                           showState();
                           return;
                       }
@@ -638,13 +621,7 @@ void RushSheet::refine() {
                       return;
                   }
                   if (outcome.failed()) {
-                      try {
-                          std::rethrow_exception(outcome.error());
-                      } catch (const std::exception& failure) {
-                          error_ = failure.what();
-                      } catch (...) {
-                          error_ = "Something went wrong.";
-                      }
+                      error_ = failureText(outcome.error(), "Something went wrong.");
                   } else {
                       plan_ = takeRefinement(plan_, outcome.get());
                   }

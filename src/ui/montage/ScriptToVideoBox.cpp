@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "editor/ProjectEditor.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/Task.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "state/MediaLibrary.h"
@@ -216,14 +217,9 @@ void ScriptToVideoBox::make() {
                   [this, alive, built, model](TaskResult<ScriptVideo::Result> outcome) {
                       const std::shared_ptr<ProjectEditor> editor = built.lock();
                       if (outcome.failed()) {
-                          std::string message = "Something went wrong.";
-                          try {
-                              std::rethrow_exception(outcome.error());
-                          } catch (const std::exception& failure) {
-                              message = failure.what();
-                          } catch (...) {
-                          }
-                          if (model) model->showToast(message, Toast::Style::error);
+                          if (model)
+                              model->showToast(failureText(outcome.error(), "Something went wrong."),
+                                               Toast::Style::error);
                       } else if (isHeldEditorOpen(editor)) {
                           const ScriptVideo::Result result = outcome.get();
                           if (model) model->showToast(toastText(result), Toast::Style::success);

@@ -22,6 +22,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/RhythmBar.h"
+#include "ui/montage/SheetHeader.h"
 #include "ui/montage/StudySheetModel.h"
 #include "ui/montage/TimelineToolbar.h"
 
@@ -241,35 +242,13 @@ StudySheet::StudySheet(ProjectEditor& editor, const Uuid& assetID, QWidget* pare
     column->setAlignment(Qt::AlignTop);
 
     // 1. Header.
-    auto* header = new QHBoxLayout;
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    auto* symbol = new QLabel(this);
-    {
-        const qreal ratio = 2;
-        QPixmap pixmap(QSize(18, 18) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        drawSymbol(p, "film.stack", QRectF(0, 0, 18, 18), Theme::textPrimary());
-        symbol->setPixmap(pixmap);
-    }
-    titleRow->addWidget(symbol);
-    title_ = makeLabel({}, makeInterfaceFont(18, QFont::DemiBold), Theme::textPrimary(), this);
-    title_->setObjectName(QStringLiteral("studyTitle"));
-    titleRow->addWidget(title_);
-    titleRow->addStretch(1);
-    titles->addLayout(titleRow);
     subtitle_ = new StudyElidedLabel(Theme::caption(), Theme::textSecondary(), this);
     subtitle_->setObjectName(QStringLiteral("studySubtitle"));
-    titles->addWidget(subtitle_);
-    header->addLayout(titles, 1);
-    close_ = new IconButton("xmark", QStringLiteral("Close"), [this] { dismiss(); }, this);
-    header->addWidget(close_, 0, Qt::AlignTop);
-    column->addLayout(header);
+    const SheetHeader header = makeSheetHeader(this, "film.stack", 18, {}, subtitle_, [this] { dismiss(); }, 4);
+    title_ = header.title;
+    title_->setObjectName(QStringLiteral("studyTitle"));
+    close_ = header.close;
+    column->addLayout(header.layout);
 
     // 2. Without a study: the error, or the loading row.
     error_ = makeLabel({}, Theme::body(), Theme::red(), this);

@@ -13,6 +13,7 @@
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorDecal.h"
 #include "editor/ProjectEditorStudy.h"
+#include "platform/core/FailureText.h"
 #include "platform/core/MainQueue.h"
 #include "platform/ui/Desktop.h"
 #include "render/ImageEncoders.h"
@@ -27,16 +28,6 @@ namespace {
 ClaudeClient*& studyAgentClient() {
     static ClaudeClient* client = nullptr;
     return client;
-}
-
-std::string describeStudyFailure(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-    }
-    return "Something went wrong.";
 }
 
 // The cut-outs of one frame as PNG bytes, largest first (none for one that didn't encode);
@@ -239,7 +230,7 @@ Task<void> StudySheetModel::loadStudy(std::shared_ptr<StudySheetModel> self) {
         // The study went into the cache all the same; a closed sheet shows nothing of it.
         if (self->closed_) co_return;
         if (!made) {
-            self->error_ = describeStudyFailure(failure);
+            self->error_ = failureText(failure, "Something went wrong.");
             emit self->changed();
             co_return;
         }
@@ -391,7 +382,7 @@ Task<void> StudySheetModel::runAgent(std::shared_ptr<StudySheetModel> self,
         });
         co_await running;
     } catch (...) {
-        failure = describeStudyFailure(std::current_exception());
+        failure = failureText(std::current_exception(), "Something went wrong.");
     }
     if (self->runner_ == runner) self->runner_.reset();
     if (self->closed_) co_return;
