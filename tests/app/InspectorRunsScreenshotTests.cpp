@@ -1,9 +1,9 @@
 // The inspector's keyframe card, "Follow the subject" and the beat card as a person sees them:
 // pelmora on a virtual X display, a saved montage of a phone movie (1080 × 1920 H.264, a dark
 // disc crossing an orange picture, with a 120 BPM click track, made by ffmpeg) under a magenta
-// sticker. The sticker is clicked in the preview, follows the disc through its Base tab's
-// button, and shows its keyframes with the curve editor; then the movie's Audio tab finds the
-// tempo. The screens are kept in build/ui-shots/.
+// sticker. The sticker is clicked on the timeline, follows the disc through its Base tab's
+// button, and shows its keyframes with the curve editor (the beat card has a check of its
+// own). The screens are kept in build/ui-shots/.
 
 #include <gtest/gtest.h>
 
@@ -35,24 +35,7 @@ void wait(std::chrono::milliseconds time) {
     testing::runEventsUntil([] { return false; }, time);
 }
 
-// The band of rows in `area` where at least `least` pixels are near `colour`: the body of a
-// wide control of that colour, whatever its text.
-QRect findBand(const QImage& image, const QColor& colour, int tolerance, QRect area, int least) {
-    int top = -1, bottom = -1;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const int count = testing::countNear(image, colour, tolerance, QRect(area.left(), y, area.width(), 1));
-        if (count >= least) {
-            if (top < 0) top = y;
-            bottom = y;
-        } else if (top >= 0) {
-            break;
-        }
-    }
-    if (top < 0) return {};
-    return testing::boundsNear(image, colour, tolerance, QRect(area.left(), top, area.width(), bottom - top + 1));
-}
-
-TEST(InspectorRunsScreenshot, TheStickerFollowsTheDiscAndTheMovieFindsItsBeat) {
+TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     testing::ScratchFolder scratch;
     const fs::path home = scratch / "home";
@@ -213,31 +196,6 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDiscAndTheMovieFindsItsBeat) {
     const QRect after = testing::boundsNear(screen, kStickerColour, 30, previewArea);
     EXPECT_GT(after.center().x(), before.center().x() + 5);
 
-    // The movie's Audio tab (the last tab), scrolled to its beat card at the bottom.
-    const QRect movieBox = testing::boundsNear(screen, kDiscMovieColour, 30, timelineArea);
-    ASSERT_GT(movieBox.width(), 60);
-    ASSERT_TRUE(clickAt(QPoint(movieBox.left() + 30, movieBox.center().y())));
-    wait(std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
-    const QRect tabs = testing::boundsNear(screen, Theme::blue(), 10, tabBand);
-    ASSERT_GT(tabs.width(), 40);
-    const QPoint audioTab(column.right() - 30, tabs.center().y());
-    ASSERT_TRUE(clickAt(audioTab));
-    wait(std::chrono::milliseconds(800));
-    ASSERT_TRUE(testing::sendXInput(
-        x, "mousemove " + testing::xdotoolPoint(body) + " click --repeat 15 --delay 30 5"));
-    wait(std::chrono::milliseconds(800));
-    screen = display.grabScreen();
-    testing::saveShot(screen, "xvfb-beat-card-before");
-    // The saved beat marks show the bright "Cut clips to the beat"; "Detect again" sits right
-    // above it (the capsule's glow room, the card's spacing, half the button).
-    const QRect cut = findBand(screen, QColor(235, 242, 255), 22, column, 80);
-    ASSERT_GT(cut.width(), 80) << "no cut button in the Audio tab";
-    const QPoint detect(cut.left() + 40, cut.top() - 14 - 8 - 14);
-    ASSERT_TRUE(clickAt(detect));
-    // The detection runs off the main thread; its tempo shows in the card's header.
-    wait(std::chrono::milliseconds(10000));
-    testing::saveShot(display.grabScreen(), "xvfb-beat-card-detected");
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
