@@ -159,7 +159,7 @@ Task<void> runSoundGroup(std::shared_ptr<ShotSession> session,
     }
     if (!secondVoice) co_return;
     const std::optional<Asset> music = library.addData(
-        makeToneWAV(kMusicSeconds), AssetKind::audio, "Music", "wav", AssetOrigin::imported(), {});
+        Seed::makeToneWAV(kMusicSeconds), AssetKind::audio, "Music", "wav", AssetOrigin::imported(), {});
     if (!music) co_return;
 
     const double secondStart = firstVoice->duration + kFirstVoiceStart + kGapBetweenVoices;

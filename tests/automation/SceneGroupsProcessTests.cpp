@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/XvfbSession.h"
 
 namespace pelmora {
 namespace {
