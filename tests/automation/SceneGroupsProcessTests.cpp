@@ -15,7 +15,9 @@
 #include <QProcess>
 #include <nlohmann/json.hpp>
 
+#include "automation/SelfTest.h"
 #include "platform/ScratchFolder.h"
+#include "render/SubjectMatte.h"
 #include "support/CommandOutput.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/XvfbSession.h"
@@ -215,9 +217,12 @@ TEST(SceneGroupsProcess, DesignLayersAndPaintShootTheWindowAndPaintAlongPageLine
     testing::ScratchFolder scratch;
     const SceneRun run = runSceneGroup(scratch, "design,layers,paint");
     expectCleanEnd(run);
+    // The refinement is shot only when the segmenter finds the portrait's subject.
+    const bool found = cutOutSubject(SelfTest::makePortraitPicture()).has_value();
+    EXPECT_EQ(sceneShot(run, "08b-refine-cutout", "design").size(),
+              found ? QSize(1480, 920) : QSize());
     for (const char* name : {"02-design", "03-elements", "04-text", "05-image-edit",
-                             "06-pro-adjust", "07-pro-layers", "08-pro-brush", "08b-refine-cutout",
-                             "30-layers-panel", "31-color-balance", "20-paint-live",
+                             "06-pro-adjust", "07-pro-layers", "08-pro-brush", "30-layers-panel", "31-color-balance", "20-paint-live",
                              "21-paint-still", "22-mask-live"})
         EXPECT_EQ(sceneShot(run, name, "design").size(), QSize(1480, 920))
             << name << "\n" << ::testing::PrintToString(run.lines);
