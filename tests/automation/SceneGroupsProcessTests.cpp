@@ -219,8 +219,9 @@ TEST(SceneGroupsProcess, DesignLayersAndPaintShootTheWindowAndPaintAlongPageLine
     expectCleanEnd(run);
     // The refinement is shot only when the segmenter finds the portrait's subject.
     const bool found = cutOutSubject(SelfTest::makePortraitPicture()).has_value();
-    EXPECT_EQ(sceneShot(run, "08b-refine-cutout", "design").size(),
-              found ? QSize(1480, 920) : QSize());
+    const QImage refine = sceneShot(run, "08b-refine-cutout", "design");
+    EXPECT_EQ(!refine.isNull(), found);
+    if (found) EXPECT_EQ(refine.size(), QSize(1480, 920));
     for (const char* name : {"02-design", "03-elements", "04-text", "05-image-edit",
                              "06-pro-adjust", "07-pro-layers", "08-pro-brush", "30-layers-panel", "31-color-balance", "20-paint-live",
                              "21-paint-still", "22-mask-live"})
