@@ -10,17 +10,17 @@ const std::vector<ShotGroup>& groupTable() {
     using enum GroupKind;
     static const std::vector<ShotGroup> table{
         {"home", byDefault, runHomeGroup},
-        {"design", byDefault, nullptr},
-        {"layers", byDefault, nullptr},
-        {"paint", byDefault, nullptr},
+        {"design", byDefault, runDesignGroup},
+        {"layers", byDefault, runLayersGroup},
+        {"paint", byDefault, runPaintGroup},
         {"montage", byDefault, nullptr},
         {"factory", byDefault, nullptr},
         {"carousel", byDefault, nullptr},
-        {"sound", byDefault, nullptr},
+        {"sound", byDefault, runSoundGroup},
         {"blocks", byDefault, nullptr},
         {"captions", byDefault, nullptr},
         {"select", byDefault, nullptr},
-        {"context", byDefault, nullptr},
+        {"context", byDefault, runContextGroup},
         {"checks", byDefault, nullptr},
         {"behind", optIn, nullptr},
         {"uitest", byDefault, runUITestGroup},
@@ -37,7 +37,7 @@ const std::vector<ShotGroup>& groupTable() {
         {"gestures", optIn, runGesturesGroup},
         {"selftest", byDefault, runSelfTestGroup},
         {"motion", byDefault, runMotionGroup},
-        {"perf", optIn, nullptr},
+        {"perf", optIn, runPerfGroup},
         {"render", byDefault, runRenderGroup},
     };
     return table;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QImage>
+
 #include "automation/LaunchContent.h"
 #include "automation/TitleReels.h"
 #include "platform/core/Task.h"
@@ -61,6 +63,30 @@ Task<void> runUITestGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
 Task<void> runGesturesGroup(std::shared_ptr<ShotSession> session,
                             std::shared_ptr<const Seed::Result> demo);
+// The perf rounds, the agent's pointing context and the sound mix.
+Task<void> runPerfGroup(std::shared_ptr<ShotSession> session,
+                        std::shared_ptr<const Seed::Result> demo);
+Task<void> runContextGroup(std::shared_ptr<ShotSession> session,
+                           std::shared_ptr<const Seed::Result> demo);
+// The context scene with marking switched on (as the group does) or left off.
+Task<void> runContextScene(std::shared_ptr<ShotSession> session, bool marking);
+Task<void> runSoundGroup(std::shared_ptr<ShotSession> session,
+                         std::shared_ptr<const Seed::Result> demo);
+// The design group, and its scenes on a given project with a given portrait to cut out.
+Task<void> runDesignGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runDesignScenes(std::shared_ptr<ShotSession> session, Project project,
+                           QImage portrait);
+// The layers group, and its scenes on a given project.
+Task<void> runLayersGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runLayersScenes(std::shared_ptr<ShotSession> session, Project project);
+// The paint group, and its scenes on a given project; the page points of its two live strokes.
+Task<void> runPaintGroup(std::shared_ptr<ShotSession> session,
+                         std::shared_ptr<const Seed::Result> demo);
+Task<void> runPaintScenes(std::shared_ptr<ShotSession> session, Project project);
+Point liveStrokePoint(const Rect& frame, int i);
+Point maskStrokePoint(const Rect& frame, int i);
 
 }  // namespace Shots
 

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <QImage>
@@ -136,15 +137,20 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     std::map<std::string, int> kinds;
     for (const auto& asset : library)
         if (asset["name"] != "Portrait" && asset["name"] != "mask" &&
-            asset["name"] != "Portrait \u00B7 cutout" && asset["name"] != "Voice test")
+            asset["name"] != "Portrait \u00B7 cutout" && asset["name"] != "Voice test" &&
+            asset["name"] != "Phone photo" && asset["name"] != "Music" &&
+            !asset["name"].get<std::string>().starts_with("voice-"))
             ++kinds[asset["kind"].get<std::string>()];
     EXPECT_EQ(kinds["image"], 2) << library.dump();
     EXPECT_EQ(kinds["video"], 2);
     EXPECT_EQ(kinds["audio"], 0);
-    int projects = 0;
+    // The two seeded projects, beside those the scene groups made of their own.
+    std::multiset<std::string> projects;
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "home" / "Projects"))
-        projects += entry.path().extension() == ".json";
-    EXPECT_EQ(projects, 2);
+        if (entry.path().extension() == ".json")
+            projects.insert(nlohmann::json::parse(testing::readFile(entry.path()))["name"]);
+    EXPECT_EQ(projects.count("App launch"), 1u);
+    EXPECT_EQ(projects.count("Did you know\u2026 #1"), 1u);
     const auto defaults =
         nlohmann::json::parse(testing::readFile(scratch / "config" / "pelmora" / "defaults.json"));
     EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();
