@@ -19,60 +19,22 @@
 #include "platform/ScratchFolder.h"
 #include "render/SubjectMatte.h"
 #include "support/CommandOutput.h"
-#include "support/EventLoopWait.h"
-#include "support/ui/XvfbSession.h"
+#include "support/ShotRunProcess.h"
 
 namespace pelmora {
 namespace {
 
-struct SceneRun {
-    bool ended = false;
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
+struct SceneRun : testing::ChildRunOutput {
     std::filesystem::path out;
-
-    std::vector<std::string> startingWith(std::string_view start) const {
-        std::vector<std::string> found;
-        for (const std::string& line : lines)
-            if (line.starts_with(start)) found.push_back(line);
-        return found;
-    }
-    // The index of the first line starting so; -1 when none does.
-    int indexOf(std::string_view start) const {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].starts_with(start)) return static_cast<int>(i);
-        return -1;
-    }
 };
 
 // `pelmora --shot <scratch>/out --offscreen --only <word>` with every folder in the scratch
 // folder, to its end (killed past the limit).
 SceneRun runSceneGroup(const testing::ScratchFolder& scratch, const QString& word,
                        const std::map<QString, QString>& extra = {}) {
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    for (const char* name : {"home-dir", "tmp", "config"})
-        std::filesystem::create_directories(scratch / name);
-    env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
-    env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
-    for (const auto& [name, value] : extra) env.insert(name, value);
     SceneRun run;
     run.out = scratch / "out";
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString(run.out.string()),
-                                   "--offscreen", "--only", word});
-    if (!app.waitForStarted(10000)) return run;
-    run.ended = testing::runEventsUntil([&] { return app.state() == QProcess::NotRunning; },
-                                        std::chrono::seconds(600));
-    if (!run.ended) {
-        ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
-        app.waitForFinished(10000);
-    }
-    run.status = app.exitCode();
-    std::istringstream text(app.readAllStandardOutput().toStdString());
-    for (std::string line; std::getline(text, line);) run.lines.push_back(line);
-    run.errors = app.readAllStandardError().toStdString();
+    static_cast<testing::ChildRunOutput&>(run) = testing::runShotGroups(scratch, run.out, word, extra);
     return run;
 }
 

@@ -38,15 +38,8 @@ const std::vector<std::string>& selfTestCheckOrder() {
 }
 
 testing::ChildRunOutput runSelfTestGroup(const testing::ScratchFolder& scratch, std::uint16_t port) {
-    QProcessEnvironment env = testing::childRunEnvironment(scratch);
-    env.insert("PELMORA_MCP_PORT", QString::number(port));
-    env.remove("PELMORA_TEST_FAL_KEY");
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString((scratch / "out").string()),
-                                   "--offscreen", "--only", "selftest"});
-    if (!app.waitForStarted(10000)) return {};
-    return testing::waitForChildRun(app, std::chrono::seconds(600));
+    return testing::runShotGroups(scratch, scratch / "out", "selftest",
+                                  {{"PELMORA_MCP_PORT", QString::number(port)}, {"PELMORA_TEST_FAL_KEY", ""}});
 }
 
 TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {

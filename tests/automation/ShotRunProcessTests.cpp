@@ -48,13 +48,6 @@ std::map<std::string, std::filesystem::path> checkShots(const testing::ChildRunO
     return shots;
 }
 
-std::vector<std::string> linesStartingWith(const testing::ChildRunOutput& output, std::string_view start) {
-    std::vector<std::string> found;
-    for (const std::string& line : output.lines)
-        if (line.starts_with(start)) found.push_back(line);
-    return found;
-}
-
 TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroups) {
     testing::ScratchFolder scratch;
     QProcess app;
@@ -98,7 +91,7 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
                                                     {"26-motion-layers", {1700, 3510}},
                                                     {"27-motion-exits", {1700, 1300}},
                                                     {"28-transitions", {1960, 2210}}};
-    const auto shotLines = linesStartingWith(output, "SHOT");
+    const auto shotLines = output.startingWith("SHOT");
     std::vector<std::string> motionLines;
     for (const std::string& line : shotLines)
         if (line.find("/2") != std::string::npos && std::regex_search(line, std::regex("/2[5-8]-")))
@@ -112,7 +105,7 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
         EXPECT_EQ(QImage(QString::fromStdString(shots.at(name).string())).size(), size) << name;
     }
 
-    const auto exports = linesStartingWith(output, "EXPORT");
+    const auto exports = output.startingWith("EXPORT");
     ASSERT_EQ(exports.size(), 3u);
     EXPECT_TRUE(std::regex_match(exports[0], std::regex(R"(EXPORT ok 8\.00s \d+ KB)")))
         << exports[0];
@@ -156,21 +149,10 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();
 
     // The self-test ran its server on the test port and left the setting at its value before.
-    const auto started = linesStartingWith(output, "PASS mcp.start");
+    const auto started = output.startingWith("PASS mcp.start");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], "PASS mcp.start \u00B7 http://127.0.0.1:19556/mcp");
     EXPECT_EQ(defaults["mcpPort"]["integer"], 19555) << defaults.dump();
-}
-
-testing::ChildRunOutput runOffscreen(const testing::ScratchFolder& scratch, const std::filesystem::path& out,
-                       const QStringList& only) {
-    QProcess app;
-    app.setProcessEnvironment(testing::childRunEnvironment(scratch));
-    app.start(PELMORA_APP_BINARY,
-              QStringList{"--shot", QString::fromStdString(out.string()), "--offscreen", "--only"} +
-                  only);
-    if (!app.waitForStarted(10000)) return {};
-    return testing::waitForChildRun(app, std::chrono::seconds(600));
 }
 
 TEST(ShotRunProcess, AReelFolderThatCannotBeMadeFailsEachExportAndTheRunEnds) {
@@ -178,15 +160,15 @@ TEST(ShotRunProcess, AReelFolderThatCannotBeMadeFailsEachExportAndTheRunEnds) {
     const std::filesystem::path out = scratch / "out";
     std::filesystem::create_directories(out);
     std::ofstream(out / "reel") << "a file where the folder would go";
-    const testing::ChildRunOutput output = runOffscreen(scratch, out, {"reel"});
+    const testing::ChildRunOutput output = testing::runShotGroups(scratch, out, "reel");
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
     EXPECT_EQ(output.lines.back(), "DONE");
-    const auto failed = linesStartingWith(output, "EXPORT failed ");
+    const auto failed = output.startingWith("EXPORT failed ");
     ASSERT_EQ(failed.size(), 9u);
     EXPECT_TRUE(failed[0].starts_with("EXPORT failed line-reveal: ")) << failed[0];
     EXPECT_TRUE(failed[8].starts_with("EXPORT failed whip-pan: ")) << failed[8];
-    EXPECT_TRUE(linesStartingWith(output, "SHOT").empty());
+    EXPECT_TRUE(output.startingWith("SHOT").empty());
 }
 
 TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
@@ -201,7 +183,7 @@ TEST(ShotRunProcess, OnAnXDisplayTheWindowIsPlacedAndShotAtItsSize) {
     const testing::ChildRunOutput output = testing::waitForChildRun(app, std::chrono::seconds(300));
     ASSERT_TRUE(output.ended);
     EXPECT_EQ(output.status, 0) << output.errors;
-    EXPECT_TRUE(linesStartingWith(output, "WINDOW").empty());
+    EXPECT_TRUE(output.startingWith("WINDOW").empty());
     EXPECT_EQ(output.lines.back(), "DONE");
     const auto shots = checkShots(output, "xvfb");
     EXPECT_EQ(shots.size(), 5u);

@@ -130,14 +130,7 @@ void expectGestureLines(const std::vector<std::string>& lines, std::size_t from)
 }
 
 testing::ChildRunOutput runGroups(const testing::ScratchFolder& scratch, const QStringList& only) {
-    QProcess app;
-    app.setProcessEnvironment(testing::childRunEnvironment(scratch));
-    app.start(PELMORA_APP_BINARY,
-              QStringList{"--shot", QString::fromStdString((scratch / "out").string()),
-                          "--offscreen", "--only"} +
-                  only);
-    if (!app.waitForStarted(10000)) return {};
-    return testing::waitForChildRun(app, std::chrono::seconds(600));
+    return testing::runShotGroups(scratch, scratch / "out", only.join(','));
 }
 
 TEST(UITestProcess, TheKeyboardChecksPassAndThePlaybackChecksFollowOffScreen) {

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QProcess>
@@ -33,6 +35,19 @@ struct ChildRunOutput {
     int status = -1;
     std::vector<std::string> lines;
     std::string errors;
+
+    std::vector<std::string> startingWith(std::string_view start) const {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.starts_with(start)) found.push_back(line);
+        return found;
+    }
+    // The index of the first line starting so; -1 when none does.
+    int indexOf(std::string_view start) const {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].starts_with(start)) return static_cast<int>(i);
+        return -1;
+    }
 };
 
 // Runs `process` (already started) to its end within `limit`; killed by its pid past it.
@@ -48,6 +63,20 @@ inline ChildRunOutput waitForChildRun(QProcess& process, std::chrono::seconds li
     for (std::string line; std::getline(text, line);) output.lines.push_back(line);
     output.errors = process.readAllStandardError().toStdString();
     return output;
+}
+
+// `pelmora --shot <out> --offscreen --only <words>` with every folder in `scratch` and `extra`
+// set in its environment, to its end.
+inline ChildRunOutput runShotGroups(const ScratchFolder& scratch, const std::filesystem::path& out,
+                                    const QString& words, const std::map<QString, QString>& extra = {},
+                                    std::chrono::seconds limit = std::chrono::seconds(600)) {
+    QProcessEnvironment env = childRunEnvironment(scratch);
+    for (const auto& [name, value] : extra) env.insert(name, value);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString(out.string()), "--offscreen", "--only", words});
+    if (!app.waitForStarted(10000)) return {};
+    return waitForChildRun(app, limit);
 }
 
 }  // namespace pelmora::testing
