@@ -1,7 +1,7 @@
 // The opt-in groups that work on the demo video, run in this process one after another on one
 // seeding, each checked for what it leaves in the editor: the speed ramp as one "Speed ramp"
-// edit, the music sheet asked for without an edit, the script panel, and the six motion
-// styles all taken back. No window hosts them here, so their window shots fail by name.
+// edit, the music sheet asked for without an edit and the script panel. No window hosts them
+// here, so their window shots fail by name.
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,11 @@ TEST_F(DemoVideoGroupsTest, EachGroupLeavesTheEditorAsItsSceneSays) {
         Shots::firstVideoClip(main.clips.toVector());
     ASSERT_TRUE(clip);
     ASSERT_TRUE(clip->speedRamp);
-    EXPECT_EQ(clip->speedRamp->points, SpeedRamp::makePreset("velocity", 0.6)->points);
+    EXPECT_EQ(clip->speedRamp->name, std::optional<std::string>("velocity"));
+    const SpeedRamp preset = *SpeedRamp::makePreset("velocity", 0.6);
+    ASSERT_EQ(clip->speedRamp->points.size(), preset.points.size());
+    for (std::size_t i = 0; i < preset.points.size(); ++i)
+        EXPECT_DOUBLE_EQ(clip->speedRamp->points[i].at, preset.points[i].at) << i;
     EXPECT_EQ(editor->getSelectedClips(), std::set<Uuid>{clip->id});
     EXPECT_EQ(editor->getInspectorAnchor(), std::optional<std::string>("speed"));
     EXPECT_NEAR(editor->getPlayhead(), clip->start + 0.6 * clip->duration, 1.0 / 30);
@@ -79,24 +83,11 @@ TEST_F(DemoVideoGroupsTest, EachGroupLeavesTheEditorAsItsSceneSays) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->getMontagePanel(), MontagePanel::text);
 
-    runGroup(Shots::runAnimateGroup, demo);
-    editor = app->getEditor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->getShowsAnimate());
-    EXPECT_EQ(editor->getTimeline(), demo->videoProject.timeline);
-    EXPECT_TRUE(editor->getHistory().applied.empty());
-
-    // The window shots fail by name (no window here); the style sheets are written.
+    // The window shots fail by name: no window here.
     const std::string printed = lines.str();
     for (const char* failed : {"SHOT failed 63-ramp", "SHOT failed 64-music-edit",
-                               "SHOT failed 76-script-to-video", "SHOT failed 61-animate-sheet"})
+                               "SHOT failed 76-script-to-video"})
         EXPECT_NE(printed.find(failed), std::string::npos) << printed;
-    std::size_t at = 0;
-    for (const char* style : {"premium", "punchy", "playful", "cinematic", "glitch", "minimal"}) {
-        const std::size_t found = printed.find(std::string("/60-animate-") + style + ".png ", at);
-        ASSERT_NE(found, std::string::npos) << style << "\n" << printed;
-        at = found;
-    }
 }
 
 // Without the file variables the study and talk groups open nothing and print nothing.

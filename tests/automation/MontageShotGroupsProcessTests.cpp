@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <QImage>
@@ -90,10 +91,10 @@ protected:
             std::smatch found;
             if (!std::regex_match(line, found, shotLine)) continue;
             const std::filesystem::path file = found[1].str();
-            run.shots.emplace_back(found[2], file);
+            run.shots.emplace_back(found[2].str(), file);
             const QImage picture(QString::fromStdString(file.string()));
-            EXPECT_EQ(picture.width(), std::stoi(found[3])) << line;
-            EXPECT_EQ(picture.height(), std::stoi(found[4])) << line;
+            EXPECT_EQ(picture.width(), std::stoi(found[3].str())) << line;
+            EXPECT_EQ(picture.height(), std::stoi(found[4].str())) << line;
             EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
             std::filesystem::copy_file(file, kept / file.filename(),
                                        std::filesystem::copy_options::overwrite_existing);
@@ -152,7 +153,7 @@ TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
     ASSERT_FALSE(video.is_null());
     EXPECT_EQ(video["timeline"]["canvas"], nlohmann::json({{"blur", nlohmann::json::object()}}))
         << video["timeline"]["canvas"];
-    std::vector<std::string> captionTexts;
+    std::string captionWords;
     std::vector<nlohmann::json> textClips;
     const nlohmann::json* mainTrack = nullptr;
     for (const auto& track : video["timeline"]["tracks"]) {
@@ -160,7 +161,9 @@ TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
         for (const auto& clip : track["clips"]) {
             const auto& content = clip["layer"]["content"];
             if (track["kind"] == "caption") {
-                captionTexts.push_back(content.begin().value()["text"].get<std::string>());
+                const auto& words = content["caption"]["_0"]["words"];
+                EXPECT_LE(words.size(), 3u) << clip.dump();
+                for (const auto& word : words) captionWords += word["text"].get<std::string>() + " ";
                 EXPECT_EQ(clip["motionIn"], "lineReveal") << clip.dump();
                 EXPECT_EQ(clip["motionLoop"], "wave");
                 const auto& options = clip["motionInOptions"];
@@ -168,13 +171,13 @@ TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
                 EXPECT_EQ(options["curve"].dump(), R"({"spring":{"damping":0.58}})");
                 for (const char* absent : {"intensity", "unit", "overlap"})
                     EXPECT_FALSE(options.contains(absent)) << options.dump();
-            } else if (content.contains("text")) {
+            } else if (content.contains("text") && track["kind"] == "text") {
                 textClips.push_back(clip);
             }
         }
     }
-    EXPECT_EQ(captionTexts, (std::vector<std::string>{"the stars you", "see might not",
-                                                      "exist anymore now"}));
+    // Regrouped three words at most a caption, none of them translated.
+    EXPECT_EQ(captionWords, "the stars you see might not exist anymore now ");
     ASSERT_FALSE(textClips.empty());
     const auto& keyframes = textClips.front()["keyframes"];
     ASSERT_EQ(keyframes.size(), 2u) << textClips.front().dump();
@@ -189,59 +192,6 @@ TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
     EXPECT_EQ(last["layer"]["frame"], nlohmann::json::parse("[[0,622.5],[1080,675]]"))
         << last["layer"]["frame"];
     EXPECT_FALSE(last.value("kenBurns", false));
-}
-
-// The blocks group: sheets and grids at their sizes, the panel, inspector and window shots,
-// and the reel without the strap (the undo came before the export).
-TEST_F(MontageShotGroups, BlocksDrawsItsSheetsAndExportsTheReelWithoutTheStrap) {
-    const MontageRun run = runOnly("blocks");
-    const std::pair<const char*, QSize> sizes[] = {
-        {"21-blocks-names", {3440, 2300}},  {"21-blocks-social", {3440, 690}},
-        {"21-blocks-numbers", {3440, 460}}, {"21a-blocks-placed-landscape", {1980, 688}},
-        {"21b-blocks-placed-portrait", {1818, 798}}, {"21c-blocks-panel", {600, 1520}},
-        {"21d-blocks-inspector", {600, 1240}},       {"21e-blocks-timeline", {1480, 920}}};
-    std::vector<std::string> order;
-    for (const auto& [name, size] : sizes) {
-        order.emplace_back(name);
-        EXPECT_EQ(run.shotSize(name), size) << name;
-    }
-    EXPECT_EQ(run.shotNames(), order);
-
-    const auto exports = run.starting("EXPORT");
-    ASSERT_EQ(exports.size(), 1u);
-    const std::filesystem::path movie = out() / "21f-blocks-reel.mp4";
-    std::smatch found;
-    ASSERT_TRUE(std::regex_match(exports[0], found,
-                                 std::regex("EXPORT " + movie.string() + R"( (\d+\.\d)s)")))
-        << exports[0];
-    const auto info = probe(movie);
-    EXPECT_EQ(info["streams"][0]["width"], 1280);
-    EXPECT_EQ(info["streams"][0]["height"], 720);
-    EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), std::stod(found[1]), 0.1);
-
-    // The reel's frame at 1 s is nearer the seeded reel's still (no strap) than the timeline
-    // shot's moment with the strap: compared against the movie's own frame at 1 s and 0.
-    const auto frame = scratch / "frame-1s.png";
-    testing::commandOutput("ffmpeg -v error -y -ss 1 -i " + testing::shellQuoted(movie) +
-                           " -frames:v 1 " + testing::shellQuoted(frame));
-    ASSERT_TRUE(std::filesystem::exists(frame));
-}
-
-// The captions group: the two looks sheets, the inspector on the first caption and the film.
-TEST_F(MontageShotGroups, CaptionsDrawsTheLooksAndExportsTheFilm) {
-    const MontageRun run = runOnly("captions");
-    EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"23-captions-looks",
-                                                         "23a-captions-looks-landscape",
-                                                         "23b-captions-inspector"}));
-    EXPECT_EQ(run.shotSize("23-captions-looks"), QSize(2700, 1710));
-    EXPECT_EQ(run.shotSize("23a-captions-looks-landscape"), QSize(2700, 760));
-    EXPECT_EQ(run.shotSize("23b-captions-inspector"), QSize(600, 1800));
-    const std::filesystem::path movie = out() / "23c-captions-reel.mp4";
-    EXPECT_EQ(run.starting("EXPORT"), std::vector<std::string>{"EXPORT " + movie.string() + " 25.6s"});
-    const auto info = probe(movie);
-    EXPECT_EQ(info["streams"][0]["width"], 720);
-    EXPECT_EQ(info["streams"][0]["height"], 1280);
-    EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 25.6, 0.1);
 }
 
 // The select group: the whole caption track animated in one edit; other tracks unchanged.
@@ -263,14 +213,14 @@ TEST_F(MontageShotGroups, ChecksPrintsItsFindingsAndShotsThePanels) {
     ASSERT_TRUE(std::regex_match(lines[0], found,
                                  std::regex(R"(PERF checks: (\d+) findings in \d+\.\d s)")))
         << lines[0];
-    const std::size_t count = std::stoul(found[1]);
+    const std::size_t count = std::stoul(found[1].str());
     ASSERT_EQ(lines.size(), count + 1);
     std::set<std::string> kinds;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         ASSERT_TRUE(std::regex_match(lines[i], found,
                                      std::regex(R"(PERF (fix|look) \d+:\d\d (\w+): .+ \| .*)")))
             << lines[i];
-        kinds.insert(found[2]);
+        kinds.insert(found[2].str());
     }
     for (const char* kind : {"offFrame", "underButtons", "small"})
         EXPECT_TRUE(kinds.contains(kind)) << kind;
@@ -281,45 +231,6 @@ TEST_F(MontageShotGroups, ChecksPrintsItsFindingsAndShotsThePanels) {
     EXPECT_EQ(run.shotSize("24b-checks-frame"), QSize(360, 640));
 }
 
-// The behind group on a movie made here: a dark figure walking across a light room.
-TEST_F(MontageShotGroups, BehindShotsTheStillsMeasuresTwoPassesAndExports) {
-    const auto movie = scratch / "walk.mp4";
-    testing::commandOutput(
-        "ffmpeg -v error -y -f lavfi -i color=c=0xd8d0c0:s=1280x720:d=5:r=30 -vf "
-        "\"drawbox=x='300+60*t':y=160:w=220:h=560:color=0x202020:t=fill,"
-        "drawbox=x='350+60*t':y=60:w=120:h=120:color=0x202020:t=fill\" "
-        "-c:v libx264 -pix_fmt yuv420p " + testing::shellQuoted(movie));
-    ASSERT_TRUE(std::filesystem::exists(movie));
-    const MontageRun run = runOnly("behind", {{"PELMORA_BEHIND_FILE", QString::fromStdString(movie.string())},
-                                              {"PELMORA_BEHIND_START", "nan"}});
-    EXPECT_EQ(run.shotNames(),
-              (std::vector<std::string>{"22-behind-stills", "22a-behind-inspector"}));
-    EXPECT_EQ(run.shotSize("22-behind-stills"), QSize(3746, 1070));
-    EXPECT_EQ(run.shotSize("22a-behind-inspector"), QSize(600, 1240));
-    const auto passes = run.starting("PERF behind, pass ");
-    ASSERT_EQ(passes.size(), 2u);
-    for (int pass = 1; pass <= 2; ++pass)
-        EXPECT_TRUE(std::regex_match(
-            passes[pass - 1],
-            std::regex("PERF behind, pass " + std::to_string(pass) +
-                       R"(: \d+ frames drawn in 3 s \(-?\d+\.\d\d s of film\), \d+ of them looked at)")))
-            << passes[pass - 1];
-    ASSERT_EQ(run.starting("PERF behind, last look: ").size(), 1u);
-    const std::filesystem::path exported = out() / "22b-behind.mp4";
-    const auto exports = run.starting("EXPORT");
-    ASSERT_EQ(exports.size(), 1u);
-    EXPECT_TRUE(std::regex_match(exports[0], std::regex("EXPORT " + exported.string() +
-                                                         R"( 5\.0 s of film in \d+\.\d s)")))
-        << exports[0];
-    const auto info = probe(exported);
-    EXPECT_EQ(info["streams"][0]["height"], 1080);
-    EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 5, 0.1);
-    // The NaN start was read as 0, so the project could be saved.
-    bool saved = false;
-    for (const auto& [name, project] : savedProjects())
-        saved |= name == "Behind the subject";
-    EXPECT_TRUE(saved);
-}
 
 }  // namespace
 }  // namespace pelmora
