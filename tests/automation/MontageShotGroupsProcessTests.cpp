@@ -112,7 +112,11 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(home() / "Projects"))
             if (entry.path().extension() == ".json") {
                 auto project = nlohmann::json::parse(testing::readFile(entry.path()));
-                projects[project["name"].get<std::string>()] = std::move(project);
+                const std::string name = project.is_object() && project.contains("name") &&
+                                                 project["name"].is_string()
+                                             ? project["name"].get<std::string>()
+                                             : entry.path().filename().string();
+                projects[name] = std::move(project);
             }
         return projects;
     }
@@ -141,8 +145,13 @@ TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
                                         "13-switch-to-design"}));
     for (const auto& [name, file] : run.shots)
         EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(1480, 920)) << name;
+    // The toast over the preview, enlarged for the reader.
+    const auto toast = scratch / "toast.png";
+    testing::commandOutput("convert " + testing::shellQuoted(run.shot("11-ai-studio")) +
+                           " -crop 520x60+520+72 -colorspace Gray -resize 300% -threshold 75% -negate " +
+                           testing::shellQuoted(toast));
     std::string seen;
-    for (const testing::PeerLine& line : testing::tesseractLines(run.shot("11-ai-studio"), "eng"))
+    for (const testing::PeerLine& line : testing::tesseractLines(toast, "eng"))
         seen += line.text + "\n";
     EXPECT_NE(seen.find("translate English to French"), std::string::npos) << seen;
 
