@@ -54,6 +54,30 @@ Task<void> runReelGroup(std::shared_ptr<ShotSession> session,
 // then its still at 1.6 s.
 Task<void> exportReels(std::shared_ptr<ShotSession> session,
                        std::vector<Seed::LabelledReel> reels);
+Task<void> runMontageGroup(std::shared_ptr<ShotSession> session,
+                           std::shared_ptr<const Seed::Result> demo);
+Task<void> runBlocksGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runCaptionsGroup(std::shared_ptr<ShotSession> session,
+                            std::shared_ptr<const Seed::Result> demo);
+Task<void> runSelectGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runChecksGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runBehindGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runRampGroup(std::shared_ptr<ShotSession> session,
+                        std::shared_ptr<const Seed::Result> demo);
+Task<void> runMusicEditGroup(std::shared_ptr<ShotSession> session,
+                             std::shared_ptr<const Seed::Result> demo);
+Task<void> runTalkGroup(std::shared_ptr<ShotSession> session,
+                        std::shared_ptr<const Seed::Result> demo);
+Task<void> runScriptGroup(std::shared_ptr<ShotSession> session,
+                          std::shared_ptr<const Seed::Result> demo);
+Task<void> runAnimateGroup(std::shared_ptr<ShotSession> session,
+                           std::shared_ptr<const Seed::Result> demo);
+Task<void> runStudyGroup(std::shared_ptr<ShotSession> session,
+                         std::shared_ptr<const Seed::Result> demo);
 Task<void> runMotionGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
 Task<void> runSelfTestGroup(std::shared_ptr<ShotSession> session,

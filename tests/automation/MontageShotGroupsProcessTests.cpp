@@ -1,0 +1,245 @@
+// The montage-side groups of the screenshot run, each run alone by the real pelmora off screen
+// (`--shot <dir> --offscreen --only <word>`) in a scratch home: the shots in order at their
+// sizes, the lines the groups print, the movies read back by ffprobe and what the groups leave
+// in the saved projects. The pictures are kept in build/ui-shots/shot-run/<word>/.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <QImage>
+#include <QProcess>
+#include <nlohmann/json.hpp>
+
+#include "automation/ShotCapture.h"
+#include "platform/ScratchFolder.h"
+#include "support/CommandOutput.h"
+#include "support/EventLoopWait.h"
+#include "support/TesseractPeer.h"
+#include "support/ui/XvfbSession.h"
+
+namespace pelmora {
+namespace {
+
+struct MontageRun {
+    bool ended = false;
+    int status = -1;
+    std::vector<std::string> lines;
+    std::string errors;
+    // The SHOT lines in order: name and file.
+    std::vector<std::pair<std::string, std::filesystem::path>> shots;
+
+    std::vector<std::string> shotNames() const {
+        std::vector<std::string> names;
+        for (const auto& [name, file] : shots) names.push_back(name);
+        return names;
+    }
+    std::filesystem::path shot(const std::string& name) const {
+        for (const auto& [shotName, file] : shots)
+            if (shotName == name) return file;
+        return {};
+    }
+    QSize shotSize(const std::string& name) const {
+        return QImage(QString::fromStdString(shot(name).string())).size();
+    }
+    std::vector<std::string> starting(std::string_view start) const {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.starts_with(start)) found.push_back(line);
+        return found;
+    }
+};
+
+class MontageShotGroups : public ::testing::Test {
+protected:
+    std::filesystem::path out() const { return scratch / "out"; }
+    std::filesystem::path home() const { return scratch / "home"; }
+
+    // The real application with `--only <words>`, to its end (killed past the limit).
+    MontageRun runOnly(const QString& words, const std::map<QString, QString>& extra = {}) {
+        QProcessEnvironment env = testing::desktopRunEnvironment(home(), scratch.path());
+        for (const char* name : {"home-dir", "tmp", "config"})
+            std::filesystem::create_directories(scratch / name);
+        env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
+        env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
+        for (const auto& [name, value] : extra) env.insert(name, value);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString(out().string()),
+                                       "--offscreen", "--only", words});
+        MontageRun run;
+        if (!app.waitForStarted(10000)) return run;
+        run.ended = testing::runEventsUntil([&] { return app.state() == QProcess::NotRunning; },
+                                            std::chrono::seconds(600));
+        if (!run.ended) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+            app.waitForFinished(10000);
+        }
+        run.status = app.exitCode();
+        std::istringstream text(app.readAllStandardOutput().toStdString());
+        for (std::string line; std::getline(text, line);) run.lines.push_back(line);
+        run.errors = app.readAllStandardError().toStdString();
+        const std::regex shotLine(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
+        const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" /
+                          words.toStdString();
+        std::filesystem::create_directories(kept);
+        for (const std::string& line : run.lines) {
+            std::smatch found;
+            if (!std::regex_match(line, found, shotLine)) continue;
+            const std::filesystem::path file = found[1].str();
+            run.shots.emplace_back(found[2].str(), file);
+            const QImage picture(QString::fromStdString(file.string()));
+            EXPECT_EQ(picture.width(), std::stoi(found[3].str())) << line;
+            EXPECT_EQ(picture.height(), std::stoi(found[4].str())) << line;
+            EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
+            std::filesystem::copy_file(file, kept / file.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        EXPECT_TRUE(run.ended) << "no end within the limit";
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(run.lines.empty());
+        if (!run.lines.empty()) EXPECT_EQ(run.lines.back(), "DONE");
+        return run;
+    }
+
+    // The saved projects of the data folder, by name.
+    std::map<std::string, nlohmann::json> savedProjects() const {
+        std::map<std::string, nlohmann::json> projects;
+        for (const auto& entry : std::filesystem::directory_iterator(home() / "Projects"))
+            if (entry.path().extension() == ".json") {
+                auto project = nlohmann::json::parse(testing::readFile(entry.path()));
+                const std::string name = project.is_object() && project.contains("name") &&
+                                                 project["name"].is_string()
+                                             ? project["name"].get<std::string>()
+                                             : entry.path().filename().string();
+                projects[name] = std::move(project);
+            }
+        return projects;
+    }
+
+    nlohmann::json probe(const std::filesystem::path& movie) const {
+        return nlohmann::json::parse(testing::commandOutput(
+            "ffprobe -v error -of json -show_entries stream=codec_type,width,height:format=duration " +
+            testing::shellQuoted(movie)));
+    }
+
+    testing::ScratchFolder scratch;
+};
+
+
+// The whole montage group: its shots in order (no translated shot: this computer has no
+// English–French pair, and the failure's toast is on the next shot), and what it leaves in the
+// demo video's saved file.
+TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
+    const MontageRun run = runOnly("montage");
+    EXPECT_EQ(run.shotNames(),
+              (std::vector<std::string>{"09-montage", "10-captions", "10a-caption-list-animation",
+                                        "10z-site-captions", "10aa-animation-tuning",
+                                        "10b-caption-style", "11-ai-studio", "11b-transitions",
+                                        "12-audio", "12b-project-details", "12c-keyframes",
+                                        "12d-blur-canvas", "12e-full-preview",
+                                        "13-switch-to-design"}));
+    for (const auto& [name, file] : run.shots)
+        EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(1480, 920)) << name;
+    // The toast over the preview, enlarged for the reader.
+    const auto toast = scratch / "toast.png";
+    testing::commandOutput("convert " + testing::shellQuoted(run.shot("11-ai-studio")) +
+                           " -crop 520x60+520+72 -colorspace Gray -resize 300% -threshold 75% -negate " +
+                           testing::shellQuoted(toast));
+    std::string seen;
+    for (const testing::PeerLine& line : testing::tesseractLines(toast, "eng"))
+        seen += line.text + "\n";
+    EXPECT_NE(seen.find("translate English to French"), std::string::npos) << seen;
+
+    const auto projects = savedProjects();
+    nlohmann::json video;
+    for (const auto& [name, project] : projects)
+        if (project.dump().find("\"caption\"") != std::string::npos) video = project;
+    ASSERT_FALSE(video.is_null());
+    EXPECT_EQ(video["timeline"]["canvas"], nlohmann::json({{"blur", nlohmann::json::object()}}))
+        << video["timeline"]["canvas"];
+    std::string captionWords;
+    std::vector<nlohmann::json> textClips;
+    const nlohmann::json* mainTrack = nullptr;
+    for (const auto& track : video["timeline"]["tracks"]) {
+        if (track.value("isMain", false) && !mainTrack) mainTrack = &track;
+        for (const auto& clip : track["clips"]) {
+            const auto& content = clip["layer"]["content"];
+            if (track["kind"] == "caption") {
+                const auto& words = content["caption"]["_0"]["words"];
+                EXPECT_LE(words.size(), 3u) << clip.dump();
+                for (const auto& word : words) captionWords += word["text"].get<std::string>() + " ";
+                EXPECT_EQ(clip["motionIn"], "lineReveal") << clip.dump();
+                EXPECT_EQ(clip["motionLoop"], "wave");
+                const auto& options = clip["motionInOptions"];
+                EXPECT_EQ(options["order"], "center") << options.dump();
+                EXPECT_EQ(options["curve"].dump(), R"({"spring":{"damping":0.58}})");
+                for (const char* absent : {"intensity", "unit", "overlap"})
+                    EXPECT_FALSE(options.contains(absent)) << options.dump();
+            } else if (content.contains("text") && track["kind"] == "text") {
+                textClips.push_back(clip);
+            }
+        }
+    }
+    // Regrouped three words at most a caption, none of them translated.
+    EXPECT_EQ(captionWords, "the stars you see might not exist anymore now ");
+    ASSERT_FALSE(textClips.empty());
+    const auto& keyframes = textClips.front()["keyframes"];
+    ASSERT_EQ(keyframes.size(), 2u) << textClips.front().dump();
+    EXPECT_EQ(keyframes[0]["time"], 0);
+    EXPECT_EQ(keyframes[1]["time"], 1.5);
+    EXPECT_EQ(keyframes[0]["scale"], 1);
+    EXPECT_EQ(keyframes[1]["scale"], 1.35);
+    EXPECT_EQ(keyframes[0]["center"][1].get<double>() - keyframes[1]["center"][1].get<double>(),
+              260);
+    ASSERT_NE(mainTrack, nullptr);
+    const auto& last = (*mainTrack)["clips"].back();
+    EXPECT_EQ(last["layer"]["frame"], nlohmann::json::parse("[[0,622.5],[1080,675]]"))
+        << last["layer"]["frame"];
+    EXPECT_FALSE(last.value("kenBurns", false));
+}
+
+// The select group: the whole caption track animated in one edit; other tracks unchanged.
+TEST_F(MontageShotGroups, SelectAnimatesTheWholeCaptionTrackInOneEdit) {
+    const MontageRun run = runOnly("select");
+    EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"25-select-captions-style",
+                                                         "25a-select-captions-animation",
+                                                         "25b-select-timeline"}));
+    EXPECT_EQ(run.shotSize("25-select-captions-style"), QSize(600, 1520));
+    EXPECT_EQ(run.shotSize("25a-select-captions-animation"), QSize(600, 1120));
+}
+
+// The checks group: the summary, one line per finding, the two panels and the still.
+TEST_F(MontageShotGroups, ChecksPrintsItsFindingsAndShotsThePanels) {
+    const MontageRun run = runOnly("checks");
+    const auto lines = run.starting("PERF ");
+    ASSERT_FALSE(lines.empty());
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(lines[0], found,
+                                 std::regex(R"(PERF checks: (\d+) findings in \d+\.\d s)")))
+        << lines[0];
+    const std::size_t count = std::stoul(found[1].str());
+    ASSERT_EQ(lines.size(), count + 1);
+    std::set<std::string> kinds;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        ASSERT_TRUE(std::regex_match(lines[i], found,
+                                     std::regex(R"(PERF (fix|look) \d+:\d\d (\w+): .+ \| .*)")))
+            << lines[i];
+        kinds.insert(found[2].str());
+    }
+    for (const char* kind : {"offFrame", "underButtons", "small"})
+        EXPECT_TRUE(kinds.contains(kind)) << kind;
+    EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"24-checks-export", "24a-checks-clean",
+                                                         "24b-checks-frame"}));
+    EXPECT_EQ(run.shotSize("24-checks-export"), QSize(960, 840));
+    EXPECT_EQ(run.shotSize("24a-checks-clean"), QSize(960, 220));
+    EXPECT_EQ(run.shotSize("24b-checks-frame"), QSize(360, 640));
+}
+
+
+}  // namespace
+}  // namespace pelmora
