@@ -60,10 +60,13 @@ std::vector<Frame> gatherFrames(const std::vector<double>& times,
 
 Task<std::vector<Frame>> extractFrames(std::filesystem::path video, int n, double from,
                                        double to) {
-    std::vector<double> times = makeFrameTimes(n, from, to);
-    co_return co_await onWorker([video = std::move(video), times = std::move(times)] {
-        return gatherFrames(times, [&video](double t) { return extractFrame(video, t); });
-    });
+    // The work is made outside the awaited expression: GCC 12 mishandles init-captures there.
+    auto work = [video, n, from, to] {
+        return gatherFrames(makeFrameTimes(n, from, to),
+                            [&video](double t) { return extractFrame(video, t); });
+    };
+    std::vector<Frame> frames = co_await onWorker(std::move(work));
+    co_return frames;
 }
 
 std::optional<QImage> foregroundMask(const QImage& image) {

@@ -146,7 +146,7 @@ TEST_F(Scenes3DEditingTest, ScenesGoIntoTheVideoAsOverlayClips) {
     EXPECT_EQ(editor.getSelectedClips(), std::set<Uuid>{clip->id});
     const auto placed = editor.getProject().timeline.locateClip(clip->id);
     ASSERT_TRUE(placed);
-    EXPECT_EQ(editor.getProject().timeline.tracks[placed->first].kind, TrackKind::overlay);
+    EXPECT_EQ(editor.getProject().timeline.tracks[placed->trackIndex].kind, TrackKind::overlay);
 
     editor.undo();
     EXPECT_FALSE(editor.getProject().timeline.findClip(clip->id));
@@ -271,14 +271,20 @@ TEST_F(Scenes3DEditingTest, PicksTheNearestVisibleObjectUnderThePoint) {
     const Object3D back = editor.addObject3D(MeshSource::primitive(Primitive3D::cube), "Back");
     const Object3D front = editor.addObject3D(MeshSource::primitive(Primitive3D::cube), "Front");
     // Both on the line of sight, the second 2 units nearer the camera.
-    updateObject3D(editor, back.id, "Place", false, [](Object3D& o) { o.position = {0, 0, 0}; });
-    updateObject3D(editor, front.id, "Place", false, [](Object3D& o) { o.position = {0, 0, 2}; });
+    updateObject3D(editor, back.id, "Place", false, [](Object3D& o) {
+        o.position = {0, 0, 0};
+        o.scale = {0.5f, 0.5f, 0.5f};
+    });
+    updateObject3D(editor, front.id, "Place", false, [](Object3D& o) {
+        o.position = {0, 0, 2};
+        o.scale = {0.5f, 0.5f, 0.5f};
+    });
 
     EXPECT_EQ(hitTestObject3D(editor, 0.5, 0.5, 1), front.id);
     // Empty space, also on the centre row and column where the ray is parallel to a slab.
     for (auto [x, y] : {std::pair{0.02, 0.02}, {0.98, 0.98}, {0.5, 0.02}, {0.02, 0.5},
                         {0.5, 0.98}, {0.98, 0.5}}) {
-        SCOPED_TRACE(testing::PrintToString(std::pair{x, y}));
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
         EXPECT_FALSE(hitTestObject3D(editor, x, y, 1));
     }
 

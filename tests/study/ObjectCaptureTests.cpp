@@ -32,7 +32,7 @@ std::vector<ObjectCapture::Frame> extractOnMainLoop(const std::filesystem::path&
     startTask(ObjectCapture::extractFrames(video, n, from, to),
               std::function<void(TaskResult<std::vector<ObjectCapture::Frame>>)>(
                   [&](TaskResult<std::vector<ObjectCapture::Frame>> result) {
-                      frames = std::move(result.value());
+                      frames = result.get();
                   }));
     EXPECT_TRUE(testing::runEventsUntil([&] { return frames.has_value(); }));
     return frames.value_or(std::vector<ObjectCapture::Frame>{});
