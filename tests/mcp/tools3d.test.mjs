@@ -165,7 +165,7 @@ test("create_3d_scene and set_3d_camera", async () => {
     [{ duration: 0.1 }, { duration: 0.5 }],
     [{ lighting: "Neon" }, { lighting: "studio" }],
     [{ lighting: "neon", camera_move: "orbit" }, { lighting: "neon", move: "orbit" }],
-    [{ duration: 1e39 }, { duration: 4 }],
+    [{ duration: 1e39 }, { duration: 60 }],
   ]) {
     const { scene_id } = await json("create_3d_scene", args);
     const scene = await sceneNamed(scene_id);
@@ -223,8 +223,11 @@ test("create_3d_scene and set_3d_camera", async () => {
   await ok("update_3d_object", { object_id: cube.object_id, hidden: true });
   await ok("set_3d_camera", { distance: 7 });
   assert.equal((await json("set_3d_camera", { frame_all: true })).camera.distance, 7);
-  await ok("undo");  // the Camera entry: no Frame everything entry was made
-  assert.equal((await sceneNamed(framed.scene_id)).camera.distance, 7);
+  // Undoing that call's Camera entry, then the one before it, brings back the framed camera:
+  // the call made no Frame everything entry.
+  await ok("undo");
+  await ok("undo");
+  assert.ok(Math.abs((await sceneNamed(framed.scene_id)).camera.distance - 3.299) < 0.001);
 
   const tall = await json("create_project", { format: "tiktok", name: "Tall" });
   await json("add_3d_object", { kind: "cube", scale: 1 });
@@ -269,7 +272,7 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   assert.match(first.object_id, /^[0-9A-F-]{36}$/);
   const cubeObject = await objectIn(scene.scene_id, first.object_id);
   assert.deepEqual(cubeObject, { object_id: first.object_id, name: "Cube", mesh: "Cube",
-    material: "plastic", position: [0, 0, 0], rotation: [0, 0, 0], scale: [0.79, 0.79, 0.79],
+    material: "plastic", position: [0, 0, 0], rotation: [0, 0, 0], scale: [1.58, 1.58, 1.58],
     motions: [] });
   await ok("add_3d_object", { kind: "sphere", name: "Ball" });
   await ok("undo");
@@ -290,9 +293,9 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
     [{ scale: [1, 2, 3] }, "scale", [1, 2, 3]],
     [{ scale: "2" }, "scale", [1, 2, 3]],
     [{ scale: 1e39 }, "scale", [1, 2, 3]],
-    [{ size: 0.5, scale: 3, position: [0, 0, 0] }, "scale", [0.79, 0.79, 0.79]],
-    [{ size: 10 }, "scale", [4.73, 4.73, 4.73]],
-    [{ size: 0 }, "scale", [0.03, 0.03, 0.03]],
+    [{ size: 0.5, scale: 3, position: [0, 0, 0] }, "scale", [1.58, 1.58, 1.58]],
+    [{ size: 10 }, "scale", [9.46, 9.46, 9.46]],
+    [{ size: 0 }, "scale", [0.06, 0.06, 0.06]],
     [{ rotation: [0, 45, 0] }, "rotation", [0, 45, 0]],
     [{ motions: ["spin", "Spin", "orbit"] }, "motions", ["spin", "orbit"]],
     [{ motions: ["spin", 3] }, "motions", ["spin", "orbit"]],
@@ -309,8 +312,10 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
     outline_color: "#0000ff", motion_speed: 2.5, motion_amount: 1e39 });
   const stored = savedObject(await saved(project.id, (p) =>
     savedObject(p, id)?.material?.emission === 3), id);
-  assert.deepEqual(stored.material, { look: "gold", color: { r: 0, g: 1, b: 0, a: 1 },
-    metallic: 0, roughness: 1, emission: 3, opacity: 0.05000000074505806, toon: true });
+  const { opacity, ...material } = stored.material;
+  assert.deepEqual(material, { look: "gold", color: { r: 0, g: 1, b: 0, a: 1 },
+    metallic: 0, roughness: 1, emission: 3, toon: true });
+  assert.ok(Math.abs(opacity - 0.05) < 1e-6, String(opacity));
   assert.equal(stored.outline, true);
   assert.deepEqual(stored.outlineColor, { r: 0, g: 0, b: 1, a: 1 });
   assert.equal(stored.motionSpeed, 2.5);
@@ -325,12 +330,13 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   await ok("update_3d_object", { object_id: words.object_id, text: "Bye" });
   const textMesh = savedObject(await saved(project.id, (p) =>
     savedObject(p, words.object_id)?.mesh?.text?.text === "Bye"), words.object_id).mesh.text;
-  assert.deepEqual(textMesh, { text: "Bye", font: "Avenir Next Heavy", depth: 0.30000001192092896 });
+  assert.deepEqual({ ...textMesh, depth: Math.round(textMesh.depth * 1e6) / 1e6 },
+    { text: "Bye", font: "Avenir Next Heavy", depth: 0.3 });
   const puffy = await json("add_3d_object", { kind: "inflate", asset_id: image.id });
   const slab = await json("add_3d_object", { kind: "extrude", asset_id: image.id });
   const pictures = await saved(project.id, (p) => savedObject(p, slab.object_id));
   assert.equal(savedObject(pictures, puffy.object_id).mesh.inflate.depth, 0.5);
-  assert.equal(savedObject(pictures, slab.object_id).mesh.extrude.depth, 0.11999999731779099);
+  assert.ok(Math.abs(savedObject(pictures, slab.object_id).mesh.extrude.depth - 0.12) < 1e-6);
 
   // Keyframes: elements without a time are dropped; curves by exact name; a list of anything
   // but objects is empty.

@@ -253,7 +253,8 @@ void applySceneArguments(const Json& arguments, Scene3D& scene) {
     if (const auto v = parseRawValue3D<CameraMove3D>(readString3D(arguments, "camera_move")))
         scene.camera.move = *v;
     scene.background = StudyTools::readColor(arguments, "background");
-    if (const auto v = readFloatNumber(arguments, "duration"))
+    // A double in the scene: any finite number is clamped.
+    if (const auto v = PhotoshopTools::readNumber(ToolArguments::member(arguments, "duration")))
         scene.duration = std::clamp(*v, 0.5, 60.0);
     if (const auto v = readBool3D(arguments, "ground_shadow")) scene.groundShadow = *v;
 }
@@ -275,7 +276,8 @@ void applyCameraArguments(const Json& arguments, Scene3D& scene) {
         scene.background =
             *v == "none" ? std::nullopt : StudyTools::readColor(arguments, "background");
     if (const auto v = readBool3D(arguments, "ground_shadow")) scene.groundShadow = *v;
-    if (const auto v = readFloatNumber(arguments, "duration"))
+    // A double in the scene: any finite number is clamped.
+    if (const auto v = PhotoshopTools::readNumber(ToolArguments::member(arguments, "duration")))
         scene.duration = std::clamp(*v, 0.5, 60.0);
 }
 
