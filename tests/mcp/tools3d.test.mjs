@@ -282,7 +282,7 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
 
   // The shared properties, through update_3d_object.
   const id = first.object_id;
-  const update = (args) => json("update_3d_object", { object_id: id, ...args });
+  const update = (args) => ok("update_3d_object", { object_id: id, ...args });
   const object = () => objectIn(scene.scene_id, id);
   for (const [args, key, value] of [
     [{ position: [1, 2] }, "position", [0, 0, 0]],
@@ -329,9 +329,9 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   assert.equal((await object()).name, "Box");
   await ok("update_3d_object", { object_id: words.object_id, text: "Bye" });
   const textMesh = savedObject(await saved(project.id, (p) =>
-    savedObject(p, words.object_id)?.mesh?.text?.text === "Bye"), words.object_id).mesh.text;
+    savedObject(p, words.object_id)?.mesh?.text?._0 === "Bye"), words.object_id).mesh.text;
   assert.deepEqual({ ...textMesh, depth: Math.round(textMesh.depth * 1e6) / 1e6 },
-    { text: "Bye", font: "Avenir Next Heavy", depth: 0.3 });
+    { _0: "Bye", font: "Avenir Next Heavy", depth: 0.3 });
   const puffy = await json("add_3d_object", { kind: "inflate", asset_id: image.id });
   const slab = await json("add_3d_object", { kind: "extrude", asset_id: image.id });
   const pictures = await saved(project.id, (p) => savedObject(p, slab.object_id));
