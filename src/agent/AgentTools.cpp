@@ -89,6 +89,17 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
         {"make_carousel", "look"},
         {"make_carousel", "shape"},
         {"export_pages", "format"},
+        {"create_3d_scene", "lighting"},
+        {"create_3d_scene", "camera_move"},
+        {"set_3d_camera", "move"},
+        {"set_3d_camera", "lighting"},
+        {"add_3d_object", "material"},
+        {"add_3d_object", "motions"},
+        {"update_3d_object", "material"},
+        {"update_3d_object", "motions"},
+        {"add_3d_to_video", "animation"},
+        {"add_3d_to_video", "animation_out"},
+        {"capture_3d", "detail"},
     };
     return arguments;
 }

@@ -12,6 +12,7 @@
 #include "agent/families/PhotoshopTools.h"
 #include "agent/families/StudyTools.h"
 #include "agent/families/TalkTools.h"
+#include "agent/families/Tools3D.h"
 
 namespace pelmora {
 
@@ -20,7 +21,7 @@ const std::array<ToolFamilySlot, 10>& ToolTable::familySlots() {
     static const std::array<ToolFamilySlot, 10> table{{
         {ToolFamily::core, "AgentTools", 39, AgentTools::makeTools},
         {ToolFamily::study, "StudyTools", 20, StudyTools::makeTools},
-        {ToolFamily::threeD, "Tools3D", 9, nullptr},
+        {ToolFamily::threeD, "Tools3D", 9, Tools3D::makeTools},
         {ToolFamily::talk, "TalkTools", 8, TalkTools::makeTools},
         {ToolFamily::layer, "PhotoshopTools", 19, PhotoshopTools::makeTools},
         {ToolFamily::carousel, "CarouselTools", 3, CarouselTools::makeTools},

@@ -580,7 +580,7 @@ public:
     Rect computeClipFrame(bool fullFrame, double mediaWidth, double mediaHeight) const;
     // A library asset as a new clip: pictures and videos into the main track (at `time` by the
     // midpoint rule) or, as overlays, at `time` or the playhead; sounds on an audio track.
-    // 3D models go through the 3D scene operations and are not placed here.
+    // 3D models go into a scene of their own put into the video (addModelAssetToVideo).
     void addAssetClip(const struct Asset& asset, std::optional<double> time, bool asOverlay);
     // A title at the playhead, centred in the upper third, on a text track ("Add text").
     void addTextClip(const std::string& text, const TextStyle& style, double duration);
@@ -1101,8 +1101,8 @@ public:
                          std::optional<Material3D> material = std::nullopt,
                          std::vector<Motion3D> motions = {});
     // The uniform scale at which the mesh spans `fraction` of the frame width, `depth` units
-    // nearer the camera than its target; 1 when the mesh gives no bounding box (until the 3D
-    // renderer measures meshes, none does).
+    // nearer the camera than its target; 1 when the mesh gives no bounding box (the shared 3D
+    // renderer measures the mesh, building and caching it).
     float fitScale3D(const MeshSource& mesh, double fraction, float depth) const;
     // The material a new object of that mesh gets.
     static Material3D makeDefaultMaterial(const MeshSource& mesh);

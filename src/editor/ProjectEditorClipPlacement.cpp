@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorScenes3D.h"
 #include "model/Asset.h"
 #include "render/TextLayout.h"
 
@@ -100,7 +101,8 @@ Rect ProjectEditor::computeClipFrame(bool fullFrame, double mediaWidth, double m
 void ProjectEditor::addAssetClip(const Asset& asset, std::optional<double> time, bool asOverlay) {
     switch (asset.kind) {
         case AssetKind::model:
-            // Models enter the video inside a 3D scene; the 3D scene operations place them.
+            // Models enter the video inside a 3D scene of their own.
+            addModelAssetToVideo(*this, asset, time);
             return;
         case AssetKind::audio: {
             Layer layer = makeLayer(asset.name, LayerContent::audio(MediaContent{asset.id}), {});

@@ -1,7 +1,10 @@
-// The project's 3D scenes: new scenes, the current scene, scene changes and new objects with
-// their default material and fitted scale.
+// The project's 3D scenes: new scenes, the current scene, scene and object changes, new,
+// copied and deleted objects with their default material and fitted scale, scenes put into the
+// video, and picking an object under a point of the viewport.
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -12,7 +15,13 @@
 
 #include <fmt/format.h>
 
+#include "editor/ProjectEditorScenes3D.h"
+
 #include "editor/ProjectEditor.h"
+#include "model/Asset.h"
+#include "render/Renderer3D.h"
+#include "scene3d/Math3D.h"
+#include "scene3d/SceneAnimation.h"
 
 namespace pelmora {
 
@@ -21,15 +30,102 @@ namespace {
 constexpr float textFitShare = 0.8f;
 constexpr float meshFitShare = 0.5f;
 
-struct MeshBox {
-    Vector3 min;
-    Vector3 max;
+constexpr double shortestSceneClip = 0.2;  // seconds
+constexpr float copyOffsetX = 0.6f;
+constexpr float pickNear = 0.05f;
+constexpr float pickFar = 200.0f;
+constexpr float parallelRay = 1e-8f;
+
+// The mesh's box in object space, built and cached by the shared renderer.
+std::optional<MeshData::Bounds> measureObjectMesh(const MeshSource& mesh) {
+    return Renderer3D::shared().measureMeshBounds(mesh);
+}
+
+// The general inverse of a 4 × 4 matrix by cofactors; a singular matrix gives none.
+std::optional<Matrix4> invertPickMatrix(const Matrix4& matrix) {
+    const auto& m = matrix.m;
+    std::array<float, 16> inv{};
+    inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] +
+             m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+    inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] -
+             m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+    inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] +
+             m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+    inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] -
+              m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+    inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] -
+             m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+    inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] +
+             m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+    inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] -
+             m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+    inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
+              m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] +
+             m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
+             m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+    inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
+              m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+    inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] -
+              m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+    inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
+             m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] +
+             m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] -
+              m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] +
+              m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+    if (det == 0 || !std::isfinite(det)) return std::nullopt;
+    Matrix4 out;
+    for (int i = 0; i < 16; ++i) out.m[i] = inv[i] / det;
+    return out;
+}
+
+struct PickPoint {
+    float x = 0, y = 0, z = 0, w = 1;
 };
 
-// The mesh's box in object space, from the 3D renderer's meshes; none until the renderer
-// that builds and caches them is part of the application.
-std::optional<MeshBox> measureObjectMesh(const MeshSource&) {
-    return std::nullopt;
+PickPoint transformPick(const Matrix4& m, PickPoint p) {
+    PickPoint r;
+    r.x = m.at(0, 0) * p.x + m.at(0, 1) * p.y + m.at(0, 2) * p.z + m.at(0, 3) * p.w;
+    r.y = m.at(1, 0) * p.x + m.at(1, 1) * p.y + m.at(1, 2) * p.z + m.at(1, 3) * p.w;
+    r.z = m.at(2, 0) * p.x + m.at(2, 1) * p.y + m.at(2, 2) * p.z + m.at(2, 3) * p.w;
+    r.w = m.at(3, 0) * p.x + m.at(3, 1) * p.y + m.at(3, 2) * p.z + m.at(3, 3) * p.w;
+    return r;
+}
+
+// The depth-0…1 perspective the pick test unprojects through.
+Matrix4 makePickProjection(float fovDegrees, float aspect) {
+    const float f = 1 / std::tan(fovDegrees * std::numbers::pi_v<float> / 180 * 0.5f);
+    Matrix4 p;
+    p.m = {f / aspect, 0, 0, 0, 0, f, 0, 0, 0, 0, pickFar / (pickNear - pickFar), -1,
+           0, 0, pickNear * pickFar / (pickNear - pickFar), 0};
+    return p;
+}
+
+// The ray's distance to the box (0 from inside), or none when it misses.
+std::optional<float> slabDistance(Vector3 origin, Vector3 direction, const MeshData::Bounds& box) {
+    float tNear = -std::numeric_limits<float>::infinity();
+    float tFar = std::numeric_limits<float>::infinity();
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float v[3] = {direction.x, direction.y, direction.z};
+    const float lo[3] = {box.min.x, box.min.y, box.min.z};
+    const float hi[3] = {box.max.x, box.max.y, box.max.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::abs(v[axis]) < parallelRay) {
+            if (o[axis] < lo[axis] || o[axis] > hi[axis]) return std::nullopt;
+            continue;
+        }
+        const float t1 = (lo[axis] - o[axis]) / v[axis];
+        const float t2 = (hi[axis] - o[axis]) / v[axis];
+        tNear = std::max(tNear, std::min(t1, t2));
+        tFar = std::min(tFar, std::max(t1, t2));
+    }
+    if (!(tNear <= tFar && tFar > 0)) return std::nullopt;
+    return tNear < 0 ? 0.0f : tNear;
 }
 
 Material3D materialOf(MaterialLook look, RGBA color, float metallic, float roughness,
@@ -130,7 +226,7 @@ Object3D ProjectEditor::addObject3D(MeshSource mesh, std::optional<std::string> 
 }
 
 float ProjectEditor::fitScale3D(const MeshSource& mesh, double fraction, float depth) const {
-    const std::optional<MeshBox> box = measureObjectMesh(mesh);
+    const std::optional<MeshData::Bounds> box = measureObjectMesh(mesh);
     if (!box) return 1;
     const std::optional<Scene3D> scene = getCurrentScene();
     const float distance = scene ? scene->camera.distance : 5.5f;
@@ -166,6 +262,119 @@ Material3D ProjectEditor::makeDefaultMaterial(const MeshSource& mesh) {
     if (std::holds_alternative<MeshSource::Model>(mesh.value))
         return materialOf(MaterialLook::plastic, white, 0, 0.5f, 1);
     return materialOf(MaterialLook::plastic, white, 0, 0.35f, 1);
+}
+
+std::optional<Object3D> getSelectedObject3D(const ProjectEditor& editor) {
+    const std::optional<Uuid> selected = editor.getSelected3D();
+    if (!selected) return std::nullopt;
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene) return std::nullopt;
+    for (const Object3D& object : scene->objects)
+        if (object.id == *selected) return object;
+    return std::nullopt;
+}
+
+bool updateObject3D(ProjectEditor& editor, const Uuid& objectID, std::string_view name, bool live,
+                    const ObjectChange3D& change) {
+    // The scene is made first, so that only the object's edit is judged.
+    if (!editor.getCurrentScene()) editor.newScene3D();
+    const std::int64_t before = editor.getRevision();
+    editor.editCurrentScene(name, live, [&](Scene3D& scene) {
+        for (Object3D& object : scene.objects)
+            if (object.id == objectID) {
+                change(object);
+                object.sanitize();
+                return;
+            }
+    });
+    return editor.getRevision() != before;
+}
+
+void duplicateObject3D(ProjectEditor& editor, const Uuid& objectID) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene) return;
+    const auto found = std::find_if(scene->objects.begin(), scene->objects.end(),
+                                    [&](const Object3D& object) { return object.id == objectID; });
+    if (found == scene->objects.end()) return;
+    Object3D copy = *found;
+    copy.id = Uuid::random();
+    copy.name += " copy";
+    copy.position.x += copyOffsetX;
+    editor.editCurrentScene("Duplicate object", false,
+                            [&](Scene3D& edited) { edited.objects.push_back(copy); });
+    editor.setSelected3D(copy.id);
+}
+
+void deleteObject3D(ProjectEditor& editor, const Uuid& objectID) {
+    editor.editCurrentScene("Delete object", false, [&](Scene3D& scene) {
+        std::erase_if(scene.objects, [&](const Object3D& object) { return object.id == objectID; });
+    });
+    if (editor.getSelected3D() == objectID) editor.setSelected3D(std::nullopt);
+}
+
+std::optional<Clip> addSceneToVideo(ProjectEditor& editor, const Uuid& sceneID,
+                                    std::optional<double> start, std::optional<double> duration) {
+    const std::optional<Scene3D> scene = editor.getProject().findScene(sceneID);
+    if (!scene) return std::nullopt;
+    Clip clip;
+    clip.layer.name = scene->name;
+    clip.layer.content = LayerContent::scene3D(scene->id);
+    clip.layer.frame = {{0, 0}, editor.getProject().format.size};
+    const double at = start.value_or(editor.getPlayhead());
+    // Not a number compares false, so it starts at 0 too.
+    clip.start = at >= 0 ? at : 0;
+    const double length = duration.value_or(scene->duration);
+    clip.duration = length >= shortestSceneClip ? length : shortestSceneClip;
+    clip.trimIn = 0;
+    clip.speed = 1;
+    clip.volume = 1;
+    editor.insertLayerClip(clip, TrackKind::overlay, "Add 3D scene", false);
+    return clip;
+}
+
+void addModelAssetToVideo(ProjectEditor& editor, const Asset& asset, std::optional<double> time) {
+    const std::optional<Uuid> remembered = editor.getCurrentSceneID();
+    const Scene3D scene = editor.newScene3D(asset.name);
+    editor.addObject3D(MeshSource::model(asset.id));
+    addSceneToVideo(editor, scene.id, time.value_or(editor.getPlayhead()), std::nullopt);
+    editor.setCurrentSceneID(remembered ? remembered : std::optional<Uuid>(scene.id));
+}
+
+std::optional<Uuid> hitTestObject3D(const ProjectEditor& editor, double x, double y, double aspect) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene) return std::nullopt;
+    const CameraPose pose = evaluatePose(scene->camera, editor.getTime3D(), scene->duration);
+    const Matrix4 view = makeLookAt(pose.eye, pose.target, Vector3{0, 1, 0});
+    const Matrix4 projection = makePickProjection(pose.fov, float(aspect));
+    const std::optional<Matrix4> unproject = invertPickMatrix(projection * view);
+    if (!unproject) return std::nullopt;
+    const float nx = float(2 * x - 1), ny = float(1 - 2 * y);
+    const PickPoint nearH = transformPick(*unproject, {nx, ny, 0, 1});
+    const PickPoint farH = transformPick(*unproject, {nx, ny, 1, 1});
+    const Vector3 nearPoint{nearH.x / nearH.w, nearH.y / nearH.w, nearH.z / nearH.w};
+    const Vector3 farPoint{farH.x / farH.w, farH.y / farH.w, farH.z / farH.w};
+    const Vector3 d = normalize(farPoint - nearPoint);
+
+    std::optional<Uuid> best;
+    float bestDistance = 0;
+    for (const Object3D& object : scene->objects) {
+        if (object.isHidden) continue;
+        const std::optional<MeshData::Bounds> box = measureObjectMesh(object.mesh);
+        if (!box) continue;
+        const std::optional<Matrix4> toModel =
+            invertPickMatrix(makeModelMatrix(evaluate(object, editor.getTime3D())));
+        if (!toModel) continue;
+        const PickPoint o = transformPick(*toModel, {nearPoint.x, nearPoint.y, nearPoint.z, 1});
+        const PickPoint v = transformPick(*toModel, {d.x, d.y, d.z, 0});
+        const std::optional<float> distance =
+            slabDistance(Vector3{o.x, o.y, o.z}, Vector3{v.x, v.y, v.z}, *box);
+        if (!distance) continue;
+        if (!best || *distance < bestDistance) {
+            best = object.id;
+            bestDistance = *distance;
+        }
+    }
+    return best;
 }
 
 }  // namespace pelmora

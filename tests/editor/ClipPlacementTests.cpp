@@ -140,14 +140,6 @@ TEST_F(EditorTest, AnOverlayAssetStartsAtTheGivenTime) {
     EXPECT_EQ(editor.getProject().timeline.tracks[1].clips[0].start, 1.5);
 }
 
-TEST_F(EditorTest, AModelAssetIsNotPlacedAsAClip) {
-    ProjectEditor& editor = open(makeMontageProject());
-    const Project before = editor.getProject();
-    editor.addAssetClip(makeAsset(AssetKind::model, "Robot", 0, 0), std::nullopt, false);
-    EXPECT_EQ(editor.getProject(), before);
-    EXPECT_FALSE(editor.canUndo());
-}
-
 // A main track of three 2 s clips, stored out of time order: B (2 s), A (0 s), C (4 s).
 Project makeThreeClipProject() {
     Project project = makeMontageProject();

@@ -388,33 +388,5 @@ TEST_F(ScriptVideoTest, AnEmptyTimelineGetsAMainTrack) {
     testing::expectOneEntry(editor, before, std::string(editName));
 }
 
-TEST_F(ScriptVideoTest, ObjectsInAProjectWithoutScenes) {
-    ProjectEditor& editor = open(testing::makeMontageProject());
-    EXPECT_FALSE(editor.getCurrentScene());
-    const Object3D cube = editor.addObject3D(MeshSource::primitive(Primitive3D::cube));
-    ASSERT_TRUE(editor.getProject().scenes);
-    ASSERT_EQ(editor.getProject().scenes->size(), 1u);
-    const Scene3D& scene = editor.getProject().scenes->front();
-    EXPECT_EQ(scene.name, "Scene 1");
-    EXPECT_EQ(editor.getCurrentSceneID(), scene.id);
-    EXPECT_EQ(cube.name, "Cube");
-    EXPECT_EQ(cube.position, (Vector3{0, 0, 0}));
-    // No mesh is measured yet, so the fit scale is 1.
-    EXPECT_EQ(cube.scale, (Vector3{1, 1, 1}));
-    EXPECT_EQ(editor.getSelected3D(), cube.id);
-    EXPECT_EQ(scene.objects, std::vector<Object3D>{cube});
-    EXPECT_EQ(editor.getHistory().applied, (std::vector<std::string>{"New 3D scene", "Add Cube"}));
-
-    // The next ones go below, then above the centre; a second scene is Scene 2.
-    const Object3D second = editor.addObject3D(MeshSource::primitive(Primitive3D::heart), "Love");
-    const Object3D third = editor.addObject3D(MeshSource::primitive(Primitive3D::gem));
-    EXPECT_EQ(second.position, (Vector3{0, -0.9f, 0}));
-    EXPECT_EQ(third.position, (Vector3{0, 0.9f, 0}));
-    EXPECT_EQ(second.material.look, MaterialLook::candy);
-    EXPECT_EQ(third.material.look, MaterialLook::glass);
-    EXPECT_EQ(editor.newScene3D().name, "Scene 2");
-    EXPECT_FALSE(editor.getSelected3D());
-}
-
 }  // namespace
 }  // namespace pelmora

@@ -1,0 +1,111 @@
+#include "study/ObjectCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "model/AIError.h"
+#include "platform/core/BoundedMap.h"
+#include "platform/vision/SubjectSegmenter.h"
+#include "study/VideoStudier.h"
+
+namespace pelmora::ObjectCapture {
+
+namespace {
+
+// The one path of the three variants: refuses before looking at the frames when there is no
+// engine, then counts them.
+void runReconstruction(const std::vector<Frame>& frames, int, const std::filesystem::path&,
+                       const std::function<void(double)>&) {
+    if (!isSupported()) throw AIError(std::string(unavailableMessage));
+    if (frames.size() < kFewestFrames) throw AIError(std::string(notEnoughFramesMessage));
+    // No engine to hand the samples to: unreachable while isSupported() is false.
+    throw AIError(std::string(unavailableMessage));
+}
+
+}  // namespace
+
+bool isSupported() {
+    return false;
+}
+
+std::vector<double> makeFrameTimes(int n, double from, double to) {
+    std::vector<double> times;
+    if (n < 1) return times;
+    times.reserve(std::size_t(n));
+    const int steps = std::max(n - 1, 1);
+    for (int i = 0; i < n; ++i) times.push_back(from + (to - from) * i / steps);
+    return times;
+}
+
+std::optional<Frame> extractFrame(const std::filesystem::path& video, double time) {
+    const VideoStudier::FrameGenerator generator = VideoStudier::makeFrameGenerator(video, kFrameSide);
+    std::optional<QImage> image = generator.frameAt(std::max(time, 0.0));
+    if (!image || image->isNull()) return std::nullopt;
+    Frame frame;
+    frame.mask = foregroundMask(*image);
+    frame.image = std::move(*image);
+    return frame;
+}
+
+std::vector<Frame> gatherFrames(const std::vector<double>& times,
+                                const std::function<std::optional<Frame>(double)>& grab) {
+    std::vector<std::optional<Frame>> grabbed =
+        boundedMap(times, kFramesAtOnce, [&grab](const double& t) { return grab(t); });
+    std::vector<Frame> frames;
+    for (auto& frame : grabbed)
+        if (frame) frames.push_back(std::move(*frame));
+    return frames;
+}
+
+Task<std::vector<Frame>> extractFrames(std::filesystem::path video, int n, double from,
+                                       double to) {
+    // The work is made outside the awaited expression: GCC 12 mishandles init-captures there.
+    auto work = [video, n, from, to] {
+        return gatherFrames(makeFrameTimes(n, from, to),
+                            [&video](double t) { return extractFrame(video, t); });
+    };
+    std::vector<Frame> frames = co_await onWorker(std::move(work));
+    co_return frames;
+}
+
+std::optional<QImage> foregroundMask(const QImage& image) {
+    const auto found = SubjectSegmenter::foregroundInstances(image);
+    if (!found || found->instances.empty()) return std::nullopt;
+    const auto mask = SubjectSegmenter::instanceMask(image, *found, found->instances);
+    if (!mask || mask->empty() || mask->type() != CV_8UC1) return std::nullopt;
+    QImage grey(mask->cols, mask->rows, QImage::Format_Grayscale8);
+    for (int y = 0; y < mask->rows; ++y)
+        std::copy_n(mask->ptr<std::uint8_t>(y), mask->cols, grey.scanLine(y));
+    return grey;
+}
+
+int parseDetail(std::string_view name) {
+    if (name == "preview") return 0;
+    if (name == "reduced") return 1;
+    if (name == "medium") return 2;
+    return 3;
+}
+
+std::string formatProgressLine(double fraction) {
+    return "CAPTURE " + std::to_string(static_cast<long long>(std::floor(fraction * 100))) + " %";
+}
+
+void reconstructModel(const std::vector<Frame>& frames, int detail,
+                      const std::filesystem::path& output) {
+    runReconstruction(frames, detail, output,
+                      [](double f) { std::cout << formatProgressLine(f) << std::endl; });
+}
+
+void captureForAgent(const std::vector<Frame>& frames, int detail,
+                     const std::filesystem::path& output) {
+    runReconstruction(frames, detail, output, [](double) {});
+}
+
+void captureForSheet(const std::vector<Frame>& frames, int detail,
+                     const std::filesystem::path& output,
+                     const std::function<void(double)>& progress) {
+    runReconstruction(frames, detail, output, progress ? progress : [](double) {});
+}
+
+}  // namespace pelmora::ObjectCapture
