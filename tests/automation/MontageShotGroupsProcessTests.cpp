@@ -18,18 +18,14 @@
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
-#include "support/EventLoopWait.h"
+#include "support/ShotRunProcess.h"
 #include "support/TesseractPeer.h"
 #include "support/ui/XvfbSession.h"
 
 namespace pelmora {
 namespace {
 
-struct MontageRun {
-    bool ended = false;
-    int status = -1;
-    std::vector<std::string> lines;
-    std::string errors;
+struct MontageRun : testing::ChildRunOutput {
     // The SHOT lines in order: name and file.
     std::vector<std::pair<std::string, std::filesystem::path>> shots;
 
@@ -46,12 +42,6 @@ struct MontageRun {
     QSize shotSize(const std::string& name) const {
         return QImage(QString::fromStdString(shot(name).string())).size();
     }
-    std::vector<std::string> starting(std::string_view start) const {
-        std::vector<std::string> found;
-        for (const std::string& line : lines)
-            if (line.starts_with(start)) found.push_back(line);
-        return found;
-    }
 };
 
 class MontageShotGroups : public ::testing::Test {
@@ -61,28 +51,8 @@ protected:
 
     // The real application with `--only <words>`, to its end (killed past the limit).
     MontageRun runOnly(const QString& words, const std::map<QString, QString>& extra = {}) {
-        QProcessEnvironment env = testing::desktopRunEnvironment(home(), scratch.path());
-        for (const char* name : {"home-dir", "tmp", "config"})
-            std::filesystem::create_directories(scratch / name);
-        env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
-        env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
-        for (const auto& [name, value] : extra) env.insert(name, value);
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString(out().string()),
-                                       "--offscreen", "--only", words});
         MontageRun run;
-        if (!app.waitForStarted(10000)) return run;
-        run.ended = testing::runEventsUntil([&] { return app.state() == QProcess::NotRunning; },
-                                            std::chrono::seconds(600));
-        if (!run.ended) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
-            app.waitForFinished(10000);
-        }
-        run.status = app.exitCode();
-        std::istringstream text(app.readAllStandardOutput().toStdString());
-        for (std::string line; std::getline(text, line);) run.lines.push_back(line);
-        run.errors = app.readAllStandardError().toStdString();
+        static_cast<testing::ChildRunOutput&>(run) = testing::runShotGroups(scratch, out(), words, extra);
         const std::regex shotLine(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
         const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" /
                           words.toStdString();
@@ -216,7 +186,7 @@ TEST_F(MontageShotGroups, SelectAnimatesTheWholeCaptionTrackInOneEdit) {
 // The checks group: the summary, one line per finding, the two panels and the still.
 TEST_F(MontageShotGroups, ChecksPrintsItsFindingsAndShotsThePanels) {
     const MontageRun run = runOnly("checks");
-    const auto lines = run.starting("PERF ");
+    const auto lines = run.startingWith("PERF ");
     ASSERT_FALSE(lines.empty());
     std::smatch found;
     ASSERT_TRUE(std::regex_match(lines[0], found,
