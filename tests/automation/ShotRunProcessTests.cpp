@@ -165,11 +165,14 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     // The demo content in the data folder.
     const auto library =
         nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
-    // The demo's four media; the self-test adds its portrait, masks and spoken sentence.
+    // The demo's four media; the self-test adds its portrait, masks and spoken sentence, the
+    // factory group its logo and the carousel group its three photos.
     std::map<std::string, int> kinds;
     for (const auto& asset : library)
         if (asset["name"] != "Portrait" && asset["name"] != "mask" &&
-            asset["name"] != "Portrait \u00B7 cutout" && asset["name"] != "Voice test")
+            asset["name"] != "Portrait \u00B7 cutout" && asset["name"] != "Voice test" &&
+            asset["name"] != "Logo" &&
+            !asset["name"].get<std::string>().starts_with("Carousel photo "))
             ++kinds[asset["kind"].get<std::string>()];
     EXPECT_EQ(kinds["image"], 2) << library.dump();
     EXPECT_EQ(kinds["video"], 2);
@@ -177,7 +180,8 @@ TEST(ShotRunProcess, TheFullDefaultRunOffScreenWritesTheHomeMotionAndRenderGroup
     int projects = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "home" / "Projects"))
         projects += entry.path().extension() == ".json";
-    EXPECT_EQ(projects, 2);
+    // The two demo projects and the carousel group's project.
+    EXPECT_EQ(projects, 3);
     const auto defaults =
         nlohmann::json::parse(testing::readFile(scratch / "config" / "pelmora" / "defaults.json"));
     EXPECT_EQ(defaults["homeMode"]["text"], "design") << defaults.dump();

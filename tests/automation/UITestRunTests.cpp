@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <QAction>
+#include <QTest>
 #include <QTimer>
 
 #include "app/AppCommands.h"
