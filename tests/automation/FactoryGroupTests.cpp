@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "appmodel/AppModelFixture.h"
@@ -26,9 +27,10 @@ TEST_F(FactoryGroupTest, AnUnwritableMediaFolderKeepsTheOldLogosAndTheRestGoesOn
         kit.handle = "@kept";
     });
     MediaLibrary::ensureFolders();
+    // A file where the Media folder would be: nothing can be written into it, even by root.
     const std::filesystem::path media = MediaLibrary::storageRoot() / "Media";
-    std::filesystem::permissions(media, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::owner_exec);
+    std::filesystem::remove_all(media);
+    std::ofstream(media) << "not a folder";
     std::ostringstream lines;
     // No window: each capture reports its failure and the group goes on.
     auto session = std::make_shared<ShotSession>(*app, scratch / "out", lines, clock, true);
@@ -43,7 +45,8 @@ TEST_F(FactoryGroupTest, AnUnwritableMediaFolderKeepsTheOldLogosAndTheRestGoesOn
             return done;
         },
         std::chrono::seconds(120));
-    std::filesystem::permissions(media, std::filesystem::perms::owner_all);
+    std::filesystem::remove(media);
+    MediaLibrary::ensureFolders();
     ASSERT_TRUE(ended);
 
     EXPECT_EQ(lines.str(),
