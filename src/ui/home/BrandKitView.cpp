@@ -110,6 +110,8 @@ BrandKitView::BrandKitView(AppModel& app, QWidget* parent) : QWidget(parent), ap
     column->setContentsMargins(36, 36, 36, 36);
     column->setSpacing(12);
     scroll->setWidget(body);
+    // The home's sky shows through, as behind the other sections (setWidget turned it on).
+    body->setAutoFillBackground(false);
     frame->addWidget(scroll);
 
     column->addWidget(makeLabel(QStringLiteral("Brand kit"), makeHomeTitleFont(),
