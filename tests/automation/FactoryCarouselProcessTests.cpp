@@ -143,8 +143,10 @@ TEST(FactoryCarouselProcess, TheTwoGroupsWriteTheirShotsTheBrandKitAndTheCarouse
                 << sections[i] << " " << sections[j];
     const QImage settings = loadShot(run.shot("16-settings"));
     const QImage brandShot = loadShot(run.shot("17-brand"));
-    for (QColor colour : {QColor(94, 209, 255), QColor(226, 232, 240), QColor(20, 25, 51),
-                          QColor(139, 92, 246), QColor(244, 114, 182)})
+    // The kit's navy (20, 25, 51) is left out: the settings' cards over the sky are that
+    // colour, more of it than the brand page's swatch.
+    for (QColor colour : {QColor(94, 209, 255), QColor(226, 232, 240), QColor(139, 92, 246),
+                          QColor(244, 114, 182)})
         EXPECT_GT(pixelsNear(brandShot, colour, 2), pixelsNear(settings, colour, 2))
             << colour.name().toStdString();
 
