@@ -265,7 +265,7 @@ ROOMS_BELOW = {
     'montage': {'kit', 'shell', 'image', 'prompt', 'design'},
     'scene3d': {'kit', 'shell', 'image', 'prompt'},
     'frame': {'kit', 'shell', 'image', 'prompt', 'design', 'montage', 'scene3d'},
-    'home': {'kit', 'shell', 'image', 'prompt', 'design', 'montage', 'scene3d', 'frame'},
+    'home': {'kit', 'shell', 'image', 'prompt', 'design', 'montage', 'scene3d', 'frame', 'settings'},
     'settings': {'kit', 'shell'},
 }
 UI_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"ui/([A-Za-z0-9_]+)/', re.M)

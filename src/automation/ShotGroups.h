@@ -46,6 +46,11 @@ std::vector<std::string_view> wantedWords(const std::set<std::string>& only);
 // The scenes of the groups built so far.
 Task<void> runHomeGroup(std::shared_ptr<ShotSession> session,
                         std::shared_ptr<const Seed::Result> demo);
+// The home's factory, templates, settings and brand kit sections; the demo carousel.
+Task<void> runFactoryGroup(std::shared_ptr<ShotSession> session,
+                           std::shared_ptr<const Seed::Result> demo);
+Task<void> runCarouselGroup(std::shared_ptr<ShotSession> session,
+                            std::shared_ptr<const Seed::Result> demo);
 Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
 Task<void> runReelGroup(std::shared_ptr<ShotSession> session,

@@ -53,21 +53,11 @@ protected:
     MontageRun runOnly(const QString& words, const std::map<QString, QString>& extra = {}) {
         MontageRun run;
         static_cast<testing::ChildRunOutput&>(run) = testing::runShotGroups(scratch, out(), words, extra);
-        const std::regex shotLine(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
-        const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" /
-                          words.toStdString();
-        std::filesystem::create_directories(kept);
-        for (const std::string& line : run.lines) {
-            std::smatch found;
-            if (!std::regex_match(line, found, shotLine)) continue;
-            const std::filesystem::path file = found[1].str();
-            run.shots.emplace_back(found[2].str(), file);
-            const QImage picture(QString::fromStdString(file.string()));
-            EXPECT_EQ(picture.width(), std::stoi(found[3].str())) << line;
-            EXPECT_EQ(picture.height(), std::stoi(found[4].str())) << line;
-            EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << line;
-            std::filesystem::copy_file(file, kept / file.filename(),
-                                       std::filesystem::copy_options::overwrite_existing);
+        for (const testing::ShotLine& shot : testing::keepShots(run, words.toStdString())) {
+            run.shots.emplace_back(shot.name, shot.file);
+            const QImage picture(QString::fromStdString(shot.file.string()));
+            EXPECT_EQ(picture.size(), shot.printed) << shot.name;
+            EXPECT_FALSE(Shots::isMostlyTransparent(picture)) << shot.name;
         }
         EXPECT_TRUE(run.ended) << "no end within the limit";
         EXPECT_EQ(run.status, 0) << run.errors;

@@ -134,7 +134,8 @@ TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
     // The demo content in the data folder.
     const auto library =
         nlohmann::json::parse(testing::readFile(scratch / "home" / "library.json"));
-    // The demo's four media; the self-test adds its portrait, masks and spoken sentence.
+    // The demo's four media; the self-test adds its portrait, masks and spoken sentence, the
+    // factory group its logo and the carousel group its three photos.
     std::map<std::string, int> kinds;
     for (const auto& asset : library)
         if (asset["name"] != "Portrait" && asset["name"] != "mask" &&

@@ -7,12 +7,14 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QProcess>
+#include <QSize>
 
 #include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
@@ -77,6 +79,30 @@ inline ChildRunOutput runShotGroups(const ScratchFolder& scratch, const std::fil
     app.start(PELMORA_APP_BINARY, {"--shot", QString::fromStdString(out.string()), "--offscreen", "--only", words});
     if (!app.waitForStarted(10000)) return {};
     return waitForChildRun(app, limit);
+}
+
+// The pictures of the SHOT lines ("SHOT <file>.png <w>x<h>") in order, by shot name, each also
+// kept for a look in build/ui-shots/shot-run/<label>/.
+struct ShotLine {
+    std::string name;
+    std::filesystem::path file;
+    QSize printed;
+};
+inline std::vector<ShotLine> keepShots(const ChildRunOutput& run, const std::string& label) {
+    const std::regex shotLine(R"(SHOT (.+/([^/]+)\.png) (\d+)x(\d+))");
+    const auto kept = std::filesystem::path(PELMORA_UI_SHOTS_DIR) / "shot-run" / label;
+    std::filesystem::create_directories(kept);
+    std::vector<ShotLine> shots;
+    for (const std::string& line : run.lines) {
+        std::smatch found;
+        if (!std::regex_match(line, found, shotLine)) continue;
+        const std::filesystem::path file = found[1].str();
+        shots.push_back({found[2].str(), file, QSize(std::stoi(found[3].str()), std::stoi(found[4].str()))});
+        std::error_code ignored;
+        std::filesystem::copy_file(file, kept / file.filename(), std::filesystem::copy_options::overwrite_existing,
+                                   ignored);
+    }
+    return shots;
 }
 
 }  // namespace pelmora::testing

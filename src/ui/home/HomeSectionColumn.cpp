@@ -65,7 +65,8 @@ void HomeSectionButton::paintEvent(QPaintEvent*) {
 
 const std::vector<HomeSection>& HomeSectionColumn::sections() {
     static const std::vector<HomeSection> listed = {HomeSection::home, HomeSection::templates,
-                                                    HomeSection::factory};
+                                                    HomeSection::factory, HomeSection::brand,
+                                                    HomeSection::settings};
     return listed;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The column of the home screen's sections: Home, Templates and Video Factory, each its
-// symbol and title; the current section is lit, a click selects another. Sections not listed
+// The column of the home screen's sections: Home, Templates, Video Factory, Brand kit and
+// Settings, each its symbol and title; the current section is lit, a click selects another. Sections not listed
 // here show as Home.
 
 #include <vector>

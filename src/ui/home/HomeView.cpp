@@ -9,12 +9,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "agent/AgentBridge.h"
 #include "appmodel/AppModel.h"
+#include "factory/YouTubeAuth.h"
 #include "appmodel/SharedUpdateCenter.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/frame/ModeSwitch.h"
 #include "ui/frame/QuickStart.h"
 #include "templates/TemplateStore.h"
+#include "ui/home/BrandKitView.h"
 #include "ui/home/FactoryView.h"
 #include "ui/home/HomeSectionColumn.h"
 #include "ui/home/TemplatesGallery.h"
@@ -24,6 +27,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/prompt/PromptBarViews.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/GalaxyBackground.h"
 #include "ui/shell/LogoMark.h"
 #include "ui/shell/ProjectThumb.h"
@@ -160,6 +164,15 @@ HomeView::HomeView(AppModel& app, QWidget* parent, TemplateStore* store, Factory
 
 HomeView::~HomeView() = default;
 
+namespace {
+HomeView::FactoryMaker& homeSettingsMaker() {
+    static HomeView::FactoryMaker make;
+    return make;
+}
+}  // namespace
+
+void HomeView::setSettingsMaker(FactoryMaker make) { homeSettingsMaker() = std::move(make); }
+
 void HomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     backdrop_->setGeometry(rect());
@@ -186,6 +199,23 @@ void HomeView::showSection() {
                 pages_->addWidget(factory_);
             }
             pages_->setCurrentWidget(factory_);
+            break;
+        case HomeSection::brand:
+            if (!brandPage_) {
+                brandPage_ = new BrandKitView(app_, pages_);
+                pages_->addWidget(brandPage_);
+            }
+            pages_->setCurrentWidget(brandPage_);
+            break;
+        case HomeSection::settings:
+            if (!settingsPage_) {
+                settingsPage_ = homeSettingsMaker() ? homeSettingsMaker()(app_, pages_)
+                                                    : new SettingsView(SettingsView::Embedded{}, app_,
+                                                                       AgentBridge::shared(),
+                                                                       YouTubeAuth::shared(), pages_);
+                pages_->addWidget(settingsPage_);
+            }
+            pages_->setCurrentWidget(settingsPage_);
             break;
         default:
             pages_->setCurrentWidget(homePage_);

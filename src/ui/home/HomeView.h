@@ -6,7 +6,8 @@
 // are built), the templates row of the home mode, and the saved projects as cards with their
 // thumbnails; a click on a card opens the project. Beside them, the sidebar shows the card of
 // a newer release when the update check found one. Templates: the templates gallery. Video
-// Factory: the factory screen, built afresh each time the section is entered.
+// Factory: the factory screen, built afresh each time the section is entered. Brand kit: the
+// kit's editor. Settings: the settings' tabs and panes as a page.
 
 #include <functional>
 #include <vector>
@@ -20,6 +21,7 @@ class QStackedWidget;
 namespace pelmora {
 
 class AppModel;
+class BrandKitView;
 class ModeSwitch;
 class HomeSectionColumn;
 class ProjectGrid;
@@ -52,6 +54,12 @@ public:
     TemplatesGallery* gallery() const { return gallery_; }
     // The factory screen while the Video Factory section is shown.
     QWidget* factoryScreen() const { return factory_; }
+    // The brand kit's and the settings' pages, made when their sections are first shown.
+    BrandKitView* brandPage() const { return brandPage_; }
+    QWidget* settingsPage() const { return settingsPage_; }
+    // Makes the settings page of the Settings section for every home made later: the
+    // settings on the application's MCP server and YouTube connection when none is set.
+    static void setSettingsMaker(FactoryMaker make);
     // The templates row of the home page (trend templates in the montage mode, else design).
     QWidget* templatesRow() const { return templatesRow_; }
 
@@ -86,6 +94,8 @@ private:
     QWidget* homePage_;
     TemplatesGallery* gallery_;
     QWidget* factory_ = nullptr;
+    BrandKitView* brandPage_ = nullptr;
+    QWidget* settingsPage_ = nullptr;
     QWidget* templatesRowHost_;
     QWidget* templatesRow_ = nullptr;
     ProjectGrid* grid_;

@@ -104,6 +104,17 @@ SettingsView::SettingsView(AppModel& app, AgentBridge& bridge, YouTubeAuth& yout
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+    build();
+}
+
+SettingsView::SettingsView(Embedded, AppModel& app, AgentBridge& bridge, YouTubeAuth& youtube,
+                           QWidget* parent)
+    : QWidget(parent), app_(app), bridge_(bridge), youtube_(youtube), embedded_(true) {
+    setObjectName("settingsPage");
+    build();
+}
+
+void SettingsView::build() {
     QPalette palette = Theme::makePalette();
     palette.setColor(QPalette::WindowText, Theme::textPrimary());
     setPalette(palette);
@@ -133,7 +144,7 @@ SettingsView::SettingsView(AppModel& app, AgentBridge& bridge, YouTubeAuth& yout
     }
     side->addStretch(1);
     layout->addWidget(sidebar, 0, Qt::AlignTop);
-    sidebar->setFixedHeight(windowHeight);
+    if (!embedded_) sidebar->setFixedHeight(windowHeight);
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName("settingsScroll");
@@ -205,6 +216,8 @@ SettingsTabButton* SettingsView::tabButton(std::string_view id) const {
 }
 
 void SettingsView::paintEvent(QPaintEvent*) {
+    // In a page the view behind shows through.
+    if (embedded_) return;
     QPainter painter(this);
     painter.fillRect(rect(), Theme::background());
 }

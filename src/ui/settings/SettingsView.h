@@ -64,6 +64,13 @@ public:
 
     SettingsView(AppModel& app, AgentBridge& bridge, YouTubeAuth& youtube,
                  QWidget* parent = nullptr);
+    // The same tabs and panes as a page inside another view (the home screen's Settings
+    // section): no window of its own, no fixed size, no background of its own, and Escape is
+    // left to the window.
+    struct Embedded {};
+    SettingsView(Embedded, AppModel& app, AgentBridge& bridge, YouTubeAuth& youtube,
+                 QWidget* parent);
+    bool isEmbedded() const { return embedded_; }
 
     const QString& tab() const { return tab_; }
     // Shows the pane of `id` (the account pane for an id no tab has); choosing the tab already
@@ -81,11 +88,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void build();
     QWidget* makePane(const QString& id);
 
     AppModel& app_;
     AgentBridge& bridge_;
     YouTubeAuth& youtube_;
+    bool embedded_ = false;
     QString tab_;
     std::vector<SettingsTabButton*> buttons_;
     QScrollArea* scroll_;

@@ -27,6 +27,18 @@
 #include "ui/prompt/ProminentPromptBar.h"
 #include "ui/prompt/PromptBarModel.h"
 #include "ui/kit/Theme.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <nlohmann/json.hpp>
+#include "render/ImageEncoders.h"
+#include "state/BrandStore.h"
+#include "state/MediaLibrary.h"
+#include "ui/home/BrandKitView.h"
+#include "ui/home/HomeSectionColumn.h"
+#include "ui/kit/Controls.h"
+#include "ui/settings/AISettings.h"
+#include "ui/settings/SettingsFixture.h"
 
 namespace pelmora {
 namespace {
@@ -305,6 +317,201 @@ TEST_F(CreateShelfTest, AnythingElseDroppedSaysWhyAndImportsNothing) {
         EXPECT_TRUE(app->getLibrary().assets().empty());
         EXPECT_TRUE(app->getShowsCreate());
     }
+}
+
+}  // namespace
+}  // namespace pelmora
+
+// The home column's Brand kit and Settings sections in the real window: every member of the
+// kit edited through the brand store (and brand.json), and the settings' tabs as a page.
+
+namespace pelmora {
+namespace {
+
+class HomeBrandAndSettingsTest : public testing::SettingsTest {
+protected:
+    HomeView& home() { return *qobject_cast<HomeView*>(mainWindow().rootView()->contentView()); }
+
+    BrandKitView& brandPage() {
+        testing::click(home().sectionColumn()->button(HomeSection::brand),
+                       home().sectionColumn()->button(HomeSection::brand)->rect().center());
+        settle();
+        EXPECT_EQ(app->getSection(), HomeSection::brand);
+        EXPECT_TRUE(home().brandPage());
+        EXPECT_EQ(home().currentPage(), home().brandPage());
+        return *home().brandPage();
+    }
+
+    Asset addPicture(const std::string& name) {
+        QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(20, 200, 90));
+        const std::optional<Asset> asset = app->getLibrary().addData(
+            *encodePNG(picture), AssetKind::image, name, "png", AssetOrigin::imported(), {});
+        EXPECT_TRUE(asset);
+        return *asset;
+    }
+
+    BrandKit keptOnDisk() {
+        return readJsonFile<BrandKit>(app->getBrand().url());
+    }
+
+    template <class T>
+    static T readJsonFile(const std::filesystem::path& path) {
+        return nlohmann::json::parse(testing::readFile(path)).get<T>();
+    }
+
+    // Clicks a control of the page where it is shown, scrolled into sight first.
+    void press(QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        if (auto* scroll = home().brandPage()->findChild<QScrollArea*>())
+            scroll->ensureWidgetVisible(button);
+        settle();
+        testing::click(button, button->rect().center());
+        settle();
+    }
+};
+
+TEST_F(HomeBrandAndSettingsTest, TheColumnListsBrandKitAndSettingsAfterTheFactory) {
+    const std::vector<HomeSection> expected = {HomeSection::home, HomeSection::templates,
+                                               HomeSection::factory, HomeSection::brand,
+                                               HomeSection::settings};
+    EXPECT_EQ(HomeSectionColumn::sections(), expected);
+    EXPECT_EQ(home().sectionColumn()->button(HomeSection::brand)->text(), "Brand kit");
+    EXPECT_EQ(home().sectionColumn()->button(HomeSection::settings)->text(), "Settings");
+    app->setSection(HomeSection::brand);
+    settle();
+    EXPECT_TRUE(home().sectionColumn()->button(HomeSection::brand)->isCurrent());
+}
+
+TEST_F(HomeBrandAndSettingsTest, NameAndHandleAreStoredAsTypedAndFontsAsPicked) {
+    BrandKitView& page = brandPage();
+    page.nameField()->selectAll();
+    QTest::keyClicks(page.nameField(), "  A  ");
+    settle();
+    EXPECT_EQ(app->getBrand().getKit().name, "  A  ");
+    EXPECT_EQ(keptOnDisk().name, "  A  ");
+    EXPECT_EQ(page.nameField()->text(), "  A  ");
+
+    QTest::keyClicks(page.handleField(), "@me");
+    settle();
+    EXPECT_EQ(app->getBrand().getKit().handle, "@me");
+    page.handleField()->selectAll();
+    QTest::keyClick(page.handleField(), Qt::Key_Backspace);
+    settle();
+    // The empty handle is no handle.
+    EXPECT_EQ(app->getBrand().getKit().handle, std::nullopt);
+
+    page.headingFontPicker()->setFocus();
+    QTest::keyClick(page.headingFontPicker(), Qt::Key_Down);
+    settle();
+    ASSERT_TRUE(app->getBrand().getKit().headingFont);
+    EXPECT_EQ(QString::fromStdString(*app->getBrand().getKit().headingFont),
+              page.headingFontPicker()->itemText(1));
+    QTest::keyClick(page.headingFontPicker(), Qt::Key_Up);
+    settle();
+    EXPECT_EQ(app->getBrand().getKit().headingFont, std::nullopt);
+
+    // A kit changed elsewhere shows at once.
+    app->getBrand().setBodyFont("Futura");
+    settle();
+    EXPECT_EQ(page.bodyFontPicker()->currentText(), "Futura");
+}
+
+TEST_F(HomeBrandAndSettingsTest, ColorsAreAddedChangedAndRemovedAndAThirteenthLeavesTwelve) {
+    BrandKitView& page = brandPage();
+    QTest::keyClicks(page.colorField(), "#5ED1FF");
+    press(page.addColorButton());
+    ASSERT_EQ(app->getBrand().getKit().colors.size(), 1u);
+    EXPECT_EQ(app->getBrand().getKit().colors[0].makeHexString(), "#5ED1FF");
+    ASSERT_EQ(page.colorWells().size(), 1u);
+    EXPECT_EQ(page.colorWells()[0]->toolTip(), "Brand color #5ED1FF");
+
+    QTest::keyClicks(page.colorField(), "not a colour");
+    press(page.addColorButton());
+    EXPECT_EQ(app->getBrand().getKit().colors.size(), 1u);
+    EXPECT_EQ(page.colorNote()->text(), "Type a color as #RRGGBB.");
+
+    std::vector<RGBA> twelve;
+    for (int i = 0; i < 12; ++i) twelve.push_back(RGBA::fromHexValue(0x101010u * (i + 1)));
+    app->getBrand().updateKit([&](BrandKit& kit) { kit.colors = twelve; });
+    settle();
+    ASSERT_EQ(page.colorWells().size(), 12u);
+    page.colorField()->clear();
+    QTest::keyClicks(page.colorField(), "#ABCDEF");
+    press(page.addColorButton());
+    EXPECT_EQ(app->getBrand().getKit().colors, twelve);
+    EXPECT_EQ(keptOnDisk().colors.size(), 12u);
+    EXPECT_EQ(page.colorNote()->text(), "A kit keeps 12 colors.");
+
+    press(page.colorRemoveButtons()[1]);
+    std::vector<RGBA> eleven = twelve;
+    eleven.erase(eleven.begin() + 1);
+    EXPECT_EQ(app->getBrand().getKit().colors, eleven);
+    EXPECT_EQ(page.colorWells().size(), 11u);
+}
+
+TEST_F(HomeBrandAndSettingsTest, LogosComeFromLibraryPicturesAndATwiceListedOneGoesAtOnce) {
+    const Asset mark = addPicture("Mark");
+    const Asset other = addPicture("Other");
+    BrandKitView& page = brandPage();
+    EXPECT_TRUE(page.logoTiles().empty());
+    QComboBox* picker = page.logoPicker();
+    ASSERT_EQ(picker->count(), 3);  // the prompt and the two pictures
+    EXPECT_GT(picker->findText("Mark"), 0);
+    const QString last = picker->itemText(picker->count() - 1);
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_End);
+    settle();
+    ASSERT_EQ(app->getBrand().getKit().logos.size(), 1u);
+    EXPECT_EQ(app->getBrand().getKit().logos[0], last == "Mark" ? mark.id : other.id);
+    ASSERT_EQ(page.logoTiles().size(), 1u);
+    // A logo is offered only once.
+    EXPECT_EQ(page.logoPicker()->count(), 2);
+
+    // A kit listing one logo twice shows both entries; one removal drops them all.
+    app->getBrand().updateKit([&](BrandKit& kit) { kit.logos = {mark.id, other.id, mark.id}; });
+    settle();
+    ASSERT_EQ(page.logoTiles().size(), 3u);
+    press(page.logoRemoveButtons()[0]);
+    EXPECT_EQ(app->getBrand().getKit().logos, std::vector<Uuid>{other.id});
+    EXPECT_EQ(keptOnDisk().logos, std::vector<Uuid>{other.id});
+    EXPECT_EQ(page.logoTiles().size(), 1u);
+    // The removed picture can be picked again.
+    EXPECT_GE(page.logoPicker()->findText("Mark"), 1);
+}
+
+TEST_F(HomeBrandAndSettingsTest, SettingsShowTheTabsAndPanesAsAPageOfTheHome) {
+    HomeView::setSettingsMaker([this](AppModel& model, QWidget* parent) -> QWidget* {
+        return new SettingsView(SettingsView::Embedded{}, model, bridge(), youtube(), parent);
+    });
+    struct Reset {
+        ~Reset() { HomeView::setSettingsMaker({}); }
+    } reset;
+    QAbstractButton* button = home().sectionColumn()->button(HomeSection::settings);
+    testing::click(button, button->rect().center());
+    settle();
+    auto* settings = qobject_cast<SettingsView*>(home().settingsPage());
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isEmbedded());
+    EXPECT_FALSE(settings->isWindow());
+    EXPECT_EQ(home().currentPage(), settings);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->tab(), "account");
+    SettingsTabButton* ai = settings->tabButton("ai");
+    ASSERT_TRUE(ai);
+    testing::click(ai, ai->rect().center());
+    settle();
+    EXPECT_EQ(settings->tab(), "ai");
+    EXPECT_TRUE(qobject_cast<AISettings*>(settings->pane()));
+    testing::saveShot(grab(mainWindow()), "home-settings");
+
+    // Leaving and coming back keeps the page.
+    app->setSection(HomeSection::home);
+    settle();
+    app->setSection(HomeSection::settings);
+    settle();
+    EXPECT_EQ(home().settingsPage(), settings);
+    EXPECT_EQ(settings->tab(), "ai");
 }
 
 }  // namespace

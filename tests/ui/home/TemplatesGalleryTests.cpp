@@ -79,7 +79,8 @@ TEST_F(TemplatesGalleryTest, TheSectionColumnShowsHomeTemplatesAndTheFactory) {
     HomeSectionColumn& column = *home().sectionColumn();
     std::vector<QString> titles;
     for (HomeSection s : HomeSectionColumn::sections()) titles.push_back(column.button(s)->text());
-    EXPECT_EQ(titles, (std::vector<QString>{"Home", "Templates", "Video Factory"}));
+    EXPECT_EQ(titles, (std::vector<QString>{"Home", "Templates", "Video Factory", "Brand kit",
+                                            "Settings"}));
     EXPECT_EQ(home().currentPage(), home().homePage());
     EXPECT_TRUE(column.button(HomeSection::home)->isCurrent());
 
