@@ -16,6 +16,7 @@
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
