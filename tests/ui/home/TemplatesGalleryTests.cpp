@@ -160,7 +160,7 @@ TEST_F(TemplatesGalleryTest, GalleryColumnsGrowOnlyToTheirMostAndTheGridIsCentre
             const double even = double(room - mode.gap * (columns - 1)) / columns;
             const int expected = int(std::min(even, double(mode.range.max)));
             if (even > mode.range.max) ++capped;
-            const int used = columns * expected + mode.gap * (columns - 1);
+            const double used = columns * std::min(even, double(mode.range.max)) + mode.gap * (columns - 1);
             EXPECT_EQ(cards[0]->width(), expected);
             EXPECT_LE(cards[0]->width(), mode.range.max);
             // As much room on either side of the grid.
