@@ -70,19 +70,6 @@ double secondsOf(Scheduler::Clock::time_point t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count();
 }
 
-// Where the pointer is in the overlay, to the fraction of a point. The widget's position is
-// rounded to whole points on its way through the window; the global one keeps the fraction (a
-// fractional screen scale, or a synthetic event), and the closing and marquee thresholds are
-// measured in fractions of a point. A global position that disagrees by more than the rounding
-// (an event made without one) leaves the widget's own.
-QPointF exactOverlayPoint(const QWidget& overlay, const QMouseEvent& event) {
-    const QPointF rounded = event.position();
-    const QPointF exact = overlay.mapFromGlobal(event.globalPosition());
-    const bool sameSpot =
-        std::abs(exact.x() - rounded.x()) <= 0.51 && std::abs(exact.y() - rounded.y()) <= 0.51;
-    return sameSpot ? exact : rounded;
-}
-
 }  // namespace
 
 ProToolOverlay::ProToolOverlay(ProjectEditor& editor, PageView& page)
@@ -344,21 +331,19 @@ void ProToolOverlay::setHover(std::optional<QPointF> at) {
 
 void ProToolOverlay::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
-    const QPointF at = exactOverlayPoint(*this, *event);
-    setHover(at);
-    dragStart_ = at;
-    handleDragChanged(at, event->modifiers());
+    setHover(event->position());
+    dragStart_ = event->position();
+    handleDragChanged(event->position(), event->modifiers());
 }
 
 void ProToolOverlay::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF at = exactOverlayPoint(*this, *event);
-    setHover(at);
-    if (event->buttons() & Qt::LeftButton) handleDragChanged(at, event->modifiers());
+    setHover(event->position());
+    if (event->buttons() & Qt::LeftButton) handleDragChanged(event->position(), event->modifiers());
 }
 
 void ProToolOverlay::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
-    handleDragEnded(exactOverlayPoint(*this, *event), event->modifiers());
+    handleDragEnded(event->position(), event->modifiers());
 }
 
 void ProToolOverlay::leaveEvent(QEvent* event) {

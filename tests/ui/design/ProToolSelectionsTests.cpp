@@ -244,51 +244,6 @@ TEST_F(ProToolSelectionsTest, TheLassoNeedsFourPointsAndThePolygonClosesNearItsF
     testing::saveShot(grab(mainWindow()), "pro-polygon-selection");
 }
 
-TEST_F(ProToolSelectionsTest, AFourCornerPolygonClosesWithinNineOverlayPointsOfItsFirstCorner) {
-    openPictures();
-    // The distance is measured in overlay points, whatever the zoom, and to the fraction.
-    struct Case {
-        double zoom;
-        QPointF offset;  // overlay points from the first corner
-        bool closes;
-    };
-    const Case cases[] = {
-        {1, {8.9, 0}, true},      {1, {0, -8.9}, true},    {1, {6.29, 6.29}, true},
-        {1, {9, 0}, false},       {1, {6.4, 6.4}, false},  {2, {8.9, 0}, true},
-        {2, {-6.29, 6.29}, true}, {2, {0, 9}, false},      {1.5, {0, 8.9}, true},
-        {1.5, {9.2, 0}, false},   {0.75, {-8.9, 0}, true},
-    };
-    // A square of 30 page points at (30, 30): pixels 10 to 40 of the picture at (20, 20).
-    const QPointF corners[] = {{30, 30}, {60, 30}, {60, 60}, {30, 60}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << "zoom " << c.zoom << ", " << c.offset.x() << ", " << c.offset.y());
-        editor().setPixelSelection(std::nullopt);
-        editor().setZoom(c.zoom);
-        editor().setTool(CanvasTool::lasso);
-        editor().setPolygonLasso(true);
-        settle();
-        ASSERT_TRUE(overlay().polygon().empty());
-        for (const QPointF& corner : corners) testing::click(&overlay(), at(corner));
-        settle();
-        ASSERT_EQ(overlay().polygon().size(), 4u);
-        // The corner as the overlay took it, to the fraction of a point.
-        EXPECT_NEAR(overlay().polygon().front().x(), at(corners[0]).x(), 1e-6);
-        testing::click(&overlay(), at(corners[0]) + c.offset);
-        settle();
-        if (c.closes) {
-            EXPECT_TRUE(overlay().polygon().empty());
-            EXPECT_EQ(selectedBox(), QRect(10, 10, 30, 30));
-        } else {
-            EXPECT_EQ(overlay().polygon().size(), 5u);
-            EXPECT_FALSE(selection());
-        }
-        // Another tool drops an open polygon.
-        editor().setTool(CanvasTool::marquee);
-        settle();
-    }
-}
-
 TEST_F(ProToolSelectionsTest, TheWandSelectsWhatOpenCVsRangeAndFloodFillSelect) {
     openPictures();
     editor().setTool(CanvasTool::wand);
