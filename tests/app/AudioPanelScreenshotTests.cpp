@@ -27,6 +27,7 @@
 #include "support/FalTestServer.h"
 #include "support/OpenverseTestServer.h"
 #include "support/PrivatePulseServer.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/frame/EditorView.h"
@@ -134,7 +135,6 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     auto* grid = window.findChild<ProjectGrid*>();
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->projects().size(), 1u);
-    const QPoint cardCentre = grid->mapTo(&window, grid->cardRect(0).center().toPoint());
 
     const fs::path homeFolder = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
@@ -179,14 +179,10 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     auto pause = [](int ms) { testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms)); };
 
     QImage screen;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::colourAt(screen, cardCentre).red() > 200;
-        },
-        std::chrono::seconds(60)))
-        << pelmora.readAllStandardError().toStdString();
-    ASSERT_TRUE(click(cardCentre));
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {QColor(250, 140, 20), 24, QRect(QPoint(0, 0), size), {61, 61}}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty()) << pelmora.readAllStandardError().toStdString();
+    ASSERT_TRUE(click(cardBox.center()));
     const QRect panelColumn(viewport.left(), viewport.top(), viewport.width(), size.height() - viewport.top());
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {

@@ -16,8 +16,8 @@
 #include "platform/defaults/UserDefaults.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/XvfbSession.h"
-#include "ui/home/ProjectGrid.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/CaptionList.h"
 #include "ui/montage/CaptionRow.h"
@@ -76,6 +76,7 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
                                         testing::makeTrack(TrackKind::text, false, {title})});
     editor.applyWithoutUndo([](Project& p) { p.name = "Harbour days"; });
     ASSERT_TRUE(app->getProjects().save(editor.getProject(), std::nullopt));
+    const Uuid projectID = editor.getProject().id;
 
     // Where things stand at the window's default size.
     MainWindow& window = mainWindow();
@@ -99,12 +100,12 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
     settle();
     testing::drainBackgroundWork();
     app->getLibrary().waitForPendingSaves();
-    app->getProjects().reload();
-    settle();
-    auto* grid = window.findChild<ProjectGrid*>();
-    ASSERT_TRUE(grid);
-    ASSERT_GE(grid->projects().size(), 1u);
-    const QPoint cardPoint = grid->mapTo(&window, grid->cardRect(0).center().toPoint());
+    // A thumbnail of one colour finds the card on the home screen.
+    const QColor cardColour(250, 140, 20);
+    QImage thumbnail(216, 384, QImage::Format_RGB32);
+    thumbnail.fill(cardColour);
+    ASSERT_TRUE(app->getProjects().save(*app->getProjects().load(projectID), thumbnail));
+    testing::drainBackgroundWork();
 
     const fs::path home = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
@@ -137,12 +138,11 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
             std::chrono::seconds(seconds));
     };
 
-    ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::textPrimary(), 40,
-                                                        QRect(QPoint(), MainWindow::defaultSize)) > 200; },
-                        60))
-        << pelmora.readAllStandardError().toStdString();
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {cardColour, 24, QRect(QPoint(), MainWindow::defaultSize), {61, 61}}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty()) << pelmora.readAllStandardError().toStdString();
     pause(1500);
-    ASSERT_TRUE(click(cardPoint));
+    ASSERT_TRUE(click(cardBox.center()));
     pause(3000);
 
     // The dock's Captions button: the list of captions, its numbers and texts in the column.

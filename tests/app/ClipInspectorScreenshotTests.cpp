@@ -16,6 +16,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -95,13 +96,9 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     };
 
     // The home's card of the montage, then the montage.
-    QRect cardBox;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 40 && cardBox.height() > 40;
-        },
-        90));
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     const QRect timelineArea(150, 640, 1300, 260);
     QRect clipBox;

@@ -14,6 +14,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -59,14 +60,9 @@ TEST(EditorScreenshot, TheExportSheetOverTheEditorOnARealDisplay) {
     // The home screen with the project's card.
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 60 && cardBox.height() > 60;
-        },
-        std::chrono::seconds(60)));
+    cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     // Open it with a click, then the export sheet with its key.
     const QPoint at = cardBox.center();
     ASSERT_TRUE(xdotool(display.display(), "mousemove " + std::to_string(at.x()) + " " +

@@ -19,6 +19,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -113,13 +114,9 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
         return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
     };
 
-    QRect cardBox;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 40 && cardBox.height() > 40;
-        },
-        90));
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(clickAt(cardBox.center()));
 
     // The sticker in the preview, over the orange movie, and the movie's clip on the timeline:

@@ -16,6 +16,7 @@
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -113,14 +114,9 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
 
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 40 && cardBox.height() > 40;
-        },
-        std::chrono::seconds(60)));
+    cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(display.display(),
                                     "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
 

@@ -19,6 +19,7 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/design/DesignCanvas.h"
@@ -106,26 +107,22 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
 
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, teal, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 60 && cardBox.height() > 60;
-        },
-        std::chrono::seconds(60)));
+    cardBox = testing::findHomeProjectCard(
+        display, {teal, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(display.display(), "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
                                                            std::to_string(smallest.width()) + " " +
                                                            std::to_string(smallest.height())));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, teal, 24, QRect(QPoint(0, 0), smallest));
-            return cardBox.width() > 60 && cardBox.height() > 60 &&
-                   testing::countNear(screen, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) > 60000;
-        },
-        std::chrono::seconds(30)));
+    // The window at its new size: beyond it lies the bare (black) screen.
+    const auto resized = [&](const QImage& shot) {
+        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
+               60000;
+    };
+    cardBox = testing::findHomeProjectCard(
+        display,
+        {teal, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30), resized},
+        &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(display.display(),
                                     "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     // The editor is up once the canvas shows the white picture on the teal page.

@@ -21,6 +21,7 @@
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
 #include "support/HttpTestServer.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/home/HomeView.h"
@@ -112,7 +113,6 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
     auto* grid = window.findChild<ProjectGrid*>();
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->projects().size(), 1u);
-    const QPoint cardCentre = grid->mapTo(&window, grid->cardRect(0).center().toPoint());
 
     const fs::path homeFolder = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
@@ -137,8 +137,7 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
     const bool home = testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();
-            return !screen.isNull() && testing::colourAt(screen, homeField).lightness() > 8 &&
-                   testing::colourAt(screen, cardCentre).lightness() > 0;
+            return !screen.isNull() && testing::colourAt(screen, homeField).lightness() > 8;
         },
         std::chrono::seconds(60));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
@@ -158,8 +157,12 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
     EXPECT_TRUE(lit);
 
     // The montage: the project opened by its card.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+a BackSpace mousemove " +
-                                                           testing::xdotoolPoint(cardCentre) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+a BackSpace"));
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {QColor(250, 140, 20), 24, QRect(0, 0, 1180, 720), {61, 61}}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
+    ASSERT_TRUE(testing::sendXInput(
+        display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     const QRect barStrip(300, 30, 600, 20);
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {

@@ -18,6 +18,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -104,14 +105,9 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
 
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 40 && cardBox.height() > 60;
-        },
-        std::chrono::seconds(60)));
+    cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
 
     // The montage: its preview shows the orange picture at the start.

@@ -19,6 +19,7 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/design/DesignDock.h"
@@ -98,28 +99,28 @@ TEST_F(TemplatesAndTextOnXvfb, ACardChangesThePageAndANewTextBoxOpensForTyping) 
 
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, pageColour, 10, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 40 && cardBox.height() > 60;
-        },
-        std::chrono::seconds(60)));
+    cardBox = testing::findHomeProjectCard(
+        display, {pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)},
+        &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(display.display(),
                                     "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
                                         std::to_string(smallest.width()) + " " +
                                         std::to_string(smallest.height())));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, pageColour, 10, QRect(QPoint(0, 0), smallest));
-            return cardBox.width() > 40 && cardBox.height() > 60 &&
-                   testing::countNear(screen, Qt::black, 2,
-                                      QRect(smallest.width() + 2, 0, 100, 700)) > 60000;
-        },
-        std::chrono::seconds(30)));
+    // The window at its new size: beyond it lies the bare (black) screen.
+    const auto resized = [&](const QImage& shot) {
+        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
+               60000;
+    };
+    cardBox = testing::findHomeProjectCard(display,
+                                           {pageColour,
+                                            10,
+                                            QRect(QPoint(0, 0), smallest),
+                                            {41, 61},
+                                            std::chrono::seconds(30),
+                                            resized},
+                                           &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     // The editor is up once the page's colour fills the canvas beside the column. A click that
     // lands while the home screen still settles is given again.
     const QRect beside(column.right() + 20, 0, smallest.width() - column.right() - 20,

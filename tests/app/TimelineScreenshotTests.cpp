@@ -14,6 +14,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -81,14 +82,9 @@ TEST(TimelineScreenshot, AMoveAndATrimInProgressOnARealDisplay) {
 
     QImage screen;
     QRect cardBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 40 && cardBox.height() > 40;
-        },
-        std::chrono::seconds(60)));
+    cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(cardBox.center()) + " click 1"));
 
     // The overlay clip: the cyan of its track over the lane, in the timeline at the foot.

@@ -16,8 +16,8 @@
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/XvfbSession.h"
-#include "ui/home/ProjectGrid.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/TimelineEditFixture.h"
@@ -41,6 +41,7 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
     ProjectEditor& editor = openTracks({testing::makeTrack(TrackKind::video, true, {clip})});
     editor.applyWithoutUndo([](Project& p) { p.name = "Sense and sensibility"; });
     ASSERT_TRUE(app->getProjects().save(editor.getProject(), std::nullopt));
+    const Uuid projectID = editor.getProject().id;
 
     // Where the clip stands in the smallest window, and how far down its menu "Transcript…" is.
     mainWindow().resize(MainWindow::smallestSize);
@@ -60,9 +61,12 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
     settle();
     testing::drainBackgroundWork();
     app->getLibrary().waitForPendingSaves();
-    auto* grid = mainWindow().findChild<ProjectGrid*>();
-    ASSERT_TRUE(grid);
-    const QPoint cardPoint = grid->mapTo(&mainWindow(), grid->cardRect(0).center().toPoint());
+    // A thumbnail of one colour finds the card on the home screen.
+    const QColor cardColour(250, 140, 20);
+    QImage thumbnail(216, 384, QImage::Format_RGB32);
+    thumbnail.fill(cardColour);
+    ASSERT_TRUE(app->getProjects().save(*app->getProjects().load(projectID), thumbnail));
+    testing::drainBackgroundWork();
 
     const fs::path home = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
@@ -82,20 +86,16 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
     // The project's card on the home screen: a click opens the montage, whose clip then
     // changes the look of the strip where it stands.
     QImage screen;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), MainWindow::smallestSize)) > 200;
-        },
-        std::chrono::seconds(60)));
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {cardColour, 24, QRect(QPoint(), MainWindow::smallestSize), {61, 61}}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
     screen = display.grabScreen();
     testing::saveShot(screen, "xvfb-transcript-home");
     const QRect clipArea(clipPoint - QPoint(6, 6), QSize(13, 13));
     const QColor homeThere = testing::meanColour(screen, clipArea);
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(cardPoint) + " click 1"));
+    ASSERT_TRUE(testing::sendXInput(
+        display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {
             screen = display.grabScreen();

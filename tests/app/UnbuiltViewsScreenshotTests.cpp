@@ -23,6 +23,7 @@
 #include "state/ProjectStore.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/design/PageView.h"
@@ -100,18 +101,11 @@ TEST_F(UnbuiltViewsOnXvfb, TheCanvasTakesADragAndQuittingKeepsTheMovedPicture) {
     ASSERT_TRUE(pelmora.waitForStarted(10000));
 
     QImage screen;
-    QRect cardBox;
-    const bool home = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            // The card's thumbnail is the page as saved: the green picture on white.
-            cardBox = testing::boundsNear(screen, green, 12, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 30 && cardBox.height() > 20;
-        },
-        std::chrono::seconds(60));
+    // The card's thumbnail is the page as saved: the green picture on white.
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {green, 12, QRect(0, 0, 1480, 920), {31, 21}}, &screen);
     testing::saveShot(screen, "xvfb-unbuilt-home");
-    ASSERT_TRUE(home);
+    ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     // The editor is up once the bar's deep background runs along the top; then the picture on
     // the canvas.

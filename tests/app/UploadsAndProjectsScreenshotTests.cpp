@@ -26,6 +26,7 @@
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/design/DesignWorkspace.h"
@@ -103,7 +104,6 @@ TEST_F(UploadsAndProjectsOnXvfb, UploadsWithAPendingCardProjectsAndTheInspector)
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->projects().size(), 3u);
     ASSERT_EQ(grid->projects()[0].id, nightSky);
-    const QPoint cardCentre = grid->mapTo(&window, grid->cardRect(0).center().toPoint());
     app->openEditor(*app->getProjects().load(nightSky));
     settle();
     const auto centreOf = [&](QWidget* widget) {
@@ -165,12 +165,15 @@ TEST_F(UploadsAndProjectsOnXvfb, UploadsWithAPendingCardProjectsAndTheInspector)
     const auto click = [&](QPoint at) {
         return testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(at) + " click 1");
     };
-    ASSERT_TRUE(waitFor([&] { return countIn(yellow, windowArea, 12) > 3000; }, 60));
+    // The night sky's card, the newest.
+    const QRect cardBox =
+        testing::findHomeProjectCard(display, {yellow, 12, windowArea, {61, 61}}, &screen);
+    ASSERT_FALSE(cardBox.isEmpty());
     // The editor is up once its column is drawn beside the dock; a click that lands while the
     // home screen still settles is given again.
     bool opened = false;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        ASSERT_TRUE(click(cardCentre));
+        ASSERT_TRUE(click(cardBox.center()));
         opened = waitFor([&] { return countIn(Theme::panel(), column, 10) > column.width() * column.height() / 4; }, 20);
     }
     ASSERT_TRUE(opened);

@@ -19,6 +19,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/HomeCards.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -59,16 +60,9 @@ QProcessEnvironment environmentIn(const testing::ScratchFolder& scratch) {
     QProcess& app = display.start(PELMORA_APP_BINARY, {}, environmentIn(scratch));
     if (!app.waitForStarted(10000)) return ::testing::AssertionFailure() << "pelmora did not start";
     QImage screen;
-    QRect cardBox;
-    const bool home = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            cardBox = testing::boundsNear(screen, card, 24, QRect(0, 0, 1480, 920));
-            return cardBox.width() > 60 && cardBox.height() > 60;
-        },
-        std::chrono::seconds(60));
-    if (!home) return ::testing::AssertionFailure() << "no card on the home screen";
+    const QRect cardBox = testing::findHomeProjectCard(
+        display, {card, 24, QRect(0, 0, 1480, 920), {61, 61}}, &screen);
+    if (cardBox.isEmpty()) return ::testing::AssertionFailure() << "no card on the home screen";
     if (!testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"))
         return ::testing::AssertionFailure() << "xdotool failed";
     const QRect barStrip(300, 30, 600, 20);

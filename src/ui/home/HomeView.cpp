@@ -118,9 +118,6 @@ HomeView::HomeView(AppModel& app, QWidget* parent, TemplateStore* store, Factory
     auto* rowLayout = new QVBoxLayout(templatesRowHost_);
     rowLayout->setContentsMargins(inset, 0, inset, 0);
     bodyLayout->addWidget(templatesRowHost_);
-    // Made but not shown yet: above the projects it pushes the cards below the fold of the
-    // smallest window, where people (and the real-display checks) look for them first.
-    templatesRowHost_->hide();
     bodyLayout->addSpacing(18);
 
     auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),

@@ -106,14 +106,14 @@ void TemplatesGallery::showCards() {
         child->deleteLater();
     }
     if (montage) {
-        auto* layout = AdaptiveGrid::adaptive(250, {20, 22}, grid_);
+        auto* layout = AdaptiveGrid::adaptive(trendColumn.min, trendColumn.max, {20, 22}, grid_);
         for (const TrendTemplate& entry : store_.listAll()) {
             auto* card = new TemplateCard(app_, store_, entry, grid_);
             layout->addWidget(card);
             trendCards_.push_back(card);
         }
     } else {
-        auto* layout = AdaptiveGrid::adaptive(170, {16, 16}, grid_);
+        auto* layout = AdaptiveGrid::adaptive(designColumn.min, designColumn.max, {16, 16}, grid_);
         for (const DesignTemplate& entry : DesignTemplate::all()) {
             auto* card = new DesignTemplateCard(app_, entry, grid_);
             layout->addWidget(card);

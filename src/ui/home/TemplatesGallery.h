@@ -31,6 +31,13 @@ public:
         "there.";
     static constexpr const char* designTitle = "Design templates";
     static constexpr const char* designSubtitle = "Start from a finished design and make it yours.";
+    // The grid's columns: as many of the least width as fit, growing up to the most.
+    struct ColumnRange {
+        int min;
+        int max;
+    };
+    static constexpr ColumnRange trendColumn{250, 320};
+    static constexpr ColumnRange designColumn{170, 220};
 
     TemplatesGallery(AppModel& app, TemplateStore& store, QWidget* parent = nullptr);
 

@@ -19,6 +19,13 @@ AdaptiveGrid* AdaptiveGrid::adaptive(int minColumn, Spacing spacing, QWidget* pa
     return new AdaptiveGrid(0, std::max(1, minColumn), spacing, parent);
 }
 
+AdaptiveGrid* AdaptiveGrid::adaptive(int minColumn, int maxColumn, Spacing spacing,
+                                     QWidget* parent) {
+    AdaptiveGrid* grid = adaptive(minColumn, spacing, parent);
+    grid->maxColumn_ = std::max(grid->minColumn_, maxColumn);
+    return grid;
+}
+
 AdaptiveGrid::~AdaptiveGrid() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
@@ -59,8 +66,12 @@ QSize AdaptiveGrid::minimumSize() const { return {minColumn_, 0}; }
 
 int AdaptiveGrid::place(const QRect& rect, bool apply) const {
     const int columns = columnsFor(rect.width());
-    const double column =
+    double column =
         std::max(0.0, (rect.width() - spacing_.column * (columns - 1)) / double(columns));
+    if (maxColumn_ > 0) column = std::min(column, double(maxColumn_));
+    // Capped columns leave room on both sides: the grid sits in the middle.
+    const double used = columns * column + spacing_.column * (columns - 1);
+    const int left = rect.x() + std::max(0, int((rect.width() - used) / 2));
     int y = rect.y();
     int rowHeight = 0;
     int shown = 0;
@@ -75,7 +86,7 @@ int AdaptiveGrid::place(const QRect& rect, bool apply) const {
         const int height =
             item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
         if (apply) {
-            const int x = rect.x() + int(index * (column + spacing_.column));
+            const int x = left + int(index * (column + spacing_.column));
             item->setGeometry(QRect(x, y, width, height));
         }
         rowHeight = std::max(rowHeight, height);

@@ -1,7 +1,8 @@
 #pragma once
 // The panels' grids: equal flexible columns, either a fixed number of them or as many of at
 // least `minColumn` points as the width holds (max(1, ⌊(w + gap) ÷ (min + gap)⌋)); each item
-// fills its column's width, and a row is as tall as its tallest item.
+// fills its column's width, and a row is as tall as its tallest item. Adaptive columns given a
+// maximum stop growing there, and the narrower grid is centred in the width.
 
 #include <QLayout>
 #include <QList>
@@ -19,6 +20,9 @@ public:
     static AdaptiveGrid* fixed(int columns, Spacing spacing, QWidget* parent = nullptr);
     // A grid of as many columns of at least `minColumn` as fit.
     static AdaptiveGrid* adaptive(int minColumn, Spacing spacing, QWidget* parent = nullptr);
+    // The same, with columns at most `maxColumn` wide.
+    static AdaptiveGrid* adaptive(int minColumn, int maxColumn, Spacing spacing,
+                                  QWidget* parent = nullptr);
     ~AdaptiveGrid() override;
 
     // The column count for a width.
@@ -43,6 +47,7 @@ private:
     QList<QLayoutItem*> items_;
     int columns_;    // 0: adaptive
     int minColumn_;
+    int maxColumn_ = 0;  // 0: no maximum
     Spacing spacing_;
 };
 

@@ -135,6 +135,50 @@ TEST_F(TemplatesGalleryTest, TheGalleryFollowsTheHomeMode) {
     EXPECT_EQ(gallery().designCards().size(), 8u);
 }
 
+TEST_F(TemplatesGalleryTest, GalleryColumnsGrowOnlyToTheirMostAndTheGridIsCentred) {
+    struct Mode {
+        Workspace workspace;
+        TemplatesGallery::ColumnRange range;
+        int gap;
+    };
+    const Mode modes[] = {{Workspace::montage, {250, 320}, 20},
+                          {Workspace::design, {170, 220}, 16}};
+    app->setSection(HomeSection::templates);
+    for (const Mode& mode : modes) {
+        app->setHomeMode(mode.workspace);
+        settle();
+        int capped = 0;
+        for (int width = 1000; width <= 1600; width += 23) {
+            SCOPED_TRACE(::testing::Message() << int(mode.workspace) << " at " << width);
+            home().resize(width, 860);
+            settle();
+            std::vector<QWidget*> cards;
+            for (QWidget* card : gallery().trendCards()) cards.push_back(card);
+            for (QWidget* card : gallery().designCards()) cards.push_back(card);
+            ASSERT_GE(cards.size(), 8u);
+            const int room = cards[0]->parentWidget()->width();
+            const int columns = std::max(1, (room + mode.gap) / (mode.range.min + mode.gap));
+            const double even = double(room - mode.gap * (columns - 1)) / columns;
+            const int expected = int(std::min(even, double(mode.range.max)));
+            if (even > mode.range.max) ++capped;
+            const double used = columns * std::min(even, double(mode.range.max)) + mode.gap * (columns - 1);
+            EXPECT_EQ(cards[0]->width(), expected);
+            EXPECT_LE(cards[0]->width(), mode.range.max);
+            // As much room on either side of the grid.
+            EXPECT_NEAR(cards[0]->x(), (room - used) / 2.0, 1.5);
+            const QWidget* last = cards[std::size_t(columns - 1)];
+            EXPECT_NEAR(room - (last->x() + last->width()), (room - used) / 2.0, 2.5);
+            EXPECT_EQ(last->y(), cards[0]->y());
+        }
+        // The widths passed through some where even columns would be wider than the most.
+        EXPECT_GT(capped, 0);
+    }
+    home().resize(1180, 860);
+    app->setHomeMode(Workspace::montage);
+    settle();
+    testing::saveShot(grab(home()), "templates-columns-capped");
+}
+
 TEST_F(TemplatesGalleryTest, TrendCardsShowTheirSkyShotsAndLength) {
     struct Row {
         const char* id;
@@ -318,9 +362,10 @@ TEST_F(TemplatesGalleryTest, HomeRowsSeeAllOpensTheGalleryInTheSameMode) {
     EXPECT_EQ(design->section()->titleLabel()->text(), "Design templates");
     EXPECT_EQ(design->cards().size(), 8u);
     EXPECT_EQ(design->cards()[0]->width(), DesignTemplatesRow::cardWidth);
-    // The home keeps the row out of sight for now: its button is pressed directly.
+    EXPECT_TRUE(design->isVisible());
     QAbstractButton* seeAll = design->section()->actionButton();
-    seeAll->click();
+    ASSERT_TRUE(seeAll->isVisible());
+    testing::click(seeAll, seeAll->rect().center());
     settle();
     EXPECT_EQ(app->getSection(), HomeSection::templates);
     EXPECT_EQ(app->getHomeMode(), Workspace::design);
