@@ -116,12 +116,14 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     const QRect inspectorColumn(1100, 40, 380, 600);
     const QRect tabBand(1100, 60, 380, 110);
     QRect chosenTab;
-    ASSERT_TRUE(waitFor(
+    const bool lit = waitFor(
         [&] {
             chosenTab = testing::boundsNear(screen, Theme::blue(), 10, tabBand);
             return chosenTab.width() > 40 && chosenTab.height() > 15;
         },
-        30));
+        30);
+    if (!lit) testing::saveShot(screen, "xvfb-inspector-debug");
+    ASSERT_TRUE(lit);
     pause(std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-clip-inspector-base");
 

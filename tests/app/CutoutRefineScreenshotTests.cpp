@@ -78,9 +78,10 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
     ASSERT_TRUE(app->getProjects().save(project, thumbnail));
     testing::drainBackgroundWork();
 
-    // Where the picture and "Remove BG" stand at the window's smallest size.
-    const QSize smallest = MainWindow::smallestSize;
-    mainWindow().resize(smallest);
+    // Where the picture and "Remove BG" stand in a narrow window: the smallest width, and the
+    // height at which the home shows the project's card below its template row.
+    const QSize narrow(MainWindow::smallestSize.width(), MainWindow::defaultSize.height());
+    mainWindow().resize(narrow);
     settle();
     app->openEditor(*app->getProjects().load(project.id));
     settle();
@@ -124,8 +125,8 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
     const fs::path homeFolder = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
     const fs::path desktopFolders = scratch / "desktop";
-    testing::storeWindowFrame(desktopFolders, smallest);
-    testing::XvfbSession display(smallest + QSize(0, 20));
+    testing::storeWindowFrame(desktopFolders, narrow);
+    testing::XvfbSession display(narrow + QSize(0, 20));
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcess& pelmora =
         display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
@@ -136,7 +137,7 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
         [&] {
             screen = display.grabScreen();
             return !screen.isNull() &&
-                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), smallest)) > 200;
+                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), narrow)) > 200;
         },
         std::chrono::seconds(60)))
         << pelmora.readAllStandardError().toStdString();
@@ -169,14 +170,14 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
         std::chrono::seconds(120)))
         << testing::saveShot(screen, "xvfb-cutout-not-removed").string() << "\n"
         << pelmora.readAllStandardError().toStdString();
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-cutout-removed");
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-cutout-removed");
 
     // Again: the refine panel opens over the canvas's leading side.
     ASSERT_TRUE(testing::sendXInput(display.display(),
                                     "mousemove " + testing::xdotoolPoint(removeBG) + " click 1"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
     screen = display.grabScreen();
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-cutout-refine-open");
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-cutout-refine-open");
     const QRect band(strokeFrom.x() + 20, strokeFrom.y() - 3, strokeTo.x() - strokeFrom.x() - 50, 7);
     const int before = vividIn(screen, band);
     EXPECT_GT(before, band.width() * 6);
@@ -207,7 +208,7 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
         std::chrono::seconds(30)));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
     screen = display.grabScreen();
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-cutout-refine-erased");
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-cutout-refine-erased");
     EXPECT_GT(erasedIn(screen), most);
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }

@@ -68,11 +68,12 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
     ASSERT_TRUE(app->getProjects().save(project, thumbnail));
     testing::drainBackgroundWork();
 
-    // Where things stand at the window's smallest size: the picture before and after the Pro
-    // column opens, the Filter menu, the filter card, the Effects tab and the drop shadow's
+    // Where things stand in a narrow window (the smallest width, and the height at which the
+    // home shows the project's card below its template row): the picture before and after the
+    // Pro column opens, the Filter menu, the filter card, the Effects tab and the drop shadow's
     // switch.
-    const QSize smallest = MainWindow::smallestSize;
-    mainWindow().resize(smallest);
+    const QSize narrow(MainWindow::smallestSize.width(), MainWindow::defaultSize.height());
+    mainWindow().resize(narrow);
     settle();
     app->openEditor(*app->getProjects().load(project.id));
     settle();
@@ -130,8 +131,8 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
     const fs::path homeFolder = scratch / "home";
     fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
     const fs::path desktopFolders = scratch / "desktop";
-    testing::storeWindowFrame(desktopFolders, smallest);
-    testing::XvfbSession display(smallest + QSize(0, 20));
+    testing::storeWindowFrame(desktopFolders, narrow);
+    testing::XvfbSession display(narrow + QSize(0, 20));
     ASSERT_TRUE(display.isRunning()) << display.error();
     QProcess& pelmora =
         display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
@@ -142,7 +143,7 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
         [&] {
             screen = display.grabScreen();
             return !screen.isNull() &&
-                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), smallest)) > 200;
+                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), narrow)) > 200;
         },
         std::chrono::seconds(60)))
         << pelmora.readAllStandardError().toStdString();
@@ -167,7 +168,7 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
     ASSERT_TRUE(testing::sendXInput(display.display(), "key Down key Right"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(400));
     screen = display.grabScreen();
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-filter-menu");
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-filter-menu");
     ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
 
@@ -183,7 +184,7 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
         std::chrono::seconds(20)));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
     screen = display.grabScreen();
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-filters");
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-pro-filters");
     // The card's title in the primary text colour where the card stands, on its faint box.
     EXPECT_GT(testing::countNear(screen, Theme::textPrimary(), 40, cardTitle), 20);
     const QColor cardFill(static_cast<int>(navy.red() + 0.04 * (255 - navy.red())),
@@ -209,7 +210,7 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
         std::chrono::seconds(20)));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
     screen = display.grabScreen();
-    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-effects-shadow");
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-pro-effects-shadow");
     // The switch's track is lit: the accent colour at its place.
     const QRect switchArea(shadowSwitch - QPoint(20, 10), QSize(40, 20));
     EXPECT_GT(testing::countNear(screen, Theme::blue(), 40, switchArea) +
