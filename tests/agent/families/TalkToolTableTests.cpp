@@ -10,6 +10,7 @@
 #include "agent/ToolTable.h"
 #include "agent/families/PhotoshopTools.h"
 #include "agent/families/TalkTools.h"
+#include "agent/families/Tools3D.h"
 
 namespace pelmora::testing {
 namespace {
@@ -128,7 +129,7 @@ TEST(TalkToolTable, TheBuiltToolsSitInTheirSlot) {
     }
     const auto& tools = AgentTools::allTools().tools();
     ASSERT_GT(tools.size(), before + built.size());
-    EXPECT_EQ(tools[before - 1].name, "transform_clip");
+    EXPECT_EQ(tools[before - 1].name, Tools3D::makeTools().back().name);
     for (std::size_t i = 0; i < built.size(); ++i) {
         EXPECT_EQ(tools[before + i].name, names[i]);
         EXPECT_EQ(tools[before + i].description, built[i].description);
