@@ -348,7 +348,9 @@ TEST_F(RushSheetTest, ClaudesPlanIsMergedAndAnAnswerForAnOlderLoadIsDropped) {
 TEST_F(RushSheetTest, TheTimelinesRoughCutOpensTheSheetAndTheApplyCutsAndCloses) {
     if (!std::filesystem::exists(testing::speechTestData / "goforward.raw"))
         GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-    useClient();  // no key: no button
+    // No key: no button. Under the keyring's lock, so that no other test's key shows meanwhile.
+    if (testing::hasTestKeyring()) lock_.emplace();
+    useClient();
     ProjectEditor& editor = openTalk("takes.mp4");
     const std::vector<Asset> pictures = app->getLibrary().importFiles(
         {testing::MusicEditMedia::get("still.png")}, AssetOrigin::imported());
