@@ -1226,7 +1226,7 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
     const { tools } = await client.listTools();
     const names = tools.map((t) => t.name);
     const first = names.indexOf("transcribe_media");
-    assert.deepEqual(names.slice(first - 1, first + 9), ["transform_clip", "transcribe_media",
+    assert.deepEqual(names.slice(first - 1, first + 9), ["list_3d", "transcribe_media",
       "import_subtitles", "translate_captions", "decal_video", "replace_image", "script_to_video",
       "talk_analysis", "talk_edit", "get_layer_tree"]);
     assert.deepEqual(tools[first].inputSchema.properties.format.enum,
