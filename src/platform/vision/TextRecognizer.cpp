@@ -1,6 +1,7 @@
 #include "platform/vision/TextRecognizer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,21 +36,72 @@ void keepEngineOnCallingThread() {
     });
 }
 
-// One engine per worker thread and set of models: an engine serves one thread at a time, and
-// starting one reads its models from disk.
-tesseract::TessBaseAPI* engineFor(const std::string& models) {
-    thread_local std::map<std::string, Engine> engines;
-    if (auto found = engines.find(models); found != engines.end()) return found->second.get();
-    keepEngineOnCallingThread();
-    Engine made(new tesseract::TessBaseAPI);
-    // The dictionaries are read at start-up only: without them no word is corrected.
-    const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
-    const std::vector<std::string> values{"0", "0"};
-    if (made->Init(nullptr, models.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                   &values, false) != 0)
-        return nullptr;
-    return engines.emplace(models, std::move(made)).first->second.get();
-}
+// Idle engines per set of models, shared by all threads: an engine serves one caller at a time,
+// and starting one reads its models from disk. The pool is freed by an exit handler registered
+// after the first engine started, so it runs before the engine library tears down the model
+// caches the engines still hold (a pool owned by worker threads outlives that tear-down whenever
+// a thread is still alive at exit, and the models leak).
+class EnginePool {
+public:
+    static EnginePool& shared() {
+        static auto* pool = new EnginePool;
+        return *pool;
+    }
+
+    Engine take(const std::string& models) {
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = idle_.find(models); found != idle_.end() && !found->second.empty()) {
+                Engine engine = std::move(found->second.back());
+                found->second.pop_back();
+                return engine;
+            }
+        }
+        keepEngineOnCallingThread();
+        Engine made(new tesseract::TessBaseAPI);
+        // The dictionaries are read at start-up only: without them no word is corrected.
+        const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
+        const std::vector<std::string> values{"0", "0"};
+        if (made->Init(nullptr, models.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
+                       &values, false) != 0)
+            return nullptr;
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit([] { shared().freeIdle(); }); });
+        return made;
+    }
+
+    void giveBack(const std::string& models, Engine engine) {
+        std::lock_guard lock(mutex_);
+        idle_[models].push_back(std::move(engine));
+    }
+
+private:
+    void freeIdle() {
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, std::vector<Engine>> idle_;
+};
+
+// An engine taken from the pool for one picture, given back when the reading ends.
+class EngineLease {
+public:
+    explicit EngineLease(std::string models)
+        : models_(std::move(models)), engine_(EnginePool::shared().take(models_)) {}
+    ~EngineLease() {
+        if (engine_) EnginePool::shared().giveBack(models_, std::move(engine_));
+    }
+    EngineLease(const EngineLease&) = delete;
+    EngineLease& operator=(const EngineLease&) = delete;
+
+    tesseract::TessBaseAPI* get() const { return engine_.get(); }
+
+private:
+    std::string models_;
+    Engine engine_;
+};
 
 std::string withoutLineEnds(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -77,7 +129,8 @@ std::optional<std::vector<Observation>> recognizeText(const QImage& picture,
         if (!models.empty()) models += '+';
         models += *model;
     }
-    tesseract::TessBaseAPI* api = engineFor(models);
+    const EngineLease lease(models);
+    tesseract::TessBaseAPI* api = lease.get();
     if (!api) return std::nullopt;
 
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);

@@ -1,7 +1,7 @@
 #pragma once
 // Lines of text in a picture, read on this computer by Tesseract (its LSTM engine, with the
-// language models Debian ships). Each worker thread keeps its own engine per set of languages;
-// no dictionary corrects what the engine reads. Any thread.
+// language models Debian ships). Started engines are kept per set of languages and shared by
+// all threads, one caller at a time; no dictionary corrects what the engine reads. Any thread.
 
 #include <array>
 #include <optional>
