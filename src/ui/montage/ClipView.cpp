@@ -252,7 +252,7 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     const LayerContent& content = clip_.layer.content;
     const QColor colour = getTrackColor(track_.kind);
     const bool detailed = frame.width() <= detailLimit;
-    const QString name = QString::fromStdString(clip_.layer.name);
+    const auto name = [&] { return QString::fromStdString(clip_.layer.name); };
     const bool body = layers_ & bodyLayer, texts = layers_ & textLayer;
     auto gradient = [&](QColor a, QColor b) {
         if (!body) return;
@@ -286,53 +286,71 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
     if (const auto* words = content.get<LayerContent::Caption>()) {
         if (body) painter.fillRect(shown, withOpacity(colour, 0.5));
         if (!texts) return;
-        QString joined;
-        for (const CaptionWord& word : words->words) {
-            if (!joined.isEmpty()) joined += QLatin1Char(' ');
-            joined += QString::fromStdString(word.text);
-        }
         const QFont& font = timelineTextFont(10, QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(QColor::fromRgbF(0, 0, 0, 0.8f));
         const QRectF box = textBox(frame);
         if (box.width() <= 0 || box.right() < from) return;
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetricsF(font).elidedText(joined, Qt::ElideRight, box.width()));
+        const ElidedText& line = elided(labelText_, font, box.width(), [&] {
+            QString joined;
+            for (const CaptionWord& word : words->words) {
+                if (!joined.isEmpty()) joined += QLatin1Char(' ');
+                joined += QString::fromStdString(word.text);
+            }
+            return joined;
+        });
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, line.text);
         return;
     }
     if (const auto* title = content.get<LayerContent::Text>()) {
         if (body) painter.fillRect(shown, withOpacity(colour, 0.55));
-        QString line = QString::fromStdString(title->text);
-        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        paintLabel(painter, frame, from, line, "textformat");
+        paintLabel(painter, frame, from, "textformat", [&] {
+            QString line = QString::fromStdString(title->text);
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            return line;
+        });
         return;
     }
     if (content.is<LayerContent::DesignRef>()) {
         gradient(withOpacity(Theme::violet(), 0.6), withOpacity(Theme::blue(), 0.5));
-        paintLabel(painter, frame, from, name, "paintbrush.pointed.fill");
+        paintLabel(painter, frame, from, "paintbrush.pointed.fill", name);
         return;
     }
     if (content.is<LayerContent::SceneRef>()) {
         gradient(withOpacity(Theme::cyan(), 0.55), withOpacity(Theme::violet(), 0.55));
-        paintLabel(painter, frame, from, name, "cube.transparent.fill");
+        paintLabel(painter, frame, from, "cube.transparent.fill", name);
         return;
     }
     if (const auto* block = content.get<LayerContent::Block>()) {
         gradient(withOpacity(Theme::pink(), 0.55), withOpacity(Theme::violet(), 0.5));
-        paintLabel(painter, frame, from,
-                   text(getTitle(block->kind)) + QStringLiteral(" · ") +
-                       QString::fromStdString(block->getSummary()),
-                   "rectangle.3.group.fill");
+        paintLabel(painter, frame, from, "rectangle.3.group.fill", [&] {
+            return text(getTitle(block->kind)) + QStringLiteral(" · ") +
+                   QString::fromStdString(block->getSummary());
+        });
         return;
     }
     const bool grouped =
         content.is<LayerContent::Group>() || content.is<LayerContent::Adjustment>();
     if (body) painter.fillRect(shown, withOpacity(colour, grouped ? 0.4 : 0.5));
-    paintLabel(painter, frame, from, name, content.getSymbolName());
+    paintLabel(painter, frame, from, content.getSymbolName(), name);
 }
 
-void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from, const QString& title,
-                          std::string_view symbol) const {
+template <typename Source>
+const ClipView::ElidedText& ClipView::elided(ElidedText& memo, const QFont& font, double room,
+                                             Source source) const {
+    if (memo.generation != faceGeneration_ || memo.room != room) {
+        const QFontMetricsF metrics(font);
+        memo.text = metrics.elidedText(source(), Qt::ElideRight, room);
+        memo.advance = metrics.horizontalAdvance(memo.text);
+        memo.generation = faceGeneration_;
+        memo.room = room;
+    }
+    return memo;
+}
+
+template <typename Title>
+void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from,
+                          std::string_view symbol, Title title) const {
     const QFont& font = timelineTextFont(10.5, QFont::DemiBold);
     const double symbolEm = 13;
     const QRectF box = textBox(frame);
@@ -345,25 +363,24 @@ void ClipView::paintLabel(QPainter& painter, const QRectF& frame, double from, c
     painter.setFont(font);
     painter.setPen(Qt::white);
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(title, Qt::ElideRight, textBox.width()));
+                     elided(labelText_, font, textBox.width(), title).text);
 }
 
 void ClipView::paintChip(QPainter& painter, const QRectF& frame, double from, bool top) const {
     const QFont& font = timelineTextFont(9.5, QFont::DemiBold);
-    const QFontMetricsF metrics(font);
     const double room = std::min(frame.width(), textLimit) - 8 - 10;
     if (room <= 0 || frame.left() + 4 + room + 10 < from) return;
     const QRectF& shown = frame;
-    const QString label = metrics.elidedText(chipText(), Qt::ElideRight, room);
-    if (label.isEmpty()) return;
-    const double w = metrics.horizontalAdvance(label) + 10;
-    const double h = metrics.height() + 4;
+    const ElidedText& label = elided(chipText_, font, room, [&] { return chipText(); });
+    if (label.text.isEmpty()) return;
+    const double w = label.advance + 10;
+    const double h = QFontMetricsF(font).height() + 4;
     const QRectF chip(shown.left() + 4, top ? shown.top() + 4 : shown.bottom() - 4 - h, w, h);
     if (layers_ & bodyLayer) painter.fillPath(makeCapsule(chip), QColor::fromRgbF(0, 0, 0, 0.5f));
     if (!(layers_ & textLayer)) return;
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(chip, Qt::AlignCenter, label);
+    painter.drawText(chip, Qt::AlignCenter, label.text);
 }
 
 void ClipView::paintMarks(QPainter& painter, const QRectF& frame, double from, double to,

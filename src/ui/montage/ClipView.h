@@ -118,9 +118,21 @@ private:
     void paintContent(QPainter& painter, const QRectF& frame, const QRectF& shown, double from,
                       double to);
     void paintMarks(QPainter& painter, const QRectF& frame, double from, double to, double pps);
-    void paintLabel(QPainter& painter, const QRectF& frame, double from, const QString& title,
-                    std::string_view symbol) const;
+    template <typename Title>
+    void paintLabel(QPainter& painter, const QRectF& frame, double from, std::string_view symbol,
+                    Title title) const;
     void paintChip(QPainter& painter, const QRectF& frame, double from, bool top) const;
+
+    // A text of the face as the last paint elided it: shaping it again on every paint costs more
+    // than drawing it, so it is laid out again only when the clip or the room for it changes.
+    struct ElidedText {
+        std::uint64_t generation = ~std::uint64_t(0);
+        double room = -1;
+        QString text;
+        double advance = 0;
+    };
+    template <typename Source>
+    const ElidedText& elided(ElidedText& memo, const QFont& font, double room, Source source) const;
 
     ProjectEditor& editor_;
     Clip clip_;
@@ -136,6 +148,7 @@ private:
     // Bumped whenever what the face shows changes: the clip, its track's look, loaded strips.
     std::uint64_t faceGeneration_ = 0;
     unsigned layers_ = allLayers;  // what the paint under way draws
+    mutable ElidedText chipText_, labelText_;
 };
 
 }  // namespace pelmora

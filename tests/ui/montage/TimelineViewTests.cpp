@@ -666,6 +666,40 @@ TEST_F(TimelineClipsTest, KeptFacesMatchTheStraightPaint) {
     EXPECT_LE(zoomed, 2) << zoomedCount << " pixels differ";
 }
 
+// A clip's texts are laid out once and kept; a renamed or retitled clip, or one given less
+// room, paints exactly what a clip view made afresh for it paints.
+TEST_F(TimelineTest, KeptTextsFollowTheClip) {
+    ProjectEditor& editor = openTracks({makeTrack(TrackKind::video, true)});
+    Clip colour = makeColourClip(0, 2, {0.2, 0.6, 0.9, 1}, {{0, 0}, {1080, 1920}}, "Before");
+    Clip title = colour;
+    TextContent words;
+    words.text = "First title";
+    title.layer.content = LayerContent::text(words);
+    const Track track = makeTrack(TrackKind::text);
+    auto paintOf = [&](ClipView& view, double width) {
+        QImage image(260, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(20, 24, 40));
+        QPainter p(&image);
+        view.paint(p, QRectF(4, 10, width, 34), 0, 260, 60, false);
+        return image;
+    };
+    for (Clip clip : {colour, title}) {
+        ClipView kept(editor, {});
+        kept.setClip(clip, track, 0);
+        paintOf(kept, 240);
+        clip.layer.name = "After the rename";
+        if (auto* text = clip.layer.content.getMutable<LayerContent::Text>())
+            text->text = "Second, longer title";
+        kept.setClip(clip, track, 0);
+        for (const double width : {240.0, 90.0}) {
+            SCOPED_TRACE(width);
+            ClipView fresh(editor, {});
+            fresh.setClip(clip, track, 0);
+            EXPECT_EQ(paintOf(kept, width), paintOf(fresh, width));
+        }
+    }
+}
+
 // The editor refuses numbers that are not finite; huge ones (damaged files, agent input) still
 // come in, and turn into pixel coordinates past any integer, or past the double range.
 TEST_F(TimelineTest, ClipsWhoseNumbersAreHugeDrawWithoutFault) {
