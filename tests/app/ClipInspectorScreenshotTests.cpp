@@ -100,15 +100,25 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
         display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)}, &screen);
     ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-    const QRect timelineArea(150, 640, 1300, 260);
-    QRect clipBox;
+    // The home first: with its templates row above the projects, the card's orange stands where
+    // the timeline will, near enough the movie's to pass for its clip. Gone (the home's snapshot
+    // faded out too), the clip is found on the montage itself.
     ASSERT_TRUE(waitFor(
         [&] {
-            clipBox = testing::boundsNear(screen, kMovieColour, 30, timelineArea);
-            return clipBox.width() > 60 && clipBox.height() > 10;
+            const QRect left = testing::largestPatchNear(screen, card, 8, cardBox);
+            return left.width() < cardBox.width() / 2 || left.height() < cardBox.height() / 2;
         },
-        90));
+        90)) << testing::saveShot(screen, "xvfb-inspector-home-stays").string();
+    const QRect timelineArea(150, 640, 1300, 260);
+    QRect clipBox;
+    const auto clipShown = [&] {
+        clipBox = testing::boundsNear(screen, kMovieColour, 30, timelineArea);
+        return clipBox.width() > 60 && clipBox.height() > 10;
+    };
+    ASSERT_TRUE(waitFor(clipShown, 90));
     pause(std::chrono::milliseconds(1000));
+    screen = display.grabScreen();
+    ASSERT_TRUE(clipShown()) << testing::saveShot(screen, "xvfb-inspector-no-clip").string();
 
     // The clip clicked: the inspector's tab bar lights "Base" on the blue.
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(clipBox.center()) + " click 1"));
@@ -116,14 +126,12 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     const QRect inspectorColumn(1100, 40, 380, 600);
     const QRect tabBand(1100, 60, 380, 110);
     QRect chosenTab;
-    const bool lit = waitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             chosenTab = testing::boundsNear(screen, Theme::blue(), 10, tabBand);
             return chosenTab.width() > 40 && chosenTab.height() > 15;
         },
-        30);
-    if (!lit) testing::saveShot(screen, "xvfb-inspector-debug");
-    ASSERT_TRUE(lit);
+        30)) << testing::saveShot(screen, "xvfb-inspector-not-selected").string();
     pause(std::chrono::milliseconds(800));
     testing::saveShot(display.grabScreen(), "xvfb-clip-inspector-base");
 

@@ -119,6 +119,15 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
     ASSERT_FALSE(cardBox.isEmpty());
     ASSERT_TRUE(clickAt(cardBox.center()));
 
+    // The home first: with its templates row above the projects, the card's orange stands where
+    // the timeline will, near enough the movie's to pass for its lane.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QRect left = testing::largestPatchNear(screen, card, 8, cardBox);
+            return left.width() < cardBox.width() / 2 || left.height() < cardBox.height() / 2;
+        },
+        90)) << testing::saveShot(screen, "xvfb-follow-reel-home-stays").string();
+
     // The sticker in the preview, over the orange movie, and the movie's clip on the timeline:
     // the montage is open (not the home fading out over it).
     const QRect previewArea(150, 40, 950, 600);

@@ -1,6 +1,7 @@
 // The home screen's templates as a person meets them at the window's smallest size: the real
-// pelmora on a virtual X display, its home in Video mode with a saved project's card, then the
-// Templates section in both modes and the Video Factory. Where things stand, and how their cards look, is read from the
+// pelmora on a virtual X display, its home in Video mode with the row of trend templates above
+// a saved project (whose card is still found and in sight), then the Templates section in both
+// modes and the Video Factory. Where things stand, and how their cards look, is read from the
 // same window laid out off screen in this process; screens go to build/ui-shots/.
 
 #include <gtest/gtest.h>
@@ -50,9 +51,9 @@ QRect pictureMiddle(const QRect& card, int height) {
                  height / 2);
 }
 
-TEST_F(TemplatesGalleryOnXvfb, TheHomeTheGalleryInBothModesAndTheVideoFactory) {
+TEST_F(TemplatesGalleryOnXvfb, TheHomeRowTheGalleryInBothModesAndTheVideoFactory) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    // A saved project with an orange card.
+    // A saved project whose orange card stands below the templates row.
     const QColor orange(250, 140, 20);
     Project project = Project::create(
         CanvasFormat{"post", "Instagram post", {1080, 1350}, "square.grid.3x3", false},
@@ -69,6 +70,10 @@ TEST_F(TemplatesGalleryOnXvfb, TheHomeTheGalleryInBothModesAndTheVideoFactory) {
     settle();
     auto* home = qobject_cast<HomeView*>(window.rootView()->contentView());
     ASSERT_TRUE(home);
+    auto* row = qobject_cast<TrendRow*>(home->templatesRow());
+    ASSERT_TRUE(row && row->isVisible());
+    const QRect rowCard = pictureMiddle(galleryBoxIn(row->cards().front(), &window), 170);
+    const QImage homeLaidOut = grab(window);
     const QPoint templatesButton =
         galleryCentreIn(home->sectionColumn()->button(HomeSection::templates), &window);
     const QPoint factoryButton =
@@ -131,7 +136,15 @@ TEST_F(TemplatesGalleryOnXvfb, TheHomeTheGalleryInBothModesAndTheVideoFactory) {
                                    "mousemove " + testing::xdotoolPoint(at) + " click 1");
     };
 
-    // Home: the project's card.
+    // Home: the row of trend templates above the projects, the first card as laid out.
+    const bool rowShown = waitFor([&] { return looksLaidOut(homeLaidOut, rowCard); }, 60);
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1000));
+    screen = display.grabScreen();
+    testing::saveShot(screen.copy(windowArea), "xvfb-home-templates-row");
+    EXPECT_TRUE(rowShown) << testing::meanColour(screen, rowCard).name().toStdString()
+                          << " against "
+                          << testing::meanColour(homeLaidOut, rowCard).name().toStdString();
+    // The project's card is still reached under it.
     const QRect cardBox =
         testing::findHomeProjectCard(display, {orange, 24, windowArea, {61, 61}}, &screen);
     testing::saveShot(screen.copy(windowArea), "xvfb-home-project-in-sight");

@@ -118,9 +118,6 @@ HomeView::HomeView(AppModel& app, QWidget* parent, TemplateStore* store, Factory
     auto* rowLayout = new QVBoxLayout(templatesRowHost_);
     rowLayout->setContentsMargins(inset, 0, inset, 0);
     bodyLayout->addWidget(templatesRowHost_);
-    // Made but not shown yet: on a real display, a montage opened from a home that had shown the
-    // row did not take a click on its clips.
-    templatesRowHost_->hide();
     bodyLayout->addSpacing(18);
 
     auto* title = makeLabel("Projects", makeInterfaceFont(15, QFont::DemiBold),

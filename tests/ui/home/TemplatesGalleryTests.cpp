@@ -362,9 +362,10 @@ TEST_F(TemplatesGalleryTest, HomeRowsSeeAllOpensTheGalleryInTheSameMode) {
     EXPECT_EQ(design->section()->titleLabel()->text(), "Design templates");
     EXPECT_EQ(design->cards().size(), 8u);
     EXPECT_EQ(design->cards()[0]->width(), DesignTemplatesRow::cardWidth);
-    // The home keeps the row out of sight for now: its button is pressed directly.
+    EXPECT_TRUE(design->isVisible());
     QAbstractButton* seeAll = design->section()->actionButton();
-    seeAll->click();
+    ASSERT_TRUE(seeAll->isVisible());
+    testing::click(seeAll, seeAll->rect().center());
     settle();
     EXPECT_EQ(app->getSection(), HomeSection::templates);
     EXPECT_EQ(app->getHomeMode(), Workspace::design);
