@@ -164,10 +164,11 @@ TEST(FactoryCarouselProcess, TheTwoGroupsWriteTheirShotsTheBrandKitAndTheCarouse
                                   QColor(139, 92, 246), QColor(244, 114, 182)};
     EXPECT_TRUE(hasSwatchRow(brandShot, kit));
     EXPECT_FALSE(hasSwatchRow(settings, kit));
-    for (const QColor& colour : kit)
-        if (colour != QColor(20, 25, 51))
-            EXPECT_GT(pixelsNear(brandShot, colour, 2), pixelsNear(settings, colour, 2))
-                << colour.name().toStdString();
+    for (const QColor& colour : kit) {
+        if (colour == QColor(20, 25, 51)) continue;
+        EXPECT_GT(pixelsNear(brandShot, colour, 2), pixelsNear(settings, colour, 2))
+            << colour.name().toStdString();
+    }
 
     const auto library = nlohmann::json::parse(testing::readFile(data / "library.json"));
     const std::vector<std::string> logos = assetIDsNamed(library, "Logo");
