@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 #include "appmodel/AppModelFixture.h"
@@ -125,19 +124,6 @@ TEST_F(DemoVideoGroupsTest, BehindEndsQuietlyOnFilesWithoutAPicture) {
     EXPECT_EQ(app->getEditor(), nullptr);
     EXPECT_EQ(lines.str(), "");
     EXPECT_EQ(app->getLibrary().assets().size(), 3u);
-}
-
-// The animate group takes every style back: the timeline ends as seeded, and each style's
-// sheet is written (the window shot fails by name here).
-TEST_F(DemoVideoGroupsTest, AnimateLeavesTheSeededTimeline) {
-    const auto demo = std::make_shared<const Seed::Result>(seedDemo());
-    runGroup(Shots::runAnimateGroup, demo);
-    ProjectEditor* editor = app->getEditor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->getTimeline() == demo->videoProject.timeline);
-    const std::string printed = lines.str();
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 7) << printed;
-    EXPECT_NE(printed.find("SHOT failed 61-animate-sheet"), std::string::npos) << printed;
 }
 
 }  // namespace

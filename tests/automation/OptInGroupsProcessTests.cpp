@@ -210,15 +210,35 @@ TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstImportsThePngShotsAndOpensTheRoug
     EXPECT_TRUE(found);
 }
 
-// The animate group: a contact sheet per motion style, then the window with the sheet.
-TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndShowsTheAnimateSheet) {
+// The animate group: a contact sheet per motion style, then the window with the sheet; every
+// style is taken back, so the saved demo video keeps the seeded motions (only the hook pops in).
+TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndTakesEachBack) {
     const OptInRun run = runOnly("animate");
     const std::vector<std::string> names = run.shotNames();
     ASSERT_EQ(names.size(), 7u);
+    for (const char* style : {"premium", "punchy", "playful", "cinematic", "glitch", "minimal"})
+        EXPECT_NE(std::find(names.begin(), names.end(), std::string("60-animate-") + style), names.end())
+            << style;
     for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(names[i].starts_with("60-animate-")) << names[i];
     EXPECT_EQ(names.back(), "61-animate-sheet");
     EXPECT_EQ(run.shot("61-animate-sheet").size(), QSize(1480, 920));
     EXPECT_NE(readText(run.shotFile("61-animate-sheet")).find("Animate"), std::string::npos);
+
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(home() / "Projects")) {
+        if (entry.path().extension() != ".json") continue;
+        const auto project = nlohmann::json::parse(testing::readFile(entry.path()));
+        if (project.dump().find("\"caption\"") == std::string::npos) continue;
+        found = true;
+        std::vector<std::string> motions;
+        for (const auto& track : project["timeline"]["tracks"])
+            for (const auto& clip : track["clips"])
+                for (const char* member : {"motionIn", "motionOut", "motionLoop"})
+                    if (clip.contains(member) && !clip[member].is_null())
+                        motions.push_back(std::string(member) + " " + clip[member].dump());
+        EXPECT_EQ(motions, std::vector<std::string>{"motionIn \"pop\""});
+    }
+    EXPECT_TRUE(found);
 }
 
 // A disc of colour on a transparent ground.
