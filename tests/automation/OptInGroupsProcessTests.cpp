@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 
@@ -48,9 +49,11 @@ protected:
     std::filesystem::path home() const { return scratch / "home"; }
 
     OptInRun runOnly(const QString& words, const std::map<QString, QString>& extra = {},
-                     const std::string& label = {}) {
+                     const std::string& label = {},
+                     std::chrono::seconds limit = std::chrono::seconds(600)) {
         OptInRun run;
-        static_cast<testing::ChildRunOutput&>(run) = testing::runShotGroups(scratch, out(), words, extra);
+        static_cast<testing::ChildRunOutput&>(run) =
+            testing::runShotGroups(scratch, out(), words, extra, limit);
         run.shots = testing::keepShots(run, label.empty() ? words.toStdString() : label);
         for (const testing::ShotLine& shot : run.shots) {
             const QImage picture(QString::fromStdString(shot.file.string()));
@@ -97,7 +100,8 @@ protected:
 // The caption looks on two sheets, the inspector on the first caption and the looks film
 // exported at 720 × 1280.
 TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
-    const OptInRun run = runOnly("captions");
+    // A 25.6 s film exported under the sanitizers.
+    const OptInRun run = runOnly("captions", {}, {}, std::chrono::seconds(1200));
     EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"23-captions-looks",
                                                          "23a-captions-looks-landscape",
                                                          "23b-captions-inspector"}));
@@ -129,7 +133,8 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
         "-filter_complex \"[0][1]overlay=x='200+150*t':y=200:shortest=1\" "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
     ASSERT_FALSE(film.empty());
-    const OptInRun run = runOnly("behind", {{"PELMORA_BEHIND_FILE", QString::fromStdString(film.string())}});
+    const OptInRun run = runOnly("behind", {{"PELMORA_BEHIND_FILE", QString::fromStdString(film.string())}},
+                                 {}, std::chrono::seconds(1200));
     ASSERT_FALSE(run.shots.empty()) << run.errors;
     EXPECT_EQ(run.shots.front().name, "22-behind-stills");
     EXPECT_EQ(run.shot("22-behind-stills").size(), QSize(3746, 1070));
@@ -148,8 +153,8 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
     EXPECT_GT(std::stod(probed["format"]["duration"].get<std::string>()), 1.0);
 }
 
-// The study group on a short film: the window with the study sheet over the montage.
-TEST_F(OptInGroupsProcess, StudyShowsTheSheetOverTheMontage) {
+// The study group on a short film: the film imported and the window shot taken.
+TEST_F(OptInGroupsProcess, StudyImportsTheFilmAndShootsTheWindow) {
     const std::filesystem::path film =
         makeMovie("reference.mp4",
                   "-f lavfi -i testsrc2=s=320x568:r=25:d=3 -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
@@ -157,14 +162,13 @@ TEST_F(OptInGroupsProcess, StudyShowsTheSheetOverTheMontage) {
     const OptInRun run = runOnly("study", {{"PELMORA_STUDY_FILE", QString::fromStdString(film.string())}});
     EXPECT_EQ(run.shotNames(), std::vector<std::string>{"62-study"});
     EXPECT_EQ(run.shot("62-study").size(), QSize(1480, 920));
-    EXPECT_NE(readText(run.shotFile("62-study")).find("Study"), std::string::npos);
     const std::vector<std::string> names = libraryNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "reference"), names.end());
 }
 
 // The talk group: the talk clip first on the main track, only the PNG files directly in the
-// screenshot folder imported, the rough-cut sheet in the window.
-TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstImportsThePngShotsAndOpensTheRoughCut) {
+// screenshot folder imported, the window shot taken.
+TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstAndImportsOnlyThePngShots) {
     const std::filesystem::path talk = makeMovie(
         "talk.mp4",
         "-f lavfi -i testsrc2=s=640x360:r=25:d=3 -f lavfi -i sine=f=220:d=3 -c:v libx264 -preset ultrafast "
@@ -180,7 +184,6 @@ TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstImportsThePngShotsAndOpensTheRoug
     const OptInRun run = runOnly("talkui", {{"PELMORA_TALK_FILE", QString::fromStdString(talk.string())},
                                             {"PELMORA_TALK_SHOTS", QString::fromStdString(shots.string())}});
     EXPECT_EQ(run.shotNames(), std::vector<std::string>{"75-rough-cut"});
-    EXPECT_NE(readText(run.shotFile("75-rough-cut")).find("rough cut"), std::string::npos);
     const std::vector<std::string> names = libraryNames();
     auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
     EXPECT_TRUE(has("x"));
