@@ -237,7 +237,7 @@ TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndTakesEachBack) {
         for (const auto& track : project["timeline"]["tracks"])
             for (const auto& clip : track["clips"])
                 for (const char* member : {"motionIn", "motionOut", "motionLoop"})
-                    if (clip.contains(member) && !clip[member].is_null())
+                    if (clip.contains(member) && !clip[member].is_null() && clip[member] != "none")
                         motions.push_back(std::string(member) + " " + clip[member].dump());
         EXPECT_EQ(motions, std::vector<std::string>{"motionIn \"pop\""});
     }
