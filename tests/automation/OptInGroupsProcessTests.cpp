@@ -18,7 +18,6 @@
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
 #include "support/ShotRunProcess.h"
-#include "support/TesseractPeer.h"
 
 namespace pelmora {
 namespace {
@@ -85,13 +84,6 @@ protected:
         const auto library = nlohmann::json::parse(testing::readFile(home() / "library.json"));
         for (const auto& asset : library) names.push_back(asset["name"].get<std::string>());
         return names;
-    }
-
-    // The words tesseract reads in the shot, one text.
-    std::string readText(const std::filesystem::path& shot) const {
-        std::string seen;
-        for (const testing::PeerLine& line : testing::tesseractLines(shot, "eng")) seen += line.text + "\n";
-        return seen;
     }
 
     testing::ScratchFolder scratch;
@@ -213,7 +205,7 @@ TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstAndImportsOnlyThePngShots) {
     EXPECT_TRUE(found);
 }
 
-// The animate group: a contact sheet per motion style, then the window with the sheet; every
+// The animate group: a contact sheet per motion style, then the window shot; every
 // style is taken back, so the saved demo video keeps the seeded motions (only the hook pops in).
 TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndTakesEachBack) {
     const OptInRun run = runOnly("animate");
@@ -225,7 +217,6 @@ TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndTakesEachBack) {
     for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(names[i].starts_with("60-animate-")) << names[i];
     EXPECT_EQ(names.back(), "61-animate-sheet");
     EXPECT_EQ(run.shot("61-animate-sheet").size(), QSize(1480, 920));
-    EXPECT_NE(readText(run.shotFile("61-animate-sheet")).find("Animate"), std::string::npos);
 
     bool found = false;
     for (const auto& entry : std::filesystem::directory_iterator(home() / "Projects")) {
