@@ -81,6 +81,11 @@ Task<void> runScriptGroup(std::shared_ptr<ShotSession> session,
                           std::shared_ptr<const Seed::Result> demo);
 Task<void> runAnimateGroup(std::shared_ptr<ShotSession> session,
                            std::shared_ptr<const Seed::Result> demo);
+// The 3D sheets; the object capture on a virtual turntable.
+Task<void> runSheets3DGroup(std::shared_ptr<ShotSession> session,
+                            std::shared_ptr<const Seed::Result> demo);
+Task<void> runCapture3DGroup(std::shared_ptr<ShotSession> session,
+                             std::shared_ptr<const Seed::Result> demo);
 Task<void> runStudyGroup(std::shared_ptr<ShotSession> session,
                          std::shared_ptr<const Seed::Result> demo);
 Task<void> runMotionGroup(std::shared_ptr<ShotSession> session,

@@ -13,20 +13,30 @@ namespace pelmora::ObjectCapture {
 
 namespace {
 
+Engine& installedCaptureEngine() {
+    static Engine engine;
+    return engine;
+}
+
 // The one path of the three variants: refuses before looking at the frames when there is no
 // engine, then counts them.
-void runReconstruction(const std::vector<Frame>& frames, int, const std::filesystem::path&,
-                       const std::function<void(double)>&) {
-    if (!isSupported()) throw AIError(std::string(unavailableMessage));
+void runReconstruction(const std::vector<Frame>& frames, int detail,
+                       const std::filesystem::path& output,
+                       const std::function<void(double)>& progress) {
+    const Engine engine = installedCaptureEngine();
+    if (!engine) throw AIError(std::string(unavailableMessage));
     if (frames.size() < kFewestFrames) throw AIError(std::string(notEnoughFramesMessage));
-    // No engine to hand the samples to: unreachable while isSupported() is false.
-    throw AIError(std::string(unavailableMessage));
+    engine(frames, detail, output, progress);
 }
 
 }  // namespace
 
 bool isSupported() {
-    return false;
+    return static_cast<bool>(installedCaptureEngine());
+}
+
+void installEngine(Engine engine) {
+    installedCaptureEngine() = std::move(engine);
 }
 
 std::vector<double> makeFrameTimes(int n, double from, double to) {

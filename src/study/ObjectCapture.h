@@ -31,8 +31,17 @@ struct Frame {
     std::optional<QImage> mask;  // grey, the image's size: light on the objects; none if none found
 };
 
-// Whether this computer can reconstruct a model (no photogrammetry engine here: false).
+// The photogrammetry engine: rebuilds a model from at least 12 frames at a level of detail into
+// the output file, reporting progress from 0 to 1; throws AIError when it fails.
+using Engine = std::function<void(const std::vector<Frame>& frames, int detail,
+                                  const std::filesystem::path& output,
+                                  const std::function<void(double)>& progress)>;
+
+// Whether this computer can reconstruct a model: only while an engine is installed (none
+// exists here; tests install one to reach what follows a reconstruction).
 bool isSupported();
+// Installs the engine (an empty one removes it).
+void installEngine(Engine engine);
 
 // The n times from `from` to `to`, both included: from + (to − from) · i / max(n − 1, 1).
 std::vector<double> makeFrameTimes(int n, double from, double to);

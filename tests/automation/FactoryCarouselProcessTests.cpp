@@ -64,6 +64,52 @@ int pixelsNear(const QImage& picture, QColor colour, int tolerance) {
     return count;
 }
 
+// The top-left corners of every side × side block whose pixels are all within 2 levels of
+// `colour`.
+std::vector<QPoint> solidBlocks(const QImage& picture, QColor colour, int side) {
+    const int w = picture.width();
+    const int h = picture.height();
+    // Summed-area table of the pixels near the colour.
+    std::vector<int> sums(std::size_t(w + 1) * std::size_t(h + 1), 0);
+    auto at = [&](int x, int y) -> int& { return sums[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int near = std::abs(c.red() - colour.red()) <= 2 &&
+                             std::abs(c.green() - colour.green()) <= 2 &&
+                             std::abs(c.blue() - colour.blue()) <= 2;
+            at(x + 1, y + 1) = near + at(x, y + 1) + at(x + 1, y) - at(x, y);
+        }
+    std::vector<QPoint> blocks;
+    for (int y = 0; y + side <= h; ++y)
+        for (int x = 0; x + side <= w; ++x)
+            if (at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y) == side * side)
+                blocks.emplace_back(x, y);
+    return blocks;
+}
+
+// Whether the colours stand as solid swatches in one row, left to right in their order.
+bool hasSwatchRow(const QImage& picture, const std::vector<QColor>& colours) {
+    constexpr int side = 14;
+    std::vector<std::vector<QPoint>> blocks;
+    for (const QColor& colour : colours) blocks.push_back(solidBlocks(picture, colour, side));
+    for (const QPoint& first : blocks[0]) {
+        int x = first.x();
+        bool whole = true;
+        for (std::size_t k = 1; k < colours.size() && whole; ++k) {
+            int next = -1;
+            for (const QPoint& block : blocks[k])
+                if (std::abs(block.y() - first.y()) <= 3 && block.x() > x + side &&
+                    (next < 0 || block.x() < next))
+                    next = block.x();
+            whole = next >= 0;
+            x = next;
+        }
+        if (whole) return true;
+    }
+    return false;
+}
+
 double differingPixels(const std::filesystem::path& a, const std::filesystem::path& b) {
     return std::atof(testing::commandOutput("compare -metric AE " + testing::shellQuoted(a) + " " +
                                             testing::shellQuoted(b) + " null: 2>&1")
@@ -111,12 +157,18 @@ TEST(FactoryCarouselProcess, TheTwoGroupsWriteTheirShotsTheBrandKitAndTheCarouse
                 << sections[i] << " " << sections[j];
     const QImage settings = loadShot(run.shot("16-settings"));
     const QImage brandShot = loadShot(run.shot("17-brand"));
-    // The kit's navy (20, 25, 51) is left out: the settings' cards over the sky are that
-    // colour, more of it than the brand page's swatch.
-    for (QColor colour : {QColor(94, 209, 255), QColor(226, 232, 240), QColor(139, 92, 246),
-                          QColor(244, 114, 182)})
+    // The kit's five colours as swatches in one row, in their order, on the brand page only.
+    // The navy (20, 25, 51) is also the theme's card colour, which the settings' cards cover
+    // more of than the brand page's swatch: the four others are measured by coverage too.
+    const std::vector<QColor> kit{QColor(94, 209, 255), QColor(226, 232, 240), QColor(20, 25, 51),
+                                  QColor(139, 92, 246), QColor(244, 114, 182)};
+    EXPECT_TRUE(hasSwatchRow(brandShot, kit));
+    EXPECT_FALSE(hasSwatchRow(settings, kit));
+    for (const QColor& colour : kit) {
+        if (colour == QColor(20, 25, 51)) continue;
         EXPECT_GT(pixelsNear(brandShot, colour, 2), pixelsNear(settings, colour, 2))
             << colour.name().toStdString();
+    }
 
     const auto library = nlohmann::json::parse(testing::readFile(data / "library.json"));
     const std::vector<std::string> logos = assetIDsNamed(library, "Logo");

@@ -101,9 +101,13 @@ CarouselSheet::CarouselSheet(AppModel& app, const CarouselRequest& request, QWid
     setObjectName("carouselSheet");
     setFixedSize(sheetWidth, sheetHeight);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    // The footer keeps room for its main buttons' glow: the glow reaches into the bottom
+    // margin and the gap above, so the capsules stand where a plain row of buttons would.
+    const int glow = static_cast<int>(PrimaryButton::glowRoom);
+    column->setContentsMargins(24, 24, 24, 24 - glow);
+    column->setSpacing(0);
     column->addWidget(makeHeader());
+    column->addSpacing(16);
     auto* main = new QHBoxLayout;
     main->setSpacing(22);
     main->addWidget(makeForm(), 0, Qt::AlignTop | Qt::AlignLeft);
@@ -364,7 +368,7 @@ QWidget* CarouselSheet::makePreviewColumn() {
 
 QWidget* CarouselSheet::makeFooter() {
     auto* footer = new QWidget(this);
-    footer->setFixedHeight(footerHeight);
+    footer->setFixedHeight(footerHeight + 2 * static_cast<int>(PrimaryButton::glowRoom));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

@@ -427,5 +427,28 @@ TEST_F(CarouselSheetTest, PreviewsComeAtOnceThenAfterThePauseAndOnlyTheNewestLan
     EXPECT_EQ(sheet.model().makeLook().script.slides[1].title, "Newest");
 }
 
+// At the sheet's fixed 1010 × 690 the footer's main buttons get their whole height: the
+// capsule inside its glow room, under the slide strip and inside the sheet, light above its title.
+TEST_F(CarouselSheetTest, TheFooterButtonsAreWholeAtTheSheetsSize) {
+    for (const int slides : {0, 7}) {
+        CarouselSheet& sheet = openSheet(slides ? carouselRequestOf("", scriptOf(slides))
+                                                : carouselRequestOf("5 mistakes"));
+        EXPECT_EQ(sheet.size(), QSize(1010, 690));
+        const QImage picture = grab(sheet);
+        auto* button = static_cast<PrimaryButton*>(slides ? sheet.makeButton() : sheet.writeButton());
+        ASSERT_TRUE(button->isVisible()) << slides;
+        EXPECT_GE(button->height(), button->sizeHint().height()) << slides;
+        const QRectF capsule = button->capsuleRect().translated(button->mapTo(&sheet, QPoint(0, 0)));
+        EXPECT_TRUE(QRectF(sheet.rect()).adjusted(0, 0, 0, -10).contains(capsule)) << slides;
+        EXPECT_GE(capsule.height(), 28) << slides;
+        const QRect strip(sheet.strip()->mapTo(&sheet, QPoint(0, 0)), sheet.strip()->size());
+        EXPECT_LE(strip.bottom(), capsule.top()) << slides;
+        // Above the title, inside the capsule's light fill.
+        const QPointF probe(capsule.center().x(), capsule.top() + 4);
+        EXPECT_GT(picture.pixelColor((probe * picture.devicePixelRatio()).toPoint()).lightness(), 150)
+            << slides;
+    }
+}
+
 }  // namespace
 }  // namespace pelmora

@@ -1,0 +1,79 @@
+// The "capture3d" group: an object filmed on a virtual turntable, rebuilt by the photogrammetry
+// engine and shown beside four views of the model that came back. Without an engine the
+// capture refuses before the sixty views are filmed, and the group prints why.
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <QPointer>
+
+#include "appmodel/AppModel.h"
+#include "automation/BehindGroup.h"
+#include "automation/ShotCapture.h"
+#include "automation/ShotGroups.h"
+#include "automation/ShotSession.h"
+#include "automation/TurntableCapture.h"
+#include "model/AIError.h"
+#include "state/MediaLibrary.h"
+#include "study/ObjectCapture.h"
+
+namespace pelmora::Shots {
+
+namespace {
+
+constexpr int kCaptureDetailReduced = 1;
+
+Task<std::vector<Asset>> importOneFile(std::shared_ptr<ShotSession> session,
+                                       std::vector<std::filesystem::path> files) {
+    if (files.empty()) co_return std::vector<Asset>{};
+    auto importing = MediaLibrary::importFilesOffMain(
+        QPointer<MediaLibrary>(&session->app().getLibrary()), std::move(files),
+        AssetOrigin::imported());
+    co_return co_await importing;
+}
+
+}  // namespace
+
+Task<void> runCapture3DGroup(std::shared_ptr<ShotSession> session,
+                             std::shared_ptr<const Seed::Result> /*demo*/) {
+    Scene3D turntable = makeTurntableScene();
+    if (const char* cutout = std::getenv("PELMORA_CUTOUT")) {
+        // Regular files only: "" or a folder imports nothing and the crown stays.
+        auto importing = importOneFile(session, keepRegularFile(cutout));
+        const std::vector<Asset> imported = co_await importing;
+        if (!imported.empty()) putSubjectOnTurntable(turntable, imported.front().id);
+    }
+    readyTurntableForFilming(turntable);
+    // The capture would refuse whatever the frames: no point filming sixty views for it.
+    if (!ObjectCapture::isSupported()) {
+        session->print("CAPTURE failed: " + std::string(ObjectCapture::unavailableMessage));
+        co_return;
+    }
+    const std::vector<ObjectCapture::Frame> frames = filmTurntable(turntable);
+    std::error_code noTemp;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(noTemp);
+    if (noTemp) folder = "/tmp";
+    const std::filesystem::path file = makeCaptureFile(folder);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        ObjectCapture::captureForSheet(frames, kCaptureDetailReduced, file, [&](double fraction) {
+            session->print(ObjectCapture::formatProgressLine(fraction));
+        });
+    } catch (const std::exception& error) {
+        session->print("CAPTURE failed: " + std::string(error.what()));
+        co_return;
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    session->print(describeCaptureDone(elapsed.count(), file));
+    auto importing = importOneFile(session, keepRegularFile(file.c_str()));
+    const std::vector<Asset> models = co_await importing;
+    if (models.empty() || frames.empty()) co_return;
+    if (const std::optional<QImage> sheet = drawCaptureSheet(frames.front().image, models.front().id))
+        writeShot(*session, *sheet, "77-object-capture");
+    else
+        session->print("SHOT failed 77-object-capture");
+}
+
+}  // namespace pelmora::Shots
