@@ -64,6 +64,8 @@ Transport3D::Transport3D(ProjectEditor& editor, QWidget* parent) : QWidget(paren
             field == EditorField::time3D || field == EditorField::playing3D)
             follow();
     });
+    // The clock never outlives the editor it advances.
+    connect(&editor_, &QObject::destroyed, this, [this] { tick_.reset(); });
     follow();
     followPlaying();
 }

@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "editor/ProjectEditorScenes3D.h"
-#include "platform/core/Task.h"
+#include "platform/core/MainQueue.h"
 #include "render/Renderer3D.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Theme.h"
@@ -35,17 +35,6 @@ long long truncateForReadout(double value) {
     constexpr double highest = 9223372036854774784.0;  // the largest double below 2^63
     const double held = std::clamp(value, -highest, highest);
     return static_cast<long long>(held);
-}
-
-// One render, off the main thread; the result comes back to the view unless it went.
-Task<void> renderViewportPicture(QPointer<Viewport3D> view, std::uint64_t generation,
-                                 Viewport3D::RenderFunction render,
-                                 Viewport3D::RenderRequest request,
-                                 std::function<void(std::uint64_t, std::optional<QImage>)> show) {
-    std::optional<QImage> picture = co_await onWorker(
-        [render = std::move(render), request = std::move(request)]() { return render(request); });
-    if (!view) co_return;
-    show(generation, std::move(picture));
 }
 
 }  // namespace
@@ -176,12 +165,15 @@ void Viewport3D::requestRender() {
                           int(std::lround(key.height * scale)),
                           key.selected,
                           key.draft};
-    startTask(renderViewportPicture(QPointer<Viewport3D>(this), generation, render_,
-                                    std::move(request),
-                                    [view = QPointer<Viewport3D>(this)](
-                                        std::uint64_t made, std::optional<QImage> picture) {
-                                        if (view) view->showImage(made, std::move(picture));
-                                    }));
+    // The render runs on a worker; its result comes back queued and is dropped when the view
+    // went or a newer key overtook it (showImage).
+    runOnWorker([render = render_, request = std::move(request),
+                 view = QPointer<Viewport3D>(this), generation]() mutable {
+        std::optional<QImage> picture = render(request);
+        runOnMain([view = std::move(view), generation, picture = std::move(picture)]() mutable {
+            if (view) view->showImage(generation, std::move(picture));
+        });
+    });
 }
 
 void Viewport3D::showImage(std::uint64_t generation, std::optional<QImage> picture) {

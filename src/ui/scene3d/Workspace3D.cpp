@@ -15,9 +15,24 @@
 
 namespace pelmora {
 
+namespace {
+
+// Another project opened: this view may live a turn longer, hidden, reading nothing.
+void retireWorkspace3DWithEditor(QWidget* view, ProjectEditor& editor) {
+    QObject::connect(&editor, &QObject::destroyed, view, [view] {
+        view->setProperty("editorGone", true);
+        view->hide();
+    });
+}
+
+bool isWorkspace3DRetired(const QWidget* view) { return view->property("editorGone").toBool(); }
+
+}  // namespace
+
 Workspace3D::Workspace3D(ProjectEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground, false);
+    retireWorkspace3DWithEditor(this, editor_);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(gap, gap, gap, gap);
     row->setSpacing(gap);
@@ -95,6 +110,7 @@ void Workspace3D::keyPressEvent(QKeyEvent* event) {
 
 void Workspace3D::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (isWorkspace3DRetired(this)) return;
     checkScene();
     setFocus(Qt::OtherFocusReason);
 }

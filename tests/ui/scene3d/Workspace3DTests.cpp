@@ -9,7 +9,7 @@
 
 #include "model/Timecode.h"
 #include "support/PictureFixtures.h"
-#include "tests/ui/scene3d/Scene3DFixture.h"
+#include "ui/scene3d/Scene3DFixture.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/Switch.h"
@@ -288,7 +288,7 @@ TEST_F(Scene3DTest, PicturesInflateOrExtrudeIntoObjectsNamedAfterThem) {
     menu->actions()[0]->trigger();
     menu->actions()[1]->trigger();
     delete menu;
-    const std::vector<Object3D>& objects = editor.getCurrentScene()->objects;
+    const std::vector<Object3D> objects = editor.getCurrentScene()->objects;
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].name, picture.name);
     EXPECT_EQ(objects[0].mesh, MeshSource::inflate(picture.id, 0.5f));
