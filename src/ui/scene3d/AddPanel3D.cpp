@@ -110,6 +110,9 @@ AddPanel3D::AddPanel3D(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     column->addStretch(1);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
+    // The column's panel shows through the scroll area.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
 
     connect(&editor_.getApp().getLibrary(), &MediaLibrary::assetsChanged, this,
             [this] { followLibrary(); });

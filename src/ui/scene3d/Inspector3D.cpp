@@ -54,6 +54,9 @@ Inspector3D::Inspector3D(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     stack_->addWidget(scene_);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
+    // The column's panel shows through the scroll area.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::currentSceneID ||
             field == EditorField::selected3D)

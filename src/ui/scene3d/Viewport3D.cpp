@@ -132,7 +132,8 @@ void Viewport3D::followEditor() {
 
 void Viewport3D::placeChildren() {
     const QRectF picture = pictureRect();
-    const QSize empty = emptyState_->sizeHint().boundedTo(picture.size().toSize());
+    // Centred on the picture; a narrow picture does not cut its lines.
+    const QSize empty = emptyState_->sizeHint().boundedTo(offeredRect().size().toSize());
     emptyState_->setGeometry(QRect(QPoint(int(picture.center().x() - empty.width() / 2.0),
                                           int(picture.center().y() - empty.height() / 2.0)),
                                    empty));
