@@ -377,4 +377,216 @@ std::optional<Uuid> hitTestObject3D(const ProjectEditor& editor, double x, doubl
     return best;
 }
 
+// --- The 3D workspace's gestures and inspector rows ---
+
+namespace {
+
+constexpr float viewportPi = 3.1415925f;
+constexpr float flatRightLimit = 1e-6f;
+constexpr float frameMargin = 1.1f;
+constexpr float nearestFramedDistance = 1;
+
+float holdCameraDistance(double distance) {
+    return float(std::clamp(distance, double(nearestCameraDistance3D),
+                            double(farthestCameraDistance3D)));
+}
+
+void setCameraDistanceLive(ProjectEditor& editor, double distance) {
+    if (!std::isfinite(distance)) return;
+    const float held = holdCameraDistance(distance);
+    editor.editCurrentScene("Zoom", true, [&](Scene3D& scene) { scene.camera.distance = held; });
+}
+
+void setVectorComponent(Vector3& v, int axis, float value) {
+    if (axis == 0) v.x = value;
+    else if (axis == 1) v.y = value;
+    else if (axis == 2) v.z = value;
+}
+
+Object3D addPictureObject(ProjectEditor& editor, const Asset& picture, MeshSource mesh,
+                          std::vector<Motion3D> motions) {
+    return editor.addObject3D(std::move(mesh), picture.name, std::nullopt, std::move(motions));
+}
+
+}  // namespace
+
+void zoomCamera3D(ProjectEditor& editor, double steps) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene || !std::isfinite(steps)) return;
+    setCameraDistanceLive(editor, double(scene->camera.distance) * std::pow(0.97, steps));
+}
+
+void pinchCamera3D(ProjectEditor& editor, const Camera3D& start, double magnification) {
+    if (!editor.getCurrentScene() || !(magnification > 0)) return;
+    setCameraDistanceLive(editor, double(start.distance) / magnification);
+}
+
+std::optional<Camera3D> orbitCamera3D(ProjectEditor& editor, const Camera3D& start, float dx,
+                                      float dy) {
+    if (!editor.getCurrentScene()) return std::nullopt;
+    Camera3D camera = start;
+    camera.yaw = start.yaw + dx * -0.35f;
+    camera.pitch = std::clamp(start.pitch + dy * 0.3f, -steepestCameraPitch3D, steepestCameraPitch3D);
+    if (!std::isfinite(camera.yaw) || !std::isfinite(camera.pitch)) return std::nullopt;
+    editor.editCurrentScene("Turn the camera", true, [&](Scene3D& scene) {
+        scene.camera.yaw = camera.yaw;
+        scene.camera.pitch = camera.pitch;
+    });
+    return editor.getCurrentScene()->camera;
+}
+
+Vector3 makeScreenDragPosition(const Camera3D& camera, double time, double duration, Vector3 from,
+                               float dx, float dy, double pictureHeight) {
+    const CameraPose pose = evaluatePose(camera, time, duration);
+    const float d = length(pose.eye - from);
+    const float k = std::tan(pose.fov * viewportPi / 360) * 2 * d / float(pictureHeight);
+    const Vector3 forward = normalize(pose.target - pose.eye);
+    Vector3 side = cross(forward, Vector3{0, 1, 0});
+    if (!(length(side) >= flatRightLimit)) {
+        // Straight up or down: f × up vanishes; the yaw still says which way is right.
+        const float yaw = camera.yaw * viewportPi / 180;
+        side = Vector3{std::cos(yaw), 0, -std::sin(yaw)};
+    }
+    const Vector3 right = normalize(side);
+    const Vector3 up = cross(right, forward);
+    return from + (right * dx - up * dy) * k;
+}
+
+std::optional<Vector3> dragObject3D(ProjectEditor& editor, const Uuid& objectID,
+                                    const Camera3D& start, Vector3 from, float dx, float dy,
+                                    double pictureHeight) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene) return std::nullopt;
+    const Vector3 position = makeScreenDragPosition(start, editor.getTime3D(), scene->duration,
+                                                    from, dx, dy, pictureHeight);
+    if (!isFinite(position)) return std::nullopt;
+    updateObject3D(editor, objectID, "Move", true, [&](Object3D& o) { o.position = position; });
+    return position;
+}
+
+std::optional<Vector3> turnObject3D(ProjectEditor& editor, const Uuid& objectID, Vector3 from,
+                                    float dx, float dy) {
+    if (!editor.getCurrentScene()) return std::nullopt;
+    const Vector3 rotation{from.x + dy * 0.5f, from.y + dx * 0.5f, from.z};
+    if (!isFinite(rotation)) return std::nullopt;
+    updateObject3D(editor, objectID, "Turn", true, [&](Object3D& o) { o.rotation = rotation; });
+    return rotation;
+}
+
+bool frameEverything3D(ProjectEditor& editor) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene || scene->objects.empty()) return false;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Vector3 low{inf, inf, inf};
+    Vector3 high{-inf, -inf, -inf};
+    for (const Object3D& object : scene->objects) {
+        const std::optional<MeshData::Bounds> bounds = measureObjectMesh(object.mesh);
+        if (!bounds) continue;
+        const Matrix4 model = makeModelMatrix(object.position, object.rotation, object.scale);
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector3 p{(corner & 1) ? bounds->max.x : bounds->min.x,
+                            (corner & 2) ? bounds->max.y : bounds->min.y,
+                            (corner & 4) ? bounds->max.z : bounds->min.z};
+            const Vector3 q = transformPoint(model, p);
+            low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
+            high = {std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z)};
+        }
+    }
+    // No object gave a box: the camera stays as it is rather than taking infinities.
+    if (!isFinite(low) || !isFinite(high)) return false;
+    const Vector3 centre = (low + high) * 0.5f;
+    const float radius = length(high - low) * 0.5f;
+    const float distance = std::max(
+        radius / std::sin(scene->camera.fov * viewportPi / 360) * frameMargin, nearestFramedDistance);
+    if (!isFinite(centre) || !std::isfinite(distance)) return false;
+    editor.editCurrentScene("Frame everything", false, [&](Scene3D& s) {
+        s.camera.target = centre;
+        s.camera.distance = distance;
+    });
+    return true;
+}
+
+void setObject3DCartoon(ProjectEditor& editor, const Uuid& objectID, bool on) {
+    updateObject3D(editor, objectID, "Cartoon", false, [&](Object3D& o) { o.material.toon = on; });
+}
+
+void setObject3DOutline(ProjectEditor& editor, const Uuid& objectID, bool on) {
+    updateObject3D(editor, objectID, "Outline", false, [&](Object3D& o) { o.outline = on; });
+}
+
+void setObject3DOutlineColor(ProjectEditor& editor, const Uuid& objectID, RGBA color) {
+    updateObject3D(editor, objectID, "Outline colour", true,
+                   [&](Object3D& o) { o.outlineColor = color; });
+}
+
+void setObject3DColor(ProjectEditor& editor, const Uuid& objectID, RGBA color) {
+    updateObject3D(editor, objectID, "Colour", true, [&](Object3D& o) { o.material.color = color; });
+}
+
+void setObject3DPositionComponent(ProjectEditor& editor, const Uuid& objectID, int axis,
+                                  float value) {
+    if (!std::isfinite(value)) return;
+    updateObject3D(editor, objectID, "Move", true,
+                   [&](Object3D& o) { setVectorComponent(o.position, axis, value); });
+}
+
+void setObject3DRotationComponent(ProjectEditor& editor, const Uuid& objectID, int axis,
+                                  float value) {
+    if (!std::isfinite(value)) return;
+    updateObject3D(editor, objectID, "Turn", true,
+                   [&](Object3D& o) { setVectorComponent(o.rotation, axis, value); });
+}
+
+void renameObject3D(ProjectEditor& editor, const Uuid& objectID, const std::string& name) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene) return;
+    for (const Object3D& object : scene->objects)
+        if (object.id == objectID) {
+            if (object.name == name) return;
+            updateObject3D(editor, objectID, "Rename", false, [&](Object3D& o) { o.name = name; });
+            return;
+        }
+}
+
+void renameCurrentScene3D(ProjectEditor& editor, const std::string& name) {
+    const std::optional<Scene3D> scene = editor.getCurrentScene();
+    if (!scene || scene->name == name) return;
+    editor.editCurrentScene("Rename", false, [&](Scene3D& s) { s.name = name; });
+}
+
+void setScene3DCameraMove(ProjectEditor& editor, CameraMove3D move) {
+    if (!editor.getCurrentScene()) return;
+    editor.editCurrentScene("Camera move", false, [&](Scene3D& s) { s.camera.move = move; });
+}
+
+void setScene3DFieldOfView(ProjectEditor& editor, float degrees) {
+    if (!editor.getCurrentScene() || !std::isfinite(degrees)) return;
+    const float held = std::clamp(degrees, 10.0f, 100.0f);
+    editor.editCurrentScene("Field of view", true, [&](Scene3D& s) { s.camera.fov = held; });
+}
+
+void setScene3DLighting(ProjectEditor& editor, Lighting3D lighting) {
+    if (!editor.getCurrentScene()) return;
+    editor.editCurrentScene("Lighting", false, [&](Scene3D& s) { s.lighting = lighting; });
+}
+
+void setScene3DBackground(ProjectEditor& editor, std::optional<RGBA> background, bool live) {
+    if (!editor.getCurrentScene()) return;
+    editor.editCurrentScene("Background", live, [&](Scene3D& s) { s.background = background; });
+}
+
+void setScene3DDuration(ProjectEditor& editor, double seconds) {
+    if (!editor.getCurrentScene() || !std::isfinite(seconds)) return;
+    const double held = std::clamp(seconds, 0.0, 60.0);
+    editor.editCurrentScene("Duration", true, [&](Scene3D& s) { s.duration = held; });
+}
+
+Object3D inflatePicture3D(ProjectEditor& editor, const Asset& picture) {
+    return addPictureObject(editor, picture, MeshSource::inflate(picture.id, 0.5f), {Motion3D::float_});
+}
+
+Object3D extrudePicture3D(ProjectEditor& editor, const Asset& picture) {
+    return addPictureObject(editor, picture, MeshSource::extrude(picture.id, 0.12f), {});
+}
+
 }  // namespace pelmora

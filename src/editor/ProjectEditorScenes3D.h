@@ -4,10 +4,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/Clip.h"
 #include "model/Object3D.h"
+#include "model/Scene3D.h"
+#include "model/Vector3.h"
 #include "model/Uuid.h"
 
 namespace pelmora {
@@ -44,5 +47,70 @@ void addModelAssetToVideo(ProjectEditor& editor, const Asset& asset, std::option
 // the viewport from its top-left corner, for a viewport of the given width-to-height ratio,
 // posed at time3D; none when nothing is hit or there is no current scene.
 std::optional<Uuid> hitTestObject3D(const ProjectEditor& editor, double x, double y, double aspect);
+
+// --- The 3D workspace's gestures and inspector rows ---
+
+inline constexpr float nearestCameraDistance3D = 0.8f;
+inline constexpr float farthestCameraDistance3D = 40;
+inline constexpr float steepestCameraPitch3D = 80;
+
+// "Zoom" (live): the current scene's camera distance × 0.97^steps, held to 0.8...40; nothing
+// without a current scene or for a steps count that is not finite.
+void zoomCamera3D(ProjectEditor& editor, double steps);
+// "Zoom" (live): the distance of `start` divided by the pinch's magnification, held to
+// 0.8...40; nothing without a current scene or for a magnification that is not above 0.
+void pinchCamera3D(ProjectEditor& editor, const Camera3D& start, double magnification);
+// "Turn the camera" (live): yaw = start − 0.35·dx, pitch = start + 0.3·dy held to ±80. The
+// camera stored, or none without a current scene.
+std::optional<Camera3D> orbitCamera3D(ProjectEditor& editor, const Camera3D& start, float dx,
+                                      float dy);
+// Where an object at `from` goes when dragged (dx, dy) points across a picture `pictureHeight`
+// points high, seen by `camera` at `time` of a scene lasting `duration`: it stays under the
+// pointer in the plane of the screen. Looking straight up or down, the right vector comes from
+// the camera's yaw.
+Vector3 makeScreenDragPosition(const Camera3D& camera, double time, double duration, Vector3 from,
+                               float dx, float dy, double pictureHeight);
+// "Move" (live): the object's position set by makeScreenDragPosition at the editor's time3D.
+// The position stored, or none when there is no current scene.
+std::optional<Vector3> dragObject3D(ProjectEditor& editor, const Uuid& objectID,
+                                    const Camera3D& start, Vector3 from, float dx, float dy,
+                                    double pictureHeight);
+// "Turn" (live): rotation = (rx + dy/2, ry + dx/2, rz) from `from`. The rotation stored.
+std::optional<Vector3> turnObject3D(ProjectEditor& editor, const Uuid& objectID, Vector3 from,
+                                    float dx, float dy);
+// "Frame everything" (committed): the camera aims at the middle of every object's box and
+// backs off to hold it all. Nothing (false) without a current scene, without objects, or when
+// no object gives a finite box.
+bool frameEverything3D(ProjectEditor& editor);
+
+// The object inspector's rows: switches are committed, colours and numbers live.
+void setObject3DCartoon(ProjectEditor& editor, const Uuid& objectID, bool on);       // "Cartoon"
+void setObject3DOutline(ProjectEditor& editor, const Uuid& objectID, bool on);       // "Outline"
+void setObject3DOutlineColor(ProjectEditor& editor, const Uuid& objectID, RGBA color);  // live
+void setObject3DColor(ProjectEditor& editor, const Uuid& objectID, RGBA color);      // "Colour"
+// "Move" / "Turn" (live): one component (0 x, 1 y, 2 z) replaced, the other two kept.
+void setObject3DPositionComponent(ProjectEditor& editor, const Uuid& objectID, int axis,
+                                  float value);
+void setObject3DRotationComponent(ProjectEditor& editor, const Uuid& objectID, int axis,
+                                  float value);
+// "Rename" (committed): the object's or the current scene's name as typed; nothing when it is
+// the same.
+void renameObject3D(ProjectEditor& editor, const Uuid& objectID, const std::string& name);
+void renameCurrentScene3D(ProjectEditor& editor, const std::string& name);
+
+// The scene inspector: switches and pickers are committed, numbers live; nothing without a
+// current scene.
+void setScene3DCameraMove(ProjectEditor& editor, CameraMove3D move);   // "Camera move"
+void setScene3DFieldOfView(ProjectEditor& editor, float degrees);     // "Field of view", 10...100
+void setScene3DLighting(ProjectEditor& editor, Lighting3D lighting);  // "Lighting"
+// "Background": none is see-through.
+void setScene3DBackground(ProjectEditor& editor, std::optional<RGBA> background, bool live);
+void setScene3DDuration(ProjectEditor& editor, double seconds);  // "Duration", 0...60
+
+// The two ways a library picture becomes an object, named after the asset and selected:
+// "Inflate (rounded, both sides)": inflate, depth 0.5, floating; "Extrude (a slab with its
+// outline)": extrude, depth 0.12, no motion.
+Object3D inflatePicture3D(ProjectEditor& editor, const Asset& picture);
+Object3D extrudePicture3D(ProjectEditor& editor, const Asset& picture);
 
 }  // namespace pelmora

@@ -237,6 +237,17 @@ const std::vector<std::pair<std::string_view, char32_t>>& symbolRegistry() {
         // The trend templates' symbols and the factory screen.
         {"arrow.left.arrow.right", 0xe8d4},          // swap_horiz
         {"questionmark.bubble", 0xe0c6},             // live_help
+        // The 3D add panel's primitives and the workspace's quick starts.
+        {"cube.fill", 0xe9fe},                       // view_in_ar
+        {"circle.fill", 0xe3fa},                     // brightness_1
+        {"circle.circle", 0xe837},                   // radio_button_checked
+        {"cylinder.fill", 0xe1db},                   // storage
+        {"cone.fill", 0xe86b},                       // change_history
+        {"capsule.fill", 0xe9f6},                    // toggle_on
+        {"square.fill", 0xe047},                     // stop
+        {"heart.fill", 0xe87d},                      // favorite
+        {"crown.fill", 0xea23},                      // emoji_events
+        {"arrowshape.right.fill", 0xe5c8},           // arrow_forward
         {"rectangle.split.2x1", 0xe8ec},             // view_column
         {"3.circle", 0xe3d3},                        // filter_3
         {"photo.stack", 0xe413},                     // photo_library

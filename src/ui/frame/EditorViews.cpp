@@ -20,6 +20,7 @@
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/prompt/PromptBarViews.h"
+#include "ui/scene3d/Workspace3D.h"
 
 namespace pelmora {
 
@@ -27,6 +28,9 @@ void installEditorViews() {
     EditorView::Makers makers = EditorView::makers();
     makers.montage = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new MontageWorkspace(editor, parent);
+    };
+    makers.scene3D = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
+        return new Workspace3D(editor, parent);
     };
     makers.fullPreview = [](ProjectEditor& editor, QWidget* parent) -> QWidget* {
         return new FullPreview(editor, parent);

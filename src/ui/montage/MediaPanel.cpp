@@ -1,5 +1,7 @@
 #include "ui/montage/MediaPanel.h"
 
+#include "editor/ProjectEditorScenes3D.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,8 +196,9 @@ MediaPanel::MediaPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     scenes_->setSpacing(MontagePanelHost::rowSpacing);
     rows->addWidget(scenesBox);
     rows->addWidget(PanelRows::quiet(QStringLiteral("+ New 3D scene"), [this] {
-        // Scenes are made and edited in the 3D workspace; until it is built this answers.
+        // Scenes are made and edited in the 3D workspace.
         if (UnbuiltViews::answer(editor_.getApp(), UnbuiltView::scene3D)) return;
+        editor_.newScene3D();
         editor_.setWorkspace(Workspace::scene3D);
     }, this));
 
@@ -326,8 +329,9 @@ void MediaPanel::followProject() {
                 editor_.setCurrentSceneID(id);
                 editor_.setWorkspace(Workspace::scene3D);
             });
-            row->addButton(QStringLiteral("Add"), [this] {
-                UnbuiltViews::answer(editor_.getApp(), UnbuiltView::scene3D);
+            row->addButton(QStringLiteral("Add"), [this, id = id] {
+                if (UnbuiltViews::answer(editor_.getApp(), UnbuiltView::scene3D)) return;
+                addSceneToVideo(editor_, id);
             });
             scenes_->addWidget(row);
             sceneRows_.push_back(row);

@@ -11,7 +11,6 @@ namespace UnbuiltViews {
 
 const std::vector<UnbuiltViewEntry>& list() {
     static const std::vector<UnbuiltViewEntry> entries = {
-        {UnbuiltView::scene3D, "The 3D workspace", {}},
         {UnbuiltView::designPanel, "This panel",
          "Things to add to the page will appear here."},
     };

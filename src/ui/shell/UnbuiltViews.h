@@ -25,7 +25,7 @@ class EditorHost;
 enum class UnbuiltView {
     carouselSheet,     // File › "New Carousel…" (built)
     transcriptSheet,   // File › "Transcribe File…", a clip's "Transcript…" (built)
-    scene3D,           // the "3D" workspace
+    scene3D,           // the "3D" workspace (built)
     designPanel,       // a side panel of the design dock
 };
 

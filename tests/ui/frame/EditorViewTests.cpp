@@ -91,12 +91,12 @@ TEST_F(EditorViewTest, EachWorkspaceGetsAFreshChildAndOnlyTheMontageTheFullPrevi
         bool expectsPro;
         Workspace shown;
     };
-    // The 3D workspace is not built: asked for, the montage stands in.
+    // The full preview belongs to the montage only.
     const Row rows[] = {
         {Workspace::design, true, false, true, Workspace::design},
         {Workspace::montage, true, true, false, Workspace::montage},
         {Workspace::design, false, false, true, Workspace::design},
-        {Workspace::scene3D, true, true, false, Workspace::montage},
+        {Workspace::scene3D, true, false, false, Workspace::scene3D},
         {Workspace::montage, false, false, false, Workspace::montage},
         {Workspace::design, false, false, true, Workspace::design},
     };
@@ -461,15 +461,18 @@ TEST_F(EditorViewTest, TheEditorSwitchChangesTheWorkspaceByClickAndKey) {
     EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
     EXPECT_EQ(modes.mode(), Workspace::montage);
     EXPECT_EQ(modes.highlightRect(), QRectF(modes.segmentButton(Workspace::montage)->geometry()));
-    // The 3D workspace is not built: its key and its segment say so and change nothing.
+    // Ctrl+3 and the third segment bring the 3D workspace.
     pressKeys(&view(), Qt::Key_3, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
-    EXPECT_EQ(modes.mode(), Workspace::montage);
-    EXPECT_EQ(app->getToast()->message, UnbuiltViews::message(UnbuiltView::scene3D));
-    testing::click(modes.segmentButton(Workspace::scene3D), modes.segmentButton(Workspace::scene3D)->rect().center());
+    EXPECT_EQ(editor().getWorkspace(), Workspace::scene3D);
+    EXPECT_EQ(modes.mode(), Workspace::scene3D);
+    EXPECT_EQ(view().workspaceView()->objectName(), QStringLiteral("scene3D"));
+    testing::click(modes.segmentButton(Workspace::montage), modes.segmentButton(Workspace::montage)->rect().center());
     settle();
     EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
+    testing::click(modes.segmentButton(Workspace::scene3D), modes.segmentButton(Workspace::scene3D)->rect().center());
+    settle();
+    EXPECT_EQ(editor().getWorkspace(), Workspace::scene3D);
     pressKeys(&view(), Qt::Key_1, Qt::ControlModifier);
     settle();
     EXPECT_EQ(editor().getWorkspace(), Workspace::design);

@@ -344,7 +344,7 @@ TEST_F(MontagePanelHostTest, ImportPlacesTheChosenFilesAndACancelledDialogChange
     EXPECT_EQ(media()->tiles().size(), 1u);
 }
 
-TEST_F(MontagePanelHostTest, PagesBecomeClipsAndScenesAnswerUntilTheirWorkspaceIsBuilt) {
+TEST_F(MontagePanelHostTest, PagesAndScenesBecomeClipsAndScenesOpenInTheirWorkspace) {
     ProjectEditor& editor = openMontage({1080, 1920}, 1);
     ASSERT_EQ(media()->pageRows().size(), editor.getProject().designs.size());
     EXPECT_TRUE(media()->sceneRows().empty());
@@ -355,25 +355,27 @@ TEST_F(MontagePanelHostTest, PagesBecomeClipsAndScenesAnswerUntilTheirWorkspaceI
     buttons[1]->click();
     settle();
     EXPECT_EQ(editor.getUndoName(), "Add design");
-    // A scene row's buttons answer from the list of views not built yet and change nothing.
-    editor.applyWithoutUndo([](Project& p) {
-        Scene3D scene;
-        scene.id = Uuid::random();
-        scene.name = "Logo";
-        p.scenes = std::vector<Scene3D>{scene};
-    });
+    Scene3D scene;
+    scene.id = Uuid::random();
+    scene.name = "Logo";
+    scene.duration = 3;
+    editor.applyWithoutUndo([&](Project& p) { p.scenes = std::vector<Scene3D>{scene}; });
     settle();
     ASSERT_EQ(media()->sceneRows().size(), 1u);
-    const Project before = editor.getProject();
-    for (QAbstractButton* button : media()->sceneRows()[0]->findChildren<QAbstractButton*>()) {
-        app->setToast(std::nullopt);
-        button->click();
-        settle();
-        ASSERT_TRUE(app->getToast());
-        EXPECT_EQ(app->getToast()->message, "The 3D workspace isn't available in this build yet.");
-    }
-    EXPECT_EQ(editor.getProject(), before);
+    QList<QAbstractButton*> sceneButtons = media()->sceneRows()[0]->findChildren<QAbstractButton*>();
+    ASSERT_EQ(sceneButtons.size(), 2);
+    // "Add": the scene over the video, one undo entry.
+    QAbstractButton* add = sceneButtons[0]->text() == "Add" ? sceneButtons[0] : sceneButtons[1];
+    QAbstractButton* edit = add == sceneButtons[0] ? sceneButtons[1] : sceneButtons[0];
+    add->click();
+    settle();
+    EXPECT_EQ(editor.getUndoName(), "Add 3D scene");
     EXPECT_EQ(editor.getWorkspace(), Workspace::montage);
+    // "Edit": the scene becomes current in the 3D workspace.
+    edit->click();
+    settle();
+    EXPECT_EQ(editor.getWorkspace(), Workspace::scene3D);
+    EXPECT_EQ(editor.getCurrentSceneID(), scene.id);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Every control that leads to a view not built yet, in the real main window: each answers at
 // once with its view's toast and leaves the editor's state, the library and the stored project
 // as they were. The table covers the whole list of views not built yet; the montage's empty
-// surfaces say what will appear there, and a project kept in the 3D workspace opens in the
-// montage.
+// surfaces say what will appear there, and a project kept in the 3D workspace opens in it.
 
 #include "ui/shell/UnbuiltViews.h"
 
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <vector>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -132,19 +132,8 @@ TEST_F(UnbuiltViewsTest, EveryControlOfAViewNotBuiltAnswersAndChangesNothing) {
         std::function<void()> act;
         std::function<void()> prepare = {};
     };
-    const Row rows[] = {
-        {"workspace switch: 3D", Setup::picture, UnbuiltView::scene3D,
-         [&] {
-             clickOn(view().topBar()->workspaceSwitch()->segmentButton(Workspace::scene3D));
-         }},
-        {"Ctrl+3", Setup::video, UnbuiltView::scene3D,
-         [&] {
-             testing::keyClick(&view(), Qt::Key_3, Qt::ControlModifier);
-             // A shortcut presses its segment with the button's short press animation.
-             QTest::qWait(160);
-             settle();
-         }},
-    };
+    // Every listed view with a control of its own is built now; a new entry adds its row here.
+    const std::vector<Row> rows;
     std::set<UnbuiltView> covered;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
@@ -218,13 +207,13 @@ TEST_F(UnbuiltViewsTest, TheListSaysEachViewsNameOnceAndTheSurfacesWhatWillAppea
         EXPECT_EQ(UnbuiltViews::message(entry.view),
                   std::string(entry.name) + " isn't available in this build yet.");
     }
-    EXPECT_EQ(UnbuiltViews::message(UnbuiltView::scene3D),
-              "The 3D workspace isn't available in this build yet.");
-    EXPECT_TRUE(UnbuiltViews::emptyLine(UnbuiltView::scene3D).empty());
+    // The 3D workspace is built: nothing answers for it.
+    EXPECT_FALSE(UnbuiltViews::isUnbuilt(UnbuiltView::scene3D));
+    EXPECT_TRUE(UnbuiltViews::message(UnbuiltView::scene3D).empty());
     // Built views answer nothing.
     EXPECT_FALSE(UnbuiltViews::isUnbuilt(UnbuiltView::carouselSheet));
     EXPECT_TRUE(UnbuiltViews::message(UnbuiltView::carouselSheet).empty());
-    EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::scene3D), Workspace::montage);
+    EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::scene3D), Workspace::scene3D);
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::design), Workspace::design);
     EXPECT_EQ(UnbuiltViews::shownWorkspace(Workspace::montage), Workspace::montage);
 }
@@ -245,7 +234,7 @@ TEST_F(UnbuiltViewsTest, TheMontagesInspectorColumnShowsBuiltViewsOnly) {
     EXPECT_TRUE(montage->clipInspectorSlot()->content());
 }
 
-TEST_F(UnbuiltViewsTest, AProjectKeptInThe3DWorkspaceOpensInTheMontage) {
+TEST_F(UnbuiltViewsTest, AProjectKeptInThe3DWorkspaceOpensInIt) {
     Project project = makeProject("Scene");
     project.workspace = Workspace::scene3D;
     ASSERT_TRUE(app->getProjects().save(project, QImage()));
@@ -254,14 +243,9 @@ TEST_F(UnbuiltViewsTest, AProjectKeptInThe3DWorkspaceOpensInTheMontage) {
     app->openEditor(*app->getProjects().load(project.id));
     settle();
     ASSERT_TRUE(app->getEditor());
-    EXPECT_EQ(editor().getWorkspace(), Workspace::montage);
-    EXPECT_TRUE(mainWindow().findChild<MontageWorkspace*>());
-    EXPECT_EQ(view().topBar()->workspaceSwitch()->mode(), Workspace::montage);
-    // It is kept so from then on.
-    advance(5);
-    testing::drainBackgroundWork();
-    ASSERT_TRUE(app->getProjects().load(project.id));
-    EXPECT_EQ(app->getProjects().load(project.id)->workspace, Workspace::montage);
+    EXPECT_EQ(editor().getWorkspace(), Workspace::scene3D);
+    EXPECT_EQ(view().topBar()->workspaceSwitch()->mode(), Workspace::scene3D);
+    EXPECT_EQ(view().workspaceView()->objectName(), QStringLiteral("scene3D"));
 }
 
 }  // namespace
