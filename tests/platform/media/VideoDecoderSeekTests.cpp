@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -52,7 +53,9 @@ std::int64_t ticksAt(double seconds) {
 }
 
 // Each time sought by a skipping decoder and by one that decodes everything: the same picture.
-void expectSamePictures(const std::filesystem::path& movie, const std::vector<double>& times) {
+// A seek redone without dropping adds one to the count.
+void expectSamePictures(const std::filesystem::path& movie, const std::vector<double>& times,
+                        bool redoes) {
     std::unique_ptr<VideoDecoder> skipping = VideoDecoder::open(movie);
     std::unique_ptr<VideoDecoder> every = VideoDecoder::open(movie);
     ASSERT_TRUE(skipping && every);
@@ -65,19 +68,24 @@ void expectSamePictures(const std::filesystem::path& movie, const std::vector<do
         EXPECT_EQ(skipping->lastFrameTicks(), every->lastFrameTicks()) << t;
         EXPECT_TRUE(fast == plain) << "picture at " << t << " s differs";
     }
-    EXPECT_EQ(skipping->seeks(), every->seeks());
+    if (redoes)
+        EXPECT_GT(skipping->seeks(), every->seeks());
+    else
+        EXPECT_EQ(skipping->seeks(), every->seeks());
     EXPECT_GT(skipping->skippablePackets(), 0);
     EXPECT_EQ(every->skippablePackets(), 0);
 }
 
 TEST(VideoDecoderSeek, FullSizePicturesMatchDecodingEveryFrame) {
     // Forward to the first time, back, far ahead, just past a key frame, the last frame.
-    expectSamePictures(SeekMovies::shared().full, {0.2, 3.9, 1.1, 0.5, 3.2, 2.05, 1.95, 3.99});
+    expectSamePictures(SeekMovies::shared().full, {0.2, 3.9, 1.1, 0.5, 3.2, 2.05, 1.95, 3.99},
+                       false);
 }
 
 TEST(VideoDecoderSeek, AFrameBeforeAGapIsFoundEvenWhenDroppable) {
-    // Times inside the gap show the last frame before it.
-    expectSamePictures(SeekMovies::shared().gapped, {3.5, 1.8, 2.4, 0.9, 2.2, 3.9, 1.6});
+    // Times inside the gap show the last frame before it, which nothing refers to: those
+    // seeks are made again decoding every frame.
+    expectSamePictures(SeekMovies::shared().gapped, {3.5, 1.8, 2.4, 0.9, 2.2, 3.9, 1.6}, true);
 }
 
 }  // namespace
