@@ -6,6 +6,7 @@
 //   (b) seek to painted frame: from a seek to a far time until the frame there reached the
 //       sink, median and 95th percentile, keyframes every 2 s; beside `ffmpeg -ss t -i film
 //       -frames:v 1 -f null -` for the same times (the whole program, start-up included);
+//   (b') the decoder's own seek, dropping the frames nothing refers to or decoding them all;
 //   (c) the main thread's cost of one frame of a 10-minute clip's filmstrip scrolling at
 //       400 points a second (the strip's visible tiles, frames from the cache), beside
 //       QPainter drawing the same tiles from ready pictures.
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include <QPainter>
 
 #include "platform/core/Scheduler.h"
+#include "platform/media/VideoDecoder.h"
 #include "storage/AssetFiles.h"
 #include "support/BenchApp.h"
 #include "ui/montage/FilmstripView.h"
@@ -225,6 +228,31 @@ void BM_SeekPeerFfmpeg(benchmark::State& state) {
     state.counters["p95_ms"] = percentile(spent, 0.95);
 }
 BENCHMARK(BM_SeekPeerFfmpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decoder alone: from a seek to the full-size picture at the time, dropping the frames
+// nothing refers to on the way (1) or decoding every frame from the key frame (0).
+void BM_DecoderSeek(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    std::vector<double> spent;
+    for (auto _ : state) {
+        std::unique_ptr<VideoDecoder> decoder = VideoDecoder::open(film());
+        if (!decoder) return state.SkipWithError("the film could not be read");
+        decoder->setSkipsUnshownFrames(state.range(0) != 0);
+        decoder->pictureAt(0);
+        for (const double t : seekTimes()) {
+            QElapsedTimer timer;
+            timer.start();
+            const QImage picture =
+                decoder->pictureAt(std::int64_t(t * double(VideoDecoder::kTicksPerSecond)));
+            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+            benchmark::DoNotOptimize(picture.constBits());
+        }
+    }
+    state.counters["median_ms"] = percentile(spent, 0.5);
+    state.counters["p95_ms"] = percentile(spent, 0.95);
+    state.SetLabel(state.range(0) ? "dropping unreferenced frames" : "decoding every frame");
+}
+BENCHMARK(BM_DecoderSeek)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 10-minute clip at 60 points a second of zoom is 36000 points long; the viewport shows 1200
 // of it, 48 high; scrolling at 400 points a second moves it 400 / 60 points per frame.

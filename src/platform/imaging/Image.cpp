@@ -11,6 +11,7 @@
 
 #include "platform/imaging/AffineWarp.h"
 #include "platform/imaging/CoarseGaussian.h"
+#include "platform/imaging/CubicWarp.h"
 #include "platform/imaging/CubeLookup.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
@@ -227,6 +228,11 @@ public:
         const cv::Matx23d map = tileMap(inverse_, out.rect, in[0].rect);
         if (interpolation_ == cv::INTER_LINEAR) {
             warpAffineLinear(in[0].pixels, dst, map);
+            return;
+        }
+        // A bicubic move or scale (most moving pictures) as two passes of four taps.
+        if (interpolation_ == cv::INTER_CUBIC && separableCubicWarps() &&
+            warpAffineCubicSeparable(in[0].pixels, dst, map)) {
             return;
         }
         cv::warpAffine(in[0].pixels, dst, cv::Mat(map), dst.size(),

@@ -42,6 +42,14 @@ struct VideoDecoder::State {
     bool drained = false;  // the decoder has given its last frame
     bool flushing = false;
     int seeks = 0;
+    // Catching up after a seek: frames that nothing references and that lie well before the
+    // time sought are not decoded. The latest such frame's time tells whether one of them
+    // would have been the frame on screen after all (a gap in the frames), which redoes the
+    // seek decoding everything.
+    std::int64_t catchUpTo = -1;                       // none when not catching up
+    std::int64_t latestSkippable = AV_NOPTS_VALUE;     // ticks, among packets sent skippable
+    bool skipsUnshown = true;
+    int skippablePackets = 0;
 
     // Conversion to 32-bit BGRA.
     SwsContext* scaler = nullptr;            // owned, freed in the destructor
@@ -85,6 +93,7 @@ struct VideoDecoder::State {
                 continue;
             }
             if (packet->stream_index == stream->index) {
+                markSkippable(*packet);
                 const int sent = avcodec_send_packet(decoder.get(), packet.get());
                 av_packet_unref(packet.get());
                 if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
@@ -95,7 +104,30 @@ struct VideoDecoder::State {
         }
     }
 
-    void seek(std::int64_t ticks) {
+    // Lets the decoder drop the packet's frame when no frame refers to it and at least two
+    // frames' time lies between it and the time sought; any other frame is decoded in full.
+    void markSkippable(const AVPacket& sent) {
+        AVDiscard discard = AVDISCARD_DEFAULT;
+        if (catchUpTo >= 0 && sent.pts != AV_NOPTS_VALUE) {
+            const std::int64_t t = av_rescale_q(sent.pts - origin, stream->time_base, kTickBase);
+            if (t + 2 * frameTicks <= catchUpTo) {
+                discard = AVDISCARD_NONREF;
+                latestSkippable =
+                    latestSkippable == AV_NOPTS_VALUE ? t : std::max(latestSkippable, t);
+                ++skippablePackets;
+            }
+        }
+        // Frame threads take the setting with each packet they are handed.
+        decoder->skip_frame = discard;
+    }
+
+    void endCatchUp() {
+        catchUpTo = -1;
+        latestSkippable = AV_NOPTS_VALUE;
+        decoder->skip_frame = AVDISCARD_DEFAULT;
+    }
+
+    void seek(std::int64_t ticks, bool skipping) {
         ++seeks;
         const std::int64_t target =
             origin + av_rescale_q(std::max<std::int64_t>(ticks, 0), kTickBase, stream->time_base);
@@ -105,17 +137,37 @@ struct VideoDecoder::State {
         current.clear();
         pending.clear();
         drained = flushing = false;
+        endCatchUp();
+        if (skipping && skipsUnshown) catchUpTo = std::max<std::int64_t>(ticks, 0);
     }
 
     // The decoded frame on screen at `ticks`; null when none.
     const Decoded* frameAt(std::int64_t ticks) {
+        const Decoded* found = decodeTo(ticks, true);
+        // A skipped frame later than the one found, yet not after the time: it was the frame
+        // on screen (frames with a gap), so the seek is made again without skipping.
+        if (latestSkippable != AV_NOPTS_VALUE) {
+            const std::int64_t shownAt = found ? found->ticks : AV_NOPTS_VALUE;
+            const bool missed = latestSkippable <= ticks + kTolerance &&
+                                (shownAt == AV_NOPTS_VALUE || shownAt < latestSkippable ||
+                                 shownAt > ticks + kTolerance);
+            if (missed) {
+                seek(ticks, false);
+                found = decodeTo(ticks, false);
+            }
+        }
+        endCatchUp();
+        return found;
+    }
+
+    const Decoded* decodeTo(std::int64_t ticks, bool skipping) {
         if (current.valid) {
             const bool behind = ticks + kTolerance < current.ticks;
             const bool farAhead = ticks > current.ticks + kFarAhead &&
                                   (!pending.valid || ticks > pending.ticks + kFarAhead);
-            if (behind || farAhead) seek(ticks);
+            if (behind || farAhead) seek(ticks, skipping);
         } else if (pending.valid && ticks + kTolerance < pending.ticks && seeks > 0) {
-            seek(ticks);
+            seek(ticks, skipping);
         }
         for (;;) {
             if (pending.valid) {
@@ -246,6 +298,12 @@ std::int64_t VideoDecoder::lastFrameTicks() const {
 }
 int VideoDecoder::seeks() const {
     return state_->seeks;
+}
+void VideoDecoder::setSkipsUnshownFrames(bool skips) {
+    state_->skipsUnshown = skips;
+}
+int VideoDecoder::skippablePackets() const {
+    return state_->skippablePackets;
 }
 
 }  // namespace pelmora

@@ -2,9 +2,10 @@
 // Reads the pictures of a movie file's first video stream in time order, for playback: asked
 // for a time, it gives the frame on screen then (the latest frame whose time, counted from the
 // stream's start, is at or before it), reading on from the last frame when time moves forward
-// and seeking only backwards or far ahead. Pictures are as stored (not turned upright), in
-// QImage::Format_ARGB32_Premultiplied, taken from a small pool: once warm, reading a frame
-// allocates nothing as long as callers let go of earlier pictures.
+// and seeking only backwards or far ahead, to the key frame before the time. Pictures are as
+// stored (not turned upright), in QImage::Format_ARGB32_Premultiplied, taken from a small
+// pool: once warm, reading a frame allocates nothing as long as callers let go of earlier
+// pictures.
 //
 // One thread at a time.
 
@@ -42,6 +43,12 @@ public:
     std::int64_t lastFrameTicks() const;
     // How many seeks have been made (reading on from the last frame makes none).
     int seeks() const;
+    // After a seek the frames between the key frame and the time are decoded only as far as
+    // later frames need them: a frame nothing refers to, well before the time, is dropped
+    // unseen. On by default; off decodes every frame (the pictures are the same).
+    void setSkipsUnshownFrames(bool skips);
+    // How many packets were handed over droppable so far.
+    int skippablePackets() const;
 
 private:
     struct State;

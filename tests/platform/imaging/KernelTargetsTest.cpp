@@ -409,6 +409,8 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
         {"coarse Gaussian", in.gaussianBlurred(30)},
         {"smooth reduction",
          in.transformed(Affine{0.45, 0, 0, 0.6, 1.5, 2}, Sampling::highQuality)},
+        {"bicubic move", in.transformed(Affine::translation(2.37, -1.61), Sampling::highQuality)},
+        {"bicubic scale", in.transformed(Affine{1.3, 0, 0, 0.9, 0.5, 1.25}, Sampling::highQuality)},
         {"radial gradient",
          Image::radialGradient(ImagePoint{12.5, 7}, 3, 19, Color4{1, 0.5f, 0.2f, 1},
                                Color4{0, 0.3f, 0.9f, 0.4f})},
