@@ -1,6 +1,6 @@
 // A 60 MB clip result of a generation job fetched over loopback and saved into the media
-// library (the transfer on the event loop, the size cap, the check of the answer, the atomic
-// write and the probe), against a bare libcurl download of the same file into memory from the
+// library (the transfer on the event loop writing into the library file as it comes, the size
+// cap, the check of the answer, the fsync, the rename and the probe), against a bare libcurl download of the same file into memory from the
 // same cpp-httplib server; the download alone beside it too. Each reports the peak resident memory of its runs ("peakMB").
 
 #include <benchmark/benchmark.h>
@@ -17,6 +17,7 @@
 #include <QEventLoop>
 
 #include "cloud/GenerationCenter.h"
+#include "cloud/ResultDownload.h"
 #include "support/LoopbackBench.h"
 
 namespace {
@@ -75,6 +76,26 @@ void fetchClip(benchmark::State& state, bool save) {
     takePeakMB();
     for (auto _ : state) {
         QEventLoop loop;
+        if (save) {
+            // Written into the library while it downloads, then flushed, renamed and probed.
+            std::optional<TaskResult<Asset>> saved;
+            startTask<Asset>(downloadResultIntoLibrary(&library, &http, url, "Clip", "mp4",
+                                                       AssetKind::video,
+                                                       AssetOrigin::generated("Kling 3", "clip"), {}),
+                             [&](TaskResult<Asset> r) {
+                                 saved = std::move(r);
+                                 loop.quit();
+                             });
+            if (!saved) loop.exec();
+            if (saved->failed()) {
+                state.SkipWithError("not saved");
+                break;
+            }
+            state.PauseTiming();
+            std::filesystem::remove(*MediaLibrary::makeAssetURL(std::get<1>(saved->outcome)));
+            state.ResumeTiming();
+            continue;
+        }
         std::optional<TaskResult<std::string>> fetched;
         startTask<std::string>(center.fetchResult(url), [&](TaskResult<std::string> r) {
             fetched = std::move(r);
@@ -85,14 +106,6 @@ void fetchClip(benchmark::State& state, bool save) {
             state.SkipWithError("download failed");
             break;
         }
-        if (!save) continue;
-        const std::optional<Asset> saved =
-            center.saveResult(std::get<1>(fetched->outcome), "Clip", "mp4", AssetKind::video,
-                              AssetOrigin::generated("Kling 3", "clip"), {});
-        if (!saved) state.SkipWithError("not saved");
-        state.PauseTiming();
-        if (saved) std::filesystem::remove(*MediaLibrary::makeAssetURL(*saved));
-        state.ResumeTiming();
     }
     state.counters["peakMB"] = takePeakMB();
     state.SetBytesProcessed(state.iterations() * std::int64_t(kClipBytes));

@@ -5,16 +5,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <set>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include <QPainter>
 
 #include "model/Design.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
+#include "state/MediaLibraryWrites.h"
 
 namespace pelmora {
 
@@ -135,10 +141,65 @@ Rect placementRect(double dw, double dh, double pw, double ph, const std::option
 
 namespace {
 
-std::optional<Asset> store(MediaLibrary& library, const std::string& bytes, std::string name) {
-    return library.addData(bytes, AssetKind::image, std::move(name), "png", AssetOrigin::imported(),
-                           {"psd"});
+// One picture of the import: made (a layer's PNG, a mask drawn and encoded) and written into
+// the media folder off the main thread.
+struct PSDPictureJob {
+    std::function<std::optional<std::string>()> make;
+    std::string name;
+    std::optional<Asset> stored;
+    std::exception_ptr failure;
+};
+
+// Makes and writes the pictures a few at a time, each worker taking the next one in order.
+// Four at most: every encoding holds a converted copy of its picture, and more of them would
+// raise the import's peak memory.
+void storePSDPictures(std::vector<PSDPictureJob>& jobs) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>({cores, 4, jobs.size()});
+    std::atomic<std::size_t> next{0};
+    const auto work = [&jobs, &next] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            PSDPictureJob& job = jobs[i];
+            try {
+                const std::optional<std::string> png = job.make();
+                job.make = nullptr;  // the picture goes as soon as it is encoded
+                if (png)
+                    job.stored = writeLibraryData(*png, AssetKind::image, job.name, "png",
+                                                  AssetOrigin::imported(), {"psd"});
+            } catch (...) {
+                job.failure = std::current_exception();
+            }
+            job.make = nullptr;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < workers; ++k) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads, same pictures
+        }
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
 }
+
+void removeStoredPicture(PSDPictureJob& job) {
+    if (!job.stored) return;
+    if (const std::optional<std::filesystem::path> file = MediaLibrary::makeAssetURL(*job.stored))
+        std::filesystem::remove(*file);
+    job.stored.reset();
+}
+
+// What the first pass decided for a record: its layer so far, whether it is left out before
+// any picture is made, and its pictures' jobs.
+struct PSDLayerPlan {
+    Layer layer;
+    bool pixels = false;
+    bool skipped = false;
+    int picture = -1;
+    int mask = -1;
+};
 
 }  // namespace
 
@@ -155,17 +216,16 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
     }
     const Rect documentRect{{0, 0}, {dw, dh}};
 
-    PSDImport result;
-    result.width = dw;
-    result.height = dh;
-    std::vector<Layer> layers;
-    std::set<Uuid> made;
+    // First pass: each record's layer and the pictures it needs, all made together afterwards.
+    auto jobs = std::make_shared<std::vector<PSDPictureJob>>();
+    std::vector<PSDLayerPlan> plans;
+    plans.reserve(document.layers.size());
     for (PSDRecord& record : document.layers) {
-        Layer layer;
+        PSDLayerPlan plan;
+        Layer& layer = plan.layer;
         layer.id = record.id;
         layer.name = record.name;
         layer.parentID = record.parentID;
-        bool pixels = false;
         switch (record.kind) {
         case PSDKind::group: {
             GroupContent group;
@@ -177,16 +237,16 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
         }
         case PSDKind::adjustment:
             if (!record.adjustment) {
-                result.leftOut.push_back(record.name);
-                continue;
+                plan.skipped = true;
+                break;
             }
             layer.content = LayerContent::adjustment(*record.adjustment);
             layer.frame = documentRect;
             break;
         case PSDKind::fill:
             if (!record.fillColor) {
-                result.leftOut.push_back(record.name);
-                continue;
+                plan.skipped = true;
+                break;
             }
             layer.content = LayerContent::color(Fill::color(*record.fillColor));
             layer.frame = documentRect;
@@ -198,32 +258,103 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
                 layer.rotation = record.text->rotation;
                 break;
             }
-            if (record.text) {
-                result.missingFonts.emplace_back(record.name, record.text->fontPostScriptName);
-            }
-            pixels = true;
+            plan.pixels = true;
             break;
-        default: pixels = true; break;
+        default: plan.pixels = true; break;
+        }
+        if (plan.pixels) {
+            if (!record.image || record.bounds.width() < 1 || record.bounds.height() < 1) {
+                plan.skipped = true;
+            } else {
+                plan.picture = int(jobs->size());
+                jobs->push_back({[image = std::move(*record.image)] { return encodePNG(image); },
+                                 record.name, std::nullopt, nullptr});
+                record.image.reset();
+                layer.frame = record.bounds;
+            }
+        }
+        if (!plan.skipped && (record.mask || (record.hasMask && record.maskDefault == 0))) {
+            const bool adjustment = record.kind == PSDKind::adjustment;
+            const bool pageWide = record.kind == PSDKind::group || adjustment || record.kind == PSDKind::fill;
+            const Rect outer = pageWide ? documentRect : layer.frame;
+            // Only group and adjustment masks are mapped onto the page: a placed colour layer
+            // keeps a mask of its own frame, as every other layer does.
+            const bool pageMapped = target && (record.kind == PSDKind::group || adjustment);
+            const std::optional<QImage> mask = record.mask;
+            const Rect inner = record.maskBounds;
+            const int fill = record.maskDefault;
+            const Rect page{{0, 0}, {placement ? placement->pageWidth : 0, placement ? placement->pageHeight : 0}};
+            const Rect placed = target.value_or(Rect{});
+            plan.mask = int(jobs->size());
+            jobs->push_back({[=]() -> std::optional<std::string> {
+                                 std::optional<QImage> drawn = renderMask(mask, fill, inner, outer);
+                                 if (drawn && pageMapped) drawn = renderMask(drawn, 0, placed, page);
+                                 if (!drawn) return std::nullopt;
+                                 return encodePNG(*drawn);
+                             },
+                             record.name + " mask", std::nullopt, nullptr});
+        }
+        plans.push_back(std::move(plan));
+    }
+
+    // Every picture made and written off the main thread, a few at a time.
+    auto storing = onWorker([jobs] { storePSDPictures(*jobs); });
+    co_await storing;
+
+    // A picture that failed with an error ends the import as it did when the pictures were
+    // made one by one: those before it are kept, those after it removed.
+    std::size_t keptJobs = jobs->size();
+    for (std::size_t i = 0; i < jobs->size(); ++i)
+        if ((*jobs)[i].failure) {
+            keptJobs = i;
+            break;
+        }
+    if (keptJobs < jobs->size()) {
+        std::vector<Asset> kept;
+        for (std::size_t i = 0; i < jobs->size(); ++i) {
+            if (i < keptJobs) {
+                if ((*jobs)[i].stored) kept.push_back(*(*jobs)[i].stored);
+            } else {
+                removeStoredPicture((*jobs)[i]);
+            }
+        }
+        addWrittenAssets(*lib, std::move(kept));
+        std::rethrow_exception((*jobs)[keptJobs].failure);
+    }
+
+    // Second pass: the layers and the report, in the records' order.
+    PSDImport result;
+    result.width = dw;
+    result.height = dh;
+    std::vector<Layer> layers;
+    std::set<Uuid> made;
+    for (std::size_t r = 0; r < document.layers.size(); ++r) {
+        const PSDRecord& record = document.layers[r];
+        PSDLayerPlan& plan = plans[r];
+        Layer& layer = plan.layer;
+        if (plan.skipped && !plan.pixels) {
+            result.leftOut.push_back(record.name);
+            continue;
+        }
+        if (record.kind == PSDKind::text && plan.pixels && record.text) {
+            result.missingFonts.emplace_back(record.name, record.text->fontPostScriptName);
         }
 
-        if (pixels) {
-            if (!record.image || record.bounds.width() < 1 || record.bounds.height() < 1) {
+        if (plan.pixels) {
+            if (plan.skipped) {
                 if (record.kind != PSDKind::raster) result.leftOut.push_back(record.name);
                 continue;
             }
-            const QImage image = *record.image;
-            record.image.reset();
-            auto encoding = onWorker([image] { return encodePNG(image); });
-            const std::optional<std::string> png = co_await encoding;
-            const std::optional<Asset> asset = png ? store(*lib, *png, record.name) : std::nullopt;
+            const std::optional<Asset>& asset = (*jobs)[std::size_t(plan.picture)].stored;
             if (!asset) {
                 result.leftOut.push_back(record.name);
+                // Its mask would not have been made.
+                if (plan.mask >= 0) removeStoredPicture((*jobs)[std::size_t(plan.mask)]);
                 continue;
             }
             ImageContent content;
             content.assetID = asset->id;
             layer.content = LayerContent::image(content);
-            layer.frame = record.bounds;
             const bool rasterizedKind = record.kind == PSDKind::text || record.kind == PSDKind::vector ||
                                         record.kind == PSDKind::smartObject;
             if (rasterizedKind && !(record.kind == PSDKind::text && record.text)) {
@@ -242,25 +373,8 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
         if (record.fillOpacity < 1 && !adjustment) layer.fillOpacity = record.fillOpacity;
         if (record.hasEffects) result.stylesNotKept.push_back(record.name);
 
-        if (record.mask || (record.hasMask && record.maskDefault == 0)) {
-            const bool pageWide = record.kind == PSDKind::group || adjustment || record.kind == PSDKind::fill;
-            const Rect outer = pageWide ? documentRect : layer.frame;
-            // Only group and adjustment masks are mapped onto the page: a placed colour layer
-            // keeps a mask of its own frame, as every other layer does.
-            const bool pageMapped = target && (record.kind == PSDKind::group || adjustment);
-            const std::optional<QImage> mask = record.mask;
-            const Rect inner = record.maskBounds;
-            const int fill = record.maskDefault;
-            const Rect page{{0, 0}, {placement ? placement->pageWidth : 0, placement ? placement->pageHeight : 0}};
-            const Rect placed = target.value_or(Rect{});
-            auto masking = onWorker([=]() -> std::optional<std::string> {
-                std::optional<QImage> drawn = renderMask(mask, fill, inner, outer);
-                if (drawn && pageMapped) drawn = renderMask(drawn, 0, placed, page);
-                if (!drawn) return std::nullopt;
-                return encodePNG(*drawn);
-            });
-            const std::optional<std::string> png = co_await masking;
-            const std::optional<Asset> asset = png ? store(*lib, *png, record.name + " mask") : std::nullopt;
+        if (plan.mask >= 0) {
+            const std::optional<Asset>& asset = (*jobs)[std::size_t(plan.mask)].stored;
             if (asset) {
                 layer.mask = LayerMask{asset->id, false, 0, record.maskEnabled};
             } else {
@@ -270,6 +384,11 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
         made.insert(layer.id);
         layers.push_back(std::move(layer));
     }
+    // The pictures join the library in one change, in the order they were made.
+    std::vector<Asset> stored;
+    for (const PSDPictureJob& job : *jobs)
+        if (job.stored) stored.push_back(*job.stored);
+    addWrittenAssets(*lib, std::move(stored));
 
     for (Layer& layer : layers) {
         if (layer.parentID && !made.contains(*layer.parentID)) layer.parentID.reset();

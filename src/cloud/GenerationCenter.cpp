@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "cloud/GenerationSingleResultJob.h"
+#include "cloud/ResultDownload.h"
 #include "model/AIError.h"
 #include "model/UnicodeText.h"
 #include "platform/core/FailureText.h"
@@ -17,6 +18,7 @@
 #include "platform/net/AwaitHttp.h"
 #include "platform/net/Base64.h"
 #include "sound/Graphemes.h"
+#include "state/MediaLibraryWrites.h"
 
 namespace pelmora {
 namespace {
@@ -243,6 +245,73 @@ Task<std::string> GenerationCenter::fetchResult(std::string url, CancelToken can
     co_return std::move(answer.body);
 }
 
+namespace {
+
+// Takes a result download into its library file; keeps the answer's start too, for the text
+// of an error answer.
+class ResultFileSink : public HttpAnswerSink {
+public:
+    explicit ResultFileSink(std::shared_ptr<IncomingLibraryFile> file) : file_(std::move(file)) {}
+    bool write(const char* data, std::size_t size) override {
+        if (head_.size() < keptHead) head_.append(data, std::min(size, keptHead - head_.size()));
+        if (file_->append(data, size)) return true;
+        writeFailed_ = true;
+        return false;
+    }
+    std::string takeHead() { return std::move(head_); }
+    bool writeFailed() const { return writeFailed_; }
+
+private:
+    static constexpr std::size_t keptHead = 64 * 1024;
+    std::shared_ptr<IncomingLibraryFile> file_;
+    std::string head_;
+    bool writeFailed_ = false;
+};
+
+}  // namespace
+
+Task<Asset> downloadResultIntoLibrary(MediaLibrary* library, HttpClient* http, std::string url,
+                                      std::string name, std::string extension, AssetKind kind,
+                                      AssetOrigin origin, std::vector<std::string> tags,
+                                      CancelToken cancel) {
+    if (url.starts_with("data:")) {
+        const std::size_t comma = url.find(',');
+        std::optional<std::string> bytes;
+        if (comma != std::string::npos)
+            bytes = decodeBase64(std::string_view(url).substr(comma + 1));
+        if (!bytes) throw AIError(std::string(GenerationCenter::unreadableResponseMessage));
+        throwIfCancelled(cancel);
+        std::optional<Asset> asset =
+            library->addData(*bytes, kind, std::move(name), extension, origin, std::move(tags));
+        if (!asset) throw AIError(std::string(GenerationCenter::couldNotSaveMessage));
+        co_return std::move(*asset);
+    }
+    std::shared_ptr<IncomingLibraryFile> file = IncomingLibraryFile::begin(extension);
+    if (!file) throw AIError(std::string(GenerationCenter::couldNotSaveMessage));
+    auto sink = std::make_shared<ResultFileSink>(file);
+    HttpRequest request;
+    request.url = std::move(url);
+    request.timeout = resultDownloadTimeout;
+    request.maxAnswerBytes = GenerationCenter::maxResultBytes;
+    request.answerSink = sink;
+    AwaitCompletion<HttpResponse> downloading = awaitHttp(*http, std::move(request), cancel);
+    HttpResponse answer;
+    try {
+        answer = co_await downloading;
+    } catch (const HttpTransportError& e) {
+        if (sink->writeFailed()) throw AIError(std::string(GenerationCenter::couldNotSaveMessage));
+        if (e.kind() != HttpTransportError::Kind::tooLarge) throw;
+        throw AIError(std::string(GenerationCenter::resultTooLargeMessage));
+    }
+    answer.body = sink->takeHead();
+    FalClient::check(answer);
+    throwIfCancelled(cancel);
+    std::optional<Asset> asset =
+        addIncomingFile(*library, *file, kind, std::move(name), origin, std::move(tags));
+    if (!asset) throw AIError(std::string(GenerationCenter::couldNotSaveMessage));
+    co_return std::move(*asset);
+}
+
 std::optional<Asset> GenerationCenter::saveResult(std::string_view bytes, std::string name,
                                                   std::string_view extension, AssetKind kind,
                                                   const AssetOrigin& origin,
@@ -267,14 +336,12 @@ Task<Asset> GenerationCenter::runSingleResult(SingleResultJob spec) {
         std::vector<std::string> urls;
         FalClient::collectURLs(output, urls);
         if (urls.empty()) throw AIError(std::string(spec.noResultMessage));
-        Task<std::string> fetching = fetchResult(urls.front(), job.cancel);
-        const std::string bytes = co_await fetching;
-        throwIfCancelled(job.cancel);
-        const std::string extension =
+        std::string extension =
             spec.extension.empty() ? musicExtension(urls.front()) : spec.extension;
-        asset = saveResult(bytes, std::move(spec.name), extension, spec.kind, spec.origin,
-                           std::move(spec.tags));
-        if (!asset) throw AIError(std::string(couldNotSaveMessage));
+        Task<Asset> saving = downloadResultIntoLibrary(
+            &library_, &http_, urls.front(), std::move(spec.name), std::move(extension), spec.kind,
+            spec.origin, std::move(spec.tags), job.cancel);
+        asset = co_await saving;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,4 +1,5 @@
 #include "state/MediaLibrary.h"
+#include "state/MediaLibraryWrites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -370,15 +371,60 @@ std::optional<Asset> MediaLibrary::adoptFile(const std::filesystem::path& url, A
 std::optional<Asset> MediaLibrary::addData(std::string_view bytes, AssetKind kind, std::string name,
                                            std::string_view extension, const AssetOrigin& origin,
                                            std::vector<std::string> tags) {
+    std::optional<Asset> asset =
+        writeLibraryData(bytes, kind, std::move(name), extension, origin, std::move(tags));
+    if (asset) insertAtFront({*asset});
+    return asset;
+}
+
+std::optional<Asset> writeLibraryData(std::string_view bytes, AssetKind kind, std::string name,
+                                      std::string_view extension, const AssetOrigin& origin,
+                                      std::vector<std::string> tags) {
     // The extension is the caller's, case and all; it only has to keep the name in the folder.
     if (!isPlainExtension(extension)) return std::nullopt;
     Asset asset = makeRecord(Uuid::random(), kind, std::move(name), std::string(extension), origin,
                              std::move(tags));
     const std::filesystem::path target = mediaFolder() / asset.fileName;
     if (!writeFileAtomically(target, bytes)) return std::nullopt;
+    MediaLibrary::probe(asset, target);
+    return asset;
+}
 
-    probe(asset, target);
-    insertAtFront({asset});
+void addWrittenAssets(MediaLibrary& library, std::vector<Asset> written) {
+    if (written.empty()) return;
+    std::reverse(written.begin(), written.end());
+    written.insert(written.end(), library.assets().begin(), library.assets().end());
+    library.setAssets(std::move(written));
+    library.scheduleSave();
+}
+
+std::unique_ptr<IncomingLibraryFile> IncomingLibraryFile::begin(std::string_view extension) {
+    if (!isPlainExtension(extension)) return nullptr;
+    const Uuid id = Uuid::random();
+    auto file = std::make_unique<AtomicFileWriter>(mediaFolder() /
+                                                   (id.toString() + "." + std::string(extension)));
+    if (!file->isGood()) return nullptr;
+    return std::make_unique<IncomingLibraryFile>(id, std::string(extension), std::move(file));
+}
+
+IncomingLibraryFile::IncomingLibraryFile(Uuid id, std::string extension,
+                                         std::unique_ptr<AtomicFileWriter> file)
+    : id_(std::move(id)), extension_(std::move(extension)), file_(std::move(file)) {}
+
+IncomingLibraryFile::~IncomingLibraryFile() = default;
+
+bool IncomingLibraryFile::append(const char* data, std::size_t size) {
+    return file_->append(data, size);
+}
+
+std::optional<Asset> addIncomingFile(MediaLibrary& library, IncomingLibraryFile& incoming,
+                                     AssetKind kind, std::string name, const AssetOrigin& origin,
+                                     std::vector<std::string> tags) {
+    Asset asset = makeRecord(incoming.id_, kind, std::move(name), incoming.extension_, origin,
+                             std::move(tags));
+    if (!incoming.file_->commit()) return std::nullopt;
+    MediaLibrary::probe(asset, mediaFolder() / asset.fileName);
+    addWrittenAssets(library, {asset});
     return asset;
 }
 

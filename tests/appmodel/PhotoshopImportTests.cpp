@@ -11,7 +11,10 @@
 
 #include "appmodel/PSDImporter.h"
 #include "appmodel/AppModelFixture.h"
+#include "platform/core/AtomicFile.h"
 #include "psd/PSDBuilder.h"
+#include "render/ImageEncoders.h"
+#include "state/MediaLibrary.h"
 
 namespace pelmora::testing {
 namespace {
@@ -128,6 +131,51 @@ TEST_F(PhotoshopImportTest, RecordsBecomeLayersAssetsAndReport) {
     ASSERT_TRUE(hiddenMask);
     const QImage black(QString::fromStdString(MediaLibrary::makeAssetURL(*hiddenMask)->string()));
     EXPECT_EQ(qGray(black.pixel(0, 0)), 0);
+}
+
+// The pictures are made side by side off the main thread: each stored file is byte for byte
+// what encoding its record's picture gives, and the library receives them in the order the
+// records give them, as when they were stored one by one.
+TEST_F(PhotoshopImportTest, PicturesMadeTogetherEqualThoseMadeOneByOne) {
+    TestDocument d = everyKind();
+    for (int k = 0; k < 6; ++k) {
+        std::vector<std::array<std::uint8_t, 4>> pixels;
+        for (int i = 0; i < 12 * 9; ++i)
+            pixels.push_back({std::uint8_t(i * 7 + k), std::uint8_t(k * 40), std::uint8_t(i), 255});
+        d.layers.push_back(pixelLayer("Extra " + std::to_string(k), k, k, 12, 9, pixels));
+    }
+    const auto file = writeFile(scratch / "many.psd", build(d));
+    const std::size_t before = app->getLibrary().assets().size();
+    const PSDImport imported = run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
+    const PSDDocument parsed = PSDReader::parse(PSDImporter::readFile(file));
+
+    // Each parse gives its records new identifiers: the names, all different here, match them.
+    std::map<std::string, const Layer*> byName;
+    for (const Layer& l : imported.layers) byName[l.name] = &l;
+    std::vector<std::string> storedNames;  // in the order the records give them
+    int compared = 0;
+    for (const PSDRecord& record : parsed.layers) {
+        const auto found = byName.find(record.name);
+        if (found == byName.end()) continue;
+        const Layer& layer = *found->second;
+        if (const ImageContent* image = layer.content.get<LayerContent::Image>()) {
+            ASSERT_TRUE(record.image) << record.name;
+            const std::optional<Asset> asset = app->getLibrary().findAsset(image->assetID);
+            ASSERT_TRUE(asset) << record.name;
+            EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(*asset)), encodePNG(*record.image))
+                << record.name;
+            storedNames.push_back(record.name);
+            ++compared;
+        }
+        if (layer.mask) storedNames.push_back(record.name + " mask");
+    }
+    EXPECT_GE(compared, 8);
+    const std::vector<Asset>& assets = app->getLibrary().assets();
+    ASSERT_EQ(assets.size(), before + storedNames.size());
+    std::vector<std::string> libraryOrder;
+    for (std::size_t i = 0; i < storedNames.size(); ++i) libraryOrder.push_back(assets[i].name);
+    std::reverse(storedNames.begin(), storedNames.end());
+    EXPECT_EQ(libraryOrder, storedNames);
 }
 
 TEST_F(PhotoshopImportTest, MasksPlacementAndReportText) {

@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include "cloud/GenerationFixture.h"
+#include "cloud/ResultDownload.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/net/Base64.h"
 #include "support/HttpTestServer.h"
 
@@ -291,6 +293,65 @@ TEST_F(GenerationTest, ResultsAreDecodedOrDownloadedAndSaved) {
     EXPECT_TRUE(saved->fileName.ends_with(".png"));
     const QImage decoded(QString::fromStdString(MediaLibrary::makeAssetURL(*saved)->string()));
     EXPECT_EQ(decoded.size(), QSize(6, 4));
+}
+
+// Saved while it downloads, the file is byte for byte the downloaded one; a download that
+// fails, is refused or is cancelled leaves nothing in the media folder.
+TEST_F(GenerationTest, ResultsDownloadStraightIntoTheLibraryOrLeaveNothing) {
+    std::string clip(5 << 20, '\0');
+    for (std::size_t i = 0; i < clip.size(); ++i) clip[i] = char((i * 2654435761u) >> 11);
+    fal.serve("clip.mp4", clip, "video/mp4");
+    MediaLibrary::ensureFolders();
+    const std::filesystem::path media = MediaLibrary::storageRoot() / "Media";
+    const auto mediaFiles = [&] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(media)) ++n;
+        return n;
+    };
+    const std::size_t before = mediaFiles();
+    const std::size_t assetsBefore = library->assets().size();
+    const auto save = [&](std::string url, std::string extension = "mp4", CancelToken cancel = {}) {
+        return finish(startJob(downloadResultIntoLibrary(
+            &*library, &http, std::move(url), "Clip", std::move(extension), AssetKind::video,
+            AssetOrigin::generated("Kling 3", "a clip"), {"clip"}, std::move(cancel))));
+    };
+
+    const auto saved = save(fal.fileURL("clip.mp4"));
+    ASSERT_FALSE(saved.failed()) << failureText(saved);
+    const Asset& asset = std::get<1>(saved.outcome);
+    EXPECT_EQ(library->assets().front().id, asset.id);
+    EXPECT_EQ(asset.name, "Clip");
+    EXPECT_EQ(asset.tags, std::vector<std::string>{"clip"});
+    EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(asset)), clip);
+    EXPECT_EQ(mediaFiles(), before + 1);
+
+    const auto inline_ = save("data:video/mp4;base64," + encodeBase64("tiny"), "MP4");
+    ASSERT_FALSE(inline_.failed()) << failureText(inline_);
+    EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(std::get<1>(inline_.outcome))), "tiny");
+    EXPECT_TRUE(std::get<1>(inline_.outcome).fileName.ends_with(".MP4"));
+    EXPECT_EQ(mediaFiles(), before + 2);
+
+    const auto missing = save(fal.fileURL("none.mp4"));
+    EXPECT_EQ(failureText(missing), R"(Error 404: {"detail":"Not found"})");
+    RawHttpServer huge([](const RawHttpServer::Request&) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: ") +
+               std::to_string(GenerationCenter::maxResultBytes + 1) +
+               "\r\nConnection: close\r\n\r\nabc";
+    });
+    EXPECT_EQ(failureText(save(huge.url() + "/clip.mp4")), GenerationCenter::resultTooLargeMessage);
+    EXPECT_EQ(failureText(save(fal.fileURL("clip.mp4"), "../mp4")),
+              GenerationCenter::couldNotSaveMessage);
+    EXPECT_EQ(failureText(withoutMediaFolder([&] { return save(fal.fileURL("clip.mp4")); })),
+              GenerationCenter::couldNotSaveMessage);
+    CancelToken cancel = makeCancelToken();
+    const auto job = startJob(downloadResultIntoLibrary(
+        &*library, &http, fal.fileURL("clip.mp4"), "Clip", "mp4", AssetKind::video,
+        AssetOrigin::generated("Kling 3", "a clip"), {}, cancel));
+    cancel->cancel();
+    const auto cancelled = finish(job);
+    EXPECT_TRUE(cancelled.failed());
+    EXPECT_EQ(mediaFiles(), before + 2);
+    EXPECT_EQ(library->assets().size(), assetsBefore + 2);
 }
 
 }  // namespace

@@ -176,6 +176,59 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
                              [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); });
 }
 
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+    if (target_.empty() || !target_.has_filename()) return;
+    struct stat existing {};
+    targetExisted_ = ::stat(target_.c_str(), &existing) == 0;
+    if (targetExisted_ && !S_ISREG(existing.st_mode)) return;
+    targetMode_ = existing.st_mode & 07777;
+    removeStaleTemporaries(target_.parent_path().empty() ? "." : target_.parent_path());
+    auto [temporary, fd] = createTemporaryBeside(target_);
+    temporary_ = std::move(temporary);
+    fd_ = fd;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::discard() {
+    if (fd_ < 0) return;
+    ::unlink(temporary_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool AtomicFileWriter::append(const char* data, std::size_t size) {
+    if (fd_ < 0) return false;
+    if (!writeAll(fd_, data, size)) {
+        discard();
+        return false;
+    }
+    written_ += size;
+    // Hands what came so far to the write-back without waiting for it, a few megabytes at a
+    // time, so the final fsync finds little left to write.
+    constexpr std::size_t flushStep = 4 << 20;
+    if (written_ - flushStarted_ >= flushStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(flushStarted_),
+                          static_cast<off_t>(written_ - flushStarted_), SYNC_FILE_RANGE_WRITE);
+        flushStarted_ = written_;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) return false;
+    if (targetExisted_) ::fchmod(fd_, targetMode_);
+    // Renamed while the lock is held, as in replaceAtomically.
+    if (::fsync(fd_) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        discard();
+        return false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    syncFolder(target_.parent_path());
+    return true;
+}
+
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     const int input = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (input < 0) return false;

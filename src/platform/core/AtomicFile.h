@@ -23,6 +23,38 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // each other's files; an unlocked temporary younger than a few seconds whose writing process
 // still lives is left alone too, for writers that lock late.
 
+// Writes a file a piece at a time (a download as it arrives) with writeFileAtomically's
+// guarantees. The pieces go to the locked temporary at once and their flush to disk starts
+// while more come, so `commit` only waits for the last ones. Destroyed without a commit (a
+// failure, a cancelled download) it removes its temporary; the target stays as it was.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // False once any write has failed (or the temporary could not be made).
+    bool isGood() const { return fd_ >= 0; }
+    bool append(const char* data, std::size_t size);
+    // Flushes the rest, renames the temporary over the target and syncs the folder. False
+    // when a step failed; the temporary is then gone and the target untouched.
+    bool commit();
+    std::size_t size() const { return written_; }
+
+private:
+    void discard();
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    bool targetExisted_ = false;
+    unsigned targetMode_ = 0;
+    std::size_t written_ = 0;
+    // The bytes up to here have been handed to the disk's write-back.
+    std::size_t flushStarted_ = 0;
+};
+
 // Copies `source` to `target` the same way: the target appears whole or not at all.
 bool copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 

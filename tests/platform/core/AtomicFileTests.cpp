@@ -50,6 +50,53 @@ TEST(AtomicFile, WritesReplacesAndKeepsPermissions) {
     EXPECT_EQ(readWholeFile(target), "");
 }
 
+// Written a piece at a time (a download), the file is the same as written at once; one not
+// committed leaves the old file and no temporary.
+TEST(AtomicFile, PiecewiseWriterMatchesTheWholeWriteAndLeavesNothingWhenDropped) {
+    ScratchFolder folder;
+    const auto target = folder / "clip.mp4";
+    std::string bytes(9 << 20, '\0');  // more than one write-back step
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u) >> 13);
+    {
+        AtomicFileWriter writer(target);
+        ASSERT_TRUE(writer.isGood());
+        for (std::size_t at = 0; at < bytes.size(); at += 16'411)
+            ASSERT_TRUE(writer.append(bytes.data() + at, std::min<std::size_t>(16'411, bytes.size() - at)));
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_EQ(writer.size(), bytes.size());
+        ASSERT_TRUE(writer.commit());
+        EXPECT_FALSE(writer.commit());
+    }
+    const auto whole = folder / "whole.mp4";
+    ASSERT_TRUE(writeFileAtomically(whole, bytes));
+    EXPECT_EQ(readWholeFile(target), readWholeFile(whole));
+
+    ::chmod(target.c_str(), 0640);
+    {
+        AtomicFileWriter dropped(target);
+        ASSERT_TRUE(dropped.append("partial", 7));
+    }
+    EXPECT_EQ(readWholeFile(target), bytes);
+    EXPECT_EQ(folderNames(folder.path()), (std::vector<std::string>{"clip.mp4", "whole.mp4"}));
+    {
+        AtomicFileWriter replacing(target);
+        ASSERT_TRUE(replacing.append("new", 3));
+        ASSERT_TRUE(replacing.commit());
+    }
+    EXPECT_EQ(readWholeFile(target), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    // No folder, or a folder in the target's place: nothing to write into.
+    AtomicFileWriter nowhere(folder / "missing" / "a.mp4");
+    EXPECT_FALSE(nowhere.isGood());
+    EXPECT_FALSE(nowhere.append("x", 1));
+    EXPECT_FALSE(nowhere.commit());
+    std::filesystem::create_directory(folder / "sub");
+    EXPECT_FALSE(AtomicFileWriter(folder / "sub").isGood());
+}
+
 // Folder scans pick project files by their ".json" ending; the file being written must never
 // look like one.
 TEST(AtomicFile, TemporaryFileIsHiddenAndNeverEndsInJson) {
