@@ -46,11 +46,17 @@ Inspector3D::Inspector3D(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     content->setAttribute(Qt::WA_TranslucentBackground);
-    stack_ = new QStackedLayout(content);
-    stack_->setContentsMargins(inspectorPadding, inspectorPadding, inspectorPadding,
+    // A stacked layout places its pages over its whole rectangle, margins or not: the padding
+    // comes from the column around it.
+    auto* padded = new QVBoxLayout(content);
+    padded->setContentsMargins(inspectorPadding, inspectorPadding, inspectorPadding,
                                inspectorPadding);
+    auto* pages = new QWidget(content);
+    pages->setAttribute(Qt::WA_TranslucentBackground);
+    padded->addWidget(pages);
+    stack_ = new QStackedLayout(pages);
     scene_ = buildSceneInspector();
-    scene_->setParent(content);
+    scene_->setParent(pages);
     stack_->addWidget(scene_);
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);

@@ -1,0 +1,128 @@
+// The 3D workspace as a person sees it: the real pelmora on a virtual X display with a saved
+// portrait project kept in the 3D workspace. It opens on the empty state; "Spinning crown"
+// adds a crown, selected, drawn with its outline. The places to click are measured on the same
+// window laid out here at the same size; grabs are kept in build/ui-shots/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QAbstractButton>
+#include <QImage>
+
+#include "app/SavedProjectOnXvfb.h"
+#include "state/MediaLibrary.h"
+#include "state/ProjectStore.h"
+#include "support/EventLoopWait.h"
+#include "support/ui/UiTest.h"
+#include "support/ui/XvfbSession.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Theme.h"
+#include "ui/scene3d/EmptyScene3D.h"
+#include "ui/scene3d/Viewport3D.h"
+#include "ui/shell/MainWindow.h"
+
+namespace pelmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Workspace3DOnXvfb : public testing::UiTest {};
+
+// How many pixels of `area` differ between two grabs by more than a few levels.
+int countChanged(const QImage& a, const QImage& b, QRect area) {
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                    std::abs(p.blue() - q.blue()) > 24)
+                ++changed;
+        }
+    return changed;
+}
+
+TEST_F(Workspace3DOnXvfb, TheEmptyWorkspaceAndASelectedCrown) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    MainWindow& window = mainWindow();
+    Project project = Project::create(
+        CanvasFormat{"story", "Story", {1080, 1920}, "rectangle.portrait", true}, "Crown reel");
+    project.workspace = Workspace::scene3D;
+    ASSERT_TRUE(app->getProjects().save(project, QImage()));
+    testing::drainBackgroundWork();
+    app->getProjects().reload();
+    settle();
+
+    // Where the quick start and the picture stand in the window at its first size.
+    app->openEditor(*app->getProjects().load(project.id));
+    settle();
+    auto* viewport = window.findChild<Viewport3D*>();
+    ASSERT_TRUE(viewport);
+    ASSERT_TRUE(viewport->emptyState()->isVisible());
+    QAbstractButton* crownButton = viewport->emptyState()->buttons()[0];
+    const QPoint crownPoint = crownButton->mapTo(&window, crownButton->rect().center());
+    const QRectF pictureInView = viewport->pictureRect();
+    const QRect picture(viewport->mapTo(&window, pictureInView.topLeft().toPoint()),
+                        pictureInView.size().toSize());
+    app->closeEditor();
+    settle();
+    testing::drainBackgroundWork();
+    const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, window);
+    ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
+
+    const fs::path home = scratch / "home";
+    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
+    const fs::path folders = scratch / "desktop";
+    testing::storeWindowFrame(folders, MainWindow::defaultSize);
+    testing::XvfbSession display(MainWindow::defaultSize + QSize(0, 20));
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    QProcess& pelmora =
+        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, folders));
+    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    const QString x = display.display();
+    auto click = [&](QPoint at) {
+        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
+    };
+    auto pause = [](int ms) {
+        testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms));
+    };
+    QImage screen;
+    const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
+        return testing::runEventsUntil(
+            [&] {
+                screen = display.grabScreen();
+                return !screen.isNull() && seen();
+            },
+            std::chrono::seconds(seconds));
+    };
+    const QRect whole(QPoint(), MainWindow::defaultSize);
+    ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::textPrimary(), 40, whole) > 200; },
+                        60))
+        << pelmora.readAllStandardError().toStdString();
+    pause(1500);
+    const QImage homeScreen = display.grabScreen();
+    ASSERT_TRUE(click(*cardPoint));
+    // The workspace is up once the picture's area no longer shows the home page.
+    ASSERT_TRUE(waitFor([&] { return countChanged(homeScreen, screen, picture) > picture.width() * picture.height() / 3; },
+                        90))
+        << testing::saveShot(screen, "xvfb-3d-not-opened").string();
+    pause(1500);
+    const QImage empty = display.grabScreen();
+    testing::saveShot(empty, "xvfb-3d-empty-workspace");
+
+    ASSERT_TRUE(click(crownPoint));
+    // The crown is drawn, selected, over the checkerboard where the empty state stood.
+    const QRect middle = picture.adjusted(picture.width() / 4, picture.height() / 4,
+                                          -picture.width() / 4, -picture.height() / 4);
+    EXPECT_TRUE(waitFor([&] { return countChanged(empty, screen, middle) > 2000; }, 60))
+        << testing::saveShot(screen, "xvfb-3d-no-crown").string();
+    pause(2500);
+    testing::saveShot(display.grabScreen(), "xvfb-3d-selected-crown");
+    EXPECT_EQ(pelmora.state(), QProcess::Running);
+    pelmora.terminate();
+    EXPECT_TRUE(pelmora.waitForFinished(60000));
+}
+
+}  // namespace
+}  // namespace pelmora
