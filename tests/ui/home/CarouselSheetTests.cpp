@@ -443,9 +443,11 @@ TEST_F(CarouselSheetTest, TheFooterButtonsAreWholeAtTheSheetsSize) {
         EXPECT_GE(capsule.height(), 28) << slides;
         const QRect strip(sheet.strip()->mapTo(&sheet, QPoint(0, 0)), sheet.strip()->size());
         EXPECT_LE(strip.bottom(), capsule.top()) << slides;
-        // Above the title, inside the capsule's light fill.
+        // Above the title, inside the capsule's light fill (dimmed while the button is off, as
+        // "Write the slides" is without a writer on this computer), far above the dark sheet.
         const QPointF probe(capsule.center().x(), capsule.top() + 4);
-        EXPECT_GT(picture.pixelColor((probe * picture.devicePixelRatio()).toPoint()).lightness(), 150)
+        EXPECT_GT(picture.pixelColor((probe * picture.devicePixelRatio()).toPoint()).lightness(),
+                  button->isEnabled() ? 150 : 90)
             << slides;
     }
 }
