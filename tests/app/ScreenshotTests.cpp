@@ -68,9 +68,12 @@ TEST(Screenshot, TheHomeScreenOnARealDisplay) {
     EXPECT_EQ(app.state(), QProcess::Running);
 
     // The window opened at its first size, at the screen's corner: the backdrop (never black)
-    // fills 1480 × 920 and the bare screen begins beyond it.
+    // fills 1480 × 920 and the bare screen begins beyond it. The templates row's previews may
+    // hold black of their own (y 420 to 650 right of the column), so it is left out.
     const QColor black(0, 0, 0);
-    EXPECT_EQ(testing::countNear(screen, black, 3, QRect(0, 0, 1480, 920)), 0);
+    for (const QRect backdrop : {QRect(0, 0, 1480, 400), QRect(0, 0, 220, 920),
+                                 QRect(0, 690, 1480, 230)})
+        EXPECT_EQ(testing::countNear(screen, black, 3, backdrop), 0) << backdrop.y();
     EXPECT_EQ(testing::countNear(screen, black, 3, QRect(1480, 0, 120, 1000)), 120 * 1000);
     EXPECT_EQ(testing::countNear(screen, black, 3, QRect(0, 920, 1480, 80)), 1480 * 80);
     // The home screen's content: the logo's white star at the top left, the light Create
