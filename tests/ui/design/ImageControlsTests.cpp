@@ -84,7 +84,10 @@ TEST_F(ImageControlsTest, ReplacingTakesTheNewPicturesAspectAboutTheSameCentre) 
     // worker), then replaces the layer's.
     auto copiedOn = std::make_shared<std::vector<std::thread::id>>();
     auto copiedMutex = std::make_shared<std::mutex>();
-    MediaLibrary::setImportGate([copiedOn, copiedMutex](const std::filesystem::path&) {
+    // Only the wide picture counts: the failed import above may still be finishing its worker.
+    const std::filesystem::path widePath = wide.toStdString();
+    MediaLibrary::setImportGate([copiedOn, copiedMutex, widePath](const std::filesystem::path& from) {
+        if (from != widePath) return;
         std::lock_guard lock(*copiedMutex);
         copiedOn->push_back(std::this_thread::get_id());
     });
