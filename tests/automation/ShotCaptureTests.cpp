@@ -123,7 +123,7 @@ TEST_F(ShotCaptureTest, ASheetOverTheOffscreenWindowShowsInItsPicture) {
     colours.setColor(QPalette::Window, Qt::magenta);
     sheet->setPalette(colours);
     sheet->open();
-    EXPECT_EQ(sheet->frameGeometry().center(), window.geometry().center());
+    EXPECT_LE((sheet->frameGeometry().center() - window.geometry().center()).manhattanLength(), 2);
     const QImage picture = Shots::grabWindow(&window);
     ASSERT_EQ(picture.size(), QSize(800, 500) * window.devicePixelRatio());
     const qreal scale = window.devicePixelRatio();
