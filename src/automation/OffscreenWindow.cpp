@@ -34,12 +34,12 @@ bool OffscreenWindow::eventFilter(QObject* watched, QEvent* event) {
     const Qt::WindowType type = shown->windowType();
     // Menus, tips and pop-ups open where they are asked to; only sheets and dialogs centre.
     if (type != Qt::Dialog && type != Qt::Sheet && type != Qt::Window) return false;
-    // Moving it first also keeps a dialog from placing itself on a screen.
     if (!shown->isVisible() && event->type() == QEvent::Resize) return false;
     QRect placed(QPoint(0, 0), shown->frameGeometry().size());
     placed.moveCenter(geometry().center());
     // Taller than the window: its top stays in the picture.
     if (placed.top() < y()) placed.moveTop(y());
+    // Moved before it shows, a dialog no longer places itself on a screen.
     if (shown->pos() != placed.topLeft()) shown->move(placed.topLeft());
     return false;
 }
