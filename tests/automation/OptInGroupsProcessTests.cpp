@@ -1,7 +1,8 @@
-// The real pelmora running the captions, behind, study, talk, animate and 3D groups off screen
-// (`--shot <dir> --offscreen --only <words>`) in a scratch home, on files made here by the
-// ffmpeg tool: the shots in order at their sizes, the lines the groups print, the movies read
-// back by ffprobe and what the imports leave in the library. The pictures are kept in
+// The real pelmora running the captions, behind, study, music-edit, talk, animate and 3D groups
+// off screen (`--shot <dir> --offscreen --only <words>`) in a scratch home, on files made here by
+// the ffmpeg tool: the shots in order at their sizes, the sheets over the window shots, the
+// lines the groups print, the movies read back by ffprobe and what the imports leave in the
+// library. The pictures are kept in
 // build/ui-shots/shot-run/<words>/.
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
 #include "support/ShotRunProcess.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {
@@ -41,6 +43,26 @@ struct OptInRun : testing::ChildRunOutput {
         return {};
     }
 };
+
+// Whether a sheet stands over the demo video's window. In the plain window the video frame
+// fills the preview's canvas (x 690 to 900, y 300 to 500 in the 1480 x 920 window) and none of
+// it has the theme's ground; a sheet centred over the window shows its ground there (between
+// its cards, around its texts).
+bool showsASheetOverThePreview(const QImage& shot) {
+    if (shot.width() < 900 || shot.height() < 500) return false;
+    const QColor ground = Theme::background();
+    int covered = 0;
+    int looked = 0;
+    for (int y = 300; y < 500; y += 2)
+        for (int x = 690; x < 900; x += 2) {
+            const QColor seen = shot.pixelColor(x, y);
+            ++looked;
+            if (std::abs(seen.red() - ground.red()) <= 3 && std::abs(seen.green() - ground.green()) <= 3 &&
+                std::abs(seen.blue() - ground.blue()) <= 3)
+                ++covered;
+        }
+    return covered * 20 >= looked;
+}
 
 class OptInGroupsProcess : public ::testing::Test {
 protected:
@@ -154,12 +176,14 @@ TEST_F(OptInGroupsProcess, StudyImportsTheFilmAndShootsTheWindow) {
     const OptInRun run = runOnly("study", {{"PELMORA_STUDY_FILE", QString::fromStdString(film.string())}});
     EXPECT_EQ(run.shotNames(), std::vector<std::string>{"62-study"});
     EXPECT_EQ(run.shot("62-study").size(), QSize(1480, 920));
+    EXPECT_TRUE(showsASheetOverThePreview(run.shot("62-study"))) << "the study sheet";
     const std::vector<std::string> names = libraryNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "reference"), names.end());
 }
 
-// The talk group: the talk clip first on the main track, only the PNG files directly in the
-// screenshot folder imported, the window shot taken.
+// The music-edit and talk groups: the cut-to-music sheet over the window, then the talk clip
+// first on the main track, only the PNG files directly in the screenshot folder imported and
+// the rough-cut sheet over the window.
 TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstAndImportsOnlyThePngShots) {
     const std::filesystem::path talk = makeMovie(
         "talk.mp4",
@@ -173,9 +197,14 @@ TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstAndImportsOnlyThePngShots) {
     for (const char* name : {"x.png", "y.PNG", "z.jpg", ".h.png"})
         ASSERT_TRUE(picture.save(QString::fromStdString((shots / name).string()),
                                  std::string_view(name).ends_with("jpg") ? "JPG" : "PNG"));
-    const OptInRun run = runOnly("talkui", {{"PELMORA_TALK_FILE", QString::fromStdString(talk.string())},
-                                            {"PELMORA_TALK_SHOTS", QString::fromStdString(shots.string())}});
-    EXPECT_EQ(run.shotNames(), std::vector<std::string>{"75-rough-cut"});
+    // The music sheet's group runs first, as in a run that names both.
+    const OptInRun run = runOnly("musicedit,talkui",
+                                 {{"PELMORA_TALK_FILE", QString::fromStdString(talk.string())},
+                                  {"PELMORA_TALK_SHOTS", QString::fromStdString(shots.string())}},
+                                 "talkui");
+    EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"64-music-edit", "75-rough-cut"}));
+    EXPECT_TRUE(showsASheetOverThePreview(run.shot("64-music-edit"))) << "the music sheet";
+    EXPECT_TRUE(showsASheetOverThePreview(run.shot("75-rough-cut"))) << "the rough-cut sheet";
     const std::vector<std::string> names = libraryNames();
     auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
     EXPECT_TRUE(has("x"));
@@ -217,6 +246,7 @@ TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndTakesEachBack) {
     for (std::size_t i = 0; i < 6; ++i) EXPECT_TRUE(names[i].starts_with("60-animate-")) << names[i];
     EXPECT_EQ(names.back(), "61-animate-sheet");
     EXPECT_EQ(run.shot("61-animate-sheet").size(), QSize(1480, 920));
+    EXPECT_TRUE(showsASheetOverThePreview(run.shot("61-animate-sheet"))) << "the animate sheet";
 
     bool found = false;
     for (const auto& entry : std::filesystem::directory_iterator(home() / "Projects")) {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "appmodel/AppModelFixture.h"
+#include "automation/OffscreenWindow.h"
 #include "automation/ShotCapture.h"
 #include "automation/ShotSession.h"
 #include "support/EventLoopWait.h"
@@ -106,6 +107,31 @@ TEST_F(ShotCaptureTest, AWindowModalDialogShowsInTheWindowsPicture) {
     EXPECT_EQ(picture.pixelColor(350, 280), QColor(Qt::magenta));
     EXPECT_EQ(picture.pixelColor(50, 50), QColor(Qt::green));
     delete dialog;
+}
+
+// The off-screen run's window stands off every screen: a sheet opened from deep inside it is
+// centred over it (Qt alone would pull it back onto a screen, out of the window's picture).
+TEST_F(ShotCaptureTest, ASheetOverTheOffscreenWindowShowsInItsPicture) {
+    auto* content = new Filled(Qt::green);
+    OffscreenWindow window(QRect(-20000, -20000, 800, 500), content);
+    window.show();
+    auto* sheet = new QDialog(content);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setFixedSize(300, 120);
+    sheet->setAutoFillBackground(true);
+    QPalette colours = sheet->palette();
+    colours.setColor(QPalette::Window, Qt::magenta);
+    sheet->setPalette(colours);
+    sheet->open();
+    EXPECT_LE((sheet->frameGeometry().center() - window.geometry().center()).manhattanLength(), 2);
+    const QImage picture = Shots::grabWindow(&window);
+    ASSERT_EQ(picture.size(), QSize(800, 500) * window.devicePixelRatio());
+    const qreal scale = window.devicePixelRatio();
+    EXPECT_EQ(picture.pixelColor(QPoint(400, 250) * scale), QColor(Qt::magenta));
+    EXPECT_EQ(picture.pixelColor(QPoint(260, 200) * scale), QColor(Qt::magenta));
+    EXPECT_EQ(picture.pixelColor(QPoint(240, 250) * scale), QColor(Qt::green));
+    EXPECT_EQ(picture.pixelColor(QPoint(400, 180) * scale), QColor(Qt::green));
+    delete sheet;
 }
 
 TEST_F(ShotCaptureTest, AViewOf400By300PointsIsWrittenUprightAt800By600) {
