@@ -433,7 +433,7 @@ TEST_F(HandlesTest, ADragRedrawsOnlyItsClipAndItsEndComposesInFullAsOneEntry) {
     editor().setSelectedClips({sticker.id});
     MontagePlayer& player = editor().getPlayer();
     player.attach(editor());
-    ASSERT_TRUE(runEventsUntil([&] {
+    ASSERT_TRUE(testing::runEventsUntil([&] {
         return player.builtRevision() == editor().getRevision() && !player.isRebuildPending() &&
                player.sink()->hasFrame(player.currentPlan(), 0);
     }));
@@ -445,7 +445,7 @@ TEST_F(HandlesTest, ADragRedrawsOnlyItsClipAndItsEndComposesInFullAsOneEntry) {
     testing::mouseMove(&handles, centre + QPointF(20, 10), {}, Qt::LeftButton);
     testing::mouseMove(&handles, centre + QPointF(45, 30), {}, Qt::LeftButton);
     EXPECT_EQ(player.draggedClip(), sticker.id);
-    ASSERT_TRUE(runEventsUntil([&] {
+    ASSERT_TRUE(testing::runEventsUntil([&] {
         return player.player().stats().framesDrawnLive > before.framesDrawnLive &&
                player.sink()->hasFrame(player.currentPlan(), 0);
     }));
@@ -457,7 +457,7 @@ TEST_F(HandlesTest, ADragRedrawsOnlyItsClipAndItsEndComposesInFullAsOneEntry) {
     EXPECT_FALSE(player.draggedClip());
     const std::int64_t drawnInFull = player.player().stats().framesDrawnInFull;
     const std::int64_t drawnLive = player.player().stats().framesDrawnLive;
-    ASSERT_TRUE(runEventsUntil([&] {
+    ASSERT_TRUE(testing::runEventsUntil([&] {
         return player.player().stats().framesDrawnInFull > drawnInFull &&
                player.sink()->hasFrame(player.currentPlan(), 0);
     }));
