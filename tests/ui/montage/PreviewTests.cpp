@@ -449,14 +449,15 @@ TEST_F(HandlesTest, ADragRedrawsOnlyItsClipAndItsEndComposesInFullAsOneEntry) {
         return player.player().stats().framesDrawnLive > before.framesDrawnLive &&
                player.sink()->hasFrame(player.currentPlan(), 0);
     }));
+    // The last move's frame is in: nothing else is being drawn.
+    const std::int64_t drawnInFull = player.player().stats().framesDrawnInFull;
+    const std::int64_t drawnLive = player.player().stats().framesDrawnLive;
     testing::mouseRelease(&handles, centre + QPointF(45, 30));
 
     // One entry; the frame after the release is composed in full, of the moved sticker.
     EXPECT_EQ(editor().getUndoStack().size(), entries + 1);
     EXPECT_EQ(editor().getUndoName(), "Move");
     EXPECT_FALSE(player.draggedClip());
-    const std::int64_t drawnInFull = player.player().stats().framesDrawnInFull;
-    const std::int64_t drawnLive = player.player().stats().framesDrawnLive;
     ASSERT_TRUE(testing::runEventsUntil([&] {
         return player.player().stats().framesDrawnInFull > drawnInFull &&
                player.sink()->hasFrame(player.currentPlan(), 0);
