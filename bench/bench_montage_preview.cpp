@@ -3,25 +3,35 @@
 //       marks layers over the picture) and by the full preview, beside two plain widgets that
 //       draw the same picture into the same places with QPainter: the floor of the toolkit;
 //   (b) one step of a handle drag on a 1080 x 1920 montage until the moved clip shows: the live
-//       edit, the player's restyle, the compositor's new frame and its paint.
+//       edit, the player's restyle, the compositor's new frame and its paint;
+//   (c) the same step driven through the editor, with the player told of the drag (the clip
+//       drawn over the kept rest of the frame) beside the full composition of every frame,
+//       on the montage of (b) and on a 1080 x 1920 film with a title and a badge above it.
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "storage/AssetFiles.h"
 #include "support/BenchApp.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/PreviewHandles.h"
+#include "video/MontagePlayer.h"
 
 namespace {
 
@@ -190,5 +200,103 @@ void BM_HandleDragStepShown(benchmark::State& state) {
     player.teardown();
 }
 BENCHMARK(BM_HandleDragStepShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2 s of a 1080 x 1920 colour chart at 30 fps (H.264, a key frame a second), made once.
+const std::filesystem::path& portraitFilm() {
+    static const std::filesystem::path made = [] {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "pelmora-bench-film-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        const fs::path out = fs::path(pattern) / "portrait.mp4";
+        const std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1080x1920:rate=30 -t 2 "
+            "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 '" + out.string() + "'";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(portraitFilm().parent_path(), ignored);
+        });
+        return out;
+    }();
+    return made;
+}
+
+// The film on the main track, a title over it and a badge above the title.
+Project makeFilmMontage() {
+    Asset asset = Asset::make(AssetKind::video, "Portrait", "portrait.mp4");
+    asset.duration = 2;
+    const auto url = AssetFiles::makeAssetURL(asset);
+    if (!url) throw std::runtime_error("no asset folder");
+    std::filesystem::create_directories(url->parent_path());
+    std::filesystem::copy_file(portraitFilm(), *url,
+                               std::filesystem::copy_options::overwrite_existing);
+    AssetFiles::shared().replace({asset});
+    Project project = makeMontage({1080, 1920});
+    Clip film;
+    film.duration = 2;
+    film.layer.content = LayerContent::video(MediaContent{asset.id});
+    film.layer.frame = {{0, 0}, {1080, 1920}};
+    project.timeline.tracks.mutableAt(0).clips = {film};
+    Clip badge;
+    badge.duration = 2;
+    badge.layer.content = LayerContent::color(Fill::color({0.1, 0.8, 0.3, 1}));
+    badge.layer.frame = {{300, 700}, {480, 240}};
+    badge.layer.opacity = 0.7;
+    Track badges;
+    badges.kind = TrackKind::text;
+    badges.clips = {badge};
+    project.timeline.tracks.push_back(badges);
+    return project;
+}
+
+// Arg 0: 1 with the player told of the drag (ours), 0 composing every frame in full (the
+// full path). Arg 1: 0 the montage of the handle drag, 1 the film with a badge over the title.
+void BM_ClipDragStepShown(benchmark::State& state) {
+    application();
+    const bool ours = state.range(0) == 1;
+    bench::BenchApp app;
+    ProjectEditor& editor =
+        app.open(state.range(1) == 1 ? makeFilmMontage() : makeMontage({1080, 1920}));
+    const Clip title = editor.getProject().timeline.tracks[1].clips[0];
+    editor.setSelectedClips({title.id});
+    editor.setPlayhead(1);
+    PreviewArea area(editor);
+    area.resize(760, 900);
+    area.show();
+    MontagePlayer& player = editor.getPlayer();
+    player.attach(editor);
+    PlayerSurface* surface = area.stage()->picture()->surface();
+    if (!pump(std::chrono::seconds(20), [&] { return surface->paintedFrame() > 0 && player.isReady(); })) {
+        state.SkipWithError("the player showed no frame");
+        return;
+    }
+    editor.beginGesture("Move");
+    if (ours) player.beginClipDrag(title.id);
+    const Point origin = title.layer.frame.origin;
+    int step = 0;
+    for (auto _ : state) {
+        const std::int64_t before = surface->paintedFrame();
+        ++step;
+        const double dx = (step % 40) - 20;
+        editor.updateClipAtPlayheadLive(title.id, [origin, dx](Layer& layer) {
+            layer.frame.origin = {origin.x + dx, origin.y};
+        });
+        if (!pump(std::chrono::seconds(5), [&] { return surface->paintedFrame() > before; })) {
+            state.SkipWithError("the moved clip never showed");
+            break;
+        }
+    }
+    if (ours) player.endClipDrag();
+    editor.endGesture();
+    state.counters["frame_ms"] = 1000.0 / 30;
+    player.teardown();
+}
+BENCHMARK(BM_ClipDragStepShown)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "video/CompositionPlayback.h"
 #include "video/CompositionRenderContext.h"
 #include "video/CompositionRequest.h"
+#include "video/LiveClipFrames.h"
 
 namespace pelmora {
 namespace {
@@ -25,6 +26,8 @@ struct CompositionFrameSource::State {
     std::shared_ptr<const VideoComposition> videoComposition;
     std::shared_ptr<CompositionRenderContext> context;
     CompositionVideoReader reader;
+    // The kept parts of a paused frame while a clip is dragged.
+    LiveClipFrames live;
 
     struct Job {
         MediaTicks ticks = 0;
@@ -142,6 +145,42 @@ void CompositionFrameSource::setVideoComposition(
 }
 
 CompositionResult CompositionFrameSource::frameAt(double t) {
+    // Any frame composed in full ends what a drag kept.
+    state_->live.clear();
+    return composeAt(t);
+}
+
+CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEdit& edit,
+                                                       bool* drawnOverKept) {
+    State& s = *state_;
+    if (drawnOverKept) *drawnOverKept = false;
+    if (!s.videoComposition || !s.context) return CompositorError{};
+    const auto instruction = s.videoComposition->instructionAt(t);
+    const auto* montage = dynamic_cast<const PLInstruction*>(instruction.get());
+    if (!montage || !montage->plan()) return composeAt(t);
+    const std::shared_ptr<const RenderPlan>& plan = montage->plan();
+    LiveClipFrames::Kept kept = s.live.keptFor(t, edit);
+    if (kept == LiveClipFrames::Kept::none) {
+        const auto ticks = ticksAt(t);
+        if (!ticks) return CompositorError{};
+        const auto ids = instruction->requiredSourceTrackIDs();
+        std::unordered_map<std::int32_t, QImage> frames;
+        if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);
+        kept = s.live.prepare(*plan, t, edit, std::move(frames)) ? LiveClipFrames::Kept::parts
+                                                                 : LiveClipFrames::Kept::refused;
+    }
+    if (kept == LiveClipFrames::Kept::refused) return composeAt(t);
+    const std::optional<QImage> buffer = s.context->newPixelBuffer();
+    if (!buffer) return CompositorError{};
+    if (!s.live.draw(*plan, buffer->size(), CompositionRenderContext::writablePixels(*buffer),
+                     std::size_t(buffer->bytesPerLine())))
+        return composeAt(t);
+    if (plan->sink) plan->sink->store(*buffer, plan, t);
+    if (drawnOverKept) *drawnOverKept = true;
+    return *buffer;
+}
+
+CompositionResult CompositionFrameSource::composeAt(double t) {
     State& s = *state_;
     if (!s.videoComposition || !s.context) return CompositorError{};
     const auto ticks = ticksAt(t);

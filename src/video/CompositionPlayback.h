@@ -18,6 +18,7 @@
 #include <QImage>
 
 #include "video/Composition.h"
+#include "video/LiveClipEdit.h"
 #include "video/PLCompositor.h"
 
 namespace pelmora {
@@ -52,11 +53,19 @@ public:
     // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);
     // none when the compositor fails (its error) or there is no instruction.
     CompositionResult frameAt(double t);
+    // The frame at t while the edit's clip is dragged and time stands still: the first frame
+    // of the edit keeps everything but the clip, the next ones draw only the clip over that
+    // (a full frame where the clip cannot be drawn apart). frameAt lets go of what was kept.
+    // `drawnOverKept` tells whether the clip was drawn over kept parts.
+    CompositionResult liveFrameAt(double t, const LiveClipEdit& edit,
+                                  bool* drawnOverKept = nullptr);
     // Draws the next frames with another video composition of the same composition (a restyle:
     // the decoders stay open).
     void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition);
 
 private:
+    CompositionResult composeAt(double t);
+
     struct State;
     std::unique_ptr<State> state_;
 };

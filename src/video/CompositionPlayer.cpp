@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -27,6 +28,7 @@ struct CompositionPlayer::Renderer {
         double time = 0;
         std::shared_ptr<PlayerItem> item;
         std::shared_ptr<const VideoComposition> videoComposition;
+        std::optional<LiveClipEdit> live;
     };
     using Done = std::function<void(std::uint64_t serial, double time)>;
 
@@ -35,6 +37,8 @@ struct CompositionPlayer::Renderer {
     std::optional<Request> pending;  // only the latest: a newer request drops the older
     bool stopping = false;
     Done done;
+    std::atomic<std::int64_t> drawnInFull{0};
+    std::atomic<std::int64_t> drawnLive{0};
     std::thread worker;
 
     // The render thread's own.
@@ -90,7 +94,13 @@ struct CompositionPlayer::Renderer {
             source->setVideoComposition(request.videoComposition);
         }
         // A frame the compositor cannot draw leaves the last picture up.
-        (void)source->frameAt(request.time);
+        bool live = false;
+        if (request.live) {
+            (void)source->liveFrameAt(request.time, *request.live, &live);
+        } else {
+            (void)source->frameAt(request.time);
+        }
+        ++(live ? drawnLive : drawnInFull);
     }
 };
 
@@ -130,12 +140,13 @@ void CompositionPlayer::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
 }
 
 void CompositionPlayer::setVideoComposition(
-    std::shared_ptr<const VideoComposition> videoComposition) {
+    std::shared_ptr<const VideoComposition> videoComposition,
+    const std::optional<LiveClipEdit>& live) {
     if (!item_) return;
     auto next = std::make_shared<PlayerItem>(*item_);
     next->videoComposition = std::move(videoComposition);
     item_ = std::move(next);
-    if (!playing_) requestFrame(position_);
+    if (!playing_) requestFrame(position_, live);
 }
 
 void CompositionPlayer::play() {
@@ -229,6 +240,10 @@ void CompositionPlayer::scheduleObserver(int token) {
 
 CompositionPlayer::Stats CompositionPlayer::stats() const {
     Stats s = stats_;
+    if (renderer_) {
+        s.framesDrawnInFull = renderer_->drawnInFull.load();
+        s.framesDrawnLive = renderer_->drawnLive.load();
+    }
     if (sound_) s.underruns = sound_->underruns();
     s.soundClock = soundClock_;
     return s;
@@ -262,7 +277,7 @@ void CompositionPlayer::scheduleTick() {
     tickTask_ = scheduler_.after(seconds(std::max(next - t - 1e-6, 0.0)), [this] { tick(); });
 }
 
-void CompositionPlayer::requestFrame(double t) {
+void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>& live) {
     if (!item_) return;
     if (!renderer_) {
         // The report goes to the main thread and is dropped once this player is gone.
@@ -273,7 +288,7 @@ void CompositionPlayer::requestFrame(double t) {
                 });
             });
     }
-    renderer_->post({nextSerial_++, t, item_, item_->videoComposition});
+    renderer_->post({nextSerial_++, t, item_, item_->videoComposition, live});
 }
 
 void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt) {

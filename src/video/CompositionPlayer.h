@@ -18,6 +18,7 @@
 
 #include "platform/core/Scheduler.h"
 #include "video/Composition.h"
+#include "video/LiveClipEdit.h"
 
 namespace pelmora {
 
@@ -41,8 +42,11 @@ public:
     // Plays this item from now on (none: nothing); the rate and position stay.
     void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
     const std::shared_ptr<PlayerItem>& currentItem() const { return item_; }
-    // Replaces the current item's video composition; a paused picture is drawn again.
-    void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition);
+    // Replaces the current item's video composition; a paused picture is drawn again. With a
+    // live edit (a clip being dragged), the paused picture keeps everything but that clip from
+    // the edit's first frame and draws only the clip again.
+    void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition,
+                             const std::optional<LiveClipEdit>& live = std::nullopt);
 
     void play();
     void pause();
@@ -69,9 +73,13 @@ public:
 
     // For the benchmarks and tests: frames composed while playing, those that came later than
     // a frame period after they were due, and whether the clock is the sound's.
+    // Also every frame drawn, playing or paused: in full, or a dragged clip alone over the
+    // kept rest of the frame.
     struct Stats {
         std::int64_t framesComposed = 0;
         std::int64_t framesLate = 0;
+        std::int64_t framesDrawnInFull = 0;
+        std::int64_t framesDrawnLive = 0;
         int underruns = 0;
         bool soundClock = false;
     };
@@ -89,7 +97,7 @@ private:
     void tick();
     void scheduleTick();
     void scheduleObserver(int token);
-    void requestFrame(double t);
+    void requestFrame(double t, const std::optional<LiveClipEdit>& live = std::nullopt);
     void startSound();
     void stopSound();
     void frameComposed(std::uint64_t serial, double due, double composedAt);

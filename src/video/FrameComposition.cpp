@@ -218,3 +218,65 @@ Image RenderPlan::mainTrackBackdrop(const Clip& clip, const Image& source, doubl
 }
 
 }  // namespace pelmora
+
+namespace pelmora {
+
+std::optional<RenderPlan::FrameSplit> RenderPlan::splitFrame(
+    double t, const Uuid& clipID, const SourceFrameProvider& provider) const {
+    const ImageRect R = frameRect();
+    const GrainTimeScope grain(t);
+    bool found = false;
+    std::optional<Image> above;
+    auto layAbove = [&above](const Image& picture) {
+        above = above ? picture.over(*above) : picture;
+    };
+    // What follows the clip, in composeFrame's order: pictures laid over it alone can be kept.
+    auto keepAbove = [&](const Clip& clip) {
+        if (!isActive(clip, t)) return true;
+        if (clip.behindSubject.value_or(false) || clip.layer.blend != BlendMode::normal) return false;
+        const std::optional<ClipSource> source = clipSourceImage(clip, t, provider);
+        if (!source) return true;
+        const PlacedLayer placed = compositeLayer(source->image, source->padding, clip, t);
+        layAbove(withOpacity(placed.image, placed.opacity));
+        return true;
+    };
+    for (const Track& track : project.timeline.tracks) {
+        if (track.isHidden || track.kind == TrackKind::audio) continue;
+        if (track.kind == TrackKind::camera) {
+            if (!found) continue;
+            for (const Clip& clip : track.clips)
+                if (isActive(clip, t)) return std::nullopt;  // it moves the clip too
+            continue;
+        }
+        if (track.isMain) {
+            if (!found) continue;
+            const Image picture = composeMainTrack(track, t, provider);
+            if (!picture.isEmpty()) layAbove(picture);
+            continue;
+        }
+        for (const Clip& clip : track.clips) {
+            if (!found) {
+                if (clip.id != clipID) continue;
+                if (!isActive(clip, t) || clip.behindSubject.value_or(false)) return std::nullopt;
+                found = true;
+                continue;
+            }
+            if (!keepAbove(clip)) return std::nullopt;
+        }
+    }
+    if (!found) return std::nullopt;
+    FrameSplit split{composeFrame(t, clipID, provider), std::nullopt};
+    if (above) split.above = above->cropped(R);
+    return split;
+}
+
+Image RenderPlan::drawClipOnto(const Clip& clip, double t, const SourceFrameProvider& provider,
+                               const Image& below) const {
+    const GrainTimeScope grain(t);
+    const std::optional<ClipSource> source = clipSourceImage(clip, t, provider);
+    if (!source) return below;
+    const PlacedLayer placed = compositeLayer(source->image, source->padding, clip, t);
+    return blendOnto(withOpacity(placed.image, placed.opacity), below, clip.layer.blend);
+}
+
+}  // namespace pelmora

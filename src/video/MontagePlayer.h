@@ -128,6 +128,14 @@ public:
     // stop, then drops the item and what it was built from.
     void teardown();
 
+    // --- Dragging a clip on the paused preview ------------------------------------------------
+    // While a clip is dragged, an edit that changes only that clip draws it over the rest of
+    // the frame, kept from the drag's first frame, instead of composing the whole frame;
+    // endClipDrag composes the frame in full again.
+    void beginClipDrag(const Uuid& clip);
+    void endClipDrag();
+    std::optional<Uuid> draggedClip() const;
+
     // --- Transport -------------------------------------------------------------------------
     // Snaps to a frame, clamps to the timeline, moves the playhead, seeks exactly.
     void seek(double time);
@@ -227,6 +235,8 @@ public:
     struct BuildResult;
 
 private:
+    // The dragged clip's live edit for this picture: a new key whenever the rest changed.
+    std::optional<LiveClipEdit> liveEdit(const Project& picture);
     PlayerEditor* liveEditor() const;
     double duration() const;
     void startRebuild(std::uint64_t generation);
@@ -261,6 +271,14 @@ private:
     int stillGeneration_ = 0;
     std::unique_ptr<ScheduledTask> stillTask_;
     Update lastUpdate_ = Update::none;
+    // The clip being dragged, the picture without it at the last edit, and that picture's key.
+    struct ClipDrag {
+        Uuid clip;
+        std::optional<Project> rest;
+        std::uint64_t key = 0;
+    };
+    std::optional<ClipDrag> drag_;
+    std::uint64_t dragKeys_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 

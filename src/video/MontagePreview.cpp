@@ -168,12 +168,52 @@ bool MontagePlayer::update() {
     std::shared_ptr<const RenderPlan> plan = built_->output.plan->replacingProject(project);
     std::shared_ptr<const VideoComposition> composition = CompositionBuilder::makeVideoComposition(
         plan, built_->output.segments, built_->output.duration);
-    player_.setVideoComposition(std::move(composition));
+    player_.setVideoComposition(std::move(composition), liveEdit(picture));
     currentPlan_ = std::move(plan);
     built_->picture = std::move(picture);
     lastUpdate_ = Update::restyled;
     builtRevision_ = revision;
     return true;
+}
+
+// --- Dragging a clip ---------------------------------------------------------------------------
+
+void MontagePlayer::beginClipDrag(const Uuid& clip) {
+    drag_.emplace();
+    drag_->clip = clip;
+}
+
+void MontagePlayer::endClipDrag() {
+    if (!drag_) return;
+    drag_.reset();
+    // The last moves were drawn over kept parts: the paused frame is composed in full.
+    if (const std::shared_ptr<PlayerItem>& item = player_.currentItem())
+        player_.setVideoComposition(item->videoComposition);
+}
+
+std::optional<Uuid> MontagePlayer::draggedClip() const {
+    return drag_ ? std::optional<Uuid>(drag_->clip) : std::nullopt;
+}
+
+std::optional<LiveClipEdit> MontagePlayer::liveEdit(const Project& picture) {
+    if (!drag_) return std::nullopt;
+    Project rest = picture;
+    bool found = false;
+    for (std::size_t i = 0; i < rest.timeline.tracks.size() && !found; ++i) {
+        const Track& track = rest.timeline.tracks[i];
+        for (std::size_t j = 0; j < track.clips.size(); ++j) {
+            if (track.clips[j].id != drag_->clip) continue;
+            rest.timeline.tracks.mutableAt(i).clips.mutableAt(j) = Clip{};
+            found = true;
+            break;
+        }
+    }
+    if (!found) return std::nullopt;
+    if (!drag_->rest || !(*drag_->rest == rest)) {
+        drag_->rest = std::move(rest);
+        drag_->key = ++dragKeys_;
+    }
+    return LiveClipEdit{drag_->clip, drag_->key};
 }
 
 void MontagePlayer::startRebuild(std::uint64_t generation) {
@@ -306,6 +346,7 @@ void MontagePlayer::stop() {
 
 void MontagePlayer::teardown() {
     stop();
+    drag_.reset();
     player_.replaceCurrentItem(nullptr);
     built_.reset();
     builtRevision_ = -1;

@@ -104,6 +104,22 @@ public:
     // that clip.
     Image composeFrame(double t, const std::optional<Uuid>& stopClip,
                        const SourceFrameProvider& provider) const;
+    // The frame at t split around one clip, so that the clip alone can be drawn again while it
+    // is dragged: `below` is composeFrame stopped at the clip, `above` everything drawn after it
+    // laid over transparent (none when nothing is), so that the frame is
+    // above over drawClipOnto(clip, below). None when the frame cannot be split there: the clip
+    // is not active on a visible ordinary track, stands behind the subject, or something after
+    // it depends on what lies below (a camera clip, a blend mode other than normal, a
+    // behind-subject clip).
+    struct FrameSplit {
+        Image below;
+        std::optional<Image> above;
+    };
+    std::optional<FrameSplit> splitFrame(double t, const Uuid& clipID,
+                                         const SourceFrameProvider& provider) const;
+    // A clip of an ordinary track drawn onto `below` at t, as composeFrame draws it.
+    Image drawClipOnto(const Clip& clip, double t, const SourceFrameProvider& provider,
+                       const Image& below) const;
     // composeFrame with each video clip's frame taken from the pictures of a still plan through
     // clipTracks; the clip id (a stop clip) is none for stills.
     Image composeFromImages(const std::optional<Uuid>& stopClip, const StillPictures& pictures,

@@ -8,6 +8,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/PreviewGeometry.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 
@@ -22,6 +23,11 @@ PreviewHandles::PreviewHandles(ProjectEditor& editor, QWidget* parent)
         }
     });
     follow();
+}
+
+PreviewHandles::~PreviewHandles() {
+    // Gone in the middle of a drag: the preview composes in full again.
+    if (start_ && !isRetired(this)) editor_.getPlayer().endClipDrag();
 }
 
 void PreviewHandles::setScale(double scale) {
@@ -125,6 +131,8 @@ void PreviewHandles::mouseMoveEvent(QMouseEvent* event) {
             }
         }
         editor_.beginGesture(pressed_ == Drag::move ? "Move" : "Resize");
+        // The preview redraws only this clip while it moves.
+        editor_.getPlayer().beginClipDrag(*clipID_);
     }
     const Rect start = *start_;
     if (pressed_ == Drag::move) {
@@ -158,7 +166,10 @@ void PreviewHandles::finish() {
     start_.reset();
     startFont_.reset();
     clipID_.reset();
-    if (began && !isRetired(this)) editor_.endGesture();
+    if (began && !isRetired(this)) {
+        editor_.getPlayer().endClipDrag();
+        editor_.endGesture();
+    }
     follow();
 }
 

@@ -19,6 +19,7 @@ class PreviewHandles : public QWidget {
 
 public:
     explicit PreviewHandles(ProjectEditor& editor, QWidget* parent = nullptr);
+    ~PreviewHandles() override;
 
     // Preview points per canvas point (0 hides the handles).
     void setScale(double scale);

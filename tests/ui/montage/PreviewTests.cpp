@@ -18,6 +18,9 @@
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/PreviewHandles.h"
 #include "ui/montage/TransportBar.h"
+#include "video/CompositionBuilder.h"
+#include "video/CompositionPlayback.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 namespace {
@@ -413,6 +416,67 @@ TEST_F(HandlesTest, TextScalesWithItsFrameAndKeyframedClipsGetOneKeyframe) {
     EXPECT_NEAR((*after.keyframes)[1].center.x, 230, 1e-9);
     EXPECT_EQ(after.layer.frame, animated.layer.frame);
     EXPECT_EQ(editor().getUndoName(), "Move");
+}
+
+TEST_F(HandlesTest, ADragRedrawsOnlyItsClipAndItsEndComposesInFullAsOneEntry) {
+    // A sticker on a track over a backdrop clip, its handles over a playing-ready preview.
+    Clip sticker = testing::makeColourClip(0, 2, {1, 0.8, 0, 1}, {{100, 60}, {120, 80}}, "Sticker");
+    sticker.layer.opacity = 0.8;
+    PreviewHandles& handles =
+        handlesFor(testing::makeColourClip(0, 2, {0.2, 0.3, 0.9, 1}, {{0, 0}, {400, 300}}), 1);
+    editor().applyWithoutUndo([&](Project& p) {
+        Track stickers;
+        stickers.kind = TrackKind::text;
+        stickers.clips = {sticker};
+        p.timeline.tracks.push_back(stickers);
+    });
+    editor().setSelectedClips({sticker.id});
+    MontagePlayer& player = editor().getPlayer();
+    player.attach(editor());
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        return player.builtRevision() == editor().getRevision() && !player.isRebuildPending() &&
+               player.sink()->hasFrame(player.currentPlan(), 0);
+    }));
+    const std::size_t entries = editor().getUndoStack().size();
+    const auto before = player.player().stats();
+
+    const QPointF centre(160, 100);  // the sticker's centre
+    testing::mousePress(&handles, centre);
+    testing::mouseMove(&handles, centre + QPointF(20, 10), {}, Qt::LeftButton);
+    testing::mouseMove(&handles, centre + QPointF(45, 30), {}, Qt::LeftButton);
+    EXPECT_EQ(player.draggedClip(), sticker.id);
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        return player.player().stats().framesDrawnLive > before.framesDrawnLive &&
+               player.sink()->hasFrame(player.currentPlan(), 0);
+    }));
+    // The last move's frame is in: nothing else is being drawn.
+    const std::int64_t drawnInFull = player.player().stats().framesDrawnInFull;
+    const std::int64_t drawnLive = player.player().stats().framesDrawnLive;
+    testing::mouseRelease(&handles, centre + QPointF(45, 30));
+
+    // One entry; the frame after the release is composed in full, of the moved sticker.
+    EXPECT_EQ(editor().getUndoStack().size(), entries + 1);
+    EXPECT_EQ(editor().getUndoName(), "Move");
+    EXPECT_FALSE(player.draggedClip());
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        return player.player().stats().framesDrawnInFull > drawnInFull &&
+               player.sink()->hasFrame(player.currentPlan(), 0);
+    }));
+    EXPECT_EQ(player.player().stats().framesDrawnLive, drawnLive);
+    const QImage shown = player.sink()->readBuffer().value_or(QImage()).copy();
+    EXPECT_EQ(editor().getProject().timeline.tracks[1].clips[0].layer.frame.origin,
+              (Point{145, 90}));
+    // The same edit composed from scratch.
+    const Project& project = editor().getProject();
+    const CompositionBuilder::Output output = CompositionBuilder::build(
+        project, nullptr, MontagePlayer::previewScale(project.format.size));
+    CompositionFrameSource source(output.composition, output.videoComposition);
+    const CompositionResult full = source.frameAt(0);
+    ASSERT_TRUE(std::holds_alternative<QImage>(full));
+    EXPECT_EQ(shown, std::get<QImage>(full).convertToFormat(shown.format()));
+    // Inside the moved sticker, and where it stood before.
+    EXPECT_NE(shown.pixel(200, 140), shown.pixel(105, 65));
+    player.teardown();
 }
 
 TEST_F(HandlesTest, RotatedFramesAreHitThroughTheirRotationAndEmptyCasesShowNothing) {
