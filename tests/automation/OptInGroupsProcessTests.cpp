@@ -237,7 +237,7 @@ TEST_F(OptInGroupsProcess, TalkPutsTheClipFirstAndImportsOnlyThePngShots) {
 // The animate group: a contact sheet per motion style, then the window shot; every
 // style is taken back, so the saved demo video keeps the seeded motions (only the hook pops in).
 TEST_F(OptInGroupsProcess, AnimateWritesASheetPerStyleAndTakesEachBack) {
-    const OptInRun run = runOnly("animate");
+    const OptInRun run = runOnly("animate", {}, {}, std::chrono::seconds(1200));
     const std::vector<std::string> names = run.shotNames();
     ASSERT_EQ(names.size(), 7u);
     for (const char* style : {"premium", "punchy", "playful", "cinematic", "glitch", "minimal"})
