@@ -380,7 +380,9 @@ void expectWorkspaceTitle(const OptInRun& run) {
     EXPECT_GT(crownTime.count, 400);
     EXPECT_LT(crownTime.centreY, 920 / 2.0);
     EXPECT_LT(textTime.count, crownTime.count / 10);
-    if (textTime.count > 0) EXPECT_GT(textTime.centreY, crownTime.centreY);
+    if (textTime.count > 0) {
+        EXPECT_GT(textTime.centreY, crownTime.centreY);
+    }
     // The title is drawn in both: gold and yellow cover much of the picture.
     EXPECT_GT(countTitleGold(workspace), 20000);
     EXPECT_GT(countTitleGold(crownSelected), 20000);

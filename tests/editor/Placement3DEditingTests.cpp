@@ -22,7 +22,9 @@ protected:
         return editor.getHistory().applied;
     }
     static Object3D placedObject(const ProjectEditor& editor, const Uuid& id) {
-        for (const Object3D& object : editor.getCurrentScene()->objects)
+        const std::optional<Scene3D> scene = editor.getCurrentScene();
+        if (!scene) return {};
+        for (const Object3D& object : scene->objects)
             if (object.id == id) return object;
         ADD_FAILURE() << "no such object";
         return {};
