@@ -425,11 +425,21 @@ void expectSavedKingScene(const std::filesystem::path& projects) {
 }
 
 // The 3D workspace's title: the crown and the outlined word built through the editor in the demo
-// video, shot with the text selected, then the crown; the scene saved with the project.
+// video, shot with the text selected, then the crown; the scene saved with the project. Then
+// without a 3D driver.
 TEST_F(OptInGroupsProcess, Workspace3DBuildsTheTitleAndShootsBothSelections) {
     const OptInRun run = runOnly("3dui");
     expectWorkspaceTitle(run);
     expectSavedKingScene(home() / "Projects");
+
+    // Without a driver the viewport stays empty; both shots are still taken and the run ends.
+    std::filesystem::create_directories(scratch / "no-drivers");
+    std::filesystem::remove_all(out());
+    const OptInRun bare = runOnly(
+        "3dui", {{"LIBGL_DRIVERS_PATH", QString::fromStdString((scratch / "no-drivers").string())}},
+        "3dui-no-gpu");
+    EXPECT_EQ(bare.shotNames(), (std::vector<std::string>{"73-3d-workspace", "74-3d-crown-selected"}));
+    EXPECT_EQ(countTitleGold(bare.shot("73-3d-workspace")), 0);
 }
 
 // The same group on a virtual X display: the same lines, the window placed on screen.
