@@ -30,7 +30,7 @@ const std::vector<ShotGroup>& groupTable() {
         {"talkui", optIn, runTalkGroup},
         {"capture3d", optIn, runCapture3DGroup},
         {"scriptui", optIn, runScriptGroup},
-        {"3dui", optIn, nullptr},
+        {"3dui", optIn, runWorkspace3DGroup},
         {"3d", optIn, runSheets3DGroup},
         {"reel", optIn, runReelGroup},
         {"animate", optIn, runAnimateGroup},

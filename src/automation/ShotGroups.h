@@ -121,6 +121,10 @@ Task<void> runPaintGroup(std::shared_ptr<ShotSession> session,
 Task<void> runPaintScenes(std::shared_ptr<ShotSession> session, Project project);
 Point liveStrokePoint(const Rect& frame, int i);
 Point maskStrokePoint(const Rect& frame, int i);
+// A small 3D title built in the demo video's 3D workspace, shot with the text, then the crown
+// selected.
+Task<void> runWorkspace3DGroup(std::shared_ptr<ShotSession> session,
+                               std::shared_ptr<const Seed::Result> demo);
 
 }  // namespace Shots
 

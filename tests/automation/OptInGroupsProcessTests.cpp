@@ -1,6 +1,7 @@
 // The real pelmora running the captions, behind, study, music-edit, talk, animate and 3D groups
-// off screen (`--shot <dir> --offscreen --only <words>`) in a scratch home, on files made here by
-// the ffmpeg tool: the shots in order at their sizes, the sheets over the window shots, the
+// off screen (the 3D workspace's title also on a virtual X display)
+// (`--shot <dir> --offscreen --only <words>`) in a scratch home, on files made here by the
+// ffmpeg tool: the shots in order at their sizes, the sheets over the window shots, the
 // lines the groups print, the movies read back by ffprobe and what the imports leave in the
 // library. The pictures are kept in
 // build/ui-shots/shot-run/<words>/.
@@ -19,7 +20,9 @@
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
 #include "support/ShotRunProcess.h"
+#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
+#include "ui/scene3d/Workspace3D.h"
 
 namespace pelmora {
 namespace {
@@ -331,6 +334,161 @@ TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheUnavailableCapture) {
     EXPECT_TRUE(isBackgroundOnly(sheetCell(bare.shot("71-3d-showcase"), 4, 3, {540, 960})));
     names = libraryNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "disc"), 2);
+}
+
+// Pixels of the 3D selection outline's colour, sRGB (94, 209, 255), within a few levels, in the
+// window's middle column (between the add panel and the inspector, above the transport): how
+// many, and the height of their centre.
+struct SelectionOutlinePixels {
+    int count = 0;
+    double centreY = 0;
+};
+SelectionOutlinePixels findSelectionOutline(const QImage& shot) {
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    const int side = Workspace3D::columnWidth + 3 * Workspace3D::gap;
+    constexpr int transportHeight = 90;
+    SelectionOutlinePixels found;
+    double sumY = 0;
+    for (int y = 80; y < rgb.height() - transportHeight; ++y)
+        for (int x = side; x < rgb.width() - side; ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            if (std::abs(c.red() - 94) + std::abs(c.green() - 209) + std::abs(c.blue() - 255) > 24) continue;
+            ++found.count;
+            sumY += y;
+        }
+    if (found.count > 0) found.centreY = sumY / found.count;
+    return found;
+}
+
+// Pixels of the crown's gold or the word's yellow in the window's middle column.
+int countTitleGold(const QImage& shot) {
+    const QImage rgb = shot.convertToFormat(QImage::Format_RGB32);
+    const int side = Workspace3D::columnWidth + 3 * Workspace3D::gap;
+    int count = 0;
+    for (int y = 80; y < rgb.height() - 90; ++y)
+        for (int x = side; x < rgb.width() - side; ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            if (c.red() > 180 && c.green() > 120 && c.blue() < 120 && c.red() > c.blue() + 100) ++count;
+        }
+    return count;
+}
+
+// The saved project's scene of that name; null when none.
+nlohmann::json findSavedScene(const std::filesystem::path& projects, const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator(projects)) {
+        if (entry.path().extension() != ".json") continue;
+        const auto project = nlohmann::json::parse(testing::readFile(entry.path()));
+        if (!project.contains("scenes") || project["scenes"].is_null()) continue;
+        for (const auto& scene : project["scenes"])
+            if (scene["name"] == name) return scene;
+    }
+    return nullptr;
+}
+
+void expectVector(const nlohmann::json& v, float x, float y, float z, const std::string& what) {
+    ASSERT_TRUE(v.is_array() && v.size() == 3) << what << " " << v.dump();
+    EXPECT_NEAR(v[0].get<double>(), x, 1e-4) << what;
+    EXPECT_NEAR(v[1].get<double>(), y, 1e-4) << what;
+    EXPECT_NEAR(v[2].get<double>(), z, 1e-4) << what;
+}
+
+// Both window shots of the 3D title and the selection outline each shows, and the saved scene.
+void expectWorkspaceTitle(const OptInRun& run) {
+    EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"73-3d-workspace", "74-3d-crown-selected"}));
+    // The group prints nothing of its own.
+    for (const std::string& line : run.lines)
+        EXPECT_TRUE(line.starts_with("SHOT ") || line.starts_with("WINDOW ") || line == "DONE") << line;
+    const QImage workspace = run.shot("73-3d-workspace");
+    const QImage crownSelected = run.shot("74-3d-crown-selected");
+    EXPECT_EQ(workspace.size(), QSize(1480, 920));
+    EXPECT_EQ(crownSelected.size(), QSize(1480, 920));
+    // At 73 the text is selected, and an object with its own outline keeps it when selected: no
+    // light-blue outline, or at most a trace, and lower than the crown's. At 74 the crown wears
+    // it, above the middle of the picture.
+    const SelectionOutlinePixels textTime = findSelectionOutline(workspace);
+    const SelectionOutlinePixels crownTime = findSelectionOutline(crownSelected);
+    EXPECT_GT(crownTime.count, 400);
+    EXPECT_LT(crownTime.centreY, 920 / 2.0);
+    EXPECT_LT(textTime.count, crownTime.count / 10);
+    if (textTime.count > 0) {
+        EXPECT_GT(textTime.centreY, crownTime.centreY);
+    }
+    // The title is drawn in both: gold and yellow cover much of the picture.
+    EXPECT_GT(countTitleGold(workspace), 20000);
+    EXPECT_GT(countTitleGold(crownSelected), 20000);
+}
+
+void expectSavedKingScene(const std::filesystem::path& projects) {
+    const nlohmann::json scene = findSavedScene(projects, "King");
+    ASSERT_FALSE(scene.is_null()) << "no saved King scene";
+    EXPECT_NEAR(scene["camera"]["distance"].get<double>(), 5.2, 1e-4);
+    EXPECT_EQ(scene["camera"]["fov"], 32);
+    EXPECT_EQ(scene["lighting"], "studio");
+    EXPECT_TRUE(scene["groundShadow"].get<bool>());
+    EXPECT_EQ(scene["duration"], 4);
+    const nlohmann::json& objects = scene["objects"];
+    ASSERT_EQ(objects.size(), 2u);
+    const nlohmann::json& crown = objects[0];
+    EXPECT_EQ(crown["name"], "Crown");
+    EXPECT_EQ(crown["mesh"]["primitive"]["_0"], "crown");
+    EXPECT_EQ(crown["motions"], (nlohmann::json{"spin", "float"}));
+    expectVector(crown["position"], 0, 0.75f, 0, "crown position");
+    expectVector(crown["scale"], 1.3f, 1.3f, 1.3f, "crown scale");
+    EXPECT_FALSE(crown["outline"].get<bool>());
+    // The editor's own crown material: gold.
+    EXPECT_EQ(crown["material"]["look"], "gold");
+    EXPECT_NEAR(crown["material"]["color"]["g"].get<double>(), 0.77, 1e-4);
+    const nlohmann::json& text = objects[1];
+    EXPECT_EQ(text["name"], "\u201cKING\u201d");
+    EXPECT_EQ(text["mesh"]["text"]["_0"], "KING");
+    EXPECT_EQ(text["mesh"]["text"]["font"], "Avenir Next Heavy");
+    EXPECT_NEAR(text["mesh"]["text"]["depth"].get<double>(), 0.35, 1e-4);
+    EXPECT_EQ(text["motions"], (nlohmann::json{"wobble"}));
+    expectVector(text["position"], 0, -0.45f, 0.2f, "text position");
+    expectVector(text["scale"], 1.5f, 1.5f, 1.5f, "text scale");
+    EXPECT_TRUE(text["outline"].get<bool>());
+    EXPECT_EQ(text["material"]["look"], "toon");
+    EXPECT_TRUE(text["material"]["toon"].get<bool>());
+    EXPECT_NEAR(text["material"]["color"]["r"].get<double>(), 1, 1e-4);
+    EXPECT_NEAR(text["material"]["color"]["g"].get<double>(), 0.82, 1e-4);
+    EXPECT_NEAR(text["material"]["color"]["b"].get<double>(), 0.2, 1e-4);
+}
+
+// The 3D workspace's title: the crown and the outlined word built through the editor in the demo
+// video, shot with the text selected, then the crown; the scene saved with the project. Then
+// without a 3D driver.
+TEST_F(OptInGroupsProcess, Workspace3DBuildsTheTitleAndShootsBothSelections) {
+    const OptInRun run = runOnly("3dui");
+    expectWorkspaceTitle(run);
+    expectSavedKingScene(home() / "Projects");
+
+    // Without a driver the viewport stays empty; both shots are still taken and the run ends.
+    std::filesystem::create_directories(scratch / "no-drivers");
+    std::filesystem::remove_all(out());
+    const OptInRun bare = runOnly(
+        "3dui", {{"LIBGL_DRIVERS_PATH", QString::fromStdString((scratch / "no-drivers").string())}},
+        "3dui-no-gpu");
+    EXPECT_EQ(bare.shotNames(), (std::vector<std::string>{"73-3d-workspace", "74-3d-crown-selected"}));
+    EXPECT_EQ(countTitleGold(bare.shot("73-3d-workspace")), 0);
+}
+
+// The same group on a virtual X display: the same lines, the window placed on screen.
+TEST_F(OptInGroupsProcess, Workspace3DOnAnXDisplay) {
+    testing::XvfbSession display;
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    QProcess& app = display.start(PELMORA_APP_BINARY,
+                                  {"--shot", QString::fromStdString(out().string()), "--only", "3dui"},
+                                  testing::childRunEnvironment(scratch));
+    ASSERT_TRUE(app.waitForStarted(10000));
+    OptInRun run;
+    static_cast<testing::ChildRunOutput&>(run) = testing::waitForChildRun(app, std::chrono::seconds(600));
+    run.shots = testing::keepShots(run, "3dui-xvfb");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "DONE");
+    expectWorkspaceTitle(run);
+    expectSavedKingScene(home() / "Projects");
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ void Viewport3D::requestRender() {
     const std::uint64_t generation = ++generation_;
     if (!key.scene) {
         image_ = QImage();
+        shownGeneration_ = generation;
         update();
         return;
     }
@@ -180,6 +181,7 @@ void Viewport3D::requestRender() {
 void Viewport3D::showImage(std::uint64_t generation, std::optional<QImage> picture) {
     // A render overtaken by a newer key never shows.
     if (generation != generation_) return;
+    shownGeneration_ = generation;
     image_ = picture ? std::move(*picture) : QImage();
     update();
 }

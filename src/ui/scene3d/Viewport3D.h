@@ -78,6 +78,8 @@ public:
     QRectF pictureRect() const;
 
     const QImage& image() const { return image_; }
+    // Whether the picture shown answers the latest render asked for (none pending or overtaken).
+    bool isPictureCurrent() const { return shownGeneration_ == generation_; }
     const std::optional<std::string>& readout() const { return readout_; }
     bool isInteracting() const { return interacting_; }
     DragMode dragMode() const { return dragMode_; }
@@ -132,6 +134,7 @@ private:
     double magnification_ = 1;
     std::optional<RenderKey> lastKey_;
     std::uint64_t generation_ = 0;
+    std::uint64_t shownGeneration_ = 0;
     RenderFunction render_;
     EmptyScene3D* emptyState_ = nullptr;
     IconButton* farther_ = nullptr;
