@@ -21,6 +21,8 @@ std::size_t YuvRowToBgra(const std::uint8_t* y, const std::uint8_t* u, const std
     const D16 d;
     const D8 d8;
     const std::size_t lanes = hn::Lanes(d);
+    // Pixels come in pairs sharing a colour sample: one lane alone is left to the caller.
+    if (lanes % 2 != 0) return 0;
     // Lane k takes colour sample k / 2 of its 16-byte block (each block holds the same 16
     // samples, loaded once per block).
     HWY_ALIGN std::uint8_t pick[HWY_MAX_BYTES] = {};
