@@ -492,6 +492,19 @@ public:
         return std::nullopt;
     }
     const PixelRect* repeatedEdges() const override { return &box_; }
+    const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
+        if (!box_.contains(rect)) return nullptr;
+        return inputs[0]->byteRow(rect, y, bgra);
+    }
+    bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
+                    bool bgra) const override {
+        if (!box_.contains(rect)) return false;
+        return inputs[0]->writeBytes(rect, data, bytesPerRow, bgra);
+    }
+    // Every pixel repeats one of the picture's within the region inputRect names.
+    bool isOpaqueOver(const PixelRect& rect) const override {
+        return inputs[0]->isOpaqueOver(inputRect(0, rect));
+    }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         const Tile& src = in[0];
         forEachRowBand(out, [&](int begin, int end) {

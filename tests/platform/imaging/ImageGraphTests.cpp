@@ -482,7 +482,8 @@ TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
     for (const ByteOrder order : {ByteOrder::rgba, ByteOrder::bgra}) {
         for (const Image& image :
              {bitmap, title.over(bitmap).cropped(frame), badge.over(title.over(bitmap)),
-              title.over(shifted), large.over(bitmap), title.blended(BlendOp::sourceOver, bitmap)}) {
+              title.over(shifted), large.over(bitmap), title.blended(BlendOp::sourceOver, bitmap),
+              title.over(bitmap.clampedToExtent().cropped(frame))}) {
             std::vector<std::uint8_t> got(std::size_t(width * height * 4), 7), want(got.size());
             ASSERT_TRUE(renderBytes(image, all, got.data(), std::size_t(width) * 4, order));
             const cv::Mat floats = render(image, all);
@@ -520,6 +521,10 @@ TEST(ImageGraphTest, OpacityIsKnownOnlyWhereItIsCertain) {
          ImageRect::make(5, -3, 40, 30), true},
         {"past the picture", picture, ImageRect::make(0, 0, 41, 30), false},
         {"resampled", picture.transformed(Affine::scale(1.5, 1.5)), all, false},
+        {"edges repeated", picture.clampedToExtent().cropped(ImageRect::make(-5, -5, 50, 40)),
+         ImageRect::make(-5, -5, 50, 40), true},
+        {"edges of a holed picture", Image::fromBitmap(holed).clampedToExtent(),
+         ImageRect::make(100, 100, 5, 5), false},
         {"opaque colour", Image::constant({0, 0, 0, 1}).cropped(all), all, true},
         {"translucent colour", Image::constant({0, 0, 0, 0.5f}).cropped(all), all, false},
         {"empty", Image(), all, false},
