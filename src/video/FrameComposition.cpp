@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/imaging/Filter.h"
+#include "platform/imaging/ImageOpacity.h"
 #include "render/AdjustmentRender.h"
 #include "render/BlendImage.h"
 #include "render/SubjectMatte.h"
@@ -85,7 +86,9 @@ Image RenderPlan::composeFrame(double t, const std::optional<Uuid>& stopClip,
             continue;
         }
         if (track.isMain) {
-            frame = composeMainTrack(track, t, provider).over(frame);
+            const Image main = composeMainTrack(track, t, provider);
+            // An opaque main track over the whole frame hides the black exactly.
+            frame = isOpaqueOver(main, R) ? main : main.over(frame);
             matteValid = false;
             continue;
         }
@@ -149,6 +152,9 @@ Image RenderPlan::composeMainTrack(const Track& track, double t,
         const std::optional<ClipSource> source = clipSourceImage(c, t, provider);
         if (!source) return solid(kBlack, R);
         const PlacedLayer placed = compositeLayer(source->image, source->padding, c, t);
+        // An opaque clip at full opacity over the whole frame hides any backdrop exactly (s +
+        // d (1 - 1) is s): the backdrop is not drawn.
+        if (placed.opacity >= 0.999 && isOpaqueOver(placed.image, R)) return placed.image.cropped(R);
         const Image backdrop = mainTrackBackdrop(c, source->image, source->padding, R);
         // A main-track clip's own blend mode is not applied.
         return blendImage(placed.image, backdrop, BlendMode::normal, placed.opacity).cropped(R);

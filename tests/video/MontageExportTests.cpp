@@ -15,6 +15,7 @@
 #include "model/Asset.h"
 #include "platform/ScratchFolder.h"
 #include "platform/core/DataFolder.h"
+#include "platform/imaging/RenderShortcuts.h"
 #include "sound/SoundProfiles.h"
 #include "storage/AssetFiles.h"
 #include "support/MediaReadback.h"
@@ -379,6 +380,65 @@ TEST(MovieExport, StagesSideBySideWriteWhatTheyWriteInTurn) {
             squares += double(sound[i] - referenceSound[i]) * (sound[i] - referenceSound[i]);
         EXPECT_LT(std::sqrt(squares / double(sound.size())), 1e-3);
     }
+}
+
+// A full-size story, a camera-like 1080 x 1920 clip with its sound under a title, exported with
+// the renderer's exact shortcuts (no backdrop under the opaque clip, the clip's bytes copied
+// where the title leaves it as it is) and through the straightforward path, one stage after
+// another: the same pictures and the same sound.
+TEST(MovieExport, ShortcutsWriteWhatTheStraightforwardPathWrites) {
+    const std::filesystem::path media = testing::BuilderMedia::folder();
+    const std::string command =
+        "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i "
+        "testsrc2=size=1080x1920:rate=30:duration=1 -f lavfi -i "
+        "sine=frequency=440:sample_rate=48000:duration=1 -c:v libx264 -preset ultrafast -crf 20 "
+        "-pix_fmt yuv420p -c:a aac '" +
+        (media / "export-story.mp4").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Asset story = Asset::make(AssetKind::video, "story", "export-story.mp4");
+    story.pixelWidth = 1080;
+    story.pixelHeight = 1920;
+    story.duration = 1;
+    story.hasAudio = true;
+    AssetFiles::shared().put({story});
+
+    Project project = testing::canvas(1080, 1920);
+    Clip video;
+    video.layer.content = LayerContent::video(MediaContent{story.id});
+    video.layer.frame = {{0, 0}, {1080, 1920}};
+    video.duration = 1;
+    TextContent title;
+    title.text = "Three things";
+    title.style.size = 72;
+    title.style.fill = Fill::color({1, 1, 1, 1});
+    Clip text;
+    text.layer.content = LayerContent::text(title);
+    text.layer.frame = {{90, 200}, {900, 116}};
+    text.duration = 1;
+    project.timeline.tracks = {testing::track(TrackKind::video, {video}, true),
+                               testing::track(TrackKind::text, {text})};
+    const ExportSettings settings = settingsOf(ExportSettings::Resolution::p720, 1080.0);
+
+    ScratchFolder folder;
+    setRenderShortcuts(false);
+    MontagePlayer::exportMovie(project, settings, folder / "plain.mp4", {}, nullptr,
+                               ExportPipeline::serial());
+    setRenderShortcuts(true);
+    MontagePlayer::exportMovie(project, settings, folder / "fast.mp4", {});
+
+    const DecodedFrames reference = decodedByFfmpeg(folder / "plain.mp4");
+    const DecodedFrames decoded = decodedByFfmpeg(folder / "fast.mp4");
+    ASSERT_EQ(reference.width, 1080);
+    ASSERT_EQ(reference.height, 1920);
+    ASSERT_EQ(reference.frames.size(), 30u);
+    EXPECT_EQ(decoded.width, reference.width);
+    EXPECT_EQ(decoded.height, reference.height);
+    ASSERT_EQ(decoded.frames.size(), reference.frames.size());
+    for (std::size_t i = 0; i < decoded.frames.size(); ++i)
+        EXPECT_GT(psnr(decoded.frames[i], reference.frames[i]), 50) << "frame " << i;
+    const std::vector<float> referenceSound = testing::decodeSound(folder / "plain.mp4");
+    ASSERT_NEAR(referenceSound.size() / 2 / 48000.0, 1.0, 0.03);
+    EXPECT_EQ(testing::decodeSound(folder / "fast.mp4"), referenceSound);
 }
 
 // The mixed sound of a project, exported as M4A and decoded.

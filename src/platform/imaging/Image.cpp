@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include <opencv2/core.hpp>
@@ -14,7 +15,9 @@
 #include "platform/imaging/CubicWarp.h"
 #include "platform/imaging/CubeLookup.h"
 #include "platform/imaging/ImageNode.h"
+#include "platform/imaging/ImageOpacity.h"
 #include "platform/imaging/PixelRows.h"
+#include "platform/imaging/RenderShortcuts.h"
 
 #include "platform/core/Finite.h"
 #include "platform/imaging/kernels/GradientKernels.h"
@@ -49,6 +52,7 @@ public:
     void compute(const Tile& out, const std::vector<Tile>&) const override {
         out.pixels.setTo(cv::Scalar(color_[0], color_[1], color_[2], color_[3]));
     }
+    bool isOpaqueOver(const PixelRect&) const override { return color_[3] == 1.0f; }
 
 private:
     Pixel4 color_;
@@ -76,10 +80,49 @@ public:
         bgra = bgra_;
         return bitmap_.constScanLine(static_cast<int>(bitmap_.height() - 1 - y)) + rect.x * 4;
     }
+    // The rows as they are (colour kept at most alpha, as the float round trip keeps it).
+    bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
+                    bool bgra) const override {
+        if (rect.isEmpty() || !bounds || !bounds->contains(rect)) return false;
+        const bool swap = bgra_ != bgra;
+        const int rows = static_cast<int>(rect.height);
+        const double stripes = std::clamp(double(rect.area()) / 65536, 1.0, double(rows));
+        cv::parallel_for_(
+            cv::Range(0, rows),
+            [&](const cv::Range& range) {
+                for (int row = range.start; row < range.end; ++row) {
+                    bool order = false;
+                    const std::uint8_t* in = byteRow(rect, rect.maxY() - 1 - row, order);
+                    mixBytesRow(in, swap, in, swap, data + std::size_t(row) * bytesPerRow,
+                                std::size_t(rect.width), 0.0f);
+                }
+            },
+            stripes);
+        return true;
+    }
+    bool isOpaqueOver(const PixelRect& rect) const override {
+        if (!bounds || !bounds->contains(rect)) return false;
+        std::call_once(opaqueOnce_, [this] { opaque_ = everyAlphaFull(); });
+        return opaque_;
+    }
 
 private:
+    // Every pixel's alpha byte is 255 (asked once per picture, on the first question).
+    bool everyAlphaFull() const {
+        const int width = bitmap_.width();
+        for (int y = 0; y < bitmap_.height(); ++y) {
+            const std::uint8_t* row = bitmap_.constScanLine(y);
+            std::uint8_t all = 0xff;
+            for (int x = 0; x < width; ++x) all &= row[4 * x + 3];
+            if (all != 0xff) return false;
+        }
+        return true;
+    }
+
     QImage bitmap_;
     bool bgra_ = false;
+    mutable std::once_flag opaqueOnce_;
+    mutable bool opaque_ = false;
 };
 
 class PixelsNode final : public ImageNode {
@@ -149,6 +192,13 @@ public:
         if (!bounds || !bounds->contains(rect)) return false;
         return inputs[0]->writeBytes(rect, data, bytesPerRow, bgra);
     }
+    bool isOpaqueOver(const PixelRect& rect) const override {
+        return bounds && bounds->contains(rect) && inputs[0]->isOpaqueOver(rect);
+    }
+    const ImageNode* sourceOverIn(const PixelRect& rect) const override {
+        if (!bounds || !bounds->contains(rect)) return nullptr;
+        return inputs[0]->sourceOverIn(rect);
+    }
 };
 
 // A move by whole pixels: the same pixels under other coordinates.
@@ -169,6 +219,9 @@ public:
     }
     const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
         return inputs[0]->byteRow(inputRect(0, rect), y - dy_, bgra);
+    }
+    bool isOpaqueOver(const PixelRect& rect) const override {
+        return inputs[0]->isOpaqueOver(inputRect(0, rect));
     }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         in[0].pixels.copyTo(out.pixels);
@@ -439,6 +492,19 @@ public:
         return std::nullopt;
     }
     const PixelRect* repeatedEdges() const override { return &box_; }
+    const std::uint8_t* byteRow(const PixelRect& rect, std::int64_t y, bool& bgra) const override {
+        if (!box_.contains(rect)) return nullptr;
+        return inputs[0]->byteRow(rect, y, bgra);
+    }
+    bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
+                    bool bgra) const override {
+        if (!box_.contains(rect)) return false;
+        return inputs[0]->writeBytes(rect, data, bytesPerRow, bgra);
+    }
+    // Every pixel repeats one of the picture's within the region inputRect names.
+    bool isOpaqueOver(const PixelRect& rect) const override {
+        return inputs[0]->isOpaqueOver(inputRect(0, rect));
+    }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         const Tile& src = in[0];
         forEachRowBand(out, [&](int begin, int end) {
@@ -523,8 +589,11 @@ private:
 class PairNode final : public ImageNode {
 public:
     using RowFn = std::function<void(const float*, const float*, float*, std::size_t)>;
-    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn, bool overBackdrop = false)
-        : fn_(std::move(fn)), overBackdrop_(overBackdrop) {
+    // `sourceOver`: fn is source-over (a + b (1 - alpha a)), which keeps b exactly where a is
+    // clear.
+    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn, bool overBackdrop = false,
+             bool sourceOver = false)
+        : fn_(std::move(fn)), overBackdrop_(overBackdrop), sourceOver_(sourceOver) {
         setExtent(extent);
         inputs.push_back(std::move(a));
         inputs.push_back(std::move(b));
@@ -576,6 +645,9 @@ public:
     void computeInPlace(const Tile& inout, const std::vector<Tile>& in) const override {
         drawOver(inout, in[0]);
     }
+    const ImageNode* sourceOverIn(const PixelRect&) const override {
+        return overBackdrop_ && sourceOver_ && inputs[0]->bounds ? this : nullptr;
+    }
 
 private:
     // Combines the layer's pixels (covering part of `backdrop`) into the backdrop, in place.
@@ -595,6 +667,7 @@ private:
 
     RowFn fn_;
     bool overBackdrop_;
+    bool sourceOver_;
 };
 
 // a + (b - a) k: the dissolve, which renders two bitmaps to bytes without float buffers.
@@ -1229,7 +1302,7 @@ Image Image::composited(Composite op, const Image& backdrop) const {
         [op](const float* a, const float* b, float* o, std::size_t n) {
             compositeRow(op, a, b, o, n);
         },
-        op == Composite::sourceOver));
+        op == Composite::sourceOver, op == Composite::sourceOver));
 }
 
 Image Image::blended(BlendOp op, const Image& backdrop) const {
@@ -1239,7 +1312,7 @@ Image Image::blended(BlendOp op, const Image& backdrop) const {
     return wrap(std::make_shared<PairNode>(
         node_, backdrop.node_, extent().united(backdrop.extent()),
         [op](const float* a, const float* b, float* o, std::size_t n) { blendRow(op, a, b, o, n); },
-        true));
+        true, op == BlendOp::sourceOver));
 }
 
 Image Image::dissolved(const Image& target, double t) const {
@@ -1325,6 +1398,12 @@ Image Image::morphology(double radius, bool maximum) const {
     if (radius <= 0) return *this;
     if (radius > 2000) return {};
     return wrap(std::make_shared<MorphologyNode>(node_, radius, maximum));
+}
+
+bool isOpaqueOver(const Image& image, const ImageRect& rect) {
+    if (image.isEmpty() || !renderShortcuts()) return false;
+    const std::optional<PixelRect> pixels = pixelsCentredIn(rect);
+    return pixels && !pixels->isEmpty() && image.node()->isOpaqueOver(*pixels);
 }
 
 }  // namespace pelmora

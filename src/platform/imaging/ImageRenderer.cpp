@@ -14,6 +14,7 @@
 #include "platform/imaging/CoarseGaussian.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
+#include "platform/imaging/RenderShortcuts.h"
 
 namespace pelmora {
 namespace {
@@ -824,11 +825,29 @@ bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {
         });
 }
 
+namespace {
+
+std::atomic<bool> shortcutsOn{true};
+
+bool renderBytesThroughFloats(const Image& image, const PixelRect& rect, std::uint8_t* data,
+                              std::size_t bytesPerRow, ByteOrder order);
+
+}  // namespace
+
+void setRenderShortcuts(bool on) {
+    shortcutsOn.store(on);
+}
+
+bool renderShortcuts() {
+    return shortcutsOn.load();
+}
+
 bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
                  std::size_t bytesPerRow, ByteOrder order) {
     if (!data || rect.isEmpty() || bytesPerRow < static_cast<std::size_t>(rect.width) * 4) {
         return false;
     }
+    if (!renderShortcuts()) return renderBytesThroughFloats(image, rect, data, bytesPerRow, order);
     // Graphs of bitmaps and byte-exact point operations skip the float buffers.
     try {
         if (!image.isEmpty() &&
@@ -838,6 +857,29 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
     } catch (const cv::Exception&) {
         return false;
     }
+    // A small layer over a backdrop (a title over a video): the backdrop's bytes everywhere,
+    // then the pixels under the layer again in full. Outside the layer source-over gives the
+    // backdrop exactly, so the bytes are those of one render of the whole.
+    if (const ImageNode* over = image.isEmpty() ? nullptr : image.node()->sourceOverIn(rect)) {
+        const PixelRect layer = over->inputs[0]->bounds->intersected(rect);
+        if (layer.area() * 2 <= rect.area()) {
+            if (!renderBytes(Image(over->inputs[1]), rect, data, bytesPerRow, order)) return false;
+            if (layer.isEmpty()) return true;
+            const std::size_t row = static_cast<std::size_t>(rect.maxY() - layer.maxY());
+            const std::size_t column = static_cast<std::size_t>(layer.x - rect.x);
+            // Shares the graph's ownership: `over` is one of its nodes.
+            const Image whole(std::shared_ptr<const ImageNode>(image.node(), over));
+            return renderBytesThroughFloats(whole, layer, data + row * bytesPerRow + column * 4,
+                                            bytesPerRow, order);
+        }
+    }
+    return renderBytesThroughFloats(image, rect, data, bytesPerRow, order);
+}
+
+namespace {
+
+bool renderBytesThroughFloats(const Image& image, const PixelRect& rect, std::uint8_t* data,
+                              std::size_t bytesPerRow, ByteOrder order) {
     // Rows made one at a time go to bytes while still in the cache.
     const std::function<void(int, const float*)> toBytes = [&](int row, const float* pixels) {
         floatsToBytes(pixels, data + static_cast<std::size_t>(row) * bytesPerRow,
@@ -857,6 +899,8 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
         },
         nullptr, &toBytes);
 }
+
+}  // namespace
 
 QImage renderImage(const Image& image, const PixelRect& rect) {
     if (rect.isEmpty() || rect.width > std::numeric_limits<int>::max() / 4 ||

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/imaging/YuvToBgra.h"
 #include "platform/media/FFmpeg.h"
 
 extern "C" {
@@ -85,6 +86,26 @@ bool scaleFrameInto(SwsContext& scaler, const AVFrame& frame, QImage& picture) {
     const AVPixFmtDescriptor* descriptor =
         av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     if (descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) premultiplyScaled(picture);
+    return true;
+}
+
+bool convertYuv420Frame(const AVFrame& frame, QImage& picture, int untaggedMatrix) {
+    if (scalerSourceFormat(frame) != AV_PIX_FMT_YUV420P || frame.width <= 0 ||
+        frame.height <= 0 || frame.width % 2 != 0 || frame.height % 2 != 0 ||
+        picture.depth() != 32 || picture.width() != frame.width ||
+        picture.height() != frame.height || !picture.isDetached() ||
+        picture.bytesPerLine() < qsizetype(frame.width) * 4) {
+        return false;
+    }
+    const bool fullRange =
+        frame.color_range == AVCOL_RANGE_JPEG || scalerSourceFormat(frame) != frame.format;
+    const int colorspace =
+        frame.colorspace == AVCOL_SPC_UNSPECIFIED ? untaggedMatrix : int(frame.colorspace);
+    const YuvToBgraWeights weights = yuvToBgraWeights(sws_getCoefficients(colorspace), fullRange);
+    const YuvPlanesIn planes{frame.data[0],     frame.data[1],     frame.data[2],
+                             frame.linesize[0], frame.linesize[1], frame.linesize[2]};
+    yuv420ToBgra(planes, frame.width, frame.height, picture.bits(), picture.bytesPerLine(),
+                 weights);
     return true;
 }
 

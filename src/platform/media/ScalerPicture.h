@@ -42,4 +42,10 @@ int scalerSourceFormat(const AVFrame& frame);
 // the scaler gives nothing.
 bool scaleFrameInto(SwsContext& scaler, const AVFrame& frame, QImage& picture);
 
+// Converts a 4:2:0 frame of even sides into `picture` (the frame's size, 32-bit, rows at least
+// width × 4 bytes apart, held by no one else) with the colours setScalerColours gives, byte for
+// byte as libswscale's unscaled converter would, over our vector code with the rows in bands
+// side by side. False, writing nothing, for any other frame or picture.
+bool convertYuv420Frame(const AVFrame& frame, QImage& picture, int untaggedMatrix);
+
 }  // namespace pelmora

@@ -222,6 +222,12 @@ struct VideoDecoder::State {
         // Shrinking averages whole areas, with the colours converted at full chroma
         // resolution: the default chroma path leaves a darker edge row on a flat picture.
         const bool shrinks = picture.width() != frame.width || picture.height() != frame.height;
+        // 4:2:0 at its own size: libswscale's bytes from our vector code, in bands side by side.
+        if (!shrinks &&
+            convertYuv420Frame(frame, picture,
+                               frame.height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601)) {
+            return true;
+        }
         const int flags =
             shrinks ? SWS_AREA | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
         scaler = sws_getCachedContext(scaler, frame.width, frame.height, format, picture.width(),

@@ -16,6 +16,7 @@
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageCombine.h"
+#include "platform/imaging/ImageOpacity.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/PixelRows.h"
 
@@ -452,6 +453,83 @@ TEST(ImageGraphTest, RowsMadeOneAtATimeGiveTheBytesOfTheirFloats) {
         }
         ASSERT_EQ(got, want);
     }
+}
+
+// Layers over bitmaps rendered to bytes take the bitmap's bytes where the layers leave them (the
+// layer's pixels alone computed): the bytes of rendering the whole to floats and converting,
+// for one and two layers, a shifted bitmap, a layer too large to split, colour above alpha in
+// the bitmap, and both byte orders.
+TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
+    const int width = 90, height = 700;
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            p[x] = 0xff000000u | std::uint32_t((x * 7 + y) % 256) << 16 |
+                   std::uint32_t((x + y * 3) % 256) << 8 | std::uint32_t((x * y) % 256);
+    }
+    picture.setPixel(5, 5, 0x80ff2040u);  // colour above alpha: clamped as floats clamp it
+    const Image bitmap = Image::fromBitmap(picture);
+    const Image title =
+        Image::constant({0.3f, 0.3f, 0.3f, 0.6f}).cropped(ImageRect::make(10.5, 300, 50, 40));
+    const Image badge =
+        Image::constant({0.9f, 0.1f, 0.0f, 1}).cropped(ImageRect::make(70, 10, 15, 20));
+    const Image large = Image::constant({0, 0, 0.5f, 0.5f}).cropped(ImageRect::make(0, 0, 90, 600));
+    const Image shifted = bitmap.transformed(Affine::translation(-3, 2)).cropped(
+        ImageRect::make(0, 0, width, height));
+    const ImageRect frame = ImageRect::make(0, 0, width, height);
+    const PixelRect all{0, 0, width, height};
+    for (const ByteOrder order : {ByteOrder::rgba, ByteOrder::bgra}) {
+        for (const Image& image :
+             {bitmap, title.over(bitmap).cropped(frame), badge.over(title.over(bitmap)),
+              title.over(shifted), large.over(bitmap), title.blended(BlendOp::sourceOver, bitmap),
+              title.over(bitmap.clampedToExtent().cropped(frame))}) {
+            std::vector<std::uint8_t> got(std::size_t(width * height * 4), 7), want(got.size());
+            ASSERT_TRUE(renderBytes(image, all, got.data(), std::size_t(width) * 4, order));
+            const cv::Mat floats = render(image, all);
+            for (int row = 0; row < floats.rows; ++row) {
+                floatsToBytes(floats.ptr<float>(row), want.data() + std::size_t(row) * width * 4,
+                              std::size_t(width), order == ByteOrder::bgra);
+            }
+            ASSERT_EQ(got, want);
+        }
+    }
+}
+
+// What is known opaque: a bitmap with every alpha full, crops inside it and whole-pixel moves of
+// it, an opaque colour; not a bitmap with one transparent pixel, a rectangle reaching past the
+// bitmap, a resampled bitmap or a translucent colour.
+TEST(ImageGraphTest, OpacityIsKnownOnlyWhereItIsCertain) {
+    QImage opaque(40, 30, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(QColor(20, 90, 200));
+    QImage holed = opaque.copy();
+    holed.setPixel(39, 29, 0xfe101010u);
+    const Image picture = Image::fromBitmap(opaque);
+    const ImageRect all = ImageRect::make(0, 0, 40, 30);
+    const struct {
+        const char* name;
+        Image image;
+        ImageRect rect;
+        bool opaque;
+    } cases[] = {
+        {"opaque bitmap", picture, all, true},
+        {"one pixel not opaque", Image::fromBitmap(holed), all, false},
+        {"inside a crop", picture.cropped(ImageRect::make(2, 2, 20, 20)),
+         ImageRect::make(4, 4, 10, 10), true},
+        {"past the crop", picture.cropped(ImageRect::make(2, 2, 20, 20)), all, false},
+        {"whole-pixel move", picture.transformed(Affine::translation(5, -3)),
+         ImageRect::make(5, -3, 40, 30), true},
+        {"past the picture", picture, ImageRect::make(0, 0, 41, 30), false},
+        {"resampled", picture.transformed(Affine::scale(1.5, 1.5)), all, false},
+        {"edges repeated", picture.clampedToExtent().cropped(ImageRect::make(-5, -5, 50, 40)),
+         ImageRect::make(-5, -5, 50, 40), true},
+        {"edges of a holed picture", Image::fromBitmap(holed).clampedToExtent(),
+         ImageRect::make(100, 100, 5, 5), false},
+        {"opaque colour", Image::constant({0, 0, 0, 1}).cropped(all), all, true},
+        {"translucent colour", Image::constant({0, 0, 0, 0.5f}).cropped(all), all, false},
+        {"empty", Image(), all, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isOpaqueOver(c.image, c.rect), c.opaque) << c.name;
 }
 
 // A crop used over more than it holds is clear around its input's pixels, also when its input

@@ -22,6 +22,7 @@
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
 #include "platform/imaging/YuvConversion.h"
+#include "platform/imaging/YuvToBgra.h"
 #include "platform/imaging/ZoomBlur.h"
 #include "platform/imaging/kernels/BlurKernels.h"
 #include "platform/imaging/kernels/CoarseGaussianKernels.h"
@@ -538,6 +539,30 @@ TEST_F(KernelTargets, YuvRowsMatchThePerPixelCodeAtEveryWidth) {
                             vPlain.data(), pairs);
         EXPECT_EQ(u, uPlain) << "U on " << target;
         EXPECT_EQ(v, vPlain) << "V on " << target;
+    });
+}
+
+TEST_F(KernelTargets, YuvToBgraRowsMatchThePerPixelCodeAtEveryWidth) {
+    // Bytes over the whole range, the extremes included; BT.709 limited and BT.601 full range
+    // (libswscale's inverse tables).
+    std::vector<std::uint8_t> y = sampleBytes(5), u = sampleBytes(13), v = sampleBytes(17);
+    for (std::size_t k = 0; k < 8; ++k) y[k] = u[k] = v[k] = k % 2 ? 255 : 0;
+    const int bt709[4] = {117489, 138438, 13975, 34925};
+    const int bt601[4] = {104597, 132201, 25675, 53279};
+    const std::size_t chroma = (kPixels + 1) / 2;
+    forEachTarget([&](const std::string& target) {
+        for (const auto& [table, full] : {std::pair{bt709, false}, std::pair{bt601, true}}) {
+            const YuvToBgraWeights weights = yuvToBgraWeights(table, full);
+            std::vector<std::uint8_t> got(kPixels * 4, 7), want(kPixels * 4, 9);
+            const std::size_t done = kernels::yuvRowToBgra(y.data(), u.data(), v.data(),
+                                                           got.data(), kPixels, chroma, weights);
+            ASSERT_LE(done, kPixels);
+            ASSERT_EQ(done % 2, 0u);
+            scalar::yuvRowToBgra(y.data() + done, u.data() + done / 2, v.data() + done / 2,
+                                 got.data() + 4 * done, kPixels - done, weights);
+            scalar::yuvRowToBgra(y.data(), u.data(), v.data(), want.data(), kPixels, weights);
+            EXPECT_EQ(got, want) << "full range " << full << " on " << target;
+        }
     });
 }
 
