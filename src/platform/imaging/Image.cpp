@@ -195,10 +195,6 @@ public:
     bool isOpaqueOver(const PixelRect& rect) const override {
         return bounds && bounds->contains(rect) && inputs[0]->isOpaqueOver(rect);
     }
-    const ImageNode* sourceOverIn(const PixelRect& rect) const override {
-        if (!bounds || !bounds->contains(rect)) return nullptr;
-        return inputs[0]->sourceOverIn(rect);
-    }
 };
 
 // A move by whole pixels: the same pixels under other coordinates.
@@ -589,11 +585,8 @@ private:
 class PairNode final : public ImageNode {
 public:
     using RowFn = std::function<void(const float*, const float*, float*, std::size_t)>;
-    // `sourceOver`: fn is source-over (a + b (1 - alpha a)), which keeps b exactly where a is
-    // clear.
-    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn, bool overBackdrop = false,
-             bool sourceOver = false)
-        : fn_(std::move(fn)), overBackdrop_(overBackdrop), sourceOver_(sourceOver) {
+    PairNode(NodePtr a, NodePtr b, const ImageRect& extent, RowFn fn, bool overBackdrop = false)
+        : fn_(std::move(fn)), overBackdrop_(overBackdrop) {
         setExtent(extent);
         inputs.push_back(std::move(a));
         inputs.push_back(std::move(b));
@@ -645,9 +638,6 @@ public:
     void computeInPlace(const Tile& inout, const std::vector<Tile>& in) const override {
         drawOver(inout, in[0]);
     }
-    const ImageNode* sourceOverIn(const PixelRect&) const override {
-        return overBackdrop_ && sourceOver_ && inputs[0]->bounds ? this : nullptr;
-    }
 
 private:
     // Combines the layer's pixels (covering part of `backdrop`) into the backdrop, in place.
@@ -667,7 +657,6 @@ private:
 
     RowFn fn_;
     bool overBackdrop_;
-    bool sourceOver_;
 };
 
 // a + (b - a) k: the dissolve, which renders two bitmaps to bytes without float buffers.
@@ -1302,7 +1291,7 @@ Image Image::composited(Composite op, const Image& backdrop) const {
         [op](const float* a, const float* b, float* o, std::size_t n) {
             compositeRow(op, a, b, o, n);
         },
-        op == Composite::sourceOver, op == Composite::sourceOver));
+        op == Composite::sourceOver));
 }
 
 Image Image::blended(BlendOp op, const Image& backdrop) const {
@@ -1312,7 +1301,7 @@ Image Image::blended(BlendOp op, const Image& backdrop) const {
     return wrap(std::make_shared<PairNode>(
         node_, backdrop.node_, extent().united(backdrop.extent()),
         [op](const float* a, const float* b, float* o, std::size_t n) { blendRow(op, a, b, o, n); },
-        true, op == BlendOp::sourceOver));
+        true));
 }
 
 Image Image::dissolved(const Image& target, double t) const {

@@ -135,11 +135,6 @@ public:
     // True when every pixel over `rect` is known to be fully opaque (alpha exactly 1): a layer
     // drawn source-over there hides its backdrop exactly. False when unknown.
     virtual bool isOpaqueOver(const PixelRect& /*rect*/) const { return false; }
-    // A layer drawn source-over onto a backdrop (input 1 of the node returned), which keeps the
-    // backdrop's pixels exactly outside the layer's (input 0's) bounds, when this node's pixels
-    // over `rect` are that node's (itself, or through crops that keep them); null otherwise.
-    // A render to bytes then writes the backdrop's bytes and computes only the layer's part.
-    virtual const ImageNode* sourceOverIn(const PixelRect& /*rect*/) const { return nullptr; }
 
 protected:
     // Sets extent and bounds: the pixels the extent touches (none when infinite).

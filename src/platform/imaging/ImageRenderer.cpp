@@ -857,22 +857,6 @@ bool renderBytes(const Image& image, const PixelRect& rect, std::uint8_t* data,
     } catch (const cv::Exception&) {
         return false;
     }
-    // A small layer over a backdrop (a title over a video): the backdrop's bytes everywhere,
-    // then the pixels under the layer again in full. Outside the layer source-over gives the
-    // backdrop exactly, so the bytes are those of one render of the whole.
-    if (const ImageNode* over = image.isEmpty() ? nullptr : image.node()->sourceOverIn(rect)) {
-        const PixelRect layer = over->inputs[0]->bounds->intersected(rect);
-        if (layer.area() * 2 <= rect.area()) {
-            if (!renderBytes(Image(over->inputs[1]), rect, data, bytesPerRow, order)) return false;
-            if (layer.isEmpty()) return true;
-            const std::size_t row = static_cast<std::size_t>(rect.maxY() - layer.maxY());
-            const std::size_t column = static_cast<std::size_t>(layer.x - rect.x);
-            // Shares the graph's ownership: `over` is one of its nodes.
-            const Image whole(std::shared_ptr<const ImageNode>(image.node(), over));
-            return renderBytesThroughFloats(whole, layer, data + row * bytesPerRow + column * 4,
-                                            bytesPerRow, order);
-        }
-    }
     return renderBytesThroughFloats(image, rect, data, bytesPerRow, order);
 }
 

@@ -455,9 +455,8 @@ TEST(ImageGraphTest, RowsMadeOneAtATimeGiveTheBytesOfTheirFloats) {
     }
 }
 
-// Layers over bitmaps rendered to bytes take the bitmap's bytes where the layers leave them (the
-// layer's pixels alone computed): the bytes of rendering the whole to floats and converting,
-// for one and two layers, a shifted bitmap, a layer too large to split, colour above alpha in
+// Layers over bitmaps rendered to bytes with the shortcuts on give the bytes of rendering the
+// whole to floats and converting, for one and two layers, a shifted bitmap, a layer too large to split, colour above alpha in
 // the bitmap, and both byte orders.
 TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
     const int width = 90, height = 700;
