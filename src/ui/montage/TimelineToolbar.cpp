@@ -164,6 +164,8 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setObjectName("timelineTools");
     retireWithEditor(this, editor_);
+    // A sheet works on this editor and is owned by the window: it must not outlive the editor.
+    connect(&editor_, &QObject::destroyed, this, [this] { closeSheets(); });
     setFixedHeight(42);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
@@ -455,6 +457,19 @@ void TimelineToolbar::present(Sheet kind, bool wanted) {
     });
     shown = dialog;
     dialog->open();
+}
+
+TimelineToolbar::~TimelineToolbar() {
+    closeSheets();
+}
+
+void TimelineToolbar::closeSheets() {
+    for (auto& [kind, sheet] : sheets_) {
+        if (!sheet) continue;
+        QObject::disconnect(sheet.data(), nullptr, this, nullptr);
+        delete sheet.data();
+    }
+    sheets_.clear();
 }
 
 void TimelineToolbar::clearRequest(Sheet kind) {

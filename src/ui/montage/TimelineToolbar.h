@@ -57,6 +57,7 @@ public:
     enum class Sheet { rush, animate, musicEdit, study };
 
     explicit TimelineToolbar(ProjectEditor& editor, QWidget* parent = nullptr);
+    ~TimelineToolbar() override;
 
     // The control numbered as in the toolbar's table (1 undo … 28 fit); none for separators
     // and spacers.
@@ -92,6 +93,8 @@ private:
     void present(Sheet kind, bool wanted);
     // Sets back what asked for the sheet.
     void clearRequest(Sheet kind);
+    // Closes every sheet this toolbar presented, without asking the editor for anything.
+    void closeSheets();
 
     ProjectEditor& editor_;
     std::map<int, QWidget*> controls_;

@@ -261,5 +261,24 @@ TEST_F(MusicEditSheetTest, TheTimelinesButtonOpensItAndACutLandsOnceAfterItClose
     EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Edit to the music"});
 }
 
+// The sheet works on the editor and belongs to the window: closing the project takes it away,
+// never leaving an empty sheet over the home or the next project.
+TEST_F(MusicEditSheetTest, ClosingTheProjectTakesAnOpenSheetAway) {
+    ProjectEditor& editor = openWith({import(MusicEditMedia::get("clip-3.mp4"))});
+    mainWindow();
+    editor.setShowsMusicEdit(true);
+    settle();
+    TimelineToolbar* toolbar = mainWindow().findChild<TimelineToolbar*>();
+    ASSERT_TRUE(toolbar);
+    QPointer<QDialog> dialog = toolbar->sheet(TimelineToolbar::Sheet::musicEdit);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    app->closeEditor();
+    settle();
+    EXPECT_FALSE(dialog);
+    for (QDialog* left : mainWindow().findChildren<QDialog*>("timelineSheet"))
+        EXPECT_FALSE(left->isVisible());
+}
+
 }  // namespace
 }  // namespace pelmora
