@@ -13,6 +13,7 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "model/CanvasFormat.h"
 #include "platform/core/StandardFolders.h"

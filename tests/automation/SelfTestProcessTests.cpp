@@ -119,15 +119,23 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         << byName["reframe.track"];
     EXPECT_FALSE(byName.contains("cutout.setup"));
     EXPECT_FALSE(byName.contains("fal.generate"));
-    // The speech chain reports what it heard, whichever way it went.
+    // The speech chain runs whole on this computer's voice and recogniser: the sentence spoken,
+    // words heard (whether the recogniser makes out "test" in the synthetic voice is its own
+    // affair, and the line says which), the silences cut and the karaoke captions made.
     EXPECT_TRUE(byName["voice.en-available"].starts_with("PASS voice.en-available \u00B7 "))
         << byName["voice.en-available"];
-    if (byName.contains("transcribe.en")) {
-        EXPECT_TRUE(std::regex_match(byName["transcribe.en"],
-                                     std::regex("(PASS|FAIL) transcribe.en \u00B7 (\\d+ words in "
-                                                "\\d+\\.\\d s: .*|.+)")))
-            << byName["transcribe.en"];
-    }
+    EXPECT_TRUE(std::regex_match(byName["voice.synthesize"],
+                                 std::regex("PASS voice.synthesize \u00B7 \\d+\\.\\d s")))
+        << byName["voice.synthesize"];
+    EXPECT_TRUE(std::regex_match(byName["transcribe.en"],
+                                 std::regex("(PASS|FAIL) transcribe.en \u00B7 [1-9]\\d* words in "
+                                            "\\d+\\.\\d s: \\S.*")))
+        << byName["transcribe.en"];
+    EXPECT_TRUE(std::regex_match(byName["rush.silence-cut"],
+                                 std::regex("PASS rush.silence-cut \u00B7 [1-9]\\d* pieces, "
+                                            "\\d+\\.\\d\\d \u2192 \\d+\\.\\d\\d s")))
+        << byName["rush.silence-cut"];
+    EXPECT_EQ(byName["captions.from-transcript"], "PASS captions.from-transcript");
 
     const auto out = scratch / "out";
     EXPECT_EQ(testing::commandOutput("identify -format '%m' " +

@@ -25,6 +25,7 @@
 #include "automation/LaunchContent.h"
 #include "automation/SelfTest.h"
 #include "automation/ShotSession.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"
 #include "render/SubjectMatte.h"
