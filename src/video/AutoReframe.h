@@ -8,6 +8,7 @@
 // thread and writes the keyframes in one edit.
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <vector>

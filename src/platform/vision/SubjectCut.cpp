@@ -26,8 +26,8 @@ constexpr double kPriorInset = 0.04;
 constexpr double kEdgeStrip = 0.02;
 // A face taller than this share of the picture is a portrait: the body reaches the bottom.
 constexpr double kPortraitFace = 0.12;
-// A plausible subject covers between these shares of the picture.
-constexpr double kLeastShare = 0.02;
+// A plausible subject covers between these shares of the picture (about 2 % and 95 %).
+constexpr double kLeastShare = 0.015;
 constexpr double kMostShare = 0.95;
 // The kept part must hold this share of all GrabCut took for foreground, else it is scattered.
 constexpr double kLeastKept = 0.6;
@@ -242,9 +242,9 @@ cv::Mat subjectAtPictureSize(const cv::Mat& kept, const cv::Mat& bgr) {
     const int radius = std::max(2, int(std::lround(2 * k)));
     cv::Mat guided;
     cv::ximgproc::guidedFilter(grey, unit, guided, radius, 0.01 * 255 * 255, CV_32F);
-    // Firm: 0.5 stays the edge, a quarter either side reaches 0 or 1.
+    // Firm: 0.5 stays the edge, an eighth either side reaches 0 or 1.
     cv::Mat firm;
-    guided.convertTo(firm, CV_8U, 255.0 * 2, -255.0 * 0.5);
+    guided.convertTo(firm, CV_8U, 255.0 * 4, -255.0 * 1.5);
     cv::GaussianBlur(firm, firm, cv::Size(0, 0), 0.8);
     return firm;
 }

@@ -60,8 +60,9 @@ std::vector<UnitBox> faces(const QImage& picture) {
     cv::equalizeHist(g, g);
     const int smallest = std::max(16, std::min(g.cols, g.rows) / 12);
     std::vector<cv::Rect> found;
-    // Six neighbours: with fewer, a badge or a fold of cloth passes for a face now and then.
-    frontal.detectMultiScale(g, found, 1.1, 6, 0, cv::Size(smallest, smallest));
+    // Eight neighbours: with fewer, a badge, a fold of cloth or a patch of busy texture passes
+    // for a face now and then.
+    frontal.detectMultiScale(g, found, 1.1, 8, 0, cv::Size(smallest, smallest));
     // A head turned aside: the profile cascade finds faces looking left, and on the mirrored
     // picture those looking right.
     cv::CascadeClassifier& profile = cascadeFrom(kProfileCascade, true);

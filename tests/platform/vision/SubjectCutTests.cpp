@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace pelmora {
 namespace {
@@ -69,9 +70,13 @@ TEST(SubjectCut, OrdinaryPhotosGiveTheirSubjectAndTexturesNone) {
         const cv::Rect box = pixels(photo.box, on.size()), core = pixels(photo.core, on.size());
         EXPECT_GE(cv::countNonZero(on(box)) / all, 0.75);
         EXPECT_GE(cv::countNonZero(on(core)) / double(core.area()), 0.6);
-        // The edge is soft over a pixel or two, not a wide ramp.
+        // The edge is soft over a pixel or two on either side, not a wide ramp.
+        std::vector<std::vector<cv::Point>> outlines;
+        cv::findContours(on.clone(), outlines, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+        double length = 0;
+        for (const auto& outline : outlines) length += cv::arcLength(outline, true);
         const double soft = cv::countNonZero((*mask > 8) & (*mask < 247));
-        EXPECT_LT(soft, 0.1 * all);
+        EXPECT_LT(soft / length, 4.0);
     }
 }
 
