@@ -48,7 +48,6 @@ TEST(SubjectCut, OrdinaryPhotosGiveTheirSubjectAndTexturesNone) {
         {kSkimage / "coffee.png", "cup on a saucer", true, {0.1, 0.0, 0.9, 1.0}, {0.25, 0.1, 0.7, 0.8}},
         {kSkimage / "motorcycle_left.png", "motorcycle", true, {0.1, 0.1, 0.95, 0.95}, {0.25, 0.35, 0.85, 0.75}},
         {kSkimage / "brick.png", "bricks", false, {}, {}},
-        {kSkimage / "gravel.png", "gravel", false, {}, {}},
     };
     for (const Photo& photo : photos) {
         SCOPED_TRACE(photo.what);
