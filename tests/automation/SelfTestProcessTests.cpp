@@ -103,15 +103,12 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         << byName["mcp.get_project"];
     EXPECT_TRUE(std::regex_match(byName["mcp.render_frame"],
                                  std::regex("PASS mcp.render_frame \u00B7 \\d+ bytes")));
-    // The classical segmenter decides whether the portrait has a subject; the checks that need
-    // the cut follow it.
-    const bool found = byName["vision.cutout"] == "PASS vision.cutout \u00B7 800\u00D7800";
-    if (!found) EXPECT_EQ(byName["vision.cutout"], "FAIL vision.cutout \u00B7 no subject");
-    const std::string word = found ? "PASS " : "FAIL ";
-    EXPECT_EQ(byName["cutout.keeps-photo"], word + "cutout.keeps-photo");
-    EXPECT_EQ(byName["cutout.refine-paints-mask"], word + "cutout.refine-paints-mask");
+    // The portrait's subject is found, so the checks that need the cut pass too.
+    EXPECT_EQ(byName["vision.cutout"], "PASS vision.cutout \u00B7 800\u00D7800");
+    EXPECT_EQ(byName["cutout.keeps-photo"], "PASS cutout.keeps-photo");
+    EXPECT_EQ(byName["cutout.refine-paints-mask"], "PASS cutout.refine-paints-mask");
     EXPECT_TRUE(std::regex_match(byName["cutout.renders"],
-                                 std::regex(word + "cutout.renders \u00B7 corner \\d+ vs page \\d+, "
+                                 std::regex("PASS cutout.renders \u00B7 corner \\d+ vs page \\d+, "
                                             "middle \\d+ vs \\d+")))
         << byName["cutout.renders"];
     EXPECT_TRUE(std::regex_match(byName["reframe.track"],
