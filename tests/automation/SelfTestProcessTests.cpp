@@ -146,7 +146,7 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         EXPECT_EQ(shot.size(), size) << name;
     }
 
-    EXPECT_EQ(std::filesystem::exists(out / "31-cutout.png"), found);
+    EXPECT_TRUE(std::filesystem::exists(out / "31-cutout.png"));
 
     // The port setting is the user's again, and the server is down.
     const auto defaults = nlohmann::json::parse(
