@@ -43,14 +43,22 @@ void ProjectEditor::scheduleSave() {
     // A closed editor never writes again: its project may be open in a newer editor by now.
     if (!*alive_) return;
     ++changesToSave_;
+    const Scheduler::Clock::time_point now = scheduler_.now();
+    if (!firstUnsavedAt_) firstUnsavedAt_ = now;
+    // Each change pushes the save back, but never past the longest wait: an agent or a drag
+    // that changes the project more often than the delay still gets saved.
+    const Scheduler::Clock::time_point due = std::min(now + saveDelay, *firstUnsavedAt_ + saveMaxWait);
     if (saveTask_) saveTask_->cancel();
     // The handle belongs to the editor: a save never runs for an editor that is gone.
-    saveTask_ = scheduler_.after(saveDelay, [this] { save(); });
+    saveTask_ = scheduler_.after(std::max(due - now, Scheduler::Clock::duration::zero()),
+                                 [this] { save(); });
 }
 
 void ProjectEditor::save(std::function<void(bool written)> done) {
     if (saveTask_) saveTask_->cancel();
     if (!*alive_) return;
+    // Changes from here on wait for a save of their own.
+    firstUnsavedAt_.reset();
     // The window never waits for the disk: the store's writer encodes and writes this snapshot
     // (a copy sharing the project's elements) and the outcome comes back to the main thread.
     QPointer<ProjectStore> store(&app_.getProjects());
