@@ -166,11 +166,8 @@ public:
 
     // Most undo entries kept; the oldest goes first.
     static constexpr std::size_t maxUndoEntries = 200;
-    // Quiet time after the last change before the project is saved...
+    // Quiet time after the last change before the project is saved.
     static constexpr Scheduler::Clock::duration saveDelay = std::chrono::milliseconds(1200);
-    // ...but while changes keep coming, a save starts at most this long after the first change
-    // not yet handed to the store, so a stream of edits is still saved every few seconds.
-    static constexpr Scheduler::Clock::duration saveMaxWait = std::chrono::milliseconds(2200);
     // Quiet time after the last timed live edit before its gesture ends.
     static constexpr Scheduler::Clock::duration liveEndDelay = std::chrono::milliseconds(700);
     // Keyed edits closer than this to the previous one join its undo entry.
@@ -337,8 +334,7 @@ public:
 
     // --- Saving and teardown ---------------------------------------------------------------
 
-    // (Re)starts the 1.2 s wait before a save, never past 2.2 s after the first change since
-    // the last save was handed over.
+    // (Re)starts the 1.2 s wait before a save.
     void scheduleSave();
     // Hands the project to the store's writer at once; the file is written off the main
     // thread, then the thumbnail is rendered and written there too. When the outcome comes
@@ -1230,8 +1226,6 @@ private:
     bool unsaved_ = false;
     // Counts the changes that asked for a save, so a save knows whether it has caught up.
     std::uint64_t changesToSave_ = 0;
-    // When the first change not yet handed to the store was made: bounds the debounce.
-    std::optional<Scheduler::Clock::time_point> firstUnsavedAt_;
     // Shared with background work; false once torn down or destroyed. Read and written on the
     // main thread only.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

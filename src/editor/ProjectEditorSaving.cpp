@@ -31,6 +31,25 @@ std::shared_ptr<const ProjectEditor::ThumbnailRenderers> currentRenderers() {
     return installedRenderers();
 }
 
+// While changes keep coming, a save starts at most this long after the first of them that is
+// not yet handed to the store; a single change is saved after ProjectEditor::saveDelay.
+constexpr Scheduler::Clock::duration saveMaxWait = std::chrono::milliseconds(2200);
+
+// The pending debounced save, with the first change of the burst it will save.
+class BoundedSave final : public ScheduledTask {
+public:
+    BoundedSave(std::unique_ptr<ScheduledTask> task, Scheduler::Clock::time_point first)
+        : firstChange(first), task_(std::move(task)) {}
+    void cancel() override { task_->cancel(); }
+    bool isCancelled() const override { return task_->isCancelled(); }
+    bool isPending() const override { return task_->isPending(); }
+
+    const Scheduler::Clock::time_point firstChange;
+
+private:
+    std::unique_ptr<ScheduledTask> task_;
+};
+
 bool isUsable(const std::optional<QImage>& picture) {
     return picture && !picture->isNull() && picture->width() > 0 && picture->height() > 0 &&
            picture->width() < kLargestSide && picture->height() < kLargestSide;
@@ -44,21 +63,25 @@ void ProjectEditor::scheduleSave() {
     if (!*alive_) return;
     ++changesToSave_;
     const Scheduler::Clock::time_point now = scheduler_.now();
-    if (!firstUnsavedAt_) firstUnsavedAt_ = now;
+    // The pending save remembers the first change it covers; a save that ran or was cancelled
+    // (by a save at once) leaves the next change to start a new burst.
+    auto* pending = dynamic_cast<BoundedSave*>(saveTask_.get());
+    const Scheduler::Clock::time_point firstChange =
+        pending && pending->isPending() ? pending->firstChange : now;
     // Each change pushes the save back, but never past the longest wait: an agent or a drag
-    // that changes the project more often than the delay still gets saved.
-    const Scheduler::Clock::time_point due = std::min(now + saveDelay, *firstUnsavedAt_ + saveMaxWait);
+    // that changes the project more often than the delay still gets saved every few seconds.
+    const Scheduler::Clock::time_point due = std::min(now + saveDelay, firstChange + saveMaxWait);
     if (saveTask_) saveTask_->cancel();
     // The handle belongs to the editor: a save never runs for an editor that is gone.
-    saveTask_ = scheduler_.after(std::max(due - now, Scheduler::Clock::duration::zero()),
-                                 [this] { save(); });
+    saveTask_ = std::make_unique<BoundedSave>(
+        scheduler_.after(std::max(due - now, Scheduler::Clock::duration::zero()),
+                         [this] { save(); }),
+        firstChange);
 }
 
 void ProjectEditor::save(std::function<void(bool written)> done) {
     if (saveTask_) saveTask_->cancel();
     if (!*alive_) return;
-    // Changes from here on wait for a save of their own.
-    firstUnsavedAt_.reset();
     // The window never waits for the disk: the store's writer encodes and writes this snapshot
     // (a copy sharing the project's elements) and the outcome comes back to the main thread.
     QPointer<ProjectStore> store(&app_.getProjects());

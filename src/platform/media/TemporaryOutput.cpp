@@ -56,10 +56,10 @@ std::optional<unsigned long long> readStartOf(long long pid) {
     return started;
 }
 
-const RunIdentity& thisRun() {
-    static const RunIdentity run{static_cast<long long>(::getpid()),
-                                 readStartOf(::getpid()).value_or(0)};
-    return run;
+// Read each time: a forked child is a run of its own.
+RunIdentity thisRun() {
+    const long long pid = ::getpid();
+    return RunIdentity{pid, readStartOf(pid).value_or(0)};
 }
 
 bool isAlive(const RunIdentity& run) {
@@ -158,8 +158,9 @@ TemporaryOutput::TemporaryOutput(std::filesystem::path destination) {
     std::filesystem::path absolute = std::filesystem::absolute(destination, error);
     destination_ = error ? std::move(destination) : std::move(absolute);
     const std::filesystem::path folder = destination_.parent_path();
-    const std::string owner = std::string(kMarker) + std::to_string(thisRun().pid) + "-" +
-                              std::to_string(thisRun().started);
+    const RunIdentity run = thisRun();
+    const std::string owner =
+        std::string(kMarker) + std::to_string(run.pid) + "-" + std::to_string(run.started);
     const std::string name = destination_.filename().string();
     do {
         temporary_ = folder / ("." + name + "." + owner + "." + randomHex() + std::string(kSuffix));
