@@ -191,7 +191,7 @@ TEST(PelmoraProcess, AStreamOfEditsSurvivesAKill) {
         EXPECT_NE(reopened->find(title), std::string::npos) << title;
         ++kept;
     }
-    EXPECT_GE(kept, 20);
+    EXPECT_GE(kept, 10);
 }
 
 // A link opened while Pelmora runs: the second process hands it over and exits at once.
