@@ -46,7 +46,7 @@ QImage drawBlots() {
 // A box model (OBJ, its material and its picture) in the library's media folder: each face
 // takes its own cell of the picture.
 Asset writeBoxModel() {
-    reviewDataFolder();
+    testing::reviewDataFolder();
     Asset asset = Asset::make(AssetKind::model, "Box", "capture-box.obj");
     const std::filesystem::path file = *AssetFiles::makeAssetURL(asset);
     std::filesystem::create_directories(file.parent_path());
@@ -121,6 +121,8 @@ class ObjectCaptureReconstruction : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!ObjectCapture::isSupported()) GTEST_SKIP() << "colmap is not installed";
+        // Filmed before the temporary folder is this test's: the model stays outside it.
+        turntableFilm();
         const char* before = std::getenv("TMPDIR");
         if (before) savedTemp = before;
         ::setenv("TMPDIR", temp.path().c_str(), 1);
@@ -174,16 +176,16 @@ TEST_F(ObjectCaptureReconstruction, ACancelHalfWayLeavesNothing) {
     const CancelToken cancel = makeCancelToken();
     double last = 0;
     try {
-        // Cancelled once the features are found, while frames are matched.
+        // Cancelled while the features of the frames are found.
         ObjectCapture::captureForSheet(turntableFilm(), 0, output, [&](double f) {
             last = f;
-            if (f >= 0.3) cancel->cancel();
+            if (f >= 0.05) cancel->cancel();
         }, cancel);
         ADD_FAILURE() << "not cancelled";
     } catch (const AIError& error) {
         EXPECT_EQ(std::string(error.what()), ObjectCapture::cancelledMessage);
     }
-    EXPECT_LT(last, 0.6);
+    EXPECT_LT(last, 0.3);
     EXPECT_EQ(leftInTemp(), std::vector<std::filesystem::path>{});
 }
 

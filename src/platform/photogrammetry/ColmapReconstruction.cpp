@@ -101,8 +101,13 @@ public:
         request.program = program_;
         request.arguments = std::move(arguments);
         request.log = folder_ / "log.txt";
-        // The program is a Qt application; without a display it must not look for one.
-        request.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"OMP_NUM_THREADS", threads()}};
+        // The program is a Qt application; without a display it must not look for one. Its
+        // log files go to the work folder, not to the temporary folder. Its OpenMP threads
+        // sleep while they wait: spinning, they starve each other on a busy machine.
+        request.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                               {"OMP_NUM_THREADS", threads()},
+                               {"OMP_WAIT_POLICY", "PASSIVE"},
+                               {"GLOG_log_dir", folder_.string()}};
         const ChildRun run = runChildProgram(request, cancel_, watch);
         if (run.end == ChildRun::End::cancelled || isCancelled(cancel_))
             fail(PhotogrammetryError::Kind::cancelled, "3D capture was cancelled.");
