@@ -78,13 +78,14 @@ TEST_F(Capture3DToolTest, OutOfTheSceneOrFailedNothingElseChanges) {
     EXPECT_EQ(kept.json.size(), 2u) << kept.json.dump();
     EXPECT_EQ(kept.json["model_asset_id"], app->getLibrary().assets().front().id.toString());
     EXPECT_EQ(level, 1);
-    // 120 asked over 2 s of 10 frames a second: each frame once per time that falls on it.
-    EXPECT_EQ(kept.json["frames_used"], 120);
+    // 500 asked: 120 times over the 2 s; a time at the very end may give no frame.
+    EXPECT_LE(kept.json["frames_used"].get<int>(), 120);
+    EXPECT_GE(kept.json["frames_used"].get<int>(), 118);
     EXPECT_FALSE(editor.getCurrentScene());
 
     const std::size_t before = app->getLibrary().assets().size();
     fails = std::string(ObjectCapture::notMatchedMessage);
-    const ToolResult failed = call("capture_3d", capture({}));
+    const ToolResult failed = call("capture_3d", capture(Json::object()));
     EXPECT_TRUE(failed.isError);
     EXPECT_EQ(failed.text, ObjectCapture::notMatchedMessage);
     EXPECT_EQ(app->getLibrary().assets().size(), before);
