@@ -132,6 +132,12 @@ void AppModel::showToast(const std::string& message, Toast::Style style,
     }));
 }
 
+void AppModel::showLastingToast(const std::string& message, Toast::Style style) {
+    Toast toast{Uuid::random(), message, style, std::nullopt};
+    toast.lasting = true;
+    setToast(toast);
+}
+
 void AppModel::openProject(const Uuid& id) {
     std::optional<Project> project = projects_.load(id);
     if (!project) {

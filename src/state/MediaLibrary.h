@@ -79,7 +79,8 @@ public:
     void setPending(std::vector<PendingGeneration> pending);
 
     // The assets shown to the user: all but those kept by the "cutout-mask" and "maskBrush"
-    // tools.
+    // tools and the pictures that painting strokes made (brush, eraser, heal, clone, tone,
+    // focus, liquify, gradient).
     std::vector<Asset> listVisibleAssets() const;
     std::optional<Asset> findAsset(const Uuid& id) const;
     // Replaces the first asset with the same identifier and saves; does nothing when there is

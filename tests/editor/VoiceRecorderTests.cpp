@@ -191,13 +191,23 @@ TEST_F(VoiceRecorderTest, FailuresAreToldAndLeaveTheRecorderIdle) {
     ProjectEditor& editor = openMontage(true);
     VoiceRecorder& recorder = VoiceRecorder::of(editor);
 
-    // The input will not start.
+    // The input will not start, without a reason, then with one: the toast stays until it is
+    // clicked away.
     tone->refuses = true;
     toggleAndSettle(editor);
     EXPECT_FALSE(recorder.readIsRecording());
     ASSERT_TRUE(app->getToast());
     EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    EXPECT_TRUE(app->getToast()->lasting);
+    tone->refusal = "the sound input refused to open";
+    toggleAndSettle(editor);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message,
+              "The microphone couldn't start: the sound input refused to open.");
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_TRUE(app->getToast()->lasting);
     EXPECT_FALSE(editor.getIsPlaying());
     EXPECT_FALSE(editor.getPlayer().isMuted());
     EXPECT_TRUE(leftInTemporary().empty());

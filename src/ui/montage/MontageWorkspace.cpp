@@ -32,6 +32,7 @@
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "video/MontagePlayer.h"
+#include "ui/montage/PlaybackToggle.h"
 
 namespace pelmora {
 namespace {
@@ -370,7 +371,7 @@ bool MontageWorkspace::handleKeyPress(int key, Qt::KeyboardModifiers modifiers, 
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     switch (key) {
         case Qt::Key_Space:
-            player.togglePlayback();
+            PlaybackToggle::toggle(editor_);
             return true;
         case Qt::Key_Left:
             player.stepFrames(shift ? -10 : -1);

@@ -18,6 +18,7 @@
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/EditorGuard.h"
 #include "video/MontagePlayer.h"
+#include "ui/montage/PlaybackToggle.h"
 
 namespace pelmora {
 namespace {
@@ -265,7 +266,7 @@ TransportBar::TransportBar(ProjectEditor& editor, QWidget* parent) : QWidget(par
     MontagePlayer* player = &editor_.getPlayer();
     connect(start_, &QAbstractButton::clicked, this, [player] { player->seek(0); });
     connect(previous_, &QAbstractButton::clicked, this, [player] { player->stepFrames(-1); });
-    connect(play_, &QAbstractButton::clicked, this, [player] { player->togglePlayback(); });
+    connect(play_, &QAbstractButton::clicked, this, [this] { PlaybackToggle::toggle(editor_); });
     connect(next_, &QAbstractButton::clicked, this, [player] { player->stepFrames(1); });
     connect(end_, &QAbstractButton::clicked, this, [this, player] {
         player->seek(editor_.getProject().timeline.computeDuration());

@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -40,8 +42,11 @@ protected:
             case QEvent::Hide:
             case QEvent::Move:
             case QEvent::Resize:
-                for (const QPointer<ToastOverlay>& overlay : liveOverlays())
-                    if (overlay) overlay->update();
+                for (const QPointer<ToastOverlay>& overlay : liveOverlays()) {
+                    if (!overlay) continue;
+                    overlay->updateClickArea();
+                    overlay->update();
+                }
                 break;
             default:
                 break;
@@ -97,8 +102,43 @@ QColor ToastOverlay::tintFor(Toast::Style style) {
     return Theme::cyan();
 }
 
+void ToastOverlay::updateClickArea() {
+    const bool lasting = shown_ && shown_->lasting && app_.getToast() &&
+                         app_.getToast()->id == shown_->id;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !lasting);
+    if (lasting) {
+        setMask(QRegion(pillRect().toAlignedRect()));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Click to dismiss"));
+    } else {
+        clearMask();
+        unsetCursor();
+        setToolTip(QString());
+    }
+}
+
+void ToastOverlay::mousePressEvent(QMouseEvent* event) {
+    const std::optional<Toast>& toast = app_.getToast();
+    if (toast && toast->lasting && pillRect().contains(event->position())) {
+        app_.setToast(std::nullopt);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ToastOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateClickArea();
+}
+
 void ToastOverlay::follow() {
     const std::optional<Toast>& toast = app_.getToast();
+    // Set again once the shown toast is known (below); a cleared one takes no clicks at once.
+    struct ClickArea {
+        ToastOverlay* overlay;
+        ~ClickArea() { overlay->updateClickArea(); }
+    } clickArea{this};
     const auto spring = std::chrono::milliseconds(springMs);
     if (toast) {
         const bool replacing = shown_ && presence_ > 0;
@@ -145,7 +185,8 @@ QSizeF ToastOverlay::pillSize() const {
     const QFontMetricsF metrics(Theme::bodyMedium());
     const double textWidth = metrics.horizontalAdvance(QString::fromStdString(shown_->message));
     const double height = std::max(iconSize, metrics.height()) + 2 * verticalPadding;
-    return {2 * horizontalPadding + iconSize + spacing + textWidth, height};
+    const double close = shown_->lasting ? spacing + closeSize : 0;
+    return {2 * horizontalPadding + iconSize + spacing + textWidth + close, height};
 }
 
 QRectF ToastOverlay::pillRect() const {
@@ -191,8 +232,14 @@ void ToastOverlay::paintEvent(QPaintEvent*) {
     drawSymbol(p, symbolFor(shown_->style), icon, tintFor(shown_->style));
     p.setFont(Theme::bodyMedium());
     p.setPen(Theme::textPrimary());
+    const double close = shown_->lasting ? spacing + closeSize : 0;
     const QRectF text(icon.right() + spacing, pill.top(),
-                      pill.right() - horizontalPadding - icon.right() - spacing, pill.height());
+                      pill.right() - horizontalPadding - close - icon.right() - spacing, pill.height());
+    if (shown_->lasting)
+        drawSymbol(p, "xmark",
+                   QRectF(pill.right() - horizontalPadding - closeSize,
+                          pill.center().y() - closeSize / 2, closeSize, closeSize),
+                   Theme::textSecondary());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(shown_->message));
 }
 
