@@ -125,8 +125,6 @@ public:
     // if it is still the one shown.
     void showToast(const std::string& message, Toast::Style style,
                    const std::optional<Toast::Action>& action = std::nullopt) override;
-    // Shows a new toast that stays until it is clicked away or replaced.
-    void showLastingToast(const std::string& message, Toast::Style style) override;
     // Opens the saved project, or shows the error toast "Project not found" and changes
     // nothing else.
     void openProject(const Uuid& id);

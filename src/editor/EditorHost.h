@@ -25,11 +25,6 @@ public:
     // Replaces the toast shown.
     virtual void showToast(const std::string& message, Toast::Style style,
                            const std::optional<Toast::Action>& action = std::nullopt) = 0;
-    // A toast that stays until the user clicks it away: for a failure whose reason must be
-    // read. Hosts without a window show it as a plain toast.
-    virtual void showLastingToast(const std::string& message, Toast::Style style) {
-        showToast(message, style);
-    }
     // The clock and delayed work of the main thread.
     virtual Scheduler& getScheduler() = 0;
     // Opens the project in a new editor, saving and releasing the one open before (it may be

@@ -23,8 +23,6 @@ struct Toast {
     std::string message;
     Style style = Style::info;
     std::optional<Action> action;
-    // Stays until the user clicks it away (or another toast replaces it).
-    bool lasting = false;
 
     bool operator==(const Toast&) const = default;
 };

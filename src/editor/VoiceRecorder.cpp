@@ -17,6 +17,7 @@
 #include "platform/audio_io/VoiceFileRecorder.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora {
 namespace {
@@ -99,7 +100,8 @@ void VoiceRecorder::start(ProjectEditor& editor) {
                 if (!live || !*live) return;
                 if (!opened) {
                     // The reason stays on screen until read and clicked away.
-                    target->getApp().showLastingToast(failureMessage(reason), Toast::Style::error);
+                    LastingToasts::show(target->getApp(), failureMessage(reason),
+                                        Toast::Style::error);
                     return;
                 }
                 self->recordingStarted(*target, std::move(recorder));

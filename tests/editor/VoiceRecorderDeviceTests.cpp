@@ -27,6 +27,7 @@
 #include "support/PrivatePulseServer.h"
 #include "support/ToneInput.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora::testing {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(VoiceRecorderWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
     EXPECT_EQ(app->getToast()->message, VoiceRecorder::failureMessage(std::string(
                                             MicrophoneInput::noInputReason)));
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
-    EXPECT_TRUE(app->getToast()->lasting);
+    EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
     EXPECT_FALSE(editor.getPlayer().isMuted());
     drainBackgroundWork();
     EXPECT_TRUE(leftInTemporary().empty());

@@ -56,13 +56,7 @@ DesktopSeams replaceSeams(DesktopSeams seams) {
 DesktopSeams systemSeams() {
     DesktopSeams seams;
     seams.openURL = [](const std::string& url) {
-        // Without a display no browser can show anything, though a launcher may still start.
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-            return false;
-        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            return false;
-        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
     };
     seams.revealFolder = [](const std::filesystem::path& folder) {
         if (!callFileManager("ShowFolders", folder))

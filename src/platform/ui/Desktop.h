@@ -41,9 +41,8 @@ struct QuestionRequest {
 };
 
 struct DesktopSeams {
-    // Opens a link with the desktop's default handler (the browser for web links); false when
-    // nothing could take it (no desktop session, no handler).
-    std::function<bool(const std::string& url)> openURL;
+    // Opens a link with the desktop's default handler (the browser for web links).
+    std::function<void(const std::string& url)> openURL;
     // Shows a folder in the file manager.
     std::function<void(const std::filesystem::path& folder)> revealFolder;
     // Asks for files; answers the chosen paths (none when cancelled), later, on the main thread.
@@ -76,7 +75,7 @@ DesktopSeams replaceSeams(DesktopSeams seams);
 // application's clipboard.
 DesktopSeams systemSeams();
 
-inline bool openURL(const std::string& url) { return seams().openURL(url); }
+inline void openURL(const std::string& url) { seams().openURL(url); }
 inline void revealFolder(const std::filesystem::path& folder) { seams().revealFolder(folder); }
 inline void chooseFiles(QWidget* parent, const OpenPanelRequest& request,
                         std::function<void(std::vector<std::filesystem::path>)> done) {

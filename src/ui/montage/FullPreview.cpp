@@ -15,7 +15,6 @@
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/TransportBar.h"
-#include "ui/montage/PlaybackToggle.h"
 
 namespace pelmora {
 namespace {
@@ -65,7 +64,7 @@ FullPreview::FullPreview(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     play_ = new SymbolButton("play.fill", QSize(36, 30), 18, "Play (space)", this);
     play_->setTint(Qt::white);
     exit_ = new ExitButton(this);
-    connect(play_, &QAbstractButton::clicked, this, [this] { PlaybackToggle::toggle(editor_); });
+    connect(play_, &QAbstractButton::clicked, this, [this] { TransportBar::togglePlayback(editor_); });
     connect(exit_, &QAbstractButton::clicked, this, [this] { setShown(false); });
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
         if (field == EditorField::isPlaying || field == EditorField::playhead ||
@@ -142,7 +141,7 @@ void FullPreview::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        PlaybackToggle::toggle(editor_);
+        TransportBar::togglePlayback(editor_);
         return;
     }
     if (event->key() == Qt::Key_Escape) {

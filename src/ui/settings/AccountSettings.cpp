@@ -9,6 +9,7 @@
 
 #include "appmodel/AppModel.h"
 #include "cloud/AccountCenter.h"
+#include "platform/ui/BrowserAvailability.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/kit/Controls.h"
@@ -122,9 +123,9 @@ AccountSettings::AccountSettings(AppModel& app, QWidget* parent)
     browser->setObjectName("signInBrowser");
     connect(browser, &QAbstractButton::clicked, this, [this] {
         const std::string url = account_.connectURL();
-        const bool opened = Desktop::openURL(url);
+        Desktop::openURL(url);
         link_->setText(QString::fromStdString(url));
-        noBrowser_->setVisible(!opened);
+        noBrowser_->setVisible(!BrowserAvailability::canShowLinks());
     });
     QWidget* browserRow = row(signInRows_, 0);
     browserRow->layout()->addWidget(browser);

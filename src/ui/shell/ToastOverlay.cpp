@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
+#include "editor/LastingToasts.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
@@ -103,7 +104,7 @@ QColor ToastOverlay::tintFor(Toast::Style style) {
 }
 
 void ToastOverlay::updateClickArea() {
-    const bool lasting = shown_ && shown_->lasting && app_.getToast() &&
+    const bool lasting = shown_ && LastingToasts::isLasting(shown_->message) && app_.getToast() &&
                          app_.getToast()->id == shown_->id;
     setAttribute(Qt::WA_TransparentForMouseEvents, !lasting);
     if (lasting) {
@@ -119,7 +120,7 @@ void ToastOverlay::updateClickArea() {
 
 void ToastOverlay::mousePressEvent(QMouseEvent* event) {
     const std::optional<Toast>& toast = app_.getToast();
-    if (toast && toast->lasting && pillRect().contains(event->position())) {
+    if (toast && LastingToasts::isLasting(toast->message) && pillRect().contains(event->position())) {
         app_.setToast(std::nullopt);
         event->accept();
         return;
@@ -185,7 +186,7 @@ QSizeF ToastOverlay::pillSize() const {
     const QFontMetricsF metrics(Theme::bodyMedium());
     const double textWidth = metrics.horizontalAdvance(QString::fromStdString(shown_->message));
     const double height = std::max(iconSize, metrics.height()) + 2 * verticalPadding;
-    const double close = shown_->lasting ? spacing + closeSize : 0;
+    const double close = LastingToasts::isLasting(shown_->message) ? spacing + closeSize : 0;
     return {2 * horizontalPadding + iconSize + spacing + textWidth + close, height};
 }
 
@@ -232,10 +233,11 @@ void ToastOverlay::paintEvent(QPaintEvent*) {
     drawSymbol(p, symbolFor(shown_->style), icon, tintFor(shown_->style));
     p.setFont(Theme::bodyMedium());
     p.setPen(Theme::textPrimary());
-    const double close = shown_->lasting ? spacing + closeSize : 0;
+    const bool lasting = LastingToasts::isLasting(shown_->message);
+    const double close = lasting ? spacing + closeSize : 0;
     const QRectF text(icon.right() + spacing, pill.top(),
                       pill.right() - horizontalPadding - close - icon.right() - spacing, pill.height());
-    if (shown_->lasting)
+    if (lasting)
         drawSymbol(p, "xmark",
                    QRectF(pill.right() - horizontalPadding - closeSize,
                           pill.center().y() - closeSize / 2, closeSize, closeSize),

@@ -21,10 +21,7 @@ class RecordedDesktop {
 public:
     RecordedDesktop() {
         DesktopSeams seams;
-        seams.openURL = [this](const std::string& url) {
-            openedURLs.push_back(url);
-            return browserOpens;
-        };
+        seams.openURL = [this](const std::string& url) { openedURLs.push_back(url); };
         seams.revealFolder = [this](const std::filesystem::path& folder) {
             revealedFolders.push_back(folder);
         };
@@ -71,8 +68,6 @@ public:
     RecordedDesktop& operator=(const RecordedDesktop&) = delete;
 
     std::vector<std::string> openedURLs;
-    // What the desktop answers: whether a browser took the link.
-    bool browserOpens = true;
     std::vector<std::filesystem::path> revealedFolders;
     std::vector<OpenPanelRequest> panels;
     // The window each open panel was asked over (null for none).

@@ -15,7 +15,6 @@
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageUiFixture.h"
 #include "platform/audio_io/AudioOutput.h"
-#include "ui/montage/PlaybackToggle.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/PreviewHandles.h"
@@ -114,7 +113,7 @@ TEST_F(PreviewTest, ThePictureKeepsTheFormatCentredOnTheStage) {
 }
 
 TEST_F(PreviewTest, PlayingWithoutASoundOutputSaysSoOnce) {
-    PlaybackToggle::resetNote();
+    TransportBar::resetSoundNote();
     ProjectEditor& editor = openMontage();
     PreviewArea& shown = area(editor, {1000, 600});
     editor.getPlayer().attach(editor);
@@ -128,14 +127,14 @@ TEST_F(PreviewTest, PlayingWithoutASoundOutputSaysSoOnce) {
         EXPECT_TRUE(editor.getIsPlaying());
         // The note comes with the first start only, and only where no output exists.
         const bool told = app->getToast() &&
-                          app->getToast()->message == PlaybackToggle::noSoundOutputMessage;
+                          app->getToast()->message == TransportBar::noSoundOutputMessage;
         EXPECT_EQ(told, silent && round == 0) << round;
         testing::click(shown.transportBar()->playButton(),
                        shown.transportBar()->playButton()->rect().center());
         settle();
         EXPECT_FALSE(editor.getIsPlaying());
     }
-    PlaybackToggle::resetNote();
+    TransportBar::resetSoundNote();
 }
 
 TEST_F(PreviewTest, ThePlaceholderShowsOnlyWithoutClipsAndImportsChosenOrDroppedFiles) {

@@ -24,6 +24,7 @@
 #include "ui/shell/SheetHost.h"
 #include "ui/shell/ToastOverlay.h"
 #include "ui/shell/UnbuiltViews.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora {
 namespace {
@@ -151,9 +152,10 @@ TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
 TEST_F(RootViewTest, ALastingToastStaysUntilItsPillIsClicked) {
     openProject();
     settle();
-    app->showLastingToast("The microphone couldn't start: no microphone or other sound input was "
-                          "found on this computer.",
-                          Toast::Style::error);
+    LastingToasts::show(*app,
+                        "The microphone couldn't start: no microphone or other sound input was "
+                        "found on this computer.",
+                        Toast::Style::error);
     settle();
     advance(60);
     ASSERT_TRUE(app->getToast());
