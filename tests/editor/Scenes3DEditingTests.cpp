@@ -71,7 +71,8 @@ TEST_F(Scenes3DEditingTest, NewObjectsMakeTheirSceneAndStepOutFromTheCentre) {
     const float halfView = 5.5f * std::tan(16 * std::numbers::pi_v<float> / 180);
     // The fifth object: two steps up, or as far as its whole height stays in the frame.
     EXPECT_FLOAT_EQ(words.position.y,
-                    std::min(1.8f * height, std::max(halfView - height / 2, 0.9f * height)));
+                    std::min(1.8f * height,
+                             std::max(halfView - height / 2, std::min(0.9f * height, halfView))));
     EXPECT_GT(words.position.y, 0);
     EXPECT_LE(words.position.y, halfView);
     EXPECT_EQ(words.name, "\u201cHi\u201d");
