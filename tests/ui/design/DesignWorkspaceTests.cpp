@@ -474,18 +474,27 @@ QRect placed(QWidget* inner, QWidget* within) {
     return QRect(inner->mapTo(within, QPoint(0, 0)), inner->size());
 }
 
+// Whether `control` lies in a strip that scrolls within `bar` (the pages bar's thumbnails):
+// its place there is the strip's business.
+bool insideScrolledStrip(QWidget* control, QWidget* bar) {
+    for (QWidget* up = control->parentWidget(); up && up != bar; up = up->parentWidget())
+        if (qobject_cast<QScrollArea*>(up)) return true;
+    return false;
+}
+
 // The shown controls of a bar: each whole inside the bar, none over another, none narrower
 // than its own size (a title never cut).
 void expectControlsWhole(QWidget* bar, const char* what) {
     SCOPED_TRACE(what);
     std::vector<QRect> seen;
     for (auto* control : bar->findChildren<QAbstractButton*>()) {
-        if (!control->isVisibleTo(bar)) continue;
+        if (!control->isVisibleTo(bar) || insideScrolledStrip(control, bar)) continue;
         const QRect box = placed(control, bar);
         EXPECT_TRUE(bar->rect().contains(box))
             << control->accessibleName().toStdString() << " leaves the bar";
-        EXPECT_GE(control->width(), control->sizeHint().width())
-            << control->accessibleName().toStdString() << " is squeezed";
+        if (!control->text().isEmpty())
+            EXPECT_GE(control->width(), control->sizeHint().width())
+                << control->accessibleName().toStdString() << " is squeezed";
         for (const QRect& other : seen)
             EXPECT_FALSE(box.intersects(other)) << control->accessibleName().toStdString();
         seen.push_back(box);
