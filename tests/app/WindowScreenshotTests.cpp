@@ -555,7 +555,9 @@ protected:
             const QRect box = boxInWindow(bar, &window);
             EXPECT_TRUE(area.contains(box)) << name;
             for (const auto& [otherName, other] : bars)
-                if (other != bar) EXPECT_FALSE(box.intersects(boxInWindow(other, &window))) << name << " / " << otherName;
+                if (other != bar) {
+                    EXPECT_FALSE(box.intersects(boxInWindow(other, &window))) << name << " / " << otherName;
+                }
             std::vector<QRect> controls;
             for (auto* control : bar->findChildren<QAbstractButton*>()) {
                 if (!control->isVisibleTo(bar)) continue;
@@ -564,9 +566,10 @@ protected:
                 for (QWidget* up = control->parentWidget(); up && up != bar; up = up->parentWidget())
                     scrolled |= qobject_cast<QScrollArea*>(up) != nullptr;
                 if (scrolled) continue;
-                if (!control->text().isEmpty())
+                if (!control->text().isEmpty()) {
                     EXPECT_GE(control->width(), control->sizeHint().width())
                         << name << ": " << control->accessibleName().toStdString();
+                }
                 const QRect at = boxInWindow(control, &window);
                 EXPECT_TRUE(box.contains(at)) << name << ": " << control->accessibleName().toStdString();
                 for (const QRect& other : controls)

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QToolButton>
 
 #include "app/AppCommands.h"
@@ -492,9 +493,10 @@ void expectControlsWhole(QWidget* bar, const char* what) {
         const QRect box = placed(control, bar);
         EXPECT_TRUE(bar->rect().contains(box))
             << control->accessibleName().toStdString() << " leaves the bar";
-        if (!control->text().isEmpty())
+        if (!control->text().isEmpty()) {
             EXPECT_GE(control->width(), control->sizeHint().width())
                 << control->accessibleName().toStdString() << " is squeezed";
+        }
         for (const QRect& other : seen)
             EXPECT_FALSE(box.intersects(other)) << control->accessibleName().toStdString();
         seen.push_back(box);
@@ -562,7 +564,9 @@ TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesB
         SCOPED_TRACE(name);
         EXPECT_TRUE(area.contains(bar->geometry())) << name;
         for (const auto& [otherName, other] : bars)
-            if (other != bar) EXPECT_FALSE(bar->geometry().intersects(other->geometry())) << otherName;
+            if (other != bar) {
+                EXPECT_FALSE(bar->geometry().intersects(other->geometry())) << otherName;
+            }
         expectControlsWhole(bar, name);
     }
     // The pages bar's strip ends before the controls beside it begin.
@@ -571,8 +575,9 @@ TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesB
                              static_cast<QWidget*>(pages->counter()),
                              static_cast<QWidget*>(pages->zoomSlider()),
                              static_cast<QWidget*>(pages->percent())}) {
-        if (control->isVisibleTo(pages))
+        if (control->isVisibleTo(pages)) {
             EXPECT_FALSE(strip.intersects(placed(control, pages))) << control->objectName().toStdString();
+        }
     }
 }
 
