@@ -17,6 +17,7 @@
 #include "model/Clip.h"
 #include "model/ClipKeyframe.h"
 #include "model/Geometry.h"
+#include "video/SubjectKind.h"
 
 namespace pelmora::AutoReframe {
 
@@ -32,6 +33,9 @@ inline constexpr double kLeastMove = 0.015;
 struct Sample {
     double time = 0;  // seconds from the clip's start, timeline time
     Point center;     // unit coordinates of the video picture, origin top-left
+    // What this sample's frame showed; none when it showed no subject and kept the centre
+    // before it.
+    std::optional<SubjectKind> found;
     bool operator==(const Sample&) const = default;
 };
 
@@ -56,6 +60,16 @@ Framing makeKeyframes(const std::vector<Sample>& samples, const Size& video, con
 // The subject's centre: the widest face (the first of equally wide ones), else the centre of
 // the union of the salient objects; none without either.
 std::optional<Point> subjectCenter(const QImage& picture);
+// The same with what was found there.
+struct SubjectFix {
+    Point center;
+    SubjectKind kind = SubjectKind::face;
+};
+std::optional<SubjectFix> findSubjectFix(const QImage& picture);
+
+// What most samples that found a subject showed (faces first on a tie); none when no sample
+// found one.
+std::optional<SubjectKind> findFollowedKind(const std::vector<Sample>& samples);
 
 // The smoothed subject samples of the clip's picture in `file`, at the clip's own source times
 // (its speed ramp included). A frame that cannot be read or shows no subject keeps the

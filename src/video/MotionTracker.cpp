@@ -198,7 +198,7 @@ std::vector<Point> trackBox(const Clip& video, const std::filesystem::path& file
     return smoothBoxes(points);
 }
 
-std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime) {
+std::optional<FoundSubject> findSubjectOf(const std::filesystem::path& file, double sourceTime) {
     if (!std::isfinite(sourceTime)) return std::nullopt;
     const std::optional<QImage> picture =
         grabVideoFrame(file, std::max(sourceTime, 0.0), kSubjectSide);
@@ -208,14 +208,19 @@ std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sou
         const UnitBox* widest = &faces.front();
         for (const UnitBox& face : faces)
             if (face.width > widest->width) widest = &face;
-        return *widest;
+        return FoundSubject{*widest, SubjectKind::face};
     }
     const std::vector<UnitBox> objects = SubjectFinder::salientObjects(*picture);
     if (objects.empty()) return std::nullopt;
     const UnitBox* largest = &objects.front();
     for (const UnitBox& object : objects)
         if (object.width * object.height > largest->width * largest->height) largest = &object;
-    return *largest;
+    return FoundSubject{*largest, SubjectKind::standsOut};
+}
+
+std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime) {
+    if (const std::optional<FoundSubject> found = findSubjectOf(file, sourceTime)) return found->box;
+    return std::nullopt;
 }
 
 std::vector<ClipKeyframe> makeFollowKeyframes(const std::vector<Point>& points,

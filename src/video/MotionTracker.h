@@ -17,6 +17,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "video/SubjectKind.h"
 #include "model/Clip.h"
 #include "model/ClipKeyframe.h"
 #include "model/ClipKeyframes.h"
@@ -92,6 +93,12 @@ std::vector<Point> trackBox(const Clip& video, const std::filesystem::path& file
 // widest face (the first of equal widths), else the salient object of the largest area (the
 // first of equal areas); none without a picture or either. Blocks.
 std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime);
+// The same with what the box holds.
+struct FoundSubject {
+    UnitBox box;
+    SubjectKind kind = SubjectKind::face;
+};
+std::optional<FoundSubject> findSubjectOf(const std::filesystem::path& file, double sourceTime);
 
 // The follower's keyframes for the smoothed track: `videoFrame` is the video layer's frame on
 // the canvas, `base` the follower's state at the first point, `shift` the video clip's start
