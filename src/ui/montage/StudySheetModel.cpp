@@ -206,9 +206,8 @@ Task<void> StudySheetModel::loadStudy(std::shared_ptr<StudySheetModel> self) {
         emit self->changed();
         co_return;
     }
-    std::map<std::string, VideoStudy>& cache = StudyTools::studyCache();
-    if (const auto found = cache.find(file->string()); found != cache.end()) {
-        self->study_ = found->second;
+    if (const VideoStudy* found = StudyTools::findCachedStudy(*file, true, true)) {
+        self->study_ = *found;
     } else {
         const std::weak_ptr<StudySheetModel> weak = self;
         auto progress = [weak](const std::string& text) {
