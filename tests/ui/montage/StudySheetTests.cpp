@@ -184,7 +184,7 @@ protected:
     Asset importWithStudy(const VideoStudy& study) {
         const Asset asset = importReference("reference-small.mp4");
         const std::string key = AssetFiles::shared().lookupURL(asset.id)->string();
-        StudyTools::studyCache()[key] = study;
+        StudyTools::studyCache()[key] = StudyTools::CachedStudy{study, true, true};
         cached_.push_back(key);
         return asset;
     }
@@ -224,7 +224,7 @@ TEST(StudySheetTexts, ChipsFollowTheStudy) {
         std::vector<std::string> chips;
     };
     const Case cases[] = {
-        {"one shot, no music", 1, 2.5, 0, 0, 0, 0, 0, {"1 shots", "2.50 s a shot", "0 texts"}},
+        {"one shot, no music", 1, 2.5, 0, 0, 0, 0, 0, {"1 shot", "2.50 s a shot", "0 texts"}},
         {"no shot", 0, 1.25, 0, 0, 0, 0, 2, {"0 shots", "1.25 s a shot", "2 texts"}},
         {"a median of one beat", 4, 4, 119.6, 1, 0.666, 0, 1,
          {"4 shots", "1.00 s a shot", "120 BPM", "1 beat a shot", "67 % of cuts on a beat", "1 texts"}},
@@ -369,7 +369,7 @@ TEST_F(StudySheetTest, StudyThisVideoShowsWhatTheEngineLearnt) {
     const std::string key = AssetFiles::shared().lookupURL(reference.id)->string();
     cached_.push_back(key);
     ASSERT_TRUE(StudyTools::studyCache().contains(key));
-    const VideoStudy study = StudyTools::studyCache().at(key);
+    const VideoStudy study = StudyTools::studyCache().at(key).study;
     EXPECT_EQ(*sheet->model().study(), study);
     // Three shots cut at 1 and 2 s, a tempo, the title read.
     ASSERT_EQ(study.shots.size(), 3u);
