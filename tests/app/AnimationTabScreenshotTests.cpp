@@ -12,11 +12,11 @@
 #include <QImage>
 #include <QScrollArea>
 
+#include "app/SavedProjectOnXvfb.h"
 #include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/XvfbSession.h"
-#include "app/SavedProjectOnXvfb.h"
+#include "support/ui/DesktopRun.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/TimelineEditFixture.h"
 #include "ui/montage/inspector/AnimationEditor.h"
@@ -96,34 +96,21 @@ TEST_F(AnimationTabOnXvfb, AHoveredTilePlaysAndAnimateOpensItsSheet) {
     const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, window);
     ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
 
-    const fs::path home = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-    const fs::path folders = scratch / "desktop";
-    testing::storeWindowFrame(folders, MainWindow::defaultSize);
-    testing::XvfbSession display(MainWindow::defaultSize + QSize(0, 20));
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, folders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-    const QString x = display.display();
-    auto click = [&](QPoint at) {
-        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                                             .screen = MainWindow::defaultSize + QSize(0, 20),
+                                             .window = MainWindow::defaultSize});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    const QString x = run.x();
+    auto click = [&](QPoint at) { return run.click(at); };
     auto pause = [](int ms) { testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms)); };
-    QImage screen;
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
 
-    ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::textPrimary(), 40,
-                                                        QRect(QPoint(), MainWindow::defaultSize)) > 200; },
-                        60))
-        << pelmora.readAllStandardError().toStdString();
-    pause(1500);
+    ASSERT_TRUE(run.waitForHome()) << run.output();
+    run.waitForStill();
     ASSERT_TRUE(click(*cardPoint));
     // The montage is open once the preview shows the green clip.
     ASSERT_TRUE(waitFor(
@@ -133,8 +120,8 @@ TEST_F(AnimationTabOnXvfb, AHoveredTilePlaysAndAnimateOpensItsSheet) {
         },
         90))
         << testing::saveShot(screen, "xvfb-animation-not-opened").string();
-    pause(1000);
-    testing::saveShot(display.grabScreen(), "xvfb-animation-montage");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-animation-montage");
 
     // The title clicked on the timeline: the inspector shows its tabs; then the Animation tab.
     ASSERT_TRUE(click(titlePoint));
@@ -144,16 +131,16 @@ TEST_F(AnimationTabOnXvfb, AHoveredTilePlaysAndAnimateOpensItsSheet) {
     const QRect animTabBox(animTab - QPoint(20, 8), QSize(40, 16));
     ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::blue(), 10, animTabBox) > 100; }, 20))
         << testing::saveShot(screen, "xvfb-animation-tab-not-chosen").string();
-    pause(2000);
+    run.waitForStill();
 
     // The pointer rests on a tile: the previews show the title's yellow, and the tile plays.
     ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(tileBox.center())));
     pause(1000);
-    const QImage first = display.grabScreen();
+    const QImage first = run.display().grabScreen();
     bool played = false;
     for (int turn = 0; turn < 20 && !played; ++turn) {
         pause(150);
-        screen = display.grabScreen();
+        screen = run.display().grabScreen();
         played = first.copy(tileBox) != screen.copy(tileBox);
     }
     testing::saveShot(screen, "xvfb-animation-tab-hover");
@@ -170,10 +157,11 @@ TEST_F(AnimationTabOnXvfb, AHoveredTilePlaysAndAnimateOpensItsSheet) {
         },
         30))
         << testing::saveShot(screen, "xvfb-animate-sheet-not-shown").string();
-    pause(1000);
-    testing::saveShot(display.grabScreen(), "xvfb-animate-sheet");
+    run.waitForStill(sheetArea, std::chrono::milliseconds(400), std::chrono::seconds(3));
+    testing::saveShot(screen, "xvfb-animate-sheet");
     ASSERT_TRUE(testing::sendXInput(x, "key Escape"));
-    pause(800);
+    // The screen after the sheet went.
+    run.waitForStill({}, std::chrono::milliseconds(400), std::chrono::seconds(5));
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }
 

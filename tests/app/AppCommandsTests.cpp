@@ -27,11 +27,10 @@
 #include "support/EventLoopWait.h"
 #include "support/HttpTestServer.h"
 #include "support/MediaFixtures.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/PageView.h"
 #include "ui/design/WorkspaceSlots.h"
-#include "support/ui/XvfbSession.h"
-#include "ui/design/PageView.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/SheetHost.h"
@@ -901,22 +900,17 @@ bool xdotool(const QString& display, const QStringList& arguments) {
 }
 
 TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    testing::XvfbSession& display = run.display();
 
     const QRect menuStrip(0, 0, 1480, 16);
-    QImage screen;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
-        },
-        std::chrono::seconds(60)));
+    QImage& screen = run.screen;
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
+    }));
     const QImage closed = screen;
     // The menu's panel: a box below the strip that the closed window did not show.
     const QRect below(0, 24, 1480, 600);

@@ -28,9 +28,8 @@
 #include "support/FalTestServer.h"
 #include "support/OpenverseTestServer.h"
 #include "support/PrivatePulseServer.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/frame/EditorView.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/kit/Theme.h"
@@ -38,9 +37,9 @@
 #include "ui/montage/MontagePanelHost.h"
 #include "ui/montage/MontageWorkspace.h"
 #include "ui/montage/TimelineToolbar.h"
-#include "ui/shell/SharedViews.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/RootView.h"
+#include "ui/shell/SharedViews.h"
 
 namespace pelmora {
 namespace {
@@ -137,15 +136,6 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->projects().size(), 1u);
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders / "config" / "pelmora");
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(desktopFolders / "config" / "pelmora" / "defaults.json");
-        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 1400 1060"));
-    }
     // The microphone: a sound server of the test's own, for the window's process only.
     const char* before = ::getenv("PULSE_SERVER");
     const std::optional<std::string> ownServer = before ? std::optional<std::string>(before) : std::nullopt;
@@ -162,43 +152,35 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     } else {
         ::unsetenv("PULSE_SERVER");
     }
-    testing::XvfbSession display({1400, 1080});
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    env.insert(Endpoints::falVariable, QString::fromStdString(fal.url()));
-    env.insert(Endpoints::openverseVariable, QString::fromStdString(openverse.url()));
-    env.insert("PULSE_SERVER", QString::fromStdString(pulseServer));
-    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
-                             "GTEST_OUTPUT", "GTEST_FILTER"})
-        env.remove(name);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-    auto click = [&](QPoint at, const std::string& then = {}) {
-        return testing::sendXInput(display.display(),
-                                   "mousemove " + testing::xdotoolPoint(at) + " click 1" + then);
-    };
+    testing::DesktopRun run(
+        scratch.path(),
+        {.preparedHome = MediaLibrary::storageRoot(),
+         .screen = {1400, 1080},
+         .window = QSize(1400, 1060),
+         .environment = {{Endpoints::falVariable, QString::fromStdString(fal.url())},
+                         {Endpoints::openverseVariable, QString::fromStdString(openverse.url())},
+                         {"PULSE_SERVER", QString::fromStdString(pulseServer)}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    auto click = [&](QPoint at, const std::string& then = {}) { return run.click(at, then); };
     auto pause = [](int ms) { testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms)); };
 
-    QImage screen;
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {QColor(250, 140, 20), 24, QRect(QPoint(0, 0), size), {61, 61}}, &screen);
-    ASSERT_FALSE(cardBox.isEmpty()) << pelmora.readAllStandardError().toStdString();
-    ASSERT_TRUE(click(cardBox.center()));
+    QImage& screen = run.screen;
+    const QRect cardBox =
+        run.openCard({QColor(250, 140, 20), 24, QRect(QPoint(0, 0), size), {61, 61}});
+    ASSERT_FALSE(cardBox.isEmpty()) << run.output();
     const QRect panelColumn(viewport.left(), viewport.top(), viewport.width(), size.height() - viewport.top());
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::textPrimary(), 40, panelColumn) > 200;
-        },
+    ASSERT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, Theme::textPrimary(), 40, panelColumn) > 200; },
         std::chrono::seconds(60)));
-    pause(1000);
 
     // The audio panel: a music job under way, and the free sounds found.
+    run.waitForStill();
     ASSERT_TRUE(click(audioDock));
-    pause(1500);
+    run.waitForChange(panelColumn, std::chrono::seconds(20));
     // The search first: the busy row that the job brings moves the rows below it down.
     ASSERT_TRUE(click(searchField, " sleep 0.3 type 'rain'"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
+    ASSERT_TRUE(run.send("key Return"));
     ASSERT_TRUE(testing::runEventsUntil([&] { return openverse.queries().size() >= 1; }, std::chrono::seconds(30)));
     ASSERT_TRUE(click(musicField, " sleep 0.3 type 'calm piano'"));
     ASSERT_TRUE(click(musicCreate));
@@ -206,14 +188,10 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
     // The free rows' green notes under the search field.
     const QRect belowSearch(viewport.left(), searchField.y() + 14, viewport.width(),
                             viewport.bottom() - searchField.y() - 14);
-    const bool rows = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::green(), 40, belowSearch) > 40;
-        },
+    const bool rows = run.waitUntil(
+        [&] { return testing::countNear(screen, Theme::green(), 40, belowSearch) > 40; },
         std::chrono::seconds(20));
-    pause(1500);
-    screen = display.grabScreen();
+    run.waitForStill(panelColumn);
     testing::saveShot(screen, "xvfb-montage-audio");
     EXPECT_TRUE(rows);
     // The busy row's text above the divider.
@@ -221,26 +199,23 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
 
     // The AI studio panel.
     ASSERT_TRUE(click(aiDock));
-    pause(2000);
-    screen = display.grabScreen();
+    run.waitForChange(panelColumn, std::chrono::seconds(20));
     testing::saveShot(screen, "xvfb-montage-ai-studio");
     EXPECT_GT(testing::countNear(screen, Theme::textPrimary(), 40, panelColumn), 200);
 
     // The toolbar while recording: the stop symbol and the time in the error colour.
     ASSERT_TRUE(click(voiceButton));
     const QRect aroundButton(voiceButton.x() - 20, voiceButton.y() - 16, 80, 32);
-    const bool recording = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::red(), 30, aroundButton) > 30;
-        },
+    const bool recording = run.waitUntil(
+        [&] { return testing::countNear(screen, Theme::red(), 30, aroundButton) > 30; },
         std::chrono::seconds(30));
+    // Recording for a moment: the time runs on.
     pause(2200);
-    screen = display.grabScreen();
+    run.grab();
     testing::saveShot(screen, "xvfb-montage-recording");
     EXPECT_TRUE(recording);
     ASSERT_TRUE(click(voiceButton));
-    pause(1500);
+    run.waitForChange(aroundButton, std::chrono::seconds(10));
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }
 

@@ -16,12 +16,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "app/SavedProjectOnXvfb.h"
 #include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/TesseractPeer.h"
-#include "support/ui/XvfbSession.h"
-#include "app/SavedProjectOnXvfb.h"
+#include "support/ui/DesktopRun.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/TimelineEditFixture.h"
 #include "ui/montage/inspector/AudioEditor.h"
@@ -122,36 +122,22 @@ TEST_F(BeatCardOnXvfb, DetectAgainShowsTheTempoAndTheCutLandsOnTheBeat) {
     const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, window);
     ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
 
-    const fs::path home = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-    const fs::path folders = scratch / "desktop";
-    testing::storeWindowFrame(folders, MainWindow::defaultSize);
-    testing::XvfbSession display(MainWindow::defaultSize + QSize(0, 20));
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = testing::desktopRunEnvironment(home, folders);
-    env.insert("PULSE_SERVER", "unix:/nonexistent-beat-card-shot");
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-    const QString x = display.display();
-    auto click = [&](QPoint at) {
-        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
-    auto pause = [](int ms) { testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms)); };
-    QImage screen;
+    testing::DesktopRun run(
+        scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                         .screen = MainWindow::defaultSize + QSize(0, 20),
+                         .window = MainWindow::defaultSize,
+                         .environment = {{"PULSE_SERVER", "unix:/nonexistent-beat-card-shot"}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    const QString x = run.x();
+    auto click = [&](QPoint at) { return run.click(at); };
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
 
-    ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::textPrimary(), 40,
-                                                        QRect(QPoint(), MainWindow::defaultSize)) > 200; },
-                        60))
-        << pelmora.readAllStandardError().toStdString();
-    pause(1500);
+    ASSERT_TRUE(run.waitForHome()) << run.output();
+    run.waitForStill();
     ASSERT_TRUE(click(*cardPoint));
     // The montage is open once the movie's orange fills its lane on the timeline.
     QRect lane;
@@ -162,7 +148,7 @@ TEST_F(BeatCardOnXvfb, DetectAgainShowsTheTempoAndTheCutLandsOnTheBeat) {
         },
         90))
         << testing::saveShot(screen, "xvfb-beat-card-not-opened").string();
-    pause(1000);
+    run.waitForStill();
 
     // The movie clicked, then its Audio tab, its body scrolled to the end.
     ASSERT_TRUE(click(moviePoint));
@@ -173,11 +159,10 @@ TEST_F(BeatCardOnXvfb, DetectAgainShowsTheTempoAndTheCutLandsOnTheBeat) {
     const QRect audioTabBox(audioTab - QPoint(20, 8), QSize(40, 16));
     ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::blue(), 10, audioTabBox) > 100; }, 20))
         << testing::saveShot(screen, "xvfb-beat-card-no-audio-tab").string();
-    pause(800);
+    run.waitForStill();
     ASSERT_TRUE(testing::sendXInput(
         x, "mousemove " + testing::xdotoolPoint(body.center()) + " click --repeat 25 --delay 30 5"));
-    pause(1200);
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-beat-card-before");
     EXPECT_LT(testing::countNear(screen, Theme::accent(), 30, header), 20) << "a tempo before any detection";
 
@@ -185,17 +170,18 @@ TEST_F(BeatCardOnXvfb, DetectAgainShowsTheTempoAndTheCutLandsOnTheBeat) {
     ASSERT_TRUE(click(detectPoint));
     EXPECT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::accent(), 30, header) > 30; }, 120))
         << testing::saveShot(screen, "xvfb-beat-card-no-tempo").string();
-    pause(1500);
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-beat-card-detected");
     if (std::system("command -v tesseract >/dev/null 2>&1") == 0)
         EXPECT_NE(beatCardWords(screen, header, scratch.path()).find("120 BPM"), std::string::npos)
             << beatCardWords(screen, header, scratch.path());
 
     // "Cut clips to the beat" › "Every 2 beats": the movie ends on its second beat (0.7 s).
+    const int windows = run.shownWindows();
     ASSERT_TRUE(click(cutPoint));
-    pause(800);
-    testing::saveShot(display.grabScreen(), "xvfb-beat-card-cut-menu");
+    ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no menu";
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-beat-card-cut-menu");
     ASSERT_TRUE(testing::sendXInput(x, "key Down key Down key Return"));
     EXPECT_TRUE(waitFor(
         [&] {
@@ -204,8 +190,8 @@ TEST_F(BeatCardOnXvfb, DetectAgainShowsTheTempoAndTheCutLandsOnTheBeat) {
         },
         30))
         << testing::saveShot(screen, "xvfb-beat-card-not-cut").string();
-    pause(1000);
-    testing::saveShot(display.grabScreen(), "xvfb-beat-card-cut");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-beat-card-cut");
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }
 

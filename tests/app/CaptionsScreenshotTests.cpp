@@ -17,15 +17,14 @@
 #include "platform/defaults/UserDefaults.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
-#include "support/ui/XvfbSession.h"
+#include "support/ui/DesktopRun.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/CaptionList.h"
 #include "ui/montage/CaptionRow.h"
 #include "ui/montage/CaptionsPanel.h"
 #include "ui/montage/MontagePanelHost.h"
-#include "ui/montage/TimelineEditFixture.h"
 #include "ui/montage/PreviewArea.h"
+#include "ui/montage/TimelineEditFixture.h"
 #include "ui/montage/TransportBar.h"
 #include "ui/shell/MainWindow.h"
 
@@ -108,60 +107,49 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
     ASSERT_TRUE(app->getProjects().save(*app->getProjects().load(projectID), thumbnail));
     testing::drainBackgroundWork();
 
-    const fs::path home = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-    const fs::path folders = scratch / "desktop";
-    fs::create_directories(folders / "config" / "pelmora");
-    fs::permissions(folders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(folders / "config" / "pelmora" / "defaults.json");
-        stored.setText("mainWindowFrame", "0 0 " + std::to_string(MainWindow::defaultSize.width()) + " " +
-                                              std::to_string(MainWindow::defaultSize.height()));
-    }
-    testing::XvfbSession display(MainWindow::defaultSize + QSize(0, 20));
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = testing::desktopRunEnvironment(home, folders);
-    env.insert("PULSE_SERVER", "unix:/nonexistent-captions-shot");
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-    const QString x = display.display();
-    auto click = [&](QPoint at) {
-        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
-    auto pause = [](int ms) { testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms)); };
-    QImage screen;
+    testing::DesktopRun run(scratch.path(),
+                            {.preparedHome = MediaLibrary::storageRoot(),
+                             .screen = MainWindow::defaultSize + QSize(0, 20),
+                             .window = MainWindow::defaultSize,
+                             .environment = {{"PULSE_SERVER", "unix:/nonexistent-captions-shot"}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    auto click = [&](QPoint at) { return run.click(at); };
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
 
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {cardColour, 24, QRect(QPoint(), MainWindow::defaultSize), {61, 61}}, &screen);
-    ASSERT_FALSE(cardBox.isEmpty()) << pelmora.readAllStandardError().toStdString();
-    pause(1500);
+    const QRect cardBox =
+        run.findCard({cardColour, 24, QRect(QPoint(), MainWindow::defaultSize), {61, 61}});
+    ASSERT_FALSE(cardBox.isEmpty()) << run.output();
+    run.waitForStill();
     ASSERT_TRUE(click(cardBox.center()));
-    pause(3000);
+    // The montage is up once the card has gone.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return testing::countNear(screen, cardColour, 24, cardBox) <
+                   cardBox.width() * cardBox.height() / 4;
+        },
+        60));
+    run.waitForStill();
 
     // The dock's Captions button: the list of captions, its numbers and texts in the column.
     ASSERT_TRUE(click(captionsDock));
     ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::textPrimary(), 40, listBox) > 300; }, 30));
-    pause(800);
-    testing::saveShot(display.grabScreen(), "xvfb-captions-list");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-captions-list");
 
     // Playing: the caption under the playhead lit in the highlight colour.
     ASSERT_TRUE(click(playPoint));
     const QColor highlight = QColor::fromRgbF(0.37f, 0.82f, 1.0f);
     ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, highlight, 40, listBox) > 40; }, 20));
-    pause(1200);
-    screen = display.grabScreen();
+    run.waitForStill(listBox);
     testing::saveShot(screen, "xvfb-captions-list-playing");
     EXPECT_GT(testing::countNear(screen, highlight, 40, listBox), 40);
+    run.grab();
     ASSERT_TRUE(click(playPoint));
-    pause(800);
+    run.waitForChange(listBox);
 
     // A caption row clicked: its Style tab in the inspector.
     ASSERT_TRUE(click(rowPoint));
@@ -175,17 +163,19 @@ TEST_F(CaptionsOnXvfb, TheCaptionListWhilePlayingTheStyleTabAndTheTextTab) {
         },
         20));
     const QPoint firstTab(chosenTab.left() - chosenTab.width() / 2, chosenTab.center().y());
+    run.grab();
     ASSERT_TRUE(click(firstTab));
-    pause(1200);
-    testing::saveShot(display.grabScreen(), "xvfb-captions-style-tab");
+    run.waitForChange(tabBand);
+    testing::saveShot(screen, "xvfb-captions-style-tab");
 
     // The title clicked on the timeline: its Text tab.
+    const QRect inspector(tabBand.left(), tabBand.top(), tabBand.width(),
+                          MainWindow::defaultSize.height() - tabBand.top());
     ASSERT_TRUE(click(titlePoint));
-    pause(1500);
-    // The title's first tab is "Text".
+    run.waitForChange(inspector, std::chrono::seconds(10));
+    // The title's first tab is "Text" (it may be the one shown already).
     ASSERT_TRUE(click(firstTab));
-    pause(1200);
-    screen = display.grabScreen();
+    run.waitForChange(inspector, std::chrono::seconds(5));
     testing::saveShot(screen, "xvfb-captions-text-tab");
     EXPECT_EQ(pelmora.state(), QProcess::Running);
 }

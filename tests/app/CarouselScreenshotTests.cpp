@@ -16,9 +16,9 @@
 
 #include "model/Json.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 
 namespace pelmora {
 namespace {
@@ -29,25 +29,16 @@ class CarouselOnXvfb : public testing::UiTest {};
 
 TEST_F(CarouselOnXvfb, MakeCarouselThroughTheBridgeOpensTheHookPage) {
     const QString token = "5a4b3c2d1e0f5a4b3c2d1e0f5a4b3c2d";
-    const fs::path homeFolder = scratch / "carousel-home";
-    const fs::path desktopFolders = scratch / "carousel-desktop";
-    fs::create_directories(homeFolder);
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-
     // A port nobody holds; the application's standard error goes to the test's own.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();
     probe.close();
 
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment environment = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    environment.insert("PELMORA_MCP_PORT", QString::number(port));
-    environment.insert("PELMORA_MCP_TOKEN", token);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, environment);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(),
+                            {.environment = {{"PELMORA_MCP_PORT", QString::number(port)},
+                                             {"PELMORA_MCP_TOKEN", token}}});
+    ASSERT_TRUE(run.start()) << run.error();
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {
             QTcpSocket socket;
@@ -101,19 +92,14 @@ TEST_F(CarouselOnXvfb, MakeCarouselThroughTheBridgeOpensTheHookPage) {
 
     // The hook page: the bold look's blue, with its white title, in the design workspace.
     const QColor primary(36, 64, 240);
-    QImage screen;
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, primary, 8) > 40000 &&
-                   testing::countNear(screen, Qt::white, 8,
-                                      testing::boundsNear(screen, primary, 8)) > 1500;
-        },
-        std::chrono::seconds(60)));
-    testing::saveShot(screen, "xvfb-carousel-hook");
+    EXPECT_TRUE(run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, primary, 8) > 40000 &&
+               testing::countNear(shot, Qt::white, 8, testing::boundsNear(shot, primary, 8)) > 1500;
+    }));
+    testing::saveShot(run.screen, "xvfb-carousel-hook");
     bridge.closeWriteChannel();
     bridge.waitForFinished(10000);
-    EXPECT_EQ(pelmora.state(), QProcess::Running);
+    EXPECT_EQ(run.app().state(), QProcess::Running);
 }
 
 }  // namespace

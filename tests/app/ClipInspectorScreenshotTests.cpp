@@ -16,9 +16,8 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -28,10 +27,6 @@ namespace fs = std::filesystem;
 
 // The movie's colour, as its filmstrip shows it on the timeline.
 const QColor kMovieColour(240, 160, 32);
-
-void pause(std::chrono::milliseconds time) {
-    testing::runEventsUntil([] { return false; }, time);
-}
 
 TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDisplay) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
@@ -80,26 +75,20 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
             QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
     }
 
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, scratch.path()));
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const QString x = display.display();
-    QImage screen;
+    testing::DesktopRun run(scratch.path(), {});
+    ASSERT_EQ(run.home(), home);
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    const QString x = run.x();
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
 
     // The home's card of the montage, then the montage.
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)}, &screen);
+    const QRect cardBox =
+        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
     // The home first: with its templates row above the projects, the card's orange stands where
     // the timeline will, near enough the movie's to pass for its clip. Gone (the home's snapshot
     // faded out too), the clip is found on the montage itself.
@@ -116,12 +105,11 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
         return clipBox.width() > 60 && clipBox.height() > 10;
     };
     ASSERT_TRUE(waitFor(clipShown, 90));
-    pause(std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
+    run.waitForStill();
     ASSERT_TRUE(clipShown()) << testing::saveShot(screen, "xvfb-inspector-no-clip").string();
 
     // The clip clicked: the inspector's tab bar lights "Base" on the blue.
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(clipBox.center()) + " click 1"));
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(clipBox.center()) + " click 1"));
     // The tab bar under the header (the sliders below are tinted with the same blue).
     const QRect inspectorColumn(1100, 40, 380, 600);
     const QRect tabBand(1100, 60, 380, 110);
@@ -132,15 +120,14 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
             return chosenTab.width() > 40 && chosenTab.height() > 15;
         },
         30)) << testing::saveShot(screen, "xvfb-inspector-not-selected").string();
-    pause(std::chrono::milliseconds(800));
-    testing::saveShot(display.grabScreen(), "xvfb-clip-inspector-base");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-clip-inspector-base");
 
     // Scrolled down the body to the speed chips and the curve.
     const QPoint body(chosenTab.center().x() + chosenTab.width() / 2, chosenTab.bottom() + 200);
     ASSERT_TRUE(testing::sendXInput(
         x, "mousemove " + testing::xdotoolPoint(body) + " click --repeat 5 --delay 60 5"));
-    pause(std::chrono::milliseconds(1200));
-    screen = display.grabScreen();
+    run.waitForChange(inspectorColumn, std::chrono::seconds(10));
     testing::saveShot(screen, "xvfb-clip-inspector-speed");
     // The curve's playhead-free graph: the accent of its line inside the column.
     EXPECT_GT(testing::countNear(screen, Theme::accent(), 40, inspectorColumn.adjusted(0, 0, 0, 100)), 30);
@@ -152,7 +139,7 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
     // width, side by side.
     const int pitch = chosenTab.width() + 3;
     const QPoint audioTab(chosenTab.center().x() + 4 * pitch, chosenTab.center().y());
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(audioTab) + " click 1"));
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(audioTab) + " click 1"));
     QRect audioChosen;
     ASSERT_TRUE(waitFor(
         [&] {
@@ -160,22 +147,21 @@ TEST(ClipInspectorScreenshot, ASelectedVideoShowsItsBaseAndAudioTabsOnARealDispl
             return audioChosen.left() > chosenTab.right();
         },
         20));
-    pause(std::chrono::milliseconds(600));
-    testing::saveShot(display.grabScreen(), "xvfb-clip-inspector-audio");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-clip-inspector-audio");
 
     // The window at its smallest, 1180 × 720.
-    ASSERT_TRUE(testing::sendXInput(x, "search --name '^Pelmora$' windowsize 1180 720"));
-    pause(std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.resizeWindow({1180, 720}));
+    run.waitForStill(QRect(0, 0, 1180, 720));
     testing::saveShot(screen, "xvfb-clip-inspector-audio-smallest");
     const QRect smallColumn(800, 60, 400, 110);
     const QRect audioSmall = testing::boundsNear(screen, Theme::blue(), 10, smallColumn);
     ASSERT_GT(audioSmall.width(), 40);
     const QPoint baseTab(audioSmall.center().x() - 4 * (audioSmall.width() + 3),
                          audioSmall.center().y());
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(baseTab) + " click 1"));
-    pause(std::chrono::milliseconds(800));
-    testing::saveShot(display.grabScreen(), "xvfb-clip-inspector-base-smallest");
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(baseTab) + " click 1"));
+    run.waitForChange(smallColumn, std::chrono::seconds(10));
+    testing::saveShot(screen, "xvfb-clip-inspector-base-smallest");
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

@@ -14,18 +14,18 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "app/SavedProjectOnXvfb.h"
 #include "editor/ProjectEditor.h"
 #include "model/Project.h"
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
 #include "support/SubjectPictures.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
-#include "app/SavedProjectOnXvfb.h"
-#include "ui/kit/Theme.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/PageView.h"
+#include "ui/kit/Theme.h"
 #include "ui/shell/MainWindow.h"
 
 namespace pelmora {
@@ -122,61 +122,38 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
     const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, mainWindow());
     ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    testing::storeWindowFrame(desktopFolders, narrow);
-    testing::XvfbSession display(narrow + QSize(0, 20));
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora =
-        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-
-    QImage screen;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), narrow)) > 200;
-        },
-        std::chrono::seconds(60)))
-        << pelmora.readAllStandardError().toStdString();
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(*cardPoint) + " click 1"));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                                             .screen = narrow + QSize(0, 20),
+                                             .window = narrow});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    QImage& screen = run.screen;
+    ASSERT_TRUE(run.waitForHome()) << run.output();
+    run.waitForStill();
+    ASSERT_TRUE(run.click(*cardPoint));
     const QRect around(discCentre - QPoint(30, 30), QSize(60, 60));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && vividIn(screen, around) > 2000;
-        },
-        std::chrono::seconds(60)))
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) { return vividIn(shot, around) > 2000; }))
         << testing::saveShot(screen, "xvfb-cutout-page-not-opened").string();
+    run.waitForStill();
 
-    // A click selects the picture; "Remove BG" cuts the disc out (the grey goes).
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(discCentre) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(removeBG) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    testing::saveShot(display.grabScreen(), "xvfb-cutout-removing");
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::colourNear(screen.pixelColor(corner), teal, 16);
-        },
+    // A click selects the picture (its handles show); "Remove BG" cuts the disc out (the grey
+    // goes).
+    ASSERT_TRUE(run.click(discCentre));
+    run.waitForChange({}, std::chrono::seconds(10));
+    ASSERT_TRUE(run.click(removeBG));
+    run.waitForChange({}, std::chrono::seconds(10));
+    testing::saveShot(screen, "xvfb-cutout-removing");
+    EXPECT_TRUE(run.waitFor(
+        [&](const QImage& shot) { return testing::colourNear(shot.pixelColor(corner), teal, 16); },
         std::chrono::seconds(120)))
         << testing::saveShot(screen, "xvfb-cutout-not-removed").string() << "\n"
-        << pelmora.readAllStandardError().toStdString();
+        << run.output();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-cutout-removed");
 
     // Again: the refine panel opens over the canvas's leading side.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(removeBG) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
-    screen = display.grabScreen();
+    run.waitForStill();
+    ASSERT_TRUE(run.click(removeBG));
+    run.waitForChange(panelBox, std::chrono::seconds(20));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-cutout-refine-open");
     const QRect band(strokeFrom.x() + 20, strokeFrom.y() - 3, strokeTo.x() - strokeFrom.x() - 50, 7);
     const int before = vividIn(screen, band);
@@ -199,15 +176,10 @@ TEST_F(CutoutRefineOnXvfb, RemoveBGTwiceOpensTheRefinePanelAndADragErases) {
         drag += " mousemove " + testing::xdotoolPoint(step) + " sleep 0.03";
     }
     drag += " mouseup 1";
-    ASSERT_TRUE(testing::sendXInput(display.display(), drag));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && erasedIn(screen) > most;
-        },
-        std::chrono::seconds(30)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.send(drag));
+    EXPECT_TRUE(run.waitFor([&](const QImage& shot) { return erasedIn(shot) > most; },
+                            std::chrono::seconds(30)));
+    run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-cutout-refine-erased");
     EXPECT_GT(erasedIn(screen), most);
     EXPECT_EQ(pelmora.state(), QProcess::Running);

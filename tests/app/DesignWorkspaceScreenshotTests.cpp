@@ -24,9 +24,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/CaptionButton.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/PagesBar.h"
@@ -99,65 +98,40 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot()});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {orange, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)}, &screen);
+    QImage& screen = run.screen;
+    QRect cardBox =
+        run.findCard({orange, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                        std::to_string(smallest.width()) + " " +
-                                        std::to_string(smallest.height())));
-    // The home screen lays its cards out again for the new size.
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
-               60000;
-    };
-    cardBox = testing::findHomeProjectCard(
-        display,
-        {orange, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30), resized},
-        &screen);
+    // The home lays its cards out again for the new size.
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    cardBox = run.findCard(
+        {orange, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.click(cardBox.center()));
     // The editor is up once the pages bar shows the page's thumbnail.
     const auto countIn = [&](const QColor& colour, const QRect& area, int tolerance = 6) {
         return testing::countNear(screen, colour, tolerance, area);
     };
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && countIn(orange, bar, 24) > 400;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        run.waitUntil([&] { return countIn(orange, bar, 24) > 400; }, std::chrono::seconds(60)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-smallest");
     const int thumbsBefore = countIn(orange, bar, 24);
 
     // The dock: the open panel closes, "Text" opens.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(elements) + " click 1"));
+    ASSERT_TRUE(run.click(elements));
     // The canvas widens over the column's place.
     const QRect columnInside(column.left() + 20, column.top() + 60, 200, column.height() - 200);
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && countIn(Theme::stage(), columnInside, 3) > 200 * 200;
-        },
-        std::chrono::seconds(10)));
+    EXPECT_TRUE(run.waitUntil([&] { return countIn(Theme::stage(), columnInside, 3) > 200 * 200; },
+                              std::chrono::seconds(10)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-panel-closed");
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(text) + " click 1"));
+    ASSERT_TRUE(run.click(text));
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             // The column is back over the canvas's place, with the text panel's light "Add a
             // text box" button at its top.
             if (screen.isNull()) return false;
@@ -173,33 +147,30 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-text-panel");
 
     // The caption's pop-over; "Copy" puts the post on the display's clipboard.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(captionAt) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(captionAt + copyFromCaption) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    testing::saveShot(display.grabScreen().copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-caption");
+    ASSERT_TRUE(run.click(captionAt));
+    run.waitForChange({}, std::chrono::seconds(10));
+    ASSERT_TRUE(run.click(captionAt + copyFromCaption));
     if (std::system("command -v xclip >/dev/null 2>&1") == 0) {
         const SocialPost post{"Spring is here", {"spring", "launch"}};
-        EXPECT_EQ(readClipboard(display.display()), post.makeText());
+        testing::runEventsUntil([&] { return readClipboard(run.x()) == post.makeText(); },
+                                std::chrono::seconds(10));
+        EXPECT_EQ(readClipboard(run.x()), post.makeText());
     }
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Escape"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(400));
+    run.waitForStill();
+    testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-caption");
+    ASSERT_TRUE(run.send("key Escape"));
+    run.waitForChange({}, std::chrono::seconds(10));
 
     // The pages bar adds a page: a second thumbnail of the orange page.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(addPage) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && countIn(orange, bar, 24) > thumbsBefore * 3 / 2;
-        },
-        std::chrono::seconds(10)));
+    ASSERT_TRUE(run.click(addPage));
+    EXPECT_TRUE(run.waitUntil([&] { return countIn(orange, bar, 24) > thumbsBefore * 3 / 2; },
+                              std::chrono::seconds(10)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-page-added");
 
     // Image › "Canvas Size…" by its key: the sheet over the window's middle.
     const QRect middle(smallest.width() / 2 - 150, smallest.height() / 2 - 100, 300, 200);
-    const QImage before = display.grabScreen().copy(middle);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+alt+c"));
+    const QImage before = run.grab().copy(middle);
+    ASSERT_TRUE(run.send("key ctrl+alt+c"));
     const auto changed = [&] {
         const QImage now = screen.copy(middle);
         int count = 0;
@@ -208,12 +179,8 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
                 count += testing::colourDistance(now.pixelColor(x, y), before.pixelColor(x, y)) > 12;
         return count;
     };
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && changed() > middle.width() * middle.height() / 3;
-        },
-        std::chrono::seconds(10)));
+    EXPECT_TRUE(run.waitUntil([&] { return changed() > middle.width() * middle.height() / 3; },
+                              std::chrono::seconds(10)));
     // The sheet names itself and the page's size: its text is drawn in the primary colour.
     EXPECT_GT(testing::countNear(screen, Theme::textPrimary(), 30, middle), 200);
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-canvas-size");

@@ -20,12 +20,11 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/ElementResults.h"
-#include "ui/design/ElementsPanel.h"
 #include "ui/design/ElementServices.h"
+#include "ui/design/ElementsPanel.h"
 #include "ui/kit/Controls.h"
 #include "ui/shell/MainWindow.h"
 
@@ -83,68 +82,45 @@ TEST_F(ElementsPanelOnXvfb, ASearchShowsDrawnIconsAndAClickPlacesOne) {
     testing::drainBackgroundWork();
     const int searchesBefore = services.searches();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcessEnvironment environment = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    environment.insert(Endpoints::iconifyVariable, QString::fromStdString(services.url() + "/"));
-    environment.insert(Endpoints::openverseVariable, QString::fromStdString(services.url() + "/"));
-    environment.insert(Endpoints::cloudVariable, QString::fromStdString(services.url()));
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, environment);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(
+        scratch.path(),
+        {.preparedHome = MediaLibrary::storageRoot(),
+         .environment = {
+             {Endpoints::iconifyVariable, QString::fromStdString(services.url() + "/")},
+             {Endpoints::openverseVariable, QString::fromStdString(services.url() + "/")},
+             {Endpoints::cloudVariable, QString::fromStdString(services.url())}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)},
-        &screen);
+    QImage& screen = run.screen;
+    QRect cardBox =
+        run.findCard({pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                        std::to_string(smallest.width()) + " " +
-                                        std::to_string(smallest.height())));
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
-               60000;
-    };
-    cardBox = testing::findHomeProjectCard(display,
-                                           {pageColour,
-                                            10,
-                                            QRect(QPoint(0, 0), smallest),
-                                            {41, 61},
-                                            std::chrono::seconds(30),
-                                            resized},
-                                           &screen);
+    // The home lays its cards out again for the new size.
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    cardBox = run.findCard(
+        {pageColour, 10, QRect(QPoint(0, 0), smallest), {41, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
     // The editor is up, on the Elements panel, once its shape tiles are drawn in the column. A
     // click that lands while the home screen still settles is given again.
     const QColor shapeBlue = QColor::fromRgbF(0.31f, 0.56f, 1.0f);
     bool opened = false;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-        opened = testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && testing::countNear(screen, shapeBlue, 40, column) > 300;
-            },
-            std::chrono::seconds(20));
+        ASSERT_TRUE(run.click(cardBox.center()));
+        opened =
+            run.waitUntil([&] { return testing::countNear(screen, shapeBlue, 40, column) > 300; },
+                          std::chrono::seconds(20));
     }
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-elements-idle");
     ASSERT_TRUE(opened) << "blue in the column: " << testing::countNear(screen, shapeBlue, 40, column);
 
     // A typed search: results with their SVG icons drawn (white icons, orange illustrations).
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(fieldAt) + " click 1"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "type --delay 30 rocket"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
-    ASSERT_TRUE(testing::runEventsUntil(
+    ASSERT_TRUE(run.click(fieldAt));
+    ASSERT_TRUE(run.send("type --delay 30 rocket"));
+    ASSERT_TRUE(run.send("key Return"));
+    ASSERT_TRUE(run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, orange, 16, resultsArea) > 1500 &&
+            return testing::countNear(screen, orange, 16, resultsArea) > 1500 &&
                    testing::countNear(screen, Qt::white, 8, resultsArea) > 1500;
         },
         std::chrono::seconds(60)));
@@ -154,12 +130,9 @@ TEST_F(ElementsPanelOnXvfb, ASearchShowsDrawnIconsAndAClickPlacesOne) {
     // A click on the illustration places it on the page: orange beside the column.
     const QRect beside(column.right() + 20, 0, smallest.width() - column.right() - 20, smallest.height());
     const int orangeBefore = testing::countNear(screen, orange, 16, beside);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(tile.center()) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, orange, 16, beside) > orangeBefore + 1500;
-        },
+    ASSERT_TRUE(run.click(tile.center()));
+    EXPECT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, orange, 16, beside) > orangeBefore + 1500; },
         std::chrono::seconds(30)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-elements-placed");
     EXPECT_EQ(pelmora.state(), QProcess::Running);

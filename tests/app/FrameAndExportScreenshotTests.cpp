@@ -15,8 +15,8 @@
 
 #include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -70,20 +70,13 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
         movie.string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0);
 
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const QString x = display.display();
-    QImage screen;
+    testing::DesktopRun run(scratch.path(), {});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    const QString x = run.x();
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
 
     // The home: its light "Create" button at the top right.
@@ -92,11 +85,13 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
         120);
     testing::saveShot(screen, "xvfb-frame-home");
     ASSERT_TRUE(home);
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    run.waitForStill();
 
     // File › Open File… (Ctrl+O), the path typed into the dialog: a montage with the clip.
-    ASSERT_TRUE(typeOnDisplay(x, "mousemove 800 500 click 1 sleep 0.3 key ctrl+o sleep 2"));
-    screen = display.grabScreen();
+    const int windows = run.shownWindows();
+    ASSERT_TRUE(typeOnDisplay(x, "mousemove 800 500 click 1 sleep 0.3 key ctrl+o"));
+    ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no open panel";
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-frame-open-dialog");
     ASSERT_TRUE(typeOnDisplay(x, "type --delay 20 '" + movie.string() + "'"));
     ASSERT_TRUE(typeOnDisplay(x, "sleep 0.3 key Return"));
@@ -109,8 +104,7 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
             return clip.width() > 60 && clip.height() > 10;
         },
         90));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-frame-montage");
 
     // The clip's menu: the fourth item is "Edit in Design".
@@ -144,8 +138,7 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
                    std::abs(bottom.top() - (top.bottom() + 1)) <= 3;
         },
         90));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-frame-in-design");
     top = testing::boundsNear(screen, kTopHalf, 12, canvasArea);
     bottom = testing::boundsNear(screen, kBottomHalf, 12, canvasArea);
@@ -159,24 +152,37 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
     // "Export video", the file named in the dialog.
     const fs::path out = scratch / "exports" / "Harbour walk.mp4";
     fs::create_directories(out.parent_path());
-    ASSERT_TRUE(typeOnDisplay(x, "key ctrl+2 sleep 1.5 mousemove 800 500 key ctrl+shift+e sleep 1.5"));
-    screen = display.grabScreen();
+    ASSERT_TRUE(typeOnDisplay(x, "key ctrl+2"));
+    // The montage again: the clip's filmstrip in the timeline.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QRect again = testing::boundsNear(screen, kTopHalf, 30, timelineArea);
+            return again.width() > 60 && again.height() > 10;
+        },
+        60));
+    QRect sheet;
+    const auto sheetShows = [&] {
+        sheet = windowOnDisplay(x, "Export");
+        return sheet.width() > 300 && sheet.height() > 200;
+    };
+    ASSERT_TRUE(typeOnDisplay(x, "mousemove 800 500 key ctrl+shift+e"));
+    ASSERT_TRUE(waitFor(sheetShows, 60));
+    run.waitForStill(sheet);
     testing::saveShot(screen, "xvfb-export-sheet");
-    ASSERT_TRUE(typeOnDisplay(x, "key Return sleep 2"));
-    testing::saveShot(display.grabScreen(), "xvfb-export-save-dialog");
+    const int beforeDialog = run.shownWindows();
+    ASSERT_TRUE(typeOnDisplay(x, "key Return"));
+    ASSERT_TRUE(run.waitForMoreWindows(beforeDialog)) << "no save panel";
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-export-save-dialog");
     ASSERT_TRUE(typeOnDisplay(x, "key ctrl+a type --delay 20 '" + out.string() + "'"));
     ASSERT_TRUE(typeOnDisplay(x, "sleep 0.3 key Return"));
     // Rendering: the sheet (its own window, "Export") shows "Cancel" left of the dimmed
-    // export button at its foot.
-    QRect sheet;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            sheet = windowOnDisplay(x, "Export");
-            return sheet.width() > 300 && sheet.height() > 200;
-        },
-        60));
+    // export button at its foot, once the save panel has gone.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return run.shownWindows() == beforeDialog; },
+                                        std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor(sheetShows, 60));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    screen = run.display().grabScreen();
     testing::saveShot(screen, "xvfb-export-rendering");
     // "Cancel": the bright words at the sheet's foot (the export button's are dimmed while it
     // renders).
@@ -186,18 +192,25 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
     ASSERT_LT(cancelWords.width(), 120);
     const QPoint cancel(cancelWords.left() + 12, cancelWords.center().y());
     ASSERT_TRUE(typeOnDisplay(x, "mousemove " + pointText(cancel) + " click 1"));
-    // Idle again: the export button lit, no file, no temporary file beside it.
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(3000));
-    screen = display.grabScreen();
+    // Idle again: the export button lit, no file, no temporary file beside it (the cancel's
+    // clean-up runs off the main thread).
+    testing::runEventsUntil([&] { return !fs::exists(out) && fs::is_empty(out.parent_path()); },
+                            std::chrono::seconds(30));
+    run.waitForStill(sheet);
     testing::saveShot(screen, "xvfb-export-cancelled");
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(fs::is_empty(out.parent_path()));
     EXPECT_EQ(app.state(), QProcess::Running);
 
     // Escape closes the sheet; Pelmora › Check for Updates… with the feed unreachable.
-    ASSERT_TRUE(typeOnDisplay(x, "key Escape sleep 1"));
-    ASSERT_TRUE(typeOnDisplay(x, "mousemove 30 10 click 1 sleep 0.8"));
-    testing::saveShot(display.grabScreen(), "xvfb-update-menu");
+    ASSERT_TRUE(typeOnDisplay(x, "key Escape"));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return windowOnDisplay(x, "Export").isEmpty(); },
+                                        std::chrono::seconds(30)));
+    const int beforeMenu = run.shownWindows();
+    ASSERT_TRUE(typeOnDisplay(x, "mousemove 30 10 click 1"));
+    ASSERT_TRUE(run.waitForMoreWindows(beforeMenu)) << "no Pelmora menu";
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-update-menu");
     ASSERT_TRUE(typeOnDisplay(x, "key Down Down sleep 0.3 key Return"));
     // The error toast: its red warning sign at the top of the window.
     EXPECT_TRUE(waitFor(

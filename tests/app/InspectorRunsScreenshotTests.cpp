@@ -19,9 +19,8 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -31,10 +30,6 @@ namespace fs = std::filesystem;
 
 const QColor kDiscMovieColour(240, 160, 32);
 const QColor kStickerColour(224, 64, 192);
-
-void wait(std::chrono::milliseconds time) {
-    testing::runEventsUntil([] { return false; }, time);
-}
 
 TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
@@ -96,28 +91,19 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
             QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
     }
 
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, scratch.path()));
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const QString x = display.display();
-    QImage screen;
+    testing::DesktopRun run(scratch.path(), {});
+    ASSERT_EQ(run.home(), home);
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
-    const auto clickAt = [&](QPoint at) {
-        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
+    const auto clickAt = [&](QPoint at) { return run.click(at); };
 
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)}, &screen);
+    const QRect cardBox =
+        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(90)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(clickAt(cardBox.center()));
 
     // The home first: with its templates row above the projects, the card's orange stands where
     // the timeline will, near enough the movie's to pass for its lane.
@@ -141,8 +127,7 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
             return stickerBox.width() > 15 && stickerBox.height() > 15 && movieLane.width() > 60;
         },
         90)) << testing::saveShot(screen, "xvfb-follow-reel-not-opened").string();
-    wait(std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-follow-reel-opened");
     // The sticker's clip on the overlay lane, right above the movie's on the timeline.
     movieLane = testing::boundsNear(screen, kDiscMovieColour, 30, timelineArea);
@@ -160,15 +145,14 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
             return chosenTab.width() > 40 && chosenTab.height() > 15;
         },
         30)) << testing::saveShot(screen, "xvfb-sticker-not-inspected").string();
-    wait(std::chrono::milliseconds(800));
-    testing::saveShot(display.grabScreen(), "xvfb-keyframe-card-empty");
+    run.waitForStill(column);
+    testing::saveShot(screen, "xvfb-keyframe-card-empty");
     const QPoint body(column.center().x(), chosenTab.bottom() + 250);
     QRect badge;
     for (int turn = 0; turn < 12 && badge.isEmpty(); ++turn) {
-        ASSERT_TRUE(testing::sendXInput(
-            x, "mousemove " + testing::xdotoolPoint(body) + " click --repeat 3 --delay 40 5"));
-        wait(std::chrono::milliseconds(400));
-        screen = display.grabScreen();
+        ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(body) +
+                             " click --repeat 3 --delay 40 5"));
+        run.waitForChange(column, std::chrono::seconds(3));
         const QRect found = testing::boundsNear(screen, Theme::green(), 12, column);
         if (found.width() > 15 && found.height() > 6 && found.height() < 30) badge = found;
     }
@@ -178,26 +162,31 @@ TEST(InspectorRunsScreenshot, TheStickerFollowsTheDisc) {
 
     // Tracked: back at the top, the keyframe card shows its count and the curve editor (both
     // in the sky colour).
-    wait(std::chrono::milliseconds(1500));
-    testing::saveShot(display.grabScreen(), "xvfb-follow-the-subject-running");
+    run.waitForChange(column, std::chrono::seconds(10));
+    testing::saveShot(screen, "xvfb-follow-the-subject-running");
     const QRect cardTop(column.left(), chosenTab.bottom(), column.width(), 500);
     ASSERT_TRUE(waitFor(
         [&] {
-            testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(body) + " click --repeat 12 --delay 20 4");
-            screen = display.grabScreen();
+            run.send("mousemove " + testing::xdotoolPoint(body) +
+                     " click --repeat 12 --delay 20 4");
+            run.grab();
             return testing::countNear(screen, Theme::accent(), 30, cardTop) > 200;
         },
         120));
-    wait(std::chrono::milliseconds(800));
-    testing::saveShot(display.grabScreen(), "xvfb-keyframe-card-followed");
+    run.waitForStill(column);
+    testing::saveShot(screen, "xvfb-keyframe-card-followed");
 
     // Played for a while: the sticker has moved right with the disc.
-    const QRect before = testing::boundsNear(display.grabScreen(), kStickerColour, 30, previewArea);
-    ASSERT_TRUE(testing::sendXInput(x, "key space"));
-    wait(std::chrono::milliseconds(2000));
-    ASSERT_TRUE(testing::sendXInput(x, "key space"));
-    wait(std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    const QRect before = testing::boundsNear(run.grab(), kStickerColour, 30, previewArea);
+    ASSERT_TRUE(run.send("key space"));
+    run.waitFor(
+        [&](const QImage& shot) {
+            return testing::boundsNear(shot, kStickerColour, 30, previewArea).center().x() >
+                   before.center().x() + 5;
+        },
+        std::chrono::seconds(20));
+    ASSERT_TRUE(run.send("key space"));
+    run.waitForStill(previewArea);
     testing::saveShot(screen, "xvfb-sticker-followed-the-disc");
     const QRect after = testing::boundsNear(screen, kStickerColour, 30, previewArea);
     EXPECT_GT(after.center().x(), before.center().x() + 5);

@@ -15,14 +15,14 @@
 #include <QImage>
 #include <QMenuBar>
 
+#include "app/SavedProjectOnXvfb.h"
 #include "editor/ProjectEditor.h"
 #include "model/Project.h"
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
-#include "app/SavedProjectOnXvfb.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/PageView.h"
 #include "ui/design/ProPanel.h"
@@ -128,62 +128,47 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
     const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, mainWindow());
     ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    testing::storeWindowFrame(desktopFolders, narrow);
-    testing::XvfbSession display(narrow + QSize(0, 20));
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora =
-        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                                             .screen = narrow + QSize(0, 20),
+                                             .window = narrow});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    QImage& screen = run.screen;
+    ASSERT_TRUE(run.waitForHome()) << run.output();
+    run.waitForStill();
+    ASSERT_TRUE(run.click(*cardPoint));
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, Qt::white, 2, pictureBox) > 20000;
+    })) << testing::saveShot(screen, "xvfb-filters-page-not-opened").string();
+    run.waitForStill();
 
-    QImage screen;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::textPrimary(), 40, QRect(QPoint(), narrow)) > 200;
-        },
-        std::chrono::seconds(60)))
-        << pelmora.readAllStandardError().toStdString();
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(*cardPoint) + " click 1"));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Qt::white, 2, pictureBox) > 20000;
-        },
-        std::chrono::seconds(60)))
-        << testing::saveShot(screen, "xvfb-filters-page-not-opened").string();
-
-    // A click selects the picture; Filter › Blur › Motion Blur adds the filter.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(pictureBox.center()) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(filterMenu) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Down key Right"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(400));
-    screen = display.grabScreen();
+    // A click selects the picture (its handles show); Filter › Blur › Motion Blur adds the
+    // filter.
+    ASSERT_TRUE(run.click(pictureBox.center()));
+    run.waitForChange({}, std::chrono::seconds(10));
+    const int windows = run.shownWindows();
+    ASSERT_TRUE(run.click(filterMenu));
+    ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no Filter menu";
+    run.waitForStill();
+    ASSERT_TRUE(run.send("key Down key Right"));
+    ASSERT_TRUE(run.waitForMoreWindows(windows + 1)) << "no Blur menu";
+    run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-filter-menu");
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
+    ASSERT_TRUE(run.send("key Return"));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return run.shownWindows() <= windows; },
+                                        std::chrono::seconds(20)));
+    run.waitForStill();
 
     // Ctrl+P: the column opens on the Filters tab with the card titled "Motion Blur".
     const QColor navy = QColor::fromRgbF(0.055f, 0.071f, 0.157f);
     const QRect columnFoot(column.left() + 20, column.bottom() - 60, column.width() - 40, 40);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+p"));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, navy, 3, columnFoot) > columnFoot.width() * 30;
+    ASSERT_TRUE(run.send("key ctrl+p"));
+    ASSERT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return testing::countNear(shot, navy, 3, columnFoot) > columnFoot.width() * 30;
         },
         std::chrono::seconds(20)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-pro-filters");
     // The card's title in the primary text colour where the card stands, on its faint box.
     EXPECT_GT(testing::countNear(screen, Theme::textPrimary(), 40, cardTitle), 20);
@@ -197,19 +182,15 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
     // The rows right under the picture, where the shadow is darkest (it is small at this zoom).
     const QRect under(pictureBesidePro.left() + 20, pictureBesidePro.bottom() + 1, pictureBesidePro.width() - 40, 4);
     const int darkBefore = testing::countNear(screen, teal, 10, under);
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(effectsTab) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(shadowSwitch) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, teal, 10, under) < darkBefore / 2;
+    ASSERT_TRUE(run.click(effectsTab));
+    run.waitForChange(column, std::chrono::seconds(10));
+    ASSERT_TRUE(run.click(shadowSwitch));
+    EXPECT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return testing::countNear(shot, teal, 10, under) < darkBefore / 2;
         },
         std::chrono::seconds(20)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-pro-effects-shadow");
     // The switch's track is lit: the accent colour at its place.
     const QRect switchArea(shadowSwitch - QPoint(20, 10), QSize(40, 20));

@@ -16,18 +16,13 @@
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/MainWindow.h"
 
 namespace pelmora {
 namespace panelshots {
-
-void waitFor(std::chrono::milliseconds time) {
-    testing::runEventsUntil([] { return false; }, time);
-}
 
 Project makePanelReel() {
     CanvasFormat format{"story", "Story", {1080, 1920}, "rectangle.portrait", true};
@@ -88,10 +83,9 @@ using namespace panelshots;
 
 TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    const auto home = scratch / "home";
+    testing::DesktopRun run(scratch.path(), {});
+    const auto& home = run.home();
     const QColor card(250, 140, 20);
     {
         const Project project = makePanelReel();
@@ -105,33 +99,20 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
             QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
     }
     fillLibrary(home, scratch.path());
-    QProcessEnvironment env = testing::desktopRunEnvironment(home, scratch.path());
-    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
-                             "GTEST_OUTPUT", "GTEST_FILTER"})
-        env.remove(name);
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
-
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)}, &screen);
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.start()) << run.error();
+    QImage& screen = run.screen;
+    ASSERT_FALSE(
+        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)})
+            .isEmpty());
 
     // The media panel: the pictures' tiles in the left column (the orange one among them once
     // "Images" is chosen), the movie's tile first.
     const QRect panelColumn(76, 60, 330, 500);
     const QColor primaryText = Theme::textPrimary();
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, primaryText, 40, panelColumn) > 200;
-        },
-        std::chrono::seconds(60)));
-    waitFor(std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, primaryText, 40, panelColumn) > 200;
+    }));
+    run.waitForStill(panelColumn);
     testing::saveShot(screen, "xvfb-montage-media");
 
     // The dock's buttons stand 51 apart (37 when the dock is too short for labels); the lit
@@ -139,41 +120,43 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
     auto litButton = [&](const QImage& shot) {
         return testing::boundsNear(shot, Theme::accent(), 40, QRect(0, 40, 76, 600)).center();
     };
-    auto clickDock = [&](QPoint at) {
-        return testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(at) + " click 1");
+    const auto litAt = [&](QPoint button, int within) {
+        return [&, button, within](const QImage& shot) {
+            return std::abs(litButton(shot).y() - button.y()) < within;
+        };
     };
     const QPoint media = litButton(screen);
     ASSERT_GT(media.y(), 40);
-    ASSERT_TRUE(clickDock(media + QPoint(0, 51 * 4)));
-    waitFor(std::chrono::milliseconds(2500));
-    screen = display.grabScreen();
+    const QPoint elements = media + QPoint(0, 51 * 4);
+    ASSERT_TRUE(run.click(elements));
+    // The elements panel is up once its button is lit and its block previews are drawn.
+    run.waitFor(
+        [&](const QImage& shot) {
+            return litAt(elements, 6)(shot) &&
+                   testing::countNear(shot, QColor(255, 255, 255), 60, panelColumn) > 100;
+        },
+        std::chrono::seconds(30));
+    run.waitForStill(panelColumn);
     testing::saveShot(screen, "xvfb-montage-elements");
-    EXPECT_NEAR(litButton(screen).y(), media.y() + 51 * 4, 6);
+    EXPECT_NEAR(litButton(screen).y(), elements.y(), 6);
     // Block previews drawn: light pixels over the tiles' dark gradients.
     EXPECT_GT(testing::countNear(screen, QColor(255, 255, 255), 60, panelColumn), 100);
 
-    ASSERT_TRUE(clickDock(media + QPoint(0, 51 * 6)));
+    ASSERT_TRUE(run.click(media + QPoint(0, 51 * 6)));
     // The samples' blue-to-violet page A shows in the tiles once their stills are in.
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   std::abs(litButton(screen).y() - (media.y() + 51 * 6)) < 6 &&
-                   testing::countNear(screen, QColor(140, 92, 245), 50, panelColumn) > 2000;
+    EXPECT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return litAt(media + QPoint(0, 51 * 6), 6)(shot) &&
+                   testing::countNear(shot, QColor(140, 92, 245), 50, panelColumn) > 2000;
         },
         std::chrono::seconds(30)));
-    waitFor(std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
+    run.waitForStill(panelColumn);
     testing::saveShot(screen, "xvfb-montage-transitions");
 
     // The smallest window: the panels still fit their column.
     const QSize smallest = MainWindow::smallestSize;
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                        std::to_string(smallest.width()) + " " +
-                                        std::to_string(smallest.height())));
-    waitFor(std::chrono::milliseconds(2000));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    run.waitForStill(QRect(QPoint(), smallest));
     testing::saveShot(screen, "xvfb-montage-transitions-smallest");
     const QPoint transitions = litButton(screen);
     // The pitch of the buttons at this height: the one that lights media from transitions.
@@ -181,20 +164,21 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
     for (int candidate : {37, 51}) {
         const QPoint target = transitions - QPoint(0, 6 * candidate);
         if (target.y() < 40) continue;
-        ASSERT_TRUE(clickDock(target));
-        waitFor(std::chrono::milliseconds(1500));
-        screen = display.grabScreen();
-        if (std::abs(litButton(screen).y() - target.y()) < 8) {
+        ASSERT_TRUE(run.click(target));
+        if (run.waitFor(litAt(target, 8), std::chrono::seconds(6))) {
             pitch = candidate;
             break;
         }
     }
     ASSERT_GT(pitch, 0);
+    run.waitForStill(QRect(QPoint(), smallest));
     testing::saveShot(screen, "xvfb-montage-media-smallest");
-    ASSERT_TRUE(clickDock(transitions - QPoint(0, 2 * pitch)));
-    waitFor(std::chrono::milliseconds(2500));
-    testing::saveShot(display.grabScreen(), "xvfb-montage-elements-smallest");
-    EXPECT_EQ(app.state(), QProcess::Running);
+    const QPoint smallElements = transitions - QPoint(0, 2 * pitch);
+    ASSERT_TRUE(run.click(smallElements));
+    EXPECT_TRUE(run.waitFor(litAt(smallElements, 8), std::chrono::seconds(30)));
+    run.waitForStill(QRect(QPoint(), smallest));
+    testing::saveShot(screen, "xvfb-montage-elements-smallest");
+    EXPECT_EQ(run.app().state(), QProcess::Running);
 }
 
 }  // namespace

@@ -19,9 +19,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/frame/EditorViews.h"
@@ -94,49 +93,25 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display({1600, 1200});
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {},
-                                      testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {green, 24, QRect(0, 0, 1600, 1200), {61, 61}, std::chrono::seconds(60)}, &screen);
+    testing::DesktopRun run(scratch.path(),
+                            {.preparedHome = MediaLibrary::storageRoot(), .screen = {1600, 1200}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QImage& screen = run.screen;
+    ASSERT_FALSE(
+        run.findCard({green, 24, QRect(0, 0, 1600, 1200), {61, 61}, std::chrono::seconds(60)})
+            .isEmpty());
+    ASSERT_TRUE(run.resizeWindow(size));
+    const QRect cardBox =
+        run.openCard({green, 24, QRect(QPoint(0, 0), size), {61, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                        std::to_string(size.width()) + " " +
-                                        std::to_string(size.height())));
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(size.width() + 2, 0, 100, 700)) > 60000;
-    };
-    cardBox = testing::findHomeProjectCard(
-        display,
-        {green, 24, QRect(QPoint(0, 0), size), {61, 61}, std::chrono::seconds(30), resized},
-        &screen);
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
 
     // The editor is up once the canvas shows the picture's blue half.
     const QRect window(QPoint(0, 0), size);
     QRect blueBox;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            blueBox = testing::boundsNear(screen, blue, 24, canvasArea);
-            return blueBox.width() > 150 && blueBox.height() > 150;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
+        blueBox = testing::boundsNear(shot, blue, 24, canvasArea);
+        return blueBox.width() > 150 && blueBox.height() > 150;
+    }));
     const QRect redBox = testing::boundsNear(screen, red, 24, canvasArea);
     ASSERT_GT(redBox.width(), 40);
     const int redBefore = testing::countNear(screen, red, 24, canvasArea);
@@ -144,23 +119,19 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
     // A double-click on the picture opens the photo editor: its tiles' pink in the column.
     const QColor tilePink(236, 86, 204);
     const QPoint onPicture(redBox.center().x(), redBox.center().y());
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(onPicture) +
-                                                           " click --repeat 2 --delay 60 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, tilePink, 40, column) > 150;
-        },
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(onPicture) +
+                         " click --repeat 2 --delay 60 1"));
+    EXPECT_TRUE(run.waitFor(
+        [&](const QImage& shot) { return testing::countNear(shot, tilePink, 40, column) > 150; },
         std::chrono::seconds(15)));
     testing::saveShot(screen.copy(window), "xvfb-photo-editor-open");
 
     // "Noir": the picture goes grey on the canvas.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(noir) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, red, 24, canvasArea) < redBefore / 20 &&
-                   testing::countNear(screen, blue, 24, canvasArea) < 100;
+    ASSERT_TRUE(run.click(noir));
+    EXPECT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return testing::countNear(shot, red, 24, canvasArea) < redBefore / 20 &&
+                   testing::countNear(shot, blue, 24, canvasArea) < 100;
         },
         std::chrono::seconds(15)));
     testing::saveShot(screen.copy(window), "xvfb-photo-editor-noir");
@@ -168,7 +139,7 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
     const QColor was = screen.pixelColor(onPicture);
     EXPECT_LE(std::abs(was.red() - was.green()) + std::abs(was.green() - was.blue()), 12)
         << was.name().toStdString();
-    EXPECT_EQ(pelmora.state(), QProcess::Running);
+    EXPECT_EQ(run.app().state(), QProcess::Running);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/LayersList.h"
 #include "ui/design/ProPanel.h"
@@ -93,57 +92,35 @@ TEST_F(ProPanelOnXvfb, CtrlPShowsTheLayersThenTheHistoryOfTwoEdits) {
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcess& pelmora =
-        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot()});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {orange, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)}, &screen);
+    QImage& screen = run.screen;
+    QRect cardBox =
+        run.findCard({orange, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(), "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                                           std::to_string(smallest.width()) + " " +
-                                                           std::to_string(smallest.height())));
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
-               60000;
-    };
-    cardBox = testing::findHomeProjectCard(
-        display,
-        {orange, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30), resized},
-        &screen);
+    // The home lays its cards out again for the new size.
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    cardBox = run.findCard(
+        {orange, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.click(cardBox.center()));
     // The editor is up once the canvas shows the orange page.
-    ASSERT_TRUE(testing::runEventsUntil(
+    ASSERT_TRUE(run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, orange, 24, QRect(QPoint(0, 0), smallest)) > 20000;
+            return testing::countNear(screen, orange, 24, QRect(QPoint(0, 0), smallest)) > 20000;
         },
         std::chrono::seconds(60)));
 
     // Ctrl+P: the deep navy column with the Layers tab.
     const QColor navy = QColor::fromRgbF(0.055f, 0.071f, 0.157f);
     const QRect columnFoot(column.left() + 20, column.bottom() - 60, column.width() - 40, 40);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+p"));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, navy, 3, columnFoot) > columnFoot.width() * 30;
-        },
+    ASSERT_TRUE(run.send("key ctrl+p"));
+    ASSERT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, navy, 3, columnFoot) > columnFoot.width() * 30; },
         std::chrono::seconds(20)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-layers");
     // The rows' names are drawn in the primary text colour inside the column.
     EXPECT_GT(testing::countNear(screen, Theme::textPrimary(), 40, column), 300);
@@ -151,24 +128,23 @@ TEST_F(ProPanelOnXvfb, CtrlPShowsTheLayersThenTheHistoryOfTwoEdits) {
     EXPECT_GT(testing::countNear(screen, Theme::cyan(), 60, column), 40);
 
     // A click selects "Top"; Ctrl+D twice duplicates it twice.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(topAt) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+d"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+d"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    // Each step shows in the column: the row lit, then a new row each time.
+    ASSERT_TRUE(run.click(topAt));
+    run.waitForChange(column, std::chrono::seconds(10));
+    ASSERT_TRUE(run.send("key ctrl+d"));
+    run.waitForChange(column, std::chrono::seconds(10));
+    ASSERT_TRUE(run.send("key ctrl+d"));
+    run.waitForChange(column, std::chrono::seconds(10));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-layers-duplicated");
 
     // The History tab: "Open" and the two steps, the last one lit.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(historyTab) + " click 1"));
+    ASSERT_TRUE(run.click(historyTab));
     const QColor lit(static_cast<int>(0.75 * navy.red() + 0.25 * 94), static_cast<int>(0.75 * navy.green() + 0.25 * 209),
                      static_cast<int>(0.75 * navy.blue() + 0.25 * 255));
     const QRect below(column.left(), column.top() + 50, column.width(), column.height() - 50);
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             const QRect lit28 = testing::boundsNear(screen, lit, 8, below);
             return !screen.isNull() && lit28.height() >= 24 && lit28.height() <= 32 && lit28.width() > 200;
         },

@@ -19,9 +19,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/PageView.h"
@@ -94,54 +93,32 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcess& pelmora =
-        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot()});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {teal, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)}, &screen);
+    QImage& screen = run.screen;
+    QRect cardBox =
+        run.findCard({teal, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(), "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                                           std::to_string(smallest.width()) + " " +
-                                                           std::to_string(smallest.height())));
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
-               60000;
-    };
-    cardBox = testing::findHomeProjectCard(
-        display,
-        {teal, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30), resized},
-        &screen);
+    // The home lays its cards out again for the new size.
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    cardBox =
+        run.findCard({teal, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.click(cardBox.center()));
     // The editor is up once the canvas shows the white picture on the teal page.
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Qt::white, 2, pictureBox) > 20000;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        run.waitUntil([&] { return testing::countNear(screen, Qt::white, 2, pictureBox) > 20000; },
+                      std::chrono::seconds(60)));
 
     // Ctrl+P opens the column; a click selects the picture; "b" takes the brush.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+p"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(pictureBox.center()) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key b"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.send("key ctrl+p"));
+    run.waitForChange({}, std::chrono::seconds(20));
+    ASSERT_TRUE(run.click(pictureBox.center()));
+    run.waitForChange({}, std::chrono::seconds(10));
+    ASSERT_TRUE(run.send("key b"));
+    run.waitForChange({}, std::chrono::seconds(10));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-brush-chosen");
 
     // The drag, grabbed while the button is still down.
@@ -150,32 +127,28 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
         const QPoint step = strokeFrom + (strokeTo - strokeFrom) * i / 12;
         press += " mousemove " + testing::xdotoolPoint(step) + " sleep 0.03";
     }
-    ASSERT_TRUE(testing::sendXInput(display.display(), press));
+    ASSERT_TRUE(run.send(press));
     const QRect band(strokeFrom.x(), strokeFrom.y() - 30, strokeTo.x() - strokeFrom.x(), 60);
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, brushBlue, 30, band) > band.width() * 4;
-        },
+    EXPECT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, brushBlue, 30, band) > band.width() * 4; },
         std::chrono::seconds(20)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-brush-live");
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mouseup 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.send("mouseup 1"));
+    // The release shows no mark of its own: a moment for it to land, then a still screen.
+    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
+    run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-brush-committed");
     EXPECT_GT(testing::countNear(screen, brushBlue, 30, band), band.width() * 4);
 
     // Select › All Pixels: the ants run around the picture, black and white over the teal.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(selectMenu) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Down key Return"));
+    const int windows = run.shownWindows();
+    ASSERT_TRUE(run.click(selectMenu));
+    ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no Select menu";
+    run.waitForStill();
+    ASSERT_TRUE(run.send("key Down key Return"));
     const QRect above(pictureBox.left() + 20, pictureBox.top() - 4, pictureBox.width() - 40, 9);
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Qt::black, 40, above) > above.width() / 4;
-        },
+    EXPECT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, Qt::black, 40, above) > above.width() / 4; },
         std::chrono::seconds(20)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-ants");
     EXPECT_EQ(pelmora.state(), QProcess::Running);

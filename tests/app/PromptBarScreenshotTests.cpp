@@ -21,9 +21,8 @@
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
 #include "support/HttpTestServer.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/kit/Theme.h"
@@ -114,85 +113,66 @@ TEST_F(PromptBarOnXvfb, TheHomeBarFocusedAndTheMontageBarWithARequestAndTheAgent
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->projects().size(), 1u);
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders / "config" / "pelmora");
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(desktopFolders / "config" / "pelmora" / "defaults.json");
-        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 1180 720"));
-    }
-    testing::XvfbSession display({1400, 900});
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    env.insert(Endpoints::falVariable, QString::fromStdString(fal.url()));
-    env.insert(Endpoints::anthropicVariable, QString::fromStdString(messages.url()));
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(
+        scratch.path(),
+        {.preparedHome = MediaLibrary::storageRoot(),
+         .screen = {1400, 900},
+         .window = QSize(1180, 720),
+         .environment = {{Endpoints::falVariable, QString::fromStdString(fal.url())},
+                         {Endpoints::anthropicVariable, QString::fromStdString(messages.url())}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
     // The home screen: its card shows once it is up.
-    QImage screen;
+    QImage& screen = run.screen;
     // Up once the window covers the screen's black where the home bar stands.
-    const bool home = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::colourAt(screen, homeField).lightness() > 8;
-        },
-        std::chrono::seconds(60));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
+    const bool home = run.waitFor(
+        [&](const QImage& shot) { return testing::colourAt(shot, homeField).lightness() > 8; });
+    if (home) run.waitForStill();
     testing::saveShot(screen, "xvfb-prompt-home");
-    ASSERT_TRUE(home) << pelmora.readAllStandardError().toStdString();
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(homeField) +
-                                                           " click 1 sleep 0.3 type 'a neon city at night'"));
+    ASSERT_TRUE(home) << run.output();
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(homeField) +
+                         " click 1 sleep 0.3 type 'a neon city at night'"));
     // The focused box's border: sky along its edge.
     const QRect homeArea(0, 60, 1180, 220);
-    const bool lit = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::accent(), 40, homeArea) > 60;
-        },
+    const bool lit = run.waitUntil(
+        [&] { return testing::countNear(screen, Theme::accent(), 40, homeArea) > 60; },
         std::chrono::seconds(20));
     testing::saveShot(screen, "xvfb-prompt-home-focused");
     EXPECT_TRUE(lit);
 
     // The montage: the project opened by its card.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+a BackSpace"));
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {QColor(250, 140, 20), 24, QRect(0, 0, 1180, 720), {61, 61}}, &screen);
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(
-        display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.send("key ctrl+a BackSpace"));
+    ASSERT_FALSE(
+        run.openCard({QColor(250, 140, 20), 24, QRect(0, 0, 1180, 720), {61, 61}}).isEmpty());
     const QRect barStrip(300, 30, 600, 20);
-    ASSERT_TRUE(testing::runEventsUntil(
+    ASSERT_TRUE(run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
+            return testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
         },
         std::chrono::seconds(60)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
+    run.waitForStill();
     // A video request that stays under way, then an agent request.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(montageField) +
-                                                           " click 1 sleep 0.3 type 'a drone over the sea'"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(montageField) +
+                         " click 1 sleep 0.3 type 'a drone over the sea'"));
+    ASSERT_TRUE(run.send("key Return"));
     ASSERT_TRUE(testing::runEventsUntil([&] { return fal.submissions().size() >= 1; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(modeMenu) +
-                                                           " click 1 sleep 0.5 key Up sleep 0.2 key Return"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(montageField) +
-                                                           " click 1 sleep 0.3 type 'add captions'"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
+    const int windows = run.shownWindows();
+    ASSERT_TRUE(run.click(modeMenu));
+    ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no mode menu";
+    ASSERT_TRUE(run.send("key Up sleep 0.2 key Return"));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return run.shownWindows() <= windows; },
+                                        std::chrono::seconds(20)));
+    ASSERT_TRUE(run.send("mousemove " + testing::xdotoolPoint(montageField) +
+                         " click 1 sleep 0.3 type 'add captions'"));
+    ASSERT_TRUE(run.send("key Return"));
     ASSERT_TRUE(testing::runEventsUntil([&] { return messages.requests().size() >= 2; }, std::chrono::seconds(30)));
     // The log's cyan header above the bar.
     const QRect centre(380, 80, 520, 400);
-    const bool logged = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Theme::cyan(), 30, centre) > 30;
-        },
-        std::chrono::seconds(20));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(500));
-    screen = display.grabScreen();
+    const bool logged =
+        run.waitUntil([&] { return testing::countNear(screen, Theme::cyan(), 30, centre) > 30; },
+                      std::chrono::seconds(20));
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-prompt-montage-running-agent");
     EXPECT_TRUE(logged);
     EXPECT_EQ(pelmora.state(), QProcess::Running);

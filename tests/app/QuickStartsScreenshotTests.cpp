@@ -16,8 +16,8 @@
 #include "platform/ScratchFolder.h"
 #include "render/FillPainter.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/frame/ModeSwitch.h"
 #include "ui/home/CreateOverlay.h"
 #include "ui/home/HomeView.h"
@@ -79,81 +79,52 @@ TEST_F(QuickStartsOnXvfb, TheHomeInEachModeATileClickedAndTheCreateShelf) {
     settle();
 
     // The real program, its window at the smallest size, its home in design mode.
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders / "config" / "pelmora");
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(desktopFolders / "config" / "pelmora" / "defaults.json");
-        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 1180 720"));
-        ASSERT_TRUE(stored.setText(AppModel::homeModeKey, "design"));
-    }
-    testing::XvfbSession display({1400, 900});
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {},
-                                      testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(),
+                            {.preparedHome = MediaLibrary::storageRoot(),
+                             .screen = {1400, 900},
+                             .window = QSize(1180, 720),
+                             .settings = {{std::string(AppModel::homeModeKey), "design"}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
     // A tile shows once the colour of its gradient's start stands at its top-left.
     auto tileShows = [&](const QImage& screen, const QRect& box, QuickStart start) {
         const QRect corner(box.left() + 3, box.top() + 38, 6, 6);
         return testing::countNear(screen, toQColor(getColors(start)[0]), 40, corner) > 12;
     };
-    QImage screen;
-    const bool designHome = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && tileShows(screen, designTile, designFirst);
-        },
-        std::chrono::seconds(60));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
+    QImage& screen = run.screen;
+    const bool designHome = run.waitUntil(
+        [&] { return tileShows(screen, designTile, designFirst); }, std::chrono::seconds(60));
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-quickstart-home-design");
-    ASSERT_TRUE(designHome) << pelmora.readAllStandardError().toStdString();
+    ASSERT_TRUE(designHome) << run.output();
 
     // The switch to Video: the montage's tiles.
-    ASSERT_TRUE(testing::sendXInput(
-        display.display(), "mousemove " + testing::xdotoolPoint(videoSegment) + " click 1"));
-    const bool montageHome = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && tileShows(screen, montageTile, QuickStart::autoCaptions);
-        },
-        std::chrono::seconds(20));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    screen = display.grabScreen();
+    ASSERT_TRUE(run.click(videoSegment));
+    const bool montageHome =
+        run.waitUntil([&] { return tileShows(screen, montageTile, QuickStart::autoCaptions); },
+                      std::chrono::seconds(20));
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-quickstart-home-montage");
     ASSERT_TRUE(montageHome);
 
     // The "AI video" tile: the bar opens in video mode with its field focused (the sky border).
     const int unlit = testing::countNear(screen, Theme::accent(), 40, barArea);
-    ASSERT_TRUE(testing::sendXInput(
-        display.display(), "mousemove " + testing::xdotoolPoint(aiVideoCentre) + " click 1"));
-    const bool lit = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::accent(), 40, barArea) > unlit + 60;
-        },
+    ASSERT_TRUE(run.click(aiVideoCentre));
+    const bool lit = run.waitUntil(
+        [&] { return testing::countNear(screen, Theme::accent(), 40, barArea) > unlit + 60; },
         std::chrono::seconds(20));
     testing::saveShot(screen, "xvfb-quickstart-ai-video-tile");
     EXPECT_TRUE(lit);
 
     // Create, then "Open a video": the shelf with its light button.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(createCentre) +
-                                        " click 1 sleep 1 mousemove " +
-                                        testing::xdotoolPoint(openVideoCentre) + " click 1"));
-    const bool shelf = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, QColor(230, 240, 255), 45, shelfBox) > 400;
-        },
+    ASSERT_TRUE(run.click(createCentre));
+    run.waitForChange({}, std::chrono::seconds(20));
+    ASSERT_TRUE(run.click(openVideoCentre));
+    const bool shelf = run.waitUntil(
+        [&] { return testing::countNear(screen, QColor(230, 240, 255), 45, shelfBox) > 400; },
         std::chrono::seconds(20));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-quickstart-create-shelf");
     EXPECT_TRUE(shelf) << "shelf at " << shelfBox.x() << "," << shelfBox.y() << " "
                        << shelfBox.width() << "x" << shelfBox.height() << ": "

@@ -18,9 +18,8 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -57,10 +56,9 @@ std::vector<int> fixMarkRows(const QImage& screen, const QRect& area) {
 
 TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    const auto home = scratch / "home";
+    testing::DesktopRun run(scratch.path(), {});
+    const auto& home = run.home();
     const QColor card(250, 140, 20);
     const RGBA orange{0.98, 0.55, 0.08, 1};
     {
@@ -98,42 +96,37 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
         ASSERT_TRUE(picture.save(
             QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
     }
-    QProcessEnvironment env = testing::desktopRunEnvironment(home, scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const QString x = display.display();
-
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {card, 24, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)}, &screen);
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    const QString x = run.x();
+    QImage& screen = run.screen;
+    ASSERT_FALSE(
+        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)})
+            .isEmpty());
 
     // The montage: its preview shows the orange picture at the start.
     const QRect previewArea(200, 60, 1200, 560);
     ASSERT_TRUE(testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             return !screen.isNull() && testing::countNear(screen, card, 30, previewArea) > 4000;
         },
         std::chrono::seconds(60)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-review-montage");
 
     // Export, the light capsule at the top bar's right end.
     const QRect exportButton =
         testing::boundsNear(screen, QColor(235, 240, 255), 30, QRect(1300, 25, 180, 45));
     ASSERT_GT(exportButton.width(), 30);
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(exportButton.center()) + " click 1"));
+    ASSERT_TRUE(run.click(exportButton.center()));
 
     // The sheet, its checks done: two rows to fix, marked in amber.
     QRect sheet;
     std::vector<int> rows;
     const bool listed = testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             if (screen.isNull()) return false;
             sheet = reviewWindowOnDisplay(x, "Export");
             if (sheet.width() < 300) return false;
@@ -141,8 +134,7 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
             return rows.size() >= 2;
         },
         std::chrono::seconds(120));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    if (listed) run.waitForStill(sheet);
     testing::saveShot(screen, "xvfb-review-export-checks");
     ASSERT_TRUE(listed) << rows.size();
     rows = fixMarkRows(screen, QRect(sheet.left() + 20, sheet.top() + 60, 30, sheet.height() - 70));
@@ -153,10 +145,10 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
     const QRect showArea(sheet.right() - 60, rows[1] - 6, 50, 26);
     const QRect showText = testing::boundsNear(screen, Theme::textSecondary(), 40, showArea);
     ASSERT_GT(showText.width(), 10);
-    ASSERT_TRUE(testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(showText.center()) + " click 1"));
+    ASSERT_TRUE(run.click(showText.center()));
     const bool moved = testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             return !screen.isNull() && testing::countNear(screen, card, 30, previewArea) < 200 &&
                    reviewWindowOnDisplay(x, "Export").isEmpty();
         },

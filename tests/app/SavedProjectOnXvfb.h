@@ -1,20 +1,16 @@
 #pragma once
 // What the real-display checks of a saved project share: where the home page shows the saved
-// project's card (read from the same window laid out in the test's process), and the window's
-// place stored for the real run so that window and screen coordinates agree. The home page's
-// card is looked for here only, so a change of the home's layout is met in one place.
+// project's card, read from the same window laid out in the test's process (the real run stores
+// its window at the same place and size, so that window and screen coordinates agree). The
+// home page's card is looked for here only, so a change of the home's layout is met in one place.
 
-#include <filesystem>
 #include <optional>
-#include <string>
 
 #include <QCoreApplication>
 #include <QPoint>
 #include <QRegion>
-#include <QSize>
 
 #include "appmodel/AppModel.h"
-#include "platform/defaults/UserDefaults.h"
 #include "ui/home/ProjectGrid.h"
 #include "ui/shell/MainWindow.h"
 
@@ -31,17 +27,6 @@ inline std::optional<QPoint> findSavedProjectCard(AppModel& app, MainWindow& win
     const QPoint centre = grid->cardRect(0).center().toPoint();
     if (!grid->visibleRegion().contains(centre)) return std::nullopt;
     return grid->mapTo(&window, centre);
-}
-
-// Makes the settings folder of a real run under `folders` (desktopRunEnvironment's) with the
-// main window at the screen's top-left corner at `size`.
-inline void storeWindowFrame(const std::filesystem::path& folders, QSize size) {
-    std::filesystem::create_directories(folders / "config" / "pelmora");
-    std::filesystem::permissions(folders, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    UserDefaults stored(folders / "config" / "pelmora" / "defaults.json");
-    stored.setText("mainWindowFrame",
-                   "0 0 " + std::to_string(size.width()) + " " + std::to_string(size.height()));
 }
 
 }  // namespace pelmora::testing

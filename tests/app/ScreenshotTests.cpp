@@ -17,8 +17,8 @@
 #include "state/ProjectStore.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -39,29 +39,22 @@ void saveProject(const std::filesystem::path& home, const std::string& name, QCo
 }
 
 TEST(Screenshot, TheHomeScreenOnARealDisplay) {
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
+    testing::DesktopRun run(scratch.path(), {});
     const QColor orange(250, 140, 20);
-    saveProject(scratch / "home", "Autumn sale", orange);
-    saveProject(scratch / "home", "Team intro", QColor(40, 170, 120));
-
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
+    saveProject(run.home(), "Autumn sale", orange);
+    saveProject(run.home(), "Team intro", QColor(40, 170, 120));
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
 
     // The window is up once the menu bar's strip shows the theme's background and the
     // thumbnails show over the galaxy backdrop.
     const QRect menuStrip(0, 0, 1480, 16);
-    QImage screen;
-    const bool shown = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2, menuStrip) > 1480 * 16 * 3 / 4 &&
-                   testing::countNear(screen, orange, 24) > 3000;
-        },
-        std::chrono::seconds(60));
+    QImage& screen = run.screen;
+    const bool shown = run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, Theme::background(), 2, menuStrip) > 1480 * 16 * 3 / 4 &&
+               testing::countNear(shot, orange, 24) > 3000;
+    });
     ASSERT_FALSE(screen.isNull());
     testing::saveShot(screen, "xvfb-home");
     ASSERT_TRUE(shown);
@@ -95,26 +88,21 @@ std::optional<QString> xdotool(const QString& display, const QStringList& argume
 }
 
 TEST(Screenshot, TheSettingsWindowOnARealDisplay) {
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    testing::XvfbSession& display = run.display();
     const QRect menuStrip(0, 0, 1480, 16);
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            const QImage screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
+    }));
 
     // Ctrl+, opens the window; it is found by its title and measured by the display.
     // A click on the home screen's empty backdrop gives the window the keyboard (no window
     // manager runs here to do it).
     ASSERT_TRUE(xdotool(display.display(), {"mousemove", "700", "600", "click", "1"}));
-    QTest::qWait(500);
+    run.waitForStill();
     ASSERT_TRUE(xdotool(display.display(), {"key", "ctrl+comma"}));
     const auto found = xdotool(display.display(), {"search", "--sync", "--name", "^Settings"});
     ASSERT_TRUE(found && !found->isEmpty());
@@ -157,9 +145,8 @@ TEST(Screenshot, TheSettingsWindowOnARealDisplay) {
             return changed > 2000;
         },
         std::chrono::seconds(30)));
-    QTest::qWait(300);
-    screen = display.grabScreen();
-    testing::saveShot(screen.copy(frame), "xvfb-settings-mcp");
+    run.waitForStill(frame);
+    testing::saveShot(run.screen.copy(frame), "xvfb-settings-mcp");
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

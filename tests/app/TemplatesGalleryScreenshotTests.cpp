@@ -18,9 +18,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/frame/ModeSwitch.h"
 #include "ui/home/DesignTemplateCard.h"
 #include "ui/home/HomeSectionColumn.h"
@@ -101,60 +100,41 @@ TEST_F(TemplatesGalleryOnXvfb, TheHomeRowTheGalleryInBothModesAndTheVideoFactory
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders / "config" / "pelmora");
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(desktopFolders / "config" / "pelmora" / "defaults.json");
-        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 1180 720"));
-        ASSERT_TRUE(stored.setText(AppModel::homeModeKey, "montage"));
-    }
-    testing::XvfbSession display({1400, 900});
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {},
-                                      testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(),
+                            {.preparedHome = MediaLibrary::storageRoot(),
+                             .screen = {1400, 900},
+                             .window = QSize(1180, 720),
+                             .settings = {{std::string(AppModel::homeModeKey), "montage"}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
     const QRect windowArea(QPoint(0, 0), MainWindow::smallestSize);
-    QImage screen;
+    QImage& screen = run.screen;
     // A card looks on the screen as it does off screen: the middle of its picture, on average.
     const auto looksLaidOut = [&](const QImage& laidOut, const QRect& area) {
         return testing::colourDistance(testing::meanColour(screen, area),
                                        testing::meanColour(laidOut, area)) <= 24;
     };
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
-    const auto click = [&](QPoint at) {
-        return testing::sendXInput(display.display(),
-                                   "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
+    const auto click = [&](QPoint at) { return run.click(at); };
 
     // Home: the row of trend templates above the projects, the first card as laid out.
     const bool rowShown = waitFor([&] { return looksLaidOut(homeLaidOut, rowCard); }, 60);
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1000));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(windowArea), "xvfb-home-templates-row");
     EXPECT_TRUE(rowShown) << testing::meanColour(screen, rowCard).name().toStdString()
                           << " against "
                           << testing::meanColour(homeLaidOut, rowCard).name().toStdString();
     // The project's card is still reached under it.
-    const QRect cardBox =
-        testing::findHomeProjectCard(display, {orange, 24, windowArea, {61, 61}}, &screen);
+    const QRect cardBox = run.findCard({orange, 24, windowArea, {61, 61}});
     testing::saveShot(screen.copy(windowArea), "xvfb-home-project-in-sight");
     EXPECT_FALSE(cardBox.isEmpty());
 
     // Templates: the gallery of trend templates.
     ASSERT_TRUE(click(templatesButton));
     const bool trends = waitFor([&] { return looksLaidOut(trendLaidOut, trendCard); }, 20);
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(windowArea), "xvfb-templates-video");
     EXPECT_TRUE(trends) << testing::meanColour(screen, trendCard).name().toStdString()
                         << " against "
@@ -163,8 +143,7 @@ TEST_F(TemplatesGalleryOnXvfb, TheHomeRowTheGalleryInBothModesAndTheVideoFactory
     // Its switch to Design: the design templates with their rendered pages.
     ASSERT_TRUE(click(designSegment));
     const bool designs = waitFor([&] { return looksLaidOut(designLaidOut, designCard); }, 60);
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(windowArea), "xvfb-templates-design");
     EXPECT_TRUE(designs) << testing::meanColour(screen, designCard).name().toStdString()
                          << " against "
@@ -173,8 +152,7 @@ TEST_F(TemplatesGalleryOnXvfb, TheHomeRowTheGalleryInBothModesAndTheVideoFactory
     // Video Factory: the gallery's cards give way to the factory's screen.
     ASSERT_TRUE(click(factoryButton));
     const bool factory = waitFor([&] { return !looksLaidOut(designLaidOut, designCard); }, 30);
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen.copy(windowArea), "xvfb-video-factory");
     EXPECT_TRUE(factory);
     EXPECT_EQ(pelmora.state(), QProcess::Running);

@@ -19,9 +19,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/DesignDock.h"
 #include "ui/design/InlineTextEditor.h"
 #include "ui/design/TemplateThumb.h"
@@ -86,40 +85,18 @@ TEST_F(TemplatesAndTextOnXvfb, ACardChangesThePageAndANewTextBoxOpensForTyping) 
     QThreadPool::globalInstance()->waitForDone();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcess& pelmora =
-        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot()});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)},
-        &screen);
+    QImage& screen = run.screen;
+    QRect cardBox =
+        run.findCard({pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                        std::to_string(smallest.width()) + " " +
-                                        std::to_string(smallest.height())));
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
-               60000;
-    };
-    cardBox = testing::findHomeProjectCard(display,
-                                           {pageColour,
-                                            10,
-                                            QRect(QPoint(0, 0), smallest),
-                                            {41, 61},
-                                            std::chrono::seconds(30),
-                                            resized},
-                                           &screen);
+    // The home lays its cards out again for the new size.
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    cardBox = run.findCard(
+        {pageColour, 10, QRect(QPoint(0, 0), smallest), {41, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
     // The editor is up once the page's colour fills the canvas beside the column. A click that
     // lands while the home screen still settles is given again.
@@ -127,59 +104,37 @@ TEST_F(TemplatesAndTextOnXvfb, ACardChangesThePageAndANewTextBoxOpensForTyping) 
                        smallest.height());
     bool opened = false;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        ASSERT_TRUE(testing::sendXInput(display.display(),
-                                        "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-        opened = testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && testing::countNear(screen, pageColour, 6, beside) > 40000;
-            },
-            std::chrono::seconds(20));
+        ASSERT_TRUE(run.click(cardBox.center()));
+        opened =
+            run.waitUntil([&] { return testing::countNear(screen, pageColour, 6, beside) > 40000; },
+                          std::chrono::seconds(20));
     }
     ASSERT_TRUE(opened);
 
     // "Templates": the cards render in the column; the quote card's cream page shows.
     const QColor cream(0xF5, 0xEF, 0xE6);
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(templatesButton.center()) + " click 1"));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, cream, 6, column) > 2000;
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(run.click(templatesButton.center()));
+    ASSERT_TRUE(run.waitUntil([&] { return testing::countNear(screen, cream, 6, column) > 2000; },
+                              std::chrono::seconds(30)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-templates-panel");
 
     // A click on the launch card: the yellow page gives way to the launch's dark page.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(launchBox.center()) + " click 1"));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, pageColour, 6, beside) < 500;
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(run.click(launchBox.center()));
+    ASSERT_TRUE(
+        run.waitUntil([&] { return testing::countNear(screen, pageColour, 6, beside) < 500; },
+                      std::chrono::seconds(30)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-templates-used");
 
     // "Text", then "Add a text box": the new box opens for typing, in its accent border.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(textButton.center()) + " click 1"));
+    ASSERT_TRUE(run.click(textButton.center()));
     const QColor plate = QColor::fromRgbF(0.1f, 0.12f, 0.24f);
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, plate, 3, column) > 4000;
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(run.waitUntil([&] { return testing::countNear(screen, plate, 3, column) > 4000; },
+                              std::chrono::seconds(30)));
     const QColor accent = QColor::fromRgbF(0.37f, 0.82f, 1.0f);
     const int accentBefore = testing::countNear(screen, accent, 40, beside);
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(addBox.center()) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, accent, 40, beside) > accentBefore + 80;
-        },
+    ASSERT_TRUE(run.click(addBox.center()));
+    EXPECT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, accent, 40, beside) > accentBefore + 80; },
         std::chrono::seconds(30)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-text-box-open");
     // Typing goes into the box: the page beside the column changes where the words grow.
@@ -197,10 +152,10 @@ TEST_F(TemplatesAndTextOnXvfb, ACardChangesThePageAndANewTextBoxOpensForTyping) 
             }
         return changed;
     };
-    ASSERT_TRUE(testing::sendXInput(display.display(), "type --delay 40 Hi"));
+    ASSERT_TRUE(run.send("type --delay 40 Hi"));
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             // More than the caret's blink: the two letters' ink.
             return !screen.isNull() && changedPixels(screen) > 45;
         },

@@ -14,19 +14,12 @@
 #include "state/MediaLibrary.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {
-
-bool xdotool(const QString& display, const std::string& arguments) {
-    const std::string command =
-        "DISPLAY=" + display.toStdString() + " timeout 10 xdotool " + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
 
 std::string at(QPoint p) {
     return std::to_string(p.x()) + " " + std::to_string(p.y());
@@ -51,10 +44,9 @@ Clip colourClip(double start, double duration, RGBA colour, const std::string& n
 
 TEST(TimelineScreenshot, AMoveAndATrimInProgressOnARealDisplay) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    const auto home = scratch / "home";
+    testing::DesktopRun run(scratch.path(), {});
+    const auto& home = run.home();
     const QColor card(250, 140, 20);
     {
         CanvasFormat format{"story", "Story", {1080, 1920}, "rectangle.portrait", true};
@@ -76,67 +68,59 @@ TEST(TimelineScreenshot, AMoveAndATrimInProgressOnARealDisplay) {
         ASSERT_TRUE(picture.save(
             QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
     }
-    QProcessEnvironment env = testing::desktopRunEnvironment(home, scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
-
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)}, &screen);
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    QImage& screen = run.screen;
+    ASSERT_FALSE(
+        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)})
+            .isEmpty());
 
     // The overlay clip: the cyan of its track over the lane, in the timeline at the foot.
     // Below the toolbar, whose accent symbols fade through the same hues at their edges.
     const QRect timelineArea(150, 690, 1300, 200);
     const QColor overlayTint(38, 118, 134);
     QRect logo;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
-            logo = testing::boundsNear(screen, overlayTint, 20, timelineArea);
-            return logo.width() > 100 && logo.height() > 20;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
+        logo = testing::boundsNear(shot, overlayTint, 20, timelineArea);
+        return logo.width() > 100 && logo.height() > 20;
+    }));
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-timeline");
 
     // A move in progress: pressed on the clip and carried 150 to the right.
     const QPoint grip = logo.center();
     // A click first selects it (its white outline), so the window has the pointer's focus.
-    ASSERT_TRUE(xdotool(display.display(), "mousemove " + at(grip) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    testing::saveShot(display.grabScreen(), "xvfb-timeline-selected");
-    ASSERT_TRUE(xdotool(display.display(), pressAndCarry(grip, QPoint(30, 0))));
+    ASSERT_TRUE(run.click(grip));
+    run.waitForChange(timelineArea, std::chrono::seconds(10));
+    testing::saveShot(screen, "xvfb-timeline-selected");
+    ASSERT_TRUE(run.send(pressAndCarry(grip, QPoint(30, 0))));
     // The clip follows the pointer: its tint now starts past where it was.
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            const QRect moved = testing::boundsNear(screen, overlayTint, 20, timelineArea);
-            return !screen.isNull() && moved.left() > logo.left() + 100;
+    ASSERT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return testing::boundsNear(shot, overlayTint, 20, timelineArea).left() >
+                   logo.left() + 100;
         },
         std::chrono::seconds(10)));
     testing::saveShot(screen, "xvfb-timeline-move");
-    xdotool(display.display(), "mouseup 1");
+    run.send("mouseup 1");
+    // The drop shows no mark of its own: a moment for it to land, then a still timeline.
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+    run.waitForStill(timelineArea);
 
     // A trim in progress: the (now selected) clip's trailing handle pulled to the right.
-    screen = display.grabScreen();
     logo = testing::boundsNear(screen, overlayTint, 20, timelineArea);
     ASSERT_GT(logo.width(), 100);
     // The white handle stands past the tint, over the clip's last 9 points.
     const QPoint handle(logo.right() + 5, logo.center().y());
-    ASSERT_TRUE(xdotool(display.display(), pressAndCarry(handle, QPoint(24, 0))));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            const QRect trimmed = testing::boundsNear(screen, overlayTint, 20, timelineArea);
-            return !screen.isNull() && trimmed.right() > logo.right() + 60;
+    ASSERT_TRUE(run.send(pressAndCarry(handle, QPoint(24, 0))));
+    ASSERT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return testing::boundsNear(shot, overlayTint, 20, timelineArea).right() >
+                   logo.right() + 60;
         },
         std::chrono::seconds(10)));
     testing::saveShot(screen, "xvfb-timeline-trim");
-    xdotool(display.display(), "mouseup 1");
+    run.send("mouseup 1");
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

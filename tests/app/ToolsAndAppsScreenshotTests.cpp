@@ -20,9 +20,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/AppsPanel.h"
 #include "ui/design/DesignDock.h"
 #include "ui/design/ToolsPanel.h"
@@ -79,62 +78,41 @@ TEST_F(ToolsAndAppsOnXvfb, AppsPutAReadableQRCodeAndAColouredEmojiAndToolsShowBo
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(homeFolder, desktopFolders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot()});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
-    QRect cardBox;
-    cardBox = testing::findHomeProjectCard(
-        display, {pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)},
-        &screen);
+    QImage& screen = run.screen;
+    QRect cardBox =
+        run.findCard({pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)});
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "search --onlyvisible --name '^Pelmora$' windowsize %@ " +
-                                        std::to_string(smallest.width()) + " " +
-                                        std::to_string(smallest.height())));
-    // The window at its new size: beyond it lies the bare (black) screen.
-    const auto resized = [&](const QImage& shot) {
-        return testing::countNear(shot, Qt::black, 2, QRect(smallest.width() + 2, 0, 100, 700)) >
-               60000;
-    };
-    cardBox = testing::findHomeProjectCard(display,
-                                           {pageColour,
-                                            10,
-                                            QRect(QPoint(0, 0), smallest),
-                                            {41, 61},
-                                            std::chrono::seconds(30),
-                                            resized},
-                                           &screen);
+    // The home lays its cards out again for the new size.
+    ASSERT_TRUE(run.resizeWindow(smallest));
+    cardBox = run.findCard(
+        {pageColour, 10, QRect(QPoint(0, 0), smallest), {41, 61}, std::chrono::seconds(30)});
     ASSERT_FALSE(cardBox.isEmpty());
     // The editor is up once the page stands beside the column. A click that lands while the
     // home screen still settles is given again.
     const QRect beside(column.right() + 20, 0, smallest.width() - column.right() - 20, smallest.height());
     bool opened = false;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-        opened = testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && testing::countNear(screen, pageColour, 10, beside) > 20000;
-            },
+        ASSERT_TRUE(run.click(cardBox.center()));
+        opened = run.waitUntil(
+            [&] { return testing::countNear(screen, pageColour, 10, beside) > 20000; },
             std::chrono::seconds(20));
     }
     ASSERT_TRUE(opened);
 
     // Apps, then a QR code that reads back off the screen.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(appsAt) + " click 1"));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "sleep 1 mousemove " + testing::xdotoolPoint(qrAt) + " click 1"));
+    // The apps' tiles take the column's place.
+    run.waitForStill();
+    ASSERT_TRUE(run.click(appsAt));
+    run.waitForChange(column, std::chrono::seconds(20));
+    ASSERT_TRUE(run.click(qrAt));
     std::string read;
     EXPECT_TRUE(testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             if (screen.isNull()) return false;
             read = readScreenQR(screen, beside);
             return !read.empty();
@@ -146,22 +124,18 @@ TEST_F(ToolsAndAppsOnXvfb, AppsPutAReadableQRCodeAndAColouredEmojiAndToolsShowBo
     // A giant emoji in its own colours over the page.
     const QColor flame(250, 120, 20);
     const int flameBefore = testing::countNear(screen, flame, 60, beside);
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(emojiAt) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, flame, 60, beside) > flameBefore + 150;
-        },
+    ASSERT_TRUE(run.click(emojiAt));
+    EXPECT_TRUE(run.waitUntil(
+        [&] { return testing::countNear(screen, flame, 60, beside) > flameBefore + 150; },
         std::chrono::seconds(30)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-apps-emoji");
 
     // Tools: both grids, their tiles' symbols in cyan and violet.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(toolsAt) + " click 1"));
-    EXPECT_TRUE(testing::runEventsUntil(
+    ASSERT_TRUE(run.click(toolsAt));
+    EXPECT_TRUE(run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, QColor::fromRgbF(0.133f, 0.827f, 0.933f), 50, column) > 100;
+            return testing::countNear(screen, QColor::fromRgbF(0.133f, 0.827f, 0.933f), 50,
+                                      column) > 100;
         },
         std::chrono::seconds(30)));
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-tools");

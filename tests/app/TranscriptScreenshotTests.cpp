@@ -17,8 +17,7 @@
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"
-#include "support/ui/HomeCards.h"
-#include "support/ui/XvfbSession.h"
+#include "support/ui/DesktopRun.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/ClipMenu.h"
 #include "ui/montage/TimelineEditFixture.h"
@@ -69,59 +68,50 @@ TEST_F(TranscriptOnXvfb, AClipsTranscriptShowsItsTimesAtTheSmallestWindow) {
     ASSERT_TRUE(app->getProjects().save(*app->getProjects().load(projectID), thumbnail));
     testing::drainBackgroundWork();
 
-    const fs::path home = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-    const fs::path folders = scratch / "desktop";
-    fs::create_directories(folders / "config" / "pelmora");
-    fs::permissions(folders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(folders / "config" / "pelmora" / "defaults.json");
-        stored.setText("mainWindowFrame", "0 0 1180 720");
-        stored.setText("transcriptionLocale", "en-US");
-    }
-    testing::XvfbSession display(MainWindow::smallestSize);
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, folders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                                             .screen = MainWindow::smallestSize,
+                                             .window = QSize(1180, 720),
+                                             .settings = {{"transcriptionLocale", "en-US"}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
     // The project's card on the home screen: a click opens the montage, whose clip then
     // changes the look of the strip where it stands.
-    QImage screen;
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {cardColour, 24, QRect(QPoint(), MainWindow::smallestSize), {61, 61}}, &screen);
+    QImage& screen = run.screen;
+    const QRect cardBox =
+        run.findCard({cardColour, 24, QRect(QPoint(), MainWindow::smallestSize), {61, 61}});
     ASSERT_FALSE(cardBox.isEmpty());
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1500));
-    screen = display.grabScreen();
+    run.waitForStill();
     testing::saveShot(screen, "xvfb-transcript-home");
     const QRect clipArea(clipPoint - QPoint(6, 6), QSize(13, 13));
     const QColor homeThere = testing::meanColour(screen, clipArea);
-    ASSERT_TRUE(testing::sendXInput(
-        display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-    ASSERT_TRUE(testing::runEventsUntil(
+    ASSERT_TRUE(run.click(cardBox.center()));
+    ASSERT_TRUE(run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::colourDistance(testing::meanColour(screen, clipArea), homeThere) > 30;
+            return testing::colourDistance(testing::meanColour(screen, clipArea), homeThere) > 30;
         },
         std::chrono::seconds(60)));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1000));
-    testing::saveShot(display.grabScreen(), "xvfb-transcript-montage");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-transcript-montage");
 
     // The clip's menu, opened by the pointer, and "Transcript…" chosen from the keyboard.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(clipPoint) +
-                                                           " click 1 sleep 0.3 click 3 sleep 0.6"));
+    const int windows = run.shownWindows();
+    ASSERT_TRUE(run.click(clipPoint, " sleep 0.3 click 3"));
+    ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no clip menu";
+    run.waitForStill();
     std::string keys;
     for (int i = 0; i < steps; ++i) keys += " key Down sleep 0.05";
-    ASSERT_TRUE(testing::sendXInput(display.display(), keys));
-    testing::saveShot(display.grabScreen(), "xvfb-transcript-menu");
-    ASSERT_TRUE(testing::sendXInput(display.display(), "key Return"));
+    ASSERT_TRUE(run.send(keys));
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-transcript-menu");
+    ASSERT_TRUE(run.send("key Return"));
 
     // The sheet is up once its times (the accent cyan of the stamps) are on screen.
     const QColor cyan = QColor::fromRgbF(0.133f, 0.827f, 0.933f);
     const QRect sheetArea(200, 30, 780, 660);
     const bool timed = testing::runEventsUntil(
         [&] {
-            screen = display.grabScreen();
+            run.grab();
             if (screen.isNull()) return false;
             // Stamps in the time column: narrow (the menu's lit row is wide).
             const QRect stamps = testing::boundsNear(screen, cyan, 30, sheetArea);

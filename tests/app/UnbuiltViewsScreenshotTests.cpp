@@ -23,9 +23,8 @@
 #include "state/ProjectStore.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/PageView.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"
@@ -86,44 +85,34 @@ TEST_F(UnbuiltViewsOnXvfb, TheCanvasTakesADragAndQuittingKeepsTheMovedPicture) {
     testing::drainBackgroundWork();
 
     // The real program on a copy of that data folder.
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const std::size_t mediaBefore = mediaFiles(homeFolder);
+    // The program's own data, settings and runtime folders, apart from this test's.
+    const std::size_t mediaBefore = mediaFiles(MediaLibrary::storageRoot());
     ASSERT_EQ(mediaBefore, 1u);
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    // The program's own settings and runtime folders, apart from this test's.
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders);
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    QProcessEnvironment env = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot()});
+    ASSERT_TRUE(run.start()) << run.error();
+    const fs::path& homeFolder = run.home();
+    ASSERT_EQ(mediaFiles(homeFolder), mediaBefore);
+    QProcess& pelmora = run.app();
 
-    QImage screen;
+    QImage& screen = run.screen;
     // The card's thumbnail is the page as saved: the green picture on white.
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {green, 12, QRect(0, 0, 1480, 920), {31, 21}}, &screen);
+    const QRect cardBox = run.findCard({green, 12, QRect(0, 0, 1480, 920), {31, 21}});
     testing::saveShot(screen, "xvfb-unbuilt-home");
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+    ASSERT_TRUE(run.click(cardBox.center()));
     // The editor is up once the bar's deep background runs along the top; then the picture on
     // the canvas.
     const QRect barStrip(300, 30, 600, 20);
-    ASSERT_TRUE(testing::runEventsUntil(
+    ASSERT_TRUE(run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
+            return testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
         },
         std::chrono::seconds(60)));
     // Above the pages bar, whose thumbnail shows the picture too.
     const QRect canvasArea(0, 80, 1480, 750);
     QRect shown;
-    const bool onCanvas = testing::runEventsUntil(
+    const bool onCanvas = run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
             shown = testing::boundsNear(screen, green, 12, canvasArea);
             return shown.width() > 60 && shown.height() > 40;
         },
@@ -133,21 +122,20 @@ TEST_F(UnbuiltViewsOnXvfb, TheCanvasTakesADragAndQuittingKeepsTheMovedPicture) {
     EXPECT_LT((shown.center() - pictureCentre).manhattanLength(), 8);
 
     // Selected, its toolbar shows.
-    ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(pictureCentre) + " click 1"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(800));
-    testing::saveShot(display.grabScreen(), "xvfb-unbuilt-picture-selected");
+    ASSERT_TRUE(run.click(pictureCentre));
+    run.waitForChange({}, std::chrono::seconds(10));
+    testing::saveShot(screen, "xvfb-unbuilt-picture-selected");
 
     // The canvas still takes a drag: the picture follows the pointer 150 points right.
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                        "mousemove " + testing::xdotoolPoint(pictureCentre) + " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
-                            testing::xdotoolPoint(pictureCentre + QPoint(50, 0)) + " sleep 0.1 mousemove " +
-                            testing::xdotoolPoint(pictureCentre + QPoint(100, 0)) + " sleep 0.1 mousemove " +
-                            testing::xdotoolPoint(pictureCentre + QPoint(150, 0)) + " sleep 0.2 mouseup 1"));
+    ASSERT_TRUE(
+        run.send("mousemove " + testing::xdotoolPoint(pictureCentre) +
+                 " sleep 0.2 mousedown 1 sleep 0.2 mousemove " +
+                 testing::xdotoolPoint(pictureCentre + QPoint(50, 0)) + " sleep 0.1 mousemove " +
+                 testing::xdotoolPoint(pictureCentre + QPoint(100, 0)) + " sleep 0.1 mousemove " +
+                 testing::xdotoolPoint(pictureCentre + QPoint(150, 0)) + " sleep 0.2 mouseup 1"));
     QRect moved;
-    const bool dragged = testing::runEventsUntil(
+    const bool dragged = run.waitUntil(
         [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
             moved = testing::boundsNear(screen, green, 12, canvasArea);
             return moved.left() > shown.left() + 100;
         },

@@ -26,9 +26,8 @@
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/ElementsPanel.h"
 #include "ui/frame/ModeSwitch.h"
@@ -129,45 +128,25 @@ TEST_F(UploadsAndProjectsOnXvfb, UploadsWithAPendingCardProjectsAndTheInspector)
     settle();
     testing::drainBackgroundWork();
 
-    const fs::path homeFolder = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), homeFolder, fs::copy_options::recursive);
-    const fs::path desktopFolders = scratch / "desktop";
-    fs::create_directories(desktopFolders / "config" / "pelmora");
-    fs::permissions(desktopFolders, fs::perms::owner_all, fs::perm_options::replace);
-    {
-        UserDefaults stored(desktopFolders / "config" / "pelmora" / "defaults.json");
-        ASSERT_TRUE(stored.setText("mainWindowFrame", "0 0 " + std::to_string(smallest.width()) + " " +
-                                                          std::to_string(smallest.height())));
-    }
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcessEnvironment env = testing::desktopRunEnvironment(homeFolder, desktopFolders);
-    env.insert(Endpoints::falVariable, QString::fromStdString(fal.url()));
-    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
-                             "GTEST_OUTPUT", "GTEST_FILTER"})
-        env.remove(name);
-    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    testing::DesktopRun run(
+        scratch.path(),
+        {.preparedHome = MediaLibrary::storageRoot(),
+         .window = smallest,
+         .environment = {{Endpoints::falVariable, QString::fromStdString(fal.url())}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
 
-    QImage screen;
+    QImage& screen = run.screen;
     const QRect windowArea(QPoint(0, 0), smallest);
     const auto countIn = [&](const QColor& colour, const QRect& area, int tolerance) {
         return testing::countNear(screen, colour, tolerance, area);
     };
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
-    const auto click = [&](QPoint at) {
-        return testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
+    const auto click = [&](QPoint at) { return run.click(at); };
     // The night sky's card, the newest.
-    const QRect cardBox =
-        testing::findHomeProjectCard(display, {yellow, 12, windowArea, {61, 61}}, &screen);
+    const QRect cardBox = run.findCard({yellow, 12, windowArea, {61, 61}});
     ASSERT_FALSE(cardBox.isEmpty());
     // The editor is up once its column is drawn beside the dock; a click that lands while the
     // home screen still settles is given again.
@@ -180,8 +159,9 @@ TEST_F(UploadsAndProjectsOnXvfb, UploadsWithAPendingCardProjectsAndTheInspector)
 
     // A sticker asked for: the generation stays running.
     ASSERT_TRUE(click(fieldAt));
-    ASSERT_TRUE(testing::sendXInput(display.display(), "type --delay 30 fox"));
-    testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(400));
+    ASSERT_TRUE(run.send("type --delay 30 fox"));
+    // The word shows in the field.
+    run.waitForChange(column, std::chrono::seconds(10));
     ASSERT_TRUE(click(stickerAt));
     ASSERT_TRUE(testing::runEventsUntil([&] { return !fal.submissions().empty(); }, std::chrono::seconds(30)));
 

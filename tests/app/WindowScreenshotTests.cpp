@@ -30,10 +30,9 @@
 #include "state/ProjectStore.h"
 #include "storage/JsonCoders.h"
 #include "support/EventLoopWait.h"
-#include "support/ui/HomeCards.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/design/ContextToolbar.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignDock.h"
@@ -49,10 +48,6 @@
 namespace pelmora {
 namespace windowshots {
 
-void holdOn(std::chrono::milliseconds time) {
-    testing::runEventsUntil([] { return false; }, time);
-}
-
 // The project saved as the application saves it, its card on the home screen one colour.
 void saveWithCard(const std::filesystem::path& home, const Project& project, QColor card) {
     const auto folder = home / "Projects";
@@ -65,35 +60,17 @@ void saveWithCard(const std::filesystem::path& home, const Project& project, QCo
         QString::fromStdString((folder / (project.id.toString() + ".jpg")).string()), "JPEG", 90));
 }
 
-QProcessEnvironment environmentIn(const testing::ScratchFolder& scratch) {
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    // The children of this program run the one test they are started for.
-    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
-                             "GTEST_OUTPUT", "GTEST_FILTER"})
-        env.remove(name);
-    return env;
-}
-
-// Starts pelmora, waits for the project's card on the home screen, opens it with a click and
-// waits until the editor's bar runs along the top.
-::testing::AssertionResult openFromHome(testing::XvfbSession& display,
-                                        const testing::ScratchFolder& scratch, QColor card) {
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, environmentIn(scratch));
-    if (!app.waitForStarted(10000)) return ::testing::AssertionFailure() << "pelmora did not start";
-    QImage screen;
-    const QRect cardBox = testing::findHomeProjectCard(
-        display, {card, 24, QRect(0, 0, 1480, 920), {61, 61}}, &screen);
-    if (cardBox.isEmpty()) return ::testing::AssertionFailure() << "no card on the home screen";
-    if (!testing::sendXInput(display.display(), "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"))
-        return ::testing::AssertionFailure() << "xdotool failed";
+// Starts pelmora (on the run's display, already up), waits for the project's card on the home
+// screen, opens it with a click and waits until the editor's bar runs along the top.
+::testing::AssertionResult openFromHome(testing::DesktopRun& run, QColor card) {
+    if (!run.launch()) return ::testing::AssertionFailure() << run.error();
+    const QRect cardBox = run.openCard({card, 24, QRect(0, 0, 1480, 920), {61, 61}});
+    if (cardBox.isEmpty())
+        return ::testing::AssertionFailure() << "no card on the home screen, or no click";
     const QRect barStrip(300, 30, 600, 20);
-    const bool editor = testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
-        },
-        std::chrono::seconds(60));
+    const bool editor = run.waitFor([&](const QImage& shot) {
+        return testing::countNear(shot, Theme::backgroundDeep(), 3, barStrip) > 600 * 20 / 2;
+    });
     if (!editor) return ::testing::AssertionFailure() << "the editor did not open";
     return ::testing::AssertionSuccess();
 }
@@ -140,20 +117,22 @@ TEST(ClipboardOwnerOnXvfb, Child) {
 
 TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
+    testing::DesktopRun run(scratch.path(), {});
     const QColor card(250, 140, 20);
     // A new design's page is white.
     CanvasFormat format{"post", "Instagram post", {1080, 1350}, "square.grid.3x3", false};
-    saveWithCard(scratch / "home", Project::create(format, "White page"), card);
+    saveWithCard(run.home(), Project::create(format, "White page"), card);
+    ASSERT_TRUE(run.startDisplay()) << run.error();
+    testing::XvfbSession& display = run.display();
 
-    QProcessEnvironment owner = environmentIn(scratch);
+    // The children of this program run the one test they are started for.
+    QProcessEnvironment owner = run.environment();
     owner.insert("PELMORA_XVFB_CLIPBOARD", "Summer sale");
     QProcess& clipboard = display.start(QCoreApplication::applicationFilePath(),
                                         {"--gtest_filter=ClipboardOwnerOnXvfb.Child"}, owner);
     ASSERT_TRUE(clipboard.waitForStarted(10000));
-    ASSERT_TRUE(openFromHome(display, scratch, card));
+    ASSERT_TRUE(openFromHome(run, card));
 
     // The page: the white area in the middle of the canvas.
     QImage screen = display.grabScreen();
@@ -176,8 +155,8 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
             },
             std::chrono::seconds(8));
     }
-    holdOn(std::chrono::milliseconds(600));  // the context toolbar slides in
-    screen = display.grabScreen();
+    run.waitForStill();  // the context toolbar slides in
+    screen = run.screen;
     testing::saveShot(screen, "xvfb-new-text-on-white-page");
     ASSERT_TRUE(pasted) << "no dark text in the middle of the white page";
     // Nothing white-on-white: the text's ink stands out from the page.
@@ -221,11 +200,11 @@ TEST(WindowScreenshot, TextPastedOnAWhitePageAndTheFontMenu) {
 // again (the keys came back to the window when the panel closed).
 TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, environmentIn(scratch));
-    ASSERT_TRUE(app.waitForStarted(10000));
+    testing::DesktopRun run(scratch.path(), {});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    testing::XvfbSession& display = run.display();
     const auto panelShown = [&] {
         return testing::sendXInput(display.display(), "search --onlyvisible --name '^Open$'");
     };
@@ -234,7 +213,8 @@ TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
     ASSERT_TRUE(testing::runEventsUntil(
         [&] { return testing::sendXInput(display.display(), "search --onlyvisible --name '^Pelmora$'"); },
         std::chrono::seconds(180)));
-    holdOn(std::chrono::milliseconds(1500));
+    run.waitForHome();
+    run.waitForStill();
     // Without a window manager the window has the keys once it is clicked; after that no
     // click again: each closing panel must hand them back. A busy machine may still be
     // building the home screen when the first click lands, so the first round may click again;
@@ -244,7 +224,7 @@ TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
         for (int attempt = 0; attempt < 4 && !shown; ++attempt) {
             if (round == 0) {
                 ASSERT_TRUE(testing::sendXInput(display.display(), "mousemove 700 500 click 1"));
-                holdOn(std::chrono::milliseconds(500));
+                run.waitForStill();
             }
             testing::sendXInput(display.display(), "mousemove 700 500 key ctrl+o");
             shown = testing::runEventsUntil(panelShown, std::chrono::seconds(8));
@@ -264,12 +244,13 @@ TEST(WindowScreenshot, TheOpenFileKeyOpensItsPanelAgainAndAgain) {
 
 TEST(WindowScreenshot, TheFullPreviewWhilePausedShowsTheFrame) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
+    testing::DesktopRun run(scratch.path(), {});
     const QColor card(250, 140, 20);
-    saveWithCard(scratch / "home", makeReel(), card);
-    ASSERT_TRUE(openFromHome(display, scratch, card));
+    saveWithCard(run.home(), makeReel(), card);
+    ASSERT_TRUE(run.startDisplay()) << run.error();
+    testing::XvfbSession& display = run.display();
+    ASSERT_TRUE(openFromHome(run, card));
     // The preview shows the first clip's green.
     QImage screen;
     ASSERT_TRUE(testing::runEventsUntil(
@@ -300,8 +281,8 @@ TEST(WindowScreenshot, TheFullPreviewWhilePausedShowsTheFrame) {
             std::chrono::seconds(10));
     }
     // Whatever the fade left, the picture stays right once it is still.
-    holdOn(std::chrono::milliseconds(1200));
-    screen = display.grabScreen();
+    run.waitForStill();
+    screen = run.screen;
     testing::saveShot(screen, "xvfb-full-preview-paused");
     EXPECT_TRUE(shown);
     EXPECT_TRUE(fullPreview(screen));
@@ -311,12 +292,13 @@ TEST(WindowScreenshot, TheFullPreviewWhilePausedShowsTheFrame) {
 
 TEST(WindowScreenshot, TheSmallestWindowInBothWorkspaces) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
+    testing::DesktopRun run(scratch.path(), {});
     const QColor card(250, 140, 20);
-    saveWithCard(scratch / "home", makeReel(), card);
-    ASSERT_TRUE(openFromHome(display, scratch, card));
+    saveWithCard(run.home(), makeReel(), card);
+    ASSERT_TRUE(run.startDisplay()) << run.error();
+    testing::XvfbSession& display = run.display();
+    ASSERT_TRUE(openFromHome(run, card));
 
     const QSize smallest = MainWindow::smallestSize;
     ASSERT_TRUE(testing::sendXInput(display.display(),
@@ -334,8 +316,8 @@ TEST(WindowScreenshot, TheSmallestWindowInBothWorkspaces) {
                testing::countNear(screen, reelGreen(), 12, QRect(QPoint(0, 0), smallest)) > 5000;
     };
     ASSERT_TRUE(testing::runEventsUntil(shrunk, std::chrono::seconds(30)));
-    holdOn(std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    run.waitForStill(QRect(QPoint(0, 0), smallest));
+    screen = run.screen;
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-smallest-montage");
 
     // The design workspace (Ctrl+1), the story's black page. A click on the bar's empty middle
@@ -348,8 +330,8 @@ TEST(WindowScreenshot, TheSmallestWindowInBothWorkspaces) {
                    testing::countNear(screen, reelGreen(), 12, QRect(QPoint(0, 0), smallest)) < 1000;
         },
         std::chrono::seconds(20)));
-    holdOn(std::chrono::milliseconds(800));
-    screen = display.grabScreen();
+    run.waitForStill(QRect(QPoint(0, 0), smallest));
+    screen = run.screen;
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-smallest-design");
 }
 
@@ -609,29 +591,24 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         const std::optional<QPoint> card = testing::findSavedProjectCard(*app, mainWindow());
         ASSERT_TRUE(card) << "the saved project's card is not in sight";
 
-        const fs::path run = scratch / ("run-" + sizeName(size));
-        const fs::path home = run / "home";
-        fs::create_directories(run);
-        fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-        const fs::path folders = run / "desktop";
-        testing::storeWindowFrame(folders, size);
-        testing::XvfbSession display(size + QSize(40, 60));
-        ASSERT_TRUE(display.isRunning()) << display.error();
+        const fs::path runFolder = scratch / ("run-" + sizeName(size));
+        fs::create_directories(runFolder);
+        testing::DesktopRun run(runFolder, {.preparedHome = MediaLibrary::storageRoot(),
+                                            .screen = size + QSize(40, 60),
+                                            .window = size});
+        ASSERT_TRUE(run.startDisplay()) << run.error();
+        testing::XvfbSession& display = run.display();
         const QString x = display.display();
-        QProcess& manager = display.start("openbox", {}, testing::desktopRunEnvironment(home, folders));
+        QProcess& manager = display.start("openbox", {}, run.environment());
         ASSERT_TRUE(manager.waitForStarted(10000));
-        auto pause = [](int ms) { testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms)); };
-        pause(500);
-        QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, folders));
-        ASSERT_TRUE(pelmora.waitForStarted(10000));
-        QImage screen;
+        // The manager is up once its own window (named after it) is there.
+        ASSERT_TRUE(testing::runEventsUntil([&] { return run.send("search --name '^Openbox$'"); },
+                                            std::chrono::seconds(30)));
+        ASSERT_TRUE(run.launch()) << run.error();
+        QProcess& pelmora = run.app();
+        QImage& screen = run.screen;
         const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-            return testing::runEventsUntil(
-                [&] {
-                    screen = display.grabScreen();
-                    return !screen.isNull() && seen();
-                },
-                std::chrono::seconds(seconds));
+            return run.waitUntil(seen, std::chrono::seconds(seconds));
         };
         std::optional<QRect> window;
         ASSERT_TRUE(waitFor([&] { return (window = windowOnScreen(x)) && window->size() == size &&
@@ -642,23 +619,30 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         auto click = [&](QPoint at) {
             return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(origin + at) + " click 1");
         };
-        pause(1000);
+        run.waitForStill(*window);
         ASSERT_TRUE(click(*card));
         const QRect page = places.page.translated(origin);
         ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Qt::white, 2, page) > 20000; }, 60))
             << testing::saveShot(screen, "window-sizes-no-editor-" + sizeName(size)).string();
         // Ctrl+P, the picture, Select › All Pixels, the Text panel.
+        // Each step waits for what it shows: the column, the picture's handles, the menu, the
+        // ants (which keep moving), the panel.
+        run.waitForStill(*window);
         ASSERT_TRUE(testing::sendXInput(x, "key ctrl+p"));
-        pause(800);
+        run.waitForChange(*window, std::chrono::seconds(10));
         ASSERT_TRUE(click(places.picture));
-        pause(500);
+        run.waitForChange(*window, std::chrono::seconds(10));
+        const int windows = run.shownWindows();
         ASSERT_TRUE(click(places.selectMenu));
-        pause(600);
+        ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no Select menu";
         ASSERT_TRUE(testing::sendXInput(x, "key Down key Return"));
-        pause(600);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return run.shownWindows() <= windows; },
+                                            std::chrono::seconds(20)));
+        const QRect beforePage(window->left(), window->top(),
+                               std::max(10, page.left() - 4 - window->left()), window->height());
+        run.grab();
         ASSERT_TRUE(click(places.textPanel));
-        pause(2500);
-        screen = display.grabScreen();
+        run.waitForChange(beforePage, std::chrono::seconds(20));
         testing::saveShot(screen.copy(*window), "window-sizes-design-" + sizeName(size));
         // The page whole where the window laid out here has it: its four corners' insides teal
         // or white, not a scroll bar or the stage.
@@ -669,13 +653,14 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
 
         // The montage with the Animate sheet.
         ASSERT_TRUE(testing::sendXInput(x, "key ctrl+2"));
-        pause(2500);
+        // The design's ants keep moving until the montage takes their place.
+        run.waitForChange(*window, std::chrono::seconds(20));
+        run.waitForStill(*window, std::chrono::milliseconds(400), std::chrono::seconds(20));
         ASSERT_TRUE(click(places.animate));
-        pause(2500);
-        screen = display.grabScreen();
+        run.waitForChange(*window, std::chrono::seconds(20));
         testing::saveShot(screen.copy(*window), "window-sizes-montage-" + sizeName(size));
         ASSERT_TRUE(testing::sendXInput(x, "key Escape"));
-        pause(500);
+        run.waitForChange(*window, std::chrono::seconds(10));
         EXPECT_EQ(pelmora.state(), QProcess::Running);
         // Quitting: nothing left to save keeps the window up long.
         QElapsedTimer quitting;

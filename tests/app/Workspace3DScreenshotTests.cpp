@@ -14,8 +14,8 @@
 #include "state/MediaLibrary.h"
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/scene3d/EmptyScene3D.h"
@@ -71,44 +71,29 @@ TEST_F(Workspace3DOnXvfb, TheEmptyWorkspaceAndASelectedCrown) {
     const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, window);
     ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
 
-    const fs::path home = scratch / "home";
-    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
-    const fs::path folders = scratch / "desktop";
-    testing::storeWindowFrame(folders, MainWindow::defaultSize);
-    testing::XvfbSession display(MainWindow::defaultSize + QSize(0, 20));
-    ASSERT_TRUE(display.isRunning()) << display.error();
-    QProcess& pelmora =
-        display.start(PELMORA_APP_BINARY, {}, testing::desktopRunEnvironment(home, folders));
-    ASSERT_TRUE(pelmora.waitForStarted(10000));
-    const QString x = display.display();
-    auto click = [&](QPoint at) {
-        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(at) + " click 1");
-    };
-    auto pause = [](int ms) {
-        testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms));
-    };
-    QImage screen;
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                                             .screen = MainWindow::defaultSize + QSize(0, 20),
+                                             .window = MainWindow::defaultSize});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    auto click = [&](QPoint at) { return run.click(at); };
+    QImage& screen = run.screen;
     const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
-        return testing::runEventsUntil(
-            [&] {
-                screen = display.grabScreen();
-                return !screen.isNull() && seen();
-            },
-            std::chrono::seconds(seconds));
+        return run.waitUntil(seen, std::chrono::seconds(seconds));
     };
     const QRect whole(QPoint(), MainWindow::defaultSize);
-    ASSERT_TRUE(waitFor([&] { return testing::countNear(screen, Theme::textPrimary(), 40, whole) > 200; },
-                        60))
-        << pelmora.readAllStandardError().toStdString();
-    pause(1500);
-    const QImage homeScreen = display.grabScreen();
+    ASSERT_TRUE(waitFor(
+        [&] { return testing::countNear(screen, Theme::textPrimary(), 40, whole) > 200; }, 60))
+        << run.output();
+    run.waitForStill();
+    const QImage homeScreen = screen;
     ASSERT_TRUE(click(*cardPoint));
     // The workspace is up once the picture's area no longer shows the home page.
     ASSERT_TRUE(waitFor([&] { return countChanged(homeScreen, screen, picture) > picture.width() * picture.height() / 3; },
                         90))
         << testing::saveShot(screen, "xvfb-3d-not-opened").string();
-    pause(1500);
-    const QImage empty = display.grabScreen();
+    run.waitForStill();
+    const QImage empty = screen;
     testing::saveShot(empty, "xvfb-3d-empty-workspace");
 
     ASSERT_TRUE(click(crownPoint));
@@ -117,8 +102,8 @@ TEST_F(Workspace3DOnXvfb, TheEmptyWorkspaceAndASelectedCrown) {
                                           -picture.width() / 4, -picture.height() / 4);
     EXPECT_TRUE(waitFor([&] { return countChanged(empty, screen, middle) > 2000; }, 60))
         << testing::saveShot(screen, "xvfb-3d-no-crown").string();
-    pause(2500);
-    testing::saveShot(display.grabScreen(), "xvfb-3d-selected-crown");
+    run.waitForStill();
+    testing::saveShot(screen, "xvfb-3d-selected-crown");
     EXPECT_EQ(pelmora.state(), QProcess::Running);
     pelmora.terminate();
     EXPECT_TRUE(pelmora.waitForFinished(60000));

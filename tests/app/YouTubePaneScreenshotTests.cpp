@@ -8,14 +8,13 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QTest>
 
 #include "platform/ScratchFolder.h"
 #include "platform/secrets/TestKeyring.h"
 #include "state/Keychain.h"
 #include "support/EventLoopWait.h"
+#include "support/ui/DesktopRun.h"
 #include "support/ui/UiProbes.h"
-#include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -32,15 +31,11 @@ std::optional<QString> runXdotool(const QString& display, const QStringList& arg
 }
 
 // Clicks `point` and waits until the pane area of `frame` changed from `before`.
-QImage clickAndWaitForChange(testing::XvfbSession& display, QPoint point, const QRect& frame,
+QImage clickAndWaitForChange(testing::DesktopRun& run, QPoint point, const QRect& frame,
                              const QImage& before) {
-    runXdotool(display.display(), {"mousemove", QString::number(point.x()),
-                                   QString::number(point.y()), "click", "1"});
-    QImage screen;
-    testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            if (screen.isNull()) return false;
+    run.click(point);
+    run.waitFor(
+        [&](const QImage& screen) {
             int changed = 0;
             for (int y = frame.top() + 40; y < frame.bottom(); y += 4)
                 for (int x = frame.left() + 300; x < frame.right(); x += 4)
@@ -48,8 +43,8 @@ QImage clickAndWaitForChange(testing::XvfbSession& display, QPoint point, const 
             return changed > 500;
         },
         std::chrono::seconds(30));
-    QTest::qWait(300);
-    return display.grabScreen();
+    run.waitForStill(frame);
+    return run.screen;
 }
 
 TEST(YouTubePaneOnXvfb, UnconnectedThenConnected) {
@@ -57,25 +52,19 @@ TEST(YouTubePaneOnXvfb, UnconnectedThenConnected) {
     testing::KeyringLock lock;
     ASSERT_TRUE(writeKeychainItem(KeychainKey::youtubeRefresh, std::nullopt));
     ASSERT_TRUE(writeKeychainItem(KeychainKey::googleClientSecret, "s3cret"));
-    testing::XvfbSession display;
-    ASSERT_TRUE(display.isRunning()) << display.error();
     testing::ScratchFolder scratch;
-    std::filesystem::create_directories(scratch / "config" / "pelmora");
-    std::ofstream(scratch / "config" / "pelmora" / "defaults.json")
-        << R"({"googleClientID":{"text":"123-abc.apps.googleusercontent.com"},"youtubeChannel":{"text":"Spring Tips"}})";
-    QProcessEnvironment env = testing::desktopRunEnvironment(scratch / "home", scratch.path());
-    QProcess& app = display.start(PELMORA_APP_BINARY, {}, env);
-    ASSERT_TRUE(app.waitForStarted(10000));
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            const QImage screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2, QRect(0, 0, 1480, 16)) >
-                       1480 * 16 / 2;
-        },
-        std::chrono::seconds(60)));
+    testing::DesktopRun run(scratch.path(),
+                            {.settings = {{"googleClientID", "123-abc.apps.googleusercontent.com"},
+                                          {"youtubeChannel", "Spring Tips"}}});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& app = run.app();
+    testing::XvfbSession& display = run.display();
+    ASSERT_TRUE(run.waitFor([&](const QImage& screen) {
+        return testing::countNear(screen, Theme::background(), 2, QRect(0, 0, 1480, 16)) >
+               1480 * 16 / 2;
+    }));
     ASSERT_TRUE(runXdotool(display.display(), {"mousemove", "700", "600", "click", "1"}));
-    QTest::qWait(500);
+    run.waitForStill();
     ASSERT_TRUE(runXdotool(display.display(), {"key", "ctrl+comma"}));
     const auto found = runXdotool(display.display(), {"search", "--sync", "--name", "^Settings"});
     ASSERT_TRUE(found && !found->isEmpty());
@@ -88,20 +77,18 @@ TEST(YouTubePaneOnXvfb, UnconnectedThenConnected) {
         if (parts.size() == 2) values[parts[0]] = parts[1].toInt();
     }
     const QRect frame(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
-    QImage screen;
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() &&
-                   testing::countNear(screen, Theme::background(), 2,
+    ASSERT_TRUE(run.waitFor(
+        [&](const QImage& shot) {
+            return testing::countNear(shot, Theme::background(), 2,
                                       QRect(frame.topLeft() + QPoint(4, 560), QSize(200, 50))) >
-                       200 * 50 * 3 / 4;
+                   200 * 50 * 3 / 4;
         },
         std::chrono::seconds(30)));
+    QImage screen = run.screen;
 
     // The fourth tab of the sidebar.
     const QPoint youtubeTab = frame.topLeft() + QPoint(90, 185 + 34 + 4);
-    screen = clickAndWaitForChange(display, youtubeTab, frame, screen);
+    screen = clickAndWaitForChange(run, youtubeTab, frame, screen);
     const QImage unconnected = screen.copy(frame);
     testing::saveShot(unconnected, "xvfb-settings-youtube-unconnected");
     // The primary button's light capsule stands in the first card.
@@ -112,8 +99,8 @@ TEST(YouTubePaneOnXvfb, UnconnectedThenConnected) {
     // Connected: the keyring holds a refresh token; the pane reads it when it is shown again.
     ASSERT_TRUE(writeKeychainItem(KeychainKey::youtubeRefresh, "refresh"));
     const QPoint storageTab = frame.topLeft() + QPoint(90, 185 + 2 * (34 + 4));
-    screen = clickAndWaitForChange(display, storageTab, frame, screen);
-    screen = clickAndWaitForChange(display, youtubeTab, frame, screen);
+    screen = clickAndWaitForChange(run, storageTab, frame, screen);
+    screen = clickAndWaitForChange(run, youtubeTab, frame, screen);
     const QImage connected = screen.copy(frame);
     testing::saveShot(connected, "xvfb-settings-youtube-connected");
     // The channel's title in the theme's green.

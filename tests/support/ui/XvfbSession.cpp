@@ -1,6 +1,7 @@
 #include "support/ui/XvfbSession.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include <csignal>
@@ -12,6 +13,8 @@
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <xcb/xcb.h>
 
 namespace pelmora::testing {
 
@@ -74,6 +77,7 @@ XvfbSession::XvfbSession(QSize size) : turn_(std::make_unique<Turn>()) {
 }
 
 XvfbSession::~XvfbSession() {
+    if (connection_) xcb_disconnect(connection_);
     for (auto& program : programs_) {
         if (program->state() == QProcess::NotRunning) continue;
         program->terminate();
@@ -104,6 +108,43 @@ QProcess& XvfbSession::start(const QString& program, const QStringList& argument
 }
 
 QImage XvfbSession::grabScreen() {
+    if (!isRunning()) return {};
+    if (!connection_) {
+        connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+            return grabByProgram();
+        }
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    if (!screen || screen->root_depth != 24 ||
+        xcb_get_setup(connection_)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return grabByProgram();
+    const int width = screen->width_in_pixels, height = screen->height_in_pixels;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, uint16_t(width),
+                      uint16_t(height), ~0u),
+        nullptr);
+    if (!reply) return grabByProgram();
+    QImage image;
+    // Depth 24 at 32 bits a pixel, in the machine's byte order: Qt's RGB32 but for the unused
+    // top byte, which is made opaque.
+    if (xcb_get_image_data_length(reply) >= width * height * 4) {
+        image = QImage(width, height, QImage::Format_RGB32);
+        const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+            const uint32_t* from = pixels + std::size_t(y) * std::size_t(width);
+            for (int x = 0; x < width; ++x) row[x] = from[x] | 0xff000000u;
+        }
+    }
+    std::free(reply);
+    return image.isNull() ? grabByProgram() : image;
+}
+
+QImage XvfbSession::grabByProgram() {
     QTemporaryDir folder;
     const QString file = folder.filePath("screen.png");
     QProcess grab;

@@ -16,6 +16,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+struct xcb_connection_t;
+
 namespace pelmora::testing {
 
 class XvfbSession {
@@ -36,11 +38,15 @@ public:
     QProcess& start(const QString& program, const QStringList& arguments,
                     QProcessEnvironment environment);
 
-    // The whole screen now; a null image when the grab failed.
+    // The whole screen now; a null image when the grab failed. Read over the test's own
+    // connection to the display: a waiting test grabs often, and a grabbing program started
+    // each time cost most of a second of a core.
     QImage grabScreen();
 
 private:
     class Turn;
+    QImage grabByProgram();
+    xcb_connection_t* connection_ = nullptr;
     std::unique_ptr<Turn> turn_;
     QProcess server_;
     QString display_;

@@ -1,0 +1,235 @@
+#include "support/ui/DesktopRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include <QElapsedTimer>
+
+#include "platform/defaults/UserDefaults.h"
+#include "support/EventLoopWait.h"
+#include "support/ui/UiProbes.h"
+#include "ui/kit/Theme.h"
+
+namespace pelmora::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The same picture but for a few pixels: a text caret's blink is no change of screen.
+bool nearlySame(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull()) return false;
+    const long long allowed = std::max<long long>(60, (long long)a.width() * a.height() / 1000);
+    long long differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) differ += rowA[x] != rowB[x];
+        if (differ > allowed) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DesktopRun::DesktopRun(const fs::path& scratch, DesktopRunSetup setup)
+    : setup_(std::move(setup)), home_(scratch / "home"), folders_(scratch / "desktop") {
+    fs::create_directories(folders_ / "config" / "pelmora");
+    fs::permissions(folders_, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+bool DesktopRun::startDisplay() {
+    std::error_code failed;
+    if (setup_.preparedHome) {
+        fs::copy(*setup_.preparedHome, home_, fs::copy_options::recursive, failed);
+        if (failed) {
+            error_ = "the prepared home was not copied: " + failed.message();
+            return false;
+        }
+    }
+    fs::create_directories(home_, failed);
+    std::map<std::string, std::string> settings = setup_.settings;
+    if (setup_.window)
+        settings["mainWindowFrame"] = "0 0 " + std::to_string(setup_.window->width()) + " " +
+                                      std::to_string(setup_.window->height());
+    if (!settings.empty()) {
+        UserDefaults stored(folders_ / "config" / "pelmora" / "defaults.json");
+        for (const auto& [key, text] : settings) {
+            if (!stored.setText(key, text)) {
+                error_ = "the setting " + key + " was not stored";
+                return false;
+            }
+        }
+    }
+    display_.emplace(setup_.screen);
+    if (!display_->isRunning()) {
+        error_ = display_->error();
+        return false;
+    }
+    return true;
+}
+
+QProcessEnvironment DesktopRun::environment() const {
+    QProcessEnvironment environment = desktopRunEnvironment(home_, folders_);
+    // The test program's own sharding is not the application's business.
+    for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE",
+                             "GTEST_OUTPUT", "GTEST_FILTER"})
+        environment.remove(name);
+    for (const auto& [name, value] : setup_.environment) {
+        if (value.isEmpty()) {
+            environment.remove(name);
+        } else {
+            environment.insert(name, value);
+        }
+    }
+    return environment;
+}
+
+bool DesktopRun::launch() {
+    if (!display_ || !display_->isRunning()) {
+        if (error_.empty()) error_ = "no display to launch on";
+        return false;
+    }
+    app_ = &display_->start(PELMORA_APP_BINARY, setup_.arguments, environment());
+    if (!app_->waitForStarted(10000)) {
+        error_ = "pelmora did not start: " + app_->errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+QString DesktopRun::x() const {
+    return display_ ? display_->display() : QString();
+}
+
+bool DesktopRun::waitFor(const std::function<bool(const QImage&)>& seen,
+                         std::chrono::milliseconds limit) {
+    // A look every 50 ms at most, so the waiting leaves the cores to the application.
+    QElapsedTimer sinceGrab;
+    return runEventsUntil(
+        [&] {
+            if (sinceGrab.isValid() && sinceGrab.elapsed() < 50) return false;
+            sinceGrab.start();
+            screen = display_->grabScreen();
+            return !screen.isNull() && seen(screen);
+        },
+        limit);
+}
+
+bool DesktopRun::waitUntil(const std::function<bool()>& seen, std::chrono::milliseconds limit) {
+    return waitFor([&](const QImage&) { return seen(); }, limit);
+}
+
+bool DesktopRun::waitForStill(QRect area, std::chrono::milliseconds steady,
+                              std::chrono::milliseconds limit) {
+    if (area.isEmpty()) area = windowBox();
+    QImage last;
+    QElapsedTimer since;
+    since.start();
+    return waitFor(
+        [&](const QImage& shot) {
+            const QImage now = shot.copy(area).convertToFormat(QImage::Format_RGB32);
+            if (!nearlySame(now, last)) {
+                last = now;
+                since.restart();
+                return false;
+            }
+            return since.elapsed() >= steady.count();
+        },
+        limit);
+}
+
+const QImage& DesktopRun::grab() {
+    screen = display_->grabScreen();
+    return screen;
+}
+
+bool DesktopRun::waitForChange(QRect area, std::chrono::milliseconds limit) {
+    if (area.isEmpty()) area = windowBox();
+    const QImage before = screen.copy(area).convertToFormat(QImage::Format_RGB32);
+    if (!waitFor(
+            [&](const QImage& shot) {
+                return !nearlySame(shot.copy(area).convertToFormat(QImage::Format_RGB32), before);
+            },
+            limit))
+        return false;
+    return waitForStill(area);
+}
+
+bool DesktopRun::waitForHome(QRect window, std::chrono::milliseconds limit) {
+    if (window.isEmpty()) window = windowBox();
+    return waitFor(
+        [&](const QImage& shot) { return countNear(shot, Theme::textPrimary(), 40, window) > 200; },
+        limit);
+}
+
+QRect DesktopRun::findCard(HomeCardSearch search) {
+    if (search.window.isEmpty()) search.window = windowBox();
+    return findHomeProjectCard(*display_, search, &screen);
+}
+
+QRect DesktopRun::openCard(const HomeCardSearch& search) {
+    const QRect card = findCard(search);
+    if (card.isEmpty() || !click(card.center())) return {};
+    return card;
+}
+
+bool DesktopRun::resizeWindow(QSize size, std::chrono::milliseconds limit) {
+    if (!send("search --onlyvisible --name '^Pelmora$' windowsize %@ " +
+              std::to_string(size.width()) + " " + std::to_string(size.height())))
+        return false;
+    // Beyond the window at its new size lies the bare (black) screen.
+    const int right = std::min(100, setup_.screen.width() - size.width() - 2);
+    const int below = std::min(100, setup_.screen.height() - size.height() - 2);
+    return waitFor(
+        [&](const QImage& shot) {
+            bool bare = true;
+            if (right > 10) {
+                const QRect beside(size.width() + 2, 0, right, size.height());
+                bare = countNear(shot, Qt::black, 2, beside) >
+                       beside.width() * beside.height() * 9 / 10;
+            }
+            if (bare && below > 10) {
+                const QRect under(0, size.height() + 2, size.width(), below);
+                bare =
+                    countNear(shot, Qt::black, 2, under) > under.width() * under.height() * 9 / 10;
+            }
+            return bare;
+        },
+        limit);
+}
+
+int DesktopRun::shownWindows() const {
+    const std::string command = "DISPLAY=" + x().toStdString() +
+                                " timeout 10 xdotool search --onlyvisible --name '' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return -1;
+    int count = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe.get())) ++count;
+    return count;
+}
+
+bool DesktopRun::waitForMoreWindows(int before, std::chrono::milliseconds limit) {
+    return runEventsUntil([&] { return shownWindows() > before; }, limit);
+}
+
+bool DesktopRun::send(const std::string& arguments) const {
+    return sendXInput(x(), arguments);
+}
+
+bool DesktopRun::click(QPoint at, const std::string& then) const {
+    return send("mousemove " + xdotoolPoint(at) + " click 1" + then);
+}
+
+std::string DesktopRun::output() {
+    if (!app_) return {};
+    return (app_->readAllStandardOutput() + app_->readAllStandardError()).toStdString();
+}
+
+QRect DesktopRun::windowBox() const {
+    return QRect(QPoint(0, 0), setup_.window ? *setup_.window : setup_.screen);
+}
+
+}  // namespace pelmora::testing
