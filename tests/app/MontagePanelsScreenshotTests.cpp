@@ -108,11 +108,13 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
     // The media panel: the pictures' tiles in the left column (the orange one among them once
     // "Images" is chosen), the movie's tile first.
     const QRect panelColumn(76, 60, 330, 500);
+    // The dock's lit button slides to the chosen one: the dock settles with the panel.
+    const QRect dockAndPanel = panelColumn.united(QRect(0, 40, 76, 600));
     const QColor primaryText = Theme::textPrimary();
     ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
         return testing::countNear(shot, primaryText, 40, panelColumn) > 200;
     }));
-    run.waitForStill(panelColumn);
+    run.waitForStill(dockAndPanel);
     testing::saveShot(screen, "xvfb-montage-media");
 
     // The dock's buttons stand 51 apart (37 when the dock is too short for labels); the lit
@@ -136,7 +138,7 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
                    testing::countNear(shot, QColor(255, 255, 255), 60, panelColumn) > 100;
         },
         std::chrono::seconds(30));
-    run.waitForStill(panelColumn);
+    run.waitForStill(dockAndPanel);
     testing::saveShot(screen, "xvfb-montage-elements");
     EXPECT_NEAR(litButton(screen).y(), elements.y(), 6);
     // Block previews drawn: light pixels over the tiles' dark gradients.
@@ -150,7 +152,7 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
                    testing::countNear(shot, QColor(140, 92, 245), 50, panelColumn) > 2000;
         },
         std::chrono::seconds(30)));
-    run.waitForStill(panelColumn);
+    run.waitForStill(dockAndPanel);
     testing::saveShot(screen, "xvfb-montage-transitions");
 
     // The smallest window: the panels still fit their column.
