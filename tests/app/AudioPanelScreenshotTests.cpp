@@ -170,8 +170,15 @@ TEST_F(AudioPanelOnXvfb, AudioPanelWithAJobAndResultsTheStudioAndTheToolbarWhile
         run.openCard({QColor(250, 140, 20), 24, QRect(QPoint(0, 0), size), {61, 61}});
     ASSERT_FALSE(cardBox.isEmpty()) << run.output();
     const QRect panelColumn(viewport.left(), viewport.top(), viewport.width(), size.height() - viewport.top());
+    // The home has text there too: the editor is up once its bar's deep background runs along
+    // the top.
+    const QRect barStrip(300, 30, 600, 20);
     ASSERT_TRUE(run.waitUntil(
-        [&] { return testing::countNear(screen, Theme::textPrimary(), 40, panelColumn) > 200; },
+        [&] {
+            return testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) >
+                       600 * 20 / 2 &&
+                   testing::countNear(screen, Theme::textPrimary(), 40, panelColumn) > 200;
+        },
         std::chrono::seconds(60)));
 
     // The audio panel: a music job under way, and the free sounds found.

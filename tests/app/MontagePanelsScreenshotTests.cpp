@@ -101,9 +101,9 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
     fillLibrary(home, scratch.path());
     ASSERT_TRUE(run.start()) << run.error();
     QImage& screen = run.screen;
-    ASSERT_FALSE(
-        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)})
-            .isEmpty());
+    const QRect cardBox =
+        run.openCard({card, 24, QRect(0, 0, 1480, 920), {41, 41}, std::chrono::seconds(60)});
+    ASSERT_FALSE(cardBox.isEmpty());
 
     // The media panel: the pictures' tiles in the left column (the orange one among them once
     // "Images" is chosen), the movie's tile first.
@@ -111,8 +111,11 @@ TEST(MontagePanelsScreenshot, MediaElementsAndTransitionsOnARealDisplay) {
     // The dock's lit button slides to the chosen one: the dock settles with the panel.
     const QRect dockAndPanel = panelColumn.united(QRect(0, 40, 76, 600));
     const QColor primaryText = Theme::textPrimary();
+    // The home's own text stands there too: the montage is up once the card has gone.
     ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
-        return testing::countNear(shot, primaryText, 40, panelColumn) > 200;
+        return testing::countNear(shot, card, 24, cardBox) <
+                   cardBox.width() * cardBox.height() / 4 &&
+               testing::countNear(shot, primaryText, 40, panelColumn) > 200;
     }));
     run.waitForStill(dockAndPanel);
     testing::saveShot(screen, "xvfb-montage-media");

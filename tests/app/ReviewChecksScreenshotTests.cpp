@@ -105,11 +105,15 @@ TEST(ReviewChecksScreenshot, TheSheetListsTheFindingsAndShowGoesToOne) {
             .isEmpty());
 
     // The montage: its preview shows the orange picture at the start.
+    // The home's card is orange too: the editor is up once its bar's deep background runs along
+    // the top.
     const QRect previewArea(200, 60, 1200, 560);
-    ASSERT_TRUE(testing::runEventsUntil(
+    const QRect barStrip(300, 30, 600, 20);
+    ASSERT_TRUE(run.waitUntil(
         [&] {
-            run.grab();
-            return !screen.isNull() && testing::countNear(screen, card, 30, previewArea) > 4000;
+            return testing::countNear(screen, Theme::backgroundDeep(), 3, barStrip) >
+                       600 * 20 / 2 &&
+                   testing::countNear(screen, card, 30, previewArea) > 4000;
         },
         std::chrono::seconds(60)));
     run.waitForStill();
