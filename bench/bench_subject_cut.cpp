@@ -1,7 +1,8 @@
 // The subject finder on a 1080 x 1350 photo (a portrait and a cup, sample photos Debian ships)
 // cut out by SubjectSegmenter::subjectMask, beside OpenCV's GrabCut alone, five rounds, over
 // the same centre rectangle (4 % inside the frame) at the photo's full size. Run it on two
-// cores (taskset -c 0,1) and on all of them.
+// cores (taskset -c 0,1) and on all of them. GrabCut alone at this size takes tens of seconds:
+// one iteration.
 
 #include <benchmark/benchmark.h>
 
@@ -69,12 +70,12 @@ void grabCutAlone(benchmark::State& state, const char* file) {
 void BM_GrabCutAlonePortrait1080x1350(benchmark::State& state) {
     grabCutAlone(state, kPortraitPhoto);
 }
-BENCHMARK(BM_GrabCutAlonePortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_GrabCutAlonePortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_GrabCutAloneCup1080x1350(benchmark::State& state) {
     grabCutAlone(state, kCupPhoto);
 }
-BENCHMARK(BM_GrabCutAloneCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_GrabCutAloneCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace pelmora
