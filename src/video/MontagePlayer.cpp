@@ -49,7 +49,7 @@ double exportLength(const Project& project) {
 // the stages' threads are gone, the image engine's idle working buffers go too and what the
 // export freed is handed back, so that memory returns to where it stood before.
 struct ExportMemory {
-    ExportMemory() = default;
+    ExportMemory() { limitHeapCount(); }
     ExportMemory(const ExportMemory&) = delete;
     ExportMemory& operator=(const ExportMemory&) = delete;
     ~ExportMemory() {

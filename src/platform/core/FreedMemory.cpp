@@ -4,6 +4,11 @@
 
 namespace pelmora {
 
+void limitHeapCount() {
+    static const int done = ::mallopt(M_ARENA_MAX, 2);
+    (void)done;
+}
+
 bool returnFreedMemory() {
     return ::malloc_trim(0) != 0;
 }

@@ -6,6 +6,10 @@
 
 namespace pelmora {
 
+// Lets the C library keep at most two heaps from now on: with one per thread, every short-lived
+// pipeline thread leaves a heap of its own whose free pages stay resident. Any thread; once.
+void limitHeapCount();
+
 // Gives the free pages of every heap back to the system; true when any were. Any thread.
 bool returnFreedMemory();
 
