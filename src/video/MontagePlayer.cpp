@@ -11,7 +11,7 @@
 
 #include <QImage>
 
-#include "platform/core/FreedMemory.h"
+#include "platform/core/Allocator.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "platform/media/GifWriter.h"
 #include "platform/media/M4AWriter.h"
@@ -54,7 +54,7 @@ struct ExportMemory {
     ExportMemory& operator=(const ExportMemory&) = delete;
     ~ExportMemory() {
         clearRenderCaches();
-        returnFreedMemory();
+        releaseFreeMemory();
     }
 };
 
