@@ -10,7 +10,6 @@
 #include "agent/CoreToolFixture.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "model/CaptionLooks.h"
-#include "model/CountedNoun.h"
 #include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {
@@ -88,9 +87,8 @@ TEST_F(CaptionToolsTest, AddCaptionsTranscribesTheClipAndCaptionsIt) {
         EXPECT_LE(clip.start, 2.8);
         words += caption.words.size();
     }
-    EXPECT_EQ(answer.text, countedNoun((long long)words, "word") + " captioned, " +
-                               countedNoun((long long)captions.size(), "caption") +
-                               " on the timeline.");
+    EXPECT_EQ(answer.text, std::to_string(words) + " words captioned, " +
+                               std::to_string(captions.size()) + " captions on the timeline.");
     EXPECT_EQ(history(), std::vector<std::string>{"Auto captions"});
 
     // A look and a colour as asked; the counts cover every caption on the timeline.

@@ -114,7 +114,7 @@ TEST(VideoReviewPlacement, BriefTextsAreTimedByTheirWords) {
         const int words = std::string(c.text) == "Hi" ? 1 : 2;
         EXPECT_EQ(brief[0].title, "\u201C" + std::string(c.text) + "\u201D is gone before it can be read");
         EXPECT_EQ(brief[0].detail, "It is on screen for " + printfSeconds(c.duration) + "; " +
-                                       (words == 1 ? "1 word takes" : std::to_string(words) + " words take") + " about " +
+                                       std::to_string(words) + " words take about " +
                                        printfSeconds(c.reading) + " to read.");
         EXPECT_DOUBLE_EQ(brief[0].time, 1);
     }
