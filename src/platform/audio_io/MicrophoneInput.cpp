@@ -43,7 +43,6 @@ struct MicrophoneInput::State {
     std::unique_ptr<SampleConverter> converter;  // when the device gives another form
     std::vector<float> converted;
     Receiver receiver;
-    std::string failure;  // why the last open failed
 
     State() {
         thread.setObjectName("pelmora-audio-in");
@@ -80,12 +79,8 @@ struct MicrophoneInput::State {
     }
 
     bool open(Receiver next) {
-        failure.clear();
         const QAudioDevice input = QMediaDevices::defaultAudioInput();
-        if (input.isNull()) {
-            failure = MicrophoneInput::noInputReason;
-            return false;
-        }
+        if (input.isNull()) return false;
         QAudioFormat format;
         format.setSampleRate(kSampleRate);
         format.setChannelCount(1);
@@ -93,15 +88,11 @@ struct MicrophoneInput::State {
         if (!input.isFormatSupported(format)) {
             format = input.preferredFormat();
             const auto type = pcmType(format.sampleFormat());
-            if (!type || format.sampleRate() <= 0 || format.channelCount() <= 0) {
-                failure = MicrophoneInput::noFormatReason;
-                return false;
-            }
+            if (!type || format.sampleRate() <= 0 || format.channelCount() <= 0) return false;
             try {
                 converter = std::make_unique<SampleConverter>(
                     PcmShape{*type, format.sampleRate(), format.channelCount()}, kSampleRate);
             } catch (const MediaError&) {
-                failure = MicrophoneInput::noFormatReason;
                 return false;
             }
         }
@@ -110,7 +101,6 @@ struct MicrophoneInput::State {
         device = source->start();
         if (!device || source->error() != QAudio::NoError) {
             close();
-            failure = MicrophoneInput::refusedReason;
             return false;
         }
         QObject::connect(device, &QIODevice::readyRead, &anchor, [this] { read(); });
@@ -137,12 +127,6 @@ MicrophoneInput::MicrophoneInput() : state_(std::make_unique<State>()) {}
 
 MicrophoneInput::~MicrophoneInput() {
     stop();
-}
-
-std::string MicrophoneInput::failureReason() const {
-    std::string reason;
-    state_->onDeviceThread([&] { reason = state_->failure; });
-    return reason;
 }
 
 bool MicrophoneInput::start(Receiver receiver) {
