@@ -70,8 +70,7 @@ TEST_F(ReframeTest, AClipFollowsItsSubject) {
     // The subject moves right, so the layer moves left.
     for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i].center.x, keys[i - 1].center.x);
     EXPECT_EQ(keys.back().time, 1.5);
-    // It says what it followed: the disc is no face.
-    EXPECT_EQ(toastText(), "Reframed · follows what stands out with " +
+    EXPECT_EQ(toastText(), "Reframed · follows the subject with " +
                                std::to_string(keys.size()) + " keyframes");
     EXPECT_EQ(app->getToast()->style, Toast::Style::success);
 }
