@@ -25,6 +25,7 @@
 #include "sound/Translator.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora::Headless {
 namespace {
@@ -253,10 +254,10 @@ int caption(AppModel& app, Arguments arguments) {
     const std::size_t captions = editor->listCaptionClips().size();
     if (captions == 0) throw Failure{"No caption could be placed."};
     if (options.target) {
-        printError(std::to_string(captions) + " subtitles in " +
+        printError(countedNoun(static_cast<long long>(captions), "subtitle") + " in " +
                    Translator::describeLanguage(*options.target) + ". Exporting…");
     } else if (options.subtitles) {
-        printError(std::to_string(captions) + " subtitles. Exporting…");
+        printError(countedNoun(static_cast<long long>(captions), "subtitle") + ". Exporting…");
     } else {
         printError(std::to_string(words.size()) + " words, " + std::to_string(captions) +
                    " captions" + localePart + ". Exporting…");

@@ -7,6 +7,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "sound/Graphemes.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -121,7 +122,7 @@ std::optional<std::string> ProjectEditor::describeSelection() const {
         } else if (found.size() == 1) {
             parts.push_back(quoted(found.front().layer.name));
         } else {
-            parts.push_back(fmt::format("{} clips selected", count));
+            parts.push_back(countedNoun(static_cast<long long>(count), "clip") + " selected");
         }
     }
     if (workspace == Workspace::design) {
@@ -130,7 +131,7 @@ std::optional<std::string> ProjectEditor::describeSelection() const {
             const std::optional<Layer> layer = getCurrentDesign().findLayer(*layers.begin());
             parts.push_back(quoted(layer ? layer->name : std::string("layer")));
         } else if (layers.size() > 1) {
-            parts.push_back(fmt::format("{} layers selected", layers.size()));
+            parts.push_back(countedNoun(static_cast<long long>(layers.size()), "layer") + " selected");
         }
         if (getPixelSelection()) parts.push_back("an area selected");
     }

@@ -707,9 +707,9 @@ public:
                             std::optional<Point> point);
     // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
     Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
-    // "Add text" in a colour that shows: the style's own fill, unless it is a colour that would
-    // vanish into what lies under the text's box; then white or a dark ink, whichever stands
-    // out more. For text whose colour nobody chose (pasted, or the agent's without a colour).
+    // "Add text" in a colour that shows: the style's fill, unless it would vanish into what lies
+    // under the box (or its highlight; an outline keeps it); then white or a dark ink, whichever
+    // stands out more. For uncoloured text: the text panel's samples, pasted, the agent's.
     Layer addReadableText(const std::string& text, TextStyle style, std::optional<Point> point);
     // The colour under a box of the current page: the mean of the page as drawn there, or
     // the background's colour while no page renderer is installed.

@@ -12,6 +12,7 @@
 #include "sound/AudioMix.h"
 #include "sound/BeatDetector.h"
 #include "storage/AssetFiles.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 namespace {
@@ -115,7 +116,8 @@ void ProjectEditor::detectBeats(const Uuid& clipID,
             });
             const double shown = getShownTempo(clip, outcome.result.bpm);
             app_.showToast(
-                fmt::format("{} BPM · {} beats marked", std::llround(shown), times.size()),
+                fmt::format("{} BPM · {} marked", std::llround(shown),
+                            countedNoun(static_cast<long long>(times.size()), "beat")),
                 Toast::Style::success);
             finish(shown);
         });

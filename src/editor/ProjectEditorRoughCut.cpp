@@ -15,6 +15,7 @@
 #include "editor/ProjectEditor.h"
 #include "model/PlaybackRate.h"
 #include "model/Timecode.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -234,7 +235,8 @@ void ProjectEditor::applyRoughCut(const Uuid& clipID, const std::vector<KeptRang
     std::set<Uuid> selected;
     for (const Clip& piece : pieces) selected.insert(piece.id);
     setSelectedClips(std::move(selected));
-    app_.showToast(fmt::format("Rough cut: {} shots, {} removed", pieces.size(), formatTimecode(removed)),
+    app_.showToast("Rough cut: " + countedNoun(static_cast<long long>(pieces.size()), "shot") + ", " +
+                       formatTimecode(removed) + " removed",
                    Toast::Style::success);
 }
 

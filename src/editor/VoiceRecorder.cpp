@@ -17,6 +17,7 @@
 #include "platform/audio_io/VoiceFileRecorder.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora {
 namespace {
@@ -37,6 +38,11 @@ bool hasClips(const Project& project) {
 }  // namespace
 
 VoiceRecorder::VoiceRecorder(QObject* parent) : QObject(parent) {}
+
+std::string VoiceRecorder::failureMessage(const std::string& reason) {
+    if (reason.empty()) return std::string(startFailedMessage);
+    return std::string(startFailedMessage) + ": " + reason + ".";
+}
 
 VoiceRecorder::~VoiceRecorder() {
     *alive_ = false;
@@ -82,17 +88,20 @@ void VoiceRecorder::start(ProjectEditor& editor) {
                                           editorAlive = editor.watchAlive(),
                                           target = &editor]() mutable {
         const bool opened = recorder->record();
+        std::string reason = opened ? std::string() : recorder->failureReason();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [recorder = std::move(recorder), opened, alive, self, editorAlive, target]() mutable {
+            [recorder = std::move(recorder), opened, reason = std::move(reason), alive, self,
+             editorAlive, target]() mutable {
                 const auto mine = alive.lock();
                 if (!mine || !*mine) return;  // the recording goes with the lost owner
                 self->starting_ = false;
                 const auto live = editorAlive.lock();
                 if (!live || !*live) return;
                 if (!opened) {
-                    target->getApp().showToast(std::string(startFailedMessage),
-                                               Toast::Style::error);
+                    // The reason stays on screen until read and clicked away.
+                    LastingToasts::show(target->getApp(), failureMessage(reason),
+                                        Toast::Style::error);
                     return;
                 }
                 self->recordingStarted(*target, std::move(recorder));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "study/VideoStudier.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora::VideoStudier {
 namespace {
@@ -63,7 +64,7 @@ VideoStudy::Rhythm summarizeRhythm(std::span<const VideoStudy::Shot> shots,
     const double median = lengths.empty() ? 0 : lengths[lengths.size() / 2];
 
     const std::size_t count = shots.size();
-    std::string summary = std::to_string(count) + " shots in " +
+    std::string summary = countedNoun(static_cast<long long>(count), "shot") + " in " +
                           rhythmPrinted("%.1f", duration) + " s (one every " +
                           rhythmPrinted("%.2f", count > 0 ? duration / double(count) : duration) +
                           " s)";
@@ -74,8 +75,8 @@ VideoStudy::Rhythm summarizeRhythm(std::span<const VideoStudy::Shot> shots,
                    " % of cuts land on a beat";
     }
     if (!flashes.empty()) {
-        summary += "; " + std::to_string(flashes.size()) + " white flash" +
-                   (flashes.size() == 1 ? "" : "es") + " between shots";
+        summary += "; " + countedNoun(static_cast<long long>(flashes.size()), "white flash", "white flashes") +
+                   " between shots";
     }
 
     rhythm.bpm = roundStudyValue(bpm);

@@ -19,6 +19,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/VoiceRecorder.h"
+#include "platform/audio_io/MicrophoneInput.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
@@ -26,6 +27,7 @@
 #include "support/PrivatePulseServer.h"
 #include "support/ToneInput.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora::testing {
 namespace {
@@ -71,8 +73,10 @@ TEST_F(VoiceRecorderWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
     ASSERT_TRUE(runEventsUntil([&] { return !recorder.isStarting(); }));
     EXPECT_FALSE(recorder.readIsRecording());
     ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
+    EXPECT_EQ(app->getToast()->message, VoiceRecorder::failureMessage(std::string(
+                                            MicrophoneInput::noInputReason)));
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
     EXPECT_FALSE(editor.getPlayer().isMuted());
     drainBackgroundWork();
     EXPECT_TRUE(leftInTemporary().empty());

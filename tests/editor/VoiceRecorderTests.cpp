@@ -19,6 +19,7 @@
 #include "support/MediaReadback.h"
 #include "support/ToneInput.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora::testing {
 namespace {
@@ -191,13 +192,23 @@ TEST_F(VoiceRecorderTest, FailuresAreToldAndLeaveTheRecorderIdle) {
     ProjectEditor& editor = openMontage(true);
     VoiceRecorder& recorder = VoiceRecorder::of(editor);
 
-    // The input will not start.
+    // The input will not start, without a reason, then with one: the toast stays until it is
+    // clicked away.
     tone->refuses = true;
     toggleAndSettle(editor);
     EXPECT_FALSE(recorder.readIsRecording());
     ASSERT_TRUE(app->getToast());
     EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
+    tone->refusal = "the sound input refused to open";
+    toggleAndSettle(editor);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message,
+              "The microphone couldn't start: the sound input refused to open.");
+    clock.advanceSeconds(30);
+    ASSERT_TRUE(app->getToast());
+    EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
     EXPECT_FALSE(editor.getIsPlaying());
     EXPECT_FALSE(editor.getPlayer().isMuted());
     EXPECT_TRUE(leftInTemporary().empty());

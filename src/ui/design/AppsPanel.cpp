@@ -148,7 +148,7 @@ void AppsPanel::addEmoji() {
     style.weight = FontWeight::regular;
     const Size format = editor_.getProject().format.size;
     style.size = 0.25 * std::min(format.width, format.height);
-    editor_.addText(emojiField_->text().toStdString(), style, std::nullopt);
+    editor_.addReadableText(emojiField_->text().toStdString(), style, std::nullopt);
 }
 
 void AppsPanel::extractColors() {

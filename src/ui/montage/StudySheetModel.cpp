@@ -20,6 +20,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "study/VideoStudier.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -51,13 +52,13 @@ std::optional<std::vector<std::optional<std::string>>> cutOutStudyFrame(
 std::vector<std::string> StudySheetModel::makeChips(const VideoStudy& study) {
     std::vector<std::string> chips;
     const std::size_t shots = study.shots.size();
-    chips.push_back(std::to_string(shots) + " shots");
+    chips.push_back(countedNoun(static_cast<long long>(shots), "shot"));
     const double average = shots > 0 ? study.duration / double(shots) : study.duration;
     chips.push_back(fmt::format("{:.2f} s a shot", average));
     if (study.bpm > 0) {
         chips.push_back(std::to_string(std::lround(study.bpm)) + " BPM");
         const double beats = study.rhythm.medianShotBeats;
-        chips.push_back(fmt::format("{:g} beat{} a shot", beats, beats == 1 ? "" : "s"));
+        chips.push_back(fmt::format("{:g} {} a shot", beats, nounForCount(beats == 1 ? 1 : 2, "beat")));
         chips.push_back(std::to_string(std::lround(study.rhythm.cutsOnBeat * 100)) +
                         " % of cuts on a beat");
     }
@@ -86,13 +87,13 @@ std::string StudySheetModel::makeTextStart(double seconds) { return fmt::format(
 
 std::string StudySheetModel::makeCutOutNote(int added) {
     if (added <= 0) return std::string(nothingStandsOutNote);
-    return std::to_string(added) + " element" + (added == 1 ? "" : "s") + " added to your images.";
+    return countedNoun(static_cast<long long>(added), "element") + " added to your images.";
 }
 
 std::string StudySheetModel::makeDecalNote(const VideoDecal::Result& result) {
-    return std::to_string(result.shots) + " shots decalled: " +
-           std::to_string(result.records.size()) + " elements in your library, " +
-           std::to_string(result.texts) + " texts.";
+    return countedNoun(static_cast<long long>(result.shots), "shot") + " decalled: " +
+           countedNoun(static_cast<long long>(result.records.size()), "element") +
+           " in your library, " + countedNoun(static_cast<long long>(result.texts), "text") + ".";
 }
 
 std::string StudySheetModel::makeRebuildPrompt(const std::filesystem::path& file) {
