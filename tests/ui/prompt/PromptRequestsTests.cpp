@@ -221,8 +221,8 @@ TEST_F(PromptRequestsTest, RefusedJobsShowTheirMessageAndLeaveTheRunningLine) {
 }
 
 TEST_F(PromptRequestsTest, AFailedRequestGivesItsTextBackAndTakesBackTheProjectItMade) {
-    // No key, no account: every request fails at once.
-    app->getGenerator().setOverrideFalKey(std::nullopt);
+    // The queue refuses every request: each failure comes back after the bar took its text.
+    fal.setSubmitAnswer(testing::FalTestServer::Answer{401, R"({"detail":"Refused by the queue"})"});
     ProjectEditor& editor = openSized({1080, 1920}, Workspace::montage);
     PromptBarModel& montage = bar(PromptPlace::montage);
     send(montage, PromptMode::video, "cut the silences");
