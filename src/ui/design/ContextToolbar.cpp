@@ -19,7 +19,9 @@
 #include "ui/design/ShapeControls.h"
 #include "ui/design/TextControls.h"
 #include "ui/design/ToolbarButton.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/OverflowMenu.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/ToastOverlay.h"
 
@@ -28,6 +30,7 @@ namespace pelmora {
 namespace {
 
 constexpr int kDividerHeight = 20;
+constexpr int kAnchorSide = 10;
 
 bool isRelevant(EditorField field) {
     switch (field) {
@@ -181,6 +184,19 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
         if (target && target->isAlive()) target->deleteSelectedLayers();
     });
     line->addWidget(remove);
+    // 9. The "…" menu of the controls that gave way, shown only then.
+    auto* more = new ToolbarButton("ellipsis", {}, row_);
+    more->setObjectName("moreControls");
+    more->setHelp("More");
+    QMenu* moreMenu = more->makeMenu();
+    // The least used leave first.
+    spare_ = {row_->findChild<FlipMenu*>(), position, lock, row_->findChildren<OpacityMenu*>().value(0),
+              duplicate, remove};
+    std::erase(spare_, nullptr);
+    connect(moreMenu, &QMenu::aboutToShow, more, [this, moreMenu] { fillOverflowMenu(*moreMenu, spare_); });
+    more->hide();
+    line->addWidget(more);
+    more_ = more;
 
     // A closing menu or colour panel lets a waiting rebuild through.
     for (QMenu* menu : row_->findChildren<QMenu*>()) {
@@ -189,10 +205,37 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
         });
     }
     for (ColorWell* well : row_->findChildren<ColorWell*>()) well->installEventFilter(this);
-    row_->adjustSize();
-    row_->setGeometry(0, 0, row_->sizeHint().width(), barHeight);
     row_->show();
-    setFixedWidth(row_->width());
+    fitRow();
+}
+
+int ContextToolbar::room() const { return std::max(0, anchor_.width() - 2 * kAnchorSide); }
+
+void ContextToolbar::fitRow() {
+    if (!row_) return;
+    QLayout* line = row_->layout();
+    const auto widthNow = [&] {
+        line->invalidate();
+        return row_->sizeHint().width();
+    };
+    const auto buttons = row_->findChildren<ToolbarButton*>();
+    for (ToolbarButton* button : buttons) setCompactTitle(*button, false);
+    for (QWidget* control : spare_) control->show();
+    more_->hide();
+    const int wanted = anchor_.isEmpty() ? QWIDGETSIZE_MAX : room();
+    if (widthNow() > wanted) {
+        for (ToolbarButton* button : buttons) setCompactTitle(*button, true);
+        if (widthNow() > wanted) {
+            more_->show();
+            for (QWidget* control : spare_) {
+                control->hide();
+                if (widthNow() <= wanted) break;
+            }
+        }
+    }
+    const int width = widthNow();
+    row_->setGeometry(0, 0, width, barHeight);
+    setFixedWidth(width);
 }
 
 QWidget* ContextToolbar::buildKindPart(const Layer& layer, QWidget* parent) {
@@ -244,13 +287,18 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContextToolbar::setAnchor(const QRect& area) {
+    const bool narrower = area.width() != anchor_.width();
     anchor_ = area;
+    if (narrower && !hasOpenPopup()) fitRow();
     place();
 }
 
 void ContextToolbar::place() {
     if (anchor_.isEmpty()) return;
-    const int x = anchor_.left() + (anchor_.width() - width()) / 2;
+    // Centred, but never past the anchor's sides.
+    const int centred = anchor_.left() + (anchor_.width() - width()) / 2;
+    const int x = std::max(anchor_.left() + kAnchorSide,
+                           std::min(centred, anchor_.right() + 1 - kAnchorSide - width()));
     const double rest = anchor_.top() + topGap;
     const double away = anchor_.top() - barHeight;
     move(x, int(std::lround(away + (rest - away) * slide_)));

@@ -17,6 +17,7 @@
 #include "ui/design/FloatingColumn.h"
 #include "ui/design/PagesBar.h"
 #include "ui/design/WorkspaceSlots.h"
+#include "ui/kit/FittingBar.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -265,8 +266,11 @@ void DesignWorkspace::place() {
     pages_->raise();
     int top = centre.y() + barsTop;
     if (toolbar_->isShowing()) top += ContextToolbar::barHeight + gap;
+    bool overflows = toolbar_->isShowing() && toolbar_->width() > toolbar_->room();
     if (selectionActions_) {
+        if (auto* fitting = dynamic_cast<FittingBar*>(selectionActions_.data())) fitting->fitWidth(barWidth);
         const QSize hint = selectionActions_->sizeHint();
+        overflows |= selectionActions_->isVisible() && hint.width() > barWidth;
         const int w = std::min(hint.isValid() ? hint.width() : barWidth, barWidth);
         selectionActions_->setGeometry(centre.center().x() - w / 2, top, w,
                                        std::max(hint.height(), 0));
@@ -290,6 +294,17 @@ void DesignWorkspace::place() {
         refine_->raise();
     }
     toolbar_->raise();
+    // A bar that cannot fit even after giving way: the side panel closes before anything
+    // overlaps (once its slide is done, and never from inside this layout pass).
+    if (overflows && leftKind_ != Left::none && leftShown_ >= 1 && !closingLeft_) {
+        closingLeft_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            closingLeft_ = false;
+            if (editorGone_ || !editor_.isAlive()) return;
+            if (leftKind_ == Left::photoEditor) editor_.setImageEditLayerID(std::nullopt);
+            else editor_.setPanel(std::nullopt);
+        }, Qt::QueuedConnection);
+    }
 }
 
 void DesignWorkspace::paintEvent(QPaintEvent*) {
