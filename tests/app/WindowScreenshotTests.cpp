@@ -386,15 +386,37 @@ std::optional<QString> xdotoolOutput(const QString& display, const QStringList& 
 std::optional<QRect> windowOnScreen(const QString& display) {
     const auto found = xdotoolOutput(display, {"search", "--onlyvisible", "--name", "^Pelmora$"});
     if (!found || found->isEmpty()) return std::nullopt;
-    const auto geometry =
-        xdotoolOutput(display, {"getwindowgeometry", "--shell", found->split('\n').first()});
+    const QString id = found->split('\n').first();
+    const auto readShell = [](const QString& text) {
+        std::map<QString, int> values;
+        for (const QString& line : text.split('\n')) {
+            const auto parts = line.split('=');
+            if (parts.size() == 2) values[parts[0]] = parts[1].toInt();
+        }
+        return values;
+    };
+    const auto geometry = xdotoolOutput(display, {"getwindowgeometry", "--shell", id});
     if (!geometry) return std::nullopt;
-    std::map<QString, int> values;
-    for (const QString& line : geometry->split('\n')) {
-        const auto parts = line.split('=');
-        if (parts.size() == 2) values[parts[0]] = parts[1].toInt();
-    }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    // Its place: the pointer put on the window's own top-left corner (the place the geometry
+    // reports is off by the window manager's frame, title bar and border).
+    const auto corner = xdotoolOutput(display, {"mousemove", "--window", id, "0", "0",
+                                                "getmouselocation", "--shell"});
+    if (!corner) return std::nullopt;
+    auto size = readShell(*geometry);
+    auto place = readShell(*corner);
+    return QRect(place["X"], place["Y"], size["WIDTH"], size["HEIGHT"]);
+}
+
+// Scrolls the home screen's page to its end.
+void scrollHomeToEnd(MainWindow& window) {
+    auto* grid = window.findChild<ProjectGrid*>();
+    if (!grid) return;
+    for (QWidget* up = grid->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            break;
+        }
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }
 
 QRect boxInWindow(QWidget* widget, QWidget* window) {
@@ -606,6 +628,9 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
     for (const QSize size : {MainWindow::smallestSize, MainWindow::defaultSize, QSize(1920, 1200)}) {
         SCOPED_TRACE(sizeName(size));
         const Places places = layOut(size);
+        // The home at its end, as the run on the display will scroll it: in a short window the
+        // projects lie below the templates.
+        scrollHomeToEnd(mainWindow());
         const std::optional<QPoint> card = testing::findSavedProjectCard(*app, mainWindow());
         ASSERT_TRUE(card) << "the saved project's card is not in sight";
 
@@ -634,14 +659,28 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
                 std::chrono::seconds(seconds));
         };
         std::optional<QRect> window;
-        ASSERT_TRUE(waitFor([&] { return (window = windowOnScreen(x)) && window->size() == size &&
-                                         testing::countNear(screen, kPageTeal, 30, *window) > 5000; },
-                            90))
-            << testing::saveShot(screen, "window-sizes-no-home-" + sizeName(size)).string();
+        ASSERT_TRUE(waitFor([&] { return (window = windowOnScreen(x)) && window->size() == size; }, 90))
+            << testing::saveShot(screen, "window-sizes-no-window-" + sizeName(size)).string();
         const QPoint origin = window->topLeft();
         auto click = [&](QPoint at) {
             return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(origin + at) + " click 1");
         };
+        // The wheel over the home until its end (past the end it does nothing, so a home still
+        // filling in is scrolled again), the project's card then in sight.
+        const QPoint homeMiddle = origin + QPoint(size.width() / 2, size.height() * 2 / 3);
+        const auto scrollToEnd = [&] {
+            return testing::sendXInput(
+                x, "mousemove " + testing::xdotoolPoint(homeMiddle) + " click --repeat 40 --delay 15 5");
+        };
+        bool cardShown = false;
+        for (int attempt = 0; attempt < 12 && !cardShown; ++attempt) {
+            pause(1000);
+            ASSERT_TRUE(scrollToEnd());
+            cardShown = waitFor([&] { return testing::countNear(screen, kPageTeal, 30, *window) > 5000; }, 5);
+        }
+        ASSERT_TRUE(cardShown) << testing::saveShot(screen, "window-sizes-no-home-" + sizeName(size)).string();
+        pause(1000);
+        ASSERT_TRUE(scrollToEnd());
         pause(1000);
         ASSERT_TRUE(click(*card));
         const QRect page = places.page.translated(origin);
