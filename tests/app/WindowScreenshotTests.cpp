@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -430,6 +431,7 @@ struct Places {
     QPoint textPanel;    // the dock's "Text"
     QPoint animate;      // the timeline's "Animate"
     QRect page;          // the page in design, Pro column open
+    std::vector<QRect> bars;  // the bars floating over the canvas then, the prompt bar too
 };
 
 class WindowSizesOnXvfb : public testing::UiTest {
@@ -522,6 +524,10 @@ protected:
         settle();
         settle();
         checkBars(window, size);
+        for (QWidget* bar : window.findChild<DesignWorkspace*>()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && (qobject_cast<ContextToolbar*>(bar) || qobject_cast<SelectionActionsBar*>(bar) ||
+                                     qobject_cast<PagesBar*>(bar) || bar == window.findChild<DesignWorkspace*>()->promptBar()))
+                places.bars.push_back(boxInWindow(bar, &window));
         ed.setSelection({titleID});
         settle();
         checkBars(window, size);
@@ -700,11 +706,18 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         screen = display.grabScreen();
         testing::saveShot(screen.copy(*window), "window-sizes-design-" + sizeName(size));
         // The page whole where the window laid out here has it: its four corners' insides teal
-        // or white, not a scroll bar or the stage.
+        // or white, not a scroll bar or the stage (a corner under a floating bar is the bar's).
+        int cornersSeen = 0;
         for (const QPoint corner : {page.topLeft() + QPoint(6, 6), page.topRight() + QPoint(-6, 6),
-                                    page.bottomLeft() + QPoint(6, -6), page.bottomRight() + QPoint(-6, -6)})
+                                    page.bottomLeft() + QPoint(6, -6), page.bottomRight() + QPoint(-6, -6)}) {
+            if (std::any_of(places.bars.begin(), places.bars.end(),
+                            [&](const QRect& bar) { return bar.translated(origin).contains(corner); }))
+                continue;
+            ++cornersSeen;
             EXPECT_TRUE(testing::colourNear(screen.pixelColor(corner), kPageTeal, 30))
                 << corner.x() << "," << corner.y();
+        }
+        EXPECT_GE(cornersSeen, 2);
 
         // The montage with the Animate sheet.
         ASSERT_TRUE(testing::sendXInput(x, "key ctrl+2"));
