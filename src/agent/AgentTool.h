@@ -18,9 +18,10 @@
 //           co_return ToolOutput::text("Renamed.");  // or throw AIError("...")
 //       }}
 //
-// By the time `run` is called the arguments hold only declared names and every required one
-// (`callTool` checked that); reading each value by its type is the tool's business
-// (agent/ToolArguments.h). A failure is an `AIError` whose message the caller shows unchanged.
+// By the time `run` is called the arguments hold only declared names, every required one, and
+// values of the types and choices the schema publishes (`callTool` checked that); ranges and ids
+// are the tool's to check, with an error naming the argument, never a silent fallback. A
+// failure is an `AIError` whose message the caller shows unchanged.
 
 #include <functional>
 #include <string>

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/ArgumentCheck.h"
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "model/AIError.h"
@@ -32,10 +33,10 @@ std::string joined(const std::vector<std::string>& names) {
 // "enum" is refused before the tool runs.
 const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOtherChoices() {
     static const std::set<std::pair<std::string_view, std::string_view>> arguments{
+        {"create_project", "format"},
         {"create_project", "workspace"},
         {"switch_workspace", "workspace"},
         {"list_media", "kind"},
-        {"add_to_timeline", "track"},
         {"add_text_clip", "position"},
         {"add_text_clip", "animation"},
         {"caption_look", "preset"},
@@ -84,6 +85,7 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
         {"use_selection", "action"},
         {"page_document", "action"},
         {"add_block", "kind"},
+        {"export_video", "resolution"},
         {"make_carousel", "writer"},
         {"make_carousel", "voice"},
         {"make_carousel", "look"},
@@ -119,42 +121,8 @@ std::vector<std::pair<std::string, std::string>> argumentsReadingOtherChoices() 
 
 namespace {
 
-// Refuses a text outside the "enum" of `schema`, looking into the items of arrays and the
-// members of objects; `path` names the value in the message ("clips[2].in.preset"). Values of
-// another type are left to the tool, whose own reading of types holds.
-void checkChoices(const AgentTool& tool, const std::string& path, const Json& schema,
-                  const Json& value) {
-    if (!schema.is_object()) return;
-    if (value.is_string()) {
-        const auto choices = schema.find("enum");
-        if (choices == schema.end() || !choices->is_array()) return;
-        for (const Json& choice : *choices)
-            if (choice == value) return;
-        std::vector<std::string> allowed;
-        for (const Json& choice : *choices)
-            allowed.push_back(choice.is_string() ? choice.get<std::string>() : choice.dump());
-        throw AIError(tool.name + ": unknown " + path + " " +
-                      value.dump(-1, ' ', false, Json::error_handler_t::replace) +
-                      ". Expected: " + joined(allowed) + ".");
-    }
-    if (value.is_array()) {
-        const auto items = schema.find("items");
-        if (items == schema.end()) return;
-        for (std::size_t i = 0; i < value.size(); ++i)
-            checkChoices(tool, path + "[" + std::to_string(i) + "]", *items, value[i]);
-        return;
-    }
-    if (value.is_object()) {
-        const auto members = schema.find("properties");
-        if (members == schema.end() || !members->is_object()) return;
-        for (const auto& [key, member] : value.items())
-            if (const auto found = members->find(key); found != members->end())
-                checkChoices(tool, path + "." + key, *found, member);
-    }
-}
-
 // Fails with the unknown-argument or the missing-argument message, in that order, then with the
-// message of a text outside its argument's choices.
+// message of the first value that does not fit its schema.
 void checkArguments(const AgentTool& tool, const Json& arguments) {
     std::vector<std::string> unknown;
     if (arguments.is_object())
@@ -177,12 +145,9 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
             missing.push_back(name);
     }
     if (!missing.empty()) throw AIError(tool.name + ": missing " + joined(missing) + ".");
-    if (!arguments.is_object() || !tool.properties.is_object()) return;
-    for (const auto& [key, value] : arguments.items()) {
-        const auto schema = tool.properties.find(key);
-        if (schema == tool.properties.end() || readsOtherChoices(tool.name, key)) continue;
-        checkChoices(tool, key, *schema, value);
-    }
+    checkArgumentValues(tool.name, tool.properties, arguments, [&](std::string_view key) {
+        return readsOtherChoices(tool.name, key);
+    });
 }
 
 }  // namespace

@@ -22,15 +22,17 @@ namespace AgentTools {
 inline constexpr std::string_view noProjectMessage =
     "No project is open. Call create_project or open_project first.";
 
-// Checks the arguments against the tool, then awaits its run with them exactly as received.
-// Main thread. Fails with AIError, before anything runs:
+// Checks the arguments against the tool's published schema, then awaits its run with them
+// exactly as received. Main thread. Fails with AIError, before anything runs:
 //   "<tool>: unknown argument[s] <sorted names>. Expected: <sorted properties>."
 //   "<tool>: missing <names in required order>."   (absent or null)
+//   then, for the first value that does not fit its schema (agent/ArgumentCheck.h):
+//   "<tool>: <argument> must be <type>, not <value>."   (null included)
 //   "<tool>: unknown <argument> "<text>". Expected: <the schema's enum, in its order>."
-// in that order: the unknown names are reported first, even when some are missing too. The last
-// applies to texts, in arrays and objects too (the argument then reads "clips[0].in.preset"),
-// unless the tool reads other choices itself (`readsOtherChoices`). The tool's own failure
-// passes through unchanged.
+// in that order: the unknown names are reported first, even when some are missing too. Values in
+// arrays and objects are checked too (the argument then reads "clips[0].in.preset"). A text
+// outside the enum passes only where the tool reads other choices itself (`readsOtherChoices`).
+// The tool's own failure passes through unchanged.
 Task<ToolOutput> callTool(AgentTool tool, Json arguments);
 
 // Whether `tool` reads values of `argument` outside the schema's "enum" itself (a fallback, a

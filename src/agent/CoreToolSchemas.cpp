@@ -4,6 +4,7 @@
 
 #include "agent/SchemaParts.h"
 #include "model/Adjustments.h"
+#include "model/CanvasFormat.h"
 #include "model/LayerContent.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
@@ -31,6 +32,13 @@ std::vector<ToolSchema> buildSchemas() {
     const auto adjustments = namesOf<AdjustmentKey>();
     const auto captionPresets = namesOf<CaptionPreset>();
     const std::vector<std::string_view> workspaces{"design", "montage"};
+    // The texts that name "no transition" and "no filter" beside the listed kinds and looks.
+    std::vector<std::string_view> transitionChoices = transitions;
+    transitionChoices.push_back("none");
+    std::vector<std::string_view> filterChoices = filterLookIDs();
+    filterChoices.push_back("none");
+    std::vector<std::string_view> formats;
+    for (const CanvasFormat& format : CanvasFormat::presets()) formats.push_back(format.id);
 
     const std::string updateClipDescription =
         "Changes a clip. Times in seconds. transition: " + join(transitions) +
@@ -66,7 +74,9 @@ std::vector<ToolSchema> buildSchemas() {
     tools.push_back({"create_project",
                      "Creates and opens a project. format: tiktok, youtube, short, thumbnail, "
                      "post, story, square, presentation, logo, a4.",
-                     {{"format", string()}, {"name", string()}, {"workspace", choice(workspaces)}},
+                     {{"format", choice(formats)},
+                      {"name", string()},
+                      {"workspace", choice(workspaces)}},
                      {"format"}});
     tools.push_back({"switch_workspace",
                      "Shows the design editor or the video montage.",
@@ -121,14 +131,14 @@ std::vector<ToolSchema> buildSchemas() {
                       {"fade_in", number()},
                       {"fade_out", number()},
                       {"opacity", number()},
-                      {"transition", string()},
-                      {"animation_in", string()},
-                      {"animation_out", string()},
-                      {"animation_loop", string()},
+                      {"transition", choice(transitionChoices)},
+                      {"animation_in", choice(presets)},
+                      {"animation_out", choice(presets)},
+                      {"animation_loop", choice(loops)},
                       {"animation_in_duration", number()},
                       {"animation_out_duration", number()},
                       {"all_captions", flag()},
-                      {"filter", string()},
+                      {"filter", choice(filterChoices)},
                       {"filter_intensity", number()},
                       {"ken_burns", flag()},
                       {"behind_subject", flag()}},
@@ -174,7 +184,7 @@ std::vector<ToolSchema> buildSchemas() {
                          "hex for the spoken word. Then caption_look can light key words.",
                      {{"clip_id", string()},
                       {"language", string()},
-                      {"preset", string()},
+                      {"preset", choice(captionPresets)},
                       {"active_color", string()}},
                      {"clip_id"}});
     tools.push_back(
@@ -242,7 +252,7 @@ std::vector<ToolSchema> buildSchemas() {
     tools.push_back({"export_video",
                      "Renders the montage to an MP4 and returns its path. resolution: 720p, "
                      "1080p, 2K, 4K.",
-                     {{"path", string()}, {"resolution", string()}},
+                     {{"path", string()}, {"resolution", choice({"720p", "1080p", "2K", "4K"})}},
                      {}});
     tools.push_back({"set_keyframe",
                      "Animates a visual clip: sets a keyframe `time` seconds into the clip. x, y: "

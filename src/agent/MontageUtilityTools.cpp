@@ -183,10 +183,14 @@ Answer setCanvas(AppModel& app, const Json& arguments) {
             throw AIError("fill must be black, blur or a hex color");
         }
     }
+    // A frame rate no one can mean is refused before anything changes.
+    const std::optional<std::int64_t> fps =
+        ToolArguments::readInteger(args::find(arguments, "fps"));
+    if (fps && *fps != 24 && *fps != 25 && *fps != 30 && *fps != 60)
+        throw AIError("set_canvas: fps " + std::to_string(*fps) +
+                      " is not a frame rate it can set; allowed: 24, 25, 30 or 60.");
     if (fill) editor.editCanvasFill("Canvas", *fill);
-    if (auto fps = args::readWholeNumber(arguments, "fps"))
-        if (*fps == 24 || *fps == 25 || *fps == 30 || *fps == 60)
-            editor.setFrameRate("Frame rate", *fps);
+    if (fps) editor.setFrameRate("Frame rate", static_cast<int>(*fps));
     return "Canvas updated.";
 }
 

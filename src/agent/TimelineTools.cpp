@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "agent/ArgumentRanges.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
@@ -31,6 +32,35 @@ constexpr double minimumLength = 0.1;
 std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
     if (auto value = args::readDouble(arguments, key)) return boundSeconds(*value);
     return std::nullopt;
+}
+
+namespace ranges = ArgumentRanges;
+
+// Refuses times no one can mean in update_clip: a start past a day after the timeline's end, a
+// negative or day-long duration, a speed of zero or less, a trim past the end of the media.
+// Negative starts and trims, short durations and fast speeds are clamped as the tool's rules
+// say.
+void checkClipFields(AppModel& app, const Timeline& timeline, const Clip& clip,
+                     const Json& arguments) {
+    constexpr std::string_view tool = "update_clip";
+    if (auto start = args::readDouble(arguments, "start"))
+        ranges::requireWithin(tool, "start", std::max(*start, 0.0), 0,
+                              ranges::latestStart(timeline));
+    if (auto duration = args::readDouble(arguments, "duration"))
+        ranges::requireWithin(tool, "duration", *duration, 0, ranges::day);
+    if (auto speed = args::readDouble(arguments, "speed"); speed && !(*speed > 0))
+        throw AIError("update_clip: speed " + ranges::numberText(*speed) +
+                      " is out of range; allowed: more than 0 (0.1–8 is played).");
+    if (auto trim = args::readDouble(arguments, "trim_in")) {
+        double length = ranges::day;
+        if (auto asset = clip.layer.content.getAssetID())
+            if (auto found = app.getLibrary().findAsset(*asset); found && found->duration > 0)
+                length = found->duration;
+        ranges::requireWithin(tool, "trim_in", std::max(*trim, 0.0), 0, length);
+    }
+    for (const char* key : {"fade_in", "fade_out", "animation_in_duration", "animation_out_duration"})
+        if (auto seconds = args::readDouble(arguments, key))
+            ranges::requireWithin(tool, key, *seconds, -ranges::day, ranges::day);
 }
 
 // The plain fields of update_clip, in their order.
@@ -89,10 +119,21 @@ Answer addToTimeline(AppModel& app, const Json& arguments) {
     const std::optional<Asset> asset =
         AgentTools::resolveAsset(app.getLibrary(), args::find(arguments, "asset_id"));
     if (!asset) throw AIError("unknown asset_id");
+    if (auto start = args::readDouble(arguments, "start"))
+        ranges::requireWithin("add_to_timeline", "start", std::max(*start, 0.0), 0,
+                              ranges::latestStart(editor.getProject().timeline));
     // A clip before the timeline's start is never seen: times are 0 at least, as elsewhere.
     const double start =
         std::max(0.0, readSeconds(arguments, "start").value_or(editor.getPlayhead()));
-    const bool overlay = args::readText(arguments, "track") == "overlay";
+    const std::optional<std::string> track = args::readText(arguments, "track");
+    const bool overlay = track == "overlay";
+    // A track the asset cannot go on is the caller's mistake, not a cue to place it elsewhere.
+    const bool sound = asset->kind == AssetKind::audio;
+    if ((track == "audio" && (asset->kind == AssetKind::image || asset->kind == AssetKind::model)) ||
+        (overlay && sound))
+        throw AIError("add_to_timeline: track " + *track + " cannot hold " + asset->name + ", " +
+                      (sound ? "a sound" : asset->kind == AssetKind::image ? "a picture" : "a 3D model") +
+                      ".");
 
     editor.addAssetClip(*asset, start, overlay);
 
@@ -103,6 +144,13 @@ Answer addToTimeline(AppModel& app, const Json& arguments) {
 
 Answer addTextClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
+    if (auto start = args::readDouble(arguments, "start"))
+        ranges::requireWithin("add_text_clip", "start", std::max(*start, 0.0), 0,
+                              ranges::latestStart(editor.getProject().timeline));
+    if (auto duration = args::readDouble(arguments, "duration"))
+        ranges::requireWithin("add_text_clip", "duration", *duration, 0, ranges::day);
+    if (auto text = args::readText(arguments, "text"))
+        ranges::requireShortText("add_text_clip", "text", *text);
     if (auto start = readSeconds(arguments, "start")) editor.setPlayhead(*start);
 
     // A size from the model beyond ten canvas heights would only make text nobody sees, at a
@@ -135,9 +183,19 @@ Answer addTextClip(AppModel& app, const Json& arguments) {
 
 Answer splitAt(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
-    if (auto time = readSeconds(arguments, "time")) editor.setPlayhead(*time);
+    const Timeline& timeline = editor.getProject().timeline;
+    if (auto time = args::readDouble(arguments, "time"))
+        ranges::requireWithin("split_at", "time", *time, 0, timeline.computeDuration());
+    // A named clip that is not there is an error: an empty selection would split every clip.
     std::set<Uuid> selection;
-    if (auto id = AgentTools::readUUID(args::find(arguments, "clip_id"))) selection.insert(*id);
+    if (const Json* named = args::find(arguments, "clip_id")) {
+        const std::optional<Uuid> id = AgentTools::readUUID(named);
+        if (!id || !timeline.findClip(*id))
+            throw AIError("split_at: unknown clip_id " +
+                          named->dump(-1, ' ', false, Json::error_handler_t::replace) + ".");
+        selection.insert(*id);
+    }
+    if (auto time = readSeconds(arguments, "time")) editor.setPlayhead(*time);
     editor.setSelectedClips(std::move(selection));
     editor.splitClipsAtPlayhead();
     const Json overview = AgentTools::projectJSON(editor);
@@ -149,10 +207,21 @@ Answer deleteClips(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const Timeline& timeline = editor.getProject().timeline;
     std::set<Uuid> doomed;
+    std::vector<std::string> unknown;
     for (const std::string& text :
          args::readTexts(arguments, "clip_ids").value_or(std::vector<std::string>{})) {
-        // Only ids of clips that exist: a deletion of nothing leaves no undo entry.
-        if (auto id = Uuid::parse(text); id && timeline.locateClip(*id)) doomed.insert(*id);
+        if (auto id = Uuid::parse(text); id && timeline.locateClip(*id))
+            doomed.insert(*id);
+        else
+            unknown.push_back(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    if (doomed.empty() && unknown.empty())
+        throw AIError("delete_clips: clip_ids is empty; nothing was deleted.");
+    // One id that names no clip refuses the whole call: the caller meant something else.
+    if (!unknown.empty()) {
+        std::string list;
+        for (const std::string& text : unknown) list += (list.empty() ? "" : ", ") + text;
+        throw AIError("delete_clips: unknown clip_ids " + list + ". Nothing was deleted.");
     }
     editor.setSelectedClips(doomed);
     if (!doomed.empty()) editor.deleteSelectedClips();
@@ -162,7 +231,9 @@ Answer deleteClips(AppModel& app, const Json& arguments) {
 Answer updateClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
-    if (!id || !editor.getProject().timeline.findClip(*id)) throw AIError(unknownClipMessage);
+    const std::optional<Clip> found = id ? editor.getProject().timeline.findClip(*id) : std::nullopt;
+    if (!found) throw AIError(unknownClipMessage);
+    checkClipFields(app, editor.getProject().timeline, *found, arguments);
 
     if (auto speed = args::readDouble(arguments, "speed")) editor.setClipSpeed(*id, *speed);
     editor.updateClip(*id, "Agent", [&](Clip& clip) { applyClipFields(clip, arguments); });
@@ -186,10 +257,22 @@ Answer updateClip(AppModel& app, const Json& arguments) {
 Answer adjustClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
-    if (!id) throw AIError(unknownClipMessage);
+    // A clip that is not there is an error, as for update_clip: "OK" would claim a change.
+    if (!id || !editor.getProject().timeline.findClip(*id)) throw AIError(unknownClipMessage);
     const Json* adjustments = args::find(arguments, "adjustments");
     const Json empty = Json::object();
     if (!adjustments || !adjustments->is_object()) adjustments = &empty;
+    std::vector<std::string> unknown;
+    for (const auto& [name, value] : adjustments->items())
+        if (!parseRawValue<AdjustmentKey>(name)) unknown.push_back(name);
+    if (!unknown.empty()) {
+        std::string names, expected;
+        for (const std::string& name : unknown) names += (names.empty() ? "" : ", ") + name;
+        for (const std::string_view key : EnumNames<AdjustmentKey>::values)
+            expected += (expected.empty() ? "" : ", ") + std::string(key);
+        throw AIError("adjust_clip: unknown adjustments " + names + ". Expected: " + expected +
+                      ".");
+    }
 
     editor.updateClip(*id, "Adjustments (agent)", [&](Clip& clip) {
         for (const auto& [name, value] : adjustments->items()) {

@@ -150,8 +150,13 @@ TEST_F(ArgumentEdgesTest, TextsOutsideTheChoicesAreRefused) {
          R"(error: pick: unknown size "huge". Expected: small, large.)"},
         {{{"label", "a"}, {"size", "Small"}},
          R"(error: pick: unknown size "Small". Expected: small, large.)"},
-        // Another type is the tool's to read.
-        {{{"label", "a"}, {"size", 3}}, "ran"},
+        // Another type is refused as well, null included.
+        {{{"label", "a"}, {"size", 3}}, "error: pick: size must be a text, not 3."},
+        {{{"label", "a"}, {"size", nullptr}}, "error: pick: size must be a text, not null."},
+        {{{"label", "a"}, {"sizes", {"large", 2}}},
+         "error: pick: sizes[1] must be a text, not 2."},
+        {{{"label", "a"}, {"plan", "small"}},
+         R"(error: pick: plan must be an object, not "small".)"},
         {{{"label", "a"}, {"sizes", {"large", "tiny"}}},
          R"(error: pick: unknown sizes[1] "tiny". Expected: small, large.)"},
         {{{"label", "a"}, {"plan", {{"size", "x"}, {"note", "y"}}}},

@@ -113,7 +113,7 @@ TEST_F(TimelineToolsTest, AddTextClipSizesAndPlacesTheTitle) {
 TEST_F(TimelineToolsTest, AddTextClipStartsAtTheGivenTime) {
     openMontage();
     const Json answer =
-        callJSON("add_text_clip", {{"text", 42}, {"start", 4.5}, {"duration", 1.25}});
+        callJSON("add_text_clip", {{"text", ""}, {"start", 4.5}, {"duration", 1.25}});
     const Clip title = clip(*Uuid::parse(answer["clip_id"].get<std::string>()));
     EXPECT_EQ(title.start, 4.5);
     EXPECT_EQ(title.duration, 1.25);
@@ -121,7 +121,7 @@ TEST_F(TimelineToolsTest, AddTextClipStartsAtTheGivenTime) {
     EXPECT_EQ(editor().getPlayhead(), 4.5);
 }
 
-TEST_F(TimelineToolsTest, SplitAtCutsOneClipOrEveryClipUnderTheTime) {
+TEST_F(TimelineToolsTest, SplitAtCutsTheNamedClipOrEveryClipUnderTheTime) {
     openMontage();
     const Uuid second = mainTrack().clips[1].id;
     Json timeline = callJSON("split_at", {{"time", 3}, {"clip_id", second.toString()}});
@@ -129,23 +129,28 @@ TEST_F(TimelineToolsTest, SplitAtCutsOneClipOrEveryClipUnderTheTime) {
     EXPECT_EQ(timeline, callJSON("get_project")["timeline"]);
     EXPECT_EQ(history(), std::vector<std::string>{"Split"});
 
-    // Not a UUID: every clip under the time is cut, the caption above too.
-    callJSON("split_at", {{"time", 0.5}, {"clip_id", "first"}});
+    // A named clip that is not there cuts nothing; no clip named cuts every clip under the time,
+    // the caption above too.
+    EXPECT_EQ(call("split_at", {{"time", 0.5}, {"clip_id", "first"}}).text,
+              "split_at: unknown clip_id \"first\".");
+    EXPECT_EQ(mainTrack().clips.size(), 4u);
+    callJSON("split_at", {{"time", 0.5}});
     EXPECT_EQ(mainTrack().clips.size(), 5u);
     EXPECT_EQ(captionTrack().clips.size(), 3u);
 }
 
-TEST_F(TimelineToolsTest, DeleteClipsSkipsMalformedIdsAndRecordsNothingWhenNothingGoes) {
+TEST_F(TimelineToolsTest, DeleteClipsRefusesIdsOfNoClipAndDeletesNothingThen) {
     openMontage();
     const Uuid first = mainTrack().clips[0].id;
-    EXPECT_EQ(
-        call("delete_clips", {{"clip_ids", Json::array({"nope", Uuid::random().toString()})}}).text,
-        "Deleted.");
-    EXPECT_EQ(call("delete_clips", {{"clip_ids", "nope"}}).text, "Deleted.");
+    const std::string stray = Uuid::random().toString();
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", stray})}}).text,
+              "delete_clips: unknown clip_ids \"nope\", \"" + stray + "\". Nothing was deleted.");
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", first.toString()})}}).text,
+              "delete_clips: unknown clip_ids \"nope\". Nothing was deleted.");
     EXPECT_TRUE(history().empty());
     EXPECT_EQ(mainTrack().clips.size(), 3u);
 
-    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", first.toString()})}}).text,
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({first.toString()})}}).text,
               "Deleted.");
     EXPECT_EQ(history(), std::vector<std::string>{"Delete clip"});
     ASSERT_EQ(mainTrack().clips.size(), 2u);
@@ -185,7 +190,7 @@ TEST_F(TimelineToolsTest, UpdateClipAppliesItsFieldsWithTheirClamps) {
              EXPECT_EQ(c.transition, (Transition{TransitionKind::lightLeak, 0.8}));
          },
          {"Agent"}},
-        {{{"transition", "crossfade"}},
+        {{{"transition", "none"}},
          [](const Clip& c) { EXPECT_FALSE(c.transition); },
          {"Agent"}},
         {{{"filter", "noir"}, {"filter_intensity", 0.4}},
@@ -197,7 +202,7 @@ TEST_F(TimelineToolsTest, UpdateClipAppliesItsFieldsWithTheirClamps) {
          [](const Clip& c) { EXPECT_FALSE(c.layer.filter); },
          {"Agent"}},
         {{{"animation_in", "pop"},
-          {"animation_out", "blob"},
+          {"animation_out", "none"},
           {"animation_loop", "float"},
           {"animation_in_duration", 0.01}},
          [](const Clip& c) {
@@ -257,11 +262,10 @@ TEST_F(TimelineToolsTest, UpdateAndAdjustRejectUnknownClips) {
               "unknown clip_id");
     EXPECT_EQ(call("update_clip", {{"clip_id", Uuid::random().toString()}}).text,
               "unknown clip_id");
-    // adjust_clip takes a well-formed id that names no clip without a word.
     EXPECT_EQ(call("adjust_clip",
                    {{"clip_id", Uuid::random().toString()}, {"adjustments", {{"exposure", 1}}}})
                   .text,
-              "OK");
+              "unknown clip_id");
     EXPECT_TRUE(history().empty());
 }
 
@@ -270,8 +274,19 @@ TEST_F(TimelineToolsTest, AdjustClipSetsKnownKeysWithNumbersOnly) {
     const Uuid id = mainTrack().clips[0].id;
     EXPECT_EQ(call("adjust_clip",
                    {{"clip_id", id.toString()},
-                    {"adjustments",
-                     {{"exposure", 5}, {"sparkle", 1}, {"contrast", "0.5"}, {"hue", -40.5}}}})
+                    {"adjustments", {{"exposure", 5}, {"contrast", "0.5"}}}})
+                  .text,
+              "adjust_clip: adjustments.contrast must be a number, not \"0.5\".");
+    EXPECT_EQ(call("adjust_clip",
+                   {{"clip_id", id.toString()},
+                    {"adjustments", {{"exposure", 5}, {"sparkle", 1}, {"zing", 2}}}})
+                  .text,
+              "adjust_clip: unknown adjustments sparkle, zing. Expected: exposure, brightness, "
+              "contrast, highlights, shadows, whites, blacks, saturation, vibrance, temperature, "
+              "tint, hue, sharpen, clarity, vignette, grain, blur, fade.");
+    EXPECT_TRUE(history().empty());
+    EXPECT_EQ(call("adjust_clip",
+                   {{"clip_id", id.toString()}, {"adjustments", {{"exposure", 5}, {"hue", -40.5}}}})
                   .text,
               "OK");
     const Adjustments& adjustments = clip(id).layer.adjustments;

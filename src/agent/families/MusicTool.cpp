@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "agent/AgentTools.h"
+#include "agent/MediaFileCheck.h"
 #include "agent/ToolArguments.h"
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyMedia.h"
@@ -26,6 +27,10 @@ Task<std::optional<Asset>> importSong(QPointer<MediaLibrary> library, std::strin
     const std::filesystem::path url = expandTilde(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(url, error)) co_return std::nullopt;
+    // Probed before it becomes an asset: a file that plays nothing is refused with its reason.
+    auto checking = onWorker([url] { return MediaFileCheck::whyNotImportable(url); });
+    if (const std::optional<std::string> reason = co_await checking)
+        throw AIError("add_music: " + path + ": " + *reason + ".");
     auto importing = MediaLibrary::importFilesOffMain(library, {url}, AssetOrigin::imported());
     const std::vector<Asset> imported = co_await importing;
     if (imported.empty()) co_return std::nullopt;
@@ -39,10 +44,14 @@ Task<ToolOutput> addMusic(Json arguments) {
     MediaLibrary& library = AgentTools::appModel().getLibrary();
 
     std::optional<Asset> asset;
-    if (auto id = ToolArguments::readUUID(ToolArguments::member(arguments, "asset_id")))
-        asset = library.findAsset(*id);
+    const Json* named = ToolArguments::member(arguments, "asset_id");
+    if (auto id = ToolArguments::readUUID(named)) asset = library.findAsset(*id);
     if (!asset) {
         const std::optional<std::string> path = readText(arguments, "path");
+        // An id that names nothing, with no path to fall back to, is the caller's mistake.
+        if (!path && named)
+            throw AIError("add_music: unknown asset_id " +
+                          named->dump(-1, ' ', false, Json::error_handler_t::replace) + ".");
         if (!path) throw AIError(noSourceMessage);
         // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
         auto importing = importSong(QPointer<MediaLibrary>(&library), *path);
@@ -52,6 +61,11 @@ Task<ToolOutput> addMusic(Json arguments) {
         if (!AgentTools::isOpenEditor(editor))
             throw AIError(std::string(AgentTools::noProjectMessage));
     }
+
+    if (asset->kind != AssetKind::audio && asset->kind != AssetKind::video)
+        throw AIError("add_music: " + asset->name + " is " +
+                      (asset->kind == AssetKind::image ? "a picture" : "a 3D model") +
+                      ", not a sound or a video.");
 
     const double trimIn = std::max(readSeconds(arguments, "trim_in").value_or(0.0), 0.0);
     Layer layer = makeNewLayer(asset->name,
