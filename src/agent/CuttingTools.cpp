@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/AgentTools.h"
+#include "agent/ArgumentRanges.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/ClipWords.h"
 #include "agent/CoreTools.h"
@@ -63,7 +64,7 @@ Answer keepSegments(AppModel& app, const Json& arguments) {
     // A range that keeps nothing is a range the model got wrong: cutting to the others (or to
     // nothing at all) would lose what it meant to keep.
     const double used = withUsableSpeed(*clip).computeSourceDuration();
-    const std::string span = "0–" + formatSeconds(used) + " s";
+    const std::string span = "0–" + ArgumentRanges::numberText(used) + " s";
     if (segments.empty())
         throw AIError("keep_segments: segments is empty; give at least one range within " + span +
                       ".");
