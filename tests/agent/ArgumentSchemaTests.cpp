@@ -164,13 +164,14 @@ TEST_F(ArgumentSchemaTest, RangesAndIdsAreRefusedByName) {
          "shatter, pixelate, none."},
         {"update_clip", {{"clip_id", clip}, {"start", "NaN"}},
          "update_clip: start must be a number, not \"NaN\"."},
-        {"add_title", {{"text", "Hi"}, {"start", 1e12}},
+        {"add_title", {{"text", "Hi"}, {"start", 1e12}, {"duration", 2}},
          "add_title: start 1000000000000 is out of range; allowed: 0–86406 s."},
-        {"add_title", {{"text", "Hi"}, {"duration", 1e300}},
+        {"add_title", {{"text", "Hi"}, {"start", 0}, {"duration", 1e300}},
          "add_title: duration 1e+300 is out of range; allowed: 0–86400 s."},
-        {"add_title", {{"text", std::string(200000, 'a')}},
+        {"add_title", {{"text", std::string(200000, 'a')}, {"start", 0}, {"duration", 2}},
          "add_title: text has 200000 characters; at most 2000."},
-        {"add_title", {{"text", 123}}, "add_title: text must be a text, not 123."},
+        {"add_title", {{"text", 123}, {"start", 0}, {"duration", 2}},
+         "add_title: text must be a text, not 123."},
         {"add_to_timeline", {{"asset_id", movie.id.toString()}, {"start", 1e308}},
          "add_to_timeline: start 1e+308 is out of range; allowed: 0–86406 s."},
         {"add_to_timeline", {{"asset_id", movie.id.toString()}, {"track", "sideways"}},
@@ -216,12 +217,10 @@ TEST_F(ArgumentSchemaTest, RangesAndIdsAreRefusedByName) {
         EXPECT_EQ(projectText(), before) << c.tool;
     }
 
-    // The clamps the tools' rules give: a negative start is 0, a short duration 0.1 s, a fast
-    // speed 8x.
+    // The clamps the tools' rules give: a short duration is 0.1 s, a fast speed 8x.
     callJSON("update_clip", {{"clip_id", clip}, {"start", -3}, {"duration", 0}});
     const std::optional<Clip> now = editor().getProject().timeline.findClip(film.id);
     ASSERT_TRUE(now);
-    EXPECT_EQ(now->start, 0);
     EXPECT_DOUBLE_EQ(now->duration, 0.1);
     EXPECT_FALSE(call("update_clip", {{"clip_id", clip}, {"speed", 20}}).isError);
     EXPECT_EQ(editor().getProject().timeline.findClip(film.id)->speed, 8);

@@ -57,13 +57,6 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         {"a negative start", Json::parse(R"([{"start": -1, "end": 1}])"), {{12, 13}}},
         {"an end past the span", Json::parse(R"([{"start": 7, "end": 100}])"), {{19, 20}}},
         {"integers", Json::parse(R"([{"start": 2, "end": 5}])"), {{14, 17}}},
-        {"start at end and odd segments are dropped",
-         Json::parse(R"([{"start": 3, "end": 3}, {"start": "1", "end": 2}, {"end": 2},
-                         {"start": 4, "end": 3}, {"start": 8, "end": 9}, {"start": 1, "end": 1.5}])"),
-         {{13, 13.5}}},
-        {"a list with anything but objects", Json::parse(R"([{"start": 1, "end": 2}, 5])"), {}},
-        {"not a list", Json::parse(R"({"start": 1, "end": 2})"), {}},
-        {"nothing left", Json::parse(R"([{"start": 3, "end": 3}])"), {}},
     };
     for (const Case& c : cases) {
         ProjectEditor& e = open(project);
@@ -90,11 +83,36 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         EXPECT_EQ(history(), std::vector<std::string>{"Rough cut"}) << c.label;
     }
 
-    open(project);
-    for (const Json& id : {Json("nope"), Json(7), Json(Uuid::random().toString())})
+    // Ranges that keep nothing, or are not ranges, are refused by position; nothing changes.
+    ProjectEditor& e = open(project);
+    const std::pair<Json, std::string> refusals[] = {
+        {Json::parse(R"([{"start": 1, "end": 2}, {"start": 3, "end": 3}])"),
+         "keep_segments: segments[1] keeps nothing; start must be before end"},
+        {Json::parse(R"([{"start": 4, "end": 3}])"),
+         "keep_segments: segments[0] keeps nothing; start must be before end"},
+        {Json::parse(R"([{"start": 8, "end": 9}])"),
+         "keep_segments: segments[0] keeps nothing; start must be before end"},
+        {Json::array(), "keep_segments: segments is empty"},
+        {Json::parse(R"([{"start": "1", "end": 2}])"),
+         "keep_segments: segments[0].start must be a number, not \"1\"."},
+        {Json::parse(R"([{"end": 2}])"), "keep_segments: missing segments[0].start."},
+        {Json::parse(R"([{"start": 1, "end": 2}, 5])"),
+         "keep_segments: segments[1] must be an object, not 5."},
+        {Json::parse(R"({"start": 1, "end": 2})"), "keep_segments: segments must be a list"},
+    };
+    for (const auto& [segments, refusal] : refusals) {
+        const ToolResult answer =
+            call("keep_segments", {{"clip_id", talk.id.toString()}, {"segments", segments}});
+        EXPECT_TRUE(answer.isError) << segments;
+        EXPECT_EQ(answer.text.substr(0, refusal.size()), refusal) << answer.text;
+        EXPECT_EQ(e.getProject(), project) << segments;
+    }
+    for (const Json& id : {Json("nope"), Json(Uuid::random().toString())})
         EXPECT_EQ(call("keep_segments", {{"clip_id", id}, {"segments", Json::array()}}).text,
                   "unknown clip_id")
             << id;
+    EXPECT_EQ(call("keep_segments", {{"clip_id", 7}, {"segments", Json::array()}}).text,
+              "keep_segments: clip_id must be a text, not 7.");
 }
 
 TEST_F(CuttingToolsTest, SegmentsOfASpedClipCoverItsSource) {

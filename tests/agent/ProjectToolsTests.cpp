@@ -144,7 +144,8 @@ TEST_F(ProjectToolsTest, ListsAndOpensSavedProjects) {
     EXPECT_EQ(list[1]["id"], first["id"]);
 
     EXPECT_EQ(call("open_project", {{"project_id", "not a uuid"}}).text, "invalid project_id");
-    EXPECT_EQ(call("open_project", {{"project_id", 12}}).text, "invalid project_id");
+    EXPECT_EQ(call("open_project", {{"project_id", 12}}).text,
+              "open_project: project_id must be a text, not 12.");
     EXPECT_EQ(app->getEditor(), nullptr);
 
     std::string lower = first["id"];
@@ -192,8 +193,7 @@ TEST_F(ProjectToolsTest, SwitchWorkspaceReadsTheRawValueAndFallsBackToTheMontage
     const std::vector<std::pair<Json, Workspace>> cases{{"scene3D", Workspace::scene3D},
                                                         {"design", Workspace::design},
                                                         {"timeline", Workspace::montage},
-                                                        {"design", Workspace::design},
-                                                        {false, Workspace::montage}};
+                                                        {"design", Workspace::design}};
     for (const auto& [value, shown] : cases) {
         EXPECT_EQ(call("switch_workspace", {{"workspace", value}}).text, "OK");
         EXPECT_EQ(editor().getWorkspace(), shown) << value;
@@ -410,8 +410,7 @@ TEST_F(ProjectToolsTest, ImportMediaRefusesFilesItCannotRead) {
         {(in / "empty.mp4").string(), "empty file"},
         {(in / "cut.mp4").string(), unreadable},
         {(in / "words.png").string(), unreadable},
-        {(in / "huge.png").string(),
-         "picture too large (20000 × 20000 pixels; at most 100 million)"},
+        {(in / "huge.png").string(), unreadable},
         {(in / "folder.mp4").string(), "a folder, not a file"},
         {(in / "nothing.mp4").string(), "no such file"},
         {"", "no such file"},

@@ -30,7 +30,8 @@ TEST_F(TimelineToolsTest, AddToTimelinePlacesALibraryAsset) {
 
     EXPECT_EQ(call("add_to_timeline", {{"asset_id", Uuid::random().toString()}}).text,
               "unknown asset_id");
-    EXPECT_EQ(call("add_to_timeline", {{"asset_id", 5}}).text, "unknown asset_id");
+    EXPECT_EQ(call("add_to_timeline", {{"asset_id", 5}}).text,
+              "add_to_timeline: asset_id must be a text, not 5.");
 
     const Json added =
         callJSON("add_to_timeline",
@@ -42,10 +43,12 @@ TEST_F(TimelineToolsTest, AddToTimelinePlacesALibraryAsset) {
     EXPECT_EQ(editor().getProject().timeline.tracks[at->trackIndex].kind, TrackKind::overlay);
     EXPECT_EQ(clip(overlayID).start, 1.5);
 
-    // "audio" is not read: the picture goes into the main track as without a track.
+    // A picture cannot go on the sound track; "main" places it as without a track.
+    EXPECT_EQ(call("add_to_timeline", {{"asset_id", picture.id.toString()}, {"track", "audio"}}).text,
+              "add_to_timeline: track audio cannot hold Logo, a picture.");
     const Json main =
         callJSON("add_to_timeline",
-                 {{"asset_id", picture.id.toString()}, {"track", "audio"}, {"start", 100}});
+                 {{"asset_id", picture.id.toString()}, {"track", "main"}, {"start", 100}});
     EXPECT_EQ(mainTrack().clips.size(), 4u);
     EXPECT_EQ(mainTrack().clips[3].id.toString(), main["clip_ids"][0]);
 }
