@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/CaptionLooks.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/CaptionList.h"

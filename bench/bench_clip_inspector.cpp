@@ -16,6 +16,7 @@
 #include <QSlider>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/inspector/BaseEditor.h"

@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "render/RenderScope.h"
 #include "support/TwentyLayerPage.h"
 #include "ui/frame/EditorView.h"

@@ -14,6 +14,7 @@
 #include <QApplication>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/inspector/BaseEditor.h"
 #include "ui/montage/inspector/ClipInspector.h"

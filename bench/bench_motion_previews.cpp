@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/JsonRecord.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/inspector/AnimationEditor.h"

@@ -1,10 +1,11 @@
 // Subject mattes and cut-outs: a cached matte as a behind-subject preview frame asks for it,
-// a cache miss (one analysis), and "Remove BG" of a 4000 x 3000 photo, each beside its peer:
-// the frame's own render without a matte, and OpenCV's GrabCut over the picture's centre box
-// at the analysis size.
+// a cache miss (one analysis), "Remove BG" of a 4000 x 3000 photo, and the cut-out of real
+// 1080 x 1350 photos (a portrait, a cup), each beside its peer: the frame's own render without
+// a matte, and OpenCV's GrabCut alone over the centre prior's rectangle at the cut's own size.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
 #include <QGuiApplication>
@@ -126,6 +127,65 @@ void BM_GrabCutPeer1024(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GrabCutPeer1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A sample photo Debian ships (python3-skimage, python-matplotlib-data) at 1080 x 1350.
+QImage photo1080x1350(const char* file) {
+    QImage read(QString::fromUtf8(file));
+    if (read.isNull()) return {};
+    return read.scaled(1080, 1350, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+constexpr const char* kPortraitPhoto = "/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg";
+constexpr const char* kCupPhoto = "/usr/lib/python3/dist-packages/skimage/data/coffee.png";
+
+void cutOutPhoto(benchmark::State& state, const char* file) {
+    ensureApplication();
+    cv::setNumThreads(2);
+    const QImage photo = photo1080x1350(file);
+    if (photo.isNull()) {
+        state.SkipWithError("the sample photo is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<QImage> cut = cutOutSubject(photo);
+        if (!cut) state.SkipWithError("no subject");
+        benchmark::DoNotOptimize(cut);
+    }
+}
+
+// "Remove BG" of a portrait: faces, the person's seeds, GrabCut, the picture-sized mask.
+void BM_CutOutPortrait1080x1350(benchmark::State& state) {
+    cutOutPhoto(state, kPortraitPhoto);
+}
+BENCHMARK(BM_CutOutPortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same for an object on a table: no face, the centre prior and saliency.
+void BM_CutOutCup1080x1350(benchmark::State& state) {
+    cutOutPhoto(state, kCupPhoto);
+}
+BENCHMARK(BM_CutOutCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Peer: OpenCV's GrabCut alone, three rounds over the centre prior's rectangle (4 % inside the
+// frame) of the cup photo at the cut's own size, 256 pixels long.
+void BM_GrabCutPriorPeer256(benchmark::State& state) {
+    cv::setNumThreads(2);
+    const QImage photo = photo1080x1350(kCupPhoto);
+    if (photo.isNull()) {
+        state.SkipWithError("the sample photo is not installed");
+        return;
+    }
+    const QImage small = fitWithin(photo, 256).convertToFormat(QImage::Format_RGB888);
+    const cv::Mat rgb(small.height(), small.width(), CV_8UC3,
+                      const_cast<uchar*>(small.constBits()), std::size_t(small.bytesPerLine()));
+    const int mx = int(std::lround(0.04 * rgb.cols)), my = int(std::lround(0.04 * rgb.rows));
+    const cv::Rect prior(mx, my, rgb.cols - 2 * mx, rgb.rows - 2 * my);
+    for (auto _ : state) {
+        cv::Mat mask, background, foreground;
+        cv::grabCut(rgb, mask, prior, background, foreground, 3, cv::GC_INIT_WITH_RECT);
+        benchmark::DoNotOptimize(mask);
+    }
+}
+BENCHMARK(BM_GrabCutPriorPeer256)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace pelmora

@@ -29,3 +29,10 @@ for npm_tests in "$here/../tests/mcp" "$here/../tests/psd/agpsd"; do
        cp package-lock.json node_modules/.installed-lock.json)
   fi
 done
+
+# The sanitizer and release trees together outgrow ccache's default 5 GB, and an evicted cache
+# turns the next build back into a cold one: keep room for both.
+if command -v ccache >/dev/null; then
+  size=$(ccache --get-config max_size 2>/dev/null || echo 0)
+  [[ "$size" == *G && ${size%%.*G} -ge 40 ]] 2>/dev/null || ccache --max-size 40G >/dev/null
+fi

@@ -10,6 +10,7 @@
 #include "agent/ArgumentCheck.h"
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "platform/core/FailureText.h"
 #include "platform/net/Base64.h"

@@ -16,6 +16,7 @@
 #include "agent/MediaClip.h"
 #include "agent/ToolArguments.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "model/AIError.h"
 #include "model/PlaybackRate.h"

@@ -8,6 +8,7 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorPageLooks.h"
 #include "model/AIError.h"
 

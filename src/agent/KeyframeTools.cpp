@@ -9,6 +9,7 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 
 namespace pelmora::CoreTools {

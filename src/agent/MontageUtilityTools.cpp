@@ -17,6 +17,7 @@
 #include "agent/ToolArguments.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 
 namespace pelmora::CoreTools {

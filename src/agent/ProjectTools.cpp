@@ -14,6 +14,7 @@
 #include "agent/MediaFileCheck.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "model/CanvasFormat.h"
 #include "platform/core/StandardFolders.h"

@@ -10,6 +10,7 @@
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipLooks.h"
 #include "model/AIError.h"
 #include "model/Adjustments.h"

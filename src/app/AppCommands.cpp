@@ -21,6 +21,7 @@
 #include "appmodel/AppModel.h"
 #include "cloud/UpdateCenter.h"
 #include "editor/EditorTools.h"
+#include "editor/ProjectEditor.h"
 #include "model/AdjustmentLayerContent.h"
 #include "model/CanvasFormat.h"
 #include "model/SmartFilter.h"

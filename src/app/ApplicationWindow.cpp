@@ -4,6 +4,7 @@
 #include "app/AppCommands.h"
 #include "appmodel/AppModel.h"
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "factory/YouTubeAuth.h"
 #include "ui/design/ImageControls.h"
 #include "ui/frame/CreditsChip.h"

@@ -4,6 +4,7 @@
 #include "app/ApplicationWindow.h"
 #include "automation/ShotRun.h"
 #include "cloud/UpdateCenter.h"
+#include "editor/ProjectEditor.h"
 
 #include <chrono>
 #include <csignal>

@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/ProjectEditor.h"
-
 #include <QObject>
 
 #include "appmodel/HomeSection.h"
@@ -38,6 +36,8 @@
 #include "state/Requests.h"
 
 namespace pelmora {
+
+class ProjectEditor;
 
 // Installs the editor's Photoshop placer (AppModelPhotoshop.cpp); the application model does it.
 void installPhotoshopPlacer();

@@ -7,6 +7,7 @@
 #include "appmodel/AppModel.h"
 #include "appmodel/PSDImporter.h"
 #include "appmodel/PhotoshopFiles.h"
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {

@@ -12,6 +12,7 @@
 #include "appmodel/AppModel.h"
 #include "appmodel/SpeechCaptions.h"
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/AwaitCompletion.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/Task.h"

@@ -5,6 +5,7 @@
 #include "cloud/GenerationCenter.h"
 #include "editor/LayerChanges.h"
 #include "editor/LayerPixels.h"
+#include "editor/ProjectEditor.h"
 #include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
@@ -139,7 +140,7 @@ void SelectionActions::inverse() {
     if (editor_) editor_->invertSelection();
 }
 
-void SelectionActions::modify(ProjectEditor::Modify operation, double amount) {
+void SelectionActions::modify(SelectionModify operation, double amount) {
     if (editor_) editor_->modifySelection(operation, amount);
 }
 

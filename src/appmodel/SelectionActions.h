@@ -18,9 +18,13 @@
 #include <QImage>
 #include <QPointer>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
+#include "editor/SelectionModify.h"
+#include "model/Layer.h"
 
 namespace pelmora {
+
+class ProjectEditor;
 class GenerationCenter;
 }
 
@@ -67,7 +71,7 @@ public:
     // "Crop", "Inverse", a "Modify" item and Deselect act at once.
     void crop();
     void inverse();
-    void modify(ProjectEditor::Modify operation, double amount);
+    void modify(SelectionModify operation, double amount);
     void deselect();
     // The request field's submit: the selection repainted by the generation service from the
     // request (white space around it removed). Nothing for an empty request, a layer without a

@@ -1,6 +1,6 @@
 #pragma once
-// A scene's movie export into the shot folder: 720p H.264, off the main thread, with the line
-// the run prints for it.
+// A scene's movie export into the shot folder: 720p H.264 (or the short side that
+// PELMORA_SHOT_REEL_SIDE names), off the main thread, with the line the run prints for it.
 
 #include <exception>
 #include <filesystem>

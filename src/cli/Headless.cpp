@@ -8,6 +8,7 @@
 
 #include "appmodel/AppModel.h"
 #include "cli/OffMain.h"
+#include "editor/ProjectEditor.h"
 #include "model/Uuid.h"
 #include "sound/Transcriber.h"
 #include "sound/Translator.h"

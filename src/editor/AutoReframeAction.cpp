@@ -36,14 +36,20 @@ void reframeClip(const Uuid& clipID, ProjectEditor& editor, std::function<void(b
                            ? Size{double(asset->pixelWidth), double(asset->pixelHeight)}
                            : clip->layer.frame.size;
     editor.runInBackground(
-        [file = *file, clip = *clip] { return sampleSubject(file, clip, kStep); },
+        [file = *file, clip = *clip] { return sampleSubjectFrames(file, clip, kStep); },
         // Runs only while the editor lives.
-        [&editor, read = *clip, canvas, video, done = std::move(done)](std::vector<Sample> samples) {
+        [&editor, read = *clip, canvas, video, done = std::move(done)](Sampling sampling) {
             const auto finish = [&done](bool reframed) {
                 if (done) done(reframed);
             };
+            const std::vector<Sample>& samples = sampling.samples;
             if (samples.empty()) {
                 editor.getApp().showToast(std::string(kUnreadableMessage), Toast::Style::error);
+                return finish(false);
+            }
+            // Keyframes that follow nothing would only pan the clip at random.
+            if (!sampling.subjectFound()) {
+                editor.getApp().showToast(std::string(kNoSubjectMessage), Toast::Style::error);
                 return finish(false);
             }
             // Found again: a clip deleted, or changed in what was sampled, gets nothing.

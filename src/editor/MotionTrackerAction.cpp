@@ -58,7 +58,7 @@ Task<Result> trackMotion(std::shared_ptr<ProjectEditor> editor, Uuid videoClipID
     auto tracking = onWorker([clip = *video, file = *file, box, first, last] {
         Tracked out;
         std::optional<UnitBox> start = box;
-        if (!start) start = findSubject(file, sourceTimeAt(clip, first));
+        if (!start) start = findFootageSubject(clip, file, first, last);
         if (!start) {
             out.subjectFound = false;
             return out;

@@ -213,26 +213,14 @@ std::vector<int> SubjectMatte::selectInstances(const cv::Mat& labels,
 }
 
 SubjectMatte::Analysis SubjectMatte::computeMask(const QImage& buffer) {
-    const std::optional<SubjectSegmenter::Instances> found =
-        SubjectSegmenter::foregroundInstances(buffer);
-    if (found && !found->instances.empty()) {
-        const std::vector<int> chosen = selectInstances(found->labels, found->instances);
-        if (const std::optional<cv::Mat> mask =
-                SubjectSegmenter::instanceMask(buffer, *found, chosen)) {
-            std::optional<Mask> packed = packMask(*mask);
-            if (packed && !packed->bytes.empty()) return {true, std::move(packed)};
-        }
-    }
-    const std::optional<cv::Mat> person = SubjectSegmenter::personMask(buffer);
-    // Only a picture that both analyses could read counts as having no subject.
-    if (!person || !found) return {false, std::nullopt};
-    std::optional<Mask> packed = packMask(*person);
+    const std::optional<cv::Mat> subject = SubjectSegmenter::subjectMask(buffer);
+    if (!subject) return {false, std::nullopt};
+    if (subject->empty()) return {true, std::nullopt};
+    std::optional<Mask> packed = packMask(*subject);
     if (!packed) return {false, std::nullopt};
+    // A mask with fewer than one pixel in ten thousand fully on is no subject.
     std::size_t full = 0;
-    for (std::uint8_t& v : packed->bytes) {
-        v = remapPersonValue(v);
-        if (v == 255) ++full;
-    }
+    for (const std::uint8_t v : packed->bytes) full += v == 255;
     if (full * 10000 < packed->bytes.size()) return {true, std::nullopt};
     return {true, std::move(packed)};
 }
@@ -300,16 +288,13 @@ std::int64_t SubjectMatte::getComputedCount() {
 
 namespace {
 
-// The subject mask of the picture (all foreground instances) at the analysis's own size.
+// The subject mask of the picture at the analysis's own size.
 std::optional<SubjectMatte::Mask> subjectMask(const QImage& picture) {
     if (picture.isNull()) return std::nullopt;
     const QImage analysed = fitWithin(picture, int(kAnalysisSide));
-    const std::optional<SubjectSegmenter::Instances> found =
-        SubjectSegmenter::foregroundInstances(analysed);
-    if (!found || found->instances.empty()) return std::nullopt;
-    const std::optional<cv::Mat> mask =
-        SubjectSegmenter::instanceMask(analysed, *found, found->instances);
-    return mask ? packMask(*mask) : std::nullopt;
+    const std::optional<cv::Mat> mask = SubjectSegmenter::subjectMask(analysed);
+    if (!mask || mask->empty()) return std::nullopt;
+    return packMask(*mask);
 }
 
 }  // namespace

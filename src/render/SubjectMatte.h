@@ -3,7 +3,7 @@
 // cached by the content of the analysed pixels, and the subject cut out of still pictures.
 //
 // Subjects are found classically on this computer (platform/vision/SubjectSegmenter.h): the
-// foreground instances, or else the people. Weaker than a trained model; a picture without a
+// people, or else one plausible object. Weaker than a trained model; a picture without a
 // subject has none, never a made-up one. Everything here runs on the calling thread, any
 // thread, except cutOutSubjectPNG, a task that does the same work on a worker.
 
@@ -72,10 +72,10 @@ struct SubjectMatte {
         bool answered = false;
         std::optional<Mask> mask;
     };
-    // The foreground instances chosen by selectInstances, else the person mask remapped; a
-    // person mask with fewer than one pixel in ten thousand fully on is no subject.
+    // The subject as SubjectSegmenter::subjectMask finds it (people first, else one plausible
+    // object); a mask with fewer than one pixel in ten thousand fully on is no subject.
     static Analysis computeMask(const QImage& buffer);
-    // The instances worth keeping: with two or more, the labels are counted on every other
+    // Among several instances, those worth keeping: with two or more, the labels are counted on every other
     // pixel of every other row and those reaching a fifth of the largest count are kept (all
     // when none would be). `labels` is CV_8U.
     static std::vector<int> selectInstances(const cv::Mat& labels,
@@ -85,7 +85,7 @@ struct SubjectMatte {
     static std::uint8_t remapPersonValue(std::uint8_t v);
 };
 
-// The picture's foreground instances (all of them) as a grey image at the analysis's own size
+// The picture's subject as a grey image at the analysis's own size
 // (at most 1024 pixels on its longer side); none without a subject.
 std::optional<Image> generateSubjectMask(const QImage& picture);
 // The picture with everything but its subject transparent (RGBA8, the picture's size); none

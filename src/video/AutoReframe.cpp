@@ -84,24 +84,19 @@ std::optional<Point> subjectCenter(const QImage& picture) {
         }
         return Point{widest->midX(), widest->midY()};
     }
-    const std::vector<UnitBox> objects = SubjectFinder::salientObjects(picture);
-    if (objects.empty()) return std::nullopt;
-    double left = 1, top = 1, right = 0, bottom = 0;
-    for (const UnitBox& box : objects) {
-        left = std::min(left, box.x);
-        top = std::min(top, box.y);
-        right = std::max(right, box.x + box.width);
-        bottom = std::max(bottom, box.y + box.height);
-    }
-    if (!(right > left) || !(bottom > top)) return std::nullopt;
-    return Point{(left + right) / 2, (top + bottom) / 2};
+    const std::optional<UnitBox> subject = SubjectFinder::subjectBox(picture);
+    if (!subject) return std::nullopt;
+    return Point{subject->midX(), subject->midY()};
 }
 
-std::vector<Sample> sampleSubject(const std::filesystem::path& file, const Clip& clip, double step,
-                                  const std::atomic<bool>* cancel) {
+bool Sampling::subjectFound() const {
+    return SubjectFinder::foundOnMost(found, read);
+}
+
+Sampling sampleSubjectFrames(const std::filesystem::path& file, const Clip& clip, double step,
+                             const std::atomic<bool>* cancel) {
     Point last{0.5, 0.5};
-    std::vector<Sample> samples;
-    bool read = false;
+    Sampling out;
     for (const double t : sampleTimes(clip.duration, step)) {
         if (cancel && cancel->load()) break;
         // The source time through the clip's speed ramp, as the montage shows it.
@@ -109,13 +104,25 @@ std::vector<Sample> sampleSubject(const std::filesystem::path& file, const Clip&
         std::optional<QImage> frame;
         if (finite(source)) frame = grabVideoFrame(file, std::max(source, 0.0), kFrameSide);
         if (frame && !frame->isNull()) {
-            read = true;
-            if (const std::optional<Point> centre = subjectCenter(*frame)) last = *centre;
+            ++out.read;
+            if (const std::optional<Point> centre = subjectCenter(*frame)) {
+                last = *centre;
+                ++out.found;
+            }
         }
-        samples.push_back({t, last});
+        out.samples.push_back({t, last});
     }
-    if (!read) return {};
-    return smoothSamples(samples, kSmoothingRadius);
+    if (out.read == 0) {
+        out.samples.clear();
+        return out;
+    }
+    out.samples = smoothSamples(out.samples, kSmoothingRadius);
+    return out;
+}
+
+std::vector<Sample> sampleSubject(const std::filesystem::path& file, const Clip& clip, double step,
+                                  const std::atomic<bool>* cancel) {
+    return sampleSubjectFrames(file, clip, step, cancel).samples;
 }
 
 }  // namespace pelmora::AutoReframe

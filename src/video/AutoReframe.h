@@ -8,6 +8,7 @@
 // thread and writes the keyframes in one edit.
 
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -54,7 +55,7 @@ Framing makeKeyframes(const std::vector<Sample>& samples, const Size& video, con
                       double opacity);
 
 // The subject's centre: the widest face (the first of equally wide ones), else the centre of
-// the union of the salient objects; none without either.
+// the subject's box (SubjectFinder::subjectBox); none without either.
 std::optional<Point> subjectCenter(const QImage& picture);
 
 // The smoothed subject samples of the clip's picture in `file`, at the clip's own source times
@@ -63,5 +64,15 @@ std::optional<Point> subjectCenter(const QImage& picture);
 // Stops early when `cancel` is set, returning what it has. Blocks: call it off the main thread.
 std::vector<Sample> sampleSubject(const std::filesystem::path& file, const Clip& clip, double step,
                                   const std::atomic<bool>* cancel = nullptr);
+
+// The same samples with how many frames were read and on how many a subject was found: the
+// clip has a subject only when it was found on most frames read (SubjectFinder::foundOnMost).
+struct Sampling {
+    std::vector<Sample> samples;
+    std::size_t read = 0, found = 0;
+    bool subjectFound() const;
+};
+Sampling sampleSubjectFrames(const std::filesystem::path& file, const Clip& clip, double step,
+                             const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace pelmora::AutoReframe

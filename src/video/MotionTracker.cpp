@@ -210,12 +210,24 @@ std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sou
             if (face.width > widest->width) widest = &face;
         return *widest;
     }
-    const std::vector<UnitBox> objects = SubjectFinder::salientObjects(*picture);
-    if (objects.empty()) return std::nullopt;
-    const UnitBox* largest = &objects.front();
-    for (const UnitBox& object : objects)
-        if (object.width * object.height > largest->width * largest->height) largest = &object;
-    return *largest;
+    return SubjectFinder::subjectBox(*picture);
+}
+
+std::optional<UnitBox> findFootageSubject(const Clip& video, const std::filesystem::path& file,
+                                          double first, double last) {
+    if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
+    const int looks = last > first ? kSubjectLooks : 1;
+    std::optional<UnitBox> start;
+    std::size_t found = 0;
+    for (int i = 0; i < looks; ++i) {
+        const double t = looks == 1 ? first : first + (last - first) * i / (looks - 1);
+        const std::optional<UnitBox> box = findSubject(file, sourceTimeAt(video, t));
+        if (!box) continue;
+        ++found;
+        if (!start) start = box;
+    }
+    if (!SubjectFinder::foundOnMost(found, std::size_t(looks))) return std::nullopt;
+    return start;
 }
 
 std::vector<ClipKeyframe> makeFollowKeyframes(const std::vector<Point>& points,

@@ -31,6 +31,8 @@ inline constexpr double kReadMargin = 0.1;
 inline constexpr double kNearestFrame = 0.5;
 inline constexpr int kFrameSide = 640;
 inline constexpr double kSubjectSide = 720;
+// Frames looked at for the footage's subject.
+inline constexpr int kSubjectLooks = 5;
 inline constexpr double kLeastConfidence = 0.3;
 inline constexpr double kLeastReferenceWidth = 0.001;
 inline constexpr double kSpanTolerance = 0.001;
@@ -89,9 +91,16 @@ std::vector<Point> trackBox(const Clip& video, const std::filesystem::path& file
                             const std::atomic<bool>* cancel = nullptr);
 
 // The subject of the upright picture at the source time (at most kSubjectSide a side): the
-// widest face (the first of equal widths), else the salient object of the largest area (the
-// first of equal areas); none without a picture or either. Blocks.
+// widest face (the first of equal widths), else the subject's box (SubjectFinder::subjectBox);
+// none without a picture or either. Blocks.
 std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime);
+
+// The subject of the video clip's footage from clip time `first` to `last`: looked for on
+// kSubjectLooks frames spread over the span (one when it has no length) and kept only when
+// found on most of them (SubjectFinder::foundOnMost); then its box on the earliest frame it
+// was found on. None otherwise: a subject seen now and then is not followed. Blocks.
+std::optional<UnitBox> findFootageSubject(const Clip& video, const std::filesystem::path& file,
+                                          double first, double last);
 
 // The follower's keyframes for the smoothed track: `videoFrame` is the video layer's frame on
 // the canvas, `base` the follower's state at the first point, `shift` the video clip's start

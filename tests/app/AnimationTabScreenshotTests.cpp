@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QScrollArea>
 
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/XvfbSession.h"

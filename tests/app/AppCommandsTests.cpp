@@ -19,6 +19,7 @@
 
 #include "app/AppCommands.h"
 #include "cloud/UpdateCenter.h"
+#include "editor/ProjectEditor.h"
 #include "model/CanvasFormat.h"
 #include "platform/ScratchFolder.h"
 #include "render/SelectionMasks.h"

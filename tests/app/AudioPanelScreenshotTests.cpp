@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QScrollArea>
 
+#include "editor/ProjectEditor.h"
 #include "model/Project.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"

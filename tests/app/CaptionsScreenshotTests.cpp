@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "editor/ProjectEditor.h"
 #include "model/CaptionLooks.h"
 #include "platform/defaults/UserDefaults.h"
 #include "state/MediaLibrary.h"

@@ -10,6 +10,7 @@
 
 #include "agent/AgentBridge.h"
 #include "agent/ToolTable.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/AtomicFile.h"
 #include "storage/JsonCoders.h"
 #include "support/CloudTestServer.h"

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMenu>
 
+#include "editor/ProjectEditor.h"
 #include "platform/defaults/UserDefaults.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"

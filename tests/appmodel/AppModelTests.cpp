@@ -1,4 +1,5 @@
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/CachePurges.h"
 #include "storage/JsonCoders.h"
 

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "appmodel/AppModelFixture.h"
+#include "editor/ProjectEditor.h"
 #include "model/CarouselScript.h"
 #include "templates/Carousel.h"
 

@@ -11,6 +11,7 @@
 
 #include "appmodel/PSDImporter.h"
 #include "appmodel/AppModelFixture.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/AtomicFile.h"
 #include "psd/PSDBuilder.h"
 #include "render/ImageEncoders.h"

@@ -11,6 +11,7 @@
 
 #include "appmodel/AppModelFixture.h"
 #include "appmodel/QuickStartSteps.h"
+#include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
 #include "support/SubjectPictures.h"

@@ -40,8 +40,8 @@ double meanDifferenceOver(const QImage& picture, const QImage& other, const std:
 // The points where the two pictures (of one size) plainly differ.
 std::vector<QPoint> plainlyDifferentPoints(const QImage& a, const QImage& b) {
     std::vector<QPoint> points;
-    for (int y = 0; y < a.height(); y += 2)
-        for (int x = 0; x < a.width(); x += 2) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
             const QColor p = a.pixelColor(x, y);
             const QColor q = b.pixelColor(x, y);
             if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 90)
@@ -55,9 +55,10 @@ class BlocksGroupProcess : public testing::AppModelTest {};
 TEST_F(BlocksGroupProcess, SheetsCapturesAndTheReelExportedWithoutTheStrap) {
     const testing::ScratchFolder child;
     const std::filesystem::path out = child / "out";
-    // A 55 s reel exported at 720p under the sanitizers.
-    const testing::ChildRunOutput run =
-        testing::runShotGroups(child, out, "blocks", {}, std::chrono::seconds(1500));
+    // The 55 s reel exported under the sanitizers at 360 lines, where its time goes by its pixels
+    // (the scene's own export is 720p).
+    const testing::ChildRunOutput run = testing::runShotGroups(
+        child, out, "blocks", {{"PELMORA_SHOT_REEL_SIDE", "360"}}, std::chrono::seconds(1500));
     const std::vector<testing::ShotLine> shots = testing::keepShots(run, "blocks");
     ASSERT_TRUE(run.ended) << "no end within the limit";
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -98,8 +99,8 @@ TEST_F(BlocksGroupProcess, SheetsCapturesAndTheReelExportedWithoutTheStrap) {
     for (const auto& stream : probed["streams"])
         if (stream["codec_type"] == "video") {
             video = true;
-            EXPECT_EQ(stream["width"], 1280);
-            EXPECT_EQ(stream["height"], 720);
+            EXPECT_EQ(stream["width"], 640);
+            EXPECT_EQ(stream["height"], 360);
         }
     EXPECT_TRUE(video) << probed.dump();
     EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), length, 0.1);
@@ -110,16 +111,16 @@ TEST_F(BlocksGroupProcess, SheetsCapturesAndTheReelExportedWithoutTheStrap) {
     testing::commandOutput("ffmpeg -v error -y -ss 1 -i " + testing::shellQuoted(movie) +
                            " -frames:v 1 " + testing::shellQuoted(frameFile) + " 2>&1");
     const QImage frame = QImage(QString::fromStdString(frameFile.string())).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(frame.size(), QSize(1280, 720));
+    ASSERT_EQ(frame.size(), QSize(640, 360));
     app->openEditor(reel);
     const std::shared_ptr<ProjectEditor> editor = app->shareEditor();
     ASSERT_NE(editor, nullptr);
-    const std::optional<QImage> without = CompositionBuilder::grabFrameNow(editor->getProject(), 1.0, 1280);
+    const std::optional<QImage> without = CompositionBuilder::grabFrameNow(editor->getProject(), 1.0, 640);
     ProjectEditorBlocks::addBlock(
         *editor, BlockKind::cleanBar,
         {{BlockField::name, "Tova Lind"}, {BlockField::role, "Host \u00B7 Neuroscientist"}}, 0.5,
         std::nullopt, {});
-    const std::optional<QImage> with = CompositionBuilder::grabFrameNow(editor->getProject(), 1.0, 1280);
+    const std::optional<QImage> with = CompositionBuilder::grabFrameNow(editor->getProject(), 1.0, 640);
     ASSERT_TRUE(without && with);
     const QImage plain = without->convertToFormat(QImage::Format_RGB32);
     const QImage strapped = with->convertToFormat(QImage::Format_RGB32);

@@ -83,16 +83,14 @@ protected:
     Seed::Result demo;
 };
 
-// The refinement follows what the segmenter finds in the portrait: with a subject it is cut,
-// centred and refined; without one the cut is not made and the refinement is not shot.
+// The portrait's subject is found: it is cut, centred and refined.
 TEST_F(DesignScenesTest, DesignAdjustsThePictureAndRefinesTheCutOutPortrait) {
     const QImage portrait = SelfTest::makePortraitPicture();
-    const bool found = cutOutSubject(portrait).has_value();
     ASSERT_TRUE(runToEnd(Shots::runDesignScenes(session, demo.designProject, portrait)));
     for (const char* name : {"02-design", "03-elements", "04-text", "05-image-edit",
                              "06-pro-adjust", "07-pro-layers", "08-pro-brush"})
         EXPECT_TRUE(shotWritten(name)) << name << "\n" << lines.str();
-    EXPECT_EQ(shotWritten("08b-refine-cutout"), found) << lines.str();
+    EXPECT_TRUE(shotWritten("08b-refine-cutout")) << lines.str();
     ProjectEditor* editor = app->getEditor();
     ASSERT_NE(editor, nullptr);
     const std::optional<Layer> picture = firstPicture();
@@ -107,10 +105,6 @@ TEST_F(DesignScenesTest, DesignAdjustsThePictureAndRefinesTheCutOutPortrait) {
     // The brush tool was chosen, not used: the brush is as it was.
     EXPECT_EQ(editor->getBrush(), BrushSettings{});
     const std::vector<std::string> names = undoNames();
-    if (!found) {
-        EXPECT_EQ(names, (std::vector<std::string>{"shot", "shot", "Add image"}));
-        return;
-    }
     EXPECT_EQ(editor->getCutoutBrush().size, 34);
     ASSERT_GE(names.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()),
@@ -137,7 +131,6 @@ TEST_F(DesignScenesTest, APictureWithoutASubjectSaysSoAndSkipsTheRefinement) {
 
 TEST_F(DesignScenesTest, APageWithoutAPictureSkipsThePanelsButRefinesThePortrait) {
     const QImage portrait = SelfTest::makePortraitPicture();
-    const bool found = cutOutSubject(portrait).has_value();
     Project project = demo.designProject;
     project.designs.edit(0, [](Design& page) {
         CowVector<Layer> kept;
@@ -149,7 +142,7 @@ TEST_F(DesignScenesTest, APageWithoutAPictureSkipsThePanelsButRefinesThePortrait
     for (const char* name : {"05-image-edit", "06-pro-adjust", "07-pro-layers", "08-pro-brush"})
         EXPECT_EQ(lines.str().find(name), std::string::npos) << name;
     EXPECT_TRUE(shotWritten("04-text"));
-    EXPECT_EQ(shotWritten("08b-refine-cutout"), found) << lines.str();
+    EXPECT_TRUE(shotWritten("08b-refine-cutout")) << lines.str();
 }
 
 TEST_F(DesignScenesTest, LayersStacksAWashAGroupAndTwoAdjustmentsAndRendersThePage) {

@@ -115,10 +115,11 @@ protected:
 };
 
 // The caption looks on two sheets, the inspector on the first caption and the looks film
-// exported at 720 × 1280.
+// exported, here at 360 × 640 (the scene's own export is 720p).
 TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
     // A 25.6 s film exported under the sanitizers.
-    const OptInRun run = runOnly("captions", {}, {}, std::chrono::seconds(1200));
+    const OptInRun run =
+        runOnly("captions", {{"PELMORA_SHOT_REEL_SIDE", "360"}}, {}, std::chrono::seconds(1200));
     EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"23-captions-looks",
                                                          "23a-captions-looks-landscape",
                                                          "23b-captions-inspector"}));
@@ -134,8 +135,8 @@ TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
     for (const auto& stream : probed["streams"])
         if (stream["codec_type"] == "video") {
             video = true;
-            EXPECT_EQ(stream["width"], 720);
-            EXPECT_EQ(stream["height"], 1280);
+            EXPECT_EQ(stream["width"], 360);
+            EXPECT_EQ(stream["height"], 640);
         }
     EXPECT_TRUE(video);
     EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 25.6, 0.1);

@@ -179,11 +179,8 @@ TEST(SceneGroupsProcess, DesignLayersAndPaintShootTheWindowAndPaintAlongPageLine
     testing::ScratchFolder scratch;
     const SceneRun run = runSceneGroup(scratch, "design,layers,paint");
     expectCleanEnd(run);
-    // The refinement is shot only when the segmenter finds the portrait's subject.
-    const bool found = cutOutSubject(SelfTest::makePortraitPicture()).has_value();
-    const QImage refine = sceneShot(run, "08b-refine-cutout", "design");
-    EXPECT_EQ(!refine.isNull(), found);
-    if (found) EXPECT_EQ(refine.size(), QSize(1480, 920));
+    // The portrait's subject is found, so its refinement is shot.
+    EXPECT_EQ(sceneShot(run, "08b-refine-cutout", "design").size(), QSize(1480, 920));
     for (const char* name : {"02-design", "03-elements", "04-text", "05-image-edit",
                              "06-pro-adjust", "07-pro-layers", "08-pro-brush", "30-layers-panel", "31-color-balance", "20-paint-live",
                              "21-paint-still", "22-mask-live"})

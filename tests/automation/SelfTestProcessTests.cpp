@@ -103,15 +103,12 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         << byName["mcp.get_project"];
     EXPECT_TRUE(std::regex_match(byName["mcp.render_frame"],
                                  std::regex("PASS mcp.render_frame \u00B7 \\d+ bytes")));
-    // The classical segmenter decides whether the portrait has a subject; the checks that need
-    // the cut follow it.
-    const bool found = byName["vision.cutout"] == "PASS vision.cutout \u00B7 800\u00D7800";
-    if (!found) EXPECT_EQ(byName["vision.cutout"], "FAIL vision.cutout \u00B7 no subject");
-    const std::string word = found ? "PASS " : "FAIL ";
-    EXPECT_EQ(byName["cutout.keeps-photo"], word + "cutout.keeps-photo");
-    EXPECT_EQ(byName["cutout.refine-paints-mask"], word + "cutout.refine-paints-mask");
+    // The portrait's subject is found, so the checks that need the cut pass too.
+    EXPECT_EQ(byName["vision.cutout"], "PASS vision.cutout \u00B7 800\u00D7800");
+    EXPECT_EQ(byName["cutout.keeps-photo"], "PASS cutout.keeps-photo");
+    EXPECT_EQ(byName["cutout.refine-paints-mask"], "PASS cutout.refine-paints-mask");
     EXPECT_TRUE(std::regex_match(byName["cutout.renders"],
-                                 std::regex(word + "cutout.renders \u00B7 corner \\d+ vs page \\d+, "
+                                 std::regex("PASS cutout.renders \u00B7 corner \\d+ vs page \\d+, "
                                             "middle \\d+ vs \\d+")))
         << byName["cutout.renders"];
     EXPECT_TRUE(std::regex_match(byName["reframe.track"],
@@ -119,15 +116,23 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         << byName["reframe.track"];
     EXPECT_FALSE(byName.contains("cutout.setup"));
     EXPECT_FALSE(byName.contains("fal.generate"));
-    // The speech chain reports what it heard, whichever way it went.
+    // The speech chain runs whole on this computer's voice and recogniser: the sentence spoken,
+    // words heard (whether the recogniser makes out "test" in the synthetic voice is its own
+    // affair, and the line says which), the silences cut and the karaoke captions made.
     EXPECT_TRUE(byName["voice.en-available"].starts_with("PASS voice.en-available \u00B7 "))
         << byName["voice.en-available"];
-    if (byName.contains("transcribe.en")) {
-        EXPECT_TRUE(std::regex_match(byName["transcribe.en"],
-                                     std::regex("(PASS|FAIL) transcribe.en \u00B7 (\\d+ words in "
-                                                "\\d+\\.\\d s: .*|.+)")))
-            << byName["transcribe.en"];
-    }
+    EXPECT_TRUE(std::regex_match(byName["voice.synthesize"],
+                                 std::regex("PASS voice.synthesize \u00B7 \\d+\\.\\d s")))
+        << byName["voice.synthesize"];
+    EXPECT_TRUE(std::regex_match(byName["transcribe.en"],
+                                 std::regex("(PASS|FAIL) transcribe.en \u00B7 [1-9]\\d* words in "
+                                            "\\d+\\.\\d s: \\S.*")))
+        << byName["transcribe.en"];
+    EXPECT_TRUE(std::regex_match(byName["rush.silence-cut"],
+                                 std::regex("PASS rush.silence-cut \u00B7 [1-9]\\d* pieces, "
+                                            "\\d+\\.\\d\\d \u2192 \\d+\\.\\d\\d s")))
+        << byName["rush.silence-cut"];
+    EXPECT_EQ(byName["captions.from-transcript"], "PASS captions.from-transcript");
 
     const auto out = scratch / "out";
     EXPECT_EQ(testing::commandOutput("identify -format '%m' " +
@@ -141,7 +146,7 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
         EXPECT_EQ(shot.size(), size) << name;
     }
 
-    EXPECT_EQ(std::filesystem::exists(out / "31-cutout.png"), found);
+    EXPECT_TRUE(std::filesystem::exists(out / "31-cutout.png"));
 
     // The port setting is the user's again, and the server is down.
     const auto defaults = nlohmann::json::parse(

@@ -25,6 +25,7 @@
 #include "automation/LaunchContent.h"
 #include "automation/SelfTest.h"
 #include "automation/ShotSession.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"
 #include "render/SubjectMatte.h"
@@ -392,33 +393,25 @@ TEST_F(SelfTestFamilies, ASecondOfSpeechIsNotEnoughForTheVoiceCheck) {
     EXPECT_EQ(got[1], "FAIL voice.synthesize \u00B7 1.0 s");
 }
 
-// The checks report what the classical segmenter finds in the portrait: with a subject every
-// page check passes; without one the cut is not made and only the checks that need none pass.
-TEST_F(SelfTestFamilies, TheCutoutChecksFollowTheSegmenterOnARealPage) {
+// The portrait's subject is found, and every page check passes on it.
+TEST_F(SelfTestFamilies, TheCutoutChecksPassOnARealPage) {
     auto session = makeSession();
     const QImage portrait = SelfTest::makePortraitPicture();
-    const bool found = cutOutSubject(portrait).has_value();
     SelfTest::checkVisionCutout(session, portrait);
     app->openEditor(Seed::makeLaunchDesignProject(Uuid::random()));
     await(SelfTest::runCutoutPageChecks(session, portrait));
     auto got = lines();
-    if (found) {
-        ASSERT_GE(got.size(), 2u) << out.str();
-        EXPECT_EQ(got[0], "PASS vision.cutout \u00B7 800\u00D7800");
-        EXPECT_TRUE(got[1].starts_with("SHOT ") && got[1].ends_with("/31-cutout.png 800x800")) << got[1];
-        got.erase(got.begin() + 1);
-    } else {
-        ASSERT_FALSE(got.empty());
-        EXPECT_EQ(got[0], "FAIL vision.cutout \u00B7 no subject");
-    }
+    ASSERT_GE(got.size(), 2u) << out.str();
+    EXPECT_EQ(got[0], "PASS vision.cutout \u00B7 800\u00D7800");
+    EXPECT_TRUE(got[1].starts_with("SHOT ") && got[1].ends_with("/31-cutout.png 800x800")) << got[1];
+    got.erase(got.begin() + 1);
     ASSERT_EQ(got.size(), 8u) << out.str();
-    const std::string word = found ? "PASS " : "FAIL ";
-    EXPECT_EQ(got[1], word + "cutout.keeps-photo");
-    EXPECT_EQ(got[2], word + "cutout.refine-paints-mask");
+    EXPECT_EQ(got[1], "PASS cutout.keeps-photo");
+    EXPECT_EQ(got[2], "PASS cutout.refine-paints-mask");
     EXPECT_EQ(got[3], "PASS cutout.masks-hidden-from-media");
     EXPECT_EQ(got[4], "PASS cutout.reset");
     EXPECT_TRUE(std::regex_match(
-        got[5], std::regex(word + "cutout.renders \u00B7 corner \\d+ vs page \\d+, middle \\d+ vs \\d+")))
+        got[5], std::regex("PASS cutout.renders \u00B7 corner \\d+ vs page \\d+, middle \\d+ vs \\d+")))
         << got[5];
     EXPECT_TRUE(got[6].ends_with("/31b-cutout-page.png 1080x1920")) << got[6];
     EXPECT_EQ(got[7], "PASS cutout.restore-background");

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "automation/UITestDriver.h"
+#include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/PageView.h"

@@ -106,5 +106,24 @@ TEST_F(ReframeTest, UnreadableOrChangedClipsAreLeftAlone) {
     }
 }
 
+// Footage without a subject (bricks drifting in a flat light) gets no keyframes that would
+// pan it at random: the error toast says so and the project is unchanged.
+TEST_F(ReframeTest, FootageWithoutASubjectIsNotReframed) {
+    const Asset bricks = import(
+        "bricks.mp4", "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
+                      "-vf \"crop=320:180:x='40*t':y=100,format=yuv420p\" -t 2 -c:v libx264 "
+                      "-preset ultrafast");
+    Clip clip;
+    ProjectEditor& editor = openWith(bricks, clip);
+    std::optional<bool> reframed;
+    AutoReframe::reframeClip(clip.id, editor, [&](bool done) { reframed = done; });
+    drainBackgroundWork();
+    EXPECT_EQ(reframed, false);
+    EXPECT_EQ(toastText(), "No subject found in this clip");
+    EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    EXPECT_TRUE(editor.getHistory().applied.empty());
+    EXPECT_FALSE(editor.getProject().timeline.findClip(clip.id)->keyframes);
+}
+
 }  // namespace
 }  // namespace pelmora

@@ -143,6 +143,12 @@ TEST(AutoReframe, SamplesFollowTheSubjectAtTheClipsSourceTimes) {
     }
     EXPECT_GT(samples.back().center.x, samples.front().center.x + 0.15);
     EXPECT_NEAR(samples[0].center.y, 0.5, 0.08);
+    // The disc is on every frame read: the clip has a subject.
+    const AutoReframe::Sampling sampling = AutoReframe::sampleSubjectFrames(crossingDisc(), clip, 0.5);
+    EXPECT_EQ(sampling.samples, samples);
+    EXPECT_EQ(sampling.read, 4u);
+    EXPECT_EQ(sampling.found, 4u);
+    EXPECT_TRUE(sampling.subjectFound());
 
     // Two samples are not smoothed: the disc's own places, at the ramped source times.
     Clip ramped;

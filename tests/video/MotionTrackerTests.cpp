@@ -45,6 +45,10 @@ const std::filesystem::path& squareMovie(const std::string& name) {
                   "-filter_complex \"[1]scale=w='trunc((60+30*t)/2)*2':h='trunc((60+30*t)/2)*2':"
                   "eval=frame[s];[0][s]overlay=x='200-overlay_w/2':y='180-overlay_h/2':"
                   "shortest=1\"" + encode;
+    } else if (name == "bricks.mp4") {
+        // A wall of bricks drifting by: no subject.
+        command = head + "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
+                         "-vf \"crop=320:180:x='40*t':y=100,format=yuv420p\" -t 2" + encode;
     } else if (name == "square-turned.mp4") {
         command = head + "-i '" + squareMovie("square.mp4").string() +
                   "' -c copy -metadata:s:v:0 rotate=90 '" + out.string() + "'";
@@ -298,6 +302,16 @@ TEST(MotionTracker, FindsTheSalientSubject) {
     EXPECT_GT(subject->midY() * 360, 140);
     EXPECT_LT(subject->midY() * 360, 220);
     EXPECT_FALSE(MotionTracker::findSubject(MediaFixtures::get("tone.wav"), 0));
+
+    // Over a span: the square is on most frames looked at, so it is followed from its first box.
+    const std::optional<UnitBox> followed =
+        MotionTracker::findFootageSubject(videoClip(3), squareMovie("square.mp4"), 0.5, 2.5);
+    ASSERT_TRUE(followed);
+    EXPECT_NEAR(followed->midX() * 640, 60 + 100 * 0.5 + 40, 20);
+    // Footage without a subject, or without frames, has none to follow.
+    EXPECT_FALSE(MotionTracker::findFootageSubject(videoClip(2), squareMovie("bricks.mp4"), 0, 1.9));
+    EXPECT_FALSE(
+        MotionTracker::findFootageSubject(videoClip(1), MediaFixtures::get("tone.wav"), 0, 0.9));
 }
 
 TEST(MotionTracker, FollowKeyframesKeepTheOffset) {

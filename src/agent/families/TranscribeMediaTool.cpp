@@ -14,6 +14,7 @@
 #include "agent/families/TalkTools.h"
 #include "appmodel/AppModel.h"
 #include "appmodel/SpeechCaptions.h"
+#include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "sound/Transcriber.h"
 #include "sound/TranscriptStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Foreground instances for callers that list many things at once (a cut-out of every element
-// of a frame): the segmenter's answer among more of the picture's salient parts than the six
-// it looks at for a subject.
+// of a frame): the picture's salient parts that stand out from their surroundings in colour,
+// each refined by GrabCut seeded from its box (the one subject is SubjectSegmenter.h's).
 
 #include <cstddef>
 #include <optional>
@@ -12,7 +12,8 @@
 
 namespace pelmora::SubjectSegmenter {
 
-// As foregroundInstances, among the `mostParts` largest salient parts.
+// The instances among the `mostParts` largest salient parts; none when the picture cannot be
+// analysed, an empty list when nothing stands out.
 std::optional<Instances> foregroundInstancesAmong(const QImage& picture, std::size_t mostParts);
 
 }  // namespace pelmora::SubjectSegmenter

@@ -11,8 +11,9 @@
 namespace pelmora::SubjectFinder {
 namespace {
 
-// The frontal-face cascade of the opencv-data package.
+// The frontal- and profile-face cascades of the opencv-data package.
 constexpr const char* kFaceCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+constexpr const char* kProfileCascade = "/usr/share/opencv4/haarcascades/haarcascade_profileface.xml";
 // A part of the saliency map smaller than this share of the picture is not an object.
 constexpr double kSmallestObject = 0.005;
 // A picture whose grey levels vary less than this (standard deviation) has no subject.
@@ -33,25 +34,52 @@ UnitBox unit(const cv::Rect& r, const cv::Size& size) {
             double(r.height) / size.height};
 }
 
+// One classifier per thread and file: detection keeps working state in it. Empty when the
+// file is not installed.
+cv::CascadeClassifier& cascadeFrom(const char* file, bool profile) {
+    thread_local cv::CascadeClassifier frontal, side;
+    thread_local bool triedFrontal = false, triedSide = false;
+    cv::CascadeClassifier& cascade = profile ? side : frontal;
+    bool& tried = profile ? triedSide : triedFrontal;
+    if (!tried) {
+        tried = true;
+        std::error_code error;
+        if (std::filesystem::exists(file, error)) cascade.load(file);
+    }
+    return cascade;
+}
+
 }  // namespace
 
 std::vector<UnitBox> faces(const QImage& picture) {
     if (picture.isNull() || picture.width() < 8 || picture.height() < 8) return {};
-    // One classifier per thread: detection keeps working state in it.
-    thread_local cv::CascadeClassifier cascade;
-    thread_local bool tried = false;
-    if (!tried) {
-        tried = true;
-        std::error_code error;
-        if (std::filesystem::exists(kFaceCascade, error)) cascade.load(kFaceCascade);
-    }
-    if (cascade.empty()) return {};
+    cv::CascadeClassifier& frontal = cascadeFrom(kFaceCascade, false);
+    if (frontal.empty()) return {};
     cv::Mat g = grey(picture);
     if (g.empty()) return {};
     cv::equalizeHist(g, g);
     const int smallest = std::max(16, std::min(g.cols, g.rows) / 12);
     std::vector<cv::Rect> found;
-    cascade.detectMultiScale(g, found, 1.1, 4, 0, cv::Size(smallest, smallest));
+    // Eight neighbours: with fewer, a badge, a fold of cloth or a patch of busy texture passes
+    // for a face now and then.
+    frontal.detectMultiScale(g, found, 1.1, 8, 0, cv::Size(smallest, smallest));
+    // A head turned aside: the profile cascade finds faces looking left, and on the mirrored
+    // picture those looking right.
+    cv::CascadeClassifier& profile = cascadeFrom(kProfileCascade, true);
+    if (found.empty() && !profile.empty()) {
+        profile.detectMultiScale(g, found, 1.1, 5, 0, cv::Size(smallest, smallest));
+        cv::Mat mirrored;
+        cv::flip(g, mirrored, 1);
+        std::vector<cv::Rect> right;
+        profile.detectMultiScale(mirrored, right, 1.1, 5, 0, cv::Size(smallest, smallest));
+        for (const cv::Rect& r : right) {
+            const cv::Rect back(g.cols - r.x - r.width, r.y, r.width, r.height);
+            const bool seen = std::any_of(found.begin(), found.end(), [&back](const cv::Rect& f) {
+                return (f & back).area() * 2 > std::min(f.area(), back.area());
+            });
+            if (!seen) found.push_back(back);
+        }
+    }
     std::vector<UnitBox> out;
     for (const cv::Rect& r : found) out.push_back(unit(r, g.size()));
     return out;

@@ -27,8 +27,6 @@ constexpr double kLeastColourDistance = 0.3;
 constexpr double kLargestShare = 0.8;
 constexpr int kGrabCutRounds = 2;
 constexpr int kGrabCutSide = 112;
-// Parts looked at, the largest first: a picture of many small parts is noise.
-constexpr std::size_t kMostParts = 6;
 
 struct Work {
     cv::Mat bgr;   // the small copy, CV_8UC3
@@ -197,7 +195,18 @@ cv::Mat enlarge(const cv::Mat& small, const cv::Mat& bgr) {
 }  // namespace
 
 std::optional<Instances> foregroundInstances(const QImage& picture) {
-    return foregroundInstancesAmong(picture, kMostParts);
+    const std::optional<cv::Mat> subject = subjectMask(picture);
+    if (!subject) return std::nullopt;
+    Instances found;
+    if (subject->empty()) {
+        found.labels = cv::Mat::zeros(picture.height(), picture.width(), CV_8U);
+        return found;
+    }
+    found.alpha = *subject;
+    found.labels = *subject > 0;
+    found.labels.setTo(1, found.labels);
+    found.instances = {1};
+    return found;
 }
 
 std::optional<Instances> foregroundInstancesAmong(const QImage& picture, std::size_t mostParts) {

@@ -1,11 +1,16 @@
 #pragma once
 // The subject of a picture as pixels, segmented classically on this computer (no trained
-// segmentation model ships here). Two requests, each weaker than a trained model and never a
-// made-up subject:
-// - Foreground instances: the fine-grained saliency map, thresholded; each connected part that
-//   stands out from its surroundings in colour is one instance, refined by GrabCut seeded from
-//   its box. A picture with transparent pixels answers with its alpha as one instance.
+// segmentation model ships here), weaker than a trained model and never a made-up subject:
+// - The subject (subjectMask, and foregroundInstances as its one instance): people first (a
+//   face, frontal or in profile, seeds a person box with the face as sure foreground; else HOG
+//   people), otherwise the object a centre prior points at (a rectangle a few percent inside
+//   the frame, with salient pixels beyond it as probable foreground). GrabCut cuts from those
+//   seeds; the largest connected part is kept (with large parts beside it), its holes filled.
+//   A part under 2 % or over 95 % of the picture, scattered fragments, or a part whose colours
+//   match the rest of the picture is no subject. A picture with transparent pixels answers
+//   with its alpha.
 // - A person mask: frontal faces (Haar cascade) and HOG people seed GrabCut; soft values.
+// - Many foreground elements at once (ForegroundInstances.h): salient parts refined one by one.
 // GrabCut runs on a small copy; its answer is enlarged to the picture by a guided filter, so
 // edges follow the picture's own. Any thread.
 
@@ -23,14 +28,21 @@ struct Instances {
     // The labels present, in order (1, 2, ...); empty when no foreground object was found.
     std::vector<int> instances;
 
-    // The analysis's own: the labels of the small copy, and the picture's alpha when it has
-    // transparent pixels.
+    // The analysis's own: the labels of the small copy, and the soft mask of a single instance
+    // at the picture's size (the picture's alpha when it has transparent pixels, or the
+    // subject).
     cv::Mat workLabels;
     cv::Mat alpha;
 };
 
-// The foreground instances of the picture; none when it cannot be analysed (a null picture or
-// an error), an empty list when it has no foreground object.
+// The subject's mask (CV_8U, the picture's size, 255 on the subject, soft over an edge of a
+// pixel or two); an empty Mat when the picture has no subject; none when it cannot be
+// analysed (a null picture or an error). The entry point for every caller that wants "the
+// subject" of a picture or a frame.
+std::optional<cv::Mat> subjectMask(const QImage& picture);
+
+// The subject as the one foreground instance (label 1, its soft mask in `alpha`); none when
+// the picture cannot be analysed, an empty list when it has no subject.
 std::optional<Instances> foregroundInstances(const QImage& picture);
 
 // The mask (CV_8U, the picture's size, 255 on the chosen instances, soft at their edges) of

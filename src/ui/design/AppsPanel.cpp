@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectPalette.h"
 #include "platform/core/Task.h"
 #include "render/AssetImageCache.h"

@@ -10,13 +10,14 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/RGBA.h"
 
 class QAbstractButton;
 class QLineEdit;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AppModel;
 class SwatchRow;
 

@@ -13,6 +13,7 @@
 
 #include "cloud/CarouselText.h"
 #include "editor/EditorHost.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
 #include "ui/kit/Controls.h"

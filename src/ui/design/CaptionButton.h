@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/SocialPost.h"
 #include "ui/design/QuietSymbolButton.h"
 
@@ -19,6 +18,7 @@ class QPlainTextEdit;
 
 namespace pelmora {
 
+class ProjectEditor;
 class CaptionPopover;
 
 class CaptionButton : public QuietSymbolButton {

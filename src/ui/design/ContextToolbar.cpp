@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
 #include "ui/design/ArrangeCommands.h"

@@ -12,11 +12,14 @@
 #include <QRect>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Layer.h"
 
 class QHBoxLayout;
 
 namespace pelmora {
+
+class ProjectEditor;
+enum class EditorField;
 
 class ContextToolbar : public QWidget {
     Q_OBJECT

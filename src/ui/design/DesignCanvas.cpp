@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorGuides.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/design/PageView.h"

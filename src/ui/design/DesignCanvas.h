@@ -10,13 +10,14 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "ui/design/CanvasGeometry.h"
 
 class QScrollArea;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class PageView;
 class RulersOverlay;
 

@@ -4,6 +4,7 @@
 
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "ui/shell/SharedViews.h"
 
 namespace pelmora {

@@ -10,10 +10,11 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class DockButton;
 
 class DesignDock : public QWidget {

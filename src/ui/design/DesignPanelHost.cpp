@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/WorkspaceSlots.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/UnbuiltViews.h"

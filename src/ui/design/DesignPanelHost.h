@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class DesignPanelHost : public QWidget {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
 #include "ui/design/ContextToolbar.h"

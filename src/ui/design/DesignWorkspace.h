@@ -18,10 +18,12 @@
 #include <QRect>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Uuid.h"
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class ContextToolbar;
 class DesignCanvas;
 class DesignDock;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
 #include "ui/kit/CheckBox.h"

@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include "editor/EditorTools.h"
-#include "editor/ProjectEditor.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -20,6 +19,8 @@ class QLabel;
 class QLineEdit;
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class DocumentSizeSheet : public QWidget {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorPageLooks.h"
 #include "state/BrandStore.h"
 #include "state/MediaLibrary.h"

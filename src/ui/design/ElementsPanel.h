@@ -16,7 +16,6 @@
 #include <QWidget>
 
 #include "cloud/ElementItem.h"
-#include "editor/ProjectEditor.h"
 #include "model/Fill.h"
 
 class QAbstractButton;
@@ -27,6 +26,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AISticker;
 class AppModel;
 class BackgroundTile;

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
 #include "ui/kit/Controls.h"

@@ -13,12 +13,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 class QLabel;
 class QVBoxLayout;
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class HistoryRow : public QAbstractButton {
     Q_OBJECT

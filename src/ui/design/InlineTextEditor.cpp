@@ -14,6 +14,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
 #include "ui/kit/Theme.h"

@@ -11,13 +11,14 @@
 #include <QPointer>
 #include <QSizeF>
 
-#include "editor/ProjectEditor.h"
 #include "model/Layer.h"
 
 class QGraphicsProxyWidget;
 class QTextEdit;
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class InlineTextEditor : public QGraphicsView {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorLayerPanel.h"
 #include "platform/ui/Symbols.h"
 #include "ui/design/LayerControls.h"

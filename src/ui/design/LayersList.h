@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Design.h"
 #include "model/Layer.h"
 #include "ui/design/LayerRow.h"
@@ -26,6 +25,8 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class AdjustmentLayerEditor;
 class BackgroundRow;
 class BlendPicker;

@@ -1,5 +1,6 @@
 #include "ui/design/PageView.h"
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/WorkspaceSlots.h"
 
 #include <cmath>

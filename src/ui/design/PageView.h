@@ -20,12 +20,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Design.h"
 #include "ui/design/CanvasGeometry.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class LayerContextMenu;
 class PageCanvas;
 

@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/CowVector.h"
+#include "model/Design.h"
+#include "model/Uuid.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -22,6 +24,8 @@ class QSlider;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class CaptionButton;
 class PageThumb;
 class QuietSymbolButton;

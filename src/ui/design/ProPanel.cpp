@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "editor/LayerEditing.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/design/HistoryPanel.h"
 #include "ui/design/LayersList.h"

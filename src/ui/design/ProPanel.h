@@ -15,8 +15,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
 #include "model/Layer.h"
+#include "render/PaintTools.h"
 
 class QLabel;
 class QScrollArea;
@@ -24,6 +25,8 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class SegmentedControl;
 class ToolStrip;
 class TransformEditor;

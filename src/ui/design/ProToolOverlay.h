@@ -32,11 +32,12 @@
 #include <QWidget>
 
 #include "editor/ProToolJobs.h"
-#include "editor/ProjectEditor.h"
 #include "render/RasterSession.h"
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class PageView;
 class RasterPreviewView;
 

@@ -9,6 +9,7 @@
 
 #include "appmodel/AppModel.h"
 #include "editor/LibraryImports.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/Task.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/kit/ActionMenu.h"

@@ -8,7 +8,6 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "state/ProjectStore.h"
 
 class QMenu;
@@ -16,6 +15,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AppModel;
 class ProjectThumb;
 

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorTemplates.h"
 #include "model/Project.h"
 #include "ui/design/TemplateThumb.h"

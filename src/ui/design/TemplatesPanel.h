@@ -9,13 +9,13 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "templates/DesignTemplates.h"
 
 class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AdaptiveGrid;
 class PanelSearchField;
 class TemplateThumb;

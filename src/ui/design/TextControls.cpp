@@ -9,6 +9,7 @@
 #include <QWidgetAction>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorTemplates.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"

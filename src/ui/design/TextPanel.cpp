@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "editor/EditorHost.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorTemplates.h"
 #include "model/Project.h"
 #include "platform/ui/InterfaceFonts.h"

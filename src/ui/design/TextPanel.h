@@ -13,7 +13,6 @@
 #include <QFont>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Geometry.h"
 #include "model/TextStyle.h"
 #include "state/BrandKit.h"
@@ -21,6 +20,7 @@
 
 namespace pelmora {
 
+class ProjectEditor;
 class PrimaryButton;
 class TextComboTile;
 class TextPanelRow;

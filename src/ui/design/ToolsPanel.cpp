@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/Theme.h"

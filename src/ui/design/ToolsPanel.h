@@ -13,10 +13,10 @@
 #include <QWidget>
 
 #include "editor/EditorTools.h"
-#include "editor/ProjectEditor.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class ToolTile;
 
 class ToolsPanel : public QWidget {

@@ -12,6 +12,7 @@
 #include "appmodel/AppModel.h"
 #include "cloud/CommunityLibrary.h"
 #include "editor/LibraryImports.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/Task.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"

@@ -12,7 +12,6 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Asset.h"
 #include "state/MediaLibrary.h"
 
@@ -22,6 +21,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AppModel;
 class Chip;
 class PendingCard;

@@ -12,10 +12,12 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
+#include "model/Uuid.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class PageView;
 
 struct WorkspaceSlots {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "model/UnicodeText.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "ui/image/EditorParts.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"

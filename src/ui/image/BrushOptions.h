@@ -6,13 +6,15 @@
 
 #include <QPointer>
 
-#include "editor/ProjectEditor.h"
+#include "render/PaintTools.h"
 #include "ui/image/ProOptionBar.h"
 
 class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class ColorWell;
 class SliderRow;
 

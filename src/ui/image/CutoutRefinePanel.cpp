@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"

@@ -11,13 +11,15 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Uuid.h"
 
 class QAbstractSlider;
 class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class IconButton;
 class QuietButton;
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "editor/LayerMasks.h"
+#include "editor/ProjectEditor.h"
 #include "ui/image/EditorParts.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Spinner.h"

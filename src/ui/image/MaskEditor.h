@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Layer.h"
 
 class QVBoxLayout;
@@ -23,6 +22,8 @@ class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class QuietButton;
 class SliderRow;
 class Spinner;

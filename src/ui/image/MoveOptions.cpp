@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"

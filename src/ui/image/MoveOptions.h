@@ -4,11 +4,11 @@
 
 #include <QPointer>
 
-#include "editor/ProjectEditor.h"
 #include "ui/image/ProOptionBar.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class SegmentedControl;
 
 class MoveOptions : public ProOptionBar {

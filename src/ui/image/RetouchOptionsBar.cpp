@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "ui/image/EditorParts.h"
 #include "ui/image/ProToolButton.h"
 #include "ui/kit/Controls.h"

@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-#include "editor/ProjectEditor.h"
+#include "render/PaintTools.h"
 #include "ui/image/ProOptionBar.h"
 
 class QComboBox;
@@ -16,6 +16,8 @@ class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class ColorWell;
 class ProToolButton;
 class SegmentedControl;

@@ -9,6 +9,7 @@
 
 #include "appmodel/AppModel.h"
 #include "appmodel/SelectionActions.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Symbols.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/IconButton.h"

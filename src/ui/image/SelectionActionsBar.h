@@ -14,7 +14,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
+#include "model/Layer.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -22,6 +23,8 @@ class QMenu;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class SelectionActions;
 class Spinner;
 

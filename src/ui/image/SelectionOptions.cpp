@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "ui/image/ProToolButton.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"

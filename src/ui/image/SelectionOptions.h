@@ -9,7 +9,7 @@
 
 #include <QPointer>
 
-#include "editor/ProjectEditor.h"
+#include "render/SelectionMode.h"
 #include "ui/image/ProOptionBar.h"
 
 class QAbstractButton;
@@ -17,6 +17,8 @@ class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class ProToolButton;
 class SegmentedControl;
 class SliderRow;

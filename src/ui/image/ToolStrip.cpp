@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "editor/ProjectEditor.h"
 #include "ui/image/ProToolButton.h"
 #include "ui/kit/Theme.h"
 

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "render/PaintTools.h"
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class ProToolButton;
 
 class ToolStrip : public QWidget {

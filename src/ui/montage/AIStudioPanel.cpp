@@ -11,6 +11,7 @@
 
 #include "appmodel/AppModel.h"
 #include "cloud/GenerationCenter.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/Task.h"
 #include "render/AssetImageCache.h"
 #include "render/ImageEncoders.h"

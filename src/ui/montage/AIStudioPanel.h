@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include "cloud/AIModels.h"
-#include "editor/ProjectEditor.h"
 #include "model/Geometry.h"
 
 class QAbstractButton;
@@ -27,6 +26,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AppModel;
 class PanelBusyRow;
 class PanelTextBox;

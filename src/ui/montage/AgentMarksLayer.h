@@ -11,10 +11,12 @@
 #include <QColor>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/AgentMark.h"
+#include "model/Geometry.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class SymbolButton;
 
 class AgentMarksLayer : public QWidget {

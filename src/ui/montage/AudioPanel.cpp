@@ -19,6 +19,7 @@
 #include "cloud/ElementSources.h"
 #include "cloud/FreeSoundDownload.h"
 #include "cloud/GenerationCenter.h"
+#include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/core/Task.h"
 #include "platform/ui/Desktop.h"

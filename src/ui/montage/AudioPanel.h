@@ -18,7 +18,6 @@
 
 #include "cloud/ElementItem.h"
 #include "cloud/VoiceChoice.h"
-#include "editor/ProjectEditor.h"
 #include "model/Asset.h"
 #include "sound/LocalVoices.h"
 #include "state/MediaLibrary.h"
@@ -32,6 +31,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AppModel;
 class PanelBusyRow;
 class PanelTextBox;

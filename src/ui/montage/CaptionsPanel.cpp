@@ -18,6 +18,7 @@
 
 #include "appmodel/AppModel.h"
 #include "appmodel/SpeechCaptions.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "platform/core/Task.h"
 #include "platform/language/TextDecoding.h"

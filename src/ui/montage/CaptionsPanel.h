@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Clip.h"
 #include "model/LayerContent.h"
 
@@ -30,6 +29,8 @@ class QStackedLayout;
 
 namespace pelmora {
 
+class AppModel;
+class ProjectEditor;
 class CaptionList;
 class Chip;
 class SegmentedControl;

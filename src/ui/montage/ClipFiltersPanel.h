@@ -7,7 +7,8 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Clip.h"
+#include "model/Uuid.h"
 
 class QAbstractButton;
 class QLabel;
@@ -15,6 +16,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class FilterStrip;
 
 class ClipFiltersPanel : public QWidget {

@@ -7,16 +7,11 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 namespace pelmora {
 
-inline void retireWithEditor(QWidget* view, ProjectEditor& editor) {
-    QObject::connect(&editor, &QObject::destroyed, view, [view] {
-        view->setProperty("editorGone", true);
-        view->hide();
-    });
-}
+class ProjectEditor;
+
+void retireWithEditor(QWidget* view, ProjectEditor& editor);
 
 inline bool isRetired(const QWidget* view) { return view->property("editorGone").toBool(); }
 

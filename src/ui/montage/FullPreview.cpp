@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"

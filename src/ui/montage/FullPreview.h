@@ -5,12 +5,11 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 class QAbstractButton;
 
 namespace pelmora {
 
+class ProjectEditor;
 class PlayerSurface;
 class SymbolButton;
 

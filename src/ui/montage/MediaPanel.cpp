@@ -1,5 +1,6 @@
 #include "ui/montage/MediaPanel.h"
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 
 #include <QAction>

@@ -9,7 +9,6 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Asset.h"
 #include "state/MediaLibrary.h"
 
@@ -19,6 +18,7 @@ class QVBoxLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AdaptiveGrid;
 class Chip;
 class PendingCard;

@@ -10,13 +10,15 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
 
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace pelmora {
+
+class ProjectEditor;
 
 namespace MontagePanels {
 

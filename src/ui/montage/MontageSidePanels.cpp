@@ -1,5 +1,6 @@
 #include "ui/montage/MontageSidePanels.h"
 
+#include "editor/ProjectEditor.h"
 #include "ui/montage/AIStudioPanel.h"
 #include "ui/montage/AudioPanel.h"
 #include "ui/montage/CaptionsPanel.h"

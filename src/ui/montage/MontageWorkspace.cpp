@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "editor/EditorTools.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"

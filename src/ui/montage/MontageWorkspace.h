@@ -13,12 +13,14 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
+#include "model/Uuid.h"
 
 class QKeyEvent;
 
 namespace pelmora {
 
+class ProjectEditor;
 class DockButton;
 class PreviewArea;
 

@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Asset.h"
 #include "model/BlockContent.h"
 #include "model/ShapeContent.h"
@@ -19,6 +18,7 @@ class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AdaptiveGrid;
 class BlockTile;
 class SegmentedControl;

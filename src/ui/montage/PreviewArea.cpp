@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/SoftShadow.h"

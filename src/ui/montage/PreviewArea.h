@@ -7,13 +7,12 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 class QAbstractButton;
 class QLabel;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AgentMarksLayer;
 class PlayerSurface;
 class PreviewHandles;

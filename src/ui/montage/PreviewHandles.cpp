@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "editor/ProjectEditor.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/PreviewGeometry.h"

@@ -10,9 +10,13 @@
 #include <QPointF>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Clip.h"
+#include "model/Geometry.h"
+#include "model/Uuid.h"
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class PreviewHandles : public QWidget {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "platform/core/FailureText.h"
 #include "platform/core/Task.h"

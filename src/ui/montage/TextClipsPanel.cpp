@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "render/FillPainter.h"
 #include "render/TextLayout.h"
 #include "ui/kit/Controls.h"

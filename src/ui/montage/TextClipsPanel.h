@@ -6,11 +6,11 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "ui/design/TextCombo.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class ScriptToVideoBox;
 
 // A style's sample in its own font and colour, shrunk to fit one line (to 0.4 at least).

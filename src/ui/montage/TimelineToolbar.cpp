@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/VoiceRecorder.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Squircle.h"

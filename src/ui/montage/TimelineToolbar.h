@@ -18,13 +18,14 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Uuid.h"
 
 class QAbstractButton;
 class QSlider;
 
 namespace pelmora {
 
+class ProjectEditor;
 class IconButton;
 class SpeedMenu;
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "editor/KeyboardModifiers.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorMainTrackOrder.h"
 #include "model/Timecode.h"
 #include "platform/ui/Squircle.h"

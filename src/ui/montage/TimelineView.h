@@ -18,11 +18,13 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "editor/EditorTools.h"
 #include "ui/montage/TimelineGeometry.h"
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class ClipView;
 class TrackHeader;
 

@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Project.h"
 #include "model/TransitionKind.h"
 #include "ui/shell/FrameTicker.h"
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class TransitionTile : public QAbstractButton {
     Q_OBJECT

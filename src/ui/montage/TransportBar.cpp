@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
@@ -160,6 +161,8 @@ AspectMenuButton::AspectMenuButton(ProjectEditor& editor, QWidget* parent)
         update();
     });
 }
+
+QString AspectMenuButton::labelText() const { return makeLabel(editor_.getProject().format, long_); }
 
 QString AspectMenuButton::makeLabel(const CanvasFormat& format, bool longForm) {
     QString label = toQ(format.getRatioLabel());

@@ -10,13 +10,14 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/CanvasFormat.h"
 
 class QAction;
 class QMenu;
 
 namespace pelmora {
 
+class ProjectEditor;
 class MarksControls;
 
 // A plain symbol button of the montage's bars: it never takes the keyboard focus, so the
@@ -75,7 +76,7 @@ public:
     static QString makeLabel(const CanvasFormat& format, bool longForm);
     void setLongForm(bool longForm);
     bool isLongForm() const { return long_; }
-    QString labelText() const { return makeLabel(editor_.getProject().format, long_); }
+    QString labelText() const;
     QSize sizeHintFor(bool longForm) const;
     QSize sizeHint() const override { return sizeHintFor(long_); }
     QMenu* menu() const { return menu_; }

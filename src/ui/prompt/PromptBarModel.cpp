@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "platform/core/Task.h"
 #include "storage/AssetFiles.h"
 #include "ui/prompt/PromptOptions.h"

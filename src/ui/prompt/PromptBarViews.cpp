@@ -1,6 +1,7 @@
 #include "ui/prompt/PromptBarViews.h"
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "ui/prompt/CompactPromptBar.h"
 #include "ui/prompt/PromptBarModel.h"
 #include "ui/prompt/ProminentPromptBar.h"

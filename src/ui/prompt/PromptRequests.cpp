@@ -16,6 +16,7 @@
 #include "appmodel/AppModel.h"
 #include "cloud/GenerationCenter.h"
 #include "cloud/VoiceChoice.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorElements.h"
 #include "render/AssetImageCache.h"
 #include "ui/prompt/PromptBarModel.h"

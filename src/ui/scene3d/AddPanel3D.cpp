@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "editor/EditorHost.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Symbols.h"
 #include "state/MediaLibrary.h"
 #include "ui/kit/Controls.h"

@@ -6,13 +6,14 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Object3D.h"
 
 class QLineEdit;
 class QAbstractButton;
 
 namespace pelmora {
 
+class ProjectEditor;
 class PictureTile3D;
 
 class AddPanel3D : public QWidget {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Symbols.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"

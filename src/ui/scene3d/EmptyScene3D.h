@@ -6,10 +6,9 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 namespace pelmora {
 
+class ProjectEditor;
 class QuietButton;
 
 class EmptyScene3D : public QWidget {

@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/QuietScrollArea.h"

@@ -5,14 +5,13 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 class QComboBox;
 class QLineEdit;
 class QStackedLayout;
 
 namespace pelmora {
 
+class ProjectEditor;
 class ColorWell;
 class ObjectInspector3D;
 class ScrubField;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/RoundedField.h"

@@ -7,13 +7,14 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/Uuid.h"
 
 class QLineEdit;
 class QAbstractButton;
 
 namespace pelmora {
 
+class ProjectEditor;
 class ColorWell;
 class ScrubField;
 class Switch;

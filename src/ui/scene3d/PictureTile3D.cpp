@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 #include "storage/AssetFiles.h"
 #include "ui/kit/ActionMenu.h"

@@ -5,12 +5,13 @@
 #include <QAbstractButton>
 #include <QImage>
 
-#include "editor/ProjectEditor.h"
 #include "model/Asset.h"
 
 class QMenu;
 
 namespace pelmora {
+
+class ProjectEditor;
 
 class PictureTile3D : public QAbstractButton {
     Q_OBJECT

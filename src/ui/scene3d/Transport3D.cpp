@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include "editor/EditorHost.h"
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 #include "model/Timecode.h"
 #include "ui/kit/Controls.h"

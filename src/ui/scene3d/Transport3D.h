@@ -7,7 +7,6 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "platform/core/Scheduler.h"
 
 class QLabel;
@@ -15,6 +14,7 @@ class QSlider;
 
 namespace pelmora {
 
+class ProjectEditor;
 class IconButton;
 class PrimaryButton;
 

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 #include "platform/core/MainQueue.h"
 #include "render/Renderer3D.h"

@@ -15,13 +15,13 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
 #include "model/Scene3D.h"
 
 class QNativeGestureEvent;
 
 namespace pelmora {
 
+class ProjectEditor;
 class EmptyScene3D;
 class IconButton;
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
 #include "ui/kit/Theme.h"
 #include "ui/scene3d/AddPanel3D.h"

@@ -6,12 +6,11 @@
 
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
-
 class QKeyEvent;
 
 namespace pelmora {
 
+class ProjectEditor;
 class AddPanel3D;
 class Inspector3D;
 class Transport3D;

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 
 #include "appmodel/AppModel.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/SheetHost.h"

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/ToolbarButton.h"

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "support/ui/XvfbSession.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorLayerPanel.h"
 #include "ui/design/HistoryPanel.h"
 #include "ui/design/LayersPanelFixture.h"

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "ui/design/ToolbarButton.h"

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTextEdit>
 
+#include "editor/ProjectEditor.h"
 #include "render/TextLayout.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignCanvas.h"

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMimeData>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/PageView.h"
 #include "ui/design/ToolbarFixture.h"

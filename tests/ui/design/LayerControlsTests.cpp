@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/LayerContextMenu.h"
 #include "ui/design/LayerControls.h"
 #include "ui/design/LayersPanelFixture.h"

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorLayerPanel.h"
 #include "support/EventLoopWait.h"
 #include "ui/design/LayerControls.h"

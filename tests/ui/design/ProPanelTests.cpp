@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollArea>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/DesignWorkspace.h"
 #include "ui/design/HistoryPanel.h"
 #include "ui/design/LayerControls.h"

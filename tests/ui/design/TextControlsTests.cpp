@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
 

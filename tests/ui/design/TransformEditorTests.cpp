@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include "editor/LayerEditing.h"
+#include "editor/ProjectEditor.h"
 #include "ui/design/ToolbarFixture.h"
 #include "ui/design/TransformEditor.h"
 #include "ui/kit/Controls.h"

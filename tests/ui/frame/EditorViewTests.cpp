@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "editor/ProjectEditor.h"
 #include "platform/net/Endpoints.h"
 #include "platform/secrets/TestKeyring.h"
 #include "platform/ui/Motion.h"

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 
+#include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
 #include "support/ui/UiProbes.h"

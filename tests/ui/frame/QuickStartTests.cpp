@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ui/Symbols.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"

@@ -12,6 +12,7 @@
 
 #include "cloud/ClaudeClient.h"
 #include "cloud/MessagesTestServer.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"
 #include "support/EventLoopWait.h"

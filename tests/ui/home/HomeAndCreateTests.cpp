@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QUrl>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "templates/TemplateStore.h"

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "support/ui/UiTest.h"
 #include "ui/image/ColorGradingControls.h"
 #include "ui/image/ColorMixerControls.h"

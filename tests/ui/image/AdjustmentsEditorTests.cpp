@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 
+#include "editor/ProjectEditor.h"
 #include "support/ui/UiTest.h"
 #include "ui/image/ColorGradingControls.h"
 #include "ui/image/ColorMixerControls.h"

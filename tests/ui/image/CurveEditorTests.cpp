@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 
+#include "editor/ProjectEditor.h"
 #include "render/AdjustmentRender.h"
 #include "support/ui/UiTest.h"
 #include "ui/kit/Theme.h"

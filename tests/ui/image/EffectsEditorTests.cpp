@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/LayersPanelFixture.h"
 #include "ui/image/LayerEffectsFixture.h"
 #include "ui/kit/SegmentedControl.h"

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "ui/design/LayersPanelFixture.h"
 #include "ui/image/AddFilterMenu.h"
 #include "ui/image/FilterCard.h"

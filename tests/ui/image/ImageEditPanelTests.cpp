@@ -17,6 +17,7 @@
 #include <QScrollArea>
 
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"
 #include "support/EventLoopWait.h"

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/DesignCanvas.h"
 #include "ui/design/LayersPanelFixture.h"

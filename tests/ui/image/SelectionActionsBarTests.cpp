@@ -9,6 +9,7 @@
 #include <QMenu>
 
 #include "cloud/GenerationCenter.h"
+#include "editor/ProjectEditor.h"
 #include "platform/net/Endpoints.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"

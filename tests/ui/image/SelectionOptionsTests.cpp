@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QLabel>
 
+#include "editor/ProjectEditor.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"

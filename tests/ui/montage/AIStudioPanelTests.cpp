@@ -12,6 +12,7 @@
 #include <QLabel>
 
 #include "cloud/AIModels.h"
+#include "editor/ProjectEditor.h"
 #include "templates/TrendTemplates.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Switch.h"

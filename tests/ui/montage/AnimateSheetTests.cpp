@@ -15,6 +15,7 @@
 
 #include "cloud/ClaudeClient.h"
 #include "editor/MotionDirectorAI.h"
+#include "editor/ProjectEditor.h"
 #include "model/Json.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"

@@ -17,6 +17,7 @@
 
 #include "cloud/ElementItem.h"
 #include "cloud/FreeSoundDownload.h"
+#include "editor/ProjectEditor.h"
 #include "ui/montage/AudioPanel.h"
 #include "ui/montage/GenerationPanelsFixture.h"
 #include "ui/montage/PanelBusyRow.h"

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "editor/ProjectEditor.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/GrowingTextField.h"
 #include "ui/montage/CaptionsFixture.h"

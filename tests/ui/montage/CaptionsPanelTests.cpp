@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "editor/ProjectEditor.h"
 #include "sound/Translator.h"
 #include "storage/AssetFiles.h"
 #include "support/SpeechFixtures.h"

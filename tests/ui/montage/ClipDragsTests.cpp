@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/KeyboardModifiers.h"
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"
 #include "ui/montage/ClipDrags.h"

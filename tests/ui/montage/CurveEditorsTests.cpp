@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "support/ui/UiTest.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "editor/ProjectEditor.h"
 #include "editor/StudyRequest.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"

@@ -15,6 +15,7 @@
 #include <QSlider>
 
 #include "autoedit/MusicEditMedia.h"
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"

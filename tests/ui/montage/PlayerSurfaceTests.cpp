@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiProbes.h"
 #include "support/ui/UiTest.h"

@@ -20,6 +20,7 @@
 #include "autoedit/MusicEditMedia.h"
 #include "autoedit/TalkPlan.h"
 #include "cloud/ClaudeClient.h"
+#include "editor/ProjectEditor.h"
 #include "model/Json.h"
 #include "model/Timecode.h"
 #include "platform/net/Endpoints.h"

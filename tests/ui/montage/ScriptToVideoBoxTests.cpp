@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "autoedit/MusicEditMedia.h"
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/MediaFixtures.h"
 #include "support/ui/MenuProbes.h"

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "editor/KeyboardModifiers.h"
+#include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"

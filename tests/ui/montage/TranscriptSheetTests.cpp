@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include "editor/ProjectEditor.h"
 #include "editor/SpeechClips.h"
 #include "platform/media/FFmpeg.h"
 #include "sound/ScriptedRecognizer.h"

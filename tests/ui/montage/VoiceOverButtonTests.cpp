@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include "editor/ProjectEditor.h"
 #include "editor/VoiceRecorder.h"
 #include "support/PrivatePulseServer.h"
 #include "support/ToneInput.h"

@@ -12,6 +12,7 @@
 
 #include "agent/AgentTools.h"
 #include "cloud/ClaudeClient.h"
+#include "editor/ProjectEditor.h"
 #include "platform/secrets/TestKeyring.h"
 #include "support/HttpTestServer.h"
 #include "ui/kit/Theme.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/ProjectEditor.h"
 #include "ui/prompt/PromptBarFixture.h"
 #include "ui/prompt/PromptOptions.h"
 #include "ui/prompt/PromptRequests.h"

@@ -8,6 +8,7 @@
 
 #include <QWheelEvent>
 
+#include "editor/ProjectEditor.h"
 #include "render/Renderer3D.h"
 #include "ui/scene3d/Scene3DFixture.h"
 #include "ui/kit/IconButton.h"

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QSlider>
 
+#include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "support/PictureFixtures.h"
 #include "ui/scene3d/Scene3DFixture.h"

@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include "app/ApplicationWindow.h"
+#include "editor/ProjectEditor.h"
 #include "state/AppSettings.h"
 #include "support/ui/UiTest.h"
 #include "ui/frame/EditorView.h"

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Motion.h"

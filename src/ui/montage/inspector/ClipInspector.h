@@ -16,13 +16,13 @@
 #include <QWidget>
 
 #include "editor/LayerEditing.h"
-#include "editor/ProjectEditor.h"
 #include "model/Clip.h"
 
 class QScrollArea;
 
 namespace pelmora {
 
+class ProjectEditor;
 class InspectorEditor;
 class InspectorTabs;
 struct InspectorEditorMaker;

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "model/JsonRecord.h"
 #include "motion/MotionState.h"
 #include "platform/ui/InterfaceFonts.h"

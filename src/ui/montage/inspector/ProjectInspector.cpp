@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "editor/ProjectEditor.h"
 #include "model/Timecode.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"

@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editor/ProjectEditor.h"
+#include "model/CanvasFormat.h"
+#include "model/Project.h"
 #include "model/RGBA.h"
 
 class QLabel;
@@ -17,6 +18,8 @@ class QMenu;
 
 namespace pelmora {
 
+class ProjectEditor;
+enum class EditorField;
 class Chip;
 class ColorWell;
 class QuietButton;
