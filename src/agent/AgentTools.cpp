@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/ArgumentCheck.h"
+#include "agent/ColourArguments.h"
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
@@ -149,6 +150,7 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
     checkArgumentValues(tool.name, tool.properties, arguments, [&](std::string_view key) {
         return readsOtherChoices(tool.name, key);
     });
+    checkColourArguments(tool.name, arguments);
 }
 
 }  // namespace

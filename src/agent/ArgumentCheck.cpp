@@ -18,8 +18,9 @@ std::string joinedWith(const std::vector<std::string>& names, std::string_view s
     return out;
 }
 
-// The value as the message shows it: its JSON text, shortened.
-std::string shown(const Json& value) {
+}  // namespace
+
+std::string shownValue(const Json& value) {
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     constexpr std::size_t longest = 40;
     if (text.size() > longest) {
@@ -29,6 +30,12 @@ std::string shown(const Json& value) {
         text = text.substr(0, cut) + "…";
     }
     return text;
+}
+
+namespace {
+
+std::string shown(const Json& value) {
+    return shownValue(value);
 }
 
 bool fitsType(std::string_view type, const Json& value) {

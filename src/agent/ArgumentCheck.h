@@ -12,6 +12,9 @@
 
 namespace pelmora::AgentTools {
 
+// The value as the messages show it: its JSON text, shortened to about 40 bytes.
+std::string shownValue(const Json& value);
+
 // Whether the tool reads texts outside a schema's "enum" itself, for a top-level argument.
 using OtherChoices = std::function<bool(std::string_view argument)>;
 

@@ -3,10 +3,13 @@
 // error naming the argument, and the project stays byte for byte as it was. The same refusal
 // reaches an MCP client through the real server over loopback.
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "agent/AgentBridge.h"
+#include "agent/ColourArguments.h"
 #include "agent/CoreToolFixture.h"
 #include "platform/net/RawHttpClient.h"
 
@@ -224,6 +227,149 @@ TEST_F(ArgumentSchemaTest, RangesAndIdsAreRefusedByName) {
     EXPECT_DOUBLE_EQ(now->duration, 0.1);
     EXPECT_FALSE(call("update_clip", {{"clip_id", clip}, {"speed", 20}}).isError);
     EXPECT_EQ(editor().getProject().timeline.findClip(film.id)->speed, 8);
+}
+
+// A colour that does not read is refused by name at every colour argument, before the tool runs;
+// a hex colour never is.
+// The arguments of `tool` with `value` at `path` ("shots[].color") and what its schema requires.
+Json placedAt(const Json& schema, std::string_view path, const Json& value) {
+    if (path.empty()) return value;
+    const std::size_t dot = path.find('.');
+    std::string step(path.substr(0, dot));
+    const std::string_view rest = dot == std::string_view::npos ? "" : path.substr(dot + 1);
+    const bool list = step.ends_with("[]");
+    if (list) step.resize(step.size() - 2);
+    Json object = typeOf(schema) == "object" ? validValueFor(schema) : Json::object();
+    const Json member = schema.contains("properties") && schema["properties"].contains(step)
+                            ? schema["properties"][step]
+                            : Json::object();
+    object[step] = list ? Json::array({placedAt(member.value("items", Json::object()), rest, value)})
+                        : placedAt(member, rest, value);
+    return object;
+}
+
+std::string shownPath(std::string path) {
+    for (std::size_t at = path.find("[]"); at != std::string::npos; at = path.find("[]"))
+        path.replace(at, 2, "[0]");
+    return path;
+}
+
+TEST_F(ArgumentSchemaTest, AColourThatDoesNotReadIsRefusedByName) {
+    const Project opened = editor().getProject();
+    for (const AgentTools::ColourArgument& argument : AgentTools::colourArguments()) {
+        open(opened);
+        const std::string before = projectText();
+        const AgentTool* tool = AgentTools::findTool(std::string(argument.tool));
+        ASSERT_TRUE(tool) << argument.tool;
+        const Json schema = {{"type", "object"},
+                             {"properties", tool->properties},
+                             {"required", tool->required}};
+        const Json refused = placedAt(schema, argument.path, "notacolour");
+        const ToolResult result = call(tool->name, refused);
+        EXPECT_TRUE(result.isError) << tool->name << " " << refused;
+        std::string give;
+        for (const std::string_view word : argument.words) give += std::string(word) + ", ";
+        if (!give.empty()) give.replace(give.size() - 2, 2, " or ");
+        EXPECT_EQ(result.text, tool->name + ": " + shownPath(std::string(argument.path)) +
+                                   " \"notacolour\" is not a colour; give " + give +
+                                   "a hex colour like #FF5A36.")
+            << refused;
+        ASSERT_EQ(projectText(), before) << tool->name << " " << refused;
+        // A hex colour, and each word the tool reads, pass the check.
+        for (const Json& colour : {Json("#FF5A36"), Json(" 00ff00 ")}) {
+            const ToolResult passed = call(tool->name, placedAt(schema, argument.path, colour));
+            EXPECT_EQ(passed.text.find("is not a colour"), std::string::npos)
+                << tool->name << " " << colour << ": " << passed.text;
+        }
+        for (const std::string_view word : argument.words) {
+            const ToolResult passed =
+                call(tool->name, placedAt(schema, argument.path, std::string(word)));
+            EXPECT_EQ(passed.text.find("is not a colour"), std::string::npos)
+                << tool->name << " " << word << ": " << passed.text;
+        }
+    }
+}
+
+TEST_F(ArgumentSchemaTest, ColoursAreRefusedWhereverTheyStand) {
+    struct Case {
+        const char* tool;
+        Json arguments;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"add_title", {{"text", "Hi"}, {"start", 0}, {"duration", 2}, {"fill", "notacolour"}},
+         "add_title: fill \"notacolour\" is not a colour; give a hex colour like #FF5A36."},
+        {"add_title",
+         {{"text", "Hi"}, {"start", 0}, {"duration", 2}, {"gradient", {"#FFFFFF", "#12"}}},
+         "add_title: gradient[1] \"#12\" is not a colour; give a hex colour like #FF5A36."},
+        {"beat_sequence",
+         {{"beats", {0, 1}}, {"shots", {{{"beats", 1}, {"color", "#000000"}}, {{"beats", 1}, {"color", "red"}}}}},
+         "beat_sequence: shots[1].color \"red\" is not a colour; give a hex colour like #FF5A36."},
+        {"chroma_key", {{"clip_id", Uuid::random().toString()}, {"color", "purple"}},
+         "chroma_key: color \"purple\" is not a colour; give green, blue or a hex colour like "
+         "#FF5A36."},
+        {"set_3d_camera", {{"background", "transparent"}},
+         "set_3d_camera: background \"transparent\" is not a colour; give none or a hex colour "
+         "like #FF5A36."},
+        {"update_adjustment_layer",
+         {{"layer_id", Uuid::random().toString()}, {"settings", {{"photo_filter", {{"color", ""}}}}}},
+         "update_adjustment_layer: settings.photo_filter.color \"\" is not a colour; give a hex "
+         "colour like #FF5A36."},
+    };
+    for (const Case& c : cases) {
+        const std::string before = projectText();
+        const ToolResult result = call(c.tool, c.arguments);
+        EXPECT_TRUE(result.isError) << c.tool;
+        EXPECT_EQ(result.text, c.refusal) << c.tool;
+        EXPECT_EQ(projectText(), before) << c.tool;
+    }
+    // The first colour of a title is its fill: a good one is taken as given.
+    const Json title = callJSON("add_title", {{"text", "Hi"}, {"start", 0}, {"duration", 2}, {"fill", "#00FF00"}});
+    EXPECT_FALSE(title.is_null());
+}
+
+// Every argument of the table named like a colour is held by the check or by its own tool.
+TEST_F(ArgumentSchemaTest, EveryColourArgumentIsChecked) {
+    std::set<std::pair<std::string, std::string>> held;
+    for (const auto* list : {&AgentTools::colourArguments(), &AgentTools::coloursToolsCheckThemselves()})
+        for (const AgentTools::ColourArgument& argument : *list)
+            held.insert({std::string(argument.tool), std::string(argument.path)});
+    const auto colourName = [](const std::string& name) {
+        return name.find("color") != std::string::npos || name.find("colour") != std::string::npos ||
+               name == "fill" || name == "accent" || name == "background" || name == "tint" ||
+               name == "gradient";
+    };
+    int found = 0;
+    const std::function<void(const std::string&, const std::string&, const std::string&, const Json&)>
+        walk = [&](const std::string& tool, const std::string& path, const std::string& name,
+                   const Json& schema) {
+            if (!schema.is_object()) return;
+            const std::string type = typeOf(schema);
+            if (type == "string" && colourName(name)) {
+                ++found;
+                EXPECT_TRUE(held.contains({tool, path})) << tool << " " << path;
+            }
+            if (type == "array" && schema.contains("items"))
+                walk(tool, path + "[]", name, schema["items"]);
+            if (schema.contains("properties"))
+                for (const auto& [key, member] : schema["properties"].items())
+                    walk(tool, path + "." + key, key, member);
+        };
+    for (const AgentTool& tool : AgentTools::allTools().tools())
+        for (const auto& [key, schema] : tool.properties.items()) {
+            if (!schema.is_object()) continue;
+            const std::string type = typeOf(schema);
+            if (type == "string" && colourName(key)) {
+                ++found;
+                EXPECT_TRUE(held.contains({tool.name, key})) << tool.name << " " << key;
+            }
+            if (type == "array" && schema.contains("items"))
+                walk(tool.name, key + "[]", key, schema["items"]);
+            if (schema.contains("properties"))
+                for (const auto& [member, inner] : schema["properties"].items())
+                    walk(tool.name, key + "." + member, member, inner);
+        }
+    EXPECT_GE(found, 25);
 }
 
 // The refusal as an MCP client receives it, through the server over loopback.

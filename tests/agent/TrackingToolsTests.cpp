@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "agent/CoreToolFixture.h"
 #include "state/MediaLibrary.h"
@@ -44,14 +45,17 @@ protected:
         open(project);
     }
     // Starts the tool, closes the project while it waits, and gives what it answered.
+    // The answer is held apart from this frame: on a machine so busy that the wait runs out, the
+    // tool still answers later, and must not write into a frame that has returned.
     ToolResult closedMeanwhile(const std::string& name, Json arguments) {
-        std::optional<TaskResult<ToolOutput>> result;
+        auto held = std::make_shared<std::optional<TaskResult<ToolOutput>>>();
         startTask(AgentTools::callTool(*AgentTools::findTool(name), std::move(arguments)),
                   std::function<void(TaskResult<ToolOutput>)>(
-                      [&](TaskResult<ToolOutput> r) { result = std::move(r); }));
-        EXPECT_FALSE(result) << name << " answered before reading the frames";
+                      [held](TaskResult<ToolOutput> r) { *held = std::move(r); }));
+        EXPECT_FALSE(*held) << name << " answered before reading the frames";
         app->closeEditor();
-        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(pumpUntil([&] { return held->has_value(); }));
+        const std::optional<TaskResult<ToolOutput>>& result = *held;
         ToolResult answer;
         if (result && result->failed()) {
             answer.isError = true;

@@ -1039,14 +1039,19 @@ test("add_block adds, changes and places animated blocks", async () => {
     assert.equal(await failure({ image_asset_id: "x", clip_id: "nope" }),
       "image_asset_id is the id of a picture of the library (list_media).");
     assert.equal(await failure({ image_asset_id: null, kind: "follow" }),
-      "image_asset_id is the id of a picture of the library (list_media).");
+      "add_block: image_asset_id must be a text, not null.");
     assert.equal(await failure({ clip_id: "nope", kind: "follow" }), "No block with this clip_id.");
     assert.equal(await failure({ kind: "underline", texts: { name: "Ada", handle: "@ada" } }),
       "underline has no handle. Its fields: name, role.");
     assert.equal((await clips()).length, 0, "nothing changed before a failure");
 
-    // A number as a text; an accent of another type is ignored.
-    const named = await block({ kind: "underline", texts: { name: 42 }, accent: 5, start: 1 });
+    // A number where a text belongs, or an accent of another type, is refused by name.
+    assert.equal(await failure({ kind: "underline", texts: { name: 42 }, start: 1 }),
+      "add_block: texts.name must be a text, not 42.");
+    assert.equal(await failure({ kind: "underline", texts: { name: "42" }, accent: 5, start: 1 }),
+      "add_block: accent must be a text, not 5.");
+    assert.equal((await clips()).length, 0, "nothing changed before a failure");
+    const named = await block({ kind: "underline", texts: { name: "42" }, start: 1 });
     let stored = (await clips()).find((c) => c.id === named.clip_id);
     assert.equal(stored.block, "underline");
     assert.equal(stored.texts.name, "42");

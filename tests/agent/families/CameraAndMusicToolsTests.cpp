@@ -130,8 +130,10 @@ TEST_F(MotionToolTest, CameraStrengthPresetsAndLoops) {
     const Json pushed = callJSON("camera", {{"kind", "zoom_in"}, {"times", {0.5}}, {"start", 0},
                                             {"duration", 3}, {"hit_duration", 2}});
     EXPECT_TRUE(clipOf(pushed, "camera_clip_id").findKeyframe(2.5));
-    // Times that are not all numbers count as none.
-    EXPECT_EQ(callJSON("camera", {{"times", {1, "2"}}, {"start", 0}, {"duration", 3}})["hits"], 0);
+    // An empty list is no hits; times that are not all numbers are refused by their place.
+    EXPECT_EQ(callJSON("camera", {{"times", Json::array()}, {"start", 0}, {"duration", 3}})["hits"], 0);
+    expectRefused("camera", {{"times", {1, "2"}}, {"start", 0}, {"duration", 3}},
+                  "camera: times[1] must be a number, not \"2\".");
 }
 
 // --- add_music ---------------------------------------------------------------------------
@@ -232,11 +234,17 @@ TEST_F(MusicToolTest, WithoutAReadableSongTheToolAsksForOne) {
     const auto text = scratch / "notes.txt";
     std::ofstream(text) << "la la la";
     for (const Json& arguments :
-         {Json::object(), Json{{"asset_id", "not an id"}}, Json{{"asset_id", Uuid::random().toString()}},
-          Json{{"path", 5}}, Json{{"path", (scratch / "missing.wav").string()}},
+         {Json::object(), Json{{"path", (scratch / "missing.wav").string()}},
           Json{{"path", pipe.string()}}, Json{{"path", folder.string()}},
-          Json{{"path", "/dev/zero"}}, Json{{"path", text.string()}}})
+          Json{{"path", "/dev/zero"}}})
         expectRefused("add_music", arguments, message);
+    // An id that names nothing, a path of another type and a file of no sound kind are named.
+    const std::string unknown = Uuid::random().toString();
+    expectRefused("add_music", {{"asset_id", "not an id"}}, "add_music: unknown asset_id \"not an id\".");
+    expectRefused("add_music", {{"asset_id", unknown}}, "add_music: unknown asset_id \"" + unknown + "\".");
+    expectRefused("add_music", {{"path", 5}}, "add_music: path must be a text, not 5.");
+    expectRefused("add_music", {{"path", text.string()}},
+                  "add_music: " + text.string() + ": not a picture or movie this computer can read.");
     EXPECT_TRUE(app->getLibrary().assets().empty());
 }
 
