@@ -86,7 +86,7 @@ TEST_F(TimelineToolsTest, AddTextClipSizesAndPlacesTheTitle) {
          96,
          *RGBA::parseHex("#FFD60A"),
          MotionPreset::fade},
-        {{{"text", "Odd"}, {"position", "middle"}, {"color", "yellow"}, {"animation", "wobble"}},
+        {{{"text", "Odd"}, {"position", "middle"}, {"animation", "wobble"}},
          960,
          96,
          white,
@@ -111,6 +111,11 @@ TEST_F(TimelineToolsTest, AddTextClipSizesAndPlacesTheTitle) {
         EXPECT_EQ(history(), (std::vector<std::string>{"Add text", "Position"}));
         app->closeEditor();
     }
+    // A colour that does not read is refused by name, never drawn in white.
+    openMontage();
+    EXPECT_EQ(call("add_text_clip", {{"text", "Odd"}, {"color", "yellow"}}).text,
+              "add_text_clip: color \"yellow\" is not a colour; give a hex colour like #FF5A36.");
+    EXPECT_TRUE(history().empty());
 }
 
 TEST_F(TimelineToolsTest, AddTextClipStartsAtTheGivenTime) {
