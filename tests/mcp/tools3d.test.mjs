@@ -173,12 +173,16 @@ test("create_3d_scene and set_3d_camera", async () => {
       assert.equal(key === "move" ? scene.camera.move : scene[key], value, JSON.stringify(args));
   }
   const count = (await scenes()).length;
-  const tinted = await json("create_3d_scene", { background: "#12345", ground_shadow: false });
+  // A background that reads as no colour is refused by name; without one the scene is see-through.
+  await fails("create_3d_scene", { background: "#12345", ground_shadow: false },
+    'create_3d_scene: background "#12345" is not a colour; give a hex colour like #FF5A36.');
+  assert.equal((await scenes()).length, count);
+  const tinted = await json("create_3d_scene", { ground_shadow: false });
   await ok("undo");
   assert.equal((await scenes()).length, count + 1);
   await ok("undo");
   assert.equal((await scenes()).length, count);
-  const shaded = await json("create_3d_scene", { background: "#12345", ground_shadow: false });
+  const shaded = await json("create_3d_scene", { ground_shadow: false });
   const file = await saved(project.id, (p) => p.scenes?.some((s) => s.id === shaded.scene_id));
   const stored = file.scenes.find((s) => s.id === shaded.scene_id);
   assert.equal(stored.background, undefined);
@@ -206,10 +210,9 @@ test("create_3d_scene and set_3d_camera", async () => {
   await ok("set_3d_camera", { background: "none" });
   await saved(project.id, (p) => p.scenes.find((s) => s.id === one.scene_id).background === undefined);
   await ok("set_3d_camera", { background: "#00ff00" });
-  await ok("set_3d_camera", { background: "green-ish" });
-  await saved(project.id, (p) => p.scenes.find((s) => s.id === one.scene_id).background === undefined);
-  await ok("set_3d_camera", { background: "#00ff00" });
-  await ok("set_3d_camera", { background: 5 });
+  await fails("set_3d_camera", { background: "green-ish" },
+    'set_3d_camera: background "green-ish" is not a colour; give none or a hex colour like #FF5A36.');
+  await fails("set_3d_camera", { background: 5 }, "set_3d_camera: background must be a text, not 5.");
   background = await saved(project.id, (p) =>
     p.scenes.find((s) => s.id === one.scene_id).background?.g === 1);
 
@@ -217,7 +220,9 @@ test("create_3d_scene and set_3d_camera", async () => {
   // and the string "true" change nothing.
   const framed = await json("create_3d_scene", {});
   const cube = await json("add_3d_object", { scene_id: framed.scene_id, kind: "cube", scale: 1 });
-  assert.equal((await json("set_3d_camera", { frame_all: "true" })).camera.distance, 5.5);
+  await fails("set_3d_camera", { frame_all: "true" },
+    'set_3d_camera: frame_all must be true or false, not "true".');
+  assert.equal((await json("set_3d_camera", { frame_all: false })).camera.distance, 5.5);
   const fit = await json("set_3d_camera", { frame_all: true });
   assert.ok(Math.abs(fit.camera.distance - 3.299) < 0.001, String(fit.camera.distance));
   await ok("update_3d_object", { object_id: cube.object_id, hidden: true });
@@ -254,7 +259,7 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   const shapes = "cube, roundedCube, sphere, torus, cylinder, cone, capsule, plane, gem, coin, " +
     "star, heart, crown, ring, pill, arrow";
   for (const [args, message] of [
-    [{ kind: 5 }, `unknown kind : use a solid (${shapes}), text, inflate, extrude or model`],
+    [{ kind: 5 }, "add_3d_object: kind must be a text, not 5."],
     [{ kind: "Cube" }, `unknown kind Cube: use a solid (${shapes}), text, inflate, extrude or model`],
     [{ kind: "text", text: "" }, "text: give the text"],
     [{ kind: "extrude", asset_id: video.id }, "extrude: give the asset_id of a library picture (a cut-out works best)"],
@@ -291,14 +296,12 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
     [{ position: [1e39, 0, 0] }, "position", [1, 2.13, -0.13]],
     [{ scale: 2 }, "scale", [2, 2, 2]],
     [{ scale: [1, 2, 3] }, "scale", [1, 2, 3]],
-    [{ scale: "2" }, "scale", [1, 2, 3]],
     [{ scale: 1e39 }, "scale", [1, 2, 3]],
     [{ size: 0.5, scale: 3, position: [0, 0, 0] }, "scale", [1.58, 1.58, 1.58]],
     [{ size: 10 }, "scale", [9.46, 9.46, 9.46]],
     [{ size: 0 }, "scale", [0.06, 0.06, 0.06]],
     [{ rotation: [0, 45, 0] }, "rotation", [0, 45, 0]],
     [{ motions: ["spin", "Spin", "orbit"] }, "motions", ["spin", "orbit"]],
-    [{ motions: ["spin", 3] }, "motions", ["spin", "orbit"]],
     [{ motions: [] }, "motions", []],
     [{ name: "" }, "name", "Cube"],
     [{ name: "Box" }, "name", "Box"],
@@ -338,13 +341,14 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   assert.equal(savedObject(pictures, puffy.object_id).mesh.inflate.depth, 0.5);
   assert.ok(Math.abs(savedObject(pictures, slab.object_id).mesh.extrude.depth - 0.12) < 1e-6);
 
-  // Keyframes: elements without a time are dropped; curves by exact name; a list of anything
-  // but objects is empty.
+  // Keyframes: elements without a time are dropped; curves by exact name; an element that is no
+  // object is refused by its place.
   await update({ position: [0.5, 0, 0], scale: 1, rotation: [0, 0, 0] });
+  await fails("set_3d_keyframes", { object_id: id, keyframes: [{ time: 0.5 }, 7] },
+    "set_3d_keyframes: keyframes[1] must be an object, not 7.");
   for (const [keyframes, text] of [
     [[{ time: 0 }, { position: [1, 1, 1] }, { time: 1, position: [2, 0, 0], curve: "Expo out" }], "2 keyframes."],
     [[{ time: 0.5, curve: "expo out", scale: 2 }], "1 keyframes."],
-    [[{ time: 0.5 }, 7], "0 keyframes."],
     [[], "0 keyframes."],
   ]) {
     assert.equal((await ok("set_3d_keyframes", { object_id: id, keyframes })).text, text);
@@ -403,7 +407,8 @@ test("render_3d, add_3d_to_video and capture_3d", async () => {
   // No time: min(duration · 0.35, 1.2), the same picture as at 1.2 s (0.7 s for 2 s).
   assert.equal((await ok("render_3d", { time: 1.2 })).content.data, single.content.data);
   assert.notEqual((await ok("render_3d", { time: 0 })).content.data, single.content.data);
-  assert.equal((await ok("render_3d", { times: [1.2, "x"] })).content.data,
+  await fails("render_3d", { times: [1.2, "x"] }, 'render_3d: times[1] must be a number, not "x".');
+  assert.equal((await ok("render_3d", { times: [1.2] })).content.data,
     (await ok("render_3d", { time: 1.2 })).content.data);
   await ok("set_3d_camera", { duration: 2 });
   assert.equal((await ok("render_3d")).content.data, (await ok("render_3d", { time: 0.7 })).content.data);
@@ -454,7 +459,7 @@ test("render_3d, add_3d_to_video and capture_3d", async () => {
     [{ from: 0, to: 2 }, "Give a path to a file or an asset_id from list_media."],
     [{ asset_id: "6F1B1D2C-0000-4000-8000-0000000000FF", from: 0, to: 2 }, "Give a path to a file or an asset_id from list_media."],
     [{ path: movie, from: 2, to: 2.4 }, "Give the span where the object turns: from and to, at least half a second apart."],
-    [{ path: movie, from: "0", to: 0.4 }, "Give the span where the object turns: from and to, at least half a second apart."],
+    [{ path: movie, from: "0", to: 0.4 }, 'capture_3d: from must be a number, not "0".'],
     [{ path: movie, from: 0, to: 2.9, frames: 30, detail: "medium" }, "3D capture isn't available on this computer."],
     [{ path: movie, from: 0, to: 2.9, frames: 5, detail: "ultra", add_to_scene: false }, "3D capture isn't available on this computer."],
   ]) await fails("capture_3d", args, message);
