@@ -504,7 +504,10 @@ test("the context tools give what the user points at", async () => {
     assert.equal(refused.isError, true);
     assert.match(refused.content[0].text, /Expected: \.$/);
 
-    for (const args of [{}, { time: 0.5 }, { time: "3" }]) {
+    const wrongTime = await client.callTool({ name: "view_context", arguments: { time: "3" } });
+    assert.equal(wrongTime.isError, true);
+    assert.equal(wrongTime.content[0].text, 'view_context: time must be a number, not "3".');
+    for (const args of [{}, { time: 0.5 }, { time: 3 }]) {
       const [picture] = await call("view_context", args);
       assert.equal(picture.type, "image");
       assert.equal(picture.mimeType, "image/jpeg");
@@ -625,7 +628,10 @@ test("check_video reviews the open montage", async () => {
     assert.deepEqual(black.clips, []);
     assert.ok(!quiet.findings.some((f) => f.kind === "silent"));
 
-    for (const sound of [true, "no", undefined]) {
+    const wrongSound = await client.callTool({ name: "check_video", arguments: { sound: "no" } });
+    assert.equal(wrongSound.isError, true);
+    assert.equal(wrongSound.content[0].text, 'check_video: sound must be true or false, not "no".');
+    for (const sound of [true, undefined]) {
       const heard = await call("check_video", sound === undefined ? {} : { sound });
       const silent = heard.findings.find((f) => f.kind === "silent");
       assert.ok(silent, `sound ${sound}: ${JSON.stringify(heard.findings)}`);
@@ -1092,7 +1098,7 @@ test("add_block adds, changes and places animated blocks", async () => {
     assert.deepEqual(stayed.frame, centred.frame);
 
     // Adding with x leaves two entries: the block, then its placing.
-    const placed = await block({ kind: "progress", texts: { label: "Done", value: 75 }, x: 0.5, y: 0.3 });
+    const placed = await block({ kind: "progress", texts: { label: "Done", value: "75" }, x: 0.5, y: 0.3 });
     assert.ok(Math.abs(placed.frame[1] + placed.frame[3] / 2 - 0.3) <= 0.001);
     await call("undo", {});
     stored = (await clips()).find((c) => c.id === placed.clip_id);
@@ -1387,13 +1393,15 @@ test("talk_analysis and talk_edit cut a spoken clip", async () => {
     assert.deepEqual(await answer("talk_edit", { clip_id: second, language: "en-US" }),
       { error: true, text: "Nothing to edit: no speech found in this clip." });
 
-    const edit = await json("talk_edit", { clip_id: first, keep_ids: [0, "1"],
+    assert.deepEqual(await answer("talk_edit", { clip_id: first, keep_ids: [0, "1"] }),
+      { error: true, text: 'talk_edit: keep_ids[1] must be a whole number, not "1".' });
+    const edit = await json("talk_edit", { clip_id: first, keep_ids: [0],
       screenshots: ["not-an-id"], pace: "snappy" });
     assert.deepEqual(Object.keys(edit).sort(), ["designs", "icons_3d", "pieces", "removed",
       "screenshots", "speech_after", "speech_before", "video_after"]);
     assert.ok(edit.pieces >= 2, JSON.stringify(edit));
     assert.deepEqual(edit.screenshots, []);
-    assert.ok(!("left out" in edit.removed), "keep_ids holding a string is ignored");
+    assert.ok(!("left out" in edit.removed), "keep_ids of one sentence leaves nothing out");
     assert.equal(Math.round(edit.speech_before * 10) / 10, edit.speech_before);
     assert.ok(Math.abs(edit.speech_before - analysis.speech_seconds) < 0.06);
     const overview = await json("get_project", {});
@@ -1576,7 +1584,11 @@ test("decal_video and replace_image make an editable kit of a video", async () =
       .filter((c) => c.kind === "Image");
     assert.equal(decals.length, nine.elements.length);
 
-    for (const [count, expected] of [[0, [1, 1, 1]], [2.5, [2, 1, 2]]]) {
+    const half = await client.callTool({ name: "decal_video",
+      arguments: { path: kit, elements_per_shot: 2.5, keep_sound: false } });
+    assert.equal(half.isError, true);
+    assert.equal(half.content[0].text, "decal_video: elements_per_shot must be a whole number, not 2.5.");
+    for (const [count, expected] of [[0, [1, 1, 1]]]) {
       const decal = await json("decal_video", { path: kit, elements_per_shot: count,
         keep_sound: false });
       assert.deepEqual(perShot(decal.elements), expected, `elements_per_shot ${count}`);
