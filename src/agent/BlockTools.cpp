@@ -74,7 +74,9 @@ Json schema() {
             {"texts",
              {{"type", "object"},
               {"description", "field → text"},
-              {"additionalProperties", {{"type", "string"}}}}},
+              // A number is taken as its text ("42").
+              {"additionalProperties",
+               {{"anyOf", Json::array({string, number})}}}}},
             {"start", number},
             {"duration", number},
             {"x", number},

@@ -216,7 +216,8 @@ std::vector<ToolSchema> buildSchemas() {
         {"generate_video",
          "Generates a video shot with AI (costs credits, 1–3 minutes) and appends it "
          "to the main track.",
-         {{"prompt", string()}, {"duration", integer()}, {"model", choice(videoModelIDs())}},
+         // A length that is no whole number takes the model's first one.
+         {{"prompt", string()}, {"duration", number()}, {"model", choice(videoModelIDs())}},
          {"prompt"}});
     tools.push_back({"generate_voice",
                      "Speaks a text (voice-over) and puts it on an audio track at `start`. "
@@ -276,7 +277,7 @@ std::vector<ToolSchema> buildSchemas() {
          "of its track.\n" +
              MotionDirector::planGuide(),
          {{"motion_blur", flag()},
-          {"clips", {{"type", "array"}, {"items", MotionDirector::makeClipPlanSchema()}}}},
+          {"clips", {{"type", "array"}, {"items", MotionDirector::makeClipEditSchema()}}}},
          {"clips"}});
     tools.push_back(
         {"auto_animate",

@@ -303,7 +303,7 @@ TEST_F(ArgumentSchemaTest, ColoursAreRefusedWhereverTheyStand) {
          {{"text", "Hi"}, {"start", 0}, {"duration", 2}, {"gradient", {"#FFFFFF", "#12"}}},
          "add_title: gradient[1] \"#12\" is not a colour; give a hex colour like #FF5A36."},
         {"beat_sequence",
-         {{"beats", {0, 1}}, {"shots", {{{"beats", 1}, {"color", "#000000"}}, {{"beats", 1}, {"color", "red"}}}}},
+         {{"beats", {0, 1}}, {"shots", {{{"color", "#000000"}}, {{"beats", 1}, {"color", "red"}}}}},
          "beat_sequence: shots[1].color \"red\" is not a colour; give a hex colour like #FF5A36."},
         {"chroma_key", {{"clip_id", Uuid::random().toString()}, {"color", "purple"}},
          "chroma_key: color \"purple\" is not a colour; give green, blue or a hex colour like "

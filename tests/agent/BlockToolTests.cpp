@@ -41,7 +41,7 @@ TEST_F(BlockToolTest, PicturesAccentsAndTheAnswer) {
               "add_block: image_asset_id must be a text, not 7.");
     EXPECT_EQ(call("add_block", {{"kind", "follow"}, {"texts", {{"name", "Ada"}, {"done", true}}}})
                   .text,
-              "add_block: texts.done must be a text, not true.");
+              "add_block: texts.done must be a text or a number, not true.");
     EXPECT_TRUE(editor().getProject().timeline.tracks.size() <= 1u);
 
     const Json answer = callJSON("add_block", {{"kind", "follow"},
@@ -66,6 +66,15 @@ TEST_F(BlockToolTest, PicturesAccentsAndTheAnswer) {
     EXPECT_EQ(history().back(), "Block");
     callJSON("add_block", {{"clip_id", clip.id.toString()}});
     EXPECT_EQ(history().back(), "Block");
+
+    // Numbers given as texts are stored as their text.
+    const Json numbers = callJSON("add_block", {{"kind", "countUp"},
+                                                {"texts", {{"value", 42}, {"suffix", 2.5}}}});
+    EXPECT_EQ(blockOf(clipOf(numbers)).texts.at("value"), "42");
+    EXPECT_EQ(blockOf(clipOf(numbers)).texts.at("suffix"), "2.5");
+    callJSON("add_block", {{"clip_id", clip.id.toString()}, {"texts", {{"handle", 7}}}});
+    EXPECT_EQ(blockOf(clipOf(answer)).texts.at("handle"), "7");
+    EXPECT_EQ(blockOf(clipOf(answer)).texts.at("name"), "Ada");
 
     // An existing block's clip id that is not a block.
     const Clip plainClip = testing::makeClip(0, 1);

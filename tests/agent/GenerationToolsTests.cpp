@@ -216,6 +216,10 @@ TEST_F(GenerationToolsTest, AVideoOfTheNearestLengthInTheCanvasShapeAtTheTimelin
     };
     const Case cases[] = {
         {{{"model", "kling-2.5"}, {"duration", 7}}, kling, "5"},
+        // No whole number: the first listed length, whatever lies nearest.
+        {{{"model", "kling-2.5"}, {"duration", 7.5}}, kling, "5"},
+        {{{"model", "kling-2.5"}, {"duration", 9.5}}, kling, "5"},
+        {{{"duration", 11.5}}, seedance, "4"},
         {{{"model", "kling-2.5"}, {"duration", 8}}, kling, "10"},
         {{{"model", "kling-2.5"}, {"duration", -1e300}}, kling, "5"},
         // 6 lies as near to 4 as to 8: the first listed wins.
@@ -251,11 +255,11 @@ TEST_F(GenerationToolsTest, AVideoOfTheNearestLengthInTheCanvasShapeAtTheTimelin
         EXPECT_DOUBLE_EQ(last.start, end);
     }
     EXPECT_EQ(history().size(), std::size(cases));
-    // A length that is no whole number is refused, and nothing is asked of the service.
+    // A length that is no number is refused, and nothing is asked of the service.
     const std::size_t asked = fal.submissions().size();
     for (const auto& [given, message] : std::vector<std::pair<Json, std::string>>{
-             {7.5, "generate_video: duration must be a whole number, not 7.5."},
-             {"10", "generate_video: duration must be a whole number, not \"10\"."}}) {
+             {"10", "generate_video: duration must be a number, not \"10\"."},
+             {true, "generate_video: duration must be a number, not true."}}) {
         EXPECT_EQ(finish(start("generate_video", {{"prompt", "waves"}, {"duration", given}})).text,
                   message);
     }

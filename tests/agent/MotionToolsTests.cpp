@@ -67,13 +67,15 @@ TEST_F(MotionToolsTest, EveryToolNeedsAnOpenProject) {
 TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {
     openMontage();
     const std::string done = ". Use render_motion to look at the result.";
-    // Clips that are no list, or entries short of the plan's fields, are refused and leave no
-    // entry.
+    // Clips that are no list, or an entry that names no clip, are refused and leave no entry.
     EXPECT_EQ(call("animate", {{"clips", "all of them"}}).text,
               "animate: clips must be a list, not \"all of them\".");
-    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"loop", "pulse"}}}}}).text,
-              "animate: missing clips[0].in, clips[0].out, clips[0].transition, "
-              "clips[0].transition_duration.");
+    EXPECT_EQ(call("animate", {{"clips", {{{"loop", "pulse"}}}}}).text,
+              "animate: missing clips[0].clip_id.");
+    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"in", {{"preset", "spin"}, {"speed", 2}}}}}}})
+                  .text,
+              "animate: unknown argument clips[0].in.speed. Expected: curve, duration, intensity, "
+              "order, overlap, preset, unit.");
     EXPECT_EQ(call("animate", {{"clips", Json::array()}}).text, "Animated 0 clips" + done);
     EXPECT_TRUE(history().empty());
 
@@ -98,6 +100,21 @@ TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {
     EXPECT_EQ(call("animate", {{"clips", noLoop}}).text, "Animated 1 clip" + done);
     EXPECT_EQ(editor().getProject().timeline.motionBlur, std::optional(false));
     EXPECT_FALSE(clip(1, 0).motionLoop);
+
+    // An entry that names only the fields it sets changes those and keeps the rest.
+    const Clip title = clip(1, 0);
+    const Transition cut = *clip(0, 1).transition;
+    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"out", {{"preset", "fade"}}}},
+                                          {{"clip_id", id(0, 1)}, {"loop", "float"}}}}})
+                  .text,
+              "Animated 2 clips" + done);
+    EXPECT_EQ(clip(1, 0).motionOut, MotionPreset::fade);
+    EXPECT_EQ(clip(1, 0).motionIn, title.motionIn);
+    EXPECT_EQ(clip(1, 0).motionInDuration, title.motionInDuration);
+    EXPECT_EQ(clip(1, 0).motionLoop, title.motionLoop);
+    EXPECT_EQ(clip(0, 1).motionLoop, std::optional(LoopMotion::float_));
+    EXPECT_EQ(clip(0, 1).transition, std::optional(cut));
+    EXPECT_EQ(history().size(), 3u);
 }
 
 TEST_F(MotionToolsTest, AutoAnimateFallsBackToPremium) {

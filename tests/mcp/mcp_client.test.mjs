@@ -1051,13 +1051,14 @@ test("add_block adds, changes and places animated blocks", async () => {
       "underline has no handle. Its fields: name, role.");
     assert.equal((await clips()).length, 0, "nothing changed before a failure");
 
-    // A number where a text belongs, or an accent of another type, is refused by name.
-    assert.equal(await failure({ kind: "underline", texts: { name: 42 }, start: 1 }),
-      "add_block: texts.name must be a text, not 42.");
+    // A text of another type, or an accent that is no text, is refused by name.
+    assert.equal(await failure({ kind: "underline", texts: { name: true }, start: 1 }),
+      "add_block: texts.name must be a text or a number, not true.");
     assert.equal(await failure({ kind: "underline", texts: { name: "42" }, accent: 5, start: 1 }),
       "add_block: accent must be a text, not 5.");
     assert.equal((await clips()).length, 0, "nothing changed before a failure");
-    const named = await block({ kind: "underline", texts: { name: "42" }, start: 1 });
+    // A number where a text belongs is its text.
+    const named = await block({ kind: "underline", texts: { name: 42 }, start: 1 });
     let stored = (await clips()).find((c) => c.id === named.clip_id);
     assert.equal(stored.block, "underline");
     assert.equal(stored.texts.name, "42");

@@ -48,8 +48,7 @@ std::vector<ToolSchema> buildSchemas() {
           {"animation", choice(presets)},
           {"ken_burns", flag()},
           {"transition", choice(transitions)},
-          {"transition_duration", number()}}},
-        {"required", Json::array({"beats"})}};
+          {"transition_duration", number()}}}};  // a shot without beats lasts one
     const Json point = {{"type", "object"},
                         {"properties", {{"at", number()}, {"speed", number()}}}};
 

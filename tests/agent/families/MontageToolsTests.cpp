@@ -95,6 +95,10 @@ TEST_F(MontageToolTest, ShotsLastTheirBeatsOnTheGridAndBeyondIt) {
         // The first shot ends at the grid's beat -1 (0 s) but lasts at least a frame.
         {"from beat -2", {colourShot(1), colourShot(1)}, {{"start_beat", -2}},
          {{0, 1.0 / 30}, {1.0 / 30, 1.0 / 30 + 0.5}}},
+        // A shot that does not say how many beats it lasts lasts one.
+        {"no beats given", Json::array({Json{{"color", "#000000"}}}), {}, {{0, 1}}},
+        {"one of two without beats", {Json{{"color", "#000000"}}, colourShot(2)}, {},
+         {{0, 1}, {1, 2}}},
     };
     for (const Case& c : cases) {
         openMontage({makeClip(0, 5)});
@@ -111,10 +115,6 @@ TEST_F(MontageToolTest, ShotsLastTheirBeatsOnTheGridAndBeyondIt) {
                          std::round(mainTrack().computeEndTime() * 1000) / 1000);
         EXPECT_EQ(history(), std::vector<std::string>{"Beat sequence"});
     }
-    // Every shot says how many beats it lasts.
-    openMontage({makeClip(0, 5)});
-    expectRefused("beat_sequence", {{"shots", {colourShot(1), {{"color", "#000000"}}}}, {"beats", grid}},
-                  "beat_sequence: missing shots[1].beats.");
 }
 
 TEST_F(MontageToolTest, TheGridFallsBackToTheBeatMarkersAndFailsWithoutBeats) {

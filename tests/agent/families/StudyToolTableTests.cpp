@@ -141,7 +141,8 @@ TEST(StudyToolTable, ChoiceListsAndSharedSchemas) {
               (Json{{"type", "array"}, {"items", {{"type", "number"}}}}));
 
     const Json shot = studySchemaOf("beat_sequence").properties["shots"]["items"];
-    EXPECT_EQ(shot["required"], Json::array({"beats"}));
+    EXPECT_FALSE(shot.contains("required"));  // a shot without beats lasts one
+    EXPECT_EQ(shot["properties"]["beats"], (Json{{"type", "number"}}));
     EXPECT_EQ(shot["properties"]["transition"]["enum"].size(), 17u);
     EXPECT_EQ(shot["properties"]["gradient"], (Json{{"type", "array"}, {"items", {{"type", "string"}}}}));
     const Json point = studySchemaOf("speed_ramp").properties["points"]["items"];
