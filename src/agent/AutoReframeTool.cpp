@@ -23,16 +23,19 @@ Task<Answer> autoReframe(Json arguments) {
     const std::optional<Clip> clip = editor->getProject().timeline.findClip(*id);
     if (!clip || !clip->layer.content.is<LayerContent::Video>()) throw AIError("unknown clip_id");
 
-    EditorCompletion<bool> reframing(
+    EditorCompletion<AutoReframe::Report> reframing(
         [editor, id = *id](auto done) { AutoReframe::reframeClip(id, *editor, std::move(done)); });
-    const std::optional<bool> reframed = co_await reframing;
+    const std::optional<AutoReframe::Report> report = co_await reframing;
     if (!AgentTools::isOpenEditor(editor))
         throw AIError(std::string(AgentTools::noProjectMessage));
-    if (!reframed || !*reframed) {
+    if (!report || !report->reframed()) {
         if (!editor->getProject().timeline.findClip(*id)) throw AIError("unknown clip_id");
+        // Nothing followed is no reframing: the model hears why.
+        if (report && report->outcome == AutoReframe::Report::Outcome::noSubject)
+            throw AIError(std::string(AutoReframe::kNoSubjectMessage));
         throw AIError(std::string(AutoReframe::kUnreadableMessage));
     }
-    co_return "Reframed.";
+    co_return std::string("Reframed.");
 }
 
 }  // namespace pelmora::CoreTools

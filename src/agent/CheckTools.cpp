@@ -7,6 +7,7 @@
 #include "agent/EditorCompletion.h"
 #include "agent/ToolJSON.h"
 #include "editor/ProjectEditor.h"
+#include "model/AIError.h"
 
 namespace pelmora::CheckTools {
 
@@ -31,7 +32,10 @@ Task<ToolOutput> checkVideo(Json arguments) {
     EditorCompletion<std::vector<VideoCheck>> reviewing(
         [editor, sound](auto done) { editor->reviewVideo(sound, std::move(done)); });
     const std::optional<std::vector<VideoCheck>> findings = co_await reviewing;
-    co_return ToolOutput::json(makeAnswer(findings.value_or(std::vector<VideoCheck>{})));
+    // A project closed mid-review was never reviewed: no findings is not a clean film.
+    if (!findings)
+        throw AIError(std::string(AgentTools::noProjectMessage));
+    co_return ToolOutput::json(makeAnswer(*findings));
 }
 
 }  // namespace

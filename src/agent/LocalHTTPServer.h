@@ -61,8 +61,9 @@ public:
     // server's memory or connections.
     struct Limits {
         // Connections being read or waiting for their reply; more wait to be accepted. One
-        // still without its whole head after a second gives way to a waiting one, after 50 ms
-        // when no connection held has sent its whole head.
+        // still without its whole head gives way to a waiting one once its peer has been quiet
+        // for a second (counted from before it was accepted: a long wait in the backlog
+        // without a word counts).
         std::size_t maxConnections = 32;
         // From acceptance until the whole head has arrived.
         std::chrono::milliseconds headDeadline{5'000};

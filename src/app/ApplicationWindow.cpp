@@ -7,7 +7,6 @@
 #include "editor/ProjectEditor.h"
 #include "factory/YouTubeAuth.h"
 #include "ui/design/ImageControls.h"
-#include "ui/frame/CreditsChip.h"
 #include "ui/frame/EditorView.h"
 #include "ui/frame/EditorViews.h"
 #include "ui/frame/ExportSheet.h"
@@ -61,10 +60,6 @@ std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
     // The one settings window, on the application's MCP server and YouTube connection.
     commands->setSettingsOpener([&app] {
         SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());
-    });
-    CreditsChip::setSettingsOpener([&app](std::string_view pane) {
-        SettingsView& settings = SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());
-        settings.setTab(QString::fromUtf8(pane.data(), static_cast<qsizetype>(pane.size())));
     });
     return window;
 }

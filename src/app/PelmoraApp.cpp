@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "agent/AgentBridge.h"
@@ -26,6 +27,9 @@
 #include "appmodel/AppModel.h"
 #include "platform/core/Cancellation.h"
 #include "platform/core/MainQueue.h"
+#include "platform/core/StandardFolders.h"
+#include "platform/media/TemporaryOutput.h"
+#include "state/MediaLibrary.h"
 #include "platform/core/WorkInFlight.h"
 #include "state/MemoryWatch.h"
 
@@ -67,6 +71,10 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
         return Launch::unavailable;
     }
 
+    // An export killed mid-way could not remove its temporary file; this run does. The disk
+    // may be slow or remote: the window does not wait for it.
+    QThreadPool::globalInstance()->start([] { removeLeftoverExports(); });
+
     bridge.startIfEnabled();
     if (bridge.isRunning()) {
         log << "pelmora: MCP server at " << bridge.endpointURL() << "\n";
@@ -85,6 +93,11 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
     AppModel* model = &app;
     app.getAccount().checkCloudOpen(&app, [model] { updateCenterOf(*model).check(false); });
     return Launch::running;
+}
+
+void PelmoraApp::removeLeftoverExports() {
+    TemporaryOutput::removeLeftovers(resolveMoviesFolder(), 0);
+    TemporaryOutput::removeLeftovers(MediaLibrary::makeExportFolderURL(), 2);
 }
 
 void PelmoraApp::saveOnQuit(AppModel& app) {

@@ -25,10 +25,16 @@ public:
     // (standard error). In order: the command-line mode makes standard output unbuffered and
     // stops there, with no other launch work (its job is the caller's to start); the memory
     // watch starts; a screenshot run (--shot) starts and stops the launch there, and
-    // --offscreen without it is refused; the MCP server starts when enabled; a UI-test run
-    // stops; and the probe of whether the cloud service is open starts.
+    // --offscreen without it is refused; the temporary files that killed exports left behind
+    // are removed off the main thread (removeLeftoverExports); the MCP server starts when
+    // enabled; a UI-test run stops; and the probe of whether the cloud service is open starts.
     static Launch launch(AppModel& app, AgentBridge& bridge, std::ostream& log,
                          const LaunchMode& mode = LaunchFlags::processMode());
+
+    // Removes the temporary files of exports that a run no longer alive left, or that were
+    // left more than a day ago, from the user's movies folder and from the application's export
+    // folder in it (with the folders under it, two levels down). Blocks on the disk.
+    static void removeLeftoverExports();
 
     // The most quitting waits for cancelled work (an export) to end; a stopped export
     // normally ends within a frame or two.

@@ -7,6 +7,7 @@
 #include "editor/ProjectEditor.h"
 #include "sound/SoundProfiles.h"
 #include "state/MemoryWatch.h"
+#include "editor/LastingToasts.h"
 
 #include <algorithm>
 #include <utility>
@@ -128,7 +129,9 @@ void AppModel::showToast(const std::string& message, Toast::Style style,
     setToast(toast);
     // Removes only this toast: a newer one shown meanwhile keeps its own full time.
     keep(scheduler_.after(action ? toastWithActionDuration : toastDuration, [this, id = toast.id] {
-        if (toast_ && toast_->id == id) setToast(std::nullopt);
+        // A lasting one stays until it is clicked away.
+        if (toast_ && toast_->id == id && !LastingToasts::isLasting(toast_->message))
+            setToast(std::nullopt);
     }));
 }
 

@@ -161,11 +161,13 @@ std::vector<Shot> plan(std::span<const double> beatList, std::span<const double>
         return std::nullopt;
     };
 
-    // Cut positions, in beats.
+    // Cut positions, in beats: the cut's start, then a whole beat at least half a beat in, so
+    // that the first shot opens the cut rather than leaving black before it.
     std::vector<double> positions;
     const double s = grid.beatPosition(start);
     double c = std::ceil(s - 0.001);
     if (c - s < 0.5) c += 1;
+    positions.push_back(s);
     positions.push_back(c);
     const bool chill = pace == Pace::chill;
     for (int round = 0; round < mostRounds; ++round) {

@@ -1,6 +1,7 @@
 // The "capture3d" group: an object filmed on a virtual turntable, rebuilt by the photogrammetry
 // engine and shown beside four views of the model that came back. Without an engine the
-// capture refuses before the sixty views are filmed, and the group prints why.
+// capture refuses before the sixty views are filmed, and the group prints why. The
+// reconstruction runs on the worker pool; its progress lines are printed on the main thread.
 
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "automation/ShotSession.h"
 #include "automation/TurntableCapture.h"
 #include "model/AIError.h"
+#include "platform/core/MainQueue.h"
 #include "state/MediaLibrary.h"
 #include "study/ObjectCapture.h"
 
@@ -57,12 +59,24 @@ Task<void> runCapture3DGroup(std::shared_ptr<ShotSession> session,
     if (noTemp) folder = "/tmp";
     const std::filesystem::path file = makeCaptureFile(folder);
     const auto start = std::chrono::steady_clock::now();
-    try {
-        ObjectCapture::captureForSheet(frames, kCaptureDetailReduced, file, [&](double fraction) {
-            session->print(ObjectCapture::formatProgressLine(fraction));
+    std::optional<std::string> failure;
+    {
+        auto reconstructing = onWorker([frames, file, session]() -> std::optional<std::string> {
+            try {
+                ObjectCapture::captureForSheet(frames, kCaptureDetailReduced, file, [session](double fraction) {
+                    runOnMain([session, fraction] {
+                        session->print(ObjectCapture::formatProgressLine(fraction));
+                    });
+                });
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+            return std::nullopt;
         });
-    } catch (const std::exception& error) {
-        session->print("CAPTURE failed: " + std::string(error.what()));
+        failure = co_await reconstructing;
+    }
+    if (failure) {
+        session->print("CAPTURE failed: " + *failure);
         co_return;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;

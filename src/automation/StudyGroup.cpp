@@ -27,7 +27,7 @@ constexpr int kStudyLooks = 180;
 
 bool isStudyFinished(const Uuid& assetID) {
     const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(assetID);
-    return file && StudyTools::studyCache().contains(file->string());
+    return file && StudyTools::findCachedStudy(*file, true, true);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ std::vector<ObjectCapture::Frame> filmTurntable(const Scene3D& scene) {
 }
 
 std::filesystem::path makeCaptureFile(const std::filesystem::path& folder) {
-    return folder / ("capture-" + Uuid::random().toString() + ".usdz");
+    return folder / ("capture-" + Uuid::random().toString() + std::string(ObjectCapture::modelExtension));
 }
 
 std::string describeCaptureDone(double seconds, const std::filesystem::path& file) {

@@ -38,7 +38,7 @@ QImage maskFromAlpha(const QImage& view);
 // draw are left out.
 std::vector<ObjectCapture::Frame> filmTurntable(const Scene3D& scene);
 
-// "<folder>/capture-<new UUID>.usdz".
+// "<folder>/capture-<new UUID>.ply".
 std::filesystem::path makeCaptureFile(const std::filesystem::path& folder);
 
 // "CAPTURE done in <whole seconds> s: <file>".

@@ -1,6 +1,7 @@
 #include "editor/AutoReframeAction.h"
 
 #include <string>
+#include <utility>
 
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
@@ -17,9 +18,10 @@ bool sameSource(const Clip& a, const Clip& b) {
 
 }  // namespace
 
-void reframeClip(const Uuid& clipID, ProjectEditor& editor, std::function<void(bool)> done) {
-    const auto finish = [&done](bool reframed) {
-        if (done) done(reframed);
+void reframeClip(const Uuid& clipID, ProjectEditor& editor,
+                 std::function<void(const Report&)> done) {
+    const auto finish = [&done](bool) {
+        if (done) done(Report{});
     };
     const Project& project = editor.getProject();
     const std::optional<Clip> clip = project.timeline.findClip(clipID);
@@ -39,22 +41,24 @@ void reframeClip(const Uuid& clipID, ProjectEditor& editor, std::function<void(b
         [file = *file, clip = *clip] { return sampleSubjectFrames(file, clip, kStep); },
         // Runs only while the editor lives.
         [&editor, read = *clip, canvas, video, done = std::move(done)](Sampling sampling) {
-            const auto finish = [&done](bool reframed) {
-                if (done) done(reframed);
+            const auto finish = [&done](Report::Outcome outcome, std::string message) {
+                if (done) done(Report{outcome, std::move(message)});
             };
             const std::vector<Sample>& samples = sampling.samples;
             if (samples.empty()) {
                 editor.getApp().showToast(std::string(kUnreadableMessage), Toast::Style::error);
-                return finish(false);
-            }
-            // Keyframes that follow nothing would only pan the clip at random.
-            if (!sampling.subjectFound()) {
-                editor.getApp().showToast(std::string(kNoSubjectMessage), Toast::Style::error);
-                return finish(false);
+                return finish(Report::Outcome::unreadable, std::string(kUnreadableMessage));
             }
             // Found again: a clip deleted, or changed in what was sampled, gets nothing.
             const std::optional<Clip> now = editor.getProject().timeline.findClip(read.id);
-            if (!now || !sameSource(*now, read)) return finish(false);
+            if (!now || !sameSource(*now, read)) return finish(Report::Outcome::leftAlone, {});
+            // Keyframes that follow nothing, or what shows on a few frames only, would pan the
+            // clip at random: say so, change nothing.
+            const std::optional<SubjectKind> followed = findFollowedKind(samples);
+            if (!followed || !sampling.subjectFound()) {
+                editor.getApp().showToast(std::string(kNoSubjectMessage), Toast::Style::info);
+                return finish(Report::Outcome::noSubject, std::string(kNoSubjectMessage));
+            }
             const Framing framing = makeKeyframes(samples, video, canvas, now->layer.opacity);
             const Size W = framing.covering;
             editor.updateClip(read.id, kUndoName, [&](Clip& c) {
@@ -64,10 +68,10 @@ void reframeClip(const Uuid& clipID, ProjectEditor& editor, std::function<void(b
                 c.kenBurns = false;
                 c.keyframes = framing.keyframes;
             });
-            editor.getApp().showToast("Reframed · follows the subject with " +
-                                          std::to_string(framing.keyframes.size()) + " keyframes",
-                                      Toast::Style::success);
-            finish(true);
+            const std::string message = "Reframed · follows the subject with " +
+                                        std::to_string(framing.keyframes.size()) + " keyframes";
+            editor.getApp().showToast(message, Toast::Style::success);
+            finish(Report::Outcome::reframed, message);
         });
 }
 

@@ -30,6 +30,7 @@ KeyframeSample followerBase(const Clip& follower, double t) {
 struct Tracked {
     std::vector<Point> points;
     bool subjectFound = true;
+    std::optional<SubjectKind> followed;
 };
 
 }  // namespace
@@ -58,7 +59,13 @@ Task<Result> trackMotion(std::shared_ptr<ProjectEditor> editor, Uuid videoClipID
     auto tracking = onWorker([clip = *video, file = *file, box, first, last] {
         Tracked out;
         std::optional<UnitBox> start = box;
-        if (!start) start = findFootageSubject(clip, file, first, last);
+        if (!start) {
+            if (const std::optional<FoundSubject> found =
+                    findFootageSubject(clip, file, first, last)) {
+                start = found->box;
+                out.followed = found->kind;
+            }
+        }
         if (!start) {
             out.subjectFound = false;
             return out;
@@ -85,7 +92,8 @@ Task<Result> trackMotion(std::shared_ptr<ProjectEditor> editor, Uuid videoClipID
 
     std::size_t seen = 0;
     for (const Point& point : tracked.points) seen += point.confidence > 0;
-    co_return Result{int(added.size()), double(seen) / double(tracked.points.size())};
+    co_return Result{int(added.size()), double(seen) / double(tracked.points.size()),
+                     tracked.followed};
 }
 
 }  // namespace pelmora::MotionTracker

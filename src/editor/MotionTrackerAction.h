@@ -9,6 +9,7 @@
 #include "model/Uuid.h"
 #include "platform/core/Task.h"
 #include "platform/vision/SubjectFinder.h"
+#include "video/SubjectKind.h"
 
 namespace pelmora {
 class ProjectEditor;
@@ -19,6 +20,8 @@ namespace pelmora::MotionTracker {
 struct Result {
     int keyframes = 0;       // keyframes written
     double foundShare = 0;   // samples with the subject found over all samples
+    // What the search for a subject settled on; none when a box was given.
+    std::optional<SubjectKind> followed;
 };
 
 // Fails with AIError: no video clip with a file under `videoClipID`, no follower, a span of

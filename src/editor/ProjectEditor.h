@@ -585,8 +585,10 @@ public:
     // A title at the playhead, centred in the upper third, on a text track ("Add text").
     void addTextClip(const std::string& text, const TextStyle& style, double duration);
     // Into the magnetic main track before the first clip whose middle lies after `time` (at the
-    // end without one), the track then laid end to end ("Add to video").
-    void addClipToVideo(Clip clip, std::optional<double> time);
+    // end without one), the track then laid end to end ("Add to video"). With
+    // `carryTimedClips`, a clip of any other track that starts over a main clip moves as far as
+    // that main clip moved, in the same entry.
+    void addClipToVideo(Clip clip, std::optional<double> time, bool carryTimedClips = false);
     // On the first track of the kind, other than the main track, where the clip overlaps
     // nothing; else on a new track on top.
     void insertClip(Clip clip, TrackKind kind, std::string_view undoName);
@@ -705,9 +707,9 @@ public:
                             std::optional<Point> point);
     // "Add text": one line at most 86 % of the page wide, as tall as the wrapped text.
     Layer addText(const std::string& text, const TextStyle& style, std::optional<Point> point);
-    // "Add text" in a colour that shows: the style's own fill, unless it is a colour that would
-    // vanish into what lies under the text's box; then white or a dark ink, whichever stands
-    // out more. For text whose colour nobody chose (pasted, or the agent's without a colour).
+    // "Add text" in a colour that shows: the style's fill, unless it would vanish into what lies
+    // under the box (or its highlight; an outline keeps it); then white or a dark ink, whichever
+    // stands out more. For uncoloured text: the text panel's samples, pasted, the agent's.
     Layer addReadableText(const std::string& text, TextStyle style, std::optional<Point> point);
     // The colour under a box of the current page: the mean of the page as drawn there, or
     // the background's colour while no page renderer is installed.
@@ -1068,8 +1070,8 @@ public:
     // --- Cut to music (ProjectEditorMusic.cpp) ---
     // "Edit to the music": analyses the song (on the worker pool), measures each video of the
     // footage in turn, plans the shots on the beat and, in one undo entry, replaces the main
-    // track's clips, puts the song on a fresh audio track (other audio tracks but a main one
-    // and every camera track go), adds white flashes at hype and a camera track with its
+    // track's clips, puts the song on a fresh audio track (other audio tracks but a main one or
+    // one carrying a voice, and every camera track, go), adds white flashes at hype and a camera track with its
     // moves, and marks the cut's beats. Main thread. Throws AIError "The song's file is
     // missing." before any analysis, the audio reader's error for a song that can't be read,
     // and AIError "Nothing to cut: add footage and a song." for an empty plan; the project is

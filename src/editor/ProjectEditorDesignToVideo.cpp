@@ -53,10 +53,12 @@ void ProjectEditor::editInDesign(const Uuid& clipID, std::function<void()> done)
         const std::optional<std::filesystem::path> file =
             AssetFiles::shared().lookupURL(video->assetID);
         if (!file) return;
-        // Before the clip the first source frame shows.
-        Clip at = *clip;
-        const double time = std::max(playhead_, at.start);
-        const double sourceTime = CompositionBuilder::sourceTimeAt(at, time);
+        // The clip's frame nearest the playhead: before the clip its first frame, after it its
+        // last (a time past its end reads past the used media, often past the file's end).
+        const double lastFrame =
+            clip->start + std::max(clip->duration - 1.0 / std::max(project_.timeline.fps, 1), 0.0);
+        const double time = std::clamp(playhead_, clip->start, std::max(lastFrame, clip->start));
+        const double sourceTime = CompositionBuilder::sourceTimeAt(*clip, time);
         runInBackground(
             [file = *file, sourceTime]() -> std::optional<std::string> {
                 const std::optional<QImage> frame =
@@ -180,7 +182,8 @@ void ProjectEditor::addDesignToVideo(const Uuid& pageID, bool asOverlay) {
         clip.start = playhead_;
         insertClip(std::move(clip), TrackKind::overlay, "Add design");
     } else {
-        addClipToVideo(std::move(clip), playhead_);
+        // The page pushes the main track on; what is timed to it goes along.
+        addClipToVideo(std::move(clip), playhead_, true);
     }
 }
 

@@ -7,10 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
+#include "sound/AudioMix.h"
+#include "sound/SoundProfiles.h"
+#include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora {
@@ -126,6 +130,36 @@ Track makeMusicTrack(TrackKind kind, std::vector<Clip> clips) {
     return track;
 }
 
+// The sound assets of the audio tracks the cut would replace (not the main one).
+std::vector<Uuid> listAudioTrackAssets(const Timeline& timeline) {
+    std::vector<Uuid> assets;
+    for (const Track& track : timeline.tracks) {
+        if (track.kind != TrackKind::audio || track.isMain) continue;
+        for (const Clip& clip : track.clips) {
+            const std::optional<Uuid> asset = clip.layer.content.getAssetID();
+            if (asset && std::find(assets.begin(), assets.end(), *asset) == assets.end())
+                assets.push_back(*asset);
+        }
+    }
+    return assets;
+}
+
+// A track that carries someone speaking (a recorded, spoken or imported voice-over, a clip with
+// its voice cleaned) is no music: the cut leaves it where it is.
+bool carriesVoice(const Track& track, const std::vector<Uuid>& voices, const MediaLibrary& library) {
+    for (const Clip& clip : track.clips) {
+        if (clip.voice) return true;
+        const std::optional<Uuid> asset = clip.layer.content.getAssetID();
+        if (!asset) continue;
+        if (std::find(voices.begin(), voices.end(), *asset) != voices.end()) return true;
+        const std::optional<Asset> record = library.findAsset(*asset);
+        if (record && (std::holds_alternative<AssetOrigin::Recording>(record->origin.value) ||
+                       std::holds_alternative<AssetOrigin::Voice>(record->origin.value)))
+            return true;
+    }
+    return false;
+}
+
 bool isStillOpen(const std::weak_ptr<const bool>& alive) {
     const std::shared_ptr<const bool> held = alive.lock();
     return held && *held;
@@ -162,6 +196,17 @@ Task<MusicEdit::Summary> ProjectEditor::cutToMusic(Asset song, std::vector<Asset
         }
         sources.push_back(std::move(source));
     }
+    // Which sounds on the audio tracks are voices, each analysed once and cached.
+    auto listening = onWorker([assets = listAudioTrackAssets(project_.timeline)] {
+        std::vector<Uuid> voices;
+        for (const Uuid& asset : assets) {
+            const std::optional<SoundProfile> profile = SoundProfiles::shared().loadProfile(asset);
+            if (profile && AudioMix::classifyRole(*profile) == AudioMix::Role::voice)
+                voices.push_back(asset);
+        }
+        return voices;
+    });
+    const std::vector<Uuid> voices = co_await listening;
     if (!isStillOpen(alive)) throw AIError(std::string(closedWhileCuttingMessage));
 
     const double songDuration = std::isfinite(song.duration) ? song.duration : 0;
@@ -219,12 +264,15 @@ Task<MusicEdit::Summary> ProjectEditor::cutToMusic(Asset song, std::vector<Asset
             track.clips.clear();
             for (Clip& clip : mainClips) track.clips.push_back(std::move(clip));
         });
-        // The track that took the cut stays, even when it is an audio track not marked main.
+        // The track that took the cut stays, even when it is an audio track not marked main;
+        // so do the voices: the cut replaces the music, not what is said over it.
         const Uuid mainID = timeline.tracks[main].id;
+        const MediaLibrary& library = app_.getLibrary();
         timeline.tracks.eraseIf([&](const Track& track) {
             if (track.id == mainID) return false;
-            return (track.kind == TrackKind::audio && !track.isMain) ||
-                   track.kind == TrackKind::camera;
+            if (track.kind == TrackKind::camera) return true;
+            return track.kind == TrackKind::audio && !track.isMain &&
+                   !carriesVoice(track, voices, library);
         });
         timeline.tracks.push_back(makeMusicTrack(TrackKind::audio, {std::move(songClip)}));
         if (!flashes.empty())

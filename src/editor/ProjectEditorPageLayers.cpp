@@ -168,8 +168,16 @@ Layer ProjectEditor::addText(const std::string& text, const TextStyle& style,
 
 Layer ProjectEditor::addReadableText(const std::string& text, TextStyle style,
                                      std::optional<Point> point) {
+    // An outline of its own keeps a text readable on anything.
+    if (style.strokeColor && style.strokeWidth > 0 && style.strokeColor->a > 0.5)
+        return addText(text, style, point);
     const Rect frame = makeTextFrame(TextContent{text, style}, point);
-    style.fill = makeReadableTextFill(style.fill, findColourUnder(frame));
+    RGBA under = findColourUnder(frame);
+    // The letters stand on their highlight box where it covers them.
+    if (style.highlight)
+        under = mixColors(under, RGBA{style.highlight->r, style.highlight->g, style.highlight->b, 1},
+                          std::clamp(style.highlight->a, 0.0, 1.0));
+    style.fill = makeReadableTextFill(style.fill, under);
     return addText(text, style, point);
 }
 

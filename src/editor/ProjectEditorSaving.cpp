@@ -31,6 +31,25 @@ std::shared_ptr<const ProjectEditor::ThumbnailRenderers> currentRenderers() {
     return installedRenderers();
 }
 
+// While changes keep coming, a save starts at most this long after the first of them that is
+// not yet handed to the store; a single change is saved after ProjectEditor::saveDelay.
+constexpr Scheduler::Clock::duration saveMaxWait = std::chrono::milliseconds(2200);
+
+// The pending debounced save, with the first change of the burst it will save.
+class BoundedSave final : public ScheduledTask {
+public:
+    BoundedSave(std::unique_ptr<ScheduledTask> task, Scheduler::Clock::time_point first)
+        : firstChange(first), task_(std::move(task)) {}
+    void cancel() override { task_->cancel(); }
+    bool isCancelled() const override { return task_->isCancelled(); }
+    bool isPending() const override { return task_->isPending(); }
+
+    const Scheduler::Clock::time_point firstChange;
+
+private:
+    std::unique_ptr<ScheduledTask> task_;
+};
+
 bool isUsable(const std::optional<QImage>& picture) {
     return picture && !picture->isNull() && picture->width() > 0 && picture->height() > 0 &&
            picture->width() < kLargestSide && picture->height() < kLargestSide;
@@ -43,9 +62,21 @@ void ProjectEditor::scheduleSave() {
     // A closed editor never writes again: its project may be open in a newer editor by now.
     if (!*alive_) return;
     ++changesToSave_;
+    const Scheduler::Clock::time_point now = scheduler_.now();
+    // The pending save remembers the first change it covers; a save that ran or was cancelled
+    // (by a save at once) leaves the next change to start a new burst.
+    auto* pending = dynamic_cast<BoundedSave*>(saveTask_.get());
+    const Scheduler::Clock::time_point firstChange =
+        pending && pending->isPending() ? pending->firstChange : now;
+    // Each change pushes the save back, but never past the longest wait: an agent or a drag
+    // that changes the project more often than the delay still gets saved every few seconds.
+    const Scheduler::Clock::time_point due = std::min(now + saveDelay, firstChange + saveMaxWait);
     if (saveTask_) saveTask_->cancel();
     // The handle belongs to the editor: a save never runs for an editor that is gone.
-    saveTask_ = scheduler_.after(saveDelay, [this] { save(); });
+    saveTask_ = std::make_unique<BoundedSave>(
+        scheduler_.after(std::max(due - now, Scheduler::Clock::duration::zero()),
+                         [this] { save(); }),
+        firstChange);
 }
 
 void ProjectEditor::save(std::function<void(bool written)> done) {

@@ -211,12 +211,22 @@ Object3D ProjectEditor::addObject3D(MeshSource mesh, std::optional<std::string> 
     object.outlineColor = RGBA{0.06, 0.04, 0.12, 1};
     object.isHidden = false;
 
-    // Each new object goes a step further from the centre, below and above in turn.
+    // Each new object goes a step further from the centre, below and above in turn: 0.9 of
+    // its height a step (its scale for the unit-high shapes). Past the frame's edge it would be
+    // out of sight: it goes no further than its whole height in view, or than the first step
+    // while that keeps its centre in the frame.
     const std::size_t n = getCurrentScene()->objects.size();
     if (n > 0) {
+        const std::optional<MeshData::Bounds> box = measureObjectMesh(object.mesh);
+        const float unitHeight = box ? std::max(box->max.y - box->min.y, 0.01f) : 1.0f;
+        const float height = unitHeight * object.scale.y;
         const float k = float((n + 1) / 2);
         const float sign = n % 2 == 1 ? -1.0f : 1.0f;
-        object.position.y = k * sign * 0.9f * object.scale.y;
+        const Camera3D camera = getCurrentScene()->camera;
+        const float halfView = std::max(camera.distance, 0.5f) *
+                               std::tan(camera.fov * std::numbers::pi_v<float> / 360);
+        const float reach = std::max(halfView - height / 2, std::min(0.9f * height, halfView));
+        object.position.y = sign * std::min(k * 0.9f * height, reach);
     }
     object.sanitize();
     editCurrentScene("Add " + object.name, false,

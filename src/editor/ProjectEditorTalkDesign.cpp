@@ -44,6 +44,18 @@ std::vector<Uuid> findRemainingPieces(const Project& project, const std::vector<
     return remaining;
 }
 
+// Whether a caption plays anywhere over the pieces.
+bool hasCaptionsOver(const Timeline& timeline, const std::vector<Clip>& pieces) {
+    for (const Track& track : timeline.tracks)
+        for (const Clip& clip : track.clips) {
+            if (!clip.layer.content.is<LayerContent::Caption>()) continue;
+            for (const Clip& piece : pieces)
+                if (clip.start < piece.start + piece.duration && piece.start < clip.start + clip.duration)
+                    return true;
+        }
+    return false;
+}
+
 // The key a dropped sentence counts under.
 std::string removalKey(const std::string& reason) {
     if (reason.starts_with("Earlier take")) return "Earlier takes";
@@ -118,7 +130,8 @@ Task<std::optional<TalkResult>> ProjectEditor::designTalk(Uuid clipID,
         }
     }
 
-    if (options.captions) {
+    // Captions the talk already had were re-timed with the cut; a second set would double them.
+    if (options.captions && !hasCaptionsOver(project_.timeline, pieceClips)) {
         std::vector<TranscriptWord> shifted = words;
         for (TranscriptWord& word : shifted) {
             word.start += trimIn;

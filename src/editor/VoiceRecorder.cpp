@@ -1,6 +1,7 @@
 #include "editor/VoiceRecorder.h"
 
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "platform/audio_io/VoiceFileRecorder.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora {
 namespace {
@@ -37,6 +39,12 @@ bool hasClips(const Project& project) {
 }  // namespace
 
 VoiceRecorder::VoiceRecorder(QObject* parent) : QObject(parent) {}
+
+std::string VoiceRecorder::failureLogLine(const std::string& reason) {
+    std::string line = "pelmora: the microphone couldn't start";
+    if (!reason.empty()) line += ": " + reason;
+    return line;
+}
 
 VoiceRecorder::~VoiceRecorder() {
     *alive_ = false;
@@ -82,17 +90,21 @@ void VoiceRecorder::start(ProjectEditor& editor) {
                                           editorAlive = editor.watchAlive(),
                                           target = &editor]() mutable {
         const bool opened = recorder->record();
+        std::string reason = opened ? std::string() : recorder->failureReason();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [recorder = std::move(recorder), opened, alive, self, editorAlive, target]() mutable {
+            [recorder = std::move(recorder), opened, reason = std::move(reason), alive, self,
+             editorAlive, target]() mutable {
                 const auto mine = alive.lock();
                 if (!mine || !*mine) return;  // the recording goes with the lost owner
                 self->starting_ = false;
                 const auto live = editorAlive.lock();
                 if (!live || !*live) return;
                 if (!opened) {
-                    target->getApp().showToast(std::string(startFailedMessage),
-                                               Toast::Style::error);
+                    // The toast stays until clicked away; why it failed goes to the log.
+                    std::cerr << failureLogLine(reason) << '\n';
+                    LastingToasts::show(target->getApp(), std::string(startFailedMessage),
+                                        Toast::Style::error);
                     return;
                 }
                 self->recordingStarted(*target, std::move(recorder));

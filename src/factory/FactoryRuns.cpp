@@ -11,6 +11,7 @@
 #include "platform/core/FailureText.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -119,7 +120,7 @@ Task<void> FactoryEngine::render(Uuid seriesID) {
     if (!stopped) {
         if (failed > 0) {
             app_.showToast("Factory: " + std::to_string(failed) + " of " +
-                               std::to_string(attempted) + " videos couldn't be rendered.",
+                               countedNoun(attempted, "video") + " couldn't be rendered.",
                            Toast::Style::error);
         } else {
             app_.showToast("Factory: videos rendered to " + describeFactoryFolder(),

@@ -15,6 +15,11 @@ constexpr double shortestPeriod = 1.0 / 3.0;
 constexpr double longestPeriod = 6.0 / 7.0;
 constexpr double preferredBpm = 120;
 constexpr long long longestMultiple = 16;
+// A beat is laid on clear onsets: the energy rising well above its surroundings (a log step of
+// about this much), at least this many times. A steady tone's frame-to-frame ripple stays far
+// below it, and a lone onset (a sound starting) carries no tempo.
+constexpr float clearOnset = 0.3f;
+constexpr std::size_t fewestClearOnsets = 4;
 
 // Σ a[i]·b[i] in single precision, four lanes so the compiler can vectorise it.
 float dot(const float* a, const float* b, std::size_t count) {
@@ -106,8 +111,9 @@ Result detect(std::span<const float> samples, double rate) {
 Result detectEnvelope(std::span<const float> e, double rate) {
     const std::size_t n = e.size();
     if (n < minDetectionFrames || !(rate > 0) || !std::isfinite(rate)) return {};
-    // Without any onset every lag and phase ties at 0: there is no beat to lay out.
-    if (std::all_of(e.begin(), e.end(), [](float v) { return !(v > 0); })) return {};
+    // Without clear onsets there is no beat to lay out, only ripple or a single start.
+    const auto clear = std::count_if(e.begin(), e.end(), [](float v) { return v >= clearOnset; });
+    if (std::size_t(clear) < fewestClearOnsets) return {};
 
     const double h = static_cast<double>(frameSamples) / rate;
     const long long lo = static_cast<long long>(std::floor(shortestPeriod / h));

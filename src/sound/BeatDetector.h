@@ -45,7 +45,8 @@ std::vector<float> readSamples(const std::filesystem::path& url,
 std::vector<float> computeOnsetEnvelope(std::span<const float> samples);
 
 // Tempo and beats of samples at `rate` samples a second: 120 BPM and no beats for fewer than
-// 17 envelope frames, and for a sound without a single onset (silence, a steady tone).
+// 17 envelope frames, and for a sound without clear onsets to lay beats on (silence, a steady
+// tone, a single start).
 Result detect(std::span<const float> samples, double rate);
 // The same from an onset envelope of frames of 256 samples at `rate`.
 Result detectEnvelope(std::span<const float> envelope, double rate);

@@ -77,10 +77,16 @@ Asset makeRecord(const Uuid& id, AssetKind kind, std::string name, const std::st
     return asset;
 }
 
-// The tools whose pictures are kept in the library without being shown there.
+// The tools whose pictures are kept in the library without being shown there: masks, and the
+// painting tools, each of whose strokes makes the layer a new picture (the earlier one stays
+// for undo).
 bool isHiddenTool(const Asset& asset) {
+    static constexpr std::string_view hidden[] = {"cutout-mask", "maskBrush", "brush", "eraser",
+                                                  "heal",        "clone",     "tone",  "focus",
+                                                  "liquify",     "gradient"};
     const auto* edited = std::get_if<AssetOrigin::Edited>(&asset.origin.value);
-    return edited && (edited->tool == "cutout-mask" || edited->tool == "maskBrush");
+    return edited && std::find(std::begin(hidden), std::end(hidden), edited->tool) !=
+                         std::end(hidden);
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ public:
     const std::vector<PendingGeneration>& pending() const { return pending_; }
     void setPending(std::vector<PendingGeneration> pending);
 
-    // The assets shown to the user: all but those kept by the "cutout-mask" and "maskBrush"
-    // tools.
+    // The assets shown to the user: all but masks ("cutout-mask", "maskBrush") and the pictures
+    // of painting strokes (brush, eraser, heal, clone, tone, focus, liquify, gradient).
     std::vector<Asset> listVisibleAssets() const;
     std::optional<Asset> findAsset(const Uuid& id) const;
     // Replaces the first asset with the same identifier and saves; does nothing when there is

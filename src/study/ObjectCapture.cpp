@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <thread>
 
 #include "model/AIError.h"
 #include "platform/core/BoundedMap.h"
+#include "platform/photogrammetry/ColmapReconstruction.h"
 #include "platform/vision/SubjectSegmenter.h"
 #include "study/VideoStudier.h"
 
@@ -22,17 +24,52 @@ Engine& installedCaptureEngine() {
 // engine, then counts them.
 void runReconstruction(const std::vector<Frame>& frames, int detail,
                        const std::filesystem::path& output,
-                       const std::function<void(double)>& progress) {
+                       const std::function<void(double)>& progress, const CancelToken& cancel) {
     const Engine engine = installedCaptureEngine();
-    if (!engine) throw AIError(std::string(unavailableMessage));
+    if (!engine && !isPhotogrammetryAvailable()) throw AIError(std::string(unavailableMessage));
     if (frames.size() < kFewestFrames) throw AIError(std::string(notEnoughFramesMessage));
-    engine(frames, detail, output, progress);
+    if (engine)
+        engine(frames, detail, output, progress, cancel);
+    else
+        reconstructWithProgram(frames, detail, output, progress, cancel);
+}
+
+// Finer detail: larger frames, more features per frame, a finer surface.
+PhotogrammetryOptions optionsForDetail(int detail) {
+    PhotogrammetryOptions options;
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.threads = int(std::clamp(cores, 1u, 4u));
+    switch (detail) {
+    case 0: options.maxImageSide = 640; options.maxFeatures = 2048; options.meshDepth = 7; break;
+    case 2: options.maxImageSide = 1024; options.maxFeatures = 8192; options.meshDepth = 9; break;
+    default: options.maxImageSide = 800; options.maxFeatures = 4096; options.meshDepth = 8; break;
+    }
+    return options;
 }
 
 }  // namespace
 
 bool isSupported() {
-    return static_cast<bool>(installedCaptureEngine());
+    return static_cast<bool>(installedCaptureEngine()) || isPhotogrammetryAvailable();
+}
+
+void reconstructWithProgram(const std::vector<Frame>& frames, int detail,
+                            const std::filesystem::path& output,
+                            const std::function<void(double)>& progress, const CancelToken& cancel) {
+    std::vector<PhotogrammetryImage> images;
+    images.reserve(frames.size());
+    for (const Frame& frame : frames) images.push_back({frame.image, frame.mask});
+    try {
+        reconstructMesh(images, output, optionsForDetail(detail), progress, cancel);
+    } catch (const PhotogrammetryError& error) {
+        switch (error.kind) {
+        case PhotogrammetryError::Kind::unavailable: throw AIError(std::string(unavailableMessage));
+        case PhotogrammetryError::Kind::notMatched: throw AIError(std::string(notMatchedMessage));
+        case PhotogrammetryError::Kind::cancelled: throw AIError(std::string(cancelledMessage));
+        case PhotogrammetryError::Kind::failed: break;
+        }
+        throw AIError("3D capture failed: " + std::string(error.what()));
+    }
 }
 
 void installEngine(Engine engine) {
@@ -102,20 +139,20 @@ std::string formatProgressLine(double fraction) {
 }
 
 void reconstructModel(const std::vector<Frame>& frames, int detail,
-                      const std::filesystem::path& output) {
+                      const std::filesystem::path& output, const CancelToken& cancel) {
     runReconstruction(frames, detail, output,
-                      [](double f) { std::cout << formatProgressLine(f) << std::endl; });
+                      [](double f) { std::cout << formatProgressLine(f) << std::endl; }, cancel);
 }
 
 void captureForAgent(const std::vector<Frame>& frames, int detail,
-                     const std::filesystem::path& output) {
-    runReconstruction(frames, detail, output, [](double) {});
+                     const std::filesystem::path& output, const CancelToken& cancel) {
+    runReconstruction(frames, detail, output, [](double) {}, cancel);
 }
 
 void captureForSheet(const std::vector<Frame>& frames, int detail,
                      const std::filesystem::path& output,
-                     const std::function<void(double)>& progress) {
-    runReconstruction(frames, detail, output, progress ? progress : [](double) {});
+                     const std::function<void(double)>& progress, const CancelToken& cancel) {
+    runReconstruction(frames, detail, output, progress ? progress : [](double) {}, cancel);
 }
 
 }  // namespace pelmora::ObjectCapture

@@ -132,7 +132,8 @@ Listening listen(const std::filesystem::path& file) {
     const std::vector<float> envelope = BeatDetector::computeOnsetEnvelope(samples);
     const BeatDetector::Result tempo =
         BeatDetector::detectEnvelope(envelope, BeatDetector::sampleRate);
-    listening.bpm = tempo.bpm;
+    // Without a beat there is no tempo to report: the detector's 120 is only its resting value.
+    listening.bpm = tempo.beats.empty() ? 0 : tempo.bpm;
     listening.beats = tempo.beats;
     listening.sound = findAccentsAndDrops(samples, envelope);
     return listening;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "study/VideoStudier.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora::VideoStudier {
 namespace {
@@ -74,8 +75,8 @@ VideoStudy::Rhythm summarizeRhythm(std::span<const VideoStudy::Shot> shots,
                    " % of cuts land on a beat";
     }
     if (!flashes.empty()) {
-        summary += "; " + std::to_string(flashes.size()) + " white flash" +
-                   (flashes.size() == 1 ? "" : "es") + " between shots";
+        summary += "; " + countedNoun(static_cast<long long>(flashes.size()), "white flash", "white flashes") +
+                   " between shots";
     }
 
     rhythm.bpm = roundStudyValue(bpm);

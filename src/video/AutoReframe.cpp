@@ -37,7 +37,8 @@ std::vector<Sample> smoothSamples(const std::vector<Sample>& samples, int radius
             sum.y += samples[std::size_t(j)].center.y;
         }
         const double count = double(to - from + 1);
-        out.push_back({samples[std::size_t(i)].time, {sum.x / count, sum.y / count}});
+        out.push_back({samples[std::size_t(i)].time, {sum.x / count, sum.y / count},
+                       samples[std::size_t(i)].found});
     }
     return out;
 }
@@ -75,18 +76,33 @@ Framing makeKeyframes(const std::vector<Sample>& samples, const Size& video, con
     return out;
 }
 
-std::optional<Point> subjectCenter(const QImage& picture) {
+std::optional<SubjectFix> findSubjectFix(const QImage& picture) {
     const std::vector<UnitBox> faces = SubjectFinder::faces(picture);
     if (!faces.empty()) {
         const UnitBox* widest = &faces.front();
         for (const UnitBox& face : faces) {
             if (face.width > widest->width) widest = &face;
         }
-        return Point{widest->midX(), widest->midY()};
+        return SubjectFix{{widest->midX(), widest->midY()}, SubjectKind::face};
     }
     const std::optional<UnitBox> subject = SubjectFinder::subjectBox(picture);
     if (!subject) return std::nullopt;
-    return Point{subject->midX(), subject->midY()};
+    return SubjectFix{{subject->midX(), subject->midY()}, SubjectKind::standsOut};
+}
+
+std::optional<Point> subjectCenter(const QImage& picture) {
+    if (const std::optional<SubjectFix> fix = findSubjectFix(picture)) return fix->center;
+    return std::nullopt;
+}
+
+std::optional<SubjectKind> findFollowedKind(const std::vector<Sample>& samples) {
+    std::size_t faces = 0, others = 0;
+    for (const Sample& sample : samples) {
+        if (!sample.found) continue;
+        ++(*sample.found == SubjectKind::face ? faces : others);
+    }
+    if (faces + others == 0) return std::nullopt;
+    return faces >= others ? SubjectKind::face : SubjectKind::standsOut;
 }
 
 bool Sampling::subjectFound() const {
@@ -102,15 +118,17 @@ Sampling sampleSubjectFrames(const std::filesystem::path& file, const Clip& clip
         // The source time through the clip's speed ramp, as the montage shows it.
         const double source = CompositionBuilder::sourceTimeAt(clip, clip.start + t);
         std::optional<QImage> frame;
+        std::optional<SubjectFix> fix;
         if (finite(source)) frame = grabVideoFrame(file, std::max(source, 0.0), kFrameSide);
         if (frame && !frame->isNull()) {
             ++out.read;
-            if (const std::optional<Point> centre = subjectCenter(*frame)) {
-                last = *centre;
+            fix = findSubjectFix(*frame);
+            if (fix) {
+                last = fix->center;
                 ++out.found;
             }
         }
-        out.samples.push_back({t, last});
+        out.samples.push_back({t, last, fix ? std::optional(fix->kind) : std::nullopt});
     }
     if (out.read == 0) {
         out.samples.clear();

@@ -18,6 +18,7 @@
 #include "model/Clip.h"
 #include "model/ClipKeyframe.h"
 #include "model/Geometry.h"
+#include "video/SubjectKind.h"
 
 namespace pelmora::AutoReframe {
 
@@ -33,6 +34,9 @@ inline constexpr double kLeastMove = 0.015;
 struct Sample {
     double time = 0;  // seconds from the clip's start, timeline time
     Point center;     // unit coordinates of the video picture, origin top-left
+    // What this sample's frame showed; none when it showed no subject and kept the centre
+    // before it.
+    std::optional<SubjectKind> found;
     bool operator==(const Sample&) const = default;
 };
 
@@ -57,6 +61,16 @@ Framing makeKeyframes(const std::vector<Sample>& samples, const Size& video, con
 // The subject's centre: the widest face (the first of equally wide ones), else the centre of
 // the subject's box (SubjectFinder::subjectBox); none without either.
 std::optional<Point> subjectCenter(const QImage& picture);
+// The same with what was found there.
+struct SubjectFix {
+    Point center;
+    SubjectKind kind = SubjectKind::face;
+};
+std::optional<SubjectFix> findSubjectFix(const QImage& picture);
+
+// What most samples that found a subject showed (faces first on a tie); none when no sample
+// found one.
+std::optional<SubjectKind> findFollowedKind(const std::vector<Sample>& samples);
 
 // The smoothed subject samples of the clip's picture in `file`, at the clip's own source times
 // (its speed ramp included). A frame that cannot be read or shows no subject keeps the

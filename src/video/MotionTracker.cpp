@@ -198,7 +198,7 @@ std::vector<Point> trackBox(const Clip& video, const std::filesystem::path& file
     return smoothBoxes(points);
 }
 
-std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime) {
+std::optional<FoundSubject> findSubjectOf(const std::filesystem::path& file, double sourceTime) {
     if (!std::isfinite(sourceTime)) return std::nullopt;
     const std::optional<QImage> picture =
         grabVideoFrame(file, std::max(sourceTime, 0.0), kSubjectSide);
@@ -208,23 +208,30 @@ std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sou
         const UnitBox* widest = &faces.front();
         for (const UnitBox& face : faces)
             if (face.width > widest->width) widest = &face;
-        return *widest;
+        return FoundSubject{*widest, SubjectKind::face};
     }
-    return SubjectFinder::subjectBox(*picture);
+    const std::optional<UnitBox> subject = SubjectFinder::subjectBox(*picture);
+    if (!subject) return std::nullopt;
+    return FoundSubject{*subject, SubjectKind::standsOut};
 }
 
-std::optional<UnitBox> findFootageSubject(const Clip& video, const std::filesystem::path& file,
-                                          double first, double last) {
+std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime) {
+    if (const std::optional<FoundSubject> found = findSubjectOf(file, sourceTime)) return found->box;
+    return std::nullopt;
+}
+
+std::optional<FoundSubject> findFootageSubject(const Clip& video, const std::filesystem::path& file,
+                                               double first, double last) {
     if (!std::isfinite(first) || !std::isfinite(last)) return std::nullopt;
     const int looks = last > first ? kSubjectLooks : 1;
-    std::optional<UnitBox> start;
+    std::optional<FoundSubject> start;
     std::size_t found = 0;
     for (int i = 0; i < looks; ++i) {
         const double t = looks == 1 ? first : first + (last - first) * i / (looks - 1);
-        const std::optional<UnitBox> box = findSubject(file, sourceTimeAt(video, t));
-        if (!box) continue;
+        const std::optional<FoundSubject> subject = findSubjectOf(file, sourceTimeAt(video, t));
+        if (!subject) continue;
         ++found;
-        if (!start) start = box;
+        if (!start) start = subject;
     }
     if (!SubjectFinder::foundOnMost(found, std::size_t(looks))) return std::nullopt;
     return start;

@@ -17,6 +17,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "video/SubjectKind.h"
 #include "model/Clip.h"
 #include "model/ClipKeyframe.h"
 #include "model/ClipKeyframes.h"
@@ -94,13 +95,20 @@ std::vector<Point> trackBox(const Clip& video, const std::filesystem::path& file
 // widest face (the first of equal widths), else the subject's box (SubjectFinder::subjectBox);
 // none without a picture or either. Blocks.
 std::optional<UnitBox> findSubject(const std::filesystem::path& file, double sourceTime);
+// The same with what the box holds.
+struct FoundSubject {
+    UnitBox box;
+    SubjectKind kind = SubjectKind::face;
+};
+std::optional<FoundSubject> findSubjectOf(const std::filesystem::path& file, double sourceTime);
 
 // The subject of the video clip's footage from clip time `first` to `last`: looked for on
 // kSubjectLooks frames spread over the span (one when it has no length) and kept only when
 // found on most of them (SubjectFinder::foundOnMost); then its box on the earliest frame it
-// was found on. None otherwise: a subject seen now and then is not followed. Blocks.
-std::optional<UnitBox> findFootageSubject(const Clip& video, const std::filesystem::path& file,
-                                          double first, double last);
+// was found on, with what it holds. None otherwise: a subject seen now and then is not
+// followed. Blocks.
+std::optional<FoundSubject> findFootageSubject(const Clip& video, const std::filesystem::path& file,
+                                               double first, double last);
 
 // The follower's keyframes for the smoothed track: `videoFrame` is the video layer's frame on
 // the canvas, `base` the follower's state at the first point, `shift` the video clip's start

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <vector>
+#include <memory>
+#include <thread>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -272,6 +276,46 @@ TEST_F(ServerTest, ConnectionsBeyondTheCapWaitTheirTurn) {
     // Each request counts until its reply is written, not while its connection lingers.
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(RawReply::parse(exchange(port, {"GET / HTTP/1.1\r\n\r\n"})).body, "done");
+}
+
+// Real clients are never the ones closed to make room: one accepted at once that writes its
+// request a moment later (a client thread on a loaded machine) keeps its place while the listener
+// is full of openings and others wait, every client that sends its request is answered, and the
+// peers idling with half a head give way to them.
+TEST_F(ServerTest, RealClientsKeepTheirPlaceBesideIdleHeads) {
+    serve({.maxConnections = 4, .headDeadline = 60s, .readDeadline = 60s, .writeTimeout = 60s});
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<std::unique_ptr<RawHttpClient>> slowStarters;
+    for (int i = 0; i < 2; ++i) slowStarters.push_back(std::make_unique<RawHttpClient>(port));
+    std::vector<std::unique_ptr<RawHttpClient>> idle;
+    for (int i = 0; i < 6; ++i) {
+        idle.push_back(std::make_unique<RawHttpClient>(port));
+        idle.back()->send("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+    // Every place is held by an opening, and prompt clients queue up behind them.
+    std::atomic<int> answered{0};
+    std::vector<std::thread> prompt;
+    for (int i = 0; i < 24; ++i)
+        prompt.emplace_back([&] {
+            RawHttpClient client(port);
+            if (client.connected() && client.send(request) &&
+                RawReply::parse(client.readAll(20s)).body == "done")
+                ++answered;
+        });
+    std::this_thread::sleep_for(300ms);
+    for (auto& client : slowStarters) {
+        EXPECT_TRUE(client->send(request));
+        EXPECT_EQ(RawReply::parse(client->readAll(20s)).body, "done");
+    }
+    for (std::thread& client : prompt) client.join();
+    EXPECT_EQ(answered, 24);
+    // The idle heads held on until they had been quiet a while, then made room.
+    int closed = 0;
+    for (auto& peer : idle) {
+        peer->readAll(100ms);
+        if (!peer->timedOut) ++closed;
+    }
+    EXPECT_GE(closed, 2);
 }
 
 // Heads that do not arrive whole within the head deadline are closed.

@@ -1,5 +1,6 @@
-// track_motion and auto_reframe on a real application model: what they answer when the clip's
-// frames cannot be read, and when the project is closed while they wait.
+// track_motion, auto_reframe and check_video on a real application model: what they answer when
+// the clip's frames cannot be read or show no subject, and when the project is closed while they
+// wait.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "agent/CoreToolFixture.h"
+#include "editor/AutoReframeAction.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 
@@ -70,7 +72,9 @@ protected:
 TEST_F(TrackingToolsTest, AutoReframeSaysWhatHappened) {
     const Asset disc = importDisc("disc.mp4");
     openWith(disc);
-    EXPECT_EQ(call("auto_reframe", {{"clip_id", videoID.toString()}}).text, "Reframed.");
+    const ToolResult reframed = call("auto_reframe", {{"clip_id", videoID.toString()}});
+    EXPECT_FALSE(reframed.isError);
+    EXPECT_EQ(reframed.text, "Reframed.");
     EXPECT_EQ(history(), std::vector<std::string>{"Auto reframe"});
     EXPECT_EQ(call("auto_reframe", {{"clip_id", titleID.toString()}}).text, "unknown clip_id");
 
@@ -82,6 +86,23 @@ TEST_F(TrackingToolsTest, AutoReframeSaysWhatHappened) {
     const ToolResult unreadable = call("auto_reframe", {{"clip_id", videoID.toString()}});
     EXPECT_TRUE(unreadable.isError);
     EXPECT_EQ(unreadable.text, "Couldn't read this clip's frames");
+    EXPECT_EQ(editor().getProject(), before);
+}
+
+TEST_F(TrackingToolsTest, AutoReframeOnFootageWithoutASubjectSaysItFoundNothing) {
+    const std::filesystem::path file = scratch / "flat.mp4";
+    const std::string command =
+        "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i color=c=gray:s=320x180:r=10:d=2 "
+        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + file.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<Asset> flat = app->getLibrary().importFiles({file}, AssetOrigin::imported());
+    ASSERT_EQ(flat.size(), 1u);
+    openWith(flat[0]);
+    const Project before = editor().getProject();
+    const ToolResult answer = call("auto_reframe", {{"clip_id", videoID.toString()}});
+    EXPECT_TRUE(answer.isError);
+    EXPECT_EQ(answer.text, AutoReframe::kNoSubjectMessage);
+    EXPECT_TRUE(history().empty());
     EXPECT_EQ(editor().getProject(), before);
 }
 
@@ -98,6 +119,12 @@ TEST_F(TrackingToolsTest, AClosedProjectIsNoSuccess) {
     EXPECT_TRUE(track.isError);
     EXPECT_EQ(track.text, AgentTools::noProjectMessage);
     EXPECT_FALSE(app->getEditor());
+
+    // A review cut short by the close found nothing because it never finished: no clean film.
+    openWith(disc);
+    const ToolResult review = closedMeanwhile("check_video", {{"sound", false}});
+    EXPECT_TRUE(review.isError);
+    EXPECT_EQ(review.text, AgentTools::noProjectMessage);
 }
 
 TEST_F(TrackingToolsTest, TrackMotionAnswersKeyframesAndTheSeenShare) {

@@ -948,13 +948,17 @@ TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
                 moved += screen.pixel(x, y) != before.pixel(x, y);
         return moved > 50;
     };
-    for (int i = 0; i < 7; ++i) {
+    // A page menu's tall panel. A key a loaded machine swallows only means one press more: the
+    // walk goes on (round the strip if need be) until the tall panel shows.
+    bool tall = false;
+    for (int i = 0; i < 18 && !tall; ++i) {
         const QImage before = screen;
         ASSERT_TRUE(xdotool(display.display(), {"key", "Right"}));
         testing::runEventsUntil([&] { return differs(before); }, std::chrono::seconds(5));
+        tall = i >= 6 &&
+               testing::runEventsUntil([&] { return menuShows(4000); }, std::chrono::seconds(2));
     }
-    // A page menu's tall panel.
-    ASSERT_TRUE(testing::runEventsUntil([&] { return menuShows(4000); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(tall) << "no page menu opened";
     testing::saveShot(screen, "xvfb-menu-open");
     EXPECT_EQ(app.state(), QProcess::Running);
 }

@@ -114,9 +114,19 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
     testing::saveShot(screen, "xvfb-frame-montage");
 
     // The clip's menu: the fourth item is "Edit in Design".
-    ASSERT_TRUE(typeOnDisplay(x, "mousemove " + pointText(clip.center()) +
-                                     " click 1 sleep 0.4 click 3 sleep 0.8"));
-    testing::saveShot(display.grabScreen(), "xvfb-frame-clip-menu");
+    // The menu opens over the clip's filmstrip below and right of the pointer; a loaded machine
+    // may be slow to show it, so the keys wait for it (and a lost click is repeated).
+    const QRect rightOfPointer(QPoint(clip.center().x() + 20, clip.center().y() + 6),
+                               QPoint(clip.center().x() + 180, clip.bottom()));
+    const auto menuShows = [&] { return testing::countNear(screen, kTopHalf, 30, rightOfPointer) < 20; };
+    bool menu = false;
+    for (int attempt = 0; attempt < 2 && !menu; ++attempt) {
+        ASSERT_TRUE(typeOnDisplay(x, "mousemove " + pointText(clip.center()) +
+                                         " click 1 sleep 0.4 click 3"));
+        menu = waitFor(menuShows, 20);
+    }
+    testing::saveShot(screen, "xvfb-frame-clip-menu");
+    ASSERT_TRUE(menu);
     // The pointer leaves the menu first, so no item is under it when the keys choose.
     ASSERT_TRUE(typeOnDisplay(x, "mousemove 20 980 sleep 0.3 key Down Down Down Down sleep 0.3 key Return"));
 
@@ -129,7 +139,9 @@ TEST(FrameAndExportScreenshot, EditInDesignThenACancelledExportThenAFailedUpdate
         [&] {
             top = testing::boundsNear(screen, kTopHalf, 12, canvasArea);
             bottom = testing::boundsNear(screen, kBottomHalf, 12, canvasArea);
-            return top.height() > 150 && bottom.height() > 150;
+            // Adjacent halves: the montage's preview with its filmstrip below is not the page.
+            return top.height() > 150 && bottom.height() > 150 &&
+                   std::abs(bottom.top() - (top.bottom() + 1)) <= 3;
         },
         90));
     testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(1000));

@@ -6,11 +6,13 @@
 #include <sstream>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "agent/AgentBridge.h"
 #include "agent/ToolTable.h"
 #include "editor/ProjectEditor.h"
+#include "platform/ScratchFolder.h"
 #include "platform/core/AtomicFile.h"
 #include "storage/JsonCoders.h"
 #include "support/CloudTestServer.h"
@@ -117,6 +119,28 @@ TEST_F(PelmoraAppTest, OnlyWindowedRunsProbeTheCloud) {
     EXPECT_TRUE(testing::runEventsUntil([&] { return app->getAccount().getCloudIsOpen().has_value(); }));
     EXPECT_EQ(server.probes(), 1);
     EXPECT_EQ(app->getAccount().getCloudIsOpen(), true);
+}
+
+// The launch removes, off the main thread, the temporary files that killed exports left in the
+// movies folder and in the export folder's own folders, and nothing else there.
+TEST_F(PelmoraAppTest, LaunchRemovesWhatKilledExportsLeft) {
+    testing::ScratchFolder movies;
+    testing::ScopedEnvironment videos("XDG_VIDEOS_DIR", movies.path().string());
+    const std::string dead = ".pelmora-999999999-1.0123456789abcdef.part";
+    const std::vector<std::filesystem::path> leftovers{
+        movies.write(".Reel.mp4" + dead, "partial"),
+        movies.write("Pelmora/.Reel.gif" + dead, "partial"),
+        movies.write("Pelmora/Factory/Batch/.Day 1.mp4" + dead, "partial")};
+    const std::vector<std::filesystem::path> others{
+        movies.write("Holiday.mp4", "a movie"), movies.write(".Holiday.mp4.part", "not ours"),
+        movies.write("Other/.Reel.mp4" + dead, "another folder")};
+    const ToolTable tools({});
+    AgentBridge bridge(*app, tools, {std::nullopt, "token"}, defaults);
+    std::ostringstream log;
+    EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, {}), PelmoraApp::Launch::running);
+    QThreadPool::globalInstance()->waitForDone();
+    for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : others) EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 
 // Closing the last window, Quit (Ctrl+Q) and SIGINT all end the event loop, and the edit made

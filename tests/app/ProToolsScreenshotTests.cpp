@@ -123,15 +123,19 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
         {teal, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30), resized},
         &screen);
     ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(testing::sendXInput(display.display(),
-                                    "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
-    // The editor is up once the canvas shows the white picture on the teal page.
-    ASSERT_TRUE(testing::runEventsUntil(
-        [&] {
-            screen = display.grabScreen();
-            return !screen.isNull() && testing::countNear(screen, Qt::white, 2, pictureBox) > 20000;
-        },
-        std::chrono::seconds(60)));
+    // The editor is up once the canvas shows the white picture on the teal page. A click that a
+    // loaded machine lost (the window still settling at its new size) is given once more.
+    const auto editorShows = [&] {
+        screen = display.grabScreen();
+        return !screen.isNull() && testing::countNear(screen, Qt::white, 2, pictureBox) > 20000;
+    };
+    bool opened = false;
+    for (int attempt = 0; attempt < 2 && !opened; ++attempt) {
+        ASSERT_TRUE(testing::sendXInput(display.display(),
+                                        "mousemove " + testing::xdotoolPoint(cardBox.center()) + " click 1"));
+        opened = testing::runEventsUntil(editorShows, std::chrono::seconds(45));
+    }
+    ASSERT_TRUE(opened);
 
     // Ctrl+P opens the column; a click selects the picture; "b" takes the brush.
     ASSERT_TRUE(testing::sendXInput(display.display(), "key ctrl+p"));

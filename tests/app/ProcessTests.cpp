@@ -6,7 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <csignal>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -87,6 +91,107 @@ TEST(PelmoraProcess, SigtermRightAfterAnEditLeavesTheProjectOnDisk) {
     EXPECT_EQ(saved.name, "Quit test");
     ASSERT_EQ(saved.designs.size(), 1u);
     EXPECT_NE(text.find("Last words"), std::string::npos);
+}
+
+// A pelmora run serving MCP on a port of its choosing, and one tools/call at a time to it.
+class McpRun {
+public:
+    static constexpr const char* kToken = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
+    explicit McpRun(const testing::ScratchFolder& scratch) {
+        QProcessEnvironment env = runEnvironment(scratch);
+        env.insert("PELMORA_MCP_PORT", "0");
+        env.insert("PELMORA_MCP_TOKEN", kToken);
+        app_.setProcessEnvironment(env);
+        app_.setReadChannel(QProcess::StandardError);
+        app_.start(PELMORA_APP_BINARY, {});
+    }
+    ~McpRun() {
+        if (app_.state() != QProcess::NotRunning) {
+            app_.kill();
+            app_.waitForFinished(30000);
+        }
+    }
+
+    // The port once the server says where it is; 0 when the run ended or never said.
+    int waitForPort() {
+        if (!app_.waitForStarted()) return 0;
+        std::smatch found;
+        const std::regex endpoint(R"(MCP server at http://127\.0\.0\.1:(\d+)/mcp)");
+        while (!std::regex_search(errors_, found, endpoint)) {
+            if (!app_.waitForReadyRead(60000)) return 0;
+            errors_ += app_.readAllStandardError().toStdString();
+        }
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", std::stoi(found[1]));
+        client_->set_read_timeout(30, 0);
+        return std::stoi(found[1]);
+    }
+
+    // The text of the call's result; none when it failed.
+    std::optional<std::string> call(const std::string& tool, const nlohmann::json& arguments) {
+        const nlohmann::json request = {{"jsonrpc", "2.0"},
+                                        {"id", ++id_},
+                                        {"method", "tools/call"},
+                                        {"params", {{"name", tool}, {"arguments", arguments}}}};
+        const httplib::Headers headers = {{"Authorization", std::string("Bearer ") + kToken}};
+        const auto reply = client_->Post("/mcp", headers, request.dump(), "application/json");
+        if (!reply || reply->status != 200) return std::nullopt;
+        const auto answer = nlohmann::json::parse(reply->body, nullptr, false);
+        if (answer.is_discarded() || answer["result"].value("isError", false)) return std::nullopt;
+        return answer["result"]["content"][0].value("text", "");
+    }
+
+    void killHard() {
+        ::kill(static_cast<pid_t>(app_.processId()), SIGKILL);
+        app_.waitForFinished(30000);
+    }
+    const std::string& errors() const { return errors_; }
+
+private:
+    QProcess app_;
+    std::string errors_;
+    std::unique_ptr<httplib::Client> client_;
+    int id_ = 0;
+};
+
+// An agent adding a title every 0.3 s, then the process killed outright: after a restart the
+// project holds every title that was acknowledged more than 3 s before the kill.
+TEST(PelmoraProcess, AStreamOfEditsSurvivesAKill) {
+    using Clock = std::chrono::steady_clock;
+    testing::ScratchFolder scratch;
+    std::string projectID;
+    std::vector<std::pair<std::string, Clock::time_point>> acknowledged;
+    Clock::time_point killedAt;
+    {
+        McpRun run(scratch);
+        ASSERT_NE(run.waitForPort(), 0) << run.errors();
+        const auto made = run.call("create_project", {{"format", "Instagram post"}, {"name", "Stream"}});
+        ASSERT_TRUE(made) << run.errors();
+        projectID = nlohmann::json::parse(*made)["id"].get<std::string>();
+        const auto start = Clock::now();
+        for (int i = 0; Clock::now() - start < std::chrono::seconds(12); ++i) {
+            char title[32];
+            std::snprintf(title, sizeof title, "Title %03d", i);
+            ASSERT_TRUE(run.call("design_add_text", {{"text", title}})) << title;
+            acknowledged.emplace_back(std::string(title), Clock::now());
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(300 * (i + 1)));
+        }
+        killedAt = Clock::now();
+        run.killHard();
+    }
+
+    McpRun again(scratch);
+    ASSERT_NE(again.waitForPort(), 0) << again.errors();
+    ASSERT_TRUE(again.call("open_project", {{"project_id", projectID}})) << again.errors();
+    const auto reopened = again.call("get_project", nlohmann::json::object());
+    ASSERT_TRUE(reopened);
+    int kept = 0;
+    for (const auto& [title, at] : acknowledged) {
+        if (killedAt - at <= std::chrono::seconds(3)) continue;
+        EXPECT_NE(reopened->find(title), std::string::npos) << title;
+        ++kept;
+    }
+    EXPECT_GE(kept, 10);
 }
 
 // A link opened while Pelmora runs: the second process hands it over and exits at once.

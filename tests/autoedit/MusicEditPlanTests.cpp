@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,18 +85,21 @@ TEST(MusicEditPlanTest, BeatGridMaths) {
     EXPECT_EQ(MusicEdit::makeGrid(1, 2, 0.5), (std::vector<double>{1, 1.5, 2}));
 }
 
-TEST(MusicEditPlanTest, TheFirstCutIsAWholeBeatAtLeastHalfABeatIn) {
+TEST(MusicEditPlanTest, TheFirstShotOpensTheCutAndTheFirstCutIsAWholeBeatAtLeastHalfABeatIn) {
     struct Case {
         double start;
-        double firstShot;  // seconds after the start of the cut
+        double firstCut;  // seconds after the start of the cut
     };
     for (const Case& c : {Case{1.2, 0.3}, Case{1.3, 0.7}, Case{1.0, 0.5}}) {
         PlanCall call;
         call.beats = beatsEvery(1, 30);
         call.start = c.start;
         const std::vector<Shot> shots = call.run();
-        ASSERT_FALSE(shots.empty());
-        EXPECT_NEAR(shots.front().start, c.firstShot, 1e-9) << c.start;
+        ASSERT_GE(shots.size(), 2u);
+        // No black before the first picture: the first shot starts with the cut.
+        EXPECT_EQ(shots[0].start, 0) << c.start;
+        EXPECT_NEAR(shots[0].end, c.firstCut, 1e-9) << c.start;
+        EXPECT_NEAR(shots[1].start, c.firstCut, 1e-9) << c.start;
     }
 }
 
@@ -107,7 +111,7 @@ TEST(MusicEditPlanTest, FewerThanTwoBeatsCutOnAHalfSecondGrid) {
         call.start = 3;
         call.length = 4;
         const std::vector<Shot> shots = call.run();
-        EXPECT_EQ(startsOf(shots), (std::vector<double>{0.5, 1, 1.5, 2, 2.5, 3, 3.5}));
+        EXPECT_EQ(startsOf(shots), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5}));
         EXPECT_NEAR(shots.back().end, 4, 1e-9);
     }
 }
@@ -118,8 +122,8 @@ TEST(MusicEditPlanTest, QuietPassagesHoldLongerShots) {
     call.energy = std::vector<double>(300, 0.1);  // quiet throughout
     call.pace = Pace::groove;
     call.length = 6;
-    // Four beats a shot instead of two.
-    EXPECT_EQ(startsOf(call.run()), (std::vector<double>{0.5, 2.5, 4.5}));
+    // After the opening, four beats a shot instead of two.
+    EXPECT_EQ(startsOf(call.run()), (std::vector<double>{0, 0.5, 2.5, 4.5}));
 }
 
 TEST(MusicEditPlanTest, CutsComeEveryHalfBeatIntoADropAndLandOnIt) {
@@ -129,7 +133,7 @@ TEST(MusicEditPlanTest, CutsComeEveryHalfBeatIntoADropAndLandOnIt) {
     call.pace = Pace::groove;
     const std::vector<Shot> shots = call.run();
     EXPECT_EQ(startsOf(shots),
-              (std::vector<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 5.75, 6, 7, 8, 9}));
+              (std::vector<double>{0, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 5.75, 6, 7, 8, 9}));
     for (const Shot& shot : shots) {
         EXPECT_EQ(shot.onDrop, shot.start == 6) << shot.start;
         EXPECT_EQ(shot.transition, shot.start == 6 ? std::optional(TransitionKind::zoomThrough)
@@ -143,7 +147,7 @@ TEST(MusicEditPlanTest, CutsComeEveryHalfBeatIntoADropAndLandOnIt) {
     call.pace = Pace::chill;
     call.drops = {5.25};
     call.energy = std::vector<double>(300, 0.2);
-    EXPECT_EQ(startsOf(call.run()), (std::vector<double>{0.5, 4.5, 5.25, 9.25}));
+    EXPECT_EQ(startsOf(call.run()), (std::vector<double>{0, 0.5, 4.5, 5.25, 9.25}));
     // A drop too close to either end of the cut is no drop.
     call.drops = {0.2, 9.8};
     for (const Shot& shot : call.run()) EXPECT_FALSE(shot.onDrop);
@@ -156,10 +160,10 @@ TEST(MusicEditPlanTest, TinyShotsAreSkippedWithoutTakingATurn) {
     call.length = 3;
     call.sources = {video(60), still()};
     const std::vector<Shot> shots = call.run();
-    EXPECT_EQ(startsOf(shots), (std::vector<double>{0.5, 1.04, 1.5, 2, 2.5}));
+    EXPECT_EQ(startsOf(shots), (std::vector<double>{0, 0.5, 1.04, 1.5, 2, 2.5}));
     std::vector<int> turns;
     for (const Shot& shot : shots) turns.push_back(shot.source);
-    EXPECT_EQ(turns, (std::vector<int>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(turns, (std::vector<int>{0, 1, 0, 1, 0, 1}));
 }
 
 TEST(MusicEditPlanTest, BulletOnDropsAndVelocityOnEveryOtherAccentShot) {
@@ -172,18 +176,20 @@ TEST(MusicEditPlanTest, BulletOnDropsAndVelocityOnEveryOtherAccentShot) {
     call.length = 12;
     call.sources = {video(600)};
     const std::vector<Shot> shots = call.run();
-    ASSERT_GE(shots.size(), 10u);
+    ASSERT_GE(shots.size(), 11u);
     std::vector<std::string> ramps;
     for (const Shot& shot : shots) ramps.push_back(shot.ramp ? *shot.ramp->name : "-");
-    // Shots at 0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 7.75 8 (the drop) 9 10 11; the two quarter
-    // seconds before the drop are too short for a ramp.
-    EXPECT_EQ(ramps, (std::vector<std::string>{"velocity", "-", "velocity", "-", "velocity", "-",
-                                               "-", "-", "-", "bullet", "-", "-", "-"}));
-    EXPECT_EQ(*shots[0].ramp, *SpeedRamp::makePreset("velocity", 0.5));
-    EXPECT_EQ(*shots[9].ramp, *SpeedRamp::makePreset("bullet", 0.3));
+    // Shots at 0 (the opening half beat, no accent in it) 0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 7.75
+    // 8 (the drop) 9 10 11; the two quarter seconds before the drop are too short for a ramp.
+    EXPECT_EQ(ramps, (std::vector<std::string>{"-", "velocity", "-", "velocity", "-", "velocity",
+                                               "-", "-", "-", "-", "bullet", "-", "-", "-"}));
+    EXPECT_EQ(*shots[1].ramp, *SpeedRamp::makePreset("velocity", 0.5));
+    EXPECT_EQ(*shots[10].ramp, *SpeedRamp::makePreset("bullet", 0.3));
     // Played sequentially: each shot begins where the last one's source ended, plus a gap.
-    const double need = 1.0 * shots[0].ramp->integrateSpeed(1);
-    EXPECT_NEAR(shots[1].trimIn, need + 0.5, 1e-9);
+    EXPECT_EQ(shots[0].trimIn, 0);
+    EXPECT_NEAR(shots[1].trimIn, 0.5 + 0.5, 1e-9);
+    const double need = 1.0 * shots[1].ramp->integrateSpeed(1);
+    EXPECT_NEAR(shots[2].trimIn, shots[1].trimIn + need + 0.5, 1e-9);
 
     // Still pictures never ramp and always start at 0.
     call.sources = {still()};
@@ -197,12 +203,13 @@ TEST(MusicEditPlanTest, InPointsFromLivelinessAndStoryOrder) {
     PlanCall call;
     call.beats = beatsEvery(0, 30);
     call.pace = Pace::groove;
-    call.length = 4.5;  // four shots of one second
+    call.length = 4.5;  // the opening half second, then four shots of one second
     call.story = true;
     call.sources = {video(40, std::vector<double>(160, 0.5))};
     std::vector<double> trims;
     for (const Shot& shot : call.run()) trims.push_back(shot.trimIn);
-    EXPECT_EQ(trims, (std::vector<double>{0, 10, 20, 30}));
+    // Five uses from the five fifths in turn.
+    EXPECT_EQ(trims, (std::vector<double>{0, 8, 16, 24, 32}));
 
     // Best moments: the stretch whose liveliness is nearest the target, a dark one never, and
     // a stretch used once is avoided the next time.
@@ -210,14 +217,19 @@ TEST(MusicEditPlanTest, InPointsFromLivelinessAndStoryOrder) {
     for (int i = 40; i < 60; ++i) interest[std::size_t(i)] = 0.74;  // 10...15 s
     call.story = false;
     call.sources = {video(40, interest)};
-    trims.clear();
-    for (const Shot& shot : call.run()) trims.push_back(shot.trimIn);
-    ASSERT_EQ(trims.size(), 4u);
-    EXPECT_EQ(trims[0], 10);
-    for (std::size_t i = 1; i < trims.size(); ++i) {
-        EXPECT_GE(trims[i], 10) << i;
-        EXPECT_LE(trims[i], 14) << i;
-        for (std::size_t j = 0; j < i; ++j) EXPECT_GE(std::abs(trims[i] - trims[j]), 1) << i;
+    const std::vector<Shot> lively = call.run();
+    ASSERT_EQ(lively.size(), 5u);
+    EXPECT_EQ(lively[0].trimIn, 10);
+    for (std::size_t i = 0; i < lively.size(); ++i) {
+        const double need = lively[i].end - lively[i].start;
+        EXPECT_GE(lively[i].trimIn, 10) << i;
+        EXPECT_LE(lively[i].trimIn + need, 15) << i;
+        for (std::size_t j = 0; j < i; ++j) {
+            const double other = lively[j].end - lively[j].start;
+            const double overlap = std::min(lively[i].trimIn + need, lively[j].trimIn + other) -
+                                   std::max(lively[i].trimIn, lively[j].trimIn);
+            EXPECT_LE(overlap, 1e-9) << i << " " << j;
+        }
     }
     // A source shorter than the shot starts at 0.
     call.sources = {video(0.5, std::vector<double>(2, 0.5))};

@@ -1,5 +1,5 @@
-// The object capture group in this process with an engine installed for the test (this
-// computer has none): the sixty turntable views at 900 × 900 with their masks, the progress and
+// The object capture group in this process with a quick engine installed for the test in place
+// of the photogrammetry program: the sixty turntable views at 900 × 900 with their masks, the progress and
 // done lines, the model imported and the sheet with the first view as its "Source".
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ TEST(TurntableCapture, TwoRingsOfViewsAndTheFilmingScene) {
     EXPECT_EQ(scene.objects[0].mesh, MeshSource::inflate(picture, 0.8f));
     EXPECT_EQ(scene.objects[0].material.look, MaterialLook::clay);
     EXPECT_EQ(scene.lighting, Lighting3D::soft);
-    EXPECT_EQ(Shots::describeCaptureDone(3.99, "/t/capture-a.usdz"), "CAPTURE done in 3 s: /t/capture-a.usdz");
+    EXPECT_EQ(Shots::describeCaptureDone(3.99, "/t/capture-a.ply"), "CAPTURE done in 3 s: /t/capture-a.ply");
     EXPECT_EQ(Shots::describeCaptureDone(std::nan(""), "/t/c.usdz"), "CAPTURE done in 0 s: /t/c.usdz");
 }
 
@@ -109,7 +109,6 @@ TEST(TurntableCapture, FewerThanTwelveFramesAreRefused) {
     }
     ObjectCapture::installEngine({});
     EXPECT_FALSE(asked);
-    EXPECT_FALSE(ObjectCapture::isSupported());
 }
 
 TEST_F(Capture3DGroupTest, AnEngineGetsSixtyMaskedViewsAndTheSheetShowsTheFirst) {
@@ -118,12 +117,16 @@ TEST_F(Capture3DGroupTest, AnEngineGetsSixtyMaskedViewsAndTheSheetShowsTheFirst)
     int detail = -1;
     ObjectCapture::installEngine([&](const std::vector<ObjectCapture::Frame>& frames, int level,
                                      const std::filesystem::path& output,
-                                     const std::function<void(double)>& progress) {
+                                     const std::function<void(double)>& progress,
+                                     const CancelToken&) {
         seen = frames;
         detail = level;
         progress(0.5);
         progress(1);
-        std::ofstream(output) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+        std::ofstream(output) << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                                 "property float y\nproperty float z\nelement face 1\n"
+                                 "property list uchar int vertex_indices\nend_header\n"
+                                 "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
     });
     runCaptureGroup();
     ASSERT_EQ(seen.size(), 60u);
@@ -147,7 +150,7 @@ TEST_F(Capture3DGroupTest, AnEngineGetsSixtyMaskedViewsAndTheSheetShowsTheFirst)
     EXPECT_EQ(found[1], "CAPTURE 100 %");
     std::smatch done;
     const std::string tmp = std::filesystem::temp_directory_path().string();
-    ASSERT_TRUE(std::regex_match(found[2], done, std::regex(R"(CAPTURE done in \d+ s: (.+/capture-[0-9A-Fa-f-]{36}\.usdz))")))
+    ASSERT_TRUE(std::regex_match(found[2], done, std::regex(R"(CAPTURE done in \d+ s: (.+/capture-[0-9A-Fa-f-]{36}\.ply))")))
         << found[2];
     EXPECT_EQ(std::filesystem::path(done[1].str()).parent_path(), std::filesystem::path(tmp));
     const std::filesystem::path sheetFile = scratch / "shots" / "77-object-capture.png";

@@ -91,29 +91,29 @@ protected:
 };
 
 
-// The whole montage group: its shots in order (no translated shot: this computer has no
-// English–French pair, and the failure's toast is on the next shot), and what it leaves in the
-// demo video's saved file.
+// The whole montage group: its shots in order (the translated shot too: English reaches French
+// through Spanish), the tuning card scrolled into view, and what it leaves in the demo video's
+// saved file.
 TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
     const MontageRun run = runOnly("montage");
     EXPECT_EQ(run.shotNames(),
               (std::vector<std::string>{"09-montage", "10-captions", "10a-caption-list-animation",
                                         "10z-site-captions", "10aa-animation-tuning",
-                                        "10b-caption-style", "11-ai-studio", "11b-transitions",
-                                        "12-audio", "12b-project-details", "12c-keyframes",
-                                        "12d-blur-canvas", "12e-full-preview",
-                                        "13-switch-to-design"}));
+                                        "10b-caption-style", "10c-captions-translated",
+                                        "11-ai-studio", "11b-transitions", "12-audio",
+                                        "12b-project-details", "12c-keyframes", "12d-blur-canvas",
+                                        "12e-full-preview", "13-switch-to-design"}));
     for (const auto& [name, file] : run.shots)
         EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(1480, 920)) << name;
-    // The toast over the preview, enlarged for the reader.
-    const auto toast = scratch / "toast.png";
-    testing::commandOutput("convert " + testing::shellQuoted(run.shot("11-ai-studio")) +
-                           " -crop 520x60+520+72 -colorspace Gray -resize 300% -threshold 75% -negate " +
-                           testing::shellQuoted(toast));
+    // The inspector scrolled to the tuning card of the captions' entrance, enlarged for the reader.
+    const auto inspector = scratch / "inspector.png";
+    testing::commandOutput("convert " + testing::shellQuoted(run.shot("10aa-animation-tuning")) +
+                           " -crop 380x920+1100+0 -colorspace Gray -resize 300% -threshold 60% -negate " +
+                           testing::shellQuoted(inspector));
     std::string seen;
-    for (const testing::PeerLine& line : testing::tesseractLines(toast, "eng"))
+    for (const testing::PeerLine& line : testing::tesseractLines(inspector, "eng"))
         seen += line.text + "\n";
-    EXPECT_NE(seen.find("translate English to French"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Tune line reveal"), std::string::npos) << seen;
 
     const auto projects = savedProjects();
     nlohmann::json video;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -298,17 +299,45 @@ bool isBackgroundOnly(const QImage& cell) {
 }
 
 // The 3D sheets and the object capture in one run on a cut-out disc: three sheets, the disc
-// imported by both groups, and the capture refused before it films (no photogrammetry here).
+// imported by both groups, and the capture run by the photogrammetry program on the sixty
+// views: its progress lines, then either the model (and its sheet) or the answer that the
+// plain clay disc could not be matched, with nothing of the work left in the temporary folder.
 // Then without a driver and with an empty cut-out path: the two sheets with empty cells, no
-// import, the same refusal.
-TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheUnavailableCapture) {
+// import, and no view filmed to capture from.
+TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
     const std::filesystem::path disc = writeDisc(scratch / "disc.png");
     const OptInRun run = runOnly("capture3d,3d", {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())}},
-                                 "3d");
-    EXPECT_EQ(run.startingWith("CAPTURE"),
-              std::vector<std::string>{"CAPTURE failed: 3D capture isn't available on this computer."});
-    EXPECT_EQ(run.shotNames(),
-              (std::vector<std::string>{"70-3d-primitives", "71-3d-showcase", "72-3d-cutout"}));
+                                 "3d", std::chrono::seconds(1500));
+    const std::vector<std::string> capture = run.startingWith("CAPTURE");
+    ASSERT_FALSE(capture.empty());
+    const bool colmap = testing::commandOutput("command -v colmap").find("colmap") != std::string::npos;
+    std::vector<std::string> shots{"70-3d-primitives", "71-3d-showcase", "72-3d-cutout"};
+    if (!colmap) {
+        EXPECT_EQ(capture, std::vector<std::string>{"CAPTURE failed: 3D capture isn't available on this computer."});
+    } else {
+        int previous = -1;
+        for (std::size_t i = 0; i + 1 < capture.size(); ++i) {
+            std::smatch percent;
+            ASSERT_TRUE(std::regex_match(capture[i], percent, std::regex(R"(CAPTURE (\d+) %)"))) << capture[i];
+            // One line per progress report: a report may repeat the whole percent before it.
+            EXPECT_GE(std::stoi(percent[1]), previous);
+            previous = std::stoi(percent[1]);
+        }
+        EXPECT_GE(capture.size(), 4u);
+        if (capture.back().starts_with("CAPTURE done in ")) {
+            EXPECT_TRUE(std::regex_match(capture.back(), std::regex(R"(CAPTURE done in \d+ s: .+/capture-[0-9A-F-]{36}\.ply)")))
+                << capture.back();
+            shots.push_back("77-object-capture");
+        } else {
+            EXPECT_EQ(capture.back(), "CAPTURE failed: Not enough of the object could be matched between frames.");
+        }
+    }
+    std::sort(shots.begin(), shots.end());
+    std::vector<std::string> written = run.shotNames();
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, shots);
+    if (!run.shotFile("77-object-capture").empty())
+        EXPECT_EQ(run.shot("77-object-capture").size(), QSize(1800, 388));
     const QImage primitives = run.shot("70-3d-primitives");
     const QImage showcase = run.shot("71-3d-showcase");
     EXPECT_EQ(primitives.size(), QSize(1800, 1640));
@@ -319,8 +348,10 @@ TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheUnavailableCapture) {
     EXPECT_FALSE(isBackgroundOnly(sheetCell(run.shot("72-3d-cutout"), 0, 4, {360, 360})));
     std::vector<std::string> names = libraryNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "disc"), 2);
-    for (const auto& entry : std::filesystem::directory_iterator(scratch / "tmp"))
-        EXPECT_FALSE(entry.path().filename().string().starts_with("capture-")) << entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "tmp")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("pelmora-capture-")) << entry.path();
+        EXPECT_FALSE(entry.path().filename().string().starts_with("colmap")) << entry.path();
+    }
 
     std::filesystem::create_directories(scratch / "no-drivers");
     std::filesystem::remove_all(out());
@@ -329,7 +360,8 @@ TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheUnavailableCapture) {
                                    {"LIBGL_DRIVERS_PATH", QString::fromStdString((scratch / "no-drivers").string())}},
                                   "3d-no-gpu");
     EXPECT_EQ(bare.startingWith("CAPTURE"),
-              std::vector<std::string>{"CAPTURE failed: 3D capture isn't available on this computer."});
+              std::vector<std::string>{colmap ? "CAPTURE failed: Not enough frames of the object: at least 12 are needed."
+                                              : "CAPTURE failed: 3D capture isn't available on this computer."});
     EXPECT_EQ(bare.shotNames(), (std::vector<std::string>{"70-3d-primitives", "71-3d-showcase"}));
     EXPECT_TRUE(isBackgroundOnly(sheetCell(bare.shot("70-3d-primitives"), 0, 6, {300, 300})));
     EXPECT_TRUE(isBackgroundOnly(sheetCell(bare.shot("71-3d-showcase"), 4, 3, {540, 960})));

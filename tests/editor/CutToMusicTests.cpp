@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -144,6 +145,7 @@ TEST_F(CutToMusicTest, HypeCutsTheWholeTimelineInOneUndoStep) {
         }
     }
     EXPECT_EQ(ramps, summary.ramps);
+    EXPECT_EQ(main.clips.front().start, 0);  // a picture from the first instant
     EXPECT_NEAR(main.clips.back().start + main.clips.back().duration, summary.duration, 1e-9);
 
     const Clip& songClip = timeline().tracks[3].clips.at(0);
@@ -245,6 +247,42 @@ TEST_F(CutToMusicTest, CameraAndFlashesFollowThePace) {
         editor.undo();
         EXPECT_EQ(editor.getProject(), before);
     }
+}
+
+TEST_F(CutToMusicTest, TheVoiceOverStaysAndTheCutOpensOnAPicture) {
+    const Asset song = import(MusicEditMedia::get("steady-song.m4a"));
+    const std::vector<Asset> footage{import(MusicEditMedia::get("clip-3.mp4"))};
+    // A voice-over spoken by espeak-ng and an older song, each on an audio track of its own.
+    const std::filesystem::path spoken = scratch / "Voice over.wav";
+    const std::string command = "timeout 60 espeak-ng -w '" + spoken.string() +
+                                "' 'Here is the beach where we spent the summer, and the sea was warm.'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Asset voice = import(spoken);
+    const Asset oldSong = import(MusicEditMedia::get("drop-song.m4a"));
+    Project project = testing::makeMontageProject();
+    project.timeline.tracks.mutableAt(0).clips.push_back(testing::makeVideoClip(0, 4));
+    const Track voiceTrack = makeTrack(
+        TrackKind::audio,
+        {testing::makeContentClip(LayerContent::audio(MediaContent{voice.id}), 0.5, voice.duration, "Voice over")});
+    project.timeline.tracks.push_back(voiceTrack);
+    project.timeline.tracks.push_back(makeTrack(
+        TrackKind::audio,
+        {testing::makeContentClip(LayerContent::audio(MediaContent{oldSong.id}), 0, 8, "Old song")}));
+    ProjectEditor& editor = open(project);
+
+    MusicEdit::CutChoices choices;
+    choices.pace = MusicEdit::Pace::groove;
+    choices.length = 6;
+    choices.camera = false;
+    const MusicEdit::Summary summary = cut(song, footage, choices);
+    EXPECT_GT(summary.shots, 1);
+    // The sheet replaces the main track, the music and the camera: the voice is none of them.
+    ASSERT_EQ(kinds(), (std::vector<TrackKind>{TrackKind::video, TrackKind::audio, TrackKind::audio}));
+    EXPECT_EQ(timeline().tracks[1], voiceTrack);
+    EXPECT_EQ(timeline().tracks[2].clips.at(0).layer.content.getAssetID(), song.id);
+    // The first picture shows from the first instant: no black before the first beat.
+    EXPECT_EQ(timeline().tracks[0].clips.at(0).start, 0);
+    testing::expectOneEntry(editor, project, "Edit to the music");
 }
 
 TEST_F(CutToMusicTest, FailuresLeaveTheProjectAsItWas) {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "editor/EditorFixture.h"
+#include "editor/MontageFixture.h"
 #include "model/Asset.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
@@ -212,6 +213,76 @@ TEST_F(DesignToVideoTest, EditInDesignOnAVideoMakesAPageHoldingTheFrameUnderTheP
     }
     EXPECT_EQ(editor.getHistory().applied,
               (std::vector<std::string>{"Frame in Design", "Frame in Design"}));
+}
+
+TEST_F(DesignToVideoTest, EditInDesignAfterTheClipGrabsItsLastFrame) {
+    const std::vector<Asset> imported = app->getLibrary().importFiles(
+        {testing::MediaFixtures::get("indexed.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(imported.size(), 1u);
+    Project project = makeStory();
+    const Uuid clipID =
+        putClip(project, LayerContent::video(MediaContent{imported[0].id}), portraitCanvas);
+    Clip& clip = project.timeline.tracks.mutableAt(0).clips.mutableAt(1);
+    clip.trimIn = 0.32;
+    clip.duration = 1;  // shows 0.32...1.32 s of the movie from 2 s to 3 s
+    ProjectEditor& editor = open(project);
+    // The playhead at the clip's end or far after it: its last frame, one 30 fps frame before
+    // its end (1.2867 s of the movie, whose next frame is 13), not nothing.
+    for (const double playhead : {3.0, 9.0}) {
+        editor.setWorkspace(Workspace::montage);
+        editor.setPlayhead(playhead);
+        bool done = false;
+        editor.editInDesign(clipID, [&] { done = true; });
+        ASSERT_TRUE(testing::runEventsUntil([&] { return done; })) << playhead;
+        EXPECT_EQ(editor.getUndoName(), "Frame in Design") << playhead;
+        EXPECT_EQ(editor.getWorkspace(), Workspace::design) << playhead;
+        const Design& page = editor.getProject().designs.back();
+        ASSERT_EQ(page.layers.size(), 1u);
+        const ImageContent* image = page.layers[0].content.get<LayerContent::Image>();
+        ASSERT_TRUE(image);
+        const QImage picture(
+            QString::fromStdString(AssetFiles::shared().lookupURL(image->assetID)->string()));
+        EXPECT_EQ(testing::indexedFrame(qRed(picture.pixel(32, 24))), 13) << playhead;
+    }
+    EXPECT_EQ(editor.getHistory().applied.size(), 2u);
+}
+
+TEST_F(DesignToVideoTest, AFramePageSentToVideoTakesTheTimedClipsAlong) {
+    const std::vector<Asset> imported = app->getLibrary().importFiles(
+        {testing::MediaFixtures::get("indexed.mp4")}, AssetOrigin::imported());
+    ASSERT_EQ(imported.size(), 1u);
+    Project project = makeStory();
+    const Uuid clipID =
+        putClip(project, LayerContent::video(MediaContent{imported[0].id}), portraitCanvas);
+    // Captions over the first and the video clip, a sound placed against the last clip, and a
+    // song under the whole film.
+    const Clip early = testing::makeCaptionClip(0.5, 1, {{"Hi", 0, 0.5, std::nullopt}});
+    const Clip spoken = testing::makeCaptionClip(2.2, 1.5, {{"Look", 0, 0.6, std::nullopt}});
+    const Clip late = testing::makeCaptionClip(4.1, 1, {{"Bye", 0, 0.5, std::nullopt}});
+    const Clip whoosh = testing::makeContentClip(LayerContent::audio(MediaContent{Uuid::random()}), 4, 0.5);
+    const Clip song = testing::makeContentClip(LayerContent::audio(MediaContent{Uuid::random()}), 0, 6);
+    project.timeline.tracks.push_back(testing::makeTrack(TrackKind::caption, {early, spoken, late}));
+    project.timeline.tracks.push_back(testing::makeTrack(TrackKind::audio, {song, whoosh}));
+    ProjectEditor& editor = open(project);
+    editor.setWorkspace(Workspace::montage);
+    editor.setPlayhead(2.5);  // before the video clip's middle: the frame goes in before it
+    bool done = false;
+    editor.editInDesign(clipID, [&] { done = true; });
+    ASSERT_TRUE(testing::runEventsUntil([&] { return done; }));
+    const Project captured = editor.getProject();
+
+    editor.sendPageToVideo();
+    EXPECT_EQ(editor.getUndoName(), "Add to video");
+    const Timeline& timeline = editor.getProject().timeline;
+    EXPECT_EQ(testing::startsOf(timeline.tracks[0]), (std::vector<double>{0, 2, 7, 9}));
+    EXPECT_EQ(timeline.tracks[0].clips[2].id, clipID);
+    // What was timed to the clips that moved moved with them; the rest stayed.
+    EXPECT_EQ(testing::startsOf(timeline.tracks[1]), (std::vector<double>{0.5, 7.2, 9.1}));
+    EXPECT_EQ(testing::startsOf(timeline.tracks[2]), (std::vector<double>{0, 9}));
+    EXPECT_EQ(timeline.tracks[1].clips[1].layer, spoken.layer);  // words keep their timing
+
+    editor.undo();
+    EXPECT_EQ(editor.getProject().timeline, captured.timeline);
 }
 
 TEST_F(DesignToVideoTest, EditInDesignOnAFullSizeMovieHoldsTheFrameFfmpegTakes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QColor>
 #include <QImageReader>
 #include <QPointer>
@@ -83,17 +85,51 @@ TEST_F(SavingTest, ABurstOfEditsIsSavedOnce1Point2SecondsAfterTheLast) {
     EXPECT_EQ(editor.getUndoStack().size(), 10u);
 }
 
-TEST_F(SavingTest, EditsCloserThanTheDelayKeepPostponingTheSave) {
+// Edits closer than the delay push the save back, but never past 2.2 s after the first one.
+TEST_F(SavingTest, EditsCloserThanTheDelayPostponeTheSaveUpToTheLongestWait) {
     ProjectEditor& editor = open(makeRichProject());
-    for (int i = 0; i < 5; ++i) {
-        setName(editor, "Edit " + std::to_string(i));
-        clock.advanceSeconds(1.1);
-        drainBackgroundWork();
-        EXPECT_FALSE(savedOnDisk(editor)) << i;
-    }
-    clock.advanceSeconds(0.1);
+    setName(editor, "Edit 0");
+    clock.advanceSeconds(1.1);
+    setName(editor, "Edit 1");
+    clock.advanceSeconds(1.09);  // 2.19 s after the first, 1.09 s after the second
     drainBackgroundWork();
-    EXPECT_TRUE(savedOnDisk(editor));
+    EXPECT_FALSE(savedOnDisk(editor));
+    clock.advanceSeconds(0.01);
+    drainBackgroundWork();
+    ASSERT_TRUE(savedOnDisk(editor));
+    EXPECT_EQ(readSaved(editor.getProject().id)->name, "Edit 1");
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+}
+
+// A change every 0.3 s for 10 s, as an agent or a dragged slider makes them: saves keep
+// starting during the stream, each with the state of its moment, and the one after the last
+// change writes it.
+TEST_F(SavingTest, AStreamOfEditsIsSavedEveryFewSecondsAndAtItsEnd) {
+    ProjectEditor& editor = open(makeRichProject());
+    const Uuid id = editor.getProject().id;
+    std::atomic<int> begun{0};
+    app->getProjects().setWriteGate([&](const Uuid&) { ++begun; });
+    std::string lastName;
+    for (int i = 0; i < 34; ++i) {
+        lastName = "Edit " + std::to_string(i);
+        setName(editor, lastName);
+        clock.advanceSeconds(0.3);
+        drainBackgroundWork();
+        // 2.2 s after the first edit, its burst is on disk although the edits go on.
+        if (i == 7) {
+            ASSERT_TRUE(readSaved(id));
+            EXPECT_EQ(readSaved(id)->name, "Edit 7");
+        }
+    }
+    const int saved = begun.load();
+    EXPECT_GE(saved, 4);
+    clock.advanceSeconds(1.2);
+    drainBackgroundWork();
+    app->getProjects().setWriteGate({});
+    ASSERT_TRUE(readSaved(id));
+    EXPECT_EQ(readSaved(id)->name, lastName);
+    EXPECT_FALSE(editor.hasUnsavedChanges());
+    EXPECT_FALSE(editor.hasPendingSave());
 }
 
 TEST_F(SavingTest, SavingAtOnceCancelsThePendingSave) {

@@ -53,7 +53,8 @@ TEST_F(ReframeTest, AClipFollowsItsSubject) {
     Clip clip;
     ProjectEditor& editor = openWith(disc, clip);
     std::optional<bool> reframed;
-    AutoReframe::reframeClip(clip.id, editor, [&](bool done) { reframed = done; });
+    AutoReframe::reframeClip(clip.id, editor,
+                             [&](const AutoReframe::Report& done) { reframed = done.reframed(); });
     drainBackgroundWork();
     ASSERT_EQ(reframed, true);
     EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Auto reframe"});
@@ -69,9 +70,27 @@ TEST_F(ReframeTest, AClipFollowsItsSubject) {
     // The subject moves right, so the layer moves left.
     for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i].center.x, keys[i - 1].center.x);
     EXPECT_EQ(keys.back().time, 1.5);
-    EXPECT_EQ(toastText(), "Reframed · follows the subject with " + std::to_string(keys.size()) +
-                               " keyframes");
+    EXPECT_EQ(toastText(), "Reframed · follows the subject with " +
+                               std::to_string(keys.size()) + " keyframes");
     EXPECT_EQ(app->getToast()->style, Toast::Style::success);
+}
+
+TEST_F(ReframeTest, FootageWithoutASubjectIsLeftAsItWasAndSaysSo) {
+    // Flat grey: nothing to follow anywhere, so keyframes would only hold the centre.
+    const Asset flat = import("flat.mp4", "-f lavfi -i color=c=gray:s=320x180:r=10:d=2 -c:v libx264 "
+                                          "-preset ultrafast -pix_fmt yuv420p");
+    Clip clip;
+    ProjectEditor& editor = openWith(flat, clip);
+    const Project before = editor.getProject();
+    std::optional<AutoReframe::Report> report;
+    AutoReframe::reframeClip(clip.id, editor,
+                             [&](const AutoReframe::Report& done) { report = done; });
+    drainBackgroundWork();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcome, AutoReframe::Report::Outcome::noSubject);
+    EXPECT_EQ(toastText(), AutoReframe::kNoSubjectMessage);
+    EXPECT_TRUE(editor.getHistory().applied.empty());
+    EXPECT_EQ(editor.getProject(), before);
 }
 
 TEST_F(ReframeTest, UnreadableOrChangedClipsAreLeftAlone) {
@@ -87,7 +106,9 @@ TEST_F(ReframeTest, UnreadableOrChangedClipsAreLeftAlone) {
         EXPECT_TRUE(editor.getHistory().applied.empty());
         // No such clip: nothing at all.
         std::optional<bool> reframed;
-        AutoReframe::reframeClip(Uuid::random(), editor, [&](bool done) { reframed = done; });
+        AutoReframe::reframeClip(Uuid::random(), editor, [&](const AutoReframe::Report& done) {
+            reframed = done.reframed();
+        });
         EXPECT_EQ(reframed, false);
     }
     {
@@ -107,7 +128,7 @@ TEST_F(ReframeTest, UnreadableOrChangedClipsAreLeftAlone) {
 }
 
 // Footage without a subject (bricks drifting in a flat light) gets no keyframes that would
-// pan it at random: the error toast says so and the project is unchanged.
+// pan it at random: the toast says so and the project is unchanged.
 TEST_F(ReframeTest, FootageWithoutASubjectIsNotReframed) {
     const Asset bricks = import(
         "bricks.mp4", "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
@@ -115,12 +136,13 @@ TEST_F(ReframeTest, FootageWithoutASubjectIsNotReframed) {
                       "-preset ultrafast");
     Clip clip;
     ProjectEditor& editor = openWith(bricks, clip);
-    std::optional<bool> reframed;
-    AutoReframe::reframeClip(clip.id, editor, [&](bool done) { reframed = done; });
+    std::optional<AutoReframe::Report> report;
+    AutoReframe::reframeClip(clip.id, editor,
+                             [&](const AutoReframe::Report& done) { report = done; });
     drainBackgroundWork();
-    EXPECT_EQ(reframed, false);
-    EXPECT_EQ(toastText(), "No subject found in this clip");
-    EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->outcome, AutoReframe::Report::Outcome::noSubject);
+    EXPECT_EQ(toastText(), AutoReframe::kNoSubjectMessage);
     EXPECT_TRUE(editor.getHistory().applied.empty());
     EXPECT_FALSE(editor.getProject().timeline.findClip(clip.id)->keyframes);
 }

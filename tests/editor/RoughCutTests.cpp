@@ -76,9 +76,57 @@ TEST_F(RoughCutTest, PiecesReplaceTheClipOnTheMainTrack) {
     EXPECT_EQ(e.getSelectedClips(), (std::set<Uuid>{main.clips[1].id, main.clips[2].id}));
     EXPECT_EQ(toastText(), "Rough cut: 2 shots, 0:40 removed");
     EXPECT_EQ(toastStyle(), Toast::Style::success);
-    // The overlay track is untouched.
-    EXPECT_EQ(track(1), project.timeline.tracks[1]);
+    // Over the overlay track, what starts over the intro stays; what starts over the outro
+    // moved with it, 40 s earlier.
+    ASSERT_EQ(track(1).clips.size(), 2u);
+    EXPECT_EQ(track(1).clips[0], project.timeline.tracks[1].clips[0]);
+    EXPECT_EQ(track(1).clips[1].start, 30);
     // One step: undo gives the clip back under its id.
+    expectOneEntry(e, project, "Rough cut");
+}
+
+TEST_F(RoughCutTest, CaptionsAndClipsTimedToTheMainTrackFollowTheCut) {
+    Project project = makeCutProject();
+    // Caption words in timeline seconds: at 13 s (source 3, kept), 16 s (source 6, kept: piece
+    // one), 18 s (source 8 ... 8.4), 25 s (source 15, removed), 31 s (source 21, piece two),
+    // and one over the outro at 71 s.
+    const auto word = [](const char* text, double start) {
+        return CaptionWord{text, start, start + 0.4, std::nullopt};
+    };
+    const Clip first = makeCaptionClip(13, 6, {word("one", 0), word("two", 3), word("three", 5)});
+    const Clip dropped = makeCaptionClip(25, 1, {word("gone", 0)});
+    const Clip mixed = makeCaptionClip(24.5, 7, {word("cut", 0.5), word("kept", 6.5)});
+    const Clip outro = makeCaptionClip(71, 1, {word("bye", 0)});
+    const Clip title = makeTitleClip(15, 2, "Title");       // over kept speech
+    const Clip card = makeTitleClip(24, 2, "Card");         // over removed speech
+    project.timeline.tracks.push_back(makeTrack(TrackKind::caption, {first, dropped, mixed, outro}));
+    project.timeline.tracks.push_back(makeTrack(TrackKind::text, {title, card}));
+    ProjectEditor& e = open(project);
+    const Clip talk = project.timeline.tracks[0].clips[1];
+    e.applyRoughCut(talk.id, {{2, 12}, {20, 30}});
+
+    // Pieces at 10 (source 2...12) and 20 (source 20...30), the outro at 30.
+    const Track& captions = track(2);
+    ASSERT_EQ(captions.clips.size(), 3u);  // the caption of removed words went
+    const Clip& a = captions.clips[0];
+    EXPECT_EQ(a.id, first.id);
+    EXPECT_DOUBLE_EQ(a.start, 11);
+    const CaptionContent& aw = *a.layer.content.get<LayerContent::Caption>();
+    ASSERT_EQ(aw.words.size(), 3u);
+    EXPECT_DOUBLE_EQ(aw.words[1].start, 3);
+    EXPECT_DOUBLE_EQ(aw.words[2].start, 5);
+    EXPECT_DOUBLE_EQ(aw.words[2].end, 5.4);
+    const Clip& b = captions.clips[1];
+    EXPECT_EQ(b.id, mixed.id);
+    const CaptionContent& bw = *b.layer.content.get<LayerContent::Caption>();
+    ASSERT_EQ(bw.words.size(), 1u);
+    EXPECT_EQ(bw.words[0].text, "kept");
+    EXPECT_DOUBLE_EQ(b.start + bw.words[0].start, 21);
+    EXPECT_DOUBLE_EQ(captions.clips[2].start, 31);  // over the outro, 40 s earlier
+    // A title over kept speech goes with it; one over removed speech waits for the next piece.
+    EXPECT_EQ(startsOf(track(3)), (std::vector<double>{13, 20}));
+
+    // The same single step takes it all back.
     expectOneEntry(e, project, "Rough cut");
 }
 

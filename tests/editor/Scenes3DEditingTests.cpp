@@ -58,11 +58,23 @@ TEST_F(Scenes3DEditingTest, NewObjectsMakeTheirSceneAndStepOutFromTheCentre) {
     const float fourth = editor.addObject3D(MeshSource::primitive(Primitive3D::cube)).position.y;
     EXPECT_FLOAT_EQ(second, -0.9f * s);
     EXPECT_FLOAT_EQ(third, 0.9f * s);
-    EXPECT_FLOAT_EQ(fourth, -1.8f * s);
+    // Two steps out (1.8 s) the cube would be wholly below the frame: it stays one step out.
+    EXPECT_FLOAT_EQ(fourth, -0.9f * s);
     EXPECT_EQ(onlyScene(editor).objects.size(), 4u);
 
-    // A text mesh spans 0.8 of the width; its name and undo entry are its title.
+    // A text mesh spans 0.8 of the width; its name and undo entry are its title. Its step is
+    // 0.9 of its own height, which keeps it inside the frame.
     const Object3D words = editor.addObject3D(MeshSource::text("Hi", "Avenir Next Heavy", 0.3f));
+    const std::optional<MeshData::Bounds> box = Renderer3D::shared().measureMeshBounds(words.mesh);
+    ASSERT_TRUE(box);
+    const float height = (box->max.y - box->min.y) * words.scale.y;
+    const float halfView = 5.5f * std::tan(16 * std::numbers::pi_v<float> / 180);
+    // The fifth object: two steps up, or as far as its whole height stays in the frame.
+    EXPECT_FLOAT_EQ(words.position.y,
+                    std::min(1.8f * height,
+                             std::max(halfView - height / 2, std::min(0.9f * height, halfView))));
+    EXPECT_GT(words.position.y, 0);
+    EXPECT_LE(words.position.y, halfView);
     EXPECT_EQ(words.name, "\u201cHi\u201d");
     EXPECT_EQ(applied(editor).back(), "Add \u201cHi\u201d");
     EXPECT_NEAR(words.scale.x, editor.fitScale3D(words.mesh, 0.8, 0), 1e-6);

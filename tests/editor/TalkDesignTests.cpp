@@ -158,6 +158,67 @@ TEST_F(TalkDesignTest, ATalkIsCutPunchedCaptionedAndDesignedInOrder) {
     EXPECT_EQ(texts.front().layer.content.get<LayerContent::Text>()->text, "3. OPEN THE SETTINGS");
 }
 
+TEST_F(TalkDesignTest, CaptionsTheTalkHadFollowTheCutAndAreNotDoubled) {
+    ProjectEditor& editor = openTalk();
+    const std::vector<Sentence> sentences{
+        speak(0, 0.5, "Hello and welcome here"),
+        speak(1, 3.5, "euh euh"),
+        speak(2, 6, "Le marketing demande beaucoup de travail"),
+        speak(3, 11, "le prix monte demain"),
+    };
+    const std::vector<TranscriptWord> words = wordsOf(sentences);
+    // The talk was captioned before its rough cut.
+    addAutoCaptions(editor, {talkClip}, words, std::nullopt, CaptionPreset::karaoke, std::nullopt, 5);
+    ASSERT_EQ(editor.getUndoName(), "Auto captions");
+    const Project captioned = editor.getProject();
+    std::size_t tracksBefore = 0;
+    for (const Track& track : captioned.timeline.tracks) tracksBefore += track.kind == TrackKind::caption;
+    ASSERT_EQ(tracksBefore, 1u);
+
+    TalkOptions options;  // captions on, as the rush sheet starts
+    options.designs = options.jumpZoom = false;
+    const std::optional<TalkResult> result = design(words, options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(editor.getUndoName(), "Rough cut");  // no second set of captions
+
+    std::size_t tracksAfter = 0;
+    for (const Track& track : editor.getProject().timeline.tracks)
+        tracksAfter += track.kind == TrackKind::caption;
+    EXPECT_EQ(tracksAfter, 1u);
+    // Every caption word now plays where its piece says it: the piece's start plus the word's
+    // place in the piece's source; the hesitation the cut removed is no caption any more.
+    const std::vector<Clip> pieces = clipsOn(TrackKind::video);
+    ASSERT_GE(pieces.size(), 2u);
+    std::vector<std::string> shown;
+    for (const Clip& caption : clipsOn(TrackKind::caption)) {
+        const CaptionContent* content = caption.layer.content.get<LayerContent::Caption>();
+        ASSERT_TRUE(content);
+        for (const CaptionWord& word : content->words) {
+            shown.push_back(word.text);
+            const TranscriptWord* said = nullptr;
+            for (const TranscriptWord& w : words)
+                if (w.text == word.text) said = &w;
+            ASSERT_TRUE(said) << word.text;
+            bool placed = false;
+            for (const Clip& piece : pieces) {
+                const double source = said->start;
+                if (source < piece.trimIn - 1e-6 || source > piece.trimIn + piece.duration + 1e-6)
+                    continue;
+                placed = true;
+                EXPECT_NEAR(caption.start + word.start, piece.start + source - piece.trimIn, 1e-6)
+                    << word.text;
+            }
+            EXPECT_TRUE(placed) << word.text;
+        }
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "euh"), 0);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "marketing"), 1);
+
+    // One undo takes the cut back with the captions where they were.
+    editor.undo();
+    EXPECT_EQ(editor.getProject().timeline, captioned.timeline);
+}
+
 TEST_F(TalkDesignTest, SilenceAndNoClipChangeNothing) {
     ProjectEditor& editor = openTalk();
     const Project before = editor.getProject();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "editor/EditorFixture.h"
 #include "editor/VoiceRecorder.h"
+#include "platform/audio_io/MicrophoneInput.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
@@ -26,6 +28,7 @@
 #include "support/PrivatePulseServer.h"
 #include "support/ToneInput.h"
 #include "video/MontagePlayer.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora::testing {
 namespace {
@@ -67,12 +70,22 @@ protected:
 TEST_F(VoiceRecorderWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
     ProjectEditor& editor = open(makeProject("Voice"));
     VoiceRecorder& recorder = VoiceRecorder::of(editor);
+    ::testing::internal::CaptureStderr();
     recorder.toggle(editor);
-    ASSERT_TRUE(runEventsUntil([&] { return !recorder.isStarting(); }));
+    const bool settled = runEventsUntil([&] { return !recorder.isStarting(); });
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    std::cerr << logged;
+    ASSERT_TRUE(settled);
     EXPECT_FALSE(recorder.readIsRecording());
     ASSERT_TRUE(app->getToast());
     EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    // Why goes to the log, not onto the toast.
+    EXPECT_NE(logged.find("pelmora: the microphone couldn't start: " +
+                       std::string(MicrophoneInput::noInputReason) + "\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
     EXPECT_FALSE(editor.getPlayer().isMuted());
     drainBackgroundWork();
     EXPECT_TRUE(leftInTemporary().empty());

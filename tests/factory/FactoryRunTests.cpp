@@ -134,7 +134,7 @@ TEST_F(FactoryRunTest, RendersOneMovieAHookAndGoesOnPastAFailure) {
     const auto written = std::filesystem::last_write_time(folder / "001.mp4");
     run(engine->render(series.id));
     EXPECT_EQ(std::filesystem::last_write_time(folder / "001.mp4"), written);
-    EXPECT_EQ(toast(), "Factory: 1 of 1 videos couldn't be rendered.");
+    EXPECT_EQ(toast(), "Factory: 1 of 1 video couldn't be rendered.");
 
     // Without the broken hook, nothing is left to export: the success toast names the folder.
     engine->updateBatch(series.id, [](FactoryBatch& b) {

@@ -828,8 +828,8 @@ test("the study tools study a reference video and draw its contact sheets", asyn
     assert.equal(study.energy.length, 6, "every fifth of 30 loudness values");
     assert.ok(Math.abs(study.bpm - 120) < 2, `tempo ${study.bpm}`);
 
-    // Again: the cached study, nothing printed.
-    const [second] = await call("study_video", { path: movie });
+    // Again with what the first study read: the cached study, nothing printed.
+    const [second] = await call("study_video", { path: movie, read_text: false, elements: false });
     assert.equal(second.text, first.text);
     assert.equal(printed.filter((line) => line.startsWith("STUDY ")).length, progress.length);
 

@@ -446,12 +446,16 @@ test("render_3d, add_3d_to_video and capture_3d", async () => {
   assert.equal(second.duration, 2);
   assert.deepEqual(clips.find((c) => c.id === whole.clip_id).layer.frame, [[0, 0], [1080, 1920]]);
 
-  // capture_3d: the file, then the span, then the computer's answer; nothing imported.
+  // capture_3d: the file, then the span, then the computer's answer on a film of one flat
+  // colour (nothing to match); nothing imported.
   const before = (await json("list_media")).length;
   const movie = join(app.scratch, "Turn.mp4");
   const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i",
-    "testsrc=size=64x48:rate=30", "-t", "3", "-c:v", "libx264", "-preset", "ultrafast",
+    "color=c=0x336699:size=64x48:rate=30", "-t", "3", "-c:v", "libx264", "-preset", "ultrafast",
     "-pix_fmt", "yuv420p", movie]);
+  const answer = spawnSync("sh", ["-c", "command -v colmap"]).status === 0
+    ? "Not enough of the object could be matched between frames."
+    : "3D capture isn't available on this computer.";
   assert.equal(made.status, 0, String(made.stderr));
   const missing = join(app.scratch, "missing.mp4");
   for (const [args, message] of [
@@ -460,8 +464,8 @@ test("render_3d, add_3d_to_video and capture_3d", async () => {
     [{ asset_id: "6F1B1D2C-0000-4000-8000-0000000000FF", from: 0, to: 2 }, "Give a path to a file or an asset_id from list_media."],
     [{ path: movie, from: 2, to: 2.4 }, "Give the span where the object turns: from and to, at least half a second apart."],
     [{ path: movie, from: "0", to: 0.4 }, 'capture_3d: from must be a number, not "0".'],
-    [{ path: movie, from: 0, to: 2.9, frames: 30, detail: "medium" }, "3D capture isn't available on this computer."],
-    [{ path: movie, from: 0, to: 2.9, frames: 5, detail: "ultra", add_to_scene: false }, "3D capture isn't available on this computer."],
+    [{ path: movie, from: 0, to: 2.9, frames: 30, detail: "medium" }, answer],
+    [{ path: movie, from: 0, to: 2.9, frames: 5, detail: "ultra", add_to_scene: false }, answer],
   ]) await fails("capture_3d", args, message);
   assert.equal((await json("list_media")).length, before);
   assert.equal((await sceneNamed(scene_id)).objects.length, 1);

@@ -34,6 +34,15 @@ public:
         }
         return out;
     }
+    // A steady tone of `hertz` as AAC, whose coding leaves a faint ripple frame to frame.
+    static fs::path tone(int hertz) {
+        static Sounds sounds;
+        const fs::path out = sounds.folder_ / ("tone-" + std::to_string(hertz) + ".m4a");
+        if (!fs::exists(out))
+            run("-f lavfi -i sine=frequency=" + std::to_string(hertz) + ":duration=6 -c:a aac '" +
+                out.string() + "'");
+        return out;
+    }
     static void run(const std::string& arguments) {
         const std::string command = "timeout 60 ffmpeg -nostdin -v error -y " + arguments;
         if (std::system(command.c_str()) != 0) ADD_FAILURE() << "fixture failed: " << command;
@@ -144,21 +153,36 @@ TEST(BeatDetector, TooLittleSoundHasNoBeats) {
             BeatDetector::detect(std::span(samples).first(count), BeatDetector::sampleRate);
         EXPECT_EQ(result, (BeatDetector::Result{120, {}})) << count;
     }
-    // Silence has no onset to lay beats on.
+    // Silence has no onset to lay beats on, nor has a steady tone, whatever its coding ripple.
     EXPECT_EQ(BeatDetector::detect(std::vector<float>(44100, 0.0f), BeatDetector::sampleRate),
               (BeatDetector::Result{120, {}}));
+    for (const int hertz : {440, 100})
+        EXPECT_EQ(BeatDetector::detect(BeatDetector::readSamples(Sounds::tone(hertz)),
+                                       BeatDetector::sampleRate),
+                  (BeatDetector::Result{120, {}}))
+            << hertz;
 }
 
 TEST(BeatDetector, TiesGoToTheShorterLagAndTheEarlierPhase) {
-    // One onset: every lag correlates to 0, so the shortest (14 frames) wins; the phase is
-    // the one that lands on the onset.
-    std::vector<float> single(100, 0.0f);
-    single[30] = 1;
-    BeatDetector::Result result = BeatDetector::detectEnvelope(single, BeatDetector::sampleRate);
+    // Onsets 42 frames apart, further than any lag searched: every lag correlates to 0, so the
+    // shortest (14 frames) wins; the phase is the one that lands on the onsets.
+    std::vector<float> spread(180, 0.0f);
+    for (std::size_t i = 30; i < spread.size(); i += 42) spread[i] = 1;
+    BeatDetector::Result result = BeatDetector::detectEnvelope(spread, BeatDetector::sampleRate);
     EXPECT_NEAR(result.bpm, 60 / (hop * 14), 1e-9);
     ASSERT_FALSE(result.beats.empty());
     EXPECT_NEAR(result.beats[0], 2 * hop, 1e-12);
-    EXPECT_EQ(result.beats.size(), 7u);  // frames 2, 16, ..., 86
+    EXPECT_EQ(result.beats.size(), 13u);  // frames 2, 16, ..., 170
+
+    // A single onset (a sound starting) or faint ripple gives no beats at all.
+    std::vector<float> single(100, 0.0f);
+    single[30] = 1;
+    EXPECT_EQ(BeatDetector::detectEnvelope(single, BeatDetector::sampleRate),
+              (BeatDetector::Result{120, {}}));
+    std::vector<float> ripple(200);
+    for (std::size_t i = 0; i < ripple.size(); ++i) ripple[i] = i % 5 == 0 ? 0.05f : 0.0f;
+    EXPECT_EQ(BeatDetector::detectEnvelope(ripple, BeatDetector::sampleRate),
+              (BeatDetector::Result{120, {}}));
 
     // Onsets every 11 frames: lag 22 (117 BPM) wins, and the phases 0 and 11 sum the same.
     std::vector<float> pairs(220, 0.0f);

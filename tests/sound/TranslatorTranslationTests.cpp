@@ -193,8 +193,16 @@ TEST(TranslatorApertium, EnglishWordsBecomeTimedSpanishWords) {
     EXPECT_EQ(progress, std::vector<double>{1.0});
     expectInsideSentences(words, out, "en");
 
-    EXPECT_EQ(messageOf([&] { Translator::translateWords(words, "en", "fr"); }),
-              "This computer can't translate English to French yet.");
+    // French has no pair with English: it goes through Spanish, timed the same way.
+    const std::vector<Word> french = Translator::translateWords(words, "en", "fr", {});
+    std::string frenchText;
+    for (const Word& w : french) frenchText += w.text + " ";
+    EXPECT_NE(frenchText.find("maison"), std::string::npos) << frenchText;
+    EXPECT_NE(frenchText.find("ami"), std::string::npos) << frenchText;
+    expectInsideSentences(words, french, "en");
+
+    EXPECT_EQ(messageOf([&] { Translator::translateWords(words, "en", "de"); }),
+              "This computer can't translate English to German yet.");
     EXPECT_EQ(Translator::checkAvailability("en", "es"), Translator::Availability::installed);
     EXPECT_EQ(Translator::checkAvailability("en", "de"), Translator::Availability::unsupported);
 }

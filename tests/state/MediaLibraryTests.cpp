@@ -240,6 +240,11 @@ TEST_F(MediaLibraryTest, VisibleAssetsHideTheMaskTools) {
     } cases[] = {
         {AssetOrigin::edited("maskBrush"), false},
         {AssetOrigin::edited("cutout-mask"), false},
+        {AssetOrigin::edited("brush"), false},
+        {AssetOrigin::edited("eraser"), false},
+        {AssetOrigin::edited("heal"), false},
+        {AssetOrigin::edited("clone"), false},
+        {AssetOrigin::edited("liquify"), false},
         {AssetOrigin::edited("crop"), true},
         {AssetOrigin::edited("ai:fill"), true},
         {AssetOrigin::generated("flux", "a cat"), true},

@@ -1,9 +1,11 @@
 // Object capture on movies made by the ffmpeg tool: the frame times, frames in time order with
 // those past the end left out, never more than four grabbed at once, flat frames without a mask,
-// a full-size phone movie's frames within 1024 px, and the reconstruction's unavailable answer.
+// a full-size phone movie's frames within 1024 px, and the reconstruction's unavailable answer
+// without the photogrammetry program.
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -137,27 +139,41 @@ TEST(ObjectCaptureTest, DetailNamesAndProgressLines) {
     EXPECT_EQ(ObjectCapture::formatProgressLine(0), "CAPTURE 0 %");
 }
 
-TEST(ObjectCaptureTest, ReconstructionIsUnavailableWhateverTheFrames) {
-    EXPECT_FALSE(ObjectCapture::isSupported());
+// Without the photogrammetry program on the PATH (and no engine installed) every variant answers
+// that capture is unavailable, whatever the frames; with it, fewer than 12 frames are refused
+// before it runs.
+TEST(ObjectCaptureTest, WithoutTheProgramReconstructionIsUnavailableWhateverTheFrames) {
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / "capture-never-written.usdz";
+        std::filesystem::temp_directory_path() / "capture-never-written.ply";
+    const auto expectMessage = [&](std::string_view message, std::size_t count, auto&& run) {
+        try {
+            run();
+            ADD_FAILURE() << "no failure with " << count << " frames";
+        } catch (const AIError& error) {
+            EXPECT_EQ(error.what(), std::string(message)) << count;
+        }
+    };
+    ::setenv("PATH", "/nonexistent-bin", 1);
+    EXPECT_FALSE(ObjectCapture::isSupported());
     for (std::size_t count : {0u, 11u, 12u, 48u}) {
         std::vector<ObjectCapture::Frame> frames(count);
         for (auto& frame : frames) frame.image = QImage(4, 4, QImage::Format_RGB32);
-        const auto expectUnavailable = [&](auto&& run) {
-            try {
-                run();
-                ADD_FAILURE() << "no failure with " << count << " frames";
-            } catch (const AIError& error) {
-                EXPECT_EQ(error.what(), std::string(ObjectCapture::unavailableMessage));
-            }
-        };
-        expectUnavailable([&] { ObjectCapture::captureForAgent(frames, 1, output); });
-        expectUnavailable([&] { ObjectCapture::reconstructModel(frames, 1, output); });
+        const std::string_view unavailable = ObjectCapture::unavailableMessage;
+        expectMessage(unavailable, count, [&] { ObjectCapture::captureForAgent(frames, 1, output); });
+        expectMessage(unavailable, count, [&] { ObjectCapture::reconstructModel(frames, 1, output); });
         int reports = 0;
-        expectUnavailable(
-            [&] { ObjectCapture::captureForSheet(frames, 1, output, [&](double) { ++reports; }); });
+        expectMessage(unavailable, count, [&] {
+            ObjectCapture::captureForSheet(frames, 1, output, [&](double) { ++reports; });
+        });
         EXPECT_EQ(reports, 0);
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    if (ObjectCapture::isSupported()) {
+        std::vector<ObjectCapture::Frame> eleven(11);
+        for (auto& frame : eleven) frame.image = QImage(4, 4, QImage::Format_RGB32);
+        expectMessage(ObjectCapture::notEnoughFramesMessage, 11,
+                      [&] { ObjectCapture::captureForAgent(eleven, 1, output); });
     }
     EXPECT_FALSE(std::filesystem::exists(output));
 }

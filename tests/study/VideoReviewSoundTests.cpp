@@ -1,6 +1,7 @@
 // The sound checks: tones made here, the mix exported and measured, beside libebur128.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <ebur128.h>
@@ -145,6 +146,37 @@ TEST(VideoReviewSound, MusicThatKeepsItsLevelUnderAVoice) {
         EXPECT_EQ(found[0].detail, "It keeps one level while someone speaks. Auto mix lowers it "
                                    "under the words and lets it come back in the pauses.");
     }
+}
+
+// A voice-over spoken by espeak-ng over a song that already lowers itself under voices: nothing
+// in the mix keeps its level under the words, so there is nothing to report.
+TEST(VideoReviewSound, AVoiceOverOverADuckedSongIsNoUnbalancedMusic) {
+    const fs::path folder = reviewDataFolder();
+    const fs::path spoken = folder / "voice-over-source.wav";
+    const std::string speak =
+        "timeout 60 espeak-ng -w '" + spoken.string() +
+        "' 'Here is the beach where we spent the summer. The sea was warm and the days were long. "
+        "We will go back next year, when the children are a little older.'";
+    ASSERT_EQ(std::system(speak.c_str()), 0) << speak;
+    std::optional<Asset> voice = madeAsset(AssetKind::audio, "-i '" + spoken.string() + "' -ac 2 -ar 48000",
+                                           ".wav", true, 9);
+    ASSERT_TRUE(voice);
+    // Three notes pulsing on every half second: music, not speech.
+    const std::optional<Asset> song = madeAsset(
+        AssetKind::audio,
+        "-f lavfi -i \"aevalsrc=exprs='0.2*(sin(2*PI*261.6*t)+sin(2*PI*329.6*t)+sin(2*PI*392*t))"
+        "*(0.5+0.5*lt(mod(t\\,0.5)\\,0.12))':s=48000:d=12\" -ac 2",
+        ".wav", true, 12);
+    ASSERT_TRUE(song);
+
+    Project project = reviewMontage(1080, 1920);
+    putOnMain(project, {pictureClip({0.2, 0.2, 0.2, 1}, fullFrame, 0, 12)});
+    Clip music = audioClip(song->id, 0, 12);
+    music.duck = Duck{-12};  // "Lower under voices" on, as the inspector sets it
+    addTrack(project, TrackKind::audio, {music});
+    addTrack(project, TrackKind::audio, {audioClip(voice->id, 1, 8)});
+    const auto found = ofKind(VideoChecks::checkSoundNow(project), Kind::unbalanced);
+    EXPECT_TRUE(found.empty()) << found[0].title << " on " << found[0].clips[0].toString();
 }
 
 TEST(VideoReviewSound, TheExportedMixIsMeasuredAsLibebur128DoesAndLeavesNoFile) {

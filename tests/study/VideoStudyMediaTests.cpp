@@ -104,6 +104,12 @@ private:
                 "-filter_complex \"[0][1]concat=n=2:v=1:a=0[v]\" -map \"[v]\" -map 2:a" +
                 h264 + " -colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:a aac " +
                 quote(out));
+        } else if (name == "tone.mp4") {
+            // Two pictures cut at 1.5 s whose only sound is a steady 440 Hz tone, as AAC.
+            run("-f lavfi -i smptebars=" + small + ":d=1.5 -f lavfi -i testsrc=" + small +
+                ":d=1.5 -f lavfi -i sine=frequency=440:duration=3 -filter_complex "
+                "\"[0][1]concat=n=2:v=1:a=0[v]\" -map \"[v]\" -map 2:a" + h264 + " -c:a aac " +
+                quote(out));
         } else {
             ADD_FAILURE() << "no clip " << name;
         }
@@ -286,6 +292,18 @@ TEST(VideoStudyMovies, AFullSizePhoneMovieWithABeatTrack) {
                                         "100 % of cuts land on a beat"),
               std::string::npos)
         << study.rhythm.summary;
+}
+
+TEST(VideoStudyMovies, ASteadyToneHasNoBeatAndNoTempo) {
+    const Studied studied = studyOffMain(StudyClips::get("tone.mp4"));
+    ASSERT_TRUE(studied.study) << studied.error;
+    const VideoStudy& study = *studied.study;
+    // Sound without beats says none: no tempo, no beats, no beat offsets, no BPM in the summary.
+    EXPECT_EQ(study.bpm, 0);
+    EXPECT_TRUE(study.beats.empty());
+    EXPECT_FALSE(study.energy.empty());
+    for (const auto& shot : study.shots) EXPECT_FALSE(shot.beatOffset);
+    EXPECT_EQ(study.rhythm.summary.find("BPM"), std::string::npos) << study.rhythm.summary;
 }
 
 TEST(VideoStudyMovies, TheNominalRateIsASinglePrecisionValueWidened) {

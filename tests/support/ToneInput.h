@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/audio_io/SoundInput.h"
@@ -22,6 +23,7 @@ public:
         double frequency = 440;
         double amplitude = 0.5;
         bool refuses = false;  // start answers false
+        std::string refusal;   // the reason a refused start gives
         int made = 0;
         int started = 0;
         int stopped = 0;
@@ -41,6 +43,9 @@ public:
         shared_->running = true;
         shared_->receiver = std::move(receiver);
         return true;
+    }
+    std::string failureReason() const override {
+        return shared_->refuses ? shared_->refusal : std::string();
     }
     void stop() override {
         if (!shared_->running) return;

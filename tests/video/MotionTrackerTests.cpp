@@ -304,10 +304,10 @@ TEST(MotionTracker, FindsTheSalientSubject) {
     EXPECT_FALSE(MotionTracker::findSubject(MediaFixtures::get("tone.wav"), 0));
 
     // Over a span: the square is on most frames looked at, so it is followed from its first box.
-    const std::optional<UnitBox> followed =
+    const std::optional<MotionTracker::FoundSubject> followed =
         MotionTracker::findFootageSubject(videoClip(3), squareMovie("square.mp4"), 0.5, 2.5);
     ASSERT_TRUE(followed);
-    EXPECT_NEAR(followed->midX() * 640, 60 + 100 * 0.5 + 40, 20);
+    EXPECT_NEAR(followed->box.midX() * 640, 60 + 100 * 0.5 + 40, 20);
     // Footage without a subject, or without frames, has none to follow.
     EXPECT_FALSE(MotionTracker::findFootageSubject(videoClip(2), squareMovie("bricks.mp4"), 0, 1.9));
     EXPECT_FALSE(

@@ -13,13 +13,31 @@
 
 namespace pelmora::StudyTools {
 
+// A study with what it was asked to look for: one made without reading the text or finding the
+// elements holds none of them, which is not the same as a video without any.
+struct CachedStudy {
+    VideoStudy study;
+    bool readText = true;
+    bool findElements = true;
+
+    // Whether it holds all that a study with these choices would.
+    bool covers(bool text, bool elements) const {
+        return (readText || !text) && (findElements || !elements);
+    }
+};
+
 // Path of the file (as text) to its study. Created empty on first use, never pruned; read
 // and written only on the main thread.
-std::map<std::string, VideoStudy>& studyCache();
+std::map<std::string, CachedStudy>& studyCache();
 
-// The file's study from the cache, else made on the worker pool (progress lines and the
-// "STUDY done in" line on standard output) and kept; the study's failures pass through.
-// `progress`, when given, also gets each progress text, on the studying thread. Main thread.
+// The file's cached study when it covers the choices; none otherwise. Main thread.
+const VideoStudy* findCachedStudy(const std::filesystem::path& file, bool readText,
+                                  bool findElements);
+
+// The file's study from the cache when it covers the choices, else made on the worker pool
+// (progress lines and the "STUDY done in" line on standard output) and kept in place of one
+// that covered less; the study's failures pass through. `progress`, when given, also gets each
+// progress text, on the studying thread. Main thread.
 Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements,
                              std::function<void(const std::string&)> progress = {});
 

@@ -48,9 +48,17 @@ void printLine(const std::string& line) {
 
 }  // namespace
 
-std::map<std::string, VideoStudy>& studyCache() {
-    static std::map<std::string, VideoStudy> cache;
+std::map<std::string, CachedStudy>& studyCache() {
+    static std::map<std::string, CachedStudy> cache;
     return cache;
+}
+
+const VideoStudy* findCachedStudy(const std::filesystem::path& file, bool readText,
+                                  bool findElements) {
+    const auto found = studyCache().find(file.string());
+    if (found == studyCache().end() || !found->second.covers(readText, findElements))
+        return nullptr;
+    return &found->second.study;
 }
 
 void logProgress(const std::string& message, std::chrono::steady_clock::time_point start) {
@@ -62,7 +70,7 @@ void logProgress(const std::string& message, std::chrono::steady_clock::time_poi
 Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool findElements,
                              std::function<void(const std::string&)> onProgress) {
     const std::string key = file.string();
-    if (!studyCache().contains(key)) {
+    if (!findCachedStudy(file, readText, findElements)) {
         const auto start = std::chrono::steady_clock::now();
         VideoStudier::Progress progress = [start, onProgress](const std::string& message) {
             logProgress(message, start);
@@ -73,10 +81,18 @@ Task<VideoStudy> studyCached(std::filesystem::path file, bool readText, bool fin
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", secondsSince(start));
         printLine("STUDY done in " + std::string(seconds) + " s");
-        // Another call may have finished the same file meanwhile: the first study stays.
-        studyCache().emplace(key, std::move(study));
+        // Another call may have finished the same file meanwhile: a study that covers this one
+        // stays; one that covers less makes room; of two that cover different things the first
+        // stays and this call answers with its own.
+        const auto found = studyCache().find(key);
+        const CachedStudy made{std::move(study), readText, findElements};
+        if (found != studyCache().end() && !found->second.covers(readText, findElements) &&
+            !made.covers(found->second.readText, found->second.findElements))
+            co_return made.study;
+        if (found == studyCache().end() || !found->second.covers(readText, findElements))
+            studyCache()[key] = made;
     }
-    co_return studyCache().at(key);
+    co_return studyCache().at(key).study;
 }
 
 Task<ToolOutput> studyVideo(Json arguments) {
@@ -105,9 +121,8 @@ Task<ToolOutput> videoFrames(Json arguments) {
     const int cell = asked <= kWideCellColumns ? kWideCell : kNarrowCell;
 
     std::vector<double> cuts;
-    if (auto found = studyCache().find(url.string()); found != studyCache().end())
-        for (std::size_t i = 1; i < found->second.shots.size(); ++i)
-            cuts.push_back(found->second.shots[i].start);
+    if (const VideoStudy* found = findCachedStudy(url, false, false))
+        for (std::size_t i = 1; i < found->shots.size(); ++i) cuts.push_back(found->shots[i].start);
 
     auto draw = onWorker([url, columns, cuts = std::move(cuts), start, end, step, cell] {
         return imageOutput(

@@ -12,7 +12,9 @@
 
 #include "agent/ExportPaths.h"
 #include "model/AIError.h"
+#include "model/Json.h"
 #include "platform/core/AtomicFile.h"
+#include "sound/TranscriptText.h"
 
 namespace pelmora::TalkFiles {
 
@@ -21,12 +23,53 @@ namespace {
 // The extensions of the files a transcript may replace.
 constexpr std::array<std::string_view, 4> transcriptExtensions{".txt", ".srt", ".vtt", ".json"};
 
-bool hasTranscriptExtension(const std::filesystem::path& file) {
+std::string lowerExtension(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool hasTranscriptExtension(const std::filesystem::path& file) {
+    const std::string extension = lowerExtension(file);
     return std::find(transcriptExtensions.begin(), transcriptExtensions.end(), extension) !=
            transcriptExtensions.end();
+}
+
+// The extension of a transcript file in `format`.
+std::string_view extensionOf(std::string_view format) {
+    if (format == "srt") return ".srt";
+    if (format == "vtt") return ".vtt";
+    if (format == "json") return ".json";
+    return ".txt";
+}
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+// Whether `bytes` hold a transcript of the kind the extension names, as this tool writes them:
+// cues for subtitles, the transcript's members for JSON, text for the rest.
+bool holdsTranscript(std::string_view extension, std::string_view bytes) {
+    const std::string_view text = withoutByteOrderMark(bytes);
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
+    if (extension == ".json") {
+        const std::optional<Json> document = json::tryParse(text);
+        if (!document || !document->is_object()) return false;
+        for (const auto& [key, value] : document->items())
+            if (key != "duration" && key != "locale" && key != "words") return false;
+        return document->contains("words") && (*document)["words"].is_array();
+    }
+    if (extension == ".srt" || extension == ".vtt") {
+        const bool webVTT = text.starts_with("WEBVTT");
+        return webVTT == (extension == ".vtt") &&
+               !TranscriptText::parseSubtitles(text).empty();
+    }
+    // Plain text: no NUL and no other control character a text has no use for.
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && c != '\n' && c != '\r' && c != '\t';
+    });
 }
 
 [[noreturn]] void failWithFileSystem(const char* what, const std::filesystem::path& file,
@@ -44,7 +87,7 @@ struct OpenFile {
 
 }  // namespace
 
-std::filesystem::path checkTranscriptTarget(const std::string& saveTo) {
+std::filesystem::path checkTranscriptTarget(const std::string& saveTo, std::string_view format) {
     const std::filesystem::path asked = ExportPaths::requireAbsolute(saveTo);
     std::error_code error;
     // Links anywhere on the way, the last one too, lead to the file that would be written.
@@ -59,12 +102,20 @@ std::filesystem::path checkTranscriptTarget(const std::string& saveTo) {
         if (!hasTranscriptExtension(file))
             throw AIError(file.string() +
                           " already exists and is not a .txt, .srt, .vtt or .json file.");
+        // Replaced only by a transcript of its own kind: a package.json or a notes file named
+        // .srt keeps its content.
+        const std::string_view wanted = extensionOf(format);
+        const SubtitleFileBytes existing = readSubtitleFile(file.string());
+        if (lowerExtension(file) != wanted || !existing.bytes ||
+            !holdsTranscript(wanted, *existing.bytes))
+            throw AIError(file.string() + " already exists and is not a " + std::string(wanted) +
+                          " transcript.");
     }
     return file;
 }
 
-void saveTranscriptFile(const std::string& saveTo, std::string_view text) {
-    const std::filesystem::path file = checkTranscriptTarget(saveTo);
+void saveTranscriptFile(const std::string& saveTo, std::string_view format, std::string_view text) {
+    const std::filesystem::path file = checkTranscriptTarget(saveTo, format);
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) failWithFileSystem("cannot create directories", file.parent_path(), error);

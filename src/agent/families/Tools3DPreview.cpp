@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QPainter>
+#include <QPointer>
 
 #include "agent/AgentTools.h"
 #include "agent/ToolArguments.h"
@@ -12,9 +13,11 @@
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyMedia.h"
 #include "agent/families/Tools3D.h"
+#include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "render/Renderer3D.h"
+#include "state/MediaLibrary.h"
 #include "study/ObjectCapture.h"
 
 namespace pelmora::Tools3D {
@@ -134,18 +137,52 @@ Task<ToolOutput> capture(Json arguments) {
     const auto detailName = ToolArguments::readString(ToolArguments::member(arguments, "detail"));
     int detail = ObjectCapture::parseDetail(detailName.value_or("reduced"));
     if (detail > 2) detail = 1;
-    // No photogrammetry engine here: refuse before a minute of frame extraction and
-    // segmentation is spent on frames nothing can use.
+    // Without photogrammetry, refuse before a minute of frame extraction and segmentation is
+    // spent on frames nothing can use.
     if (!ObjectCapture::isSupported()) throw AIError(std::string(ObjectCapture::unavailableMessage));
 
     const std::vector<ObjectCapture::Frame> captured =
         co_await ObjectCapture::extractFrames(video, n, from, to);
     if (!AgentTools::isOpenEditor(editor)) throw AIError(std::string(AgentTools::noProjectMessage));
+    const int framesUsed = int(captured.size());
     const std::filesystem::path output =
-        std::filesystem::temp_directory_path() / ("capture-" + Uuid::random().toString() + ".usdz");
-    ObjectCapture::captureForAgent(captured, detail, output);
-    // Unreachable while no engine exists: the capture above has thrown.
-    throw AIError("The model couldn't be saved.");
+        std::filesystem::temp_directory_path() /
+        ("capture-" + Uuid::random().toString() + std::string(ObjectCapture::modelExtension));
+    const CancelToken cancel = co_await currentCancellation();
+    // A named awaiter: GCC 12 destroys a temporary of a co_await expression twice.
+    auto reconstructing = onWorker([captured, detail, output, cancel] {
+        ObjectCapture::captureForAgent(captured, detail, output, cancel);
+    });
+    co_await reconstructing;
+
+    MediaLibrary& library = AgentTools::appModel().getLibrary();
+    auto importing = MediaLibrary::importFilesOffMain(QPointer<MediaLibrary>(&library), {output},
+                                                      AssetOrigin::imported());
+    const std::vector<Asset> imported = co_await importing;
+    // The library keeps its own copy; the temporary file goes whether or not it imported.
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    if (imported.empty()) throw AIError("The model couldn't be saved.");
+    Asset asset = imported.front();
+    if (const auto name = ToolArguments::readString(ToolArguments::member(arguments, "name"));
+        name && !name->empty()) {
+        asset.name = *name;
+        AgentTools::appModel().getLibrary().updateAsset(asset);
+    }
+
+    Json result{{"model_asset_id", asset.id.toString()}, {"frames_used", framesUsed}};
+    const bool addToScene =
+        ToolArguments::readBool(ToolArguments::member(arguments, "add_to_scene")).value_or(true);
+    if (addToScene) {
+        if (!AgentTools::isOpenEditor(editor))
+            throw AIError(std::string(AgentTools::noProjectMessage));
+        const Object3D object = editor->addObject3D(MeshSource::model(asset.id), asset.name,
+                                                    std::nullopt, {Motion3D::spin});
+        result["object_id"] = object.id.toString();
+        if (const std::optional<Scene3D> scene = editor->getCurrentScene())
+            result["scene_id"] = scene->id.toString();
+    }
+    co_return ToolOutput::json(std::move(result));
 }
 
 }  // namespace pelmora::Tools3D

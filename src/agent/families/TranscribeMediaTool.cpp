@@ -66,7 +66,8 @@ Task<ToolOutput> transcribeMedia(Json arguments) {
     const bool saving = saveTo && !saveTo->empty();
     if (saving) {
         // A refused file fails before the sound is heard.
-        auto checking = onWorker([target = *saveTo] { TalkFiles::checkTranscriptTarget(target); });
+        auto checking = onWorker(
+            [target = *saveTo, format] { TalkFiles::checkTranscriptTarget(target, format); });
         co_await checking;
     }
 
@@ -99,7 +100,9 @@ Task<ToolOutput> transcribeMedia(Json arguments) {
 
     std::string text = TranscriptText::formatTranscript(transcript, format);
     if (saving) {
-        auto writing = onWorker([target = *saveTo, text] { TalkFiles::saveTranscriptFile(target, text); });
+        auto writing = onWorker([target = *saveTo, format, text] {
+            TalkFiles::saveTranscriptFile(target, format, text);
+        });
         co_await writing;
     }
     co_return ToolOutput::text(std::move(text));

@@ -213,6 +213,8 @@ struct AudioOutput::State {
     }
 };
 
+bool AudioOutput::hasDevice() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+
 AudioOutput::AudioOutput() : state_(std::make_shared<State>()) {}
 
 AudioOutput::~AudioOutput() {

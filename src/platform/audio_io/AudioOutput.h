@@ -27,6 +27,9 @@ public:
     // Fills `frames` interleaved stereo frames; called on the feeder thread only.
     using Source = std::function<void(float* out, std::size_t frames)>;
 
+    // Whether the desktop has a sound output device at all.
+    static bool hasDevice();
+
     AudioOutput();
     // Stops the sound and joins both threads.
     ~AudioOutput();

@@ -43,6 +43,7 @@ struct MicrophoneInput::State {
     std::unique_ptr<SampleConverter> converter;  // when the device gives another form
     std::vector<float> converted;
     Receiver receiver;
+    std::string failure;  // why the last open failed
 
     State() {
         thread.setObjectName("pelmora-audio-in");
@@ -79,8 +80,12 @@ struct MicrophoneInput::State {
     }
 
     bool open(Receiver next) {
+        failure.clear();
         const QAudioDevice input = QMediaDevices::defaultAudioInput();
-        if (input.isNull()) return false;
+        if (input.isNull()) {
+            failure = MicrophoneInput::noInputReason;
+            return false;
+        }
         QAudioFormat format;
         format.setSampleRate(kSampleRate);
         format.setChannelCount(1);
@@ -88,11 +93,15 @@ struct MicrophoneInput::State {
         if (!input.isFormatSupported(format)) {
             format = input.preferredFormat();
             const auto type = pcmType(format.sampleFormat());
-            if (!type || format.sampleRate() <= 0 || format.channelCount() <= 0) return false;
+            if (!type || format.sampleRate() <= 0 || format.channelCount() <= 0) {
+                failure = MicrophoneInput::noFormatReason;
+                return false;
+            }
             try {
                 converter = std::make_unique<SampleConverter>(
                     PcmShape{*type, format.sampleRate(), format.channelCount()}, kSampleRate);
             } catch (const MediaError&) {
+                failure = MicrophoneInput::noFormatReason;
                 return false;
             }
         }
@@ -101,6 +110,7 @@ struct MicrophoneInput::State {
         device = source->start();
         if (!device || source->error() != QAudio::NoError) {
             close();
+            failure = MicrophoneInput::refusedReason;
             return false;
         }
         QObject::connect(device, &QIODevice::readyRead, &anchor, [this] { read(); });
@@ -127,6 +137,12 @@ MicrophoneInput::MicrophoneInput() : state_(std::make_unique<State>()) {}
 
 MicrophoneInput::~MicrophoneInput() {
     stop();
+}
+
+std::string MicrophoneInput::failureReason() const {
+    std::string reason;
+    state_->onDeviceThread([&] { reason = state_->failure; });
+    return reason;
 }
 
 bool MicrophoneInput::start(Receiver receiver) {

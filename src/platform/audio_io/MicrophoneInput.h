@@ -7,6 +7,8 @@
 // or a device that refuses to open is simply a start that fails.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "platform/audio_io/SoundInput.h"
 
@@ -17,7 +19,16 @@ public:
     MicrophoneInput();
     ~MicrophoneInput() override;
 
+    static constexpr std::string_view noInputReason =
+        "no microphone or other sound input was found on this computer";
+    static constexpr std::string_view noFormatReason =
+        "the sound input offers no sound format that can be recorded";
+    static constexpr std::string_view refusedReason =
+        "the sound input refused to open: another program may be using it, or the sound "
+        "server may not allow this program to record";
+
     bool start(Receiver receiver) override;
+    std::string failureReason() const override;
     void stop() override;
 
 private:

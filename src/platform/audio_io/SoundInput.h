@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace pelmora {
 
@@ -18,6 +19,9 @@ public:
     // Starts delivering to `receiver`. False when the input couldn't start; nothing is
     // delivered then.
     virtual bool start(Receiver receiver) = 0;
+    // Why the last start failed, for the user ("no microphone or other sound input was
+    // found"); empty when it did not fail or gave no reason.
+    virtual std::string failureReason() const { return {}; }
     // Stops; once it returns nothing more is delivered. Harmless when not started.
     virtual void stop() = 0;
 };

@@ -85,12 +85,19 @@ VoiceFileRecorder::~VoiceFileRecorder() {
     }
 }
 
+std::string VoiceFileRecorder::failureReason() const {
+    if (!input_) return "there is no sound input";
+    if (writeFailed_) return "the recording file couldn't be created";
+    return input_->failureReason();
+}
+
 bool VoiceFileRecorder::record() {
     State& s = *state_;
     if (s.started || !input_) return false;
     try {
         s.writer.emplace(destination_, kSampleRate, 1);
     } catch (...) {
+        writeFailed_ = true;
         return false;
     }
     s.started = true;

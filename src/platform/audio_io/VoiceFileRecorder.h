@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/audio_io/SoundInput.h"
 
@@ -25,6 +26,8 @@ public:
     // Opens the file and starts the input. False when either fails (nothing is left then), or
     // when called a second time.
     bool record();
+    // Why `record` failed, for the user; empty when the input gave no reason.
+    std::string failureReason() const;
     // Seconds of sound received so far; any thread.
     double currentTime() const;
     std::int64_t samplesReceived() const;
@@ -40,6 +43,7 @@ private:
     std::filesystem::path destination_;
     std::unique_ptr<SoundInput> input_;
     std::shared_ptr<State> state_;
+    bool writeFailed_ = false;
 };
 
 }  // namespace pelmora

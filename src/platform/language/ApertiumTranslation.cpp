@@ -19,15 +19,17 @@ constexpr std::string_view reserved = "\\^$/@<>[]{}";
 
 class ApertiumSession : public TranslationSession {
 public:
-    ApertiumSession(ApertiumTranslation& service, std::string mode)
-        : service_(service), mode_(std::move(mode)) {}
+    ApertiumSession(ApertiumTranslation& service, std::vector<std::string> modes)
+        : service_(service), modes_(std::move(modes)) {}
 
     std::vector<TranslationResponse> translations(
         const std::vector<TranslationRequest>& requests) override {
         std::vector<std::string> texts;
         texts.reserve(requests.size());
         for (const TranslationRequest& request : requests) texts.push_back(request.sourceText);
-        std::vector<std::string> answers = service_.translate(mode_, texts);
+        // Through a middle language, the first leg's answers are the second leg's texts.
+        std::vector<std::string> answers = std::move(texts);
+        for (const std::string& mode : modes_) answers = service_.translate(mode, answers);
         std::vector<TranslationResponse> responses;
         responses.reserve(requests.size());
         for (std::size_t i = 0; i < requests.size(); ++i)
@@ -38,7 +40,7 @@ public:
 
 private:
     ApertiumTranslation& service_;
-    std::string mode_;
+    std::vector<std::string> modes_;
 };
 
 }  // namespace
@@ -86,19 +88,33 @@ std::optional<ApertiumDirection> ApertiumTranslation::findDirection(const std::s
     return findApertiumDirection(listApertiumDirections(options_.modes), source, target);
 }
 
+std::vector<ApertiumDirection> ApertiumTranslation::findRoute(const std::string& source,
+                                                             const std::string& target) const {
+    const std::vector<ApertiumDirection> directions = listApertiumDirections(options_.modes);
+    if (std::optional<ApertiumDirection> direct = findApertiumDirection(directions, source, target))
+        return {*direct};
+    if (source == pivotLanguage || target == pivotLanguage) return {};
+    std::optional<ApertiumDirection> in = findApertiumDirection(directions, source, pivotLanguage);
+    std::optional<ApertiumDirection> out = findApertiumDirection(directions, pivotLanguage, target);
+    if (!in || !out) return {};
+    return {*in, *out};
+}
+
 TranslationAvailability ApertiumTranslation::availability(const std::string& source,
                                                           const std::string& target) {
-    return findDirection(source, target) ? TranslationAvailability::installed
-                                         : TranslationAvailability::unsupported;
+    return findRoute(source, target).empty() ? TranslationAvailability::unsupported
+                                             : TranslationAvailability::installed;
 }
 
 std::unique_ptr<TranslationSession> ApertiumTranslation::makeSession(const std::string& source,
                                                                      const std::string& target) {
-    const std::optional<ApertiumDirection> found = findDirection(source, target);
-    if (!found)
+    const std::vector<ApertiumDirection> route = findRoute(source, target);
+    if (route.empty())
         throw TranslationError("Translation from " + source + " to " + target +
                                " is unavailable on this computer.");
-    return std::make_unique<ApertiumSession>(*this, found->mode);
+    std::vector<std::string> modes;
+    for (const ApertiumDirection& leg : route) modes.push_back(leg.mode);
+    return std::make_unique<ApertiumSession>(*this, std::move(modes));
 }
 
 std::shared_ptr<ApertiumTranslation::Direction> ApertiumTranslation::direction(

@@ -6,7 +6,8 @@
 //
 // A pipeline that has died or stops answering is started again once for the batch; a second
 // failure is the batch's error. Nothing can be downloaded here: a pair is `installed` when its
-// mode exists, else `unsupported`.
+// mode exists, or when both legs through Spanish exist (English to French as English to
+// Spanish, then Spanish to French), else `unsupported`.
 //
 // Thread-safe: batches of one direction run one after the other, directions in parallel. Every
 // translation blocks: call it off the main thread.
@@ -50,9 +51,16 @@ public:
     std::unique_ptr<TranslationSession> makeSession(const std::string& source,
                                                     const std::string& target) override;
 
+    // The language a pair without a mode of its own is translated through.
+    static constexpr std::string_view pivotLanguage = "es";
+
     // The installed direction for the pair, or none.
     std::optional<ApertiumDirection> findDirection(const std::string& source,
                                                    const std::string& target) const;
+    // The directions a translation of the pair runs through, in order: its own mode, else the
+    // two legs through Spanish; empty when neither is installed.
+    std::vector<ApertiumDirection> findRoute(const std::string& source,
+                                             const std::string& target) const;
 
     // The texts translated by the direction's pipeline (NULs removed from them), one answer
     // each, in order. Throws TranslationError.

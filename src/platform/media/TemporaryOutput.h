@@ -1,16 +1,23 @@
 #pragma once
 // A media file written under a temporary name beside its destination and renamed over it only
 // once it is whole, so that a failed or abandoned write keeps whatever file was there and
-// leaves nothing behind.
+// leaves nothing behind. A process killed mid-write cannot remove its file: the name says it is
+// ours and which run made it, so that a later run can.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pelmora {
 
 class TemporaryOutput {
 public:
-    // Picks a free hidden name ".<name>.<hex>.part" in the destination's folder; creates nothing.
+    // How old (by its last write) a temporary file is taken to be abandoned, whoever made it.
+    static constexpr std::chrono::hours kAbandonedAge{24};
+
+    // Picks a free hidden name ".<name>.pelmora-<pid>-<start>.<hex>.part" in the destination's
+    // folder, <pid> and <start> naming this process and when it started; creates nothing.
     explicit TemporaryOutput(std::filesystem::path destination);
     // Removes the temporary file unless it was committed.
     ~TemporaryOutput();
@@ -24,6 +31,14 @@ public:
     // Renames the temporary file over the destination. Throws MediaError (write) on failure,
     // the temporary file then being removed.
     void commit();
+
+    // Removes from `folder`, and from its subfolders down to `depth` levels, the temporary
+    // files that writes left behind: those of a run that is no longer alive, and any last
+    // written more than a day ago, including ones named as earlier versions named them
+    // (".<name>.<16 hex digits>.part" beside a movie, GIF or sound file name). Regular files
+    // only, never through a link; nothing else is touched. Returns what was removed.
+    static std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& folder,
+                                                              int depth = 0);
 
 private:
     std::filesystem::path destination_;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <future>
 #include <optional>
 #include <utility>
@@ -30,6 +32,18 @@ int millisecondsUntil(Clock::time_point deadline) {
 }
 
 constexpr short kHangUp = POLLRDHUP | POLLHUP | POLLERR;
+
+// When the peer was last heard from: the system counts from the last byte received, or from the
+// connection's establishment before any, also while it waited in the backlog. The moment of
+// acceptance when the system does not say.
+Clock::time_point lastHeardFrom(int fd, Clock::time_point accepted) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_last_data_recv) + sizeof info.tcpi_last_data_recv)
+        return accepted;
+    return accepted - std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
 
 }  // namespace
 
@@ -169,6 +183,8 @@ struct LoopbackListener::Entry {
     Reader reader;
     Phase phase = Phase::opening;
     Clock::time_point accepted;
+    // The peer's last byte before acceptance, or its connection when it had sent none.
+    Clock::time_point heard;
     Clock::time_point deadline;
     std::size_t drainLeft = 0;
     // A handed connection whose peer has gone is no longer watched.
@@ -271,18 +287,14 @@ void LoopbackListener::runOnLoop(std::function<void()> task) {
     finished.wait();
 }
 
-// How long an opening keeps its place while a connection waits in the backlog. When every
-// connection that counts is still in its opening, nobody there has sent a whole head, and the
-// slots are most likely held by peers that never will (hundreds of idle half-sent heads would
-// otherwise let a real client in only a full grace period per round of slots): the short grace
-// then applies, just long enough for a real client that has connected to send its head.
-Clock::duration LoopbackListener::openingGrace() const {
-    std::size_t openings = 0;
-    for (const auto& entry : entries_)
-        if (!entry->done && entry->phase == Entry::Phase::opening) ++openings;
-    if (openings > 0 && openings >= openCount_->load())
-        return std::min<Clock::duration>(options_.crowdedOpeningGrace, options_.openingGrace);
-    return options_.openingGrace;
+// A real client writes its request as soon as it has connected, also while it waits in the
+// backlog, so a head that is whole by then is read before anyone gives way (see makeRoom). Only a
+// peer that has been quiet for the grace period, with nothing or half a head sent, gives way: one
+// that waited long in the backlog without a word does so as soon as it is accepted, a client
+// that has just connected keeps its place for the whole grace however full the listener is, and
+// bytes that trickle in after acceptance do not renew it.
+Clock::time_point LoopbackListener::givesWayAt(const Entry& entry) const {
+    return entry.heard + options_.openingGrace;
 }
 
 // Reads what has already arrived on the connections in their opening, so that a head that is
@@ -305,19 +317,19 @@ void LoopbackListener::readArrivedOpenings() {
     }
 }
 
-// When full: closes the connection that has waited longest for its opening, if it has had its
-// grace period, so that a connection waiting in the backlog takes its place.
+// When full: closes the connection in its opening whose peer has been quiet longest, if it has
+// been quiet for the grace period, so that a connection waiting in the backlog takes its place.
 bool LoopbackListener::makeRoom(Clock::time_point now) {
     readArrivedOpenings();
     if (openCount_->load() < options_.maxConnections) return true;
-    Entry* oldest = nullptr;
+    Entry* quietest = nullptr;
     for (auto& entry : entries_)
         if (!entry->done && entry->phase == Entry::Phase::opening &&
-            (!oldest || entry->accepted < oldest->accepted))
-            oldest = entry.get();
-    if (!oldest || oldest->accepted + openingGrace() > now) return false;
-    oldest->connection->closeSocket();
-    oldest->done = true;
+            (!quietest || givesWayAt(*entry) < givesWayAt(*quietest)))
+            quietest = entry.get();
+    if (!quietest || givesWayAt(*quietest) > now) return false;
+    quietest->connection->closeSocket();
+    quietest->done = true;
     return true;
 }
 
@@ -343,6 +355,7 @@ void LoopbackListener::acceptPending() {
         entry->connection = std::shared_ptr<LoopbackConnection>(
             new LoopbackConnection(fd, openCount_, loop_));
         entry->accepted = now;
+        entry->heard = lastHeardFrom(fd, now);
         entry->deadline = now + std::min(options_.openingDeadline, options_.readDeadline);
         entry->reader = acceptor_(entry->connection);
         if (entry->reader) entries_.push_back(std::move(entry));
@@ -433,14 +446,13 @@ void LoopbackListener::run() {
         // The listening socket only while there is room, or a waiting opening may give way.
         bool acceptNow = listenFd_ >= 0 && openCount_->load() < options_.maxConnections;
         if (listenFd_ >= 0 && !acceptNow) {
-            std::optional<Clock::time_point> oldest;
+            std::optional<Clock::time_point> firstToGive;
             for (auto& entry : entries_)
                 if (!entry->done && entry->phase == Entry::Phase::opening &&
-                    (!oldest || entry->accepted < *oldest))
-                    oldest = entry->accepted;
-            const Clock::duration grace = openingGrace();
-            if (oldest && *oldest + grace <= now) acceptNow = true;
-            else if (oldest) wakeBy(*oldest + grace);
+                    (!firstToGive || givesWayAt(*entry) < *firstToGive))
+                    firstToGive = givesWayAt(*entry);
+            if (firstToGive && *firstToGive <= now) acceptNow = true;
+            else if (firstToGive) wakeBy(*firstToGive);
         }
         fds.push_back({acceptNow ? listenFd_ : -1, POLLIN, 0});
 

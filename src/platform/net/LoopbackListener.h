@@ -69,10 +69,13 @@ private:
 // A TCP listener bound to 127.0.0.1 with its own event thread (a serial queue): accepting and every
 // receive of every connection happen there, one after another, so per-connection state needs no
 // lock. It bounds the number of connections it reads or that wait for their reply; past the
-// bound, new connections wait in the system's backlog (never refused with a reset), except that
-// a connection still in its opening (see Next) for longer than a grace period gives up its
-// place to one that is waiting; when every connection it holds is in its opening, the grace is
-// much shorter. Openings have a short deadline of their own.
+// bound, new connections wait in the system's backlog (never refused with a reset). When one
+// waits there, a connection still in its opening (see Next) gives up its place to it once its
+// peer has been quiet for a grace period, counted from the last byte that arrived before the
+// connection was accepted, or from the connection itself when nothing had: a peer that idles
+// with a half-sent head loses its place, however long it waited to be accepted, while a real
+// client just accepted keeps it although it has not written yet. Openings have a short deadline
+// of their own.
 class LoopbackListener {
 public:
     enum class Next {
@@ -111,10 +114,9 @@ public:
         std::chrono::milliseconds openingDeadline{30'000};
         // From acceptance until the reader returns Stop.
         std::chrono::milliseconds readDeadline{30'000};
-        // How long a connection in its opening keeps its place when others wait...
+        // How long the peer of a connection in its opening may have been quiet before the
+        // connection gives its place to one that waits.
         std::chrono::milliseconds openingGrace{1'000};
-        // ...and when every connection held is in its opening.
-        std::chrono::milliseconds crowdedOpeningGrace{50};
         // Most bytes one receive looks at.
         std::size_t receiveLimit = 1 << 20;
     };
@@ -142,7 +144,8 @@ private:
     void run();
     void runOnLoop(std::function<void()> task);
     void acceptPending();
-    std::chrono::steady_clock::duration openingGrace() const;
+    // Where a connection in its opening stops keeping its place against one that waits.
+    std::chrono::steady_clock::time_point givesWayAt(const Entry& entry) const;
     void readArrivedOpenings();
     bool makeRoom(std::chrono::steady_clock::time_point now);
     void startLingering(LoopbackConnection* connection, std::chrono::milliseconds linger,

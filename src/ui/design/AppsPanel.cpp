@@ -148,6 +148,8 @@ void AppsPanel::addEmoji() {
     style.weight = FontWeight::regular;
     const Size format = editor_.getProject().format.size;
     style.size = 0.25 * std::min(format.width, format.height);
+    // A colour emoji draws in its own colours: the fill stays white on any page.
+    style.fill = Fill::color(RGBA{1, 1, 1, 1});
     editor_.addText(emojiField_->text().toStdString(), style, std::nullopt);
 }
 

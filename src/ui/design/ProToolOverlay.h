@@ -50,6 +50,8 @@ public:
     static constexpr std::string_view maskHint = "Select a layer to paint its mask";
     static constexpr std::string_view imageHint = "Select an image to use this tool";
     static constexpr std::string_view cloneSourceToast = "Alt-click first to pick the clone source";
+    static constexpr std::string_view outsideLayerToast =
+        "Nothing was selected: the shape lies outside the selected layer. Draw over its picture.";
     // A marquee must be wider and taller than this (overlay points) to select.
     static constexpr double marqueeMinimum = 3;
     // A click this close to the first corner of a polygon of three or more corners closes it.

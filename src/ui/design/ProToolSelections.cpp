@@ -6,8 +6,11 @@
 #include <numbers>
 
 #include <QPainter>
+#include <QPolygonF>
 
+#include "editor/EditorHost.h"
 #include "editor/LayerPixels.h"
+#include "editor/ProjectEditor.h"
 #include "render/SelectionMasks.h"
 #include "ui/design/ProToolOverlay.h"
 
@@ -193,6 +196,14 @@ bool ProToolOverlay::installShape(const Layer& layer, const std::vector<QPointF>
         mapped.push_back(RasterSession::mapToPixels(layer, w, h, {page.x(), page.y()}));
     }
     const std::optional<QImage> mask = makePolygonMask(mapped, w, h);
+    // A shape that misses the layer's picture selects nothing: say why, where a new selection
+    // was asked for (taking away nothing, or keeping only nothing, is what was asked).
+    if (mask && !findMaskBounds(*mask) &&
+        (mode == SelectionMode::replace || mode == SelectionMode::add) &&
+        !QPolygonF(QVector<QPointF>(mapped.begin(), mapped.end()))
+             .boundingRect()
+             .intersects(QRectF(0, 0, w, h)))
+        editor_.getApp().showToast(std::string(outsideLayerToast), Toast::Style::info);
     editor_.setSelectionMask(mask, layer.id, mode);
     return true;
 }

@@ -207,36 +207,36 @@ void TextPanel::showBrand() {
 
 void TextPanel::addTextBox() {
     const Layer layer =
-        editor_.addText("Your text", makeBaseStyle("Helvetica Neue", FontWeight::semibold, 72),
+        editor_.addReadableText("Your text", makeBaseStyle("Helvetica Neue", FontWeight::semibold, 72),
                         std::nullopt);
     editor_.setEditingTextID(layer.id);
 }
 
 void TextPanel::addBrandHeading() {
-    (void)editor_.addText("Your heading", currentKit().makeHeadingStyle(), std::nullopt);
+    (void)editor_.addReadableText("Your heading", currentKit().makeHeadingStyle(), std::nullopt);
 }
 
 void TextPanel::addBrandBody() {
-    (void)editor_.addText("Some body text in your brand font", currentKit().makeBodyStyle(),
+    (void)editor_.addReadableText("Some body text in your brand font", currentKit().makeBodyStyle(),
                           std::nullopt);
 }
 
 void TextPanel::addDefaultStyle(const DefaultStyle& style) {
     const Size format = editor_.getProject().format.size;
     const double size = style.size * std::min(format.width, format.height) / 1080;
-    (void)editor_.addText(makeDefaultStyleText(style.label),
+    (void)editor_.addReadableText(makeDefaultStyleText(style.label),
                           makeBaseStyle("Helvetica Neue", style.weight, size), std::nullopt);
 }
 
 void TextPanel::addCombo(const TextCombo& combo) {
     // Only the style: the glow of the neon preview is not added.
-    (void)editor_.addText(std::string(combo.text), combo.style(editor_.getProject().format.size),
+    (void)editor_.addReadableText(std::string(combo.text), combo.style(editor_.getProject().format.size),
                           std::nullopt);
 }
 
 void TextPanel::pickFont(std::string_view family) {
     if (setSelectedTextFont(editor_, family)) return;
-    (void)editor_.addText(std::string(family),
+    (void)editor_.addReadableText(std::string(family),
                           makeBaseStyle(std::string(family), FontWeight::semibold, 72), std::nullopt);
 }
 

@@ -120,27 +120,16 @@ void CreditsChip::paintEvent(QPaintEvent*) {
     }
 }
 
-namespace {
-
-CreditsChip::SettingsOpener& installedSettingsOpener() {
-    static CreditsChip::SettingsOpener opener;
-    return opener;
-}
-
-}  // namespace
-
-void CreditsChip::setSettingsOpener(SettingsOpener opener) {
-    installedSettingsOpener() = std::move(opener);
-}
-
-std::string_view CreditsChip::paneToOpen() const {
-    return app_.getAccount().isSignedIn() ? "ai" : "account";
-}
-
 void CreditsChip::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    // The project stays open: the settings are a window of their own.
-    if (const SettingsOpener& open = installedSettingsOpener()) open(paneToOpen());
+    // The chip goes with the editor's views: the close runs after this event has been handled.
+    QMetaObject::invokeMethod(
+        &app_,
+        [app = &app_] {
+            app->setSection(HomeSection::settings);
+            app->closeEditor();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace pelmora

@@ -1,7 +1,8 @@
 #pragma once
 // The capsule at the right of the editor's bar: how AI generation will be paid for (the month's
 // spending with the user's own key, the credit balance through the signed-in account, else
-// "Connect AI"), a spinner while jobs run, and a way to the account settings.
+// "Connect AI"), a spinner while jobs run, and a way to the account settings: a click closes
+// the project (saved) and shows the home's Settings section.
 
 #include <functional>
 #include <string_view>
@@ -22,12 +23,6 @@ public:
     static constexpr double sparkleSide = 11;
 
     explicit CreditsChip(AppModel& app, QWidget* parent = nullptr);
-
-    // Opens the settings window on a pane ("ai", "account"); installed by the application.
-    using SettingsOpener = std::function<void(std::string_view pane)>;
-    static void setSettingsOpener(SettingsOpener opener);
-    // The pane a click opens: the AI pane, or the account pane while signed out.
-    std::string_view paneToOpen() const;
 
     // The text shown for the route the next job would take.
     QString text() const { return text_; }

@@ -32,6 +32,7 @@
 #include "ui/kit/Stepper.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 namespace {
@@ -448,8 +449,7 @@ void CarouselSheet::refresh() {
                                            : "Add your colours in Brand kit and every look takes them.");
     const std::size_t photos = m.photos().size();
     pictures_->setText(photos == 0   ? QString("Add pictures")
-                       : photos == 1 ? QString("1 picture")
-                                     : QString::number(photos) + " pictures");
+                       : QString::fromStdString(countedNoun(static_cast<long long>(photos), "picture")));
     pictures_->updateGeometry();
     clearPictures_->setVisible(photos > 0);
     noPicturesNote_->setVisible(photos == 0);

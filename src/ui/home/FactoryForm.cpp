@@ -35,6 +35,7 @@
 #include "ui/kit/ValueFormats.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/SharedViews.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 namespace {
@@ -120,7 +121,7 @@ std::string FactoryForm::makeCountLine(std::size_t hooks) {
 }
 
 std::string FactoryForm::makePerDayLine(int perDay) {
-    return fmt::format("{} video{} a day", perDay, perDay == 1 ? "" : "s");
+    return countedNoun(perDay, "video") + " a day";
 }
 
 std::vector<std::string> FactoryForm::parseTimes(const std::string& text) {

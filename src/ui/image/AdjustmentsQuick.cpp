@@ -61,9 +61,9 @@ QAbstractButton* AdjustmentsQuick::resetButton() const { return reset_; }
 
 void AdjustmentsQuick::follow() {
     reset_->setVisible(!(layer_.adjustments == Adjustments::makeDefault()));
-    for (auto& [key, row] : rows_) {
-        if (!row->isEditing()) row->setValue(layer_.adjustments.*getKeyPath(key));
-    }
+    // Held rows too: a row shows the value it was given, so a dragged row that skipped the
+    // layer's value would fall back to the one before the drag.
+    for (auto& [key, row] : rows_) row->setValue(layer_.adjustments.*getKeyPath(key));
 }
 
 }  // namespace pelmora

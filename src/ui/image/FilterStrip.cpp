@@ -165,7 +165,7 @@ void FilterStrip::follow() {
     const std::string current = layer_.filter ? layer_.filter->id : std::string();
     for (FilterTile* t : tiles_) t->setSelected(t->lookID() == current);
     intensity_->setVisible(layer_.filter.has_value());
-    if (layer_.filter && !intensity_->isEditing()) intensity_->setValue(layer_.filter->intensity);
+    if (layer_.filter) intensity_->setValue(layer_.filter->intensity);
 }
 
 void FilterStrip::loadThumbs() {

@@ -33,7 +33,7 @@ class MaskEditor : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr std::string_view subjectHelp = "Vision finds the subject on this computer";
+    static constexpr std::string_view subjectHelp = "The subject is found on this computer";
     static constexpr std::string_view plainHint =
         "A mask hides without erasing: paint to hide, Alt to reveal.";
     static constexpr std::string_view maskHint = "Paint black to hide, white (Alt) to reveal.";

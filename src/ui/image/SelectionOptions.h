@@ -35,7 +35,7 @@ public:
     static constexpr std::string_view contiguousTooltip =
         "Off: every pixel of that colour in the picture (Color Range)";
     static constexpr std::string_view subjectTooltip =
-        "Select Subject: Vision finds it, on this computer";
+        "Select Subject: found on this computer";
 
     struct ModeButton {
         SelectionMode mode;

@@ -65,8 +65,7 @@ FullPreview::FullPreview(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     play_ = new SymbolButton("play.fill", QSize(36, 30), 18, "Play (space)", this);
     play_->setTint(Qt::white);
     exit_ = new ExitButton(this);
-    MontagePlayer* player = &editor_.getPlayer();
-    connect(play_, &QAbstractButton::clicked, this, [player] { player->togglePlayback(); });
+    connect(play_, &QAbstractButton::clicked, this, [this] { TransportBar::togglePlayback(editor_); });
     connect(exit_, &QAbstractButton::clicked, this, [this] { setShown(false); });
     connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
         if (field == EditorField::isPlaying || field == EditorField::playhead ||
@@ -143,7 +142,7 @@ void FullPreview::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        editor_.getPlayer().togglePlayback();
+        TransportBar::togglePlayback(editor_);
         return;
     }
     if (event->key() == Qt::Key_Escape) {

@@ -33,6 +33,7 @@
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
 #include "video/MontagePlayer.h"
+#include "ui/montage/TransportBar.h"
 
 namespace pelmora {
 namespace {
@@ -371,7 +372,7 @@ bool MontageWorkspace::handleKeyPress(int key, Qt::KeyboardModifiers modifiers, 
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     switch (key) {
         case Qt::Key_Space:
-            player.togglePlayback();
+            TransportBar::togglePlayback(editor_);
             return true;
         case Qt::Key_Left:
             player.stepFrames(shift ? -10 : -1);

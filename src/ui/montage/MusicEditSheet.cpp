@@ -34,6 +34,7 @@
 #include "ui/montage/SheetHeader.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "video/MontagePlayer.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -137,7 +138,7 @@ std::string MusicEditSheet::songItemText(const Asset& song) {
 
 std::string MusicEditSheet::footageText(std::size_t count) {
     if (count == 0) return noFootageText;
-    return "The " + std::to_string(count) + " video" + (count == 1 ? "" : "s") + " and images on the main track";
+    return "The " + countedNoun(static_cast<long long>(count), "video") + " and images on the main track";
 }
 
 std::string MusicEditSheet::paceBlurb(MusicEdit::Pace pace) {
@@ -151,8 +152,8 @@ std::string MusicEditSheet::paceBlurb(MusicEdit::Pace pace) {
 
 std::string MusicEditSheet::resultText(const MusicEdit::Summary& summary) {
     return std::to_string(summary.shots) + " shots at " + std::to_string(roundedWhole(summary.bpm)) +
-           " BPM \xC2\xB7 " + std::to_string(summary.ramps) + " speed ramp" + (summary.ramps == 1 ? "" : "s") +
-           " \xC2\xB7 " + std::to_string(summary.drops) + " drop" + (summary.drops == 1 ? "" : "s");
+           " BPM \xC2\xB7 " + countedNoun(static_cast<long long>(summary.ramps), "speed ramp") +
+           " \xC2\xB7 " + countedNoun(static_cast<long long>(summary.drops), "drop");
 }
 
 // --- The sheet ---------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "study/VideoStudier.h"
+#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -57,7 +58,7 @@ std::vector<std::string> StudySheetModel::makeChips(const VideoStudy& study) {
     if (study.bpm > 0) {
         chips.push_back(std::to_string(std::lround(study.bpm)) + " BPM");
         const double beats = study.rhythm.medianShotBeats;
-        chips.push_back(fmt::format("{:g} beat{} a shot", beats, beats == 1 ? "" : "s"));
+        chips.push_back(fmt::format("{:g} {} a shot", beats, nounForCount(beats == 1 ? 1 : 2, "beat")));
         chips.push_back(std::to_string(std::lround(study.rhythm.cutsOnBeat * 100)) +
                         " % of cuts on a beat");
     }
@@ -86,7 +87,7 @@ std::string StudySheetModel::makeTextStart(double seconds) { return fmt::format(
 
 std::string StudySheetModel::makeCutOutNote(int added) {
     if (added <= 0) return std::string(nothingStandsOutNote);
-    return std::to_string(added) + " element" + (added == 1 ? "" : "s") + " added to your images.";
+    return countedNoun(static_cast<long long>(added), "element") + " added to your images.";
 }
 
 std::string StudySheetModel::makeDecalNote(const VideoDecal::Result& result) {
@@ -205,9 +206,8 @@ Task<void> StudySheetModel::loadStudy(std::shared_ptr<StudySheetModel> self) {
         emit self->changed();
         co_return;
     }
-    std::map<std::string, VideoStudy>& cache = StudyTools::studyCache();
-    if (const auto found = cache.find(file->string()); found != cache.end()) {
-        self->study_ = found->second;
+    if (const VideoStudy* found = StudyTools::findCachedStudy(*file, true, true)) {
+        self->study_ = *found;
     } else {
         const std::weak_ptr<StudySheetModel> weak = self;
         auto progress = [weak](const std::string& text) {

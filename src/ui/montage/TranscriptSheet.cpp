@@ -267,6 +267,10 @@ TranscriptSheet::TranscriptSheet(AppModel& app, const TranscriptRequest& request
 
     hint_ = makeLabel(seekHint, Theme::caption(), Theme::textTertiary(), this);
     column->addWidget(hint_);
+    readOnly_ = makeLabel(readOnlyHint, Theme::caption(), Theme::textTertiary(), this);
+    readOnly_->setObjectName("transcriptReadOnlyHint");
+    readOnly_->setWordWrap(true);
+    column->addWidget(readOnly_);
 
     // Footer.
     auto* footer = new QHBoxLayout;
@@ -429,6 +433,8 @@ void TranscriptSheet::refresh() {
     refreshPanel();
 
     hint_->setVisible(m.canSeek() && m.showsTimes() && !m.paragraphs().empty());
+    readOnly_->setText(m.editor() ? readOnlyHint : readOnlyFileHint);
+    readOnly_->setVisible(!m.paragraphs().empty());
     addCaptions_->setVisible(m.offersCaptions());
     save_->setEnabled(!m.paragraphs().empty());
     copy_->setEnabled(!m.paragraphs().empty());

@@ -34,6 +34,11 @@ public:
     static constexpr int sheetHeight = 660;
     static constexpr int panelMinimumHeight = 380;
     static constexpr const char* seekHint = "Click a time to go there on the timeline.";
+    // The text can be selected and copied, not changed: where corrections go.
+    static constexpr const char* readOnlyHint =
+        "This text can't be changed here: to correct a word, edit its caption in the list of the "
+        "Captions panel.";
+    static constexpr const char* readOnlyFileHint = "This text can't be changed here.";
 
     TranscriptSheet(AppModel& app, const TranscriptRequest& request, QWidget* parent = nullptr,
                     TranscriptHearing hearing = TranscriptHearing::system());
@@ -56,6 +61,7 @@ public:
     // The text, while a transcript has paragraphs to show.
     TranscriptTextView* textView() const { return text_; }
     QLabel* hintLabel() const { return hint_; }
+    QLabel* readOnlyLabel() const { return readOnly_; }
     QAbstractButton* addCaptionsButton() const { return addCaptions_; }
     QAbstractButton* saveButton() const { return save_; }
     QMenu* saveMenu() const { return saveMenu_; }
@@ -93,6 +99,7 @@ private:
     QWidget* textSlot_;
     TranscriptTextView* text_ = nullptr;
     QLabel* hint_;
+    QLabel* readOnly_;
     QAbstractButton* addCaptions_;
     QAbstractButton* save_;
     QMenu* saveMenu_;

@@ -18,6 +18,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/EditorGuard.h"
+#include "platform/audio_io/AudioOutput.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -228,6 +229,25 @@ std::vector<CanvasFormat> TransportBar::makeMenuFormats() {
     return formats;
 }
 
+namespace {
+
+bool& soundNoteShown() {
+    static bool shown = false;
+    return shown;
+}
+
+}  // namespace
+
+void TransportBar::togglePlayback(ProjectEditor& editor) {
+    const bool starting = !editor.getIsPlaying();
+    editor.getPlayer().togglePlayback();
+    if (!starting || !editor.getIsPlaying() || soundNoteShown() || AudioOutput::hasDevice()) return;
+    soundNoteShown() = true;
+    editor.getApp().showToast(std::string(noSoundOutputMessage), Toast::Style::info);
+}
+
+void TransportBar::resetSoundNote() { soundNoteShown() = false; }
+
 TransportBar::TransportBar(ProjectEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
     setObjectName("transportBar");
     setFixedHeight(barHeight);
@@ -268,7 +288,7 @@ TransportBar::TransportBar(ProjectEditor& editor, QWidget* parent) : QWidget(par
     MontagePlayer* player = &editor_.getPlayer();
     connect(start_, &QAbstractButton::clicked, this, [player] { player->seek(0); });
     connect(previous_, &QAbstractButton::clicked, this, [player] { player->stepFrames(-1); });
-    connect(play_, &QAbstractButton::clicked, this, [player] { player->togglePlayback(); });
+    connect(play_, &QAbstractButton::clicked, this, [this] { TransportBar::togglePlayback(editor_); });
     connect(next_, &QAbstractButton::clicked, this, [player] { player->stepFrames(1); });
     connect(end_, &QAbstractButton::clicked, this, [this, player] {
         player->seek(editor_.getProject().timeline.computeDuration());

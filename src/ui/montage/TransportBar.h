@@ -5,6 +5,7 @@
 // editor or its player. A narrow bar first shortens the aspect label, then drops Start and End.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractButton>
@@ -99,6 +100,14 @@ public:
     static constexpr int spacing = 14;
 
     explicit TransportBar(ProjectEditor& editor, QWidget* parent = nullptr);
+
+    // Play or pause as the user asks (the play buttons, the space key). The first start of a
+    // run on a computer without any sound output says once that the video plays without sound.
+    static void togglePlayback(ProjectEditor& editor);
+    static constexpr std::string_view noSoundOutputMessage =
+        "There is no sound output on this computer: the video plays without sound.";
+    // Forgets that the note was shown (tests).
+    static void resetSoundNote();
 
     // The formats the aspect-ratio menu offers, in order: the catalogue's video formats and
     // the four design formats it also holds.

@@ -218,6 +218,17 @@ void PromptBarModel::appearCompact() {
     setMode(context_ == PromptContext::montage ? PromptMode::video : PromptMode::image);
 }
 
+void PromptBarModel::restoreFailedText(const std::string& prompt) {
+    if (prompt.empty() || text_ == prompt) return;
+    if (trimPrompt(text_, true).empty()) {
+        setText(prompt);
+        return;
+    }
+    // Sent again while it ran: the field already holds it.
+    if (text_.find(prompt) != std::string::npos) return;
+    setText(prompt + "\n" + text_);
+}
+
 void PromptBarModel::finishRequest(const Uuid& id) {
     const auto found = std::find_if(running_.begin(), running_.end(),
                                     [&](const Running& r) { return r.id == id; });

@@ -104,6 +104,9 @@ public:
 
     // --- For the request tasks ------------------------------------------------------------
     void finishRequest(const Uuid& id);
+    // A failed request's text goes back into the field: alone when the field is empty, else
+    // on a line above what was typed since.
+    void restoreFailedText(const std::string& prompt);
     // The selected picture's file when the reference switch is on (the rule of
     // canUseReference, whatever the mode); none otherwise.
     std::optional<std::filesystem::path> referenceFile() const;

@@ -34,6 +34,12 @@ struct BarHandle {
     PromptBarModel& operator*() const { return *get(); }
 };
 
+// What a request leaves for its end: the project it made on the home screen, if any.
+struct RequestTrace {
+    std::optional<Uuid> madeProject;
+};
+using Trace = std::shared_ptr<RequestTrace>;
+
 // The editor still shows its project: a result may land in it.
 bool isStillOpen(AppModel& app, const std::shared_ptr<ProjectEditor>& editor) {
     return editor && editor->isAlive() && app.getEditor() == editor.get();
@@ -41,18 +47,31 @@ bool isStillOpen(AppModel& app, const std::shared_ptr<ProjectEditor>& editor) {
 
 // The editor a home result lands in: the open one, else a new project for it (its format by
 // the resolved aspect and the kind of result), opened before the job starts.
-std::shared_ptr<ProjectEditor> editorForResult(PromptBarModel& bar, bool video) {
+std::shared_ptr<ProjectEditor> editorForResult(PromptBarModel& bar, bool video,
+                                               const Trace& trace) {
     AppModel& app = bar.app();
     if (app.getEditor()) return app.shareEditor();
     const CanvasFormat format = PromptOptions::homeFormat(bar.resolvedAspect(), video);
     app.createProject(format, std::nullopt, video ? Workspace::montage : Workspace::design);
+    if (ProjectEditor* made = app.getEditor()) trace->madeProject = made->getProject().id;
     return app.shareEditor();
+}
+
+// A failed request takes back the empty project it made for its result, when that project is
+// still open and untouched; the user is back where the request started.
+void takeBackMadeProject(AppModel& app, const RequestTrace& trace) {
+    if (!trace.madeProject) return;
+    ProjectEditor* editor = app.getEditor();
+    if (!editor || editor->getProject().id != *trace.madeProject || editor->canUndo()) return;
+    app.closeEditor();
+    if (app.getEditor()) return;  // the close was refused: the project stays as it is
+    app.getProjects().moveToTrash(*trace.madeProject);
 }
 
 double aspectOf(double width, double height) { return height == 0 ? 1 : width / height; }
 
 Task<void> runImage(BarHandle bar, std::string prompt, bool sticker,
-                    std::optional<std::string> reference) {
+                    std::optional<std::string> reference, Trace trace) {
     AppModel& app = bar->app();
     AIModel model = bar->imageModel();
     if (sticker) {
@@ -61,7 +80,8 @@ Task<void> runImage(BarHandle bar, std::string prompt, bool sticker,
     std::vector<std::string> references;
     if (reference) references.push_back(std::move(*reference));
     const std::shared_ptr<ProjectEditor> editor =
-        bar->context() == PromptContext::home ? editorForResult(*bar, false) : app.shareEditor();
+        bar->context() == PromptContext::home ? editorForResult(*bar, false, trace)
+                                               : app.shareEditor();
     const std::string aspect = sticker ? std::string("1:1") : bar->resolvedAspect();
     const std::string resolution = app.getSettings().imageResolution();
     const std::vector<Asset> assets = co_await app.getGenerator().generateImage(
@@ -92,10 +112,11 @@ Task<void> runImage(BarHandle bar, std::string prompt, bool sticker,
 }
 
 Task<void> runVideo(BarHandle bar, std::string prompt,
-                    std::optional<std::string> reference) {
+                    std::optional<std::string> reference, Trace trace) {
     AppModel& app = bar->app();
     const std::shared_ptr<ProjectEditor> editor =
-        bar->context() == PromptContext::home ? editorForResult(*bar, true) : app.shareEditor();
+        bar->context() == PromptContext::home ? editorForResult(*bar, true, trace)
+                                               : app.shareEditor();
     const AIModel model = bar->videoModel();
     const std::string aspect = PromptOptions::videoAspect(bar->resolvedAspect(), model);
     const int seconds = model.durations.empty() ? 5 : model.durations.front();
@@ -147,7 +168,7 @@ Task<void> runAgent(BarHandle bar, std::string prompt) {
 }
 
 Task<void> runMode(BarHandle bar, PromptMode mode, std::string prompt,
-                   std::optional<std::filesystem::path> referenceFile) {
+                   std::optional<std::filesystem::path> referenceFile, Trace trace) {
     std::optional<std::string> reference;
     if (referenceFile && (mode == PromptMode::image || mode == PromptMode::element ||
                           mode == PromptMode::video)) {
@@ -157,13 +178,13 @@ Task<void> runMode(BarHandle bar, PromptMode mode, std::string prompt,
     }
     switch (mode) {
         case PromptMode::image:
-            co_await runImage(bar, std::move(prompt), false, std::move(reference));
+            co_await runImage(bar, std::move(prompt), false, std::move(reference), trace);
             break;
         case PromptMode::element:
-            co_await runImage(bar, std::move(prompt), true, std::move(reference));
+            co_await runImage(bar, std::move(prompt), true, std::move(reference), trace);
             break;
         case PromptMode::video:
-            co_await runVideo(bar, std::move(prompt), std::move(reference));
+            co_await runVideo(bar, std::move(prompt), std::move(reference), trace);
             break;
         case PromptMode::voice:
             co_await runVoice(bar, std::move(prompt));
@@ -196,15 +217,25 @@ std::optional<std::string> makeReferencePNG(const std::filesystem::path& file) {
 void startRequest(PromptBarModel& bar, Uuid id, PromptMode mode, std::string prompt,
                   std::optional<std::filesystem::path> reference) {
     const BarHandle handle{bar.key()};
-    startTask(runMode(handle, mode, std::move(prompt), std::move(reference)),
-              std::function<void(TaskResult<void>)>([handle, id](TaskResult<void> outcome) {
-                  PromptBarModel* ended = handle.get();
-                  if (!ended) return;
-                  if (outcome.failed())
-                      ended->app().showToast(GenerationCenter::describeFailure(outcome.error()),
-                                             Toast::Style::error);
-                  ended->finishRequest(id);
-              }));
+    const Trace trace = std::make_shared<RequestTrace>();
+    std::string sent = prompt;
+    startTask(runMode(handle, mode, std::move(prompt), std::move(reference), trace),
+              std::function<void(TaskResult<void>)>(
+                  [handle, id, mode, trace, sent = std::move(sent)](TaskResult<void> outcome) {
+                      PromptBarModel* ended = handle.get();
+                      if (!ended) return;
+                      if (outcome.failed()) {
+                          const std::string why =
+                              GenerationCenter::describeFailure(outcome.error());
+                          takeBackMadeProject(ended->app(), *trace);
+                          // The log says why the agent stopped; the toast goes in a moment.
+                          if (mode == PromptMode::agent)
+                              ended->appendAgentLine(std::string(AgentRunner::warningPrefix) + why);
+                          ended->restoreFailedText(sent);
+                          ended->app().showToast(why, Toast::Style::error);
+                      }
+                      ended->finishRequest(id);
+                  }));
 }
 
 }  // namespace pelmora::PromptRequests

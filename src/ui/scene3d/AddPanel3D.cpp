@@ -15,6 +15,7 @@
 #include "ui/kit/QuietScrollArea.h"
 #include "ui/kit/RoundedField.h"
 #include "ui/kit/Theme.h"
+#include "ui/scene3d/CaptureSheet3D.h"
 #include "ui/scene3d/PictureTile3D.h"
 
 namespace pelmora {
@@ -177,6 +178,20 @@ void AddPanel3D::followLibrary() {
     if (models_.empty())
         box->addWidget(makeAddPanelLine(QStringLiteral("3D models you import show here."),
                                         libraryBox_));
+    auto* capture = new QuietButton(QStringLiteral("Capture from Video…"), libraryBox_);
+    capture->setSymbol("camera.viewfinder");
+    capture->setAccessibleName(QStringLiteral("Capture from Video"));
+    capture->setToolTip(QStringLiteral("Rebuild in 3D an object that turns in a video"));
+    capture->setFocusPolicy(Qt::NoFocus);
+    connect(capture, &QAbstractButton::clicked, this, [this] { openCaptureSheet(); });
+    box->addWidget(capture, 0, Qt::AlignLeft);
+    capture_ = capture;
+}
+
+void AddPanel3D::openCaptureSheet() {
+    auto* sheet = new CaptureSheet3D(editor_, window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
 }
 
 }  // namespace pelmora

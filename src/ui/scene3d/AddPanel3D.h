@@ -1,6 +1,7 @@
 #pragma once
 // The 3D workspace's left column: the sixteen shapes, a 3D text entry, the library's pictures
-// (each a PictureTile3D) and its 3D models; each adds one object to the current scene.
+// (each a PictureTile3D) and its 3D models; each adds one object to the current scene. Under the
+// models, "Capture from Video…" opens the capture sheet.
 
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     QAbstractButton* addTextButton() const { return addText_; }
     const std::vector<PictureTile3D*>& pictureTiles() const { return pictures_; }
     const std::vector<QAbstractButton*>& modelButtons() const { return models_; }
+    QAbstractButton* captureButton() const { return capture_; }
+    // The capture sheet, opened over the window.
+    void openCaptureSheet();
 
     void addShape(Primitive3D primitive);
     // The typed text as 3D text; blank text adds nothing.
@@ -46,6 +50,7 @@ private:
     QWidget* libraryBox_ = nullptr;
     std::vector<PictureTile3D*> pictures_;
     std::vector<QAbstractButton*> models_;
+    QAbstractButton* capture_ = nullptr;
 };
 
 }  // namespace pelmora

@@ -9,6 +9,7 @@
 
 #include "appmodel/AppModel.h"
 #include "cloud/AccountCenter.h"
+#include "platform/ui/BrowserAvailability.h"
 #include "platform/ui/Desktop.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "ui/kit/Controls.h"
@@ -120,14 +121,37 @@ AccountSettings::AccountSettings(AppModel& app, QWidget* parent)
     signInRows_->setObjectName("signIn");
     auto* browser = new PrimaryButton("Sign in with your browser", signInRows_);
     browser->setObjectName("signInBrowser");
-    connect(browser, &QAbstractButton::clicked, this,
-            [this] { Desktop::openURL(account_.connectURL()); });
+    connect(browser, &QAbstractButton::clicked, this, [this] {
+        const std::string url = account_.connectURL();
+        Desktop::openURL(url);
+        link_->setText(QString::fromStdString(url));
+        noBrowser_->setVisible(!BrowserAvailability::canShowLinks());
+    });
     QWidget* browserRow = row(signInRows_, 0);
     browserRow->layout()->addWidget(browser);
     static_cast<QHBoxLayout*>(browserRow->layout())->addStretch(1);
     signInRows_->layout()->addWidget(browserRow);
+    // No browser to take the link: say so, and give the link to open elsewhere.
+    noBrowser_ = column(signInRows_, 6);
+    noBrowser_->setObjectName("noBrowser");
+    noBrowser_->layout()->addWidget(makeWrappingLabel(
+        QString::fromUtf8(noBrowserText.data(), int(noBrowserText.size())), Theme::caption(),
+        Theme::amber(), noBrowser_));
+    QWidget* linkRow = row(noBrowser_, 8);
+    link_ = makeWrappingLabel({}, Theme::caption(), Theme::textPrimary(), linkRow);
+    link_->setObjectName("signInLink");
+    link_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    linkRow->layout()->addWidget(link_);
+    auto* copyLink = new GlassButton("Copy link", linkRow);
+    copyLink->setObjectName("copySignInLink");
+    connect(copyLink, &QAbstractButton::clicked, this,
+            [this] { Desktop::copyText(link_->text().toStdString()); });
+    linkRow->layout()->addWidget(copyLink);
+    noBrowser_->layout()->addWidget(linkRow);
+    noBrowser_->hide();
+    signInRows_->layout()->addWidget(noBrowser_);
     signInRows_->layout()->addWidget(makeWrappingLabel(
-        "Or paste a sign-in token (website → Settings → “Connect the Mac app”):", Theme::caption(),
+        "Or paste a sign-in token (website → Settings → “Connect the app”):", Theme::caption(),
         Theme::textSecondary(), signInRows_));
     QWidget* tokenRow = row(signInRows_, 8);
     token_ = new QLineEdit(tokenRow);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QWidget>
 
@@ -30,6 +31,12 @@ public:
     // The avatar's letter: the e-mail's first character in upper case, "?" without one.
     static QString avatarLetter(const std::optional<std::string>& email);
 
+    // Shown when no browser took the sign-in link: the link to copy.
+    static constexpr std::string_view noBrowserText =
+        "No browser could be opened on this computer. Open this link in a browser to sign in:";
+    QWidget* noBrowserRow() const { return noBrowser_; }
+    QLabel* linkLabel() const { return link_; }
+
     QLineEdit* tokenField() const { return token_; }
     QAbstractButton* connectButton() const { return connect_; }
 
@@ -43,6 +50,8 @@ private:
     QLabel* name_;
     QLabel* credits_;
     QWidget* signInRows_;
+    QWidget* noBrowser_;
+    QLabel* link_;
     QLineEdit* token_;
     QAbstractButton* connect_;
     QWidget* closedRows_;

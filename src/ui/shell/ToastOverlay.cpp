@@ -5,10 +5,13 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
+#include "editor/LastingToasts.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
@@ -40,8 +43,11 @@ protected:
             case QEvent::Hide:
             case QEvent::Move:
             case QEvent::Resize:
-                for (const QPointer<ToastOverlay>& overlay : liveOverlays())
-                    if (overlay) overlay->update();
+                for (const QPointer<ToastOverlay>& overlay : liveOverlays()) {
+                    if (!overlay) continue;
+                    overlay->updateClickArea();
+                    overlay->update();
+                }
                 break;
             default:
                 break;
@@ -97,8 +103,43 @@ QColor ToastOverlay::tintFor(Toast::Style style) {
     return Theme::cyan();
 }
 
+void ToastOverlay::updateClickArea() {
+    const bool lasting = shown_ && LastingToasts::isLasting(shown_->message) && app_.getToast() &&
+                         app_.getToast()->id == shown_->id;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !lasting);
+    if (lasting) {
+        setMask(QRegion(pillRect().toAlignedRect()));
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Click to dismiss"));
+    } else {
+        clearMask();
+        unsetCursor();
+        setToolTip(QString());
+    }
+}
+
+void ToastOverlay::mousePressEvent(QMouseEvent* event) {
+    const std::optional<Toast>& toast = app_.getToast();
+    if (toast && LastingToasts::isLasting(toast->message) && pillRect().contains(event->position())) {
+        app_.setToast(std::nullopt);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ToastOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateClickArea();
+}
+
 void ToastOverlay::follow() {
     const std::optional<Toast>& toast = app_.getToast();
+    // Set again once the shown toast is known (below); a cleared one takes no clicks at once.
+    struct ClickArea {
+        ToastOverlay* overlay;
+        ~ClickArea() { overlay->updateClickArea(); }
+    } clickArea{this};
     const auto spring = std::chrono::milliseconds(springMs);
     if (toast) {
         const bool replacing = shown_ && presence_ > 0;
@@ -145,7 +186,8 @@ QSizeF ToastOverlay::pillSize() const {
     const QFontMetricsF metrics(Theme::bodyMedium());
     const double textWidth = metrics.horizontalAdvance(QString::fromStdString(shown_->message));
     const double height = std::max(iconSize, metrics.height()) + 2 * verticalPadding;
-    return {2 * horizontalPadding + iconSize + spacing + textWidth, height};
+    const double close = LastingToasts::isLasting(shown_->message) ? spacing + closeSize : 0;
+    return {2 * horizontalPadding + iconSize + spacing + textWidth + close, height};
 }
 
 QRectF ToastOverlay::pillRect() const {
@@ -191,8 +233,15 @@ void ToastOverlay::paintEvent(QPaintEvent*) {
     drawSymbol(p, symbolFor(shown_->style), icon, tintFor(shown_->style));
     p.setFont(Theme::bodyMedium());
     p.setPen(Theme::textPrimary());
+    const bool lasting = LastingToasts::isLasting(shown_->message);
+    const double close = lasting ? spacing + closeSize : 0;
     const QRectF text(icon.right() + spacing, pill.top(),
-                      pill.right() - horizontalPadding - icon.right() - spacing, pill.height());
+                      pill.right() - horizontalPadding - close - icon.right() - spacing, pill.height());
+    if (lasting)
+        drawSymbol(p, "xmark",
+                   QRectF(pill.right() - horizontalPadding - closeSize,
+                          pill.center().y() - closeSize / 2, closeSize, closeSize),
+                   Theme::textSecondary());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(shown_->message));
 }
 

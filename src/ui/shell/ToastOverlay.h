@@ -1,7 +1,8 @@
 #pragma once
 // The application model's current toast as a small glass pill at the top of the window (below
 // the controls it must keep clear of): its style's symbol and tint, then the message. The overlay covers the window but takes no clicks,
-// so everything below it stays usable while a toast shows. A new toast slides down from above
+// so everything below it stays usable while a toast shows; only a lasting toast's pill takes a
+// click, which clears it (its close mark says so). A new toast slides down from above
 // the top edge and fades in; a cleared one slides back up.
 
 #include <optional>
@@ -23,6 +24,7 @@ public:
     static constexpr double verticalPadding = 10;
     static constexpr double spacing = 10;
     static constexpr double iconSize = 15;
+    static constexpr double closeSize = 10;
     static constexpr int springMs = 350;
 
     explicit ToastOverlay(AppModel& app, QWidget* parent = nullptr);
@@ -40,9 +42,13 @@ public:
     // the control goes.
     static constexpr double clearGap = 8;
     static void keepClear(QWidget* control);
+    // Lets clicks reach the pill of a lasting toast, and nothing else.
+    void updateClickArea();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();

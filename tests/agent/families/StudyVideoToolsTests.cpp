@@ -108,8 +108,8 @@ TEST_F(StudyVideoToolTest, StudiesOnceAndAnswersTheSameJson) {
     // Every fifth loudness value of the 30 cached.
     EXPECT_EQ(answer["energy"].size(), 6u);
     ASSERT_TRUE(StudyTools::studyCache().contains(movie.string()));
-    EXPECT_EQ(StudyTools::studyCache().at(movie.string()).energy.size(), 30u);
-    EXPECT_EQ(answer["energy"][1], StudyTools::studyCache().at(movie.string()).energy[5]);
+    EXPECT_EQ(StudyTools::studyCache().at(movie.string()).study.energy.size(), 30u);
+    EXPECT_EQ(answer["energy"][1], StudyTools::studyCache().at(movie.string()).study.energy[5]);
     // Keys in sorted order, as written.
     EXPECT_LT(first.text.find("\"beats\""), first.text.find("\"bpm\""));
 
@@ -143,6 +143,15 @@ TEST_F(StudyVideoToolTest, TheTextOnScreenAndTheElementsAreStudiedAndKept) {
                                 movie.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
+    // A study made without the text and the elements first: it answers none of either, and is
+    // no answer when they are asked for later.
+    ::testing::internal::CaptureStdout();
+    const ToolResult bare =
+        call("study_video", {{"path", movie.string()}, {"read_text", false}, {"elements", false}});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().find("Reading the text"), std::string::npos);
+    ASSERT_FALSE(bare.isError) << bare.text;
+    EXPECT_TRUE(json::parse(bare.text)["texts"].empty());
+
     ::testing::internal::CaptureStdout();
     const ToolResult studied = call("study_video", {{"path", movie.string()}});
     const std::string printed = ::testing::internal::GetCapturedStdout();
@@ -168,13 +177,17 @@ TEST_F(StudyVideoToolTest, TheTextOnScreenAndTheElementsAreStudiedAndKept) {
     }
     EXPECT_TRUE(found) << answer["shots"][0]["elements"].dump();
 
-    const VideoStudy& kept = StudyTools::studyCache().at(movie.string());
+    const VideoStudy& kept = StudyTools::studyCache().at(movie.string()).study;
     EXPECT_EQ(Json(kept.texts), answer["texts"]);
     EXPECT_EQ(Json(kept.shots[0].elements), answer["shots"][0]["elements"]);
-    ::testing::internal::CaptureStdout();
-    const ToolResult again = call("study_video", {{"path", movie.string()}});
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(again.text, studied.text);
+    // The fuller study took the bare one's place and answers every later ask.
+    for (const bool readText : {true, false}) {
+        ::testing::internal::CaptureStdout();
+        const ToolResult again =
+            call("study_video", {{"path", movie.string()}, {"read_text", readText}});
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(again.text, studied.text);
+    }
 }
 
 TEST_F(StudyVideoToolTest, FailuresCacheNothing) {

@@ -178,10 +178,34 @@ TEST_F(TalkToolsTest, SaveToWritesOnlyTranscriptsAndNeverThroughALink) {
     ASSERT_FALSE(saved.isError) << saved.text;
     EXPECT_EQ(contentOf(home / "Talks/new/go.txt"), saved.text);
 
-    // An earlier transcript is replaced.
-    writeBytesTo(home / "old.srt", "earlier");
-    EXPECT_FALSE(save((home / "old.srt").string()).isError);
-    EXPECT_EQ(contentOf(home / "old.srt"), saved.text);
+    // An earlier transcript of the same format is replaced.
+    writeBytesTo(home / "old.txt", "earlier");
+    EXPECT_FALSE(save((home / "old.txt").string()).isError);
+    EXPECT_EQ(contentOf(home / "old.txt"), saved.text);
+    writeBytesTo(home / "old.srt", "1\n00:00:01,000 --> 00:00:02,000\nearlier\n");
+    const ToolResult srt =
+        call("transcribe_media", {{"path", speech}, {"format", "srt"}, {"save_to", "~/old.srt"}});
+    ASSERT_FALSE(srt.isError) << srt.text;
+    EXPECT_EQ(contentOf(home / "old.srt"), srt.text);
+
+    // A file of a transcript's name that holds something else, or another format's transcript,
+    // keeps its content.
+    writeBytesTo(home / "package.json", R"({"name": "app", "version": "1.0.0"})");
+    writeBytesTo(home / "notes.srt", "call the bank\n");
+    writeBytesTo(home / "binary.txt", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+    for (const auto& [file, format] : std::vector<std::pair<std::string, std::string>>{
+             {"package.json", "json"}, {"notes.srt", "srt"}, {"binary.txt", "text"},
+             {"old.srt", "vtt"}, {"old.srt", "text"}, {"old.txt", "json"}}) {
+        const std::string before = contentOf(home / file);
+        const ToolResult refused =
+            call("transcribe_media", {{"path", speech}, {"format", format}, {"save_to", "~/" + file}});
+        EXPECT_TRUE(refused.isError) << file << " " << format;
+        const std::string extension = format == "text" ? ".txt" : "." + format;
+        EXPECT_EQ(refused.text, (home / file).string() + " already exists and is not a " +
+                                    extension + " transcript.")
+            << file << " " << format;
+        EXPECT_EQ(contentOf(home / file), before) << file;
+    }
 
     // Other files, and links to them, are refused with nothing written.
     writeBytesTo(home / ".bashrc", "export KEEP=1\n");

@@ -51,9 +51,9 @@ TEST(ApertiumTranslation, AvailabilityFollowsTheModes) {
     EXPECT_EQ(apertium.availability("en", "es"), TranslationAvailability::installed);
     EXPECT_EQ(apertium.availability("es", "en"), TranslationAvailability::installed);
     EXPECT_EQ(apertium.availability("es", "pt-BR"), TranslationAvailability::installed);
-    EXPECT_EQ(apertium.availability("en", "fr"), TranslationAvailability::unsupported);
     EXPECT_EQ(apertium.availability("en", "de"), TranslationAvailability::unsupported);
-    EXPECT_THROW(apertium.makeSession("en", "fr"), TranslationError);
+    EXPECT_EQ(apertium.availability("de", "es"), TranslationAvailability::unsupported);
+    EXPECT_THROW(apertium.makeSession("en", "de"), TranslationError);
     ApertiumTranslation nowhere({.modes = "/nonexistent/modes"});
     EXPECT_EQ(nowhere.availability("en", "es"), TranslationAvailability::unsupported);
 }
@@ -80,6 +80,38 @@ TEST(ApertiumTranslation, OnePersistentPipelinePerDirection) {
     }
     EXPECT_EQ(apertium.spawnCount(), 1);
     EXPECT_EQ(apertium.translate("eng-spa", {}).size(), 0u);
+}
+
+TEST(ApertiumTranslation, PairsWithoutAModeGoThroughSpanish) {
+    ApertiumTranslation apertium;
+    const struct {
+        const char* source;
+        const char* target;
+        std::vector<std::string> modes;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"en", "fr", {"eng-spa", "es-fr"}, "The house is big.", "La maison est grande."},
+        {"en", "it", {"eng-spa", "spa-ita"}, "The house is big.", "La casa è grande."},
+        {"en", "pt-BR", {"eng-spa", "es-pt_BR"}, "The house is big.", "A casa é grande."},
+        {"fr", "en", {"fr-es", "spa-eng"}, "La maison est grande.", "The house is big."},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> modes;
+        for (const ApertiumDirection& leg : apertium.findRoute(c.source, c.target))
+            modes.push_back(leg.mode);
+        EXPECT_EQ(modes, c.modes) << c.source << " to " << c.target;
+        EXPECT_EQ(apertium.availability(c.source, c.target), TranslationAvailability::installed);
+        const std::vector<TranslationResponse> answer =
+            apertium.makeSession(c.source, c.target)->translations({{c.text, "7"}});
+        ASSERT_EQ(answer.size(), 1u);
+        EXPECT_EQ(answer[0].targetText, c.expected) << c.source << " to " << c.target;
+        EXPECT_EQ(answer[0].sourceText, c.text);
+        EXPECT_EQ(answer[0].clientIdentifier, "7");
+    }
+    // A pair of its own goes straight; Spanish itself never goes round.
+    EXPECT_EQ(apertium.findRoute("en", "es").size(), 1u);
+    EXPECT_TRUE(apertium.findRoute("es", "de").empty());
 }
 
 TEST(ApertiumTranslation, AKilledPipelineIsStartedAgain) {

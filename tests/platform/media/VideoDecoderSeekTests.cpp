@@ -20,6 +20,8 @@
 namespace pelmora {
 namespace {
 
+using testing::ScratchFolder;
+
 class SeekMovies {
 public:
     static SeekMovies& shared() {

@@ -145,6 +145,65 @@ TEST_F(ProToolOverlayTest, ABrushStrokeColoursItsPathAsOneEntryAndItsPreviewGoes
     EXPECT_EQ(QColor(picturePixels().pixel(32, 32)), QColor(Qt::white));
 }
 
+TEST_F(ProToolOverlayTest, StrokesReplaceThePictureWithoutFillingTheUploads) {
+    openPicture();
+    const std::vector<Asset> shown = app->getLibrary().listVisibleAssets();
+    std::vector<Uuid> pictures{layer(pictureID).content.get<LayerContent::Image>()->assetID};
+    BrushSettings brush = editor().getBrush();
+    brush.color = {0, 0, 1, 1};
+    brush.size = 8;
+    editor().setBrush(brush);
+    const struct {
+        CanvasTool tool;
+        double y;
+    } strokes[] = {{CanvasTool::brush, 30}, {CanvasTool::brush, 45}, {CanvasTool::brush, 60},
+                   {CanvasTool::liquify, 50}};
+    for (const auto& stroke : strokes) {
+        editor().setTool(stroke.tool);
+        settle();
+        drag({25, stroke.y}, {78, stroke.y});
+        testing::drainBackgroundWork();
+        settle();
+        advance(0.25);
+        const Uuid now = layer(pictureID).content.get<LayerContent::Image>()->assetID;
+        ASSERT_NE(now, pictures.back()) << getRawValue(stroke.tool);
+        pictures.push_back(now);
+    }
+    // Each stroke's picture is kept for undo but shown neither in Uploads nor elsewhere.
+    EXPECT_EQ(app->getLibrary().listVisibleAssets(), shown);
+    for (const Uuid& id : pictures) EXPECT_FALSE(decoded(id).isNull());
+    // Undo goes back one picture a step, down to the imported one.
+    for (std::size_t k = pictures.size() - 1; k > 0; --k) {
+        editor().undo();
+        EXPECT_EQ(layer(pictureID).content.get<LayerContent::Image>()->assetID, pictures[k - 1]);
+    }
+    EXPECT_EQ(QColor(picturePixels().pixel(50, 45)), QColor(Qt::white));
+}
+
+TEST_F(ProToolOverlayTest, ALassoBesideTheLayerSaysWhyNothingWasSelected) {
+    openPicture();
+    editor().setTool(CanvasTool::lasso);
+    settle();
+    const auto lasso = [&](std::vector<QPointF> corners) {
+        testing::mousePress(&overlay(), at(corners[0].x(), corners[0].y()));
+        for (std::size_t i = 1; i < corners.size(); ++i)
+            testing::mouseMove(&overlay(), at(corners[i].x(), corners[i].y()), {}, Qt::LeftButton);
+        testing::mouseRelease(&overlay(), at(corners.back().x(), corners.back().y()));
+        settle();
+    };
+    // Right of the picture (20…84): nothing selected, and the toast says why.
+    lasso({{100, 10}, {190, 10}, {190, 90}, {120, 90}, {100, 60}});
+    EXPECT_FALSE(editor().getPixelSelection());
+    ASSERT_TRUE(app->getToast());
+    EXPECT_EQ(app->getToast()->message, ProToolOverlay::outsideLayerToast);
+    testing::saveShot(grab(mainWindow()), "lasso-outside-layer");
+    // Over the picture: a selection, no toast.
+    app->setToast(std::nullopt);
+    lasso({{30, 30}, {70, 30}, {70, 70}, {40, 70}, {30, 50}});
+    EXPECT_TRUE(editor().getPixelSelection());
+    EXPECT_FALSE(app->getToast());
+}
+
 TEST_F(ProToolOverlayTest, TheMaskBrushOnATextStoresAHiddenMask) {
     openPicture();
     editor().setSelection({textID});

@@ -53,9 +53,16 @@ protected:
         WorkspaceSlots::installed().panels.erase(DesignPanel::text);
         UiTest::TearDown();
     }
-    ProjectEditor& openSized(Size size) {
-        app->openEditor(
-            Project::create(CanvasFormat{"custom", "Custom", size, "square", false}, "Text"));
+    // A page of the size; dark, so the panel's white samples keep their colour, unless told.
+    ProjectEditor& openSized(Size size, RGBA background = RGBA{0.1, 0.1, 0.12, 1}) {
+        Project project =
+            Project::create(CanvasFormat{"custom", "Custom", size, "square", false}, "Text");
+        Design page;
+        page.size = size;
+        page.name = "Page 1";
+        page.background = Fill::color(background);
+        project.designs = {page};
+        app->openEditor(std::move(project));
         settle();
         return *app->getEditor();
     }
@@ -116,6 +123,34 @@ TEST_F(TextPanelTest, DefaultStylesScaleWithTheFormatsShorterSide) {
     }
     EXPECT_EQ(TextPanel::makeDefaultStyleText("Add a heading"), "Heading");
     EXPECT_EQ(TextPanel::makeDefaultStyleText("Add some body text"), "Body Text");
+}
+
+TEST_F(TextPanelTest, EveryAdditionIsReadableOnAWhitePage) {
+    ProjectEditor& editor = openSized({1080, 1920}, RGBA{1, 1, 1, 1});
+    TextPanel& panel = makePanel();
+    const Fill ink = Fill::color(ProjectEditor::darkTextInk);
+    click(panel.defaultStyleRows()[0]);
+    EXPECT_EQ(lastText(editor).style.fill, ink) << "Add a heading";
+    click(panel.addTextBoxButton());
+    EXPECT_EQ(lastText(editor).style.fill, ink) << "Add a text box";
+    // Only the colour changes: one entry named "Add text", the rest of the style as given.
+    TextStyle expected = TextPanel::makeBaseStyle("Helvetica Neue", FontWeight::semibold, 72);
+    expected.fill = ink;
+    EXPECT_EQ(lastText(editor).style, expected);
+    EXPECT_EQ(editor.getHistory().applied.back(), "Add text");
+    editor.undo();
+    EXPECT_EQ(editor.getCurrentDesign().layers.size(), 1u);
+    // Combos: white on a red highlight or inside a black outline stays white; bare white turns
+    // dark; yellow on white turns dark.
+    for (TextComboTile* tile : panel.comboTiles()) {
+        const TextStyle own = tile->combo().style({1080, 1920});
+        click(tile);
+        const std::string id(tile->combo().id);
+        if (id == "label" || id == "tiktok" || id == "caption" || id == "impact")
+            EXPECT_EQ(lastText(editor).style, own) << id;
+        else
+            EXPECT_EQ(lastText(editor).style.fill, ink) << id;
+    }
 }
 
 TEST_F(TextPanelTest, CombosAddTheirStyleAtTheFormatAndTheNeonAddsNoGlow) {

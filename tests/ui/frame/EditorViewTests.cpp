@@ -541,22 +541,19 @@ TEST_F(EditorViewTest, TheChipFollowsTheRouteAndLeadsToTheSettings) {
     EXPECT_EQ(live.text(), "0");
     EXPECT_EQ(live.toolTip(), "AI credits · click to manage your account");
 
-    // A click opens the settings window on the AI pane (the account pane when signed out);
-    // the project stays open.
+    // A click saves and closes the project and shows the home's Settings section.
     openProject("Trip");
     mainWindow();
-    std::vector<std::string> opened;
-    CreditsChip::setSettingsOpener([&](std::string_view pane) { opened.emplace_back(pane); });
-    ProjectEditor* open = app->getEditor();
+    const Uuid tripID = app->getEditor()->getProject().id;
+    app->getEditor()->renameProject("Trip to the sea");
     CreditsChip* chip = bar().creditsChip();
     testing::click(chip, chip->rect().center());
     settle();
-    account->signOut();
-    testing::click(chip, chip->rect().center());
-    settle();
-    EXPECT_EQ(opened, (std::vector<std::string>{"ai", "account"}));
-    EXPECT_EQ(app->getEditor(), open);
-    CreditsChip::setSettingsOpener({});
+    EXPECT_EQ(app->getEditor(), nullptr);
+    EXPECT_EQ(app->getSection(), HomeSection::settings);
+    const std::optional<Project> saved = app->getProjects().load(tripID);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name, "Trip to the sea");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "ui/image/ImageEditPromptBox.h"
 #include "ui/image/StyleCards.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/ValueFormats.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/SharedViews.h"
 #include "cloud/AIModels.h"
@@ -374,6 +375,30 @@ TEST_F(ImageEditPanelTest, LooksAndQuickSliders) {
     press(quick->resetButton());
     EXPECT_EQ(layer(0).adjustments, Adjustments::makeDefault());
     EXPECT_FALSE(quick->resetButton()->isVisibleTo(quick));
+    // A real drag: the thumb and the number stay where the pointer left them, at the layer's
+    // value, during the drag and after the release, for one slider and then the next.
+    for (AdjustmentKey key : {AdjustmentKey::contrast, AdjustmentKey::saturation}) {
+        SliderRow* row = quick->row(key);
+        QSlider* slider = row->slider();
+        const QPointF from(slider->width() / 2.0, slider->height() / 2.0);
+        const QPointF to(slider->width() * 0.8, slider->height() / 2.0);
+        testing::mousePress(slider, from);
+        testing::mouseMove(slider, (from + to) / 2, {}, Qt::LeftButton);
+        const double midway = layer(0).adjustments.*getKeyPath(key);
+        EXPECT_GT(midway, 0.1) << getTitle(key);
+        EXPECT_DOUBLE_EQ(row->value(), midway) << getTitle(key);
+        testing::mouseMove(slider, to, {}, Qt::LeftButton);
+        testing::mouseRelease(slider, to);
+        settle();
+        const double dropped = layer(0).adjustments.*getKeyPath(key);
+        EXPECT_GT(dropped, midway) << getTitle(key);
+        EXPECT_DOUBLE_EQ(row->value(), dropped) << getTitle(key);
+        EXPECT_EQ(row->valueLabel()->text().toStdString(),
+                  SliderRow::valueText(dropped, row->range(), &ValueFormats::hundredths));
+        EXPECT_NEAR(slider->value(), SliderRow::steps * (dropped + 1) / 2, 1) << getTitle(key);
+        advance(1);
+    }
+    press(quick->resetButton());
     editor().updateDesign("Curve", [](Layer& l) { l.adjustments.curves.rgb = {{0, 0.1}, {1, 1}}; });
     settle();
     EXPECT_TRUE(quick->resetButton()->isVisibleTo(quick));

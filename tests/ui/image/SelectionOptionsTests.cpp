@@ -92,7 +92,7 @@ TEST_F(SelectionOptionsTest, TheModeButtonsSayTheirKeysAndLightTheEditorsMode) {
     }
     // No undo entry for any setting.
     EXPECT_TRUE(editor().getHistory().applied.empty());
-    EXPECT_EQ(bar().commandButton("Subject")->toolTip(), "Select Subject: Vision finds it, on this computer");
+    EXPECT_EQ(bar().commandButton("Subject")->toolTip(), "Select Subject: found on this computer");
     EXPECT_EQ(bar().commandButton("All")->toolTip(), "Ctrl+A");
     EXPECT_EQ(bar().commandButton("Inverse")->toolTip(), "Ctrl+Shift+I");
     EXPECT_EQ(bar().commandButton("None")->toolTip(), "Ctrl+D");

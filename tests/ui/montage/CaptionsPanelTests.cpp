@@ -177,11 +177,11 @@ TEST_F(CaptionsPanelTest, LanguagesTheSameOneUnsupportedOnesAndRealApertiumTrans
     EXPECT_EQ(lastToast(), "The captions are already in English");
     EXPECT_EQ(editor().getProject(), before);
 
-    if (Translator::checkAvailability("en", "fr") != Translator::Availability::installed) {
+    if (Translator::checkAvailability("en", "de") != Translator::Availability::installed) {
         toasts.clear();
-        shown.chooseLanguage("fr", "French");
+        shown.chooseLanguage("de", "German");
         runUntil([&] { return !toasts.empty(); });
-        EXPECT_EQ(lastToast(), "This computer can't translate English to French yet");
+        EXPECT_EQ(lastToast(), "This computer can't translate English to German yet");
         EXPECT_EQ(toastStyle(), Toast::Style::error);
         EXPECT_EQ(editor().getProject(), before);
         EXPECT_FALSE(shown.download());

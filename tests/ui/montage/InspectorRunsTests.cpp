@@ -183,6 +183,12 @@ TEST(InspectorRunNotes, ATrackingWarnsBelowSixtyPercentSeen) {
         EXPECT_EQ(note.has_value(), row.warns) << row.seen;
         if (note) EXPECT_EQ(*note, "Lost the subject for part of it: check the keyframes.");
     }
+    // Seen well enough, the note says what the search settled on.
+    EXPECT_EQ(InspectorRuns::makeTrackingNote(0.8, SubjectKind::face), "Follows a face.");
+    EXPECT_EQ(InspectorRuns::makeTrackingNote(1, SubjectKind::standsOut),
+              "Follows what stands out.");
+    EXPECT_EQ(InspectorRuns::makeTrackingNote(0.3, SubjectKind::face),
+              "Lost the subject for part of it: check the keyframes.");
 }
 
 TEST(InspectorBeatTexts, TempoAndClearTitles) {
@@ -350,8 +356,9 @@ TEST_F(InspectorRunsTest, ATitleFollowsTheDiscAndItsNoteFollowsEachRun) {
     settle();
     EXPECT_FALSE(base->trackButton()->button()->isBusy());
     EXPECT_EQ(editor.getUndoName(), "Track motion");
-    // Fully seen: no note.
-    EXPECT_FALSE(base->trackButton()->noteLabel()->isVisible());
+    // Fully seen: the note says what was followed.
+    EXPECT_TRUE(base->trackButton()->noteLabel()->isVisible());
+    EXPECT_EQ(base->trackButton()->noteLabel()->text(), "Follows what stands out.");
     const Clip after = clipNow(sticker.id);
     ASSERT_TRUE(after.keyframes);
     ASSERT_GE(after.keyframes->size(), 10u);
@@ -378,7 +385,7 @@ TEST_F(InspectorRunsTest, ATitleFollowsTheDiscAndItsNoteFollowsEachRun) {
     // The first sticker's card is untouched by the other's note.
     inspect(editor, sticker.id, "base");
     ASSERT_TRUE(baseOf(shown));
-    EXPECT_FALSE(baseOf(shown)->trackButton()->noteLabel()->isVisible());
+    EXPECT_EQ(baseOf(shown)->trackButton()->noteLabel()->text(), "Follows what stands out.");
 }
 
 TEST_F(InspectorRunsTest, NoTrackButtonWithoutAVideoUnderTheClip) {
@@ -427,8 +434,8 @@ TEST_F(InspectorRunsTest, AutoReframeTellsItsOutcomeInItsToasts) {
     EXPECT_EQ(editor.getUndoName(), "Auto reframe");
     const Clip after = clipNow(readable.id);
     ASSERT_TRUE(after.keyframes);
-    EXPECT_EQ(toastText(), "Reframed · follows the subject with " + std::to_string(after.keyframes->size()) +
-                               " keyframes");
+    EXPECT_EQ(toastText(), "Reframed · follows the subject with " +
+                               std::to_string(after.keyframes->size()) + " keyframes");
     EXPECT_FALSE(button->isBusy());
     EXPECT_TRUE(button->isEnabled());
 

@@ -14,6 +14,7 @@
 #include "ui/montage/AgentMarksLayer.h"
 #include "ui/montage/FullPreview.h"
 #include "ui/montage/MontageUiFixture.h"
+#include "platform/audio_io/AudioOutput.h"
 #include "ui/montage/PlayerSurface.h"
 #include "ui/montage/PreviewGeometry.h"
 #include "ui/montage/PreviewHandles.h"
@@ -109,6 +110,31 @@ TEST_F(PreviewTest, ThePictureKeepsTheFormatCentredOnTheStage) {
     EXPECT_EQ(shown.transportBar()->playButton()->symbol(), "pause.fill");
     testing::saveShot(grab(shown), "montage-preview-playing");
     editor.getPlayer().pause();
+}
+
+TEST_F(PreviewTest, PlayingWithoutASoundOutputSaysSoOnce) {
+    TransportBar::resetSoundNote();
+    ProjectEditor& editor = openMontage();
+    PreviewArea& shown = area(editor, {1000, 600});
+    editor.getPlayer().attach(editor);
+    settle();
+    const bool silent = !AudioOutput::hasDevice();
+    for (int round = 0; round < 2; ++round) {
+        app->setToast(std::nullopt);
+        testing::click(shown.transportBar()->playButton(),
+                       shown.transportBar()->playButton()->rect().center());
+        settle();
+        EXPECT_TRUE(editor.getIsPlaying());
+        // The note comes with the first start only, and only where no output exists.
+        const bool told = app->getToast() &&
+                          app->getToast()->message == TransportBar::noSoundOutputMessage;
+        EXPECT_EQ(told, silent && round == 0) << round;
+        testing::click(shown.transportBar()->playButton(),
+                       shown.transportBar()->playButton()->rect().center());
+        settle();
+        EXPECT_FALSE(editor.getIsPlaying());
+    }
+    TransportBar::resetSoundNote();
 }
 
 TEST_F(PreviewTest, ThePlaceholderShowsOnlyWithoutClipsAndImportsChosenOrDroppedFiles) {

@@ -207,6 +207,9 @@ TEST(RushSheetTexts, SummaryLengthMergeAndToast) {
     result.speechBefore = 75.2;
     result.durationAfter = 41;
     EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 0 designs");
+    result.designs = 1;
+    result.icons = 1;
+    EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 1 designs, 1 3D icons");
     result.designs = 4;
     result.icons = 2;
     EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 4 designs, 2 3D icons");

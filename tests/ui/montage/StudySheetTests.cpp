@@ -184,7 +184,7 @@ protected:
     Asset importWithStudy(const VideoStudy& study) {
         const Asset asset = importReference("reference-small.mp4");
         const std::string key = AssetFiles::shared().lookupURL(asset.id)->string();
-        StudyTools::studyCache()[key] = study;
+        StudyTools::studyCache()[key] = StudyTools::CachedStudy{study, true, true};
         cached_.push_back(key);
         return asset;
     }
@@ -369,7 +369,7 @@ TEST_F(StudySheetTest, StudyThisVideoShowsWhatTheEngineLearnt) {
     const std::string key = AssetFiles::shared().lookupURL(reference.id)->string();
     cached_.push_back(key);
     ASSERT_TRUE(StudyTools::studyCache().contains(key));
-    const VideoStudy study = StudyTools::studyCache().at(key);
+    const VideoStudy study = StudyTools::studyCache().at(key).study;
     EXPECT_EQ(*sheet->model().study(), study);
     // Three shots cut at 1 and 2 s, a tempo, the title read.
     ASSERT_EQ(study.shots.size(), 3u);

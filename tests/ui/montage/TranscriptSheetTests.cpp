@@ -194,6 +194,10 @@ TEST_F(TranscriptSheetTest, ScopesPickersAndHintFollowTheRequest) {
         EXPECT_EQ(m.error(), c.error);
         EXPECT_EQ(sheet.hintLabel()->isVisible(), c.seekable && !m.paragraphs().empty());
         EXPECT_EQ(sheet.hintLabel()->text(), "Click a time to go there on the timeline.");
+        // The text reads as text to select, not to change; with a timeline, where fixes go.
+        EXPECT_EQ(sheet.readOnlyLabel()->isVisible(), !m.paragraphs().empty());
+        EXPECT_EQ(sheet.readOnlyLabel()->text(),
+                  m.editor() ? TranscriptSheet::readOnlyHint : TranscriptSheet::readOnlyFileHint);
         if (c.opensOn == Scope::captions) {
             EXPECT_EQ(sheet.statisticsLabel()->text(), "0:02 · 2 words");
             EXPECT_FALSE(sheet.addCaptionsButton()->isVisible());

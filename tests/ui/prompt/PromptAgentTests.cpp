@@ -127,9 +127,12 @@ TEST_F(PromptAgentTest, WithoutAModelTheRunnersMessageShowsAndTheRequestLineStay
     PromptBarModel& montage = bar(PromptPlace::montage);
     send(montage, PromptMode::agent, "add captions");
     finish(montage);
-    EXPECT_EQ(montage.agentLog(), std::vector<std::string>{requestLine + "add captions"});
     EXPECT_EQ(toastStyle(), Toast::Style::error);
     EXPECT_TRUE(toastText().starts_with("The agent needs Claude: ")) << toastText();
+    // The log says why nothing happened, after the request line; the text is back to send again.
+    EXPECT_EQ(montage.agentLog(), (std::vector<std::string>{requestLine + "add captions",
+                                                             warningLine + toastText()}));
+    EXPECT_EQ(montage.text(), "add captions");
     EXPECT_EQ(messages.count(), 0u);
 }
 

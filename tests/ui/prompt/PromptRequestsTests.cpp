@@ -220,6 +220,50 @@ TEST_F(PromptRequestsTest, RefusedJobsShowTheirMessageAndLeaveTheRunningLine) {
     EXPECT_EQ(fal.submissions().size(), sent);
 }
 
+TEST_F(PromptRequestsTest, AFailedRequestGivesItsTextBackAndTakesBackTheProjectItMade) {
+    // The queue refuses every request: each failure comes back after the bar took its text.
+    fal.setSubmitAnswer(testing::FalTestServer::Answer{401, R"({"detail":"Refused by the queue"})"});
+    ProjectEditor& editor = openSized({1080, 1920}, Workspace::montage);
+    PromptBarModel& montage = bar(PromptPlace::montage);
+    send(montage, PromptMode::video, "cut the silences");
+    EXPECT_EQ(montage.text(), "");
+    finish(montage);
+    EXPECT_EQ(toastStyle(), Toast::Style::error);
+    EXPECT_EQ(montage.text(), "cut the silences");
+    // Typed again meanwhile: the failed text goes on a line above what is there now.
+    montage.setText("a storm");
+    ASSERT_TRUE(montage.submit());
+    montage.setText("and thunder");
+    finish(montage);
+    EXPECT_EQ(montage.text(), "a storm\nand thunder");
+    const Uuid kept = editor.getProject().id;
+    app->closeEditor();
+    settle();
+
+    // From the home screen: the project made for the result goes again, the text stays.
+    PromptBarModel& home = bar(PromptPlace::homeMain);
+    const std::size_t projects = app->getProjects().getSummaries().size();
+    send(home, PromptMode::image, "a lighthouse");
+    ASSERT_TRUE(app->getEditor());
+    const Uuid made = app->getEditor()->getProject().id;
+    finish(home);
+    settle();
+    EXPECT_FALSE(app->getEditor());
+    EXPECT_EQ(home.text(), "a lighthouse");
+    EXPECT_EQ(app->getProjects().getSummaries().size(), projects);
+    EXPECT_FALSE(app->getProjects().load(made));
+    EXPECT_TRUE(app->getProjects().load(kept));
+
+    // A project the user changed meanwhile stays open as it is.
+    send(home, PromptMode::image, "a harbour");
+    ASSERT_TRUE(app->getEditor());
+    const Uuid touched = app->getEditor()->getProject().id;
+    app->getEditor()->renameProject("Harbour");
+    finish(home);
+    ASSERT_TRUE(app->getEditor());
+    EXPECT_EQ(app->getEditor()->getProject().id, touched);
+}
+
 TEST_F(PromptRequestsTest, TwoRequestsArePlacedInTheOrderTheyFinish) {
     ProjectEditor& editor = openSized({1080, 1080}, Workspace::design);
     PromptBarModel& design = bar(PromptPlace::design);

@@ -11,6 +11,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/settings/AccountSettings.h"
 #include "ui/settings/SettingsFixture.h"
+#include "platform/ui/BrowserAvailability.h"
 
 namespace pelmora {
 namespace {
@@ -140,9 +141,31 @@ TEST_F(AccountPaneTest, TheTokenFieldConnectsRefusedTokensStayAndAcceptedOnesCle
 TEST_F(AccountPaneTest, TheBrowserGetsTheConnectPageUnderTheCloudAddress) {
     testing::CloudTestServer& cloud = serve();
     AccountSettings& shown = pane();
+    BrowserAvailability::setOverride(true);
     press(child<QAbstractButton>(shown, "signInBrowser"));
     ASSERT_EQ(desktop.openedURLs.size(), 1u);
     EXPECT_EQ(desktop.openedURLs[0], cloud.url() + "/app/connect");
+    EXPECT_FALSE(visibleIn(shown.noBrowserRow(), shown));
+
+    // No browser took it: the pane says so and gives the link to select or copy.
+    BrowserAvailability::setOverride(false);
+    press(child<QAbstractButton>(shown, "signInBrowser"));
+    settle();
+    ASSERT_TRUE(visibleIn(shown.noBrowserRow(), shown));
+    EXPECT_EQ(shown.linkLabel()->text().toStdString(), cloud.url() + "/app/connect");
+    EXPECT_TRUE(shown.linkLabel()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    testing::saveShot(grab(shown), "account-no-browser");
+    press(child<QAbstractButton>(shown, "copySignInLink"));
+    ASSERT_FALSE(desktop.copiedTexts.empty());
+    EXPECT_EQ(desktop.copiedTexts.back(), cloud.url() + "/app/connect");
+    // A browser found later hides the note again.
+    BrowserAvailability::setOverride(true);
+    press(child<QAbstractButton>(shown, "signInBrowser"));
+    settle();
+    EXPECT_FALSE(visibleIn(shown.noBrowserRow(), shown));
+    BrowserAvailability::setOverride(std::nullopt);
+    // Under the offscreen platform nothing can show a browser.
+    EXPECT_FALSE(BrowserAvailability::canShowLinks());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "ui/shell/SheetHost.h"
 #include "ui/shell/ToastOverlay.h"
 #include "ui/shell/UnbuiltViews.h"
+#include "editor/LastingToasts.h"
 
 namespace pelmora {
 namespace {
@@ -147,6 +148,34 @@ TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
     EXPECT_TRUE(root().toastOverlay()->shownToast());
     advance(0.01);
     EXPECT_FALSE(root().toastOverlay()->shownToast());
+}
+
+TEST_F(RootViewTest, ALastingToastStaysUntilItsPillIsClicked) {
+    openProject();
+    settle();
+    LastingToasts::show(*app, "The microphone couldn't start", Toast::Style::error);
+    settle();
+    advance(60);
+    ASSERT_TRUE(app->getToast());
+    ASSERT_TRUE(root().toastOverlay()->shownToast());
+    testing::saveShot(grab(root()).copy(pill().adjusted(-20, -20, 20, 20)), "toast-lasting");
+    // Beside the pill, clicks still reach the workspace.
+    const QPoint beside(pill().left() - 30, pill().center().y());
+    QWidget* below = root().childAt(beside);
+    ASSERT_TRUE(below);
+    EXPECT_FALSE(root().toastOverlay()->isAncestorOf(below) || below == root().toastOverlay());
+    // A click on the pill clears it; the overlay lets clicks through again.
+    testing::click(&root(), pill().center());
+    settle();
+    EXPECT_FALSE(app->getToast());
+    advance(1);
+    QWidget* after = root().childAt(pill().isEmpty() ? QPoint(400, 75) : pill().center());
+    EXPECT_NE(after, root().toastOverlay());
+    // A plain toast still goes on the clock.
+    app->showToast("Plain", Toast::Style::info);
+    settle();
+    advance(3.2);
+    EXPECT_FALSE(app->getToast());
 }
 
 TEST_F(RootViewTest, ATranscriptRequestPresentsItsSheetUntilEitherEnds) {

@@ -414,6 +414,11 @@ void AnimationEditor::buildGrids() {
     }
 }
 
+QWidget* AnimationEditor::findAnchor(std::string_view id) const {
+    if (id == "tuning" && card_ && !cardSlot_->isHidden()) return card_;
+    return nullptr;
+}
+
 void AnimationEditor::followCard() {
     const MotionPreset preset = chosenPreset();
     if (phase_ == Phase::loop || preset == MotionPreset::none) {

@@ -68,6 +68,8 @@ public:
     AnimationEditor(ProjectEditor& editor, const Clip& clip, QWidget* parent = nullptr);
 
     void refresh(const Clip& clip) override;
+    // "tuning": the tuning card, while it shows.
+    QWidget* findAnchor(std::string_view id) const override;
 
     Phase phase() const { return phase_; }
     void setPhase(Phase phase);

@@ -25,8 +25,10 @@ InspectorRuns& InspectorRuns::of(ProjectEditor& editor) {
     return *new InspectorRuns(editor);
 }
 
-std::optional<std::string> InspectorRuns::makeTrackingNote(double seenShare) {
+std::optional<std::string> InspectorRuns::makeTrackingNote(double seenShare,
+                                                          std::optional<SubjectKind> followed) {
     if (seenShare < leastSeenShare) return std::string(lostSubjectNote);
+    if (followed) return "Follows " + std::string(describeSubject(*followed)) + ".";
     return std::nullopt;
 }
 
@@ -71,7 +73,8 @@ void InspectorRuns::startTracking(const Uuid& clipID, const Uuid& videoClipID) {
                       if (!self) return;
                       std::optional<std::string> note;
                       try {
-                          note = makeTrackingNote(result.get().foundShare);
+                          const MotionTracker::Result& tracked = result.get();
+                          note = makeTrackingNote(tracked.foundShare, tracked.followed);
                       } catch (const std::exception& failure) {
                           note = std::string(failure.what());
                       }
@@ -84,7 +87,7 @@ void InspectorRuns::startReframing(const Uuid& clipID) {
     if (!begin(Kind::reframing, clipID)) return;
     const QPointer<InspectorRuns> self(this);
     // The reframer tells its outcome in its own toasts; `done` may come at once.
-    AutoReframe::reframeClip(clipID, editor_, [self, clipID](bool) {
+    AutoReframe::reframeClip(clipID, editor_, [self, clipID](const AutoReframe::Report&) {
         if (self) self->finish(Kind::reframing, clipID);
     });
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 
 #include "model/Uuid.h"
+#include "video/SubjectKind.h"
 
 namespace pelmora {
 
@@ -31,8 +32,11 @@ public:
     // The editor's model, made on first use.
     static InspectorRuns& of(ProjectEditor& editor);
 
-    // The note a tracking that succeeded leaves for the share of frames it found the subject in.
-    static std::optional<std::string> makeTrackingNote(double seenShare);
+    // The note a tracking that succeeded leaves for the share of frames it found the subject in
+    // and what its search settled on ("Follows a face.", "Follows what stands out."), so that
+    // a wrong subject shows; none for a box it was given and saw well enough.
+    static std::optional<std::string> makeTrackingNote(
+        double seenShare, std::optional<SubjectKind> followed = std::nullopt);
 
     bool isBusy(Kind kind, const Uuid& clipID) const;
     // The note under "Follow the subject" after the clip's last tracking; none before one.
