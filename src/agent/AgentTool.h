@@ -19,9 +19,10 @@
 //       }}
 //
 // By the time `run` is called the arguments hold only declared names, every required one, and
-// values of the types and choices the schema publishes (`callTool` checked that); ranges and ids
-// are the tool's to check, with an error naming the argument, never a silent fallback. A
-// failure is an `AIError` whose message the caller shows unchanged.
+// values of the JSON types the schema publishes (`callTool` checked that, but for the arguments
+// a tool reads in other types itself); what a value means (a listed name, a range, an id, a
+// partial entry) is the tool's to read by its rules. A failure is an `AIError` whose message
+// the caller shows unchanged.
 
 #include <functional>
 #include <string>

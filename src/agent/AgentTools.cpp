@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "agent/ArgumentCheck.h"
-#include "agent/ColourArguments.h"
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
@@ -30,94 +29,60 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-// Arguments whose values outside their schema's "enum" the tool reads itself: it falls back to
-// a default, passes the text on, or answers its own message. Every other text outside a listed
-// "enum" is refused before the tool runs.
-const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOtherChoices() {
+// Arguments whose values of another JSON type than the schema's the tool reads itself, as its
+// own rules say (ignored, taken as text, or refused with the tool's own message). A name ending
+// in "[]" covers what the value holds as well. Every other value of the wrong type is refused
+// before the tool runs.
+const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOtherTypes() {
     static const std::set<std::pair<std::string_view, std::string_view>> arguments{
-        {"create_project", "format"},
-        {"create_project", "workspace"},
-        {"switch_workspace", "workspace"},
-        {"list_media", "kind"},
-        {"add_text_clip", "position"},
-        {"add_text_clip", "animation"},
-        {"caption_look", "preset"},
-        {"generate_image", "model"},
-        {"generate_image", "add_to"},
-        {"generate_video", "model"},
-        {"animate", "clips"},
-        {"auto_animate", "style"},
-        {"beat_sequence", "shots"},
-        {"impact", "kind"},
-        {"music_edit", "pace"},
-        {"music_edit", "framing"},
-        {"music_edit", "order"},
-        {"speed_ramp", "preset"},
-        {"add_title", "animation"},
-        {"add_title", "animation_out"},
-        {"add_title", "curve"},
-        {"add_title", "loop"},
-        {"add_shape_clip", "kind"},
-        {"add_shape_clip", "animation"},
-        {"add_shape_clip", "animation_out"},
-        {"add_shape_clip", "curve"},
-        {"add_shape_clip", "loop"},
-        {"camera", "kind"},
-        {"camera", "animation"},
-        {"camera", "loop"},
-        {"add_overlay", "animation"},
-        {"add_overlay", "animation_out"},
-        {"add_overlay", "curve"},
-        {"add_overlay", "loop"},
-        {"transcribe_media", "format"},
-        {"import_subtitles", "style"},
-        {"translate_captions", "style"},
-        {"script_to_video", "style"},
-        {"talk_edit", "pace"},
-        {"set_layer", "blend"},
-        {"add_adjustment_layer", "kind"},
-        {"update_adjustment_layer", "kind"},
-        {"add_smart_filter", "kind"},
-        {"set_layer_style", "style"},
-        {"set_layer_style", "position"},
-        {"set_layer_style", "blend"},
-        {"set_layer_mask", "action"},
-        {"select_pixels", "shape"},
-        {"select_pixels", "mode"},
-        {"use_selection", "action"},
+        {"design_add_text", "text"},       // a number adds an empty text
+        {"design_set_background", "color"},  // another type fails with "invalid color"
+        {"export_pages", "folder"},        // another type fails with the tool's message
+        {"open_psd", "path"},              // another type fails with "path"
+        {"use_selection", "action"},       // another type fails with "unknown action"
         {"page_document", "action"},
-        {"add_block", "kind"},
-        {"export_video", "resolution"},
-        {"make_carousel", "writer"},
-        {"make_carousel", "voice"},
-        {"make_carousel", "look"},
-        {"make_carousel", "shape"},
-        {"export_pages", "format"},
-        {"create_3d_scene", "lighting"},
-        {"create_3d_scene", "camera_move"},
-        {"set_3d_camera", "move"},
-        {"set_3d_camera", "lighting"},
-        {"add_3d_object", "material"},
-        {"add_3d_object", "motions"},
-        {"update_3d_object", "material"},
-        {"update_3d_object", "motions"},
-        {"add_3d_to_video", "animation"},
-        {"add_3d_to_video", "animation_out"},
-        {"capture_3d", "detail"},
+        {"translate_captions", "language"},  // another type fails with the list of languages
+        {"animate", "clips"},              // a text animates nothing
+        {"add_block", "accent"},           // a number is ignored
+        {"add_block", "image_asset_id"},   // any other value fails with the tool's message
+        {"add_block", "start"},            // present, whatever its type, makes the "Block" edit
+        {"add_block", "duration"},
+        {"add_block", "x"},                // present, whatever its type, places the block
+        {"add_block", "y"},
+        {"add_block", "scale"},
+        {"check_video", "sound"},          // the text "false" counts as absent
+        {"mix_audio", "clip_id"},          // a number mixes the whole project
+        {"distort_layer", "corners[]"},    // a text among the pairs is skipped
+        {"use_selection", "px"},           // a text fails with the tool's own "px"
+        {"add_gradient_layer", "radial"},  // a text makes a linear gradient
+        {"add_adjustment_layer", "kind"},  // another type fails with "unknown kind"
+        {"talk_edit", "keep_ids[]"},       // a list holding a text is ignored as a whole
+        {"render_3d", "times[]"},          // a list holding a text falls back to time
+        {"set_3d_camera", "frame_all"},    // the text "true" is ignored
     };
     return arguments;
 }
 
-}  // namespace
-
-bool readsOtherChoices(std::string_view tool, std::string_view argument) {
-    return toolsReadingOtherChoices().contains({tool, argument});
+OwnReading readingOf(std::string_view tool, std::string_view argument) {
+    const auto& arguments = toolsReadingOtherTypes();
+    const std::string items = std::string(argument) + "[]";
+    if (arguments.contains({tool, items})) return OwnReading::everything;
+    if (arguments.contains({tool, argument})) return OwnReading::value;
+    return OwnReading::none;
 }
 
-std::vector<std::pair<std::string, std::string>> argumentsReadingOtherChoices() {
+}  // namespace
+
+bool readsOtherTypes(std::string_view tool, std::string_view argument) {
+    return readingOf(tool, argument) != OwnReading::none;
+}
+
+std::vector<std::pair<std::string, std::string>> argumentsReadingOtherTypes() {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [tool, argument] : toolsReadingOtherChoices())
+    for (auto [tool, argument] : toolsReadingOtherTypes()) {
+        if (argument.ends_with("[]")) argument.remove_suffix(2);
         out.emplace_back(std::string(tool), std::string(argument));
+    }
     return out;
 }
 
@@ -148,9 +113,8 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
     }
     if (!missing.empty()) throw AIError(tool.name + ": missing " + joined(missing) + ".");
     checkArgumentValues(tool.name, tool.properties, arguments, [&](std::string_view key) {
-        return readsOtherChoices(tool.name, key);
+        return readingOf(tool.name, key);
     });
-    checkColourArguments(tool.name, arguments);
 }
 
 }  // namespace

@@ -34,23 +34,15 @@ std::string shownValue(const Json& value) {
 
 namespace {
 
-std::string shown(const Json& value) {
-    return shownValue(value);
-}
-
 bool fitsType(std::string_view type, const Json& value) {
     if (type == "string") return value.is_string();
     if (type == "boolean") return value.is_boolean();
     if (type == "array") return value.is_array();
     if (type == "object") return value.is_object();
     if (type == "null") return value.is_null();
-    if (type == "number") return value.is_number() && std::isfinite(value.get<double>());
-    if (type == "integer") {
-        if (value.is_number_integer()) return true;
-        if (!value.is_number_float()) return false;
-        const double d = value.get<double>();
-        return std::isfinite(d) && d == std::trunc(d);
-    }
+    // A fraction where a whole number is asked is read by the tool (the nearest, or a default).
+    if (type == "number" || type == "integer")
+        return value.is_number() && std::isfinite(value.get<double>());
     return true;  // a type this check does not know is not held against the caller
 }
 
@@ -65,42 +57,41 @@ std::string typeWords(std::string_view type) {
     return std::string(type);
 }
 
+// The type names a schema allows: its "type", one or a list.
+std::vector<std::string> typesOf(const Json& schema) {
+    std::vector<std::string> types;
+    const auto type = schema.find("type");
+    if (type != schema.end()) {
+        if (type->is_string()) types.push_back(type->get<std::string>());
+        if (type->is_array())
+            for (const Json& t : *type)
+                if (t.is_string()) types.push_back(t.get<std::string>());
+    }
+    return types;
+}
+
 struct Checker {
     std::string_view tool;
-    const OtherChoices& readsOtherChoices;
 
     [[noreturn]] void fail(const std::string& message) const {
         throw AIError(std::string(tool) + ": " + message);
     }
 
-    // The type names a schema allows: its "type" (one or a list), or those of its "anyOf".
-    static std::vector<std::string> typesOf(const Json& schema) {
-        std::vector<std::string> types;
-        const auto type = schema.find("type");
-        if (type != schema.end()) {
-            if (type->is_string()) types.push_back(type->get<std::string>());
-            if (type->is_array())
-                for (const Json& t : *type)
-                    if (t.is_string()) types.push_back(t.get<std::string>());
-        }
-        return types;
-    }
-
-    void check(const std::string& path, const Json& schema, const Json& value,
-               bool otherChoices) const {
+    void check(const std::string& path, const Json& schema, const Json& value) const {
         if (!schema.is_object()) return;
         if (const auto any = schema.find("anyOf"); any != schema.end() && any->is_array()) {
             std::vector<std::string> words;
             for (const Json& alternative : *any) {
                 try {
-                    check(path, alternative, value, otherChoices);
+                    check(path, alternative, value);
                     return;
                 } catch (const AIError&) {
                 }
                 for (const std::string& type : typesOf(alternative))
                     words.push_back(typeWords(type));
             }
-            fail(path + " must be " + joinedWith(words, " or ") + ", not " + shown(value) + ".");
+            fail(path + " must be " + joinedWith(words, " or ") + ", not " + shownValue(value) +
+                 ".");
         }
         const std::vector<std::string> types = typesOf(schema);
         if (!types.empty() &&
@@ -108,82 +99,64 @@ struct Checker {
                          [&](const std::string& type) { return fitsType(type, value); })) {
             std::vector<std::string> words;
             for (const std::string& type : types) words.push_back(typeWords(type));
-            fail(path + " must be " + joinedWith(words, " or ") + ", not " + shown(value) + ".");
+            fail(path + " must be " + joinedWith(words, " or ") + ", not " + shownValue(value) +
+                 ".");
         }
-        if (value.is_string() && !otherChoices) checkChoice(path, schema, value);
         if (value.is_array()) {
             const auto items = schema.find("items");
             if (items == schema.end()) return;
             for (std::size_t i = 0; i < value.size(); ++i)
-                check(path + "[" + std::to_string(i) + "]", *items, value[i], otherChoices);
+                check(path + "[" + std::to_string(i) + "]", *items, value[i]);
         }
-        if (value.is_object()) checkMembers(path, schema, value, otherChoices);
+        if (value.is_object()) checkMembers(path, schema, value);
     }
 
-    void checkChoice(const std::string& path, const Json& schema, const Json& value) const {
-        const auto choices = schema.find("enum");
-        if (choices == schema.end() || !choices->is_array()) return;
-        for (const Json& choice : *choices)
-            if (choice == value) return;
-        std::vector<std::string> allowed;
-        for (const Json& choice : *choices)
-            allowed.push_back(choice.is_string() ? choice.get<std::string>() : choice.dump());
-        fail("unknown " + path + " " + shown(value) + ". Expected: " + joinedWith(allowed) + ".");
-    }
-
-    void checkMembers(const std::string& path, const Json& schema, const Json& value,
-                      bool otherChoices) const {
+    // Unknown members of a closed object, then the type of each named member. Members an entry
+    // leaves out are the tool's to fill in: its rules say what a partial entry does.
+    void checkMembers(const std::string& path, const Json& schema, const Json& value) const {
         const auto members = schema.find("properties");
+        const bool named = members != schema.end() && members->is_object();
         const auto others = schema.find("additionalProperties");
         const bool closed = others != schema.end() && others->is_boolean() && !others->get<bool>();
         if (closed) {
             std::vector<std::string> unknown;
             for (const auto& [key, member] : value.items())
-                if (members == schema.end() || !members->contains(key))
-                    unknown.push_back(path + "." + key);
+                if (!named || !members->contains(key)) unknown.push_back(path + "." + key);
             if (!unknown.empty()) {
                 std::vector<std::string> expected;
-                if (members != schema.end())
+                if (named)
                     for (const auto& [key, member] : members->items()) expected.push_back(key);
                 std::sort(expected.begin(), expected.end());
                 fail("unknown argument" + std::string(unknown.size() >= 2 ? "s " : " ") +
                      joinedWith(unknown) + ". Expected: " + joinedWith(expected) + ".");
             }
         }
-        if (const auto required = schema.find("required");
-            required != schema.end() && required->is_array()) {
-            std::vector<std::string> missing;
-            for (const Json& name : *required) {
-                if (!name.is_string()) continue;
-                const auto found = value.find(name.get<std::string>());
-                if (found == value.end() || found->is_null())
-                    missing.push_back(path + "." + name.get<std::string>());
-            }
-            if (!missing.empty()) fail("missing " + joinedWith(missing) + ".");
-        }
-        for (const auto& [key, member] : value.items()) {
-            if (members != schema.end() && members->is_object()) {
-                if (const auto found = members->find(key); found != members->end()) {
-                    check(path + "." + key, *found, member, otherChoices);
-                    continue;
-                }
-            }
-            if (others != schema.end() && others->is_object())
-                check(path + "." + key, *others, member, otherChoices);
-        }
+        if (!named) return;
+        for (const auto& [key, member] : value.items())
+            if (const auto found = members->find(key); found != members->end())
+                check(path + "." + key, *found, member);
     }
 };
 
 }  // namespace
 
 void checkArgumentValues(std::string_view tool, const Json& properties, const Json& arguments,
-                         const OtherChoices& readsOtherChoices) {
+                         const OtherTypes& readsOtherTypes) {
     if (!arguments.is_object() || !properties.is_object()) return;
-    const Checker checker{tool, readsOtherChoices};
+    const Checker checker{tool};
     for (const auto& [key, value] : arguments.items()) {
         const auto schema = properties.find(key);
         if (schema == properties.end()) continue;
-        checker.check(key, *schema, value, readsOtherChoices && readsOtherChoices(key));
+        const OwnReading own = readsOtherTypes ? readsOtherTypes(key) : OwnReading::none;
+        if (own == OwnReading::everything) continue;
+        if (own == OwnReading::value && schema->is_object()) {
+            const std::vector<std::string> types = typesOf(*schema);
+            if (!types.empty() && std::none_of(types.begin(), types.end(), [&](const auto& type) {
+                    return fitsType(type, value);
+                }))
+                continue;
+        }
+        checker.check(key, *schema, value);
     }
 }
 

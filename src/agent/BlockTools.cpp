@@ -74,9 +74,7 @@ Json schema() {
             {"texts",
              {{"type", "object"},
               {"description", "field → text"},
-              // A number is taken as its text ("42").
-              {"additionalProperties",
-               {{"anyOf", Json::array({string, number})}}}}},
+              {"additionalProperties", {{"type", "string"}}}}},
             {"start", number},
             {"duration", number},
             {"x", number},

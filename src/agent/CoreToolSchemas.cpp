@@ -4,7 +4,6 @@
 
 #include "agent/SchemaParts.h"
 #include "model/Adjustments.h"
-#include "model/CanvasFormat.h"
 #include "model/LayerContent.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
@@ -32,13 +31,6 @@ std::vector<ToolSchema> buildSchemas() {
     const auto adjustments = namesOf<AdjustmentKey>();
     const auto captionPresets = namesOf<CaptionPreset>();
     const std::vector<std::string_view> workspaces{"design", "montage"};
-    // The texts that name "no transition" and "no filter" beside the listed kinds and looks.
-    std::vector<std::string_view> transitionChoices = transitions;
-    transitionChoices.push_back("none");
-    std::vector<std::string_view> filterChoices = filterLookIDs();
-    filterChoices.push_back("none");
-    std::vector<std::string_view> formats;
-    for (const CanvasFormat& format : CanvasFormat::presets()) formats.push_back(format.id);
 
     const std::string updateClipDescription =
         "Changes a clip. Times in seconds. transition: " + join(transitions) +
@@ -74,9 +66,7 @@ std::vector<ToolSchema> buildSchemas() {
     tools.push_back({"create_project",
                      "Creates and opens a project. format: tiktok, youtube, short, thumbnail, "
                      "post, story, square, presentation, logo, a4.",
-                     {{"format", choice(formats)},
-                      {"name", string()},
-                      {"workspace", choice(workspaces)}},
+                     {{"format", string()}, {"name", string()}, {"workspace", choice(workspaces)}},
                      {"format"}});
     tools.push_back({"switch_workspace",
                      "Shows the design editor or the video montage.",
@@ -131,14 +121,14 @@ std::vector<ToolSchema> buildSchemas() {
                       {"fade_in", number()},
                       {"fade_out", number()},
                       {"opacity", number()},
-                      {"transition", choice(transitionChoices)},
-                      {"animation_in", choice(presets)},
-                      {"animation_out", choice(presets)},
-                      {"animation_loop", choice(loops)},
+                      {"transition", string()},
+                      {"animation_in", string()},
+                      {"animation_out", string()},
+                      {"animation_loop", string()},
                       {"animation_in_duration", number()},
                       {"animation_out_duration", number()},
                       {"all_captions", flag()},
-                      {"filter", choice(filterChoices)},
+                      {"filter", string()},
                       {"filter_intensity", number()},
                       {"ken_burns", flag()},
                       {"behind_subject", flag()}},
@@ -184,7 +174,7 @@ std::vector<ToolSchema> buildSchemas() {
                          "hex for the spoken word. Then caption_look can light key words.",
                      {{"clip_id", string()},
                       {"language", string()},
-                      {"preset", choice(captionPresets)},
+                      {"preset", string()},
                       {"active_color", string()}},
                      {"clip_id"}});
     tools.push_back(
@@ -216,8 +206,7 @@ std::vector<ToolSchema> buildSchemas() {
         {"generate_video",
          "Generates a video shot with AI (costs credits, 1–3 minutes) and appends it "
          "to the main track.",
-         // A length that is no whole number takes the model's first one.
-         {{"prompt", string()}, {"duration", number()}, {"model", choice(videoModelIDs())}},
+         {{"prompt", string()}, {"duration", integer()}, {"model", choice(videoModelIDs())}},
          {"prompt"}});
     tools.push_back({"generate_voice",
                      "Speaks a text (voice-over) and puts it on an audio track at `start`. "
@@ -253,7 +242,7 @@ std::vector<ToolSchema> buildSchemas() {
     tools.push_back({"export_video",
                      "Renders the montage to an MP4 and returns its path. resolution: 720p, "
                      "1080p, 2K, 4K.",
-                     {{"path", string()}, {"resolution", choice({"720p", "1080p", "2K", "4K"})}},
+                     {{"path", string()}, {"resolution", string()}},
                      {}});
     tools.push_back({"set_keyframe",
                      "Animates a visual clip: sets a keyframe `time` seconds into the clip. x, y: "
@@ -277,7 +266,7 @@ std::vector<ToolSchema> buildSchemas() {
          "of its track.\n" +
              MotionDirector::planGuide(),
          {{"motion_blur", flag()},
-          {"clips", {{"type", "array"}, {"items", MotionDirector::makeClipEditSchema()}}}},
+          {"clips", {{"type", "array"}, {"items", MotionDirector::makeClipPlanSchema()}}}},
          {"clips"}});
     tools.push_back(
         {"auto_animate",

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "agent/AgentTools.h"
-#include "agent/ArgumentRanges.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/ClipWords.h"
 #include "agent/CoreTools.h"
@@ -60,22 +59,10 @@ Answer keepSegments(AppModel& app, const Json& arguments) {
     const std::optional<Uuid> id = ToolArguments::readUUID(args::find(arguments, "clip_id"));
     const std::optional<Clip> clip = id ? editor.getProject().timeline.findClip(*id) : std::nullopt;
     if (!clip) throw AIError("unknown clip_id");
-    const std::vector<Json> segments = readSegmentObjects(arguments);
-    // A range that keeps nothing is a range the model got wrong: cutting to the others (or to
-    // nothing at all) would lose what it meant to keep.
-    const double used = withUsableSpeed(*clip).computeSourceDuration();
-    const std::string span = "0–" + ArgumentRanges::numberText(used) + " s";
-    if (segments.empty())
-        throw AIError("keep_segments: segments is empty; give at least one range within " + span +
-                      ".");
     std::vector<KeptRange> ranges;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        const std::optional<KeptRange> range = AgentTools::segmentRange(segments[i], *clip);
-        if (!range)
-            throw AIError("keep_segments: segments[" + std::to_string(i) +
-                          "] keeps nothing; start must be before end, within " + span + ".");
-        ranges.push_back(*range);
-    }
+    for (const Json& segment : readSegmentObjects(arguments))
+        if (const std::optional<KeptRange> range = AgentTools::segmentRange(segment, *clip))
+            ranges.push_back(*range);
     editor.applyRoughCut(clip->id, ranges);
     const Json overview = AgentTools::projectJSON(editor);
     const auto timeline = overview.find("timeline");

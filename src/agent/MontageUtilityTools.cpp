@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "agent/AgentTools.h"
-#include "agent/ArgumentRanges.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
 #include "agent/ToolArguments.h"
@@ -185,17 +184,10 @@ Answer setCanvas(AppModel& app, const Json& arguments) {
             throw AIError("fill must be black, blur or a hex color");
         }
     }
-    // A frame rate no one can mean is refused before anything changes.
-    const Json* givenFps = args::find(arguments, "fps");
-    const std::optional<std::int64_t> fps = ToolArguments::readInteger(givenFps);
-    // A whole number too large to read is refused like any other rate it cannot set.
-    if ((givenFps && !fps) || (fps && *fps != 24 && *fps != 25 && *fps != 30 && *fps != 60))
-        throw AIError("set_canvas: fps " +
-                      (fps ? std::to_string(*fps)
-                           : ArgumentRanges::numberText(givenFps->get<double>())) +
-                      " is not a frame rate it can set; allowed: 24, 25, 30 or 60.");
     if (fill) editor.editCanvasFill("Canvas", *fill);
-    if (fps) editor.setFrameRate("Frame rate", static_cast<int>(*fps));
+    if (auto fps = args::readWholeNumber(arguments, "fps"))
+        if (*fps == 24 || *fps == 25 || *fps == 30 || *fps == 60)
+            editor.setFrameRate("Frame rate", *fps);
     return "Canvas updated.";
 }
 

@@ -84,25 +84,9 @@ Answer createProject(AppModel& app, const Json& arguments) {
     const auto presets = CanvasFormat::presets();
     CanvasFormat format = presets.front();  // tiktok
     if (auto wanted = args::readText(arguments, "format")) {
-        // A format differing only in letter case is the one meant; any other text is refused,
-        // never turned into a project of another format.
-        const auto sameLetters = [&](const CanvasFormat& f) {
-            return std::equal(f.id.begin(), f.id.end(), wanted->begin(), wanted->end(),
-                              [](char a, char b) {
-                                  const auto lower = [](char c) {
-                                      return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-                                  };
-                                  return lower(a) == lower(b);
-                              });
-        };
-        auto match = std::find_if(presets.begin(), presets.end(), sameLetters);
-        if (match == presets.end()) {
-            std::string ids;
-            for (const CanvasFormat& f : presets) ids += (ids.empty() ? "" : ", ") + f.id;
-            throw AIError("create_project: unknown format " + Json(*wanted).dump(-1, ' ', false, Json::error_handler_t::replace) +
-                          ". Expected: " + ids + ".");
-        }
-        format = *match;
+        auto match = std::find_if(presets.begin(), presets.end(),
+                                  [&](const CanvasFormat& f) { return f.id == *wanted; });
+        if (match != presets.end()) format = *match;
     }
     const std::optional<std::string> name = args::readText(arguments, "name");
     std::optional<Workspace> workspace;
@@ -144,7 +128,7 @@ Answer listMedia(AppModel& app, const Json& arguments) {
 Task<Answer> importMedia(Json arguments) {
     std::vector<std::string> paths =
         args::readTexts(arguments, "paths").value_or(std::vector<std::string>{});
-    if (paths.empty()) throw AIError("import_media: paths is empty; give absolute file paths.");
+    if (paths.empty()) co_return Json::array();
     std::vector<std::filesystem::path> urls;
     for (const std::string& path : paths) urls.push_back(expandProjectPath(path));
 

@@ -38,9 +38,8 @@ std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
 namespace ranges = ArgumentRanges;
 
 // Refuses times no one can mean in update_clip: a start past a day after the timeline's end, a
-// negative or day-long duration, a speed of zero or less, a trim past the end of the media.
-// Negative starts and trims, short durations and fast speeds are clamped as the tool's rules
-// say.
+// duration longer than a day, a trim past the end of the media. Negative starts and trims,
+// short durations and speeds out of 0.1–8 are clamped as the tool's rules say.
 void checkClipFields(AppModel& app, const Timeline& timeline, const Clip& clip,
                      const Json& arguments) {
     constexpr std::string_view tool = "update_clip";
@@ -48,10 +47,7 @@ void checkClipFields(AppModel& app, const Timeline& timeline, const Clip& clip,
         ranges::requireWithin(tool, "start", std::max(*start, 0.0), 0,
                               ranges::latestStart(timeline));
     if (auto duration = args::readDouble(arguments, "duration"))
-        ranges::requireWithin(tool, "duration", *duration, 0, ranges::day);
-    if (auto speed = args::readDouble(arguments, "speed"); speed && !(*speed > 0))
-        throw AIError("update_clip: speed " + ranges::numberText(*speed) +
-                      " is out of range; allowed: more than 0 (0.1–8 is played).");
+        ranges::requireWithin(tool, "duration", std::max(*duration, 0.1), 0.1, ranges::day);
     if (auto trim = args::readDouble(arguments, "trim_in")) {
         double length = ranges::day;
         if (auto asset = clip.layer.content.getAssetID())
@@ -126,15 +122,7 @@ Answer addToTimeline(AppModel& app, const Json& arguments) {
     // A clip before the timeline's start is never seen: times are 0 at least, as elsewhere.
     const double start =
         std::max(0.0, readSeconds(arguments, "start").value_or(editor.getPlayhead()));
-    const std::optional<std::string> track = args::readText(arguments, "track");
-    const bool overlay = track == "overlay";
-    // A track the asset cannot go on is the caller's mistake, not a cue to place it elsewhere.
-    const bool sound = asset->kind == AssetKind::audio;
-    if ((track == "audio" && (asset->kind == AssetKind::image || asset->kind == AssetKind::model)) ||
-        (overlay && sound))
-        throw AIError("add_to_timeline: track " + *track + " cannot hold " + asset->name + ", " +
-                      (sound ? "a sound" : asset->kind == AssetKind::image ? "a picture" : "a 3D model") +
-                      ".");
+    const bool overlay = args::readText(arguments, "track") == "overlay";
 
     editor.addAssetClip(*asset, start, overlay);
 
@@ -187,15 +175,16 @@ Answer splitAt(AppModel& app, const Json& arguments) {
     const Timeline& timeline = editor.getProject().timeline;
     if (auto time = args::readDouble(arguments, "time"))
         ranges::requireWithin("split_at", "time", *time, 0, timeline.computeDuration());
-    // A named clip that is not there is an error: an empty selection would split every clip.
+    // A text that is no id splits every clip under the time, as the tool's rules say; an id that
+    // names no clip is an error, never a split of nothing answered as done.
     std::set<Uuid> selection;
-    if (const Json* named = args::find(arguments, "clip_id")) {
-        const std::optional<Uuid> id = AgentTools::readUUID(named);
-        if (!id || !timeline.findClip(*id))
-            throw AIError("split_at: unknown clip_id " +
-                          named->dump(-1, ' ', false, Json::error_handler_t::replace) + ".");
-        selection.insert(*id);
-    }
+    if (const Json* named = args::find(arguments, "clip_id"))
+        if (const std::optional<Uuid> id = AgentTools::readUUID(named)) {
+            if (!timeline.findClip(*id))
+                throw AIError("split_at: unknown clip_id " +
+                              named->dump(-1, ' ', false, Json::error_handler_t::replace) + ".");
+            selection.insert(*id);
+        }
     if (auto time = readSeconds(arguments, "time")) editor.setPlayhead(*time);
     editor.setSelectedClips(std::move(selection));
     editor.splitClipsAtPlayhead();
@@ -209,16 +198,17 @@ Answer deleteClips(AppModel& app, const Json& arguments) {
     const Timeline& timeline = editor.getProject().timeline;
     std::set<Uuid> doomed;
     std::vector<std::string> unknown;
+    // Texts that are no ids are skipped, as the tool's rules say; an id that names no clip
+    // refuses the whole call: the caller meant something else, and "Deleted." would claim it.
     for (const std::string& text :
          args::readTexts(arguments, "clip_ids").value_or(std::vector<std::string>{})) {
-        if (auto id = Uuid::parse(text); id && timeline.locateClip(*id))
+        const std::optional<Uuid> id = Uuid::parse(text);
+        if (!id) continue;
+        if (timeline.locateClip(*id))
             doomed.insert(*id);
         else
             unknown.push_back(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
     }
-    if (doomed.empty() && unknown.empty())
-        throw AIError("delete_clips: clip_ids is empty; nothing was deleted.");
-    // One id that names no clip refuses the whole call: the caller meant something else.
     if (!unknown.empty()) {
         std::string list;
         for (const std::string& text : unknown) list += (list.empty() ? "" : ", ") + text;
@@ -258,22 +248,12 @@ Answer updateClip(AppModel& app, const Json& arguments) {
 Answer adjustClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
-    // A clip that is not there is an error, as for update_clip: "OK" would claim a change.
-    if (!id || !editor.getProject().timeline.findClip(*id)) throw AIError(unknownClipMessage);
+    // A well-formed id that names no clip changes nothing; names that are no adjustment key
+    // and values that are no numbers are skipped, as the tool's rules say.
+    if (!id) throw AIError(unknownClipMessage);
     const Json* adjustments = args::find(arguments, "adjustments");
     const Json empty = Json::object();
     if (!adjustments || !adjustments->is_object()) adjustments = &empty;
-    std::vector<std::string> unknown;
-    for (const auto& [name, value] : adjustments->items())
-        if (!parseRawValue<AdjustmentKey>(name)) unknown.push_back(name);
-    if (!unknown.empty()) {
-        std::string names, expected;
-        for (const std::string& name : unknown) names += (names.empty() ? "" : ", ") + name;
-        for (const std::string_view key : EnumNames<AdjustmentKey>::values)
-            expected += (expected.empty() ? "" : ", ") + std::string(key);
-        throw AIError("adjust_clip: unknown adjustments " + names + ". Expected: " + expected +
-                      ".");
-    }
 
     editor.updateClip(*id, "Adjustments (agent)", [&](Clip& clip) {
         for (const auto& [name, value] : adjustments->items()) {

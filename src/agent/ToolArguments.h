@@ -3,7 +3,8 @@
 // text only from a string, a number only from a number (integers count), a flag only from a
 // Boolean, an identifier only from a string holding a UUID (either letter case). Calls reach a
 // tool only once their values fit its published schema (agent/ArgumentCheck.h), so a value of
-// another type is met only inside members the schema leaves open.
+// another type is met only inside members the schema leaves open, or in an argument the tool
+// reads in other types itself (`AgentTools::readsOtherTypes`).
 
 #include <optional>
 #include <set>

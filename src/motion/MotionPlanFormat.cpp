@@ -93,15 +93,6 @@ Json makeClipPlanSchema() {
         {"clip_id", "in", "out", "loop", "transition", "transition_duration"});
 }
 
-Json makeClipEditSchema() {
-    // The same members; a field left out is kept, as "keep" keeps it.
-    Json entry = makeClipPlanSchema();
-    entry["required"] = Json::array({"clip_id"});
-    entry["properties"]["in"].erase("required");
-    entry["properties"]["out"].erase("required");
-    return entry;
-}
-
 Json makePlanSchema() {
     return closedObject(
         {{"notes",

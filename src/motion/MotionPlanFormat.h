@@ -20,9 +20,6 @@ Json makeMotionSchema();
 // One clip entry: clip_id, in, out, loop, transition and transition_duration, all required,
 // no other members.
 Json makeClipPlanSchema();
-// One clip entry as a caller writes it: the same members, of which only clip_id is required;
-// the fields it leaves out are kept.
-Json makeClipEditSchema();
 
 // The whole plan: notes, motion_blur and the clips array of clip entries, all required, no
 // other members.

@@ -38,21 +38,18 @@ TEST_F(BlockToolTest, PicturesAccentsAndTheAnswer) {
     EXPECT_EQ(call("add_block", {{"kind", "follow"}, {"image_asset_id", movie.id.toString()}}).text,
               "image_asset_id is the id of a picture of the library (list_media).");
     EXPECT_EQ(call("add_block", {{"kind", "follow"}, {"image_asset_id", 7}}).text,
-              "add_block: image_asset_id must be a text, not 7.");
-    EXPECT_EQ(call("add_block", {{"kind", "follow"}, {"texts", {{"name", "Ada"}, {"done", true}}}})
-                  .text,
-              "add_block: texts.done must be a text or a number, not true.");
+              "image_asset_id is the id of a picture of the library (list_media).");
     EXPECT_TRUE(editor().getProject().timeline.tracks.size() <= 1u);
 
     const Json answer = callJSON("add_block", {{"kind", "follow"},
-                                               {"texts", {{"name", "Ada"}, {"done", "Following"}}},
+                                               {"texts", {{"name", "Ada"}, {"done", true}}},
                                                {"image_asset_id", picture.id.toString()},
                                                {"accent", "#FF5A36"},
                                                {"duration", 3}});
     const Clip clip = clipOf(answer);
     EXPECT_EQ(blockOf(clip).imageID, picture.id);
     EXPECT_EQ(blockOf(clip).accent, RGBA::parseHex("#FF5A36"));
-    EXPECT_EQ(blockOf(clip).texts.at("done"), "Following");
+    EXPECT_EQ(blockOf(clip).texts.at("done"), "true");
     EXPECT_EQ(answer["duration"], 3);
     EXPECT_EQ(answer["frame"], BlockTools::answerFrame(clip.layer.frame, {1080, 1920}));
     EXPECT_EQ(history().back(), "Add follow");
@@ -75,6 +72,11 @@ TEST_F(BlockToolTest, PicturesAccentsAndTheAnswer) {
     callJSON("add_block", {{"clip_id", clip.id.toString()}, {"texts", {{"handle", 7}}}});
     EXPECT_EQ(blockOf(clipOf(answer)).texts.at("handle"), "7");
     EXPECT_EQ(blockOf(clipOf(answer)).texts.at("name"), "Ada");
+    // An accent that is no text is ignored; one that reads as no colour fails.
+    const Json ignored = callJSON("add_block", {{"kind", "countUp"}, {"accent", 5}});
+    EXPECT_FALSE(blockOf(clipOf(ignored)).accent);
+    EXPECT_EQ(call("add_block", {{"kind", "countUp"}, {"accent", "zz"}}).text,
+              "accent is a hex colour, like #FF5A36.");
 
     // An existing block's clip id that is not a block.
     const Clip plainClip = testing::makeClip(0, 1);
@@ -95,16 +97,13 @@ TEST_F(BlockToolTest, AnswerFrameAndPlacing) {
     EXPECT_TRUE(BlockTools::placedFrame({540, 200}, 4, 0, huge));  // far, yet finite
     EXPECT_FALSE(BlockTools::placedFrame({540, 200}, huge, 0, 0));
 
-    EXPECT_EQ(call("add_block", {{"kind", "countUp"}, {"x", 0.25}, {"y", "top"}}).text,
-              "add_block: y must be a number, not \"top\".");
-    EXPECT_TRUE(history().empty());
     const Json added = callJSON("add_block", {{"kind", "countUp"}, {"texts", {{"value", "12"}}},
-                                              {"scale", 2}, {"x", 0.25}});
+                                              {"scale", 2}, {"x", 0.25}, {"y", "top"}});
     const Clip clip = clipOf(added);
     const Size scene = Blocks::Kept::fetchScene(blockOf(clip))->size;
     EXPECT_NEAR(clip.layer.frame.width(), scene.width * 2, 1e-9);
     EXPECT_NEAR(clip.layer.frame.midX(), 270, 1e-9);
-    EXPECT_NEAR(clip.layer.frame.midY(), 960, 1e-9);  // y left out: the centre kept
+    EXPECT_NEAR(clip.layer.frame.midY(), 960, 1e-9);  // y not a number: the centre kept
     const auto applied = history();
     ASSERT_GE(applied.size(), 2u);
     EXPECT_EQ(applied[applied.size() - 2], "Add count up");

@@ -68,21 +68,10 @@ TEST_F(CaptionToolsTest, AddCaptionsTranscribesTheClipAndCaptionsIt) {
     for (const Json& id : {Json("nope"), Json(Uuid::random().toString()), Json(shape.id.toString())})
         EXPECT_EQ(call("add_captions", {{"clip_id", id}}).text, "unknown clip_id") << id;
 
-    // An unknown look and a malformed colour are refused before anything is heard.
-    const std::vector<std::pair<Json, std::string>> refused{
-        {{{"preset", "sparkle"}},
-         "add_captions: unknown preset \"sparkle\". Expected: karaoke, pop, box, clean, bounce, "
-         "pill, neon, gradient, slam."},
-        {{{"active_color", "#12"}},
-         "add_captions: active_color \"#12\" is not a colour; give a hex colour like #FF5A36."}};
-    for (auto [arguments, message] : refused) {
-        arguments["clip_id"] = whole.id.toString();
-        EXPECT_EQ(call("add_captions", arguments).text, message);
-        EXPECT_TRUE(history().empty());
-    }
-
-    // Without a look: karaoke in its own colour.
-    const ToolResult answer = call("add_captions", {{"clip_id", whole.id.toString()}});
+    // An unknown look is karaoke, a malformed colour is the look's, without a word of it.
+    const ToolResult answer =
+        call("add_captions",
+             {{"clip_id", whole.id.toString()}, {"preset", "sparkle"}, {"active_color", "#12"}});
     ASSERT_FALSE(answer.isError) << answer.text;
     const std::vector<Clip> captions = editor().listCaptionClips();
     ASSERT_FALSE(captions.empty());

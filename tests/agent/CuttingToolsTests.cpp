@@ -57,6 +57,12 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         {"a negative start", Json::parse(R"([{"start": -1, "end": 1}])"), {{12, 13}}},
         {"an end past the span", Json::parse(R"([{"start": 7, "end": 100}])"), {{19, 20}}},
         {"integers", Json::parse(R"([{"start": 2, "end": 5}])"), {{14, 17}}},
+        {"start at end and odd segments are dropped",
+         Json::parse(R"([{"start": 3, "end": 3}, {"end": 2}, {"start": 4, "end": 3},
+                         {"start": 8, "end": 9}, {"start": 1, "end": 1.5}])"),
+         {{13, 13.5}}},
+        {"nothing left", Json::parse(R"([{"start": 3, "end": 3}])"), {}},
+        {"no segments", Json::array(), {}},
     };
     for (const Case& c : cases) {
         ProjectEditor& e = open(project);
@@ -83,22 +89,16 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         EXPECT_EQ(history(), std::vector<std::string>{"Rough cut"}) << c.label;
     }
 
-    // Ranges that keep nothing, or are not ranges, are refused by position; nothing changes.
+    // Values of another type than the segments' schema are refused before anything changes.
     ProjectEditor& e = open(project);
     const std::pair<Json, std::string> refusals[] = {
-        {Json::parse(R"([{"start": 1, "end": 2}, {"start": 3, "end": 3}])"),
-         "keep_segments: segments[1] keeps nothing; start must be before end"},
-        {Json::parse(R"([{"start": 4, "end": 3}])"),
-         "keep_segments: segments[0] keeps nothing; start must be before end"},
-        {Json::parse(R"([{"start": 8, "end": 9}])"),
-         "keep_segments: segments[0] keeps nothing; start must be before end"},
-        {Json::array(), "keep_segments: segments is empty"},
         {Json::parse(R"([{"start": "1", "end": 2}])"),
          "keep_segments: segments[0].start must be a number, not \"1\"."},
-        {Json::parse(R"([{"end": 2}])"), "keep_segments: missing segments[0].start."},
         {Json::parse(R"([{"start": 1, "end": 2}, 5])"),
          "keep_segments: segments[1] must be an object, not 5."},
         {Json::parse(R"({"start": 1, "end": 2})"), "keep_segments: segments must be a list"},
+        {Json::parse(R"([{"start": 1, "end": 2, "speed": 2}])"),
+         "keep_segments: unknown argument segments[0].speed. Expected: end, start."},
     };
     for (const auto& [segments, refusal] : refusals) {
         const ToolResult answer =
@@ -107,6 +107,7 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         EXPECT_EQ(answer.text.substr(0, refusal.size()), refusal) << answer.text;
         EXPECT_EQ(e.getProject(), project) << segments;
     }
+    EXPECT_TRUE(history().empty());
     for (const Json& id : {Json("nope"), Json(Uuid::random().toString())})
         EXPECT_EQ(call("keep_segments", {{"clip_id", id}, {"segments", Json::array()}}).text,
                   "unknown clip_id")

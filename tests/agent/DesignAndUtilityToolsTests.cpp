@@ -32,17 +32,14 @@ TEST_F(PageToolsTest, DesignAddTextCentresATextOnThePage) {
     EXPECT_NEAR(text.frame.midY(), 960, 1e-9);
     EXPECT_EQ(history(), std::vector<std::string>{"Add text"});
 
-    EXPECT_EQ(call("design_add_text", {{"text", 5}}).text,
-              "design_add_text: text must be a text, not 5.");
-    EXPECT_EQ(history(), std::vector<std::string>{"Add text"});
-    const Layer styled = layer(callJSON("design_add_text", {{"text", "Five"},
+    const Layer styled = layer(callJSON("design_add_text", {{"text", 5},
                                                             {"x", 1.2},
                                                             {"y", 0.25},
                                                             {"size", 0.1},
                                                             {"color", "#00FF00"},
                                                             {"font", "Inter"}}));
     const auto* styledContent = styled.content.get<LayerContent::Text>();
-    EXPECT_EQ(styledContent->text, "Five");
+    EXPECT_EQ(styledContent->text, "");
     EXPECT_DOUBLE_EQ(styledContent->style.size, 192);
     EXPECT_EQ(styledContent->style.fontName, "Inter");
     EXPECT_EQ(styledContent->style.fill, Fill::color(RGBA{0, 1, 0, 1}));
@@ -93,10 +90,11 @@ TEST_F(PageToolsTest, DesignSetBackgroundTakesOneOrTwoHexColours) {
         std::optional<Fill> background;  // none: fails with "invalid color"
     };
     const std::vector<Case> cases{
-        {{{"color", "#FF0000"}}, Fill::color(red)},
+        {{{"color", "#FF0000"}, {"color2", "bluish"}}, Fill::color(red)},
         {{{"color", "#FF0000"}, {"color2", "#0000FF"}},
          Fill::linear({GradientStop{red, 0}, GradientStop{blue, 1}}, 90)},
         {{{"color", "red"}}, std::nullopt},
+        {{{"color", 255}}, std::nullopt},
     };
     for (const Case& c : cases) {
         const Fill before = page().background;
@@ -111,14 +109,6 @@ TEST_F(PageToolsTest, DesignSetBackgroundTakesOneOrTwoHexColours) {
             EXPECT_EQ(page().background, before);
         }
     }
-    // A second colour that does not read, or a colour of another type, is refused by name.
-    const Fill before = page().background;
-    EXPECT_EQ(call("design_set_background", {{"color", "#FF0000"}, {"color2", "bluish"}}).text,
-              "design_set_background: color2 \"bluish\" is not a colour; give a hex colour like "
-              "#FF5A36.");
-    EXPECT_EQ(call("design_set_background", {{"color", 255}}).text,
-              "design_set_background: color must be a text, not 255.");
-    EXPECT_EQ(page().background, before);
 }
 
 class KeyframeToolsTest : public CoreToolTest {
@@ -211,13 +201,11 @@ TEST_F(UtilityToolsTest, SetCanvasReadsFillsAndAcceptedFrameRates) {
     const ToolResult bad = call("set_canvas", {{"fill", "purple"}, {"fps", 60}});
     EXPECT_EQ(bad.text, "fill must be black, blur or a hex color");
     EXPECT_EQ(editor().getProject().timeline.fps, 25);
-    for (const auto& [fps, refusal] : std::vector<std::pair<Json, std::string>>{
-             {50, "set_canvas: fps 50 is not a frame rate it can set; allowed: 24, 25, 30 or 60."},
-             {1e300,
-              "set_canvas: fps 1e+300 is not a frame rate it can set; allowed: 24, 25, 30 or 60."},
-             {24.5, "set_canvas: fps must be a whole number, not 24.5."},
-             {"30", "set_canvas: fps must be a whole number, not \"30\"."}})
-        EXPECT_EQ(call("set_canvas", {{"fps", fps}}).text, refusal);
+    // A rate outside the list, or no whole number, is ignored; a text is refused.
+    for (const Json& fps : {Json(50), Json(24.5), Json(1e300)})
+        EXPECT_EQ(call("set_canvas", {{"fps", fps}}).text, "Canvas updated.");
+    EXPECT_EQ(call("set_canvas", {{"fps", "30"}}).text,
+              "set_canvas: fps must be a whole number, not \"30\".");
     EXPECT_EQ(editor().getProject().timeline.fps, 25);
     EXPECT_EQ(history().size(), 3u);
 
@@ -235,10 +223,7 @@ TEST_F(UtilityToolsTest, ChromaKeyStartsFromGreenAndCanBeTurnedOff) {
     call("chroma_key", {{"clip_id", id}, {"color", "Blue"}, {"strength", 3}});
     EXPECT_EQ(clip().layer.effects.chromaKey,
               (ChromaKeyEffect{RGBA{0, 71.0 / 255, 187.0 / 255, 1}, 1, 0.12, 0.6}));
-    EXPECT_EQ(call("chroma_key", {{"clip_id", id}, {"color", "magenta"}, {"strength", -1}}).text,
-              "chroma_key: color \"magenta\" is not a colour; give green, blue or a hex colour "
-              "like #FF5A36.");
-    call("chroma_key", {{"clip_id", id}, {"color", "GREEN"}, {"strength", -1}});
+    call("chroma_key", {{"clip_id", id}, {"color", "magenta"}, {"strength", -1}});
     EXPECT_EQ(clip().layer.effects.chromaKey, (ChromaKeyEffect{green, 0, 0.12, 0.6}));
     call("chroma_key", {{"clip_id", id}, {"color", "#FF00FF"}});
     EXPECT_EQ(clip().layer.effects.chromaKey->color, (RGBA{1, 0, 1, 1}));

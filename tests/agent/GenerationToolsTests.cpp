@@ -258,8 +258,8 @@ TEST_F(GenerationToolsTest, AVideoOfTheNearestLengthInTheCanvasShapeAtTheTimelin
     // A length that is no number is refused, and nothing is asked of the service.
     const std::size_t asked = fal.submissions().size();
     for (const auto& [given, message] : std::vector<std::pair<Json, std::string>>{
-             {"10", "generate_video: duration must be a number, not \"10\"."},
-             {true, "generate_video: duration must be a number, not true."}}) {
+             {"10", "generate_video: duration must be a whole number, not \"10\"."},
+             {true, "generate_video: duration must be a whole number, not true."}}) {
         EXPECT_EQ(finish(start("generate_video", {{"prompt", "waves"}, {"duration", given}})).text,
                   message);
     }

@@ -35,21 +35,6 @@ protected:
         return editor().getProject().timeline.tracks[track].clips[index];
     }
     std::string id(std::size_t track, std::size_t index) { return clip(track, index).id.toString(); }
-    // A plan entry that keeps every field of the clip but those of `changes`.
-    static Json entry(const std::string& clipID, const Json& changes) {
-        const Json keepMotion = {{"preset", "keep"}, {"duration", 0},   {"curve", "auto"},
-                                 {"intensity", 1},   {"unit", "auto"},  {"order", "auto"},
-                                 {"overlap", -1}};
-        Json entry = {{"clip_id", clipID},   {"in", keepMotion},        {"out", keepMotion},
-                      {"loop", "keep"},      {"transition", "keep"},    {"transition_duration", 0}};
-        for (const auto& [key, value] : changes.items()) {
-            if (value.is_object())
-                entry[key].update(value);
-            else
-                entry[key] = value;
-        }
-        return entry;
-    }
     static QImage decoded(const ToolResult& result) {
         EXPECT_FALSE(result.isError) << result.text;
         EXPECT_EQ(result.image.mediaType, "image/jpeg");
@@ -67,21 +52,15 @@ TEST_F(MotionToolsTest, EveryToolNeedsAnOpenProject) {
 TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {
     openMontage();
     const std::string done = ". Use render_motion to look at the result.";
-    // Clips that are no list, or an entry that names no clip, are refused and leave no entry.
-    EXPECT_EQ(call("animate", {{"clips", "all of them"}}).text,
-              "animate: clips must be a list, not \"all of them\".");
-    EXPECT_EQ(call("animate", {{"clips", {{{"loop", "pulse"}}}}}).text,
-              "animate: missing clips[0].clip_id.");
-    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"in", {{"preset", "spin"}, {"speed", 2}}}}}}})
-                  .text,
-              "animate: unknown argument clips[0].in.speed. Expected: curve, duration, intensity, "
-              "order, overlap, preset, unit.");
-    EXPECT_EQ(call("animate", {{"clips", Json::array()}}).text, "Animated 0 clips" + done);
+    // Clips that are no list animate nothing and leave no entry.
+    EXPECT_EQ(call("animate", {{"clips", "all of them"}}).text, "Animated 0 clips" + done);
     EXPECT_TRUE(history().empty());
 
-    const Json clips = {entry(id(1, 0), {{"in", {{"preset", "pop"}, {"duration", 10}}}, {"loop", "pulse"}}),
-                        entry(id(0, 1), {{"transition", "whip"}, {"transition_duration", 0}}),
-                        entry(Uuid::random().toString(), {{"loop", "pulse"}})};
+    const Json clips = {{{"clip_id", id(1, 0)},
+                         {"in", {{"preset", "pop"}, {"duration", 10}}},
+                         {"loop", "pulse"}},
+                        {{"clip_id", id(0, 1)}, {"transition", "whip"}, {"transition_duration", 0}},
+                        {{"clip_id", Uuid::random().toString()}, {"loop", "pulse"}}};
     EXPECT_EQ(call("animate", {{"clips", clips}, {"motion_blur", false}}).text,
               "Animated 2 clips" + done);
     EXPECT_EQ(history(), std::vector<std::string>{"Animate (agent)"});
@@ -92,8 +71,8 @@ TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {
     EXPECT_EQ(clip(0, 1).transition, (Transition{TransitionKind::whip, 0.35}));
     EXPECT_EQ(editor().getProject().timeline.motionBlur, std::optional(false));
 
-    // motion_blur is read from the arguments only as a flag.
-    const Json noLoop = {entry(id(1, 0), {{"loop", "none"}})};
+    // motion_blur is a flag: another type is refused before anything changes.
+    const Json noLoop = {{{"clip_id", id(1, 0)}, {"loop", "none"}}};
     EXPECT_EQ(call("animate", {{"clips", noLoop}, {"motion_blur", "on"}}).text,
               "animate: motion_blur must be true or false, not \"on\".");
     EXPECT_TRUE(clip(1, 0).motionLoop);
@@ -101,20 +80,20 @@ TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {
     EXPECT_EQ(editor().getProject().timeline.motionBlur, std::optional(false));
     EXPECT_FALSE(clip(1, 0).motionLoop);
 
-    // An entry that names only the fields it sets changes those and keeps the rest.
-    const Clip title = clip(1, 0);
-    const Transition cut = *clip(0, 1).transition;
-    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"out", {{"preset", "fade"}}}},
-                                          {{"clip_id", id(0, 1)}, {"loop", "float"}}}}})
+    // An entry without clip_id is skipped; names outside the lists are the plan reader's to
+    // read (an unknown loop removes it); a member the entry does not know is refused.
+    EXPECT_EQ(call("animate", {{"clips", {{{"loop", "pulse"}}, {{"clip_id", id(1, 0)},
+                                                                {"loop", "wobble"}}}}})
                   .text,
-              "Animated 2 clips" + done);
-    EXPECT_EQ(clip(1, 0).motionOut, MotionPreset::fade);
-    EXPECT_EQ(clip(1, 0).motionIn, title.motionIn);
-    EXPECT_EQ(clip(1, 0).motionInDuration, title.motionInDuration);
-    EXPECT_EQ(clip(1, 0).motionLoop, title.motionLoop);
-    EXPECT_EQ(clip(0, 1).motionLoop, std::optional(LoopMotion::float_));
-    EXPECT_EQ(clip(0, 1).transition, std::optional(cut));
-    EXPECT_EQ(history().size(), 3u);
+              "Animated 1 clip" + done);
+    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)},
+                                           {"in", {{"preset", "spin"}, {"speed", 2}}}}}}})
+                  .text,
+              "animate: unknown argument clips[0].in.speed. Expected: curve, duration, intensity, "
+              "order, overlap, preset, unit.");
+    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"transition_duration", "1"}}}}})
+                  .text,
+              "animate: clips[0].transition_duration must be a number, not \"1\".");
 }
 
 TEST_F(MotionToolsTest, AutoAnimateFallsBackToPremium) {
@@ -140,14 +119,11 @@ TEST_F(MotionToolsTest, RenderMotionDrawsARowPerClip) {
     const struct {
         Json frames;
         int cells;
-    } cases[] = {{20, 8}, {1, 3}, {1e300, 8}, {-1e300, 3}, {5, 5}};
+    } cases[] = {{20, 8}, {1, 3}, {1e300, 8}, {-1e300, 3}, {4.5, 6}, {5, 5}};
     for (const auto& c : cases) {
         const QImage sheet = decoded(call("render_motion", {{"clip_ids", {id(0, 0)}}, {"frames", c.frames}}));
         EXPECT_EQ(sheet.size(), QSize(267 * c.cells, 226)) << c.frames;
     }
-    // Frames that are no whole number are refused.
-    EXPECT_EQ(call("render_motion", {{"clip_ids", {id(0, 0)}}, {"frames", 4.5}}).text,
-              "render_motion: frames must be a whole number, not 4.5.");
     EXPECT_EQ(call("render_motion", {{"clip_ids", {id(0, 0)}}, {"frames", "5"}}).text,
               "render_motion: frames must be a whole number, not \"5\".");
     // Without clip_ids: the title and the first two shots.

@@ -95,7 +95,7 @@ TEST_F(PhotoshopFileToolsTest, ExportWritesThePageAndOpenBringsItBack) {
     EXPECT_EQ(opened.json["layers"], 2);  // the white background and "Red"
 
     // Errors: not a string, not a Photoshop file, a truncated file.
-    EXPECT_EQ(openPSD({{"path", 3}}).text, "open_psd: path must be a text, not 3.");
+    EXPECT_EQ(openPSD({{"path", 3}}).text, "path");
     std::ofstream(scratch / "picture.png") << "\x89PNG....";
     EXPECT_EQ(openPSD({{"path", (scratch / "picture.png").string()}}).text, "not a Photoshop file");
     std::ofstream(scratch / "cut.psd") << "8BPS\x00\x01";

@@ -65,7 +65,7 @@ TEST_F(ProjectToolsTest, CreateProjectAnswersTheOverviewOfTheNewProject) {
     EXPECT_TRUE(std::filesystem::exists(projectFile(project.id)));
 }
 
-TEST_F(ProjectToolsTest, CreateProjectMatchesTheFormatAndReadsTheWorkspace) {
+TEST_F(ProjectToolsTest, CreateProjectFallsBackToTikTokAndReadsTheWorkspace) {
     struct Case {
         Json arguments;
         std::string format;
@@ -75,6 +75,8 @@ TEST_F(ProjectToolsTest, CreateProjectMatchesTheFormatAndReadsTheWorkspace) {
     const std::vector<Case> cases{
         {{{"format", "square"}}, "square", 1080, 1080, "design"},
         {{{"format", "TikTok"}}, "tiktok", 1080, 1920, "montage"},
+        {{{"format", "billboard"}}, "tiktok", 1080, 1920, "montage"},
+        {{{"format", "../../etc"}}, "tiktok", 1080, 1920, "montage"},
         {{{"format", "youtube"}, {"workspace", "design"}}, "youtube", 1920, 1080, "design"},
         {{{"format", "a4"}, {"workspace", "scene3D"}}, "a4", 2480, 3508, "scene3D"},
         {{{"format", "a4"}, {"workspace", "timeline"}}, "a4", 2480, 3508, "design"},
@@ -87,23 +89,12 @@ TEST_F(ProjectToolsTest, CreateProjectMatchesTheFormatAndReadsTheWorkspace) {
         EXPECT_EQ(overview["workspace"], c.workspace) << c.arguments;
         EXPECT_EQ(overview.size(), 9u);
     }
-    // A format that is none of the list makes no project of another one.
+    // A format that is no text makes no project.
     const Uuid open = app->getEditor()->getProject().id;
-    const std::pair<Json, std::string> refusals[] = {
-        {"billboard",
-         "create_project: unknown format \"billboard\". Expected: tiktok, youtube, short, "
-         "thumbnail, post, story, square, presentation, logo, a4."},
-        {"../../etc",
-         "create_project: unknown format \"../../etc\". Expected: tiktok, youtube, short, "
-         "thumbnail, post, story, square, presentation, logo, a4."},
-        {7, "create_project: format must be a text, not 7."},
-    };
-    for (const auto& [format, message] : refusals) {
-        const ToolResult result = call("create_project", {{"format", format}});
-        EXPECT_TRUE(result.isError);
-        EXPECT_EQ(result.text, message);
-        EXPECT_EQ(app->getEditor()->getProject().id, open);
-    }
+    const ToolResult result = call("create_project", {{"format", 7}});
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.text, "create_project: format must be a text, not 7.");
+    EXPECT_EQ(app->getEditor()->getProject().id, open);
 }
 
 TEST_F(ProjectToolsTest, OverviewTruncatesLayerFramesAndRoundsTimes) {

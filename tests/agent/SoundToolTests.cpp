@@ -140,10 +140,8 @@ TEST_F(SoundToolTest, AutomaticMixOfASpokenClipAndATone) {
     const std::size_t entries = history().size();
     LoaderScope loader;
 
-    // clip_id as a number is refused; without one, the whole project is balanced.
-    EXPECT_EQ(call("mix_audio", {{"clip_id", 42}}).text, "mix_audio: clip_id must be a text, not 42.");
-    EXPECT_EQ(history().size(), entries);
-    const Json answer = callJSON("mix_audio", Json::object());
+    // clip_id as a number is no clip: the whole project is balanced.
+    const Json answer = callJSON("mix_audio", {{"clip_id", 42}});
     ASSERT_TRUE(answer.contains("done")) << answer;
     EXPECT_TRUE(answer["done"].get<std::string>().starts_with("The voice is at broadcast level"))
         << answer;

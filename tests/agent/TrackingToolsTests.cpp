@@ -12,6 +12,7 @@
 #include "agent/CoreToolFixture.h"
 #include "editor/AutoReframeAction.h"
 #include "state/MediaLibrary.h"
+#include "state/ProjectStore.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora::testing {
@@ -113,12 +114,22 @@ TEST_F(TrackingToolsTest, AClosedProjectIsNoSuccess) {
     EXPECT_TRUE(reframe.isError);
     EXPECT_EQ(reframe.text, AgentTools::noProjectMessage);
 
+    // The tracking that ends after the close writes nothing: not into the closed editor, its
+    // history or the saved project.
     openWith(disc);
+    const std::shared_ptr<ProjectEditor> closed = app->shareEditor();
+    const Uuid projectID = closed->getProject().id;
+    const std::vector<std::string> edits = history();
     const ToolResult track = closedMeanwhile(
         "track_motion", {{"target_clip_id", titleID.toString()}, {"box", {0.05, 0.33, 0.2, 0.34}}});
     EXPECT_TRUE(track.isError);
     EXPECT_EQ(track.text, AgentTools::noProjectMessage);
     EXPECT_FALSE(app->getEditor());
+    EXPECT_FALSE(closed->getProject().timeline.findClip(titleID)->hasKeyframes());
+    EXPECT_EQ(closed->getHistory().applied, edits);
+    const std::optional<Project> stored = ProjectStore::readProjectFile(projectID);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->timeline.findClip(titleID)->hasKeyframes());
 
     // A review cut short by the close found nothing because it never finished: no clean film.
     openWith(disc);

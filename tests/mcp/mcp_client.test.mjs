@@ -628,10 +628,7 @@ test("check_video reviews the open montage", async () => {
     assert.deepEqual(black.clips, []);
     assert.ok(!quiet.findings.some((f) => f.kind === "silent"));
 
-    const wrongSound = await client.callTool({ name: "check_video", arguments: { sound: "no" } });
-    assert.equal(wrongSound.isError, true);
-    assert.equal(wrongSound.content[0].text, 'check_video: sound must be true or false, not "no".');
-    for (const sound of [true, undefined]) {
+    for (const sound of [true, "no", undefined]) {
       const heard = await call("check_video", sound === undefined ? {} : { sound });
       const silent = heard.findings.find((f) => f.kind === "silent");
       assert.ok(silent, `sound ${sound}: ${JSON.stringify(heard.findings)}`);
@@ -1045,20 +1042,14 @@ test("add_block adds, changes and places animated blocks", async () => {
     assert.equal(await failure({ image_asset_id: "x", clip_id: "nope" }),
       "image_asset_id is the id of a picture of the library (list_media).");
     assert.equal(await failure({ image_asset_id: null, kind: "follow" }),
-      "add_block: image_asset_id must be a text, not null.");
+      "image_asset_id is the id of a picture of the library (list_media).");
     assert.equal(await failure({ clip_id: "nope", kind: "follow" }), "No block with this clip_id.");
     assert.equal(await failure({ kind: "underline", texts: { name: "Ada", handle: "@ada" } }),
       "underline has no handle. Its fields: name, role.");
     assert.equal((await clips()).length, 0, "nothing changed before a failure");
 
-    // A text of another type, or an accent that is no text, is refused by name.
-    assert.equal(await failure({ kind: "underline", texts: { name: true }, start: 1 }),
-      "add_block: texts.name must be a text or a number, not true.");
-    assert.equal(await failure({ kind: "underline", texts: { name: "42" }, accent: 5, start: 1 }),
-      "add_block: accent must be a text, not 5.");
-    assert.equal((await clips()).length, 0, "nothing changed before a failure");
-    // A number where a text belongs is its text.
-    const named = await block({ kind: "underline", texts: { name: 42 }, start: 1 });
+    // A number as a text; an accent of another type is ignored.
+    const named = await block({ kind: "underline", texts: { name: 42 }, accent: 5, start: 1 });
     let stored = (await clips()).find((c) => c.id === named.clip_id);
     assert.equal(stored.block, "underline");
     assert.equal(stored.texts.name, "42");
@@ -1099,7 +1090,7 @@ test("add_block adds, changes and places animated blocks", async () => {
     assert.deepEqual(stayed.frame, centred.frame);
 
     // Adding with x leaves two entries: the block, then its placing.
-    const placed = await block({ kind: "progress", texts: { label: "Done", value: "75" }, x: 0.5, y: 0.3 });
+    const placed = await block({ kind: "progress", texts: { label: "Done", value: 75 }, x: 0.5, y: 0.3 });
     assert.ok(Math.abs(placed.frame[1] + placed.frame[3] / 2 - 0.3) <= 0.001);
     await call("undo", {});
     stored = (await clips()).find((c) => c.id === placed.clip_id);
@@ -1394,15 +1385,13 @@ test("talk_analysis and talk_edit cut a spoken clip", async () => {
     assert.deepEqual(await answer("talk_edit", { clip_id: second, language: "en-US" }),
       { error: true, text: "Nothing to edit: no speech found in this clip." });
 
-    assert.deepEqual(await answer("talk_edit", { clip_id: first, keep_ids: [0, "1"] }),
-      { error: true, text: 'talk_edit: keep_ids[1] must be a whole number, not "1".' });
-    const edit = await json("talk_edit", { clip_id: first, keep_ids: [0],
+    const edit = await json("talk_edit", { clip_id: first, keep_ids: [0, "1"],
       screenshots: ["not-an-id"], pace: "snappy" });
     assert.deepEqual(Object.keys(edit).sort(), ["designs", "icons_3d", "pieces", "removed",
       "screenshots", "speech_after", "speech_before", "video_after"]);
     assert.ok(edit.pieces >= 2, JSON.stringify(edit));
     assert.deepEqual(edit.screenshots, []);
-    assert.ok(!("left out" in edit.removed), "keep_ids of one sentence leaves nothing out");
+    assert.ok(!("left out" in edit.removed), "keep_ids holding a string is ignored");
     assert.equal(Math.round(edit.speech_before * 10) / 10, edit.speech_before);
     assert.ok(Math.abs(edit.speech_before - analysis.speech_seconds) < 0.06);
     const overview = await json("get_project", {});
@@ -1585,11 +1574,7 @@ test("decal_video and replace_image make an editable kit of a video", async () =
       .filter((c) => c.kind === "Image");
     assert.equal(decals.length, nine.elements.length);
 
-    const half = await client.callTool({ name: "decal_video",
-      arguments: { path: kit, elements_per_shot: 2.5, keep_sound: false } });
-    assert.equal(half.isError, true);
-    assert.equal(half.content[0].text, "decal_video: elements_per_shot must be a whole number, not 2.5.");
-    for (const [count, expected] of [[0, [1, 1, 1]]]) {
+    for (const [count, expected] of [[0, [1, 1, 1]], [2.5, [2, 1, 2]]]) {
       const decal = await json("decal_video", { path: kit, elements_per_shot: count,
         keep_sound: false });
       assert.deepEqual(perShot(decal.elements), expected, `elements_per_shot ${count}`);
@@ -1944,9 +1929,13 @@ test("the carousel tools make, show and export a carousel", async () => {
     await json("create_project", { format: "TikTok", name: "Media" });
     const [image, video] = await json("import_media", { paths: [picture, clip] });
     const slides = (n) => Array.from({ length: n }, (_, i) => ({ title: `Slide ${i + 1}`, text: "Short text." }));
+    const typed = await client.callTool({ name: "make_carousel", arguments: {
+      slides: [{ title: "Hook line" }, { title: "Follow", text: 3 }] } });
+    assert.equal(typed.isError, true);
+    assert.equal(typed.content[0].text, "make_carousel: slides[1].text must be a text, not 3.");
     const given = await json("make_carousel", {
       slides: [{ title: "Hook line", text: "What you get" }, { title: "One point here now" },
-        { title: "Follow", text: 3 }],
+        { title: "Follow" }],
       look: "photo", shape: "square", name: "  Given  ", caption: "Hi", hashtags: ["#One", "two"],
       photos: [video.id, "not-an-id", "8E2F43C1-0000-4000-8000-000000000000", image.id] });
     assert.deepEqual(Object.keys(given).sort(), ["caption", "pages", "project_id", "size", "slides"]);

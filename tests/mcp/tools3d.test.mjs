@@ -173,16 +173,12 @@ test("create_3d_scene and set_3d_camera", async () => {
       assert.equal(key === "move" ? scene.camera.move : scene[key], value, JSON.stringify(args));
   }
   const count = (await scenes()).length;
-  // A background that reads as no colour is refused by name; without one the scene is see-through.
-  await fails("create_3d_scene", { background: "#12345", ground_shadow: false },
-    'create_3d_scene: background "#12345" is not a colour; give a hex colour like #FF5A36.');
-  assert.equal((await scenes()).length, count);
-  const tinted = await json("create_3d_scene", { ground_shadow: false });
+  const tinted = await json("create_3d_scene", { background: "#12345", ground_shadow: false });
   await ok("undo");
   assert.equal((await scenes()).length, count + 1);
   await ok("undo");
   assert.equal((await scenes()).length, count);
-  const shaded = await json("create_3d_scene", { ground_shadow: false });
+  const shaded = await json("create_3d_scene", { background: "#12345", ground_shadow: false });
   const file = await saved(project.id, (p) => p.scenes?.some((s) => s.id === shaded.scene_id));
   const stored = file.scenes.find((s) => s.id === shaded.scene_id);
   assert.equal(stored.background, undefined);
@@ -210,8 +206,9 @@ test("create_3d_scene and set_3d_camera", async () => {
   await ok("set_3d_camera", { background: "none" });
   await saved(project.id, (p) => p.scenes.find((s) => s.id === one.scene_id).background === undefined);
   await ok("set_3d_camera", { background: "#00ff00" });
-  await fails("set_3d_camera", { background: "green-ish" },
-    'set_3d_camera: background "green-ish" is not a colour; give none or a hex colour like #FF5A36.');
+  await ok("set_3d_camera", { background: "green-ish" });
+  await saved(project.id, (p) => p.scenes.find((s) => s.id === one.scene_id).background === undefined);
+  await ok("set_3d_camera", { background: "#00ff00" });
   await fails("set_3d_camera", { background: 5 }, "set_3d_camera: background must be a text, not 5.");
   background = await saved(project.id, (p) =>
     p.scenes.find((s) => s.id === one.scene_id).background?.g === 1);
@@ -220,9 +217,7 @@ test("create_3d_scene and set_3d_camera", async () => {
   // and the string "true" change nothing.
   const framed = await json("create_3d_scene", {});
   const cube = await json("add_3d_object", { scene_id: framed.scene_id, kind: "cube", scale: 1 });
-  await fails("set_3d_camera", { frame_all: "true" },
-    'set_3d_camera: frame_all must be true or false, not "true".');
-  assert.equal((await json("set_3d_camera", { frame_all: false })).camera.distance, 5.5);
+  assert.equal((await json("set_3d_camera", { frame_all: "true" })).camera.distance, 5.5);
   const fit = await json("set_3d_camera", { frame_all: true });
   assert.ok(Math.abs(fit.camera.distance - 3.299) < 0.001, String(fit.camera.distance));
   await ok("update_3d_object", { object_id: cube.object_id, hidden: true });
@@ -296,6 +291,7 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
     [{ position: [1e39, 0, 0] }, "position", [1, 2.13, -0.13]],
     [{ scale: 2 }, "scale", [2, 2, 2]],
     [{ scale: [1, 2, 3] }, "scale", [1, 2, 3]],
+    [{ scale: "2" }, "scale", [1, 2, 3]],
     [{ scale: 1e39 }, "scale", [1, 2, 3]],
     [{ size: 0.5, scale: 3, position: [0, 0, 0] }, "scale", [1.58, 1.58, 1.58]],
     [{ size: 10 }, "scale", [9.46, 9.46, 9.46]],
@@ -407,8 +403,7 @@ test("render_3d, add_3d_to_video and capture_3d", async () => {
   // No time: min(duration · 0.35, 1.2), the same picture as at 1.2 s (0.7 s for 2 s).
   assert.equal((await ok("render_3d", { time: 1.2 })).content.data, single.content.data);
   assert.notEqual((await ok("render_3d", { time: 0 })).content.data, single.content.data);
-  await fails("render_3d", { times: [1.2, "x"] }, 'render_3d: times[1] must be a number, not "x".');
-  assert.equal((await ok("render_3d", { times: [1.2] })).content.data,
+  assert.equal((await ok("render_3d", { times: [1.2, "x"] })).content.data,
     (await ok("render_3d", { time: 1.2 })).content.data);
   await ok("set_3d_camera", { duration: 2 });
   assert.equal((await ok("render_3d")).content.data, (await ok("render_3d", { time: 0.7 })).content.data);

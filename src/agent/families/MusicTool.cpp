@@ -27,10 +27,9 @@ Task<std::optional<Asset>> importSong(QPointer<MediaLibrary> library, std::strin
     const std::filesystem::path url = expandTilde(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(url, error)) co_return std::nullopt;
-    // Probed before it becomes an asset: a file that plays nothing is refused with its reason.
+    // Probed before it becomes an asset: a file that plays nothing is not imported.
     auto checking = onWorker([url] { return MediaFileCheck::whyNotImportable(url); });
-    if (const std::optional<std::string> reason = co_await checking)
-        throw AIError("add_music: " + path + ": " + *reason + ".");
+    if (const std::optional<std::string> reason = co_await checking) co_return std::nullopt;
     auto importing = MediaLibrary::importFilesOffMain(library, {url}, AssetOrigin::imported());
     const std::vector<Asset> imported = co_await importing;
     if (imported.empty()) co_return std::nullopt;
@@ -44,14 +43,10 @@ Task<ToolOutput> addMusic(Json arguments) {
     MediaLibrary& library = AgentTools::appModel().getLibrary();
 
     std::optional<Asset> asset;
-    const Json* named = ToolArguments::member(arguments, "asset_id");
-    if (auto id = ToolArguments::readUUID(named)) asset = library.findAsset(*id);
+    if (auto id = ToolArguments::readUUID(ToolArguments::member(arguments, "asset_id")))
+        asset = library.findAsset(*id);
     if (!asset) {
         const std::optional<std::string> path = readText(arguments, "path");
-        // An id that names nothing, with no path to fall back to, is the caller's mistake.
-        if (!path && named)
-            throw AIError("add_music: unknown asset_id " +
-                          named->dump(-1, ' ', false, Json::error_handler_t::replace) + ".");
         if (!path) throw AIError(noSourceMessage);
         // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
         auto importing = importSong(QPointer<MediaLibrary>(&library), *path);

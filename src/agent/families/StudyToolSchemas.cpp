@@ -48,7 +48,8 @@ std::vector<ToolSchema> buildSchemas() {
           {"animation", choice(presets)},
           {"ken_burns", flag()},
           {"transition", choice(transitions)},
-          {"transition_duration", number()}}}};  // a shot without beats lasts one
+          {"transition_duration", number()}}},
+        {"required", Json::array({"beats"})}};
     const Json point = {{"type", "object"},
                         {"properties", {{"at", number()}, {"speed", number()}}}};
 

@@ -74,7 +74,8 @@ Task<ToolOutput> addTitle(Json arguments) {
         ArgumentRanges::requireWithin("add_title", "start", std::max(*start, 0.0), 0,
                                       ArgumentRanges::latestStart(editor->getProject().timeline));
     if (auto duration = readNumber(arguments, "duration"))
-        ArgumentRanges::requireWithin("add_title", "duration", *duration, 0, ArgumentRanges::day);
+        ArgumentRanges::requireWithin("add_title", "duration", std::max(*duration, 0.1), 0.1,
+                                      ArgumentRanges::day);
 
     TextContent content{readText(arguments, "text").value_or(""), readStyle(arguments, H)};
 

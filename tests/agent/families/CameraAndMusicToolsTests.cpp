@@ -234,17 +234,12 @@ TEST_F(MusicToolTest, WithoutAReadableSongTheToolAsksForOne) {
     const auto text = scratch / "notes.txt";
     std::ofstream(text) << "la la la";
     for (const Json& arguments :
-         {Json::object(), Json{{"path", (scratch / "missing.wav").string()}},
+         {Json::object(), Json{{"asset_id", "not an id"}}, Json{{"asset_id", Uuid::random().toString()}},
+          Json{{"path", (scratch / "missing.wav").string()}},
           Json{{"path", pipe.string()}}, Json{{"path", folder.string()}},
-          Json{{"path", "/dev/zero"}}})
+          Json{{"path", "/dev/zero"}}, Json{{"path", text.string()}}})
         expectRefused("add_music", arguments, message);
-    // An id that names nothing, a path of another type and a file of no sound kind are named.
-    const std::string unknown = Uuid::random().toString();
-    expectRefused("add_music", {{"asset_id", "not an id"}}, "add_music: unknown asset_id \"not an id\".");
-    expectRefused("add_music", {{"asset_id", unknown}}, "add_music: unknown asset_id \"" + unknown + "\".");
     expectRefused("add_music", {{"path", 5}}, "add_music: path must be a text, not 5.");
-    expectRefused("add_music", {{"path", text.string()}},
-                  "add_music: " + text.string() + ": not a picture or movie this computer can read.");
     EXPECT_TRUE(app->getLibrary().assets().empty());
 }
 

@@ -56,8 +56,7 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
         {"distort_layer", {{"layer_id", folder}, {"reset", true}}, "a layer with pixels"},
         {"distort_layer", {{"layer_id", photo}, {"corners", {{0, 0}, {1, 1}, {2, 2}}}}, corners},
         {"distort_layer", {{"layer_id", photo}, {"corners", {{0, 0}, {1, 1}, {2, 2}, {3, 3, 3}}}}, corners},
-        {"distort_layer", {{"layer_id", photo}, {"corners", "no"}},
-         "distort_layer: corners must be a list, not \"no\"."},
+        {"distort_layer", {{"layer_id", photo}, {"corners", "no"}}, corners},
         {"distort_layer", {{"layer_id", unknown}}, unknown},
         {"merge_layers", {{"layer_ids", {"a", "b"}}}, "layer_ids"},
         {"merge_layers", {{"layer_ids", {idOf("Bottom")}}}, "nothing under it to merge into"},
@@ -73,7 +72,7 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
         {"add_gradient_layer", {{"from", {0, 0, 0}}, {"to", {1, 1}}, {"color", "#FF0000"}},
          "from, to: [x, y]; color: hex"},
         {"add_gradient_layer", {{"from", {0, 0}}, {"to", {1, 1}}, {"color", "reddish"}},
-         "add_gradient_layer: color \"reddish\" is not a colour; give a hex colour like #FF5A36."},
+         "from, to: [x, y]; color: hex"},
         {"page_document", {{"action", "trim"}, {"width", 0}}, sizes},
         {"page_document", {{"action", "canvas_size"}, {"width", 20001}}, sizes},
         {"page_document", {{"action", "rotate_cw"}, {"height", -5}}, sizes},
@@ -87,8 +86,7 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
               (Json{{"selected", true}, {"bounds_source_px", {0, 0, 40, 20}}}));
     check({
         {"use_selection", {{"action", "expand"}}, "px"},
-        {"use_selection", {{"action", "expand"}, {"px", "3"}},
-         "use_selection: px must be a number, not \"3\"."},
+        {"use_selection", {{"action", "expand"}, {"px", "3"}}, "px"},
         {"use_selection", {{"action", "Erase"}}, "unknown action"},
         // Nothing around the selection to fill it from.
         {"use_selection", {{"action", "content_fill"}}, "couldn't do it"},

@@ -88,19 +88,13 @@ TEST_F(LayerPixelTools, DistortingMovesTheCornersAndResets) {
     for (const auto& [x, y] : {std::pair{3, 196}, std::pair{396, 196}, std::pair{200, 3}})
         EXPECT_TRUE(near(probe(page, x, y), opaque(0, 0, 255))) << x;
 
-    // A string among the pairs is refused by its place; eight zeros are no pins.
+    // A string among the pairs is skipped; eight zeros are no pins.
     EXPECT_EQ(call("distort_layer", {{"layer_id", card}, {"corners", {{0, 0}, "x", {0, 0}, {0, 0}, {0, 0}}}}).text,
-              "distort_layer: corners[1] must be a list, not \"x\".");
-    EXPECT_TRUE(layerNamed("Card").corners.has_value());
-    EXPECT_EQ(call("distort_layer", {{"layer_id", card}, {"corners", {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}}).text,
               "Distorted.");
     EXPECT_FALSE(layerNamed("Card").corners.has_value());
     call("distort_layer", {{"layer_id", card}, {"corners", {{5, 0}, {0, 0}, {0, 0}, {0, 1e9}}}});
     EXPECT_EQ(layerNamed("Card").corners->bottomLeft.y, 400);  // held to the page
-    EXPECT_EQ(call("distort_layer", {{"layer_id", card}, {"reset", true}, {"corners", 3}}).text,
-              "distort_layer: corners must be a list, not 3.");
-    EXPECT_TRUE(layerNamed("Card").corners.has_value());
-    EXPECT_EQ(call("distort_layer", {{"layer_id", card}, {"reset", true}}).text, "Reset.");
+    EXPECT_EQ(call("distort_layer", {{"layer_id", card}, {"reset", true}, {"corners", 3}}).text, "Reset.");
     EXPECT_FALSE(layerNamed("Card").corners.has_value());
     EXPECT_EQ(history().back(), "Reset corners");
 }
@@ -212,13 +206,10 @@ TEST_F(LayerPixelTools, SelectionsCombineAndContentFillMatchesItsSurroundings) {
         }
     EXPECT_NEAR(inside / n, ring / m, 12);
 
-    // Changing the selection by amounts; an unusable colour is refused, none fills with the brush.
+    // Changing the selection by amounts, and the fill with an unusable colour.
     callJSON("use_selection", {{"action", "expand"}, {"px", 1e9}});
     EXPECT_EQ(findMaskBounds(*editor().getPixelSelection()->mask), QRect(0, 0, 64, 64));
-    EXPECT_EQ(call("use_selection", {{"action", "fill"}, {"color", "not a colour"}}).text,
-              "use_selection: color \"not a colour\" is not a colour; give a hex colour like #FF5A36.");
-    EXPECT_NE(history().back(), "Fill");
-    callJSON("use_selection", {{"action", "fill"}});
+    callJSON("use_selection", {{"action", "fill"}, {"color", "not a colour"}});
     EXPECT_EQ(history().back(), "Fill");
     const RGBA brush = editor().getBrush().color;
     EXPECT_EQ(qBlue(pictureOf(imageOf(layerNamed("Photo")).assetID).pixel(5, 5)), std::lround(brush.b * 255));
@@ -246,11 +237,7 @@ TEST_F(LayerPixelTools, ClosingTheProjectDuringAContentFillChangesNothing) {
 
 TEST_F(LayerPixelTools, GradientLayersFadeFromTheirColour) {
     openPage({100, 50});
-    EXPECT_EQ(call("add_gradient_layer", {{"from", {10, 25}}, {"to", {90, 25}}, {"color", "#FF0000"}, {"radial", "yes"}}).text,
-              "add_gradient_layer: radial must be true or false, not \"yes\".");
-    EXPECT_TRUE(editor().getCurrentDesign().layers.empty());
-    const Json added = callJSON("add_gradient_layer", {{"from", {10, 25}}, {"to", {90, 25}}, {"color", "#FF0000"}, {"radial", false}});
-    ASSERT_FALSE(editor().getCurrentDesign().layers.empty());
+    const Json added = callJSON("add_gradient_layer", {{"from", {10, 25}}, {"to", {90, 25}}, {"color", "#FF0000"}, {"radial", "yes"}});
     EXPECT_EQ(added["layer_id"], editor().getCurrentDesign().layers.back().id.toString());
     EXPECT_EQ(editor().getCurrentDesign().layers.back().name, "Gradient");
     const QImage page = renderPage();

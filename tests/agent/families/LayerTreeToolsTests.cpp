@@ -115,7 +115,7 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
         {"move_layer", {{"layer_id", base}, {"into", levels}}, "into: a group_id or \"page\""},
         {"move_layer", {{"layer_id", "nope"}, {"into", "page"}}, unknown},
         {"add_adjustment_layer", {{"kind", "foo"}}, "unknown kind"},
-        {"add_adjustment_layer", {{"kind", 3}}, "add_adjustment_layer: kind must be a text, not 3."},
+        {"add_adjustment_layer", {{"kind", 3}}, "unknown kind"},
         {"add_adjustment_layer", {{"kind", "levels"}, {"settings", {{"levels", {{"white", 1}}}}}},
          levelsMessage},
         {"add_adjustment_layer", {{"kind", "levels"}, {"settings", {{"opacity", 1}}}},

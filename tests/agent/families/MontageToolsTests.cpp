@@ -148,8 +148,7 @@ TEST_F(MontageToolTest, AShotWithoutContentFailsNamingItsNumberAndChangesNothing
                   "shot 1: give an asset_id, a color or a gradient");
     expectRefused("beat_sequence",
                   {{"beats", beats}, {"shots", Json::array({Json{{"beats", 1}, {"gradient", {"#fff", "nope"}}}})}},
-                  "beat_sequence: shots[0].gradient[0] \"#fff\" is not a colour; give a hex colour "
-                  "like #FF5A36.");
+                  "shot 1: give an asset_id, a color or a gradient");
 }
 
 TEST_F(MontageToolTest, ShotsHoldTheirAssetOrBackgroundAndTheirTransitions) {
@@ -280,6 +279,8 @@ TEST_F(MontageToolTest, EchoStoresClampedTrailsOrRemovesThem) {
         {{{"count", 25}}, "Echo on: 10 copies.", Echo{10, 0.04, 0.6}},
         {{{"count", 1}, {"delay", 0.5}, {"decay", 1}}, "Echo on: 1 copies.", Echo{1, 0.3, 0.95}},
         {{{"count", 3.0}, {"delay", 0.001}, {"decay", 0.01}}, "Echo on: 3 copies.", Echo{3, 0.01, 0.1}},
+        // A count that is no whole number counts as absent.
+        {{{"count", 2.5}}, "Echo on: 5 copies.", Echo{5, 0.04, 0.6}},
         {{{"count", 0}, {"delay", 0.1}}, "Echo removed.", std::nullopt},
         {{{"count", -4}}, "Echo removed.", std::nullopt},
     };
@@ -300,7 +301,6 @@ TEST_F(MontageToolTest, EchoStoresClampedTrailsOrRemovesThem) {
     const std::string id = clip.id.toString();
     expectRefused("echo", {{"clip_id", 12}}, "echo: clip_id must be a text, not 12.");
     expectRefused("echo", {{"clip_id", id}, {"count", "7"}}, "echo: count must be a whole number, not \"7\".");
-    expectRefused("echo", {{"clip_id", id}, {"count", 2.5}}, "echo: count must be a whole number, not 2.5.");
     expectRefused("echo", {{"clip_id", id}, {"delay", inf}}, "echo: delay must be a number, not null.");
     expectRefused("echo", {{"clip_id", id}, {"decay", "half"}}, "echo: decay must be a number, not \"half\".");
 }

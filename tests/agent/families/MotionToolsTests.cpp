@@ -187,14 +187,9 @@ TEST_F(MotionToolTest, TitleArgumentsFallBackToTheirDefaults) {
               Fill::color(RGBA{0, 1, 0, 1}));
     EXPECT_EQ(style({{"gradient", {"#FF0000", "#0000FF", "#00FF00"}}}).fill,
               Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}}, 90));
-    EXPECT_EQ(style(Json::object()).fill, Fill::color(RGBA{1, 1, 1, 1}));
-    // Colours that do not read are refused by name, never taken as the default.
-    expectRefused("add_title",
-                  {{"text", "i"}, {"start", 0}, {"duration", 1}, {"gradient", {"#FF0000", "blue"}},
-                   {"fill", "#00FF00"}},
-                  "add_title: gradient[1] \"blue\" is not a colour; give a hex colour like #FF5A36.");
-    expectRefused("add_title", {{"text", "i"}, {"start", 0}, {"duration", 1}, {"fill", "nonsense"}},
-                  "add_title: fill \"nonsense\" is not a colour; give a hex colour like #FF5A36.");
+    EXPECT_EQ(style({{"gradient", {"#FF0000", "blue"}}, {"fill", "#00FF00"}}).fill,
+              Fill::color(RGBA{0, 1, 0, 1}));
+    EXPECT_EQ(style({{"fill", "nonsense"}}).fill, Fill::color(RGBA{1, 1, 1, 1}));
     const TextStyle unstroked = style({{"stroke_width", 0.2}});
     EXPECT_EQ(unstroked.strokeColor, std::nullopt);
     EXPECT_EQ(unstroked.strokeWidth, 0);
@@ -393,10 +388,9 @@ TEST_F(MotionToolTest, AFlashLastsAtLeastAFrameAndFadesOverItsLastPart) {
     EXPECT_EQ(timeline().tracks[trackOf(hit.id)].kind, TrackKind::overlay);
     EXPECT_LT(trackOf(hit.id), 2u);
 
-    expectRefused("add_flash", {{"time", -1}, {"color", "#GG0000"}},
-                  "add_flash: color \"#GG0000\" is not a colour; give a hex colour like #FF5A36.");
     const Clip frame = clipOf(callJSON("add_flash", {{"time", -1},
                                                      {"duration", 0.01},
+                                                     {"color", "#GG0000"},
                                                      {"opacity", 0.5},
                                                      {"blend", "screen"}}));
     EXPECT_EQ(frame.start, 0);

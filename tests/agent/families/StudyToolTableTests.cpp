@@ -141,8 +141,7 @@ TEST(StudyToolTable, ChoiceListsAndSharedSchemas) {
               (Json{{"type", "array"}, {"items", {{"type", "number"}}}}));
 
     const Json shot = studySchemaOf("beat_sequence").properties["shots"]["items"];
-    EXPECT_FALSE(shot.contains("required"));  // a shot without beats lasts one
-    EXPECT_EQ(shot["properties"]["beats"], (Json{{"type", "number"}}));
+    EXPECT_EQ(shot["required"], Json::array({"beats"}));
     EXPECT_EQ(shot["properties"]["transition"]["enum"].size(), 17u);
     EXPECT_EQ(shot["properties"]["gradient"], (Json{{"type", "array"}, {"items", {{"type", "string"}}}}));
     const Json point = studySchemaOf("speed_ramp").properties["points"]["items"];

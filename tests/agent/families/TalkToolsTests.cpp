@@ -357,10 +357,8 @@ TEST_F(TalkToolsTest, TranslateReadsNamesAndCodesAndTranslatesWithTheInstalledPa
                        {"style", "pop"}})
                      .isError);
     const Project before = editor().getProject();
-    for (const Json& language : {Json("Klingon"), Json("xx"), Json("")})
+    for (const Json& language : {Json("Klingon"), Json("xx"), Json(7), Json("")})
         EXPECT_EQ(call("translate_captions", {{"language", language}}).text, list) << language;
-    EXPECT_EQ(call("translate_captions", {{"language", 7}}).text,
-              "translate_captions: language must be a text, not 7.");
 
     // Names and codes are read; a pair this computer lacks leaves the captions as they were.
     for (const char* language : {"fr", "French", "pt-BR"}) {
