@@ -197,22 +197,12 @@ Answer deleteClips(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const Timeline& timeline = editor.getProject().timeline;
     std::set<Uuid> doomed;
-    std::vector<std::string> unknown;
-    // Texts that are no ids are skipped, as the tool's rules say; an id that names no clip
-    // refuses the whole call: the caller meant something else, and "Deleted." would claim it.
+    // Texts that are no ids, and ids that name no clip, are skipped: "Deleted." answers
+    // whatever went, also nothing.
     for (const std::string& text :
          args::readTexts(arguments, "clip_ids").value_or(std::vector<std::string>{})) {
         const std::optional<Uuid> id = Uuid::parse(text);
-        if (!id) continue;
-        if (timeline.locateClip(*id))
-            doomed.insert(*id);
-        else
-            unknown.push_back(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace));
-    }
-    if (!unknown.empty()) {
-        std::string list;
-        for (const std::string& text : unknown) list += (list.empty() ? "" : ", ") + text;
-        throw AIError("delete_clips: unknown clip_ids " + list + ". Nothing was deleted.");
+        if (id && timeline.locateClip(*id)) doomed.insert(*id);
     }
     editor.setSelectedClips(doomed);
     if (!doomed.empty()) editor.deleteSelectedClips();

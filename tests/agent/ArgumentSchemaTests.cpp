@@ -206,8 +206,6 @@ TEST_F(ArgumentSchemaTest, RangesAndIdsAreRefusedByName) {
         {"split_at", {{"time", -1}}, "split_at: time -1 is out of range; allowed: 0–6 s."},
         {"split_at", {{"time", 3}, {"clip_id", other}},
          "split_at: unknown clip_id \"" + other + "\"."},
-        {"delete_clips", {{"clip_ids", {clip, other}}},
-         "delete_clips: unknown clip_ids \"" + other + "\". Nothing was deleted."},
         {"add_block", {{"kind", "lowerThird"}, {"texts", "Name"}},
          "add_block: texts must be an object, not \"Name\"."},
         {"add_music", {{"asset_id", picture.id.toString()}},

@@ -141,19 +141,15 @@ TEST_F(TimelineToolsTest, SplitAtCutsOneClipOrEveryClipUnderTheTime) {
     EXPECT_EQ(captionTrack().clips.size(), 3u);
 }
 
-// Texts that are no ids are skipped and nothing going is still "Deleted."; an id that names no
-// clip refuses the whole call.
-TEST_F(TimelineToolsTest, DeleteClipsSkipsMalformedIdsAndRefusesIdsOfNoClip) {
+// Texts that are no ids and ids of no clip are skipped, and nothing going is still "Deleted.".
+TEST_F(TimelineToolsTest, DeleteClipsSkipsMalformedIdsAndIdsOfNoClip) {
     openMontage();
     const Uuid first = mainTrack().clips[0].id;
     EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", "first"})}}).text,
               "Deleted.");
     EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array()}}).text, "Deleted.");
     const std::string stray = Uuid::random().toString();
-    EXPECT_EQ(call("delete_clips",
-                   {{"clip_ids", Json::array({"nope", first.toString(), stray})}})
-                  .text,
-              "delete_clips: unknown clip_ids \"" + stray + "\". Nothing was deleted.");
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", stray})}}).text, "Deleted.");
     EXPECT_EQ(call("delete_clips", {{"clip_ids", "nope"}}).text,
               "delete_clips: clip_ids must be a list, not \"nope\".");
     EXPECT_TRUE(history().empty());
