@@ -15,9 +15,12 @@
 #include "state/ProjectStore.h"
 #include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
+#include "support/MediaFixtures.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
+#include "ui/scene3d/AddPanel3D.h"
+#include "ui/scene3d/CaptureSheet3D.h"
 #include "ui/scene3d/EmptyScene3D.h"
 #include "ui/scene3d/Viewport3D.h"
 #include "ui/shell/MainWindow.h"
@@ -119,6 +122,142 @@ TEST_F(Workspace3DOnXvfb, TheEmptyWorkspaceAndASelectedCrown) {
         << testing::saveShot(screen, "xvfb-3d-no-crown").string();
     pause(2500);
     testing::saveShot(display.grabScreen(), "xvfb-3d-selected-crown");
+    EXPECT_EQ(pelmora.state(), QProcess::Running);
+    pelmora.terminate();
+    EXPECT_TRUE(pelmora.waitForFinished(60000));
+}
+
+// The capture sheet is a window of its own, placed by the window manager: with the main window
+// brought down to its smallest size it stands whole over it, at least at the size its content
+// asks, and Escape takes it away. The project is opened at the first size, where the home shows
+// its card.
+TEST_F(Workspace3DOnXvfb, TheCaptureSheetStandsWholeOverTheSmallestWindow) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs openbox";
+    const QSize size = MainWindow::smallestSize;
+    MainWindow& window = mainWindow();
+    app->getLibrary().importFiles({testing::MediaFixtures::get("indexed.mp4")},
+                                  AssetOrigin::imported());
+    testing::drainBackgroundWork();
+    Project project = Project::create(
+        CanvasFormat{"story", "Story", {1080, 1920}, "rectangle.portrait", true}, "Turning cup");
+    project.workspace = Workspace::scene3D;
+    ASSERT_TRUE(app->getProjects().save(project, QImage()));
+    testing::drainBackgroundWork();
+    app->getProjects().reload();
+    settle();
+
+    // Where the capture button and the picture stand at the smallest size, and the size the
+    // sheet asks.
+    window.resize(size);
+    app->openEditor(*app->getProjects().load(project.id));
+    settle();
+    auto* panel = window.findChild<AddPanel3D*>();
+    auto* viewport = window.findChild<Viewport3D*>();
+    ASSERT_TRUE(panel && viewport);
+    QAbstractButton* captureButton = panel->captureButton();
+    ASSERT_TRUE(captureButton->isVisible());
+    const QPoint capturePoint = captureButton->mapTo(&window, captureButton->rect().center());
+    const QRectF pictureInView = viewport->pictureRect();
+    const QRect picture(viewport->mapTo(&window, pictureInView.topLeft().toPoint()),
+                        pictureInView.size().toSize());
+    panel->openCaptureSheet();
+    settle();
+    auto* measured = window.findChild<CaptureSheet3D*>();
+    ASSERT_TRUE(measured);
+    const QSize asked = measured->sizeHint();
+    measured->close();
+    app->closeEditor();
+    window.resize(MainWindow::defaultSize);
+    settle();
+    testing::drainBackgroundWork();
+    const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, window);
+    ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
+
+    const fs::path home = scratch / "home";
+    fs::copy(MediaLibrary::storageRoot(), home, fs::copy_options::recursive);
+    const fs::path folders = scratch / "desktop";
+    testing::storeWindowFrame(folders, MainWindow::defaultSize);
+    testing::XvfbSession display(MainWindow::defaultSize + QSize(40, 60));
+    ASSERT_TRUE(display.isRunning()) << display.error();
+    const QString x = display.display();
+    const auto environment = testing::desktopRunEnvironment(home, folders);
+    QProcess& manager = display.start("openbox", {}, environment);
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    auto pause = [](int ms) {
+        testing::runEventsUntil([] { return false; }, std::chrono::milliseconds(ms));
+    };
+    pause(500);
+    QProcess& pelmora = display.start(PELMORA_APP_BINARY, {}, environment);
+    ASSERT_TRUE(pelmora.waitForStarted(10000));
+    QImage screen;
+    const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
+        return testing::runEventsUntil(
+            [&] {
+                screen = display.grabScreen();
+                return !screen.isNull() && seen();
+            },
+            std::chrono::seconds(seconds));
+    };
+    std::optional<QRect> main;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            main = testing::windowOnScreen(x, "^Pelmora$");
+            return main && main->size() == MainWindow::defaultSize &&
+                   testing::countNear(screen, Theme::textPrimary(), 40, *main) > 200;
+        },
+        90))
+        << testing::saveShot(screen, "xvfb-3d-capture-no-home").string();
+    const QPoint origin = main->topLeft();
+    auto click = [&](QPoint at) {
+        return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(origin + at) + " click 1");
+    };
+    pause(1500);
+    const QImage homeScreen = display.grabScreen();
+    ASSERT_TRUE(click(*cardPoint));
+    const QRect onScreen = picture.translated(origin);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return countChanged(homeScreen, screen, onScreen) >
+                   onScreen.width() * onScreen.height() / 3;
+        },
+        90))
+        << testing::saveShot(screen, "xvfb-3d-capture-not-opened").string();
+    pause(1500);
+    // Down to the smallest size; the window keeps its place.
+    const auto shown = testing::windowOnScreen(x, "^Pelmora$");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(testing::sendXInput(x, "search --onlyvisible --name '^Pelmora$' windowsize %1 " +
+                                           testing::xdotoolPoint({size.width(), size.height()})));
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] {
+            main = testing::windowOnScreen(x, "^Pelmora$");
+            return main && main->size() == size;
+        },
+        std::chrono::seconds(30)));
+    ASSERT_EQ(main->topLeft(), origin);
+    pause(1500);
+    testing::saveShot(display.grabScreen(), "xvfb-3d-capture-smallest");
+
+    ASSERT_TRUE(click(capturePoint));
+    std::optional<QRect> sheet;
+    ASSERT_TRUE(waitFor([&] { return (sheet = testing::windowOnScreen(x, "^Capture from Video$")).has_value(); },
+                        60))
+        << testing::saveShot(screen, "xvfb-3d-capture-no-sheet").string();
+    pause(1000);
+    screen = display.grabScreen();
+    testing::saveShot(screen, "xvfb-3d-capture-sheet");
+    sheet = testing::windowOnScreen(x, "^Capture from Video$");
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(main->contains(*sheet)) << sheet->x() << "," << sheet->y() << " "
+                                        << sheet->width() << "x" << sheet->height();
+    EXPECT_GE(sheet->width(), asked.width());
+    EXPECT_GE(sheet->height(), asked.height());
+
+    ASSERT_TRUE(testing::sendXInput(x, "key Escape"));
+    EXPECT_TRUE(testing::runEventsUntil(
+        [&] { return !testing::windowOnScreen(x, "^Capture from Video$"); },
+        std::chrono::seconds(30)));
     EXPECT_EQ(pelmora.state(), QProcess::Running);
     pelmora.terminate();
     EXPECT_TRUE(pelmora.waitForFinished(60000));
