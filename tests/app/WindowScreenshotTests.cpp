@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -372,42 +371,6 @@ namespace fs = std::filesystem;
 
 const QColor kPageTeal(20, 150, 140);
 
-// Runs xdotool on the display; its standard output, or none when it failed.
-std::optional<QString> xdotoolOutput(const QString& display, const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    tool.setProcessEnvironment(environment);
-    tool.start("xdotool", arguments);
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The window's inside on the screen (the window manager adds its frame around it).
-std::optional<QRect> windowOnScreen(const QString& display) {
-    const auto found = xdotoolOutput(display, {"search", "--onlyvisible", "--name", "^Pelmora$"});
-    if (!found || found->isEmpty()) return std::nullopt;
-    const QString id = found->split('\n').first();
-    const auto readShell = [](const QString& text) {
-        std::map<QString, int> values;
-        for (const QString& line : text.split('\n')) {
-            const auto parts = line.split('=');
-            if (parts.size() == 2) values[parts[0]] = parts[1].toInt();
-        }
-        return values;
-    };
-    const auto geometry = xdotoolOutput(display, {"getwindowgeometry", "--shell", id});
-    if (!geometry) return std::nullopt;
-    // Its place: the pointer put on the window's own top-left corner (the place the geometry
-    // reports is off by the window manager's frame, title bar and border).
-    const auto corner = xdotoolOutput(display, {"mousemove", "--window", id, "0", "0",
-                                                "getmouselocation", "--shell"});
-    if (!corner) return std::nullopt;
-    auto size = readShell(*geometry);
-    auto place = readShell(*corner);
-    return QRect(place["X"], place["Y"], size["WIDTH"], size["HEIGHT"]);
-}
-
 // Scrolls the home screen's page to its end.
 void scrollHomeToEnd(MainWindow& window) {
     auto* grid = window.findChild<ProjectGrid*>();
@@ -630,6 +593,7 @@ protected:
 TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSize) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs openbox";
+    if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xwininfo";
     saveProject();
     for (const QSize size : {MainWindow::smallestSize, MainWindow::defaultSize, QSize(1920, 1200)}) {
         SCOPED_TRACE(sizeName(size));
@@ -665,7 +629,7 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
                 std::chrono::seconds(seconds));
         };
         std::optional<QRect> window;
-        ASSERT_TRUE(waitFor([&] { return (window = windowOnScreen(x)) && window->size() == size; }, 90))
+        ASSERT_TRUE(waitFor([&] { return (window = testing::windowOnScreen(x, "^Pelmora$")) && window->size() == size; }, 90))
             << testing::saveShot(screen, "window-sizes-no-window-" + sizeName(size)).string();
         const QPoint origin = window->topLeft();
         auto click = [&](QPoint at) {
