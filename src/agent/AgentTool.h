@@ -18,9 +18,11 @@
 //           co_return ToolOutput::text("Renamed.");  // or throw AIError("...")
 //       }}
 //
-// By the time `run` is called the arguments hold only declared names and every required one
-// (`callTool` checked that); reading each value by its type is the tool's business
-// (agent/ToolArguments.h). A failure is an `AIError` whose message the caller shows unchanged.
+// By the time `run` is called the arguments hold only declared names, every required one, and
+// values of the JSON types the schema publishes (`callTool` checked that, but for the arguments
+// a tool reads in other types itself); what a value means (a listed name, a range, an id, a
+// partial entry) is the tool's to read by its rules. A failure is an `AIError` whose message
+// the caller shows unchanged.
 
 #include <functional>
 #include <string>

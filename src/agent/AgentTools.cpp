@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/ArgumentCheck.h"
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
@@ -28,134 +29,67 @@ std::string joined(const std::vector<std::string>& names) {
     return out;
 }
 
-// Arguments whose values outside their schema's "enum" the tool reads itself: it falls back to
-// a default, passes the text on, or answers its own message. Every other text outside a listed
-// "enum" is refused before the tool runs.
-const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOtherChoices() {
+// Arguments whose values of another JSON type than the schema's the tool reads itself, as its
+// own rules say (ignored, taken as text, or refused with the tool's own message). A name ending
+// in "[]" covers what the value holds as well. Every other value of the wrong type is refused
+// before the tool runs.
+const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOtherTypes() {
     static const std::set<std::pair<std::string_view, std::string_view>> arguments{
-        {"create_project", "workspace"},
-        {"switch_workspace", "workspace"},
-        {"list_media", "kind"},
-        {"add_to_timeline", "track"},
-        {"add_text_clip", "position"},
-        {"add_text_clip", "animation"},
-        {"caption_look", "preset"},
-        {"generate_image", "model"},
-        {"generate_image", "add_to"},
-        {"generate_video", "model"},
-        {"animate", "clips"},
-        {"auto_animate", "style"},
-        {"beat_sequence", "shots"},
-        {"impact", "kind"},
-        {"music_edit", "pace"},
-        {"music_edit", "framing"},
-        {"music_edit", "order"},
-        {"speed_ramp", "preset"},
-        {"add_title", "animation"},
-        {"add_title", "animation_out"},
-        {"add_title", "curve"},
-        {"add_title", "loop"},
-        {"add_shape_clip", "kind"},
-        {"add_shape_clip", "animation"},
-        {"add_shape_clip", "animation_out"},
-        {"add_shape_clip", "curve"},
-        {"add_shape_clip", "loop"},
-        {"camera", "kind"},
-        {"camera", "animation"},
-        {"camera", "loop"},
-        {"add_overlay", "animation"},
-        {"add_overlay", "animation_out"},
-        {"add_overlay", "curve"},
-        {"add_overlay", "loop"},
-        {"transcribe_media", "format"},
-        {"import_subtitles", "style"},
-        {"translate_captions", "style"},
-        {"script_to_video", "style"},
-        {"talk_edit", "pace"},
-        {"set_layer", "blend"},
-        {"add_adjustment_layer", "kind"},
-        {"update_adjustment_layer", "kind"},
-        {"add_smart_filter", "kind"},
-        {"set_layer_style", "style"},
-        {"set_layer_style", "position"},
-        {"set_layer_style", "blend"},
-        {"set_layer_mask", "action"},
-        {"select_pixels", "shape"},
-        {"select_pixels", "mode"},
-        {"use_selection", "action"},
+        {"design_add_text", "text"},       // a number adds an empty text
+        {"design_set_background", "color"},  // another type fails with "invalid color"
+        {"export_pages", "folder"},        // another type fails with the tool's message
+        {"open_psd", "path"},              // another type fails with "path"
+        {"use_selection", "action"},       // another type fails with "unknown action"
         {"page_document", "action"},
-        {"add_block", "kind"},
-        {"make_carousel", "writer"},
-        {"make_carousel", "voice"},
-        {"make_carousel", "look"},
-        {"make_carousel", "shape"},
-        {"export_pages", "format"},
-        {"create_3d_scene", "lighting"},
-        {"create_3d_scene", "camera_move"},
-        {"set_3d_camera", "move"},
-        {"set_3d_camera", "lighting"},
-        {"add_3d_object", "material"},
-        {"add_3d_object", "motions"},
-        {"update_3d_object", "material"},
-        {"update_3d_object", "motions"},
-        {"add_3d_to_video", "animation"},
-        {"add_3d_to_video", "animation_out"},
-        {"capture_3d", "detail"},
+        {"translate_captions", "language"},  // another type fails with the list of languages
+        {"animate", "clips"},              // a text animates nothing
+        {"add_block", "accent"},           // a number is ignored
+        {"add_block", "image_asset_id"},   // any other value fails with the tool's message
+        {"add_block", "start"},            // present, whatever its type, makes the "Block" edit
+        {"add_block", "duration"},
+        {"add_block", "x"},                // present, whatever its type, places the block
+        {"add_block", "y"},
+        {"add_block", "scale"},
+        {"check_video", "sound"},          // the text "false" counts as absent
+        {"mix_audio", "clip_id"},          // a number mixes the whole project
+        {"distort_layer", "corners[]"},    // a text among the pairs is skipped
+        {"use_selection", "px"},           // a text fails with the tool's own "px"
+        {"add_gradient_layer", "radial"},  // a text makes a linear gradient
+        {"add_adjustment_layer", "kind"},  // another type fails with "unknown kind"
+        {"talk_edit", "keep_ids[]"},       // a list holding a text is ignored as a whole
+        {"render_3d", "times[]"},          // a list holding a text falls back to time
+        {"set_3d_camera", "frame_all"},    // the text "true" is ignored
     };
     return arguments;
 }
 
-}  // namespace
-
-bool readsOtherChoices(std::string_view tool, std::string_view argument) {
-    return toolsReadingOtherChoices().contains({tool, argument});
+OwnReading readingOf(std::string_view tool, std::string_view argument) {
+    const auto& arguments = toolsReadingOtherTypes();
+    const std::string items = std::string(argument) + "[]";
+    if (arguments.contains({tool, items})) return OwnReading::everything;
+    if (arguments.contains({tool, argument})) return OwnReading::value;
+    return OwnReading::none;
 }
 
-std::vector<std::pair<std::string, std::string>> argumentsReadingOtherChoices() {
+}  // namespace
+
+bool readsOtherTypes(std::string_view tool, std::string_view argument) {
+    return readingOf(tool, argument) != OwnReading::none;
+}
+
+std::vector<std::pair<std::string, std::string>> argumentsReadingOtherTypes() {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& [tool, argument] : toolsReadingOtherChoices())
+    for (auto [tool, argument] : toolsReadingOtherTypes()) {
+        if (argument.ends_with("[]")) argument.remove_suffix(2);
         out.emplace_back(std::string(tool), std::string(argument));
+    }
     return out;
 }
 
 namespace {
 
-// Refuses a text outside the "enum" of `schema`, looking into the items of arrays and the
-// members of objects; `path` names the value in the message ("clips[2].in.preset"). Values of
-// another type are left to the tool, whose own reading of types holds.
-void checkChoices(const AgentTool& tool, const std::string& path, const Json& schema,
-                  const Json& value) {
-    if (!schema.is_object()) return;
-    if (value.is_string()) {
-        const auto choices = schema.find("enum");
-        if (choices == schema.end() || !choices->is_array()) return;
-        for (const Json& choice : *choices)
-            if (choice == value) return;
-        std::vector<std::string> allowed;
-        for (const Json& choice : *choices)
-            allowed.push_back(choice.is_string() ? choice.get<std::string>() : choice.dump());
-        throw AIError(tool.name + ": unknown " + path + " " +
-                      value.dump(-1, ' ', false, Json::error_handler_t::replace) +
-                      ". Expected: " + joined(allowed) + ".");
-    }
-    if (value.is_array()) {
-        const auto items = schema.find("items");
-        if (items == schema.end()) return;
-        for (std::size_t i = 0; i < value.size(); ++i)
-            checkChoices(tool, path + "[" + std::to_string(i) + "]", *items, value[i]);
-        return;
-    }
-    if (value.is_object()) {
-        const auto members = schema.find("properties");
-        if (members == schema.end() || !members->is_object()) return;
-        for (const auto& [key, member] : value.items())
-            if (const auto found = members->find(key); found != members->end())
-                checkChoices(tool, path + "." + key, *found, member);
-    }
-}
-
 // Fails with the unknown-argument or the missing-argument message, in that order, then with the
-// message of a text outside its argument's choices.
+// message of the first value that does not fit its schema.
 void checkArguments(const AgentTool& tool, const Json& arguments) {
     std::vector<std::string> unknown;
     if (arguments.is_object())
@@ -178,12 +112,9 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
             missing.push_back(name);
     }
     if (!missing.empty()) throw AIError(tool.name + ": missing " + joined(missing) + ".");
-    if (!arguments.is_object() || !tool.properties.is_object()) return;
-    for (const auto& [key, value] : arguments.items()) {
-        const auto schema = tool.properties.find(key);
-        if (schema == tool.properties.end() || readsOtherChoices(tool.name, key)) continue;
-        checkChoices(tool, key, *schema, value);
-    }
+    checkArgumentValues(tool.name, tool.properties, arguments, [&](std::string_view key) {
+        return readingOf(tool.name, key);
+    });
 }
 
 }  // namespace

@@ -22,22 +22,24 @@ namespace AgentTools {
 inline constexpr std::string_view noProjectMessage =
     "No project is open. Call create_project or open_project first.";
 
-// Checks the arguments against the tool, then awaits its run with them exactly as received.
-// Main thread. Fails with AIError, before anything runs:
+// Checks the arguments against the tool's published schema, then awaits its run with them
+// exactly as received. Main thread. Fails with AIError, before anything runs:
 //   "<tool>: unknown argument[s] <sorted names>. Expected: <sorted properties>."
 //   "<tool>: missing <names in required order>."   (absent or null)
-//   "<tool>: unknown <argument> "<text>". Expected: <the schema's enum, in its order>."
-// in that order: the unknown names are reported first, even when some are missing too. The last
-// applies to texts, in arrays and objects too (the argument then reads "clips[0].in.preset"),
-// unless the tool reads other choices itself (`readsOtherChoices`). The tool's own failure
-// passes through unchanged.
+//   then, for the first value whose JSON type does not fit its schema (agent/ArgumentCheck.h):
+//   "<tool>: <argument> must be <type>, not <value>."   (null included)
+// in that order: the unknown names are reported first, even when some are missing too. Values in
+// arrays and objects are checked too (the argument then reads "clips[0].in.duration"), and so
+// are the members a closed object does not know. What a value means (a listed name, a range, a
+// partial entry) is the tool's to read. A value of another type passes only where the tool
+// reads it itself (`readsOtherTypes`). The tool's own failure passes through unchanged.
 Task<ToolOutput> callTool(AgentTool tool, Json arguments);
 
-// Whether `tool` reads values of `argument` outside the schema's "enum" itself (a fallback, a
-// text passed on, or a message of its own), so that the call does not refuse them.
-bool readsOtherChoices(std::string_view tool, std::string_view argument);
+// Whether `tool` reads values of `argument` of another type than its schema's itself (its own
+// rules say what they do), so that the call does not refuse them.
+bool readsOtherTypes(std::string_view tool, std::string_view argument);
 // Every such argument, as (tool, argument).
-std::vector<std::pair<std::string, std::string>> argumentsReadingOtherChoices();
+std::vector<std::pair<std::string, std::string>> argumentsReadingOtherTypes();
 
 // The application model the tools act on: the shared one unless another is bound (a test, an
 // embedding). Main thread.

@@ -35,8 +35,7 @@ Task<Answer> autoReframe(Json arguments) {
             throw AIError(std::string(AutoReframe::kNoSubjectMessage));
         throw AIError(std::string(AutoReframe::kUnreadableMessage));
     }
-    // What it followed, so that a wrong subject shows in the answer.
-    co_return "Reframed: " + report->message.substr(report->message.find("follows")) + ".";
+    co_return std::string("Reframed.");
 }
 
 }  // namespace pelmora::CoreTools

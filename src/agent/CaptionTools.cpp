@@ -21,7 +21,6 @@
 #include "model/AIError.h"
 #include "model/PlaybackRate.h"
 #include "sound/TranscriptStore.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora::CoreTools {
 
@@ -82,9 +81,8 @@ Task<Answer> addCaptions(Json arguments) {
     const std::size_t heard = words.size();
     addAutoCaptionsToClip(*editor, media.clip.id, std::move(words), std::nullopt, preset, color,
                           wordsPerCaption);
-    co_return fmt::format("{} captioned, {} on the timeline.",
-                          countedNoun(static_cast<long long>(heard), "word"),
-                          countedNoun(static_cast<long long>(editor->listCaptionClips().size()), "caption"));
+    co_return fmt::format("{} words captioned, {} captions on the timeline.", heard,
+                          editor->listCaptionClips().size());
 }
 
 Answer captionLook(AppModel& app, const Json& arguments) {

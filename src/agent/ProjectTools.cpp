@@ -11,6 +11,7 @@
 #include "agent/AgentTools.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
+#include "agent/MediaFileCheck.h"
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
@@ -125,19 +126,51 @@ Answer listMedia(AppModel& app, const Json& arguments) {
 }
 
 Task<Answer> importMedia(Json arguments) {
+    std::vector<std::string> paths =
+        args::readTexts(arguments, "paths").value_or(std::vector<std::string>{});
+    if (paths.empty()) co_return Json::array();
     std::vector<std::filesystem::path> urls;
-    for (const std::string& path :
-         args::readTexts(arguments, "paths").value_or(std::vector<std::string>{}))
-        urls.push_back(expandProjectPath(path));
+    for (const std::string& path : paths) urls.push_back(expandProjectPath(path));
 
-    // Copied and probed off the main thread: a large file does not stall the window.
-    // A named awaiter: g++ 12 destroys temporaries of a co_await expression twice.
-    auto importing = MediaLibrary::importFilesOffMain(
-        QPointer<MediaLibrary>(&AgentTools::appModel().getLibrary()), std::move(urls),
-        AssetOrigin::imported());
-    const std::vector<Asset> imported = co_await importing;
+    // Each file is probed before it becomes an asset, off the main thread: a file that would
+    // only ever draw as a placeholder is refused with its reason.
+    // Named awaiters: g++ 12 destroys temporaries of a co_await expression twice.
+    auto checking = onWorker([urls] {
+        std::vector<std::optional<std::string>> reasons;
+        for (const std::filesystem::path& url : urls)
+            reasons.push_back(MediaFileCheck::whyNotImportable(url));
+        return reasons;
+    });
+    const std::vector<std::optional<std::string>> reasons = co_await checking;
+
+    // Imported last to first: each goes in front, so the library keeps the given order.
+    std::vector<std::optional<Json>> answers(urls.size());
+    std::vector<std::optional<std::string>> failures = reasons;
+    for (std::size_t i = urls.size(); i-- > 0;) {
+        if (failures[i]) continue;
+        auto importing = MediaLibrary::importFilesOffMain(
+            QPointer<MediaLibrary>(&AgentTools::appModel().getLibrary()), {urls[i]},
+            AssetOrigin::imported());
+        const std::vector<Asset> imported = co_await importing;
+        if (imported.empty())
+            failures[i] = "could not be copied into the library";
+        else
+            answers[i] = AgentTools::assetJSON(imported.front());
+    }
     Json list = Json::array();
-    for (const Asset& asset : imported) list.push_back(AgentTools::assetJSON(asset));
+    bool anyImported = false;
+    std::string refusals;
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        if (answers[i]) {
+            list.push_back(*answers[i]);
+            anyImported = true;
+            continue;
+        }
+        const std::string reason = failures[i].value_or("could not be imported");
+        list.push_back(Json{{"path", paths[i]}, {"error", reason}});
+        refusals += (refusals.empty() ? "" : "; ") + paths[i] + ": " + reason;
+    }
+    if (!anyImported) throw AIError("import_media: nothing imported. " + refusals + ".");
     co_return list;
 }
 

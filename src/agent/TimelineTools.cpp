@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "agent/ArgumentRanges.h"
 #include "agent/ArgumentReaders.h"
 #include "agent/CoreTools.h"
 #include "agent/ToolJSON.h"
@@ -32,6 +33,31 @@ constexpr double minimumLength = 0.1;
 std::optional<double> readSeconds(const Json& arguments, std::string_view key) {
     if (auto value = args::readDouble(arguments, key)) return boundSeconds(*value);
     return std::nullopt;
+}
+
+namespace ranges = ArgumentRanges;
+
+// Refuses times no one can mean in update_clip: a start past a day after the timeline's end, a
+// duration longer than a day, a trim past the end of the media. Negative starts and trims,
+// short durations and speeds out of 0.1–8 are clamped as the tool's rules say.
+void checkClipFields(AppModel& app, const Timeline& timeline, const Clip& clip,
+                     const Json& arguments) {
+    constexpr std::string_view tool = "update_clip";
+    if (auto start = args::readDouble(arguments, "start"))
+        ranges::requireWithin(tool, "start", std::max(*start, 0.0), 0,
+                              ranges::latestStart(timeline));
+    if (auto duration = args::readDouble(arguments, "duration"))
+        ranges::requireWithin(tool, "duration", std::max(*duration, 0.1), 0.1, ranges::day);
+    if (auto trim = args::readDouble(arguments, "trim_in")) {
+        double length = ranges::day;
+        if (auto asset = clip.layer.content.getAssetID())
+            if (auto found = app.getLibrary().findAsset(*asset); found && found->duration > 0)
+                length = found->duration;
+        ranges::requireWithin(tool, "trim_in", std::max(*trim, 0.0), 0, length);
+    }
+    for (const char* key : {"fade_in", "fade_out", "animation_in_duration", "animation_out_duration"})
+        if (auto seconds = args::readDouble(arguments, key))
+            ranges::requireWithin(tool, key, *seconds, -ranges::day, ranges::day);
 }
 
 // The plain fields of update_clip, in their order.
@@ -90,6 +116,9 @@ Answer addToTimeline(AppModel& app, const Json& arguments) {
     const std::optional<Asset> asset =
         AgentTools::resolveAsset(app.getLibrary(), args::find(arguments, "asset_id"));
     if (!asset) throw AIError("unknown asset_id");
+    if (auto start = args::readDouble(arguments, "start"))
+        ranges::requireWithin("add_to_timeline", "start", std::max(*start, 0.0), 0,
+                              ranges::latestStart(editor.getProject().timeline));
     // A clip before the timeline's start is never seen: times are 0 at least, as elsewhere.
     const double start =
         std::max(0.0, readSeconds(arguments, "start").value_or(editor.getPlayhead()));
@@ -104,6 +133,13 @@ Answer addToTimeline(AppModel& app, const Json& arguments) {
 
 Answer addTextClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
+    if (auto start = args::readDouble(arguments, "start"))
+        ranges::requireWithin("add_text_clip", "start", std::max(*start, 0.0), 0,
+                              ranges::latestStart(editor.getProject().timeline));
+    if (auto duration = args::readDouble(arguments, "duration"))
+        ranges::requireWithin("add_text_clip", "duration", *duration, 0, ranges::day);
+    if (auto text = args::readText(arguments, "text"))
+        ranges::requireShortText("add_text_clip", "text", *text);
     if (auto start = readSeconds(arguments, "start")) editor.setPlayhead(*start);
 
     // A size from the model beyond ten canvas heights would only make text nobody sees, at a
@@ -136,9 +172,20 @@ Answer addTextClip(AppModel& app, const Json& arguments) {
 
 Answer splitAt(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
-    if (auto time = readSeconds(arguments, "time")) editor.setPlayhead(*time);
+    const Timeline& timeline = editor.getProject().timeline;
+    if (auto time = args::readDouble(arguments, "time"))
+        ranges::requireWithin("split_at", "time", *time, 0, timeline.computeDuration());
+    // A text that is no id splits every clip under the time, as the tool's rules say; an id that
+    // names no clip is an error, never a split of nothing answered as done.
     std::set<Uuid> selection;
-    if (auto id = AgentTools::readUUID(args::find(arguments, "clip_id"))) selection.insert(*id);
+    if (const Json* named = args::find(arguments, "clip_id"))
+        if (const std::optional<Uuid> id = AgentTools::readUUID(named)) {
+            if (!timeline.findClip(*id))
+                throw AIError("split_at: unknown clip_id " +
+                              named->dump(-1, ' ', false, Json::error_handler_t::replace) + ".");
+            selection.insert(*id);
+        }
+    if (auto time = readSeconds(arguments, "time")) editor.setPlayhead(*time);
     editor.setSelectedClips(std::move(selection));
     editor.splitClipsAtPlayhead();
     const Json overview = AgentTools::projectJSON(editor);
@@ -150,10 +197,12 @@ Answer deleteClips(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const Timeline& timeline = editor.getProject().timeline;
     std::set<Uuid> doomed;
+    // Texts that are no ids, and ids that name no clip, are skipped: "Deleted." answers
+    // whatever went, also nothing.
     for (const std::string& text :
          args::readTexts(arguments, "clip_ids").value_or(std::vector<std::string>{})) {
-        // Only ids of clips that exist: a deletion of nothing leaves no undo entry.
-        if (auto id = Uuid::parse(text); id && timeline.locateClip(*id)) doomed.insert(*id);
+        const std::optional<Uuid> id = Uuid::parse(text);
+        if (id && timeline.locateClip(*id)) doomed.insert(*id);
     }
     editor.setSelectedClips(doomed);
     if (!doomed.empty()) editor.deleteSelectedClips();
@@ -163,7 +212,9 @@ Answer deleteClips(AppModel& app, const Json& arguments) {
 Answer updateClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
-    if (!id || !editor.getProject().timeline.findClip(*id)) throw AIError(unknownClipMessage);
+    const std::optional<Clip> found = id ? editor.getProject().timeline.findClip(*id) : std::nullopt;
+    if (!found) throw AIError(unknownClipMessage);
+    checkClipFields(app, editor.getProject().timeline, *found, arguments);
 
     if (auto speed = args::readDouble(arguments, "speed")) editor.setClipSpeed(*id, *speed);
     editor.updateClip(*id, "Agent", [&](Clip& clip) { applyClipFields(clip, arguments); });
@@ -187,6 +238,8 @@ Answer updateClip(AppModel& app, const Json& arguments) {
 Answer adjustClip(AppModel& app, const Json& arguments) {
     ProjectEditor& editor = requireEditor(app);
     const std::optional<Uuid> id = AgentTools::readUUID(args::find(arguments, "clip_id"));
+    // A well-formed id that names no clip changes nothing; names that are no adjustment key
+    // and values that are no numbers are skipped, as the tool's rules say.
     if (!id) throw AIError(unknownClipMessage);
     const Json* adjustments = args::find(arguments, "adjustments");
     const Json empty = Json::object();

@@ -1,8 +1,10 @@
 #pragma once
 // Readers of tool arguments, shared by every family. Each value is read by its JSON type: a
 // text only from a string, a number only from a number (integers count), a flag only from a
-// Boolean, an identifier only from a string holding a UUID (either letter case). A value of
-// another type counts as absent, silently, unless the tool says otherwise.
+// Boolean, an identifier only from a string holding a UUID (either letter case). Calls reach a
+// tool only once their values fit its published schema (agent/ArgumentCheck.h), so a value of
+// another type is met only inside members the schema leaves open, or in an argument the tool
+// reads in other types itself (`AgentTools::readsOtherTypes`).
 
 #include <optional>
 #include <set>

@@ -25,7 +25,6 @@
 #include "sound/Translator.h"
 #include "state/MediaLibrary.h"
 #include "video/MontagePlayer.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora::Headless {
 namespace {
@@ -254,10 +253,10 @@ int caption(AppModel& app, Arguments arguments) {
     const std::size_t captions = editor->listCaptionClips().size();
     if (captions == 0) throw Failure{"No caption could be placed."};
     if (options.target) {
-        printError(countedNoun(static_cast<long long>(captions), "subtitle") + " in " +
+        printError(std::to_string(captions) + " subtitles in " +
                    Translator::describeLanguage(*options.target) + ". Exporting…");
     } else if (options.subtitles) {
-        printError(countedNoun(static_cast<long long>(captions), "subtitle") + ". Exporting…");
+        printError(std::to_string(captions) + " subtitles. Exporting…");
     } else {
         printError(std::to_string(words.size()) + " words, " + std::to_string(captions) +
                    " captions" + localePart + ". Exporting…");

@@ -7,7 +7,6 @@
 
 #include "editor/ProjectEditor.h"
 #include "sound/Graphemes.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -122,7 +121,7 @@ std::optional<std::string> ProjectEditor::describeSelection() const {
         } else if (found.size() == 1) {
             parts.push_back(quoted(found.front().layer.name));
         } else {
-            parts.push_back(countedNoun(static_cast<long long>(count), "clip") + " selected");
+            parts.push_back(fmt::format("{} clips selected", count));
         }
     }
     if (workspace == Workspace::design) {
@@ -131,7 +130,7 @@ std::optional<std::string> ProjectEditor::describeSelection() const {
             const std::optional<Layer> layer = getCurrentDesign().findLayer(*layers.begin());
             parts.push_back(quoted(layer ? layer->name : std::string("layer")));
         } else if (layers.size() > 1) {
-            parts.push_back(countedNoun(static_cast<long long>(layers.size()), "layer") + " selected");
+            parts.push_back(fmt::format("{} layers selected", layers.size()));
         }
         if (getPixelSelection()) parts.push_back("an area selected");
     }

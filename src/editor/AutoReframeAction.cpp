@@ -68,8 +68,7 @@ void reframeClip(const Uuid& clipID, ProjectEditor& editor,
                 c.kenBurns = false;
                 c.keyframes = framing.keyframes;
             });
-            const std::string message = "Reframed · follows " +
-                                        std::string(describeSubject(*followed)) + " with " +
+            const std::string message = "Reframed · follows the subject with " +
                                         std::to_string(framing.keyframes.size()) + " keyframes";
             editor.getApp().showToast(message, Toast::Style::success);
             finish(Report::Outcome::reframed, message);

@@ -12,7 +12,6 @@
 #include "sound/AudioMix.h"
 #include "sound/BeatDetector.h"
 #include "storage/AssetFiles.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 namespace {
@@ -116,8 +115,7 @@ void ProjectEditor::detectBeats(const Uuid& clipID,
             });
             const double shown = getShownTempo(clip, outcome.result.bpm);
             app_.showToast(
-                fmt::format("{} BPM · {} marked", std::llround(shown),
-                            countedNoun(static_cast<long long>(times.size()), "beat")),
+                fmt::format("{} BPM · {} beats marked", std::llround(shown), times.size()),
                 Toast::Style::success);
             finish(shown);
         });

@@ -15,7 +15,6 @@
 #include "editor/ProjectEditor.h"
 #include "model/PlaybackRate.h"
 #include "model/Timecode.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -235,8 +234,7 @@ void ProjectEditor::applyRoughCut(const Uuid& clipID, const std::vector<KeptRang
     std::set<Uuid> selected;
     for (const Clip& piece : pieces) selected.insert(piece.id);
     setSelectedClips(std::move(selected));
-    app_.showToast("Rough cut: " + countedNoun(static_cast<long long>(pieces.size()), "shot") + ", " +
-                       formatTimecode(removed) + " removed",
+    app_.showToast(fmt::format("Rough cut: {} shots, {} removed", pieces.size(), formatTimecode(removed)),
                    Toast::Style::success);
 }
 

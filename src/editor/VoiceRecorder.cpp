@@ -1,6 +1,7 @@
 #include "editor/VoiceRecorder.h"
 
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -39,9 +40,10 @@ bool hasClips(const Project& project) {
 
 VoiceRecorder::VoiceRecorder(QObject* parent) : QObject(parent) {}
 
-std::string VoiceRecorder::failureMessage(const std::string& reason) {
-    if (reason.empty()) return std::string(startFailedMessage);
-    return std::string(startFailedMessage) + ": " + reason + ".";
+std::string VoiceRecorder::failureLogLine(const std::string& reason) {
+    std::string line = "pelmora: the microphone couldn't start";
+    if (!reason.empty()) line += ": " + reason;
+    return line;
 }
 
 VoiceRecorder::~VoiceRecorder() {
@@ -99,8 +101,9 @@ void VoiceRecorder::start(ProjectEditor& editor) {
                 const auto live = editorAlive.lock();
                 if (!live || !*live) return;
                 if (!opened) {
-                    // The reason stays on screen until read and clicked away.
-                    LastingToasts::show(target->getApp(), failureMessage(reason),
+                    // The toast stays until clicked away; why it failed goes to the log.
+                    std::cerr << failureLogLine(reason) << '\n';
+                    LastingToasts::show(target->getApp(), std::string(startFailedMessage),
                                         Toast::Style::error);
                     return;
                 }

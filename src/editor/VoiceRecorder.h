@@ -5,8 +5,8 @@
 // first use (`of`) as a child of the editor, so that it lives exactly as long. Main thread only.
 //
 // There is no microphone permission here: access counts as granted. A start that finds no
-// input, or one that will not open, says "The microphone couldn't start" with the reason, in a
-// toast that stays until clicked away, and stays idle.
+// input, or one that will not open, says "The microphone couldn't start" in a toast that stays
+// until clicked away, writes the reason to the log, and stays idle.
 
 #include <filesystem>
 #include <functional>
@@ -30,8 +30,9 @@ class VoiceRecorder : public QObject {
 public:
     static constexpr std::string_view startFailedMessage = "The microphone couldn't start";
     static constexpr std::string_view saveFailedMessage = "The recording couldn't be saved";
-    // "The microphone couldn't start: <reason>." (the bare message when there is none).
-    static std::string failureMessage(const std::string& reason);
+    // The log's line for a start that failed: "pelmora: the microphone couldn't start: <reason>"
+    // (without the colon and reason when there is none).
+    static std::string failureLogLine(const std::string& reason);
     // Recordings this long or shorter are thrown away.
     static constexpr double kShortest = 0.3;
     // Interval of the elapsed time's refresh.

@@ -24,6 +24,7 @@ AssetImageCache& assetImageCache() {
         auto* made = new AssetImageCache({.totalCost = kAssetImageCacheCost});
         CachePurges::shared().fill(CacheSlot::assetImages,
                                    [made](PurgeLevel) { made->removeAll(); });
+        followLimitShare(*made);
         return made;
     }();
     return *cache;

@@ -11,6 +11,7 @@
 #include "model/CaptionGradient.h"
 #include "model/Curve.h"
 #include "model/Hashing.h"
+#include "platform/core/CachePurges.h"
 #include "render/TextLayout.h"
 
 namespace pelmora {
@@ -41,8 +42,12 @@ double ease(double x, const Curve& curve) {
 }  // namespace
 
 CostCache<std::string, QImage>& CaptionRenderer::cache() {
-    static CostCache<std::string, QImage> shared({0, 48});
-    return shared;
+    static CostCache<std::string, QImage>* const shared = [] {
+        auto* made = new CostCache<std::string, QImage>({0, 48});  // lives with the process
+        followLimitShare(*made);
+        return made;
+    }();
+    return *shared;
 }
 
 std::vector<std::vector<CaptionWord>> CaptionRenderer::makePages(const CaptionContent& content) {

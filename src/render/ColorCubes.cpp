@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/CachePurges.h"
+
 namespace pelmora {
 namespace {
 
@@ -23,7 +25,11 @@ double circularDistance(double a, double b) {
 }  // namespace
 
 ColorCubeCache& colorCubeCache() {
-    static ColorCubeCache* cache = new ColorCubeCache({.count = kColorCubeCacheCount});
+    static ColorCubeCache* cache = [] {
+        auto* made = new ColorCubeCache({.count = kColorCubeCacheCount});
+        followLimitShare(*made);
+        return made;
+    }();
     return *cache;
 }
 

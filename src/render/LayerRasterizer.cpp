@@ -78,6 +78,7 @@ LayerRasterizer& LayerRasterizer::shared() {
         CachePurges::shared().fill(CacheSlot::layerImages, [made](PurgeLevel level) {
             if (level != PurgeLevel::warning) made->cache().removeAll();
         });
+        followLimitShare(made->cache());
         return made;
     }();
     return *instance;

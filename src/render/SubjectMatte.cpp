@@ -50,6 +50,7 @@ MatteCache& matteCache() {
         CachePurges::shared().addExtra([made](PurgeLevel level) {
             if (level != PurgeLevel::warning) made->removeAll();
         });
+        followLimitShare(*made);
         return made;
     }();
     return *cache;

@@ -16,6 +16,7 @@ void MemoryWatch::start(const std::filesystem::path& procRoot) {
     std::unique_ptr<MemoryPressureSource>& source = slot();
     if (source) return;
     source = std::make_unique<MemoryPressureSource>(&MemoryWatch::handleEvent, procRoot);
+    source->setEasedHandler(&MemoryWatch::handleEased);
     source->resume();
 }
 
@@ -24,7 +25,13 @@ const MemoryPressureSource* MemoryWatch::source() {
 }
 
 void MemoryWatch::handleEvent(MemoryPressureLevel level) {
-    purge(level == MemoryPressureLevel::critical);
+    const bool critical = level == MemoryPressureLevel::critical;
+    CachePurges::shared().setLimitShare(critical ? kCriticalLimitShare : kWarningLimitShare);
+    purge(critical);
+}
+
+void MemoryWatch::handleEased() {
+    CachePurges::shared().setLimitShare(1);
 }
 
 void MemoryWatch::purge(bool critical) {

@@ -19,7 +19,13 @@ public:
     static const MemoryPressureSource* source();
 
     // The source's handler: a critical level purges as critical, anything else as a warning.
+    // While the pressure lasts the bounded caches may fill only part of their limits (half on
+    // a warning, a quarter on critical pressure).
     static void handleEvent(MemoryPressureLevel level);
+    // The source's handler when the pressure is over: the caches get their full limits back.
+    static void handleEased();
+    static constexpr double kWarningLimitShare = 0.5;
+    static constexpr double kCriticalLimitShare = 0.25;
 
     // In this order: the 3D meshes (a warning keeps the 6 most recently used), the shatter
     // patterns, the render context's caches, the canvas textures (a warning keeps those of the

@@ -8,7 +8,6 @@
 #include "render/CaptionRenderer.h"
 #include "render/TextLayout.h"
 #include "study/VideoChecks.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora::VideoChecks {
 
@@ -150,8 +149,7 @@ std::vector<VideoCheck> checkPlacement(const Project& project) {
                     VideoCheck::Kind::brief, VideoCheck::Weight::look,
                     piece.label + " is gone before it can be read",
                     "It is on screen for " + formatSeconds(clip.duration) + "; " +
-                        countedNoun(static_cast<long long>(piece.count), "word") +
-                        (piece.count == 1 ? " takes about " : " take about ") +
+                        std::to_string(piece.count) + " words take about " +
                         formatSeconds(reading) + " to read.");
                 check.time = clip.start;
                 add(std::move(check), caption);

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include "storage/AssetFiles.h"
+#include "study/MediaReadability.h"
 #include "study/VideoChecks.h"
 
 namespace pelmora::VideoChecks {
@@ -41,6 +43,21 @@ bool fileExists(const Uuid& asset) {
     return file && std::filesystem::exists(*file, error);
 }
 
+AssetKind kindShown(const LayerContent& content) {
+    if (content.is<LayerContent::Video>()) return AssetKind::video;
+    if (content.is<LayerContent::Audio>()) return AssetKind::audio;
+    return AssetKind::image;
+}
+
+// Whether a file that is there can be read as what the clip shows; each file probed once.
+bool fileReadable(const Uuid& asset, AssetKind kind, std::map<Uuid, bool>& known) {
+    if (auto it = known.find(asset); it != known.end()) return it->second;
+    const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(asset);
+    const bool readable = file && !MediaReadability::whyUnreadable(*file, kind);
+    known.emplace(asset, readable);
+    return readable;
+}
+
 }  // namespace timing_detail
 
 std::vector<VideoCheck> checkTiming(const Project& project) {
@@ -49,6 +66,7 @@ std::vector<VideoCheck> checkTiming(const Project& project) {
     std::vector<double> boundaries;
     std::vector<std::pair<double, double>> pictures;
     const Timeline& timeline = project.timeline;
+    std::map<Uuid, bool> readable;
 
     for (const Track& track : timeline.tracks) {
         if (!isVisible(track)) continue;
@@ -66,6 +84,13 @@ std::vector<VideoCheck> checkTiming(const Project& project) {
                                         formatClock(clip.start) +
                                         " can't be found on this computer: its place will be "
                                         "empty."});
+            } else if (asset && !fileReadable(*asset, kindShown(clip.layer.content), readable)) {
+                findings.push_back({VideoCheck::Kind::missing, VideoCheck::Weight::fix, clip.start,
+                                    {clip.id}, "A file of this video can't be read",
+                                    "\u201C" + clip.layer.name + "\u201D at " +
+                                        formatClock(clip.start) +
+                                        " is not a picture or movie this computer can read: its "
+                                        "place will be empty."});
             }
         }
     }

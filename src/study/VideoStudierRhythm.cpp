@@ -64,7 +64,7 @@ VideoStudy::Rhythm summarizeRhythm(std::span<const VideoStudy::Shot> shots,
     const double median = lengths.empty() ? 0 : lengths[lengths.size() / 2];
 
     const std::size_t count = shots.size();
-    std::string summary = countedNoun(static_cast<long long>(count), "shot") + " in " +
+    std::string summary = std::to_string(count) + " shots in " +
                           rhythmPrinted("%.1f", duration) + " s (one every " +
                           rhythmPrinted("%.2f", count > 0 ? duration / double(count) : duration) +
                           " s)";

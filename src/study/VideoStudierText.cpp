@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include <QString>
 
 #include "platform/core/BoundedMap.h"
+#include "platform/core/CachePurges.h"
 #include "study/VideoStudier.h"
 
 namespace pelmora::VideoStudier {
@@ -256,9 +258,15 @@ std::vector<VideoStudy::TextEvent> readOnScreenText(const std::filesystem::path&
     std::vector<double> times;
     for (std::size_t i = 0; std::isfinite(duration) && double(i) * textSampleStep < duration; ++i)
         times.push_back(double(i) * textSampleStep);
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        CachePurges::shared().addExtra([](PurgeLevel) { TextRecognizer::releaseIdleEngines(0); });
+    });
     const std::vector<std::vector<Seen>> sightings =
         boundedMap(std::move(times), textReadWidth,
                    [file](const double& time) { return readTextAt(file, time); });
+    // One engine per reading thread was started; one stays warm for the next study.
+    TextRecognizer::releaseIdleEngines(1);
     return trackTexts(sightings);
 }
 

@@ -24,6 +24,7 @@ FilmstripCache& FilmstripCache::shared() {
         auto* made = new FilmstripCache;
         CachePurges::shared().fill(CacheSlot::filmstrips,
                                    [made](PurgeLevel) { made->removeAll(); });
+        followLimitShare(*made);
         return made;
     }();
     return *cache;

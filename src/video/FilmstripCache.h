@@ -38,6 +38,8 @@ public:
 
     // Empties the frames and closes every decoder.
     void removeAll();
+    // Keeps at most `share` of the frame limit (the memory watch lowers it under pressure).
+    void setLimitShare(double share) { frames_.setLimitShare(share); }
     // Decoders open now, and whether the asset's is among them.
     std::size_t openDecoders() const;
     bool hasDecoder(const Uuid& assetID) const;

@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include "platform/core/Allocator.h"
+#include "platform/imaging/ImageRenderer.h"
 #include "platform/media/GifWriter.h"
 #include "platform/media/M4AWriter.h"
 #include "platform/media/MediaError.h"
@@ -43,6 +45,19 @@ double exportLength(const Project& project) {
     return std::isfinite(d) ? std::max(d, 0.1) : 0.1;
 }
 
+// Made first in an export, so it ends last: once the composition, its decoders, the writer and
+// the stages' threads are gone, the image engine's idle working buffers go too and what the
+// export freed is handed back, so that memory returns to where it stood before.
+struct ExportMemory {
+    ExportMemory() { limitHeapCount(); }
+    ExportMemory(const ExportMemory&) = delete;
+    ExportMemory& operator=(const ExportMemory&) = delete;
+    ~ExportMemory() {
+        clearRenderCaches();
+        releaseFreeMemory();
+    }
+};
+
 ExportError compositorFailure() {
     return ExportError(1, "A frame of the video couldn't be drawn");
 }
@@ -74,6 +89,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
                                 const std::filesystem::path& destination,
                                 const Progress& progress, const Cancellation* cancellation,
                                 const ExportPipeline& pipeline) {
+    const ExportMemory memory;
     auto stopIfCancelled = [cancellation] {
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };
@@ -126,6 +142,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
 void MontagePlayer::exportGIF(const Project& project, const std::filesystem::path& destination,
                               double maxSide, double fps, double maxDuration,
                               const Progress& progress, const Cancellation* cancellation) {
+    const ExportMemory memory;
     const auto stopIfCancelled = [cancellation] {
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };
@@ -190,6 +207,7 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
 
 void MontagePlayer::exportSound(const Project& project, const std::filesystem::path& destination,
                                 const Progress& progress, const Cancellation* cancellation) {
+    const ExportMemory memory;
     const auto stopIfCancelled = [cancellation] {
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };

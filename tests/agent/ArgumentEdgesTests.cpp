@@ -8,7 +8,6 @@
 
 #include "agent/CoreToolFixture.h"
 #include "agent/ExportPaths.h"
-#include "agent/families/StudyTools.h"
 #include "platform/ScratchFolder.h"
 #include "support/MediaReadback.h"
 
@@ -128,9 +127,10 @@ TEST_F(ArgumentEdgesTest, EachCallAnswersAndRefusalsChangeNothing) {
     EXPECT_EQ(written, (std::vector<std::string>{"Cut.MP4", "cut.mp4", "cut.txt.mp4"}));
 }
 
-// A text outside a schema's choices is refused before the tool runs, wherever it stands in the
-// arguments, unless the tool reads other values itself.
-TEST_F(ArgumentEdgesTest, TextsOutsideTheChoicesAreRefused) {
+// A value of another type than the schema's is refused before the tool runs, wherever it stands
+// in the arguments; a text outside a schema's choices, an entry without the members its schema
+// lists and a fraction where a whole number is asked reach the tool, whose rules read them.
+TEST_F(ArgumentEdgesTest, TypesAreHeldAndChoicesAreTheToolsToRead) {
     open(makeMontageProject(64, 48));
     const Json sizes = {{"type", "string"}, {"enum", {"small", "large"}}};
     const AgentTool pick{
@@ -138,29 +138,42 @@ TEST_F(ArgumentEdgesTest, TextsOutsideTheChoicesAreRefused) {
         .description = "Picks sizes.",
         .properties = {{"size", sizes},
                        {"sizes", {{"type", "array"}, {"items", sizes}}},
+                       {"count", {{"type", "integer"}}},
                        {"plan",
                         {{"type", "object"},
-                         {"properties", {{"size", sizes}, {"note", {{"type", "string"}}}}}}},
+                         {"properties", {{"size", sizes}, {"note", {{"type", "string"}}}}},
+                         {"required", {"size", "note"}},
+                         {"additionalProperties", false}}},
+                       {"names", {{"type", "object"}, {"additionalProperties", {{"type", "string"}}}}},
                        {"label", {{"type", "string"}}}},
         .required = {"label"},
         .run = [](Json) -> Task<ToolOutput> { co_return ToolOutput::text("ran"); }};
     const std::pair<Json, std::string> cases[] = {
         {{{"label", "a"}, {"size", "small"}}, "ran"},
-        {{{"label", "a"}, {"size", "huge"}},
-         R"(error: pick: unknown size "huge". Expected: small, large.)"},
-        {{{"label", "a"}, {"size", "Small"}},
-         R"(error: pick: unknown size "Small". Expected: small, large.)"},
-        // Another type is the tool's to read.
-        {{{"label", "a"}, {"size", 3}}, "ran"},
-        {{{"label", "a"}, {"sizes", {"large", "tiny"}}},
-         R"(error: pick: unknown sizes[1] "tiny". Expected: small, large.)"},
-        {{{"label", "a"}, {"plan", {{"size", "x"}, {"note", "y"}}}},
-         R"(error: pick: unknown plan.size "x". Expected: small, large.)"},
+        {{{"label", "a"}, {"size", "huge"}}, "ran"},
+        {{{"label", "a"}, {"size", "Small"}}, "ran"},
+        {{{"label", "a"}, {"sizes", {"large", "tiny"}}}, "ran"},
+        {{{"label", "a"}, {"plan", {{"size", "x"}, {"note", "y"}}}}, "ran"},
         {{{"label", "a"}, {"plan", {{"note", "anything"}}}}, "ran"},
-        // Unknown names first, then missing ones, then choices.
-        {{{"size", "huge"}}, "error: pick: missing label."},
-        {{{"size", "huge"}, {"colour", 1}},
-         "error: pick: unknown argument colour. Expected: label, plan, size, sizes."},
+        {{{"label", "a"}, {"count", 2.5}}, "ran"},
+        {{{"label", "a"}, {"names", {{"first", 42}}}}, "ran"},
+        // Another type is refused, null included.
+        {{{"label", "a"}, {"size", 3}}, "error: pick: size must be a text, not 3."},
+        {{{"label", "a"}, {"size", nullptr}}, "error: pick: size must be a text, not null."},
+        {{{"label", "a"}, {"sizes", {"large", 2}}},
+         "error: pick: sizes[1] must be a text, not 2."},
+        {{{"label", "a"}, {"plan", "small"}},
+         R"(error: pick: plan must be an object, not "small".)"},
+        {{{"label", "a"}, {"plan", {{"note", 5}}}}, "error: pick: plan.note must be a text, not 5."},
+        {{{"label", "a"}, {"count", "2"}}, R"(error: pick: count must be a whole number, not "2".)"},
+        {{{"label", "a"}, {"count", true}}, "error: pick: count must be a whole number, not true."},
+        // A member a closed object does not know.
+        {{{"label", "a"}, {"plan", {{"note", "y"}, {"colour", "red"}}}},
+         "error: pick: unknown argument plan.colour. Expected: note, size."},
+        // Unknown names first, then missing ones, then types.
+        {{{"size", 3}}, "error: pick: missing label."},
+        {{{"size", 3}, {"colour", 1}},
+         "error: pick: unknown argument colour. Expected: count, label, names, plan, size, sizes."},
     };
     for (const auto& [arguments, expected] : cases) {
         const Project before = editor().getProject();
@@ -170,33 +183,6 @@ TEST_F(ArgumentEdgesTest, TextsOutsideTheChoicesAreRefused) {
                              : std::get<ToolOutput::Text>(outcome.get().value).text;
         EXPECT_EQ(text, expected) << arguments.dump();
         EXPECT_EQ(editor().getProject(), before);
-    }
-}
-
-// Every argument that reads other values itself is an argument of the whole table with choices
-// in its schema; and an argument with choices that is not one of them refuses other texts.
-TEST_F(ArgumentEdgesTest, ArgumentsThatReadOtherChoicesThemselves) {
-    const auto hasChoices = [](const Json& schema, const auto& self) -> bool {
-        if (!schema.is_object()) return false;
-        if (schema.contains("enum")) return true;
-        if (schema.contains("items") && self(schema["items"], self)) return true;
-        if (schema.contains("properties"))
-            for (const auto& [key, member] : schema["properties"].items())
-                if (self(member, self)) return true;
-        return false;
-    };
-    // A study tool whose run is not built yet is not in the table; its schema is.
-    const auto propertiesOf = [](const std::string& name) -> Json {
-        if (const AgentTool* tool = AgentTools::findTool(name)) return tool->properties;
-        for (const AgentTools::ToolSchema& schema : StudyTools::toolSchemas())
-            if (schema.name == name) return schema.properties;
-        return nullptr;
-    };
-    for (const auto& [name, argument] : AgentTools::argumentsReadingOtherChoices()) {
-        const Json properties = propertiesOf(name);
-        ASSERT_TRUE(properties.is_object() && properties.contains(argument))
-            << name << " " << argument;
-        EXPECT_TRUE(hasChoices(properties[argument], hasChoices)) << name << " " << argument;
     }
 }
 

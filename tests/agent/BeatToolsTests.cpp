@@ -46,8 +46,9 @@ TEST_F(BeatToolsTest, DetectBeatsMarksTheBeatsAndAnswersTempoAndTimes) {
     project.timeline.markers = {{Uuid::random(), 9.004, "beat"}, {Uuid::random(), 0.5, "intro"}};
     open(project);
 
-    for (const Json& id : {Json(3), Json("not-a-uuid")})
-        EXPECT_EQ(call("detect_beats", {{"clip_id", id}}).text, "unknown clip_id") << id;
+    EXPECT_EQ(call("detect_beats", {{"clip_id", 3}}).text,
+              "detect_beats: clip_id must be a text, not 3.");
+    EXPECT_EQ(call("detect_beats", {{"clip_id", "not-a-uuid"}}).text, "unknown clip_id");
 
     // A clip that names nothing ends at once: no tempo, the markers the timeline holds.
     EXPECT_EQ(callJSON("detect_beats", {{"clip_id", Uuid::random().toString()}}),
@@ -95,14 +96,15 @@ TEST_F(BeatToolsTest, DetectBeatsAnswersWhenTheProjectClosesMeanwhile) {
     EXPECT_FALSE(app->getEditor());
 }
 
-// Every value of beats_per_clip reaches the editor as it asks: below 2 becomes 1.
+// Every value of beats_per_clip reaches the editor as it asks: below 2 becomes 1; a value of
+// another type is refused before anything is cut.
 TEST_F(BeatToolsTest, CutToBeatsPassesBeatsPerClip) {
     struct Row {
         Json beatsPerClip;
         double duration;  // of each clip, with beats every 0.5 s
     };
-    const std::vector<Row> rows{{0, 0.5}, {1, 0.5}, {-4, 0.5}, {2, 1},   {3, 1.5},
-                                {2.0, 1}, {4, 2},   {"4", 1},  {true, 1}};
+    const std::vector<Row> rows{{0, 0.5}, {1, 0.5}, {-4, 0.5}, {2, 1},
+                                {3, 1.5}, {2.0, 1}, {4, 2}};
     for (const Row& row : rows) {
         Project project = makeProject();
         project.timeline.tracks.mutableAt(0).clips = {makeClip(0, 5), makeClip(5, 5)};
@@ -116,6 +118,20 @@ TEST_F(BeatToolsTest, CutToBeatsPassesBeatsPerClip) {
         for (const Clip& clip : main.clips)
             EXPECT_NEAR(clip.duration, row.duration, 1e-9) << row.beatsPerClip;
         EXPECT_EQ(history(), std::vector<std::string>{"Cut to the beat"});
+    }
+    const std::vector<std::pair<Json, std::string>> refused{
+        {"4", "cut_to_beats: beats_per_clip must be a whole number, not \"4\"."},
+        {true, "cut_to_beats: beats_per_clip must be a whole number, not true."}};
+    for (const auto& [given, message] : refused) {
+        Project project = makeProject();
+        project.timeline.tracks.mutableAt(0).clips = {makeClip(0, 5), makeClip(5, 5)};
+        for (int m = 1; m <= 10; ++m)
+            project.timeline.markers.push_back({Uuid::random(), 0.5 * m, "beat"});
+        open(project);
+        const Project before = editor().getProject();
+        EXPECT_EQ(call("cut_to_beats", {{"beats_per_clip", given}}).text, message);
+        EXPECT_EQ(editor().getProject(), before);
+        EXPECT_TRUE(history().empty());
     }
 
     // Without beats nothing is cut, and the answer is the same.

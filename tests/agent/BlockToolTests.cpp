@@ -64,6 +64,20 @@ TEST_F(BlockToolTest, PicturesAccentsAndTheAnswer) {
     callJSON("add_block", {{"clip_id", clip.id.toString()}});
     EXPECT_EQ(history().back(), "Block");
 
+    // Numbers given as texts are stored as their text.
+    const Json numbers = callJSON("add_block", {{"kind", "countUp"},
+                                                {"texts", {{"value", 42}, {"suffix", 2.5}}}});
+    EXPECT_EQ(blockOf(clipOf(numbers)).texts.at("value"), "42");
+    EXPECT_EQ(blockOf(clipOf(numbers)).texts.at("suffix"), "2.5");
+    callJSON("add_block", {{"clip_id", clip.id.toString()}, {"texts", {{"handle", 7}}}});
+    EXPECT_EQ(blockOf(clipOf(answer)).texts.at("handle"), "7");
+    EXPECT_EQ(blockOf(clipOf(answer)).texts.at("name"), "Ada");
+    // An accent that is no text is ignored; one that reads as no colour fails.
+    const Json ignored = callJSON("add_block", {{"kind", "countUp"}, {"accent", 5}});
+    EXPECT_FALSE(blockOf(clipOf(ignored)).accent);
+    EXPECT_EQ(call("add_block", {{"kind", "countUp"}, {"accent", "zz"}}).text,
+              "accent is a hex colour, like #FF5A36.");
+
     // An existing block's clip id that is not a block.
     const Clip plainClip = testing::makeClip(0, 1);
     editor().insertClip(plainClip, TrackKind::overlay, "Add");

@@ -63,8 +63,9 @@ TEST_F(CaptionToolsTest, AddCaptionsTranscribesTheClipAndCaptionsIt) {
     open(project);
     app->getSettings().setTranscriptionLocale("en-US");
 
-    for (const Json& id :
-         {Json(7), Json("nope"), Json(Uuid::random().toString()), Json(shape.id.toString())})
+    EXPECT_EQ(call("add_captions", {{"clip_id", 7}}).text,
+              "add_captions: clip_id must be a text, not 7.");
+    for (const Json& id : {Json("nope"), Json(Uuid::random().toString()), Json(shape.id.toString())})
         EXPECT_EQ(call("add_captions", {{"clip_id", id}}).text, "unknown clip_id") << id;
 
     // An unknown look is karaoke, a malformed colour is the look's, without a word of it.

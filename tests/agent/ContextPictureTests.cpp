@@ -111,8 +111,11 @@ TEST_F(ContextPictureTest, TheMomentIsTheTimeGivenElseTheLastMarkElseThePlayhead
     const std::string three = lastBytes;
     EXPECT_TRUE(near(centre(view({{"time", 3.0}})), {0, 255, 0, 255}, 12));
     EXPECT_EQ(lastBytes, three);
-    EXPECT_TRUE(near(centre(view({{"time", "3"}})), {255, 0, 0, 255}, 12));
-    EXPECT_TRUE(near(centre(view({{"time", nullptr}})), {255, 0, 0, 255}, 12));
+    EXPECT_TRUE(near(centre(view()), {255, 0, 0, 255}, 12));
+    EXPECT_EQ(call("view_context", {{"time", "3"}}).text,
+              "view_context: time must be a number, not \"3\".");
+    EXPECT_EQ(call("view_context", {{"time", nullptr}}).text,
+              "view_context: time must be a number, not null.");
 
     // A mark drawn at 4 s: the picture goes there, and shows the mark near it only.
     editor.setPlayhead(4);

@@ -58,12 +58,11 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         {"an end past the span", Json::parse(R"([{"start": 7, "end": 100}])"), {{19, 20}}},
         {"integers", Json::parse(R"([{"start": 2, "end": 5}])"), {{14, 17}}},
         {"start at end and odd segments are dropped",
-         Json::parse(R"([{"start": 3, "end": 3}, {"start": "1", "end": 2}, {"end": 2},
-                         {"start": 4, "end": 3}, {"start": 8, "end": 9}, {"start": 1, "end": 1.5}])"),
+         Json::parse(R"([{"start": 3, "end": 3}, {"end": 2}, {"start": 4, "end": 3},
+                         {"start": 8, "end": 9}, {"start": 1, "end": 1.5}])"),
          {{13, 13.5}}},
-        {"a list with anything but objects", Json::parse(R"([{"start": 1, "end": 2}, 5])"), {}},
-        {"not a list", Json::parse(R"({"start": 1, "end": 2})"), {}},
         {"nothing left", Json::parse(R"([{"start": 3, "end": 3}])"), {}},
+        {"no segments", Json::array(), {}},
     };
     for (const Case& c : cases) {
         ProjectEditor& e = open(project);
@@ -90,11 +89,31 @@ TEST_F(CuttingToolsTest, KeepSegmentsCutsTheClipToTheRangesInTheirOrder) {
         EXPECT_EQ(history(), std::vector<std::string>{"Rough cut"}) << c.label;
     }
 
-    open(project);
-    for (const Json& id : {Json("nope"), Json(7), Json(Uuid::random().toString())})
+    // Values of another type than the segments' schema are refused before anything changes.
+    ProjectEditor& e = open(project);
+    const std::pair<Json, std::string> refusals[] = {
+        {Json::parse(R"([{"start": "1", "end": 2}])"),
+         "keep_segments: segments[0].start must be a number, not \"1\"."},
+        {Json::parse(R"([{"start": 1, "end": 2}, 5])"),
+         "keep_segments: segments[1] must be an object, not 5."},
+        {Json::parse(R"({"start": 1, "end": 2})"), "keep_segments: segments must be a list"},
+        {Json::parse(R"([{"start": 1, "end": 2, "speed": 2}])"),
+         "keep_segments: unknown argument segments[0].speed. Expected: end, start."},
+    };
+    for (const auto& [segments, refusal] : refusals) {
+        const ToolResult answer =
+            call("keep_segments", {{"clip_id", talk.id.toString()}, {"segments", segments}});
+        EXPECT_TRUE(answer.isError) << segments;
+        EXPECT_EQ(answer.text.substr(0, refusal.size()), refusal) << answer.text;
+        EXPECT_EQ(e.getProject(), project) << segments;
+    }
+    EXPECT_TRUE(history().empty());
+    for (const Json& id : {Json("nope"), Json(Uuid::random().toString())})
         EXPECT_EQ(call("keep_segments", {{"clip_id", id}, {"segments", Json::array()}}).text,
                   "unknown clip_id")
             << id;
+    EXPECT_EQ(call("keep_segments", {{"clip_id", 7}, {"segments", Json::array()}}).text,
+              "keep_segments: clip_id must be a text, not 7.");
 }
 
 TEST_F(CuttingToolsTest, SegmentsOfASpedClipCoverItsSource) {

@@ -201,8 +201,11 @@ TEST_F(UtilityToolsTest, SetCanvasReadsFillsAndAcceptedFrameRates) {
     const ToolResult bad = call("set_canvas", {{"fill", "purple"}, {"fps", 60}});
     EXPECT_EQ(bad.text, "fill must be black, blur or a hex color");
     EXPECT_EQ(editor().getProject().timeline.fps, 25);
-    for (const Json& fps : {Json(50), Json(24.5), Json("30"), Json(1e300)})
+    // A rate outside the list, or no whole number, is ignored; a text is refused.
+    for (const Json& fps : {Json(50), Json(24.5), Json(1e300)})
         EXPECT_EQ(call("set_canvas", {{"fps", fps}}).text, "Canvas updated.");
+    EXPECT_EQ(call("set_canvas", {{"fps", "30"}}).text,
+              "set_canvas: fps must be a whole number, not \"30\".");
     EXPECT_EQ(editor().getProject().timeline.fps, 25);
     EXPECT_EQ(history().size(), 3u);
 
@@ -228,7 +231,8 @@ TEST_F(UtilityToolsTest, ChromaKeyStartsFromGreenAndCanBeTurnedOff) {
 
     EXPECT_EQ(call("chroma_key", {{"clip_id", id}, {"enabled", false}}).text, "Chroma key off.");
     EXPECT_FALSE(clip().layer.effects.chromaKey);
-    EXPECT_EQ(call("chroma_key", {{"clip_id", 3}}).text, "unknown clip_id");
+    EXPECT_EQ(call("chroma_key", {{"clip_id", 3}}).text, "chroma_key: clip_id must be a text, not 3.");
+    EXPECT_EQ(call("chroma_key", {{"clip_id", "three"}}).text, "unknown clip_id");
 }
 
 TEST_F(UtilityToolsTest, GetBrandNeedsNoProject) {

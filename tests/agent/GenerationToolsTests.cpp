@@ -141,12 +141,16 @@ TEST_F(GenerationToolsTest, APictureLandsInTheLibraryAndWhereAsked) {
         {{{"prompt", "x"}, {"model", "flux-dev"}}, "fal-ai/flux/dev"},
         {{{"prompt", "x"}, {"model", "no-such-model"}}, "fal-ai/nano-banana-2"},
         {{{"prompt", "x"}, {"model", "kling-2.5"}}, "fal-ai/nano-banana-2"},
-        {{{"prompt", "x"}, {"model", 7}}, "fal-ai/gpt-image-2"},
     };
     for (const Case& c : cases) {
         generate("generate_image", c.arguments);
         EXPECT_EQ(lastSubmission().first, c.path) << c.arguments;
     }
+    // A model that is no text is refused before anything is asked of the service.
+    const std::size_t asked = fal.submissions().size();
+    EXPECT_EQ(finish(start("generate_image", {{"prompt", "x"}, {"model", 7}})).text,
+              "generate_image: model must be a text, not 7.");
+    EXPECT_EQ(fal.submissions().size(), asked);
     generate("generate_image", {{"prompt", "x"}, {"model", "nano-banana-2"}, {"aspect_ratio", "9:16"}});
     std::tie(path, body) = lastSubmission();
     EXPECT_EQ(body["resolution"], "2K");
@@ -167,8 +171,10 @@ TEST_F(GenerationToolsTest, APictureLandsInTheLibraryAndWhereAsked) {
     EXPECT_EQ(mainTrack().clips[0].layer.content.getAssetID()->toString(), onTimeline[0]["id"]);
     EXPECT_EQ(history().size(), 2u);
 
-    for (const Json& where : {Json("elsewhere"), Json("none"), Json(true)})
+    for (const Json& where : {Json("elsewhere"), Json("none")})
         generate("generate_image", {{"prompt", "a fox"}, {"add_to", where}});
+    EXPECT_EQ(finish(start("generate_image", {{"prompt", "a fox"}, {"add_to", true}})).text,
+              "generate_image: add_to must be a text, not true.");
     EXPECT_EQ(history().size(), 2u);
 }
 
@@ -210,9 +216,11 @@ TEST_F(GenerationToolsTest, AVideoOfTheNearestLengthInTheCanvasShapeAtTheTimelin
     };
     const Case cases[] = {
         {{{"model", "kling-2.5"}, {"duration", 7}}, kling, "5"},
+        // No whole number: the first listed length, whatever lies nearest.
         {{{"model", "kling-2.5"}, {"duration", 7.5}}, kling, "5"},
+        {{{"model", "kling-2.5"}, {"duration", 9.5}}, kling, "5"},
+        {{{"duration", 11.5}}, seedance, "4"},
         {{{"model", "kling-2.5"}, {"duration", 8}}, kling, "10"},
-        {{{"model", "kling-2.5"}, {"duration", "10"}}, kling, "5"},
         {{{"model", "kling-2.5"}, {"duration", -1e300}}, kling, "5"},
         // 6 lies as near to 4 as to 8: the first listed wins.
         {{{"duration", 6}}, seedance, "4"},
@@ -246,6 +254,16 @@ TEST_F(GenerationToolsTest, AVideoOfTheNearestLengthInTheCanvasShapeAtTheTimelin
         EXPECT_EQ(last.layer.content.getAssetID()->toString(), made["id"]);
         EXPECT_DOUBLE_EQ(last.start, end);
     }
+    EXPECT_EQ(history().size(), std::size(cases));
+    // A length that is no number is refused, and nothing is asked of the service.
+    const std::size_t asked = fal.submissions().size();
+    for (const auto& [given, message] : std::vector<std::pair<Json, std::string>>{
+             {"10", "generate_video: duration must be a whole number, not \"10\"."},
+             {true, "generate_video: duration must be a whole number, not true."}}) {
+        EXPECT_EQ(finish(start("generate_video", {{"prompt", "waves"}, {"duration", given}})).text,
+                  message);
+    }
+    EXPECT_EQ(fal.submissions().size(), asked);
     EXPECT_EQ(history().size(), std::size(cases));
 
     // A portrait canvas asks for the tall shape.
@@ -336,7 +354,7 @@ TEST_F(GenerationToolsTest, AVoiceOverOnAnAudioTrack) {
 
     // start given: at that time, clamped as every time is, never before 0.
     for (const auto& [given, at] : std::vector<std::pair<Json, double>>{
-             {Json(2.25), 2.25}, {Json(-3), 0}, {Json(1e300), 86400}, {Json("4"), 1.5}}) {
+             {Json(2.25), 2.25}, {Json(-3), 0}, {Json(1e300), 86400}}) {
         open(makeMontageProject());
         editor().setPlayhead(1.5);
         generate("generate_voice", {{"text", "four"}, {"voice", "Aria"}, {"start", given}});
@@ -347,6 +365,10 @@ TEST_F(GenerationToolsTest, AVoiceOverOnAnAudioTrack) {
         EXPECT_EQ(placedIn.tracks[1].clips[0].start, at) << given;
         EXPECT_EQ(history(), std::vector<std::string>{"Add sound"});
     }
+    open(makeMontageProject());
+    EXPECT_EQ(finish(start("generate_voice", {{"text", "four"}, {"start", "4"}})).text,
+              "generate_voice: start must be a number, not \"4\".");
+    EXPECT_TRUE(history().empty());
 }
 
 TEST(GenerationChoices, VoicesByName) {

@@ -71,13 +71,29 @@ TEST_F(MotionToolsTest, AnimateAppliesThePlanAsOneStep) {
     EXPECT_EQ(clip(0, 1).transition, (Transition{TransitionKind::whip, 0.35}));
     EXPECT_EQ(editor().getProject().timeline.motionBlur, std::optional(false));
 
-    // motion_blur is read from the arguments only as a flag.
-    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"loop", "none"}}}},
-                               {"motion_blur", "on"}})
-                  .text,
-              "Animated 1 clip" + done);
+    // motion_blur is a flag: another type is refused before anything changes.
+    const Json noLoop = {{{"clip_id", id(1, 0)}, {"loop", "none"}}};
+    EXPECT_EQ(call("animate", {{"clips", noLoop}, {"motion_blur", "on"}}).text,
+              "animate: motion_blur must be true or false, not \"on\".");
+    EXPECT_TRUE(clip(1, 0).motionLoop);
+    EXPECT_EQ(call("animate", {{"clips", noLoop}}).text, "Animated 1 clip" + done);
     EXPECT_EQ(editor().getProject().timeline.motionBlur, std::optional(false));
     EXPECT_FALSE(clip(1, 0).motionLoop);
+
+    // An entry without clip_id is skipped; names outside the lists are the plan reader's to
+    // read (an unknown loop removes it); a member the entry does not know is refused.
+    EXPECT_EQ(call("animate", {{"clips", {{{"loop", "pulse"}}, {{"clip_id", id(1, 0)},
+                                                                {"loop", "wobble"}}}}})
+                  .text,
+              "Animated 1 clip" + done);
+    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)},
+                                           {"in", {{"preset", "spin"}, {"speed", 2}}}}}}})
+                  .text,
+              "animate: unknown argument clips[0].in.speed. Expected: curve, duration, intensity, "
+              "order, overlap, preset, unit.");
+    EXPECT_EQ(call("animate", {{"clips", {{{"clip_id", id(1, 0)}, {"transition_duration", "1"}}}}})
+                  .text,
+              "animate: clips[0].transition_duration must be a number, not \"1\".");
 }
 
 TEST_F(MotionToolsTest, AutoAnimateFallsBackToPremium) {
@@ -103,11 +119,13 @@ TEST_F(MotionToolsTest, RenderMotionDrawsARowPerClip) {
     const struct {
         Json frames;
         int cells;
-    } cases[] = {{20, 8}, {1, 3}, {1e300, 8}, {-1e300, 3}, {4.5, 6}, {"5", 6}, {5, 5}};
+    } cases[] = {{20, 8}, {1, 3}, {1e300, 8}, {-1e300, 3}, {4.5, 6}, {5, 5}};
     for (const auto& c : cases) {
         const QImage sheet = decoded(call("render_motion", {{"clip_ids", {id(0, 0)}}, {"frames", c.frames}}));
         EXPECT_EQ(sheet.size(), QSize(267 * c.cells, 226)) << c.frames;
     }
+    EXPECT_EQ(call("render_motion", {{"clip_ids", {id(0, 0)}}, {"frames", "5"}}).text,
+              "render_motion: frames must be a whole number, not \"5\".");
     // Without clip_ids: the title and the first two shots.
     EXPECT_EQ(decoded(call("render_motion")).size(), QSize(267 * 6, 226 * 3));
     // Listed ids in order, unknown ones skipped; none known: nothing to show.

@@ -76,7 +76,7 @@ TEST_F(ProjectToolsTest, CreateProjectFallsBackToTikTokAndReadsTheWorkspace) {
         {{{"format", "square"}}, "square", 1080, 1080, "design"},
         {{{"format", "TikTok"}}, "tiktok", 1080, 1920, "montage"},
         {{{"format", "billboard"}}, "tiktok", 1080, 1920, "montage"},
-        {{{"format", 7}}, "tiktok", 1080, 1920, "montage"},
+        {{{"format", "../../etc"}}, "tiktok", 1080, 1920, "montage"},
         {{{"format", "youtube"}, {"workspace", "design"}}, "youtube", 1920, 1080, "design"},
         {{{"format", "a4"}, {"workspace", "scene3D"}}, "a4", 2480, 3508, "scene3D"},
         {{{"format", "a4"}, {"workspace", "timeline"}}, "a4", 2480, 3508, "design"},
@@ -89,6 +89,12 @@ TEST_F(ProjectToolsTest, CreateProjectFallsBackToTikTokAndReadsTheWorkspace) {
         EXPECT_EQ(overview["workspace"], c.workspace) << c.arguments;
         EXPECT_EQ(overview.size(), 9u);
     }
+    // A format that is no text makes no project.
+    const Uuid open = app->getEditor()->getProject().id;
+    const ToolResult result = call("create_project", {{"format", 7}});
+    EXPECT_TRUE(result.isError);
+    EXPECT_EQ(result.text, "create_project: format must be a text, not 7.");
+    EXPECT_EQ(app->getEditor()->getProject().id, open);
 }
 
 TEST_F(ProjectToolsTest, OverviewTruncatesLayerFramesAndRoundsTimes) {
@@ -129,7 +135,8 @@ TEST_F(ProjectToolsTest, ListsAndOpensSavedProjects) {
     EXPECT_EQ(list[1]["id"], first["id"]);
 
     EXPECT_EQ(call("open_project", {{"project_id", "not a uuid"}}).text, "invalid project_id");
-    EXPECT_EQ(call("open_project", {{"project_id", 12}}).text, "invalid project_id");
+    EXPECT_EQ(call("open_project", {{"project_id", 12}}).text,
+              "open_project: project_id must be a text, not 12.");
     EXPECT_EQ(app->getEditor(), nullptr);
 
     std::string lower = first["id"];
@@ -177,8 +184,7 @@ TEST_F(ProjectToolsTest, SwitchWorkspaceReadsTheRawValueAndFallsBackToTheMontage
     const std::vector<std::pair<Json, Workspace>> cases{{"scene3D", Workspace::scene3D},
                                                         {"design", Workspace::design},
                                                         {"timeline", Workspace::montage},
-                                                        {"design", Workspace::design},
-                                                        {false, Workspace::montage}};
+                                                        {"design", Workspace::design}};
     for (const auto& [value, shown] : cases) {
         EXPECT_EQ(call("switch_workspace", {{"workspace", value}}).text, "OK");
         EXPECT_EQ(editor().getWorkspace(), shown) << value;
@@ -260,11 +266,11 @@ TEST_F(ProjectToolsTest, ImportMediaCopiesRealFilesIntoTheLibrary) {
     std::filesystem::copy_file(picture, home / "Beach.png");
     ScopedEnvironment homeVariable{"HOME", home.string()};
 
-    const Json imported =
+    Json imported =
         callJSON("import_media",
                  {{"paths", Json::array({picture.string(), movie.string(),
                                          (scratch / "missing.png").string(), "~/Beach.png"})}});
-    ASSERT_EQ(imported.size(), 3u);
+    ASSERT_EQ(imported.size(), 4u);
     EXPECT_EQ(imported[0]["kind"], "image");
     EXPECT_EQ(imported[0]["name"], "Sunset");
     EXPECT_EQ(imported[0]["width"], 40);
@@ -275,14 +281,18 @@ TEST_F(ProjectToolsTest, ImportMediaCopiesRealFilesIntoTheLibrary) {
     EXPECT_EQ(imported[1]["width"], 64);
     EXPECT_EQ(imported[1]["height"], 48);
     EXPECT_EQ(imported[1]["duration"], 1.0);
-    EXPECT_EQ(imported[2]["name"], "Beach");
+    EXPECT_EQ(imported[2],
+              (Json{{"path", (scratch / "missing.png").string()}, {"error", "no such file"}}));
+    EXPECT_EQ(imported[3]["name"], "Beach");
+    imported.erase(2);
     for (const Json& asset : imported) {
         const auto found =
             app->getLibrary().findAsset(*Uuid::parse(asset["id"].get<std::string>()));
         ASSERT_TRUE(found);
         EXPECT_TRUE(std::filesystem::exists(*MediaLibrary::makeAssetURL(*found)));
     }
-    EXPECT_EQ(callJSON("import_media", {{"paths", "not a list"}}), Json::array());
+    EXPECT_EQ(call("import_media", {{"paths", "not a list"}}).text,
+              "import_media: paths must be a list, not \"not a list\".");
 }
 
 }  // namespace
@@ -346,6 +356,93 @@ TEST_F(ProjectToolsTest, TheTableListsTheBuiltCoreToolsFirst) {
                     "volume."));
     EXPECT_EQ(call("set_keyframe", {{"clip_id", nullptr}}).text,
               "set_keyframe: missing clip_id, time.");
+}
+
+// A PNG that states a size and holds no picture: its signature and header only.
+std::filesystem::path writePngHeader(const std::filesystem::path& path, std::uint32_t side) {
+    std::string header = "IHDR";
+    for (int i = 0; i < 2; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8) header += char((side >> shift) & 0xFF);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char c : header) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc = ~crc;
+    std::string bytes = "\x89PNG\r\n\x1a\n";
+    bytes += std::string("\x00\x00\x00\x0d", 4) + header;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += char((crc >> shift) & 0xFF);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// Files that are not what their names say are refused one by one with their reason, and never
+// become assets; check_video names a clip whose file can no longer be read.
+TEST_F(ProjectToolsTest, ImportMediaRefusesFilesItCannotRead) {
+    const auto in = scratch / "broken";
+    std::filesystem::create_directories(in / "folder.mp4");
+    const auto movie = MediaFixtures::get("portrait-1080.mp4");
+    std::ofstream(in / "empty.mp4").flush();
+    {
+        std::ifstream source(movie, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(source)), {});
+        bytes.resize(bytes.size() * 2 / 5);
+        std::ofstream(in / "cut.mp4", std::ios::binary) << bytes;
+    }
+    std::ofstream(in / "words.png") << "These are words, not a picture.\n";
+    writePngHeader(in / "huge.png", 20000);
+    const auto picture = writePng(in / "Fine.png", 8, 6, false);
+    open(makeMontageProject(64, 48));
+    const std::size_t assetsBefore = app->getLibrary().assets().size();
+
+    const std::string unreadable = "not a picture or movie this computer can read";
+    const std::pair<std::string, std::string> cases[] = {
+        {(in / "empty.mp4").string(), "empty file"},
+        {(in / "cut.mp4").string(), unreadable},
+        {(in / "words.png").string(), unreadable},
+        {(in / "huge.png").string(), unreadable},
+        {(in / "folder.mp4").string(), "a folder, not a file"},
+        {(in / "nothing.mp4").string(), "no such file"},
+        {"", "no such file"},
+        {"relative/clip.mp4", "not an absolute path"},
+    };
+    Json paths = Json::array();
+    std::string refusals;
+    for (const auto& [path, reason] : cases) {
+        const ToolResult alone = call("import_media", {{"paths", {path}}});
+        EXPECT_TRUE(alone.isError) << path;
+        EXPECT_EQ(alone.text, "import_media: nothing imported. " + path + ": " + reason + ".");
+        paths.push_back(path);
+    }
+    EXPECT_EQ(app->getLibrary().assets().size(), assetsBefore);
+
+    // With one good file among them, each path has its answer in place.
+    paths.push_back(picture.string());
+    const Json answers = callJSON("import_media", {{"paths", paths}});
+    ASSERT_EQ(answers.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(answers[i], (Json{{"path", cases[i].first}, {"error", cases[i].second}}));
+    EXPECT_EQ(answers.back()["name"], "Fine");
+    EXPECT_EQ(app->getLibrary().assets().size(), assetsBefore + 1);
+
+    // The real movie comes in whole; a library file that stops being readable is reported by
+    // the clip's name.
+    const Json film = callJSON("import_media", {{"paths", {movie.string()}}});
+    ASSERT_EQ(film.size(), 1u);
+    EXPECT_EQ(film[0]["width"], 1080);
+    const Asset asset = *app->getLibrary().findAsset(*Uuid::parse(film[0]["id"].get<std::string>()));
+    ASSERT_FALSE(call("add_to_timeline", {{"asset_id", asset.id.toString()}}).isError);
+    std::ofstream(*MediaLibrary::makeAssetURL(asset), std::ios::trunc) << "overwritten";
+    const Json checked = callJSON("check_video", {{"sound", false}});
+    const Clip& clip = editor().getProject().timeline.tracks[0].clips.at(0);
+    bool named = false;
+    for (const Json& finding : checked["findings"])
+        named = named || (finding["title"] == "A file of this video can't be read" &&
+                          finding["detail"].get<std::string>().find(clip.layer.name) !=
+                              std::string::npos &&
+                          finding["clips"] == Json{clip.id.toString()});
+    EXPECT_TRUE(named) << checked.dump();
 }
 
 }  // namespace

@@ -204,9 +204,6 @@ TEST_F(SoundToolTest, ClipSettingsInTheirOrder) {
         // gain = min(-16 + 22, -1.5 + 9, 12) = 6 dB
         {"clean off levels", cleaned.id, {{"clean_voice", false}}, std::pow(10.0, 6.0 / 20),
          std::nullopt, false},
-        // Values of other types count as absent; the number still counts.
-        {"wrong types", bed.id, {{"clean_voice", "yes"}, {"lower_under_voices", 1}, {"volume", 2}},
-         2, std::nullopt, false},
     };
     const Project opened = editor().getProject();
     for (const Case& c : cases) {
@@ -265,9 +262,15 @@ TEST_F(SoundToolTest, RefusalsChangeNothing) {
         {{{"clip_id", "E621E1F8"}, {"volume", 1}}, "No clip with this clip_id. get_project lists them."},
         {{{"clip_id", Uuid::random().toString()}, {"volume", 1}},
          "No clip with this clip_id. get_project lists them."},
+        {{{"clip_id", spoken.id.toString()}}, "Give lower_under_voices, depth_db, volume or "
+         "clean_voice for this clip, or call mix_audio with no argument to balance everything."},
+        // Values of other types are refused by name.
         {{{"clip_id", spoken.id.toString()}, {"volume", "1"}},
-         "Give lower_under_voices, depth_db, volume or clean_voice for this clip, or call "
-         "mix_audio with no argument to balance everything."},
+         "mix_audio: volume must be a number, not \"1\"."},
+        {{{"clip_id", spoken.id.toString()}, {"clean_voice", "yes"}, {"volume", 2}},
+         "mix_audio: clean_voice must be true or false, not \"yes\"."},
+        {{{"clip_id", spoken.id.toString()}, {"lower_under_voices", 1}},
+         "mix_audio: lower_under_voices must be true or false, not 1."},
     };
     for (const Case& c : cases) {
         const ToolResult result = call("mix_audio", c.arguments);

@@ -30,7 +30,8 @@ TEST_F(TimelineToolsTest, AddToTimelinePlacesALibraryAsset) {
 
     EXPECT_EQ(call("add_to_timeline", {{"asset_id", Uuid::random().toString()}}).text,
               "unknown asset_id");
-    EXPECT_EQ(call("add_to_timeline", {{"asset_id", 5}}).text, "unknown asset_id");
+    EXPECT_EQ(call("add_to_timeline", {{"asset_id", 5}}).text,
+              "add_to_timeline: asset_id must be a text, not 5.");
 
     const Json added =
         callJSON("add_to_timeline",
@@ -113,7 +114,7 @@ TEST_F(TimelineToolsTest, AddTextClipSizesAndPlacesTheTitle) {
 TEST_F(TimelineToolsTest, AddTextClipStartsAtTheGivenTime) {
     openMontage();
     const Json answer =
-        callJSON("add_text_clip", {{"text", 42}, {"start", 4.5}, {"duration", 1.25}});
+        callJSON("add_text_clip", {{"text", ""}, {"start", 4.5}, {"duration", 1.25}});
     const Clip title = clip(*Uuid::parse(answer["clip_id"].get<std::string>()));
     EXPECT_EQ(title.start, 4.5);
     EXPECT_EQ(title.duration, 1.25);
@@ -129,19 +130,28 @@ TEST_F(TimelineToolsTest, SplitAtCutsOneClipOrEveryClipUnderTheTime) {
     EXPECT_EQ(timeline, callJSON("get_project")["timeline"]);
     EXPECT_EQ(history(), std::vector<std::string>{"Split"});
 
+    // An id that names no clip cuts nothing and says so.
+    EXPECT_EQ(call("split_at", {{"time", 0.5}, {"clip_id", Uuid::random().toString()}}).text
+                  .substr(0, 26),
+              "split_at: unknown clip_id ");
+    EXPECT_EQ(history(), std::vector<std::string>{"Split"});
     // Not a UUID: every clip under the time is cut, the caption above too.
     callJSON("split_at", {{"time", 0.5}, {"clip_id", "first"}});
     EXPECT_EQ(mainTrack().clips.size(), 5u);
     EXPECT_EQ(captionTrack().clips.size(), 3u);
 }
 
-TEST_F(TimelineToolsTest, DeleteClipsSkipsMalformedIdsAndRecordsNothingWhenNothingGoes) {
+// Texts that are no ids and ids of no clip are skipped, and nothing going is still "Deleted.".
+TEST_F(TimelineToolsTest, DeleteClipsSkipsMalformedIdsAndIdsOfNoClip) {
     openMontage();
     const Uuid first = mainTrack().clips[0].id;
-    EXPECT_EQ(
-        call("delete_clips", {{"clip_ids", Json::array({"nope", Uuid::random().toString()})}}).text,
-        "Deleted.");
-    EXPECT_EQ(call("delete_clips", {{"clip_ids", "nope"}}).text, "Deleted.");
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", "first"})}}).text,
+              "Deleted.");
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array()}}).text, "Deleted.");
+    const std::string stray = Uuid::random().toString();
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", Json::array({"nope", stray})}}).text, "Deleted.");
+    EXPECT_EQ(call("delete_clips", {{"clip_ids", "nope"}}).text,
+              "delete_clips: clip_ids must be a list, not \"nope\".");
     EXPECT_TRUE(history().empty());
     EXPECT_EQ(mainTrack().clips.size(), 3u);
 

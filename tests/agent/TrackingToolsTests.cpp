@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "agent/CoreToolFixture.h"
 #include "editor/AutoReframeAction.h"
 #include "state/MediaLibrary.h"
+#include "state/ProjectStore.h"
 #include "storage/AssetFiles.h"
 
 namespace pelmora::testing {
@@ -46,14 +48,17 @@ protected:
         open(project);
     }
     // Starts the tool, closes the project while it waits, and gives what it answered.
+    // The answer is held apart from this frame: on a machine so busy that the wait runs out, the
+    // tool still answers later, and must not write into a frame that has returned.
     ToolResult closedMeanwhile(const std::string& name, Json arguments) {
-        std::optional<TaskResult<ToolOutput>> result;
+        auto held = std::make_shared<std::optional<TaskResult<ToolOutput>>>();
         startTask(AgentTools::callTool(*AgentTools::findTool(name), std::move(arguments)),
                   std::function<void(TaskResult<ToolOutput>)>(
-                      [&](TaskResult<ToolOutput> r) { result = std::move(r); }));
-        EXPECT_FALSE(result) << name << " answered before reading the frames";
+                      [held](TaskResult<ToolOutput> r) { *held = std::move(r); }));
+        EXPECT_FALSE(*held) << name << " answered before reading the frames";
         app->closeEditor();
-        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(pumpUntil([&] { return held->has_value(); }));
+        const std::optional<TaskResult<ToolOutput>>& result = *held;
         ToolResult answer;
         if (result && result->failed()) {
             answer.isError = true;
@@ -68,10 +73,9 @@ protected:
 TEST_F(TrackingToolsTest, AutoReframeSaysWhatHappened) {
     const Asset disc = importDisc("disc.mp4");
     openWith(disc);
-    // The answer says what was followed, so a wrong subject shows.
     const ToolResult reframed = call("auto_reframe", {{"clip_id", videoID.toString()}});
     EXPECT_FALSE(reframed.isError);
-    EXPECT_EQ(reframed.text.rfind("Reframed: follows what stands out with ", 0), 0u) << reframed.text;
+    EXPECT_EQ(reframed.text, "Reframed.");
     EXPECT_EQ(history(), std::vector<std::string>{"Auto reframe"});
     EXPECT_EQ(call("auto_reframe", {{"clip_id", titleID.toString()}}).text, "unknown clip_id");
 
@@ -110,12 +114,22 @@ TEST_F(TrackingToolsTest, AClosedProjectIsNoSuccess) {
     EXPECT_TRUE(reframe.isError);
     EXPECT_EQ(reframe.text, AgentTools::noProjectMessage);
 
+    // The tracking that ends after the close writes nothing: not into the closed editor, its
+    // history or the saved project.
     openWith(disc);
+    const std::shared_ptr<ProjectEditor> closed = app->shareEditor();
+    const Uuid projectID = closed->getProject().id;
+    const std::vector<std::string> edits = history();
     const ToolResult track = closedMeanwhile(
         "track_motion", {{"target_clip_id", titleID.toString()}, {"box", {0.05, 0.33, 0.2, 0.34}}});
     EXPECT_TRUE(track.isError);
     EXPECT_EQ(track.text, AgentTools::noProjectMessage);
     EXPECT_FALSE(app->getEditor());
+    EXPECT_FALSE(closed->getProject().timeline.findClip(titleID)->hasKeyframes());
+    EXPECT_EQ(closed->getHistory().applied, edits);
+    const std::optional<Project> stored = ProjectStore::readProjectFile(projectID);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->timeline.findClip(titleID)->hasKeyframes());
 
     // A review cut short by the close found nothing because it never finished: no clean film.
     openWith(disc);

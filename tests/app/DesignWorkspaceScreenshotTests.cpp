@@ -103,21 +103,14 @@ TEST_F(DesignWorkspaceOnXvfb, TheDockThePagesBarTheCaptionAndTheSizeSheetAtTheSm
     QProcess& pelmora = run.app();
 
     QImage& screen = run.screen;
-    QRect cardBox =
-        run.findCard({orange, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The home lays its cards out again for the new size.
-    ASSERT_TRUE(run.resizeWindow(smallest));
-    cardBox = run.findCard(
-        {orange, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(run.click(cardBox.center()));
     // The editor is up once the pages bar shows the page's thumbnail.
     const auto countIn = [&](const QColor& colour, const QRect& area, int tolerance = 6) {
         return testing::countNear(screen, colour, tolerance, area);
     };
-    ASSERT_TRUE(
-        run.waitUntil([&] { return countIn(orange, bar, 24) > 400; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(run.openCardAtSize(smallest, {orange, 24, QRect(0, 0, 1480, 920), {61, 61}},
+                                   [&] { return countIn(orange, bar, 24) > 400; }, 1,
+                                   std::chrono::seconds(60)))
+        << run.error();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-design-smallest");
     const int thumbsBefore = countIn(orange, bar, 24);
 

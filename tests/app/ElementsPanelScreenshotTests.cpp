@@ -93,26 +93,14 @@ TEST_F(ElementsPanelOnXvfb, ASearchShowsDrawnIconsAndAClickPlacesOne) {
     QProcess& pelmora = run.app();
 
     QImage& screen = run.screen;
-    QRect cardBox =
-        run.findCard({pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The home lays its cards out again for the new size.
-    ASSERT_TRUE(run.resizeWindow(smallest));
-    cardBox = run.findCard(
-        {pageColour, 10, QRect(QPoint(0, 0), smallest), {41, 61}, std::chrono::seconds(30)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The editor is up, on the Elements panel, once its shape tiles are drawn in the column. A
-    // click that lands while the home screen still settles is given again.
+    // The editor is up, on the Elements panel, once its shape tiles are drawn in the column.
     const QColor shapeBlue = QColor::fromRgbF(0.31f, 0.56f, 1.0f);
-    bool opened = false;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        ASSERT_TRUE(run.click(cardBox.center()));
-        opened =
-            run.waitUntil([&] { return testing::countNear(screen, shapeBlue, 40, column) > 300; },
-                          std::chrono::seconds(20));
-    }
+    const bool opened = run.openCardAtSize(
+        smallest, {pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}},
+        [&] { return testing::countNear(screen, shapeBlue, 40, column) > 300; });
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-elements-idle");
-    ASSERT_TRUE(opened) << "blue in the column: " << testing::countNear(screen, shapeBlue, 40, column);
+    ASSERT_TRUE(opened) << run.error() << "; blue in the column: "
+                        << testing::countNear(screen, shapeBlue, 40, column);
 
     // A typed search: results with their SVG icons drawn (white icons, orange illustrations).
     ASSERT_TRUE(run.click(fieldAt));

@@ -97,21 +97,17 @@ TEST_F(PhotoEditorOnXvfb, ADoubleClickOpensThePhotoEditorAndALookChangesTheCanva
                             {.preparedHome = MediaLibrary::storageRoot(), .screen = {1600, 1200}});
     ASSERT_TRUE(run.start()) << run.error();
     QImage& screen = run.screen;
-    ASSERT_FALSE(
-        run.findCard({green, 24, QRect(0, 0, 1600, 1200), {61, 61}, std::chrono::seconds(60)})
-            .isEmpty());
-    ASSERT_TRUE(run.resizeWindow(size));
-    const QRect cardBox =
-        run.openCard({green, 24, QRect(QPoint(0, 0), size), {61, 61}, std::chrono::seconds(30)});
-    ASSERT_FALSE(cardBox.isEmpty());
-
     // The editor is up once the canvas shows the picture's blue half.
     const QRect window(QPoint(0, 0), size);
     QRect blueBox;
-    ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
-        blueBox = testing::boundsNear(shot, blue, 24, canvasArea);
-        return blueBox.width() > 150 && blueBox.height() > 150;
-    }));
+    ASSERT_TRUE(run.openCardAtSize(
+        size, {green, 24, QRect(0, 0, 1600, 1200), {61, 61}},
+        [&] {
+            blueBox = testing::boundsNear(screen, blue, 24, canvasArea);
+            return blueBox.width() > 150 && blueBox.height() > 150;
+        },
+        1, std::chrono::seconds(60)))
+        << run.error();
     const QRect redBox = testing::boundsNear(screen, red, 24, canvasArea);
     ASSERT_GT(redBox.width(), 40);
     const int redBefore = testing::countNear(screen, red, 24, canvasArea);

@@ -97,21 +97,14 @@ TEST_F(ProPanelOnXvfb, CtrlPShowsTheLayersThenTheHistoryOfTwoEdits) {
     QProcess& pelmora = run.app();
 
     QImage& screen = run.screen;
-    QRect cardBox =
-        run.findCard({orange, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The home lays its cards out again for the new size.
-    ASSERT_TRUE(run.resizeWindow(smallest));
-    cardBox = run.findCard(
-        {orange, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(run.click(cardBox.center()));
     // The editor is up once the canvas shows the orange page.
-    ASSERT_TRUE(run.waitUntil(
+    ASSERT_TRUE(run.openCardAtSize(
+        smallest, {orange, 24, QRect(0, 0, 1480, 920), {61, 61}},
         [&] {
             return testing::countNear(screen, orange, 24, QRect(QPoint(0, 0), smallest)) > 20000;
         },
-        std::chrono::seconds(60)));
+        1, std::chrono::seconds(60)))
+        << run.error();
 
     // Ctrl+P: the deep navy column with the Layers tab.
     const QColor navy = QColor::fromRgbF(0.055f, 0.071f, 0.157f);

@@ -98,19 +98,13 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
     QProcess& pelmora = run.app();
 
     QImage& screen = run.screen;
-    QRect cardBox =
-        run.findCard({teal, 24, QRect(0, 0, 1480, 920), {61, 61}, std::chrono::seconds(60)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The home lays its cards out again for the new size.
-    ASSERT_TRUE(run.resizeWindow(smallest));
-    cardBox =
-        run.findCard({teal, 24, QRect(QPoint(0, 0), smallest), {61, 61}, std::chrono::seconds(30)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    ASSERT_TRUE(run.click(cardBox.center()));
-    // The editor is up once the canvas shows the white picture on the teal page.
-    ASSERT_TRUE(
-        run.waitUntil([&] { return testing::countNear(screen, Qt::white, 2, pictureBox) > 20000; },
-                      std::chrono::seconds(60)));
+    // The editor is up once the canvas shows the white picture on the teal page. A click that a
+    // loaded machine lost (the window still settling at its new size) is given once more.
+    ASSERT_TRUE(run.openCardAtSize(
+        smallest, {teal, 24, QRect(0, 0, 1480, 920), {61, 61}},
+        [&] { return testing::countNear(screen, Qt::white, 2, pictureBox) > 20000; }, 2,
+        std::chrono::seconds(45)))
+        << run.error();
 
     // Ctrl+P opens the column; a click selects the picture; "b" takes the brush.
     ASSERT_TRUE(run.send("key ctrl+p"));

@@ -90,26 +90,13 @@ TEST_F(TemplatesAndTextOnXvfb, ACardChangesThePageAndANewTextBoxOpensForTyping) 
     QProcess& pelmora = run.app();
 
     QImage& screen = run.screen;
-    QRect cardBox =
-        run.findCard({pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}, std::chrono::seconds(60)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The home lays its cards out again for the new size.
-    ASSERT_TRUE(run.resizeWindow(smallest));
-    cardBox = run.findCard(
-        {pageColour, 10, QRect(QPoint(0, 0), smallest), {41, 61}, std::chrono::seconds(30)});
-    ASSERT_FALSE(cardBox.isEmpty());
-    // The editor is up once the page's colour fills the canvas beside the column. A click that
-    // lands while the home screen still settles is given again.
+    // The editor is up once the page's colour fills the canvas beside the column.
     const QRect beside(column.right() + 20, 0, smallest.width() - column.right() - 20,
                        smallest.height());
-    bool opened = false;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        ASSERT_TRUE(run.click(cardBox.center()));
-        opened =
-            run.waitUntil([&] { return testing::countNear(screen, pageColour, 6, beside) > 40000; },
-                          std::chrono::seconds(20));
-    }
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(run.openCardAtSize(
+        smallest, {pageColour, 10, QRect(0, 0, 1480, 920), {41, 61}},
+        [&] { return testing::countNear(screen, pageColour, 6, beside) > 40000; }))
+        << run.error();
 
     // "Templates": the cards render in the column; the quote card's cream page shows.
     const QColor cream(0xF5, 0xEF, 0xE6);

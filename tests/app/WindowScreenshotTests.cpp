@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -353,30 +353,16 @@ namespace fs = std::filesystem;
 
 const QColor kPageTeal(20, 150, 140);
 
-// Runs xdotool on the display; its standard output, or none when it failed.
-std::optional<QString> xdotoolOutput(const QString& display, const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", display);
-    tool.setProcessEnvironment(environment);
-    tool.start("xdotool", arguments);
-    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The window's inside on the screen (the window manager adds its frame around it).
-std::optional<QRect> windowOnScreen(const QString& display) {
-    const auto found = xdotoolOutput(display, {"search", "--onlyvisible", "--name", "^Pelmora$"});
-    if (!found || found->isEmpty()) return std::nullopt;
-    const auto geometry =
-        xdotoolOutput(display, {"getwindowgeometry", "--shell", found->split('\n').first()});
-    if (!geometry) return std::nullopt;
-    std::map<QString, int> values;
-    for (const QString& line : geometry->split('\n')) {
-        const auto parts = line.split('=');
-        if (parts.size() == 2) values[parts[0]] = parts[1].toInt();
-    }
-    return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+// Scrolls the home screen's page to its end.
+void scrollHomeToEnd(MainWindow& window) {
+    auto* grid = window.findChild<ProjectGrid*>();
+    if (!grid) return;
+    for (QWidget* up = grid->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            break;
+        }
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }
 
 QRect boxInWindow(QWidget* widget, QWidget* window) {
@@ -390,6 +376,7 @@ struct Places {
     QPoint textPanel;    // the dock's "Text"
     QPoint animate;      // the timeline's "Animate"
     QRect page;          // the page in design, Pro column open
+    std::vector<QRect> bars;  // the bars floating over the canvas then, the prompt bar too
 };
 
 class WindowSizesOnXvfb : public testing::UiTest {
@@ -482,6 +469,10 @@ protected:
         settle();
         settle();
         checkBars(window, size);
+        for (QWidget* bar : window.findChild<DesignWorkspace*>()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && (qobject_cast<ContextToolbar*>(bar) || qobject_cast<SelectionActionsBar*>(bar) ||
+                                     qobject_cast<PagesBar*>(bar) || bar == window.findChild<DesignWorkspace*>()->promptBar()))
+                places.bars.push_back(boxInWindow(bar, &window));
         ed.setSelection({titleID});
         settle();
         checkBars(window, size);
@@ -584,10 +575,14 @@ protected:
 TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSize) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
     if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs openbox";
+    if (std::system("command -v xwininfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xwininfo";
     saveProject();
     for (const QSize size : {MainWindow::smallestSize, MainWindow::defaultSize, QSize(1920, 1200)}) {
         SCOPED_TRACE(sizeName(size));
         const Places places = layOut(size);
+        // The home at its end, as the run on the display will scroll it: in a short window the
+        // projects lie below the templates.
+        scrollHomeToEnd(mainWindow());
         const std::optional<QPoint> card = testing::findSavedProjectCard(*app, mainWindow());
         ASSERT_TRUE(card) << "the saved project's card is not in sight";
 
@@ -595,30 +590,36 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         fs::create_directories(runFolder);
         testing::DesktopRun run(runFolder, {.preparedHome = MediaLibrary::storageRoot(),
                                             .screen = size + QSize(40, 60),
-                                            .window = size});
-        ASSERT_TRUE(run.startDisplay()) << run.error();
-        testing::XvfbSession& display = run.display();
-        const QString x = display.display();
-        QProcess& manager = display.start("openbox", {}, run.environment());
-        ASSERT_TRUE(manager.waitForStarted(10000));
-        // The manager is up once its own window (named after it) is there.
-        ASSERT_TRUE(testing::runEventsUntil([&] { return run.send("search --name '^Openbox$'"); },
-                                            std::chrono::seconds(30)));
-        ASSERT_TRUE(run.launch()) << run.error();
+                                            .window = size,
+                                            .windowManager = true});
+        ASSERT_TRUE(run.start()) << run.error();
+        const QString x = run.x();
         QProcess& pelmora = run.app();
         QImage& screen = run.screen;
         const auto waitFor = [&](const std::function<bool()>& seen, int seconds) {
             return run.waitUntil(seen, std::chrono::seconds(seconds));
         };
-        std::optional<QRect> window;
-        ASSERT_TRUE(waitFor([&] { return (window = windowOnScreen(x)) && window->size() == size &&
-                                         testing::countNear(screen, kPageTeal, 30, *window) > 5000; },
-                            90))
-            << testing::saveShot(screen, "window-sizes-no-home-" + sizeName(size)).string();
+        const std::optional<QRect> window = run.waitForWindow();
+        ASSERT_TRUE(window) << testing::saveShot(screen, "window-sizes-no-window-" + sizeName(size)).string();
         const QPoint origin = window->topLeft();
-        auto click = [&](QPoint at) {
-            return testing::sendXInput(x, "mousemove " + testing::xdotoolPoint(origin + at) + " click 1");
+        auto click = [&](QPoint at) { return run.click(origin + at); };
+        // The wheel over the home until its end (past the end it does nothing, so a home still
+        // filling in is scrolled again), the project's card then in sight.
+        const QPoint homeMiddle = origin + QPoint(size.width() / 2, size.height() * 2 / 3);
+        const auto scrollToEnd = [&] {
+            return run.send("mousemove " + testing::xdotoolPoint(homeMiddle) +
+                            " click --repeat 40 --delay 15 5");
         };
+        bool cardShown = false;
+        for (int attempt = 0; attempt < 12 && !cardShown; ++attempt) {
+            run.waitForStill(*window);
+            ASSERT_TRUE(scrollToEnd());
+            cardShown = waitFor([&] { return testing::countNear(screen, kPageTeal, 30, *window) > 5000; }, 5);
+        }
+        ASSERT_TRUE(cardShown) << testing::saveShot(screen, "window-sizes-no-home-" + sizeName(size)).string();
+        // Once more at the end, the home then still.
+        run.waitForStill(*window);
+        ASSERT_TRUE(scrollToEnd());
         run.waitForStill(*window);
         ASSERT_TRUE(click(*card));
         const QRect page = places.page.translated(origin);
@@ -645,11 +646,18 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         run.waitForChange(beforePage, std::chrono::seconds(20));
         testing::saveShot(screen.copy(*window), "window-sizes-design-" + sizeName(size));
         // The page whole where the window laid out here has it: its four corners' insides teal
-        // or white, not a scroll bar or the stage.
+        // or white, not a scroll bar or the stage (a corner under a floating bar is the bar's).
+        int cornersSeen = 0;
         for (const QPoint corner : {page.topLeft() + QPoint(6, 6), page.topRight() + QPoint(-6, 6),
-                                    page.bottomLeft() + QPoint(6, -6), page.bottomRight() + QPoint(-6, -6)})
+                                    page.bottomLeft() + QPoint(6, -6), page.bottomRight() + QPoint(-6, -6)}) {
+            if (std::any_of(places.bars.begin(), places.bars.end(),
+                            [&](const QRect& bar) { return bar.translated(origin).contains(corner); }))
+                continue;
+            ++cornersSeen;
             EXPECT_TRUE(testing::colourNear(screen.pixelColor(corner), kPageTeal, 30))
                 << corner.x() << "," << corner.y();
+        }
+        EXPECT_GE(cornersSeen, 2);
 
         // The montage with the Animate sheet.
         ASSERT_TRUE(testing::sendXInput(x, "key ctrl+2"));

@@ -319,7 +319,8 @@ TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
         for (std::size_t i = 0; i + 1 < capture.size(); ++i) {
             std::smatch percent;
             ASSERT_TRUE(std::regex_match(capture[i], percent, std::regex(R"(CAPTURE (\d+) %)"))) << capture[i];
-            EXPECT_GT(std::stoi(percent[1]), previous);
+            // One line per progress report: a report may repeat the whole percent before it.
+            EXPECT_GE(std::stoi(percent[1]), previous);
             previous = std::stoi(percent[1]);
         }
         EXPECT_GE(capture.size(), 4u);

@@ -70,28 +70,42 @@ TEST_F(ReframeTest, AClipFollowsItsSubject) {
     // The subject moves right, so the layer moves left.
     for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i].center.x, keys[i - 1].center.x);
     EXPECT_EQ(keys.back().time, 1.5);
-    // It says what it followed: the disc is no face.
-    EXPECT_EQ(toastText(), "Reframed · follows what stands out with " +
+    EXPECT_EQ(toastText(), "Reframed · follows the subject with " +
                                std::to_string(keys.size()) + " keyframes");
     EXPECT_EQ(app->getToast()->style, Toast::Style::success);
 }
 
+// Footage without a subject gets no keyframes that would only hold the centre or pan at
+// random: the toast says so and the project is left as it was.
 TEST_F(ReframeTest, FootageWithoutASubjectIsLeftAsItWasAndSaysSo) {
-    // Flat grey: nothing to follow anywhere, so keyframes would only hold the centre.
-    const Asset flat = import("flat.mp4", "-f lavfi -i color=c=gray:s=320x180:r=10:d=2 -c:v libx264 "
-                                          "-preset ultrafast -pix_fmt yuv420p");
-    Clip clip;
-    ProjectEditor& editor = openWith(flat, clip);
-    const Project before = editor.getProject();
-    std::optional<AutoReframe::Report> report;
-    AutoReframe::reframeClip(clip.id, editor,
-                             [&](const AutoReframe::Report& done) { report = done; });
-    drainBackgroundWork();
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->outcome, AutoReframe::Report::Outcome::noSubject);
-    EXPECT_EQ(toastText(), AutoReframe::kNoSubjectMessage);
-    EXPECT_TRUE(editor.getHistory().applied.empty());
-    EXPECT_EQ(editor.getProject(), before);
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"flat.mp4", "-f lavfi -i color=c=gray:s=320x180:r=10:d=2 -c:v libx264 -preset ultrafast "
+                     "-pix_fmt yuv420p"},
+        // Bricks drifting in a flat light.
+        {"bricks.mp4",
+         "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
+         "-vf \"crop=320:180:x='40*t':y=100,format=yuv420p\" -t 2 -c:v libx264 -preset ultrafast"},
+    };
+    for (const auto& footage : cases) {
+        SCOPED_TRACE(footage.name);
+        app->setToast(std::nullopt);
+        const Asset asset = import(footage.name, footage.input);
+        Clip clip;
+        ProjectEditor& editor = openWith(asset, clip);
+        const Project before = editor.getProject();
+        std::optional<AutoReframe::Report> report;
+        AutoReframe::reframeClip(clip.id, editor,
+                                 [&](const AutoReframe::Report& done) { report = done; });
+        drainBackgroundWork();
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->outcome, AutoReframe::Report::Outcome::noSubject);
+        EXPECT_EQ(toastText(), AutoReframe::kNoSubjectMessage);
+        EXPECT_TRUE(editor.getHistory().applied.empty());
+        EXPECT_EQ(editor.getProject(), before);
+    }
 }
 
 TEST_F(ReframeTest, UnreadableOrChangedClipsAreLeftAlone) {
@@ -126,26 +140,6 @@ TEST_F(ReframeTest, UnreadableOrChangedClipsAreLeftAlone) {
         EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Delete"});
         EXPECT_EQ(toastText(), before);
     }
-}
-
-// Footage without a subject (bricks drifting in a flat light) gets no keyframes that would
-// pan it at random: the toast says so and the project is unchanged.
-TEST_F(ReframeTest, FootageWithoutASubjectIsNotReframed) {
-    const Asset bricks = import(
-        "bricks.mp4", "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
-                      "-vf \"crop=320:180:x='40*t':y=100,format=yuv420p\" -t 2 -c:v libx264 "
-                      "-preset ultrafast");
-    Clip clip;
-    ProjectEditor& editor = openWith(bricks, clip);
-    std::optional<AutoReframe::Report> report;
-    AutoReframe::reframeClip(clip.id, editor,
-                             [&](const AutoReframe::Report& done) { report = done; });
-    drainBackgroundWork();
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->outcome, AutoReframe::Report::Outcome::noSubject);
-    EXPECT_EQ(toastText(), AutoReframe::kNoSubjectMessage);
-    EXPECT_TRUE(editor.getHistory().applied.empty());
-    EXPECT_FALSE(editor.getProject().timeline.findClip(clip.id)->keyframes);
 }
 
 }  // namespace

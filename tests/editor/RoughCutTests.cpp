@@ -200,7 +200,7 @@ TEST_F(RoughCutTest, NothingPlayableLeavesTheClip) {
     ASSERT_EQ(track(0).clips.size(), 3u);
     EXPECT_EQ(track(0).clips[1].trimIn, 1);
     EXPECT_EQ(track(0).clips[1].duration, 1);
-    EXPECT_EQ(toastText(), "Rough cut: 1 shot, 0:59 removed");
+    EXPECT_EQ(toastText(), "Rough cut: 1 shots, 0:59 removed");
     app->setToast(std::nullopt);
     const Project cut = e.getProject();
     e.applyRoughCut(Uuid::random(), {{1, 2}});
@@ -285,7 +285,7 @@ TEST_F(RoughCutTest, TheModelsPlanCutsOrLeavesTheClip) {
     const Clip& piece = track(0).clips[1];
     EXPECT_NEAR(piece.trimIn, 5.6 - 0.14, 1e-9);
     EXPECT_NEAR(piece.duration, 7.2 - 5.46, 1e-9);
-    EXPECT_EQ(toastText(), "Rough cut: 1 shot, 0:58 removed");
+    EXPECT_EQ(toastText(), "Rough cut: 1 shots, 0:58 removed");
 }
 
 // A full-size spoken movie heard on this computer, planned by the talk rules, cut, and

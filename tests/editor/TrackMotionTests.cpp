@@ -267,8 +267,9 @@ TEST_F(TrackMotionTest, NothingIsWrittenWhenTheFollowerOrTheProjectWentAway) {
     for (const bool close : {false, true}) {
         ProjectEditor& editor = openWith({video}, {title});
         std::optional<TaskResult<MotionTracker::Result>> result;
+        // Half a second of frames is enough to find the follower gone when they are in.
         startTask(MotionTracker::trackMotion(app->shareEditor(), video.id, squareAt(0), title.id,
-                                             std::nullopt, std::nullopt, false),
+                                             0.0, 0.5, false),
                   std::function<void(TaskResult<MotionTracker::Result>)>(
                       [&](TaskResult<MotionTracker::Result> r) { result = std::move(r); }));
         ASSERT_FALSE(result);  // the frames are read off the main thread

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -69,13 +70,21 @@ protected:
 TEST_F(VoiceRecorderWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
     ProjectEditor& editor = open(makeProject("Voice"));
     VoiceRecorder& recorder = VoiceRecorder::of(editor);
+    ::testing::internal::CaptureStderr();
     recorder.toggle(editor);
-    ASSERT_TRUE(runEventsUntil([&] { return !recorder.isStarting(); }));
+    const bool settled = runEventsUntil([&] { return !recorder.isStarting(); });
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    std::cerr << logged;
+    ASSERT_TRUE(settled);
     EXPECT_FALSE(recorder.readIsRecording());
     ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message, VoiceRecorder::failureMessage(std::string(
-                                            MicrophoneInput::noInputReason)));
+    EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    // Why goes to the log, not onto the toast.
+    EXPECT_NE(logged.find("pelmora: the microphone couldn't start: " +
+                       std::string(MicrophoneInput::noInputReason) + "\n"),
+              std::string::npos)
+        << logged;
     EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
     EXPECT_FALSE(editor.getPlayer().isMuted());
     drainBackgroundWork();

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/EditorFixture.h"
@@ -193,19 +195,29 @@ TEST_F(VoiceRecorderTest, FailuresAreToldAndLeaveTheRecorderIdle) {
     VoiceRecorder& recorder = VoiceRecorder::of(editor);
 
     // The input will not start, without a reason, then with one: the toast stays until it is
-    // clicked away.
+    // clicked away, and the reason goes to the log.
     tone->refuses = true;
+    ::testing::internal::CaptureStderr();
     toggleAndSettle(editor);
+    std::string logged = ::testing::internal::GetCapturedStderr();
+    std::cerr << logged;
+    EXPECT_NE(logged.find("pelmora: the microphone couldn't start\n"), std::string::npos) << logged;
     EXPECT_FALSE(recorder.readIsRecording());
     ASSERT_TRUE(app->getToast());
     EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
     EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
     tone->refusal = "the sound input refused to open";
+    ::testing::internal::CaptureStderr();
     toggleAndSettle(editor);
+    logged = ::testing::internal::GetCapturedStderr();
+    std::cerr << logged;
+    EXPECT_NE(logged.find("pelmora: the microphone couldn't start: "
+                          "the sound input refused to open\n"),
+              std::string::npos)
+        << logged;
     ASSERT_TRUE(app->getToast());
-    EXPECT_EQ(app->getToast()->message,
-              "The microphone couldn't start: the sound input refused to open.");
+    EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     clock.advanceSeconds(30);
     ASSERT_TRUE(app->getToast());
     EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));

@@ -504,7 +504,10 @@ test("the context tools give what the user points at", async () => {
     assert.equal(refused.isError, true);
     assert.match(refused.content[0].text, /Expected: \.$/);
 
-    for (const args of [{}, { time: 0.5 }, { time: "3" }]) {
+    const wrongTime = await client.callTool({ name: "view_context", arguments: { time: "3" } });
+    assert.equal(wrongTime.isError, true);
+    assert.equal(wrongTime.content[0].text, 'view_context: time must be a number, not "3".');
+    for (const args of [{}, { time: 0.5 }, { time: 3 }]) {
       const [picture] = await call("view_context", args);
       assert.equal(picture.type, "image");
       assert.equal(picture.mimeType, "image/jpeg");
@@ -822,8 +825,8 @@ test("the study tools study a reference video and draw its contact sheets", asyn
     assert.equal(study.energy.length, 6, "every fifth of 30 loudness values");
     assert.ok(Math.abs(study.bpm - 120) < 2, `tempo ${study.bpm}`);
 
-    // Again: the cached study, nothing printed.
-    const [second] = await call("study_video", { path: movie });
+    // Again with what the first study read: the cached study, nothing printed.
+    const [second] = await call("study_video", { path: movie, read_text: false, elements: false });
     assert.equal(second.text, first.text);
     assert.equal(printed.filter((line) => line.startsWith("STUDY ")).length, progress.length);
 
@@ -1926,9 +1929,13 @@ test("the carousel tools make, show and export a carousel", async () => {
     await json("create_project", { format: "TikTok", name: "Media" });
     const [image, video] = await json("import_media", { paths: [picture, clip] });
     const slides = (n) => Array.from({ length: n }, (_, i) => ({ title: `Slide ${i + 1}`, text: "Short text." }));
+    const typed = await client.callTool({ name: "make_carousel", arguments: {
+      slides: [{ title: "Hook line" }, { title: "Follow", text: 3 }] } });
+    assert.equal(typed.isError, true);
+    assert.equal(typed.content[0].text, "make_carousel: slides[1].text must be a text, not 3.");
     const given = await json("make_carousel", {
       slides: [{ title: "Hook line", text: "What you get" }, { title: "One point here now" },
-        { title: "Follow", text: 3 }],
+        { title: "Follow" }],
       look: "photo", shape: "square", name: "  Given  ", caption: "Hi", hashtags: ["#One", "two"],
       photos: [video.id, "not-an-id", "8E2F43C1-0000-4000-8000-000000000000", image.id] });
     assert.deepEqual(Object.keys(given).sort(), ["caption", "pages", "project_id", "size", "slides"]);

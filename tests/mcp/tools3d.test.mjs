@@ -209,7 +209,7 @@ test("create_3d_scene and set_3d_camera", async () => {
   await ok("set_3d_camera", { background: "green-ish" });
   await saved(project.id, (p) => p.scenes.find((s) => s.id === one.scene_id).background === undefined);
   await ok("set_3d_camera", { background: "#00ff00" });
-  await ok("set_3d_camera", { background: 5 });
+  await fails("set_3d_camera", { background: 5 }, "set_3d_camera: background must be a text, not 5.");
   background = await saved(project.id, (p) =>
     p.scenes.find((s) => s.id === one.scene_id).background?.g === 1);
 
@@ -254,7 +254,7 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   const shapes = "cube, roundedCube, sphere, torus, cylinder, cone, capsule, plane, gem, coin, " +
     "star, heart, crown, ring, pill, arrow";
   for (const [args, message] of [
-    [{ kind: 5 }, `unknown kind : use a solid (${shapes}), text, inflate, extrude or model`],
+    [{ kind: 5 }, "add_3d_object: kind must be a text, not 5."],
     [{ kind: "Cube" }, `unknown kind Cube: use a solid (${shapes}), text, inflate, extrude or model`],
     [{ kind: "text", text: "" }, "text: give the text"],
     [{ kind: "extrude", asset_id: video.id }, "extrude: give the asset_id of a library picture (a cut-out works best)"],
@@ -298,7 +298,6 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
     [{ size: 0 }, "scale", [0.06, 0.06, 0.06]],
     [{ rotation: [0, 45, 0] }, "rotation", [0, 45, 0]],
     [{ motions: ["spin", "Spin", "orbit"] }, "motions", ["spin", "orbit"]],
-    [{ motions: ["spin", 3] }, "motions", ["spin", "orbit"]],
     [{ motions: [] }, "motions", []],
     [{ name: "" }, "name", "Cube"],
     [{ name: "Box" }, "name", "Box"],
@@ -338,13 +337,14 @@ test("add_3d_object, update_3d_object and set_3d_keyframes", async () => {
   assert.equal(savedObject(pictures, puffy.object_id).mesh.inflate.depth, 0.5);
   assert.ok(Math.abs(savedObject(pictures, slab.object_id).mesh.extrude.depth - 0.12) < 1e-6);
 
-  // Keyframes: elements without a time are dropped; curves by exact name; a list of anything
-  // but objects is empty.
+  // Keyframes: elements without a time are dropped; curves by exact name; an element that is no
+  // object is refused by its place.
   await update({ position: [0.5, 0, 0], scale: 1, rotation: [0, 0, 0] });
+  await fails("set_3d_keyframes", { object_id: id, keyframes: [{ time: 0.5 }, 7] },
+    "set_3d_keyframes: keyframes[1] must be an object, not 7.");
   for (const [keyframes, text] of [
     [[{ time: 0 }, { position: [1, 1, 1] }, { time: 1, position: [2, 0, 0], curve: "Expo out" }], "2 keyframes."],
     [[{ time: 0.5, curve: "expo out", scale: 2 }], "1 keyframes."],
-    [[{ time: 0.5 }, 7], "0 keyframes."],
     [[], "0 keyframes."],
   ]) {
     assert.equal((await ok("set_3d_keyframes", { object_id: id, keyframes })).text, text);
@@ -458,7 +458,7 @@ test("render_3d, add_3d_to_video and capture_3d", async () => {
     [{ from: 0, to: 2 }, "Give a path to a file or an asset_id from list_media."],
     [{ asset_id: "6F1B1D2C-0000-4000-8000-0000000000FF", from: 0, to: 2 }, "Give a path to a file or an asset_id from list_media."],
     [{ path: movie, from: 2, to: 2.4 }, "Give the span where the object turns: from and to, at least half a second apart."],
-    [{ path: movie, from: "0", to: 0.4 }, "Give the span where the object turns: from and to, at least half a second apart."],
+    [{ path: movie, from: "0", to: 0.4 }, 'capture_3d: from must be a number, not "0".'],
     [{ path: movie, from: 0, to: 2.9, frames: 30, detail: "medium" }, answer],
     [{ path: movie, from: 0, to: 2.9, frames: 5, detail: "ultra", add_to_scene: false }, answer],
   ]) await fails("capture_3d", args, message);

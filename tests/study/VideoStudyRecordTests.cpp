@@ -373,7 +373,7 @@ TEST(VideoStudierRhythm, SummariesOfOneShotNoMusicAndSeveralFlashes) {
     const auto single = VideoStudier::summarizeRhythm(one, {}, twoBeats, accent, {}, 120, 2);
     EXPECT_EQ(single.cutsOnBeat, 0);
     EXPECT_EQ(single.cutsOnAccents, 0);
-    EXPECT_EQ(single.summary.rfind("1 shot in ", 0), 0u) << single.summary;
+    EXPECT_EQ(single.summary.rfind("1 shots in ", 0), 0u) << single.summary;
     EXPECT_NE(single.summary.find("lasts 4 beats"), std::string::npos) << single.summary;
 
     const std::vector<double> flashes{0.5, 1.5};

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "agent/AgentTools.h"
+#include "agent/MediaFileCheck.h"
 #include "agent/ToolArguments.h"
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyMedia.h"
@@ -26,6 +27,9 @@ Task<std::optional<Asset>> importSong(QPointer<MediaLibrary> library, std::strin
     const std::filesystem::path url = expandTilde(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(url, error)) co_return std::nullopt;
+    // Probed before it becomes an asset: a file that plays nothing is not imported.
+    auto checking = onWorker([url] { return MediaFileCheck::whyNotImportable(url); });
+    if (const std::optional<std::string> reason = co_await checking) co_return std::nullopt;
     auto importing = MediaLibrary::importFilesOffMain(library, {url}, AssetOrigin::imported());
     const std::vector<Asset> imported = co_await importing;
     if (imported.empty()) co_return std::nullopt;
@@ -52,6 +56,11 @@ Task<ToolOutput> addMusic(Json arguments) {
         if (!AgentTools::isOpenEditor(editor))
             throw AIError(std::string(AgentTools::noProjectMessage));
     }
+
+    if (asset->kind != AssetKind::audio && asset->kind != AssetKind::video)
+        throw AIError("add_music: " + asset->name + " is " +
+                      (asset->kind == AssetKind::image ? "a picture" : "a 3D model") +
+                      ", not a sound or a video.");
 
     const double trimIn = std::max(readSeconds(arguments, "trim_in").value_or(0.0), 0.0);
     Layer layer = makeNewLayer(asset->name,

@@ -20,7 +20,6 @@
 #include "platform/language/TextDecoding.h"
 #include "sound/TranscriptText.h"
 #include "sound/Translator.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora::TalkTools {
 
@@ -77,8 +76,8 @@ Task<ToolOutput> importSubtitles(Json arguments) {
     const CaptionPreset look = readCaptionLook(arguments).value_or(CaptionPreset::clean);
     const int placed = addCaptions(*editor, std::move(cues), look, std::nullopt,
                                    CaptionNames::importSubtitles);
-    co_return ToolOutput::text(fmt::format("{} placed, {} on the timeline.", countedNoun(placed, "subtitle"),
-                    countedNoun(static_cast<long long>(editor->listCaptionClips().size()), "caption")));
+    co_return ToolOutput::text(fmt::format("{} subtitles placed, {} captions on the timeline.",
+                                           placed, editor->listCaptionClips().size()));
 }
 
 Task<ToolOutput> translateCaptions(Json arguments) {
@@ -96,8 +95,8 @@ Task<ToolOutput> translateCaptions(Json arguments) {
     const std::optional<CaptionPreset> look = readCaptionLook(arguments);
     auto translating = makeTranslatedSubtitles(editor, *target, look);
     const int made = co_await translating;
-    co_return ToolOutput::text(fmt::format("{} in {}, from {}. Undo brings back what was there.",
-                                           countedNoun(made, "subtitle"), Translator::describeLanguage(*target),
+    co_return ToolOutput::text(fmt::format("{} subtitles in {}, from {}. Undo brings back what was there.",
+                                           made, Translator::describeLanguage(*target),
                                            Translator::describeLanguage(source)));
 }
 

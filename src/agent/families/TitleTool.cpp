@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/AgentTools.h"
+#include "agent/ArgumentRanges.h"
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyTools.h"
 #include "editor/ProjectEditor.h"
@@ -68,6 +69,13 @@ Task<ToolOutput> addTitle(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const Size canvas = readCanvasSize(*editor);
     const double W = canvas.width, H = canvas.height;
+    if (auto text = readText(arguments, "text")) ArgumentRanges::requireShortText("add_title", "text", *text);
+    if (auto start = readNumber(arguments, "start"))
+        ArgumentRanges::requireWithin("add_title", "start", std::max(*start, 0.0), 0,
+                                      ArgumentRanges::latestStart(editor->getProject().timeline));
+    if (auto duration = readNumber(arguments, "duration"))
+        ArgumentRanges::requireWithin("add_title", "duration", std::max(*duration, 0.1), 0.1,
+                                      ArgumentRanges::day);
 
     TextContent content{readText(arguments, "text").value_or(""), readStyle(arguments, H)};
 

@@ -14,4 +14,9 @@ void releaseFreeMemory() {
     malloc_trim(0);
 }
 
+void limitHeapCount() {
+    static const int done = mallopt(M_ARENA_MAX, 2);
+    (void)done;
+}
+
 }  // namespace pelmora

@@ -17,4 +17,8 @@ void keepFreedMemoryForReuse();
 // whose pages would otherwise stay with the process.
 void releaseFreeMemory();
 
+// Lets the C library keep at most two heaps from now on: with one per thread, every short-lived
+// pipeline thread leaves a heap of its own whose free pages stay resident. Any thread; once.
+void limitHeapCount();
+
 }  // namespace pelmora

@@ -36,4 +36,30 @@ void CachePurges::runExtras(PurgeLevel level) const {
         if (purge) purge(level);
 }
 
+void CachePurges::addLimit(LimitShare setShare) {
+    double share = 1;
+    {
+        std::lock_guard lock(mutex_);
+        limits_.push_back(setShare);
+        share = share_;
+    }
+    if (setShare) setShare(share);
+}
+
+void CachePurges::setLimitShare(double share) {
+    std::vector<LimitShare> limits;
+    {
+        std::lock_guard lock(mutex_);
+        share_ = share;
+        limits = limits_;
+    }
+    for (const LimitShare& setShare : limits)
+        if (setShare) setShare(share);
+}
+
+double CachePurges::limitShare() const {
+    std::lock_guard lock(mutex_);
+    return share_;
+}
+
 }  // namespace pelmora

@@ -44,10 +44,25 @@ public:
     void addExtra(Purge purge);
     void runExtras(PurgeLevel level) const;
 
+    // The bounded caches' limits: each cache adds a setter once (called at once with the share
+    // in force); the memory watch lowers the share under pressure and gives it back after.
+    using LimitShare = std::function<void(double)>;
+    void addLimit(LimitShare setShare);
+    void setLimitShare(double share);
+    double limitShare() const;
+
 private:
     mutable std::mutex mutex_;
     std::array<Purge, kCacheSlotCount> slots_;
     std::vector<Purge> extras_;
+    std::vector<LimitShare> limits_;
+    double share_ = 1;
 };
+
+// A bounded cache that follows the memory watch's limit share, made once for the process.
+template <class Cache>
+void followLimitShare(Cache& cache) {
+    CachePurges::shared().addLimit([&cache](double share) { cache.setLimitShare(share); });
+}
 
 }  // namespace pelmora

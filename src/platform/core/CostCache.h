@@ -1,7 +1,7 @@
 #pragma once
 // The one bounded cache of the application: thread-safe, least recently used entries go first
 // once the total cost or the count passes its limit, and it can be emptied at any time (the
-// memory watch does so under pressure). Values are handed out by copy, so keep them cheap to
+// memory watch does so under pressure, and lowers the limits while the pressure lasts). Values are handed out by copy, so keep them cheap to
 // copy (implicitly shared pictures, shared pointers).
 
 #include <cstddef>
@@ -22,7 +22,7 @@ public:
         std::size_t count = 0;      // 0: no count limit
     };
 
-    explicit CostCache(Limits limits) : limits_(limits) {}
+    explicit CostCache(Limits limits) : limits_(limits), effective_(limits) {}
     CostCache(const CostCache&) = delete;
     CostCache& operator=(const CostCache&) = delete;
 
@@ -50,14 +50,24 @@ public:
             entries_.erase(found->second);
             index_.erase(found);
         }
-        if (limits_.totalCost != 0 && cost > limits_.totalCost) return;
+        if (effective_.totalCost != 0 && cost > effective_.totalCost) return;
         entries_.push_front(Entry{key, std::move(value), cost});
         index_.emplace(key, entries_.begin());
         total_ += cost;
-        while ((limits_.totalCost != 0 && total_ > limits_.totalCost) ||
-               (limits_.count != 0 && entries_.size() > limits_.count)) {
-            evictOldest();
-        }
+        fitLimits();
+    }
+
+    // Lets the cache fill only `share` (0 < share <= 1) of its limits from now on, dropping the
+    // least recently used entries until it fits; a share of 1 gives the full limits back. A
+    // limit never falls below one entry's worth of count.
+    void setLimitShare(double share) {
+        std::lock_guard lock(mutex_);
+        share = share > 0 && share < 1 ? share : 1;
+        effective_.totalCost = static_cast<std::size_t>(static_cast<double>(limits_.totalCost) * share);
+        if (limits_.totalCost != 0 && effective_.totalCost == 0) effective_.totalCost = 1;
+        effective_.count = static_cast<std::size_t>(static_cast<double>(limits_.count) * share);
+        if (limits_.count != 0 && effective_.count == 0) effective_.count = 1;
+        fitLimits();
     }
 
     void remove(const Key& key) {
@@ -90,7 +100,12 @@ public:
         std::lock_guard lock(mutex_);
         return entries_.size();
     }
+    // The limits it was made with, and those that hold now (lower under memory pressure).
     Limits limits() const { return limits_; }
+    Limits effectiveLimits() const {
+        std::lock_guard lock(mutex_);
+        return effective_;
+    }
 
 private:
     struct Entry {
@@ -106,7 +121,15 @@ private:
         entries_.pop_back();
     }
 
+    void fitLimits() {
+        while ((effective_.totalCost != 0 && total_ > effective_.totalCost) ||
+               (effective_.count != 0 && entries_.size() > effective_.count)) {
+            evictOldest();
+        }
+    }
+
     const Limits limits_;
+    Limits effective_;
     mutable std::mutex mutex_;
     std::list<Entry> entries_;  // most recently used first
     std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;

@@ -87,8 +87,10 @@ void MemoryPressureSource::poll() {
     const MemoryPressureLevel level =
         readMemoryPressure(procRoot_, thresholds_).value_or(MemoryPressureLevel::normal);
     const bool rose = static_cast<int>(level) > static_cast<int>(last_);
+    const bool eased = level == MemoryPressureLevel::normal && last_ != level;
     last_ = level;
     if (rose && handler_) handler_(level);
+    if (eased && eased_) eased_();
 }
 
 }  // namespace pelmora

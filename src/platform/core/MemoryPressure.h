@@ -46,10 +46,13 @@ public:
     void resume(std::chrono::milliseconds interval = std::chrono::milliseconds(2000));
     // One reading now (the timer calls this too).
     void poll();
+    // Told each time the level falls back to normal after a rise.
+    void setEasedHandler(std::function<void()> eased) { eased_ = std::move(eased); }
 
 private:
     struct Timer;
     Handler handler_;
+    std::function<void()> eased_;
     std::filesystem::path procRoot_;
     MemoryPressureThresholds thresholds_;
     MemoryPressureLevel last_ = MemoryPressureLevel::normal;

@@ -42,6 +42,7 @@ public:
                 made->clear();
                 CoarseGaussian::releaseIdleGrids();
             });
+            CachePurges::shared().addLimit([made](double share) { made->setLimitShare(share); });
             return made;
         }();
         return *pool;
@@ -81,6 +82,18 @@ public:
         idleBytes_ = 0;
     }
 
+    // Idle blocks kept at most: `share` of the full limit (lowered under memory pressure).
+    void setLimitShare(double share) {
+        std::lock_guard lock(mutex_);
+        idleLimit_ = static_cast<std::size_t>(static_cast<double>(kIdleLimit) *
+                                              (share > 0 && share < 1 ? share : 1));
+        while (idleBytes_ > idleLimit_ && !idle_.empty()) {
+            idleBytes_ -= idle_.back()->bytes();
+            totalBytes_ -= idle_.back()->bytes();
+            idle_.pop_back();
+        }
+    }
+
     std::size_t totalBytes() const {
         std::lock_guard lock(mutex_);
         return totalBytes_;
@@ -94,7 +107,7 @@ private:
     void release(Block* raw) {
         std::unique_ptr<Block> block(raw);
         std::lock_guard lock(mutex_);
-        if (idleBytes_ + block->bytes() > kIdleLimit) {
+        if (idleBytes_ + block->bytes() > idleLimit_) {
             totalBytes_ -= block->bytes();
             return;
         }
@@ -105,6 +118,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Block>> idle_;
     std::size_t idleBytes_ = 0;
+    std::size_t idleLimit_ = kIdleLimit;
     std::size_t totalBytes_ = 0;
 };
 

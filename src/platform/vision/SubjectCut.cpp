@@ -9,6 +9,7 @@
 #include <opencv2/saliency.hpp>
 #include <opencv2/ximgproc.hpp>
 
+#include "platform/vision/PicturePixels.h"
 #include "platform/vision/SubjectFinder.h"
 #include "platform/vision/SubjectSegmenter.h"
 
@@ -39,52 +40,13 @@ constexpr double kLeastSeparation = 0.3;
 // A picture whose grey levels vary less than this (standard deviation) has no subject.
 constexpr double kFlatPicture = 2.0;
 
-cv::Mat picturePixels(const QImage& picture) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) return {};
-    const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
-                       std::size_t(rgb.bytesPerLine()));
-    cv::Mat out;
-    cv::cvtColor(view, out, cv::COLOR_RGB2BGR);
-    return out;
-}
-
-// The picture's alpha when some pixel is not opaque; empty otherwise.
-cv::Mat pictureAlpha(const QImage& picture) {
-    if (!picture.hasAlphaChannel()) return {};
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    cv::Mat alpha(argb.height(), argb.width(), CV_8U);
-    bool seen = false;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uchar* out = alpha.ptr<uchar>(y);
-        for (int x = 0; x < argb.width(); ++x) {
-            out[x] = uchar(qAlpha(row[x]));
-            seen = seen || out[x] != 255;
-        }
-    }
-    return seen ? alpha : cv::Mat();
-}
-
-cv::Mat shrunkTo(const cv::Mat& bgr, int side) {
-    const int longer = std::max(bgr.cols, bgr.rows);
-    if (longer <= side) return bgr;
-    const double k = double(side) / longer;
-    cv::Mat small;
-    cv::resize(bgr, small,
-               cv::Size(std::max(1, int(std::lround(bgr.cols * k))),
-                        std::max(1, int(std::lround(bgr.rows * k)))),
-               0, 0, cv::INTER_AREA);
-    return small;
-}
-
 // People's seeds: each face a sure core inside a probable person box (head, shoulders and body
 // below it, to the bottom when the face is large), else HOG people as probable boxes; the rest
 // probably background, the top and side edges surely. False when nobody is found.
 bool seedPeople(const cv::Mat& bgr, const cv::Mat& small, cv::Mat& seeds) {
     const int w = small.cols, h = small.rows;
     const cv::Rect all(0, 0, w, h);
-    const cv::Mat faceCopy = shrunkTo(bgr, kFaceSide);
+    const cv::Mat faceCopy = PicturePixels::shrunkTo(bgr, kFaceSide);
     const QImage view(faceCopy.data, faceCopy.cols, faceCopy.rows, int(faceCopy.step),
                       QImage::Format_BGR888);
     const std::vector<UnitBox> faces = SubjectFinder::faces(view);
@@ -254,13 +216,13 @@ cv::Mat subjectAtPictureSize(const cv::Mat& kept, const cv::Mat& bgr) {
 std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
-        if (cv::Mat alpha = pictureAlpha(picture); !alpha.empty()) {
+        if (cv::Mat alpha = PicturePixels::alphaOf(picture); !alpha.empty()) {
             if (cv::countNonZero(alpha) == 0) return cv::Mat();
             return alpha;
         }
-        const cv::Mat bgr = picturePixels(picture);
+        const cv::Mat bgr = PicturePixels::bgrOf(picture);
         if (bgr.empty()) return std::nullopt;
-        const cv::Mat small = shrunkTo(bgr, kCutSide);
+        const cv::Mat small = PicturePixels::shrunkTo(bgr, kCutSide);
         if (small.cols < 8 || small.rows < 8) return cv::Mat();
         cv::Scalar mean, deviation;
         cv::meanStdDev(small, mean, deviation);

@@ -8,6 +8,8 @@
 #include <opencv2/objdetect.hpp>
 #include <opencv2/saliency.hpp>
 
+#include "platform/vision/PicturePixels.h"
+
 namespace pelmora::SubjectFinder {
 namespace {
 
@@ -18,16 +20,6 @@ constexpr const char* kProfileCascade = "/usr/share/opencv4/haarcascades/haarcas
 constexpr double kSmallestObject = 0.005;
 // A picture whose grey levels vary less than this (standard deviation) has no subject.
 constexpr double kLeastContrast = 2.0;
-
-cv::Mat grey(const QImage& picture) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) return {};
-    const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
-                       std::size_t(rgb.bytesPerLine()));
-    cv::Mat out;
-    cv::cvtColor(view, out, cv::COLOR_RGB2GRAY);
-    return out;
-}
 
 UnitBox unit(const cv::Rect& r, const cv::Size& size) {
     return {double(r.x) / size.width, double(r.y) / size.height, double(r.width) / size.width,
@@ -55,7 +47,7 @@ std::vector<UnitBox> faces(const QImage& picture) {
     if (picture.isNull() || picture.width() < 8 || picture.height() < 8) return {};
     cv::CascadeClassifier& frontal = cascadeFrom(kFaceCascade, false);
     if (frontal.empty()) return {};
-    cv::Mat g = grey(picture);
+    cv::Mat g = PicturePixels::greyOf(picture);
     if (g.empty()) return {};
     cv::equalizeHist(g, g);
     const int smallest = std::max(16, std::min(g.cols, g.rows) / 12);
@@ -87,7 +79,7 @@ std::vector<UnitBox> faces(const QImage& picture) {
 
 std::vector<UnitBox> salientObjects(const QImage& picture) {
     if (picture.isNull() || picture.width() < 4 || picture.height() < 4) return {};
-    const cv::Mat g = grey(picture);
+    const cv::Mat g = PicturePixels::greyOf(picture);
     if (g.empty()) return {};
     cv::Scalar mean, deviation;
     cv::meanStdDev(g, mean, deviation);

@@ -9,6 +9,7 @@
 #include <opencv2/saliency.hpp>
 #include <opencv2/ximgproc.hpp>
 
+#include "platform/vision/PicturePixels.h"
 #include "platform/vision/SubjectFinder.h"
 
 namespace pelmora::SubjectSegmenter {
@@ -27,51 +28,6 @@ constexpr double kLeastColourDistance = 0.3;
 constexpr double kLargestShare = 0.8;
 constexpr int kGrabCutRounds = 2;
 constexpr int kGrabCutSide = 112;
-
-struct Work {
-    cv::Mat bgr;   // the small copy, CV_8UC3
-    double scale;  // small size / picture size
-};
-
-// The picture as 8-bit BGR (over black where transparent) at its own size.
-cv::Mat toBGR(const QImage& picture) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull()) return {};
-    const cv::Mat view(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
-                       std::size_t(rgb.bytesPerLine()));
-    cv::Mat out;
-    cv::cvtColor(view, out, cv::COLOR_RGB2BGR);
-    return out;
-}
-
-Work makeWork(const cv::Mat& bgr) {
-    const int longer = std::max(bgr.cols, bgr.rows);
-    if (longer <= kWorkSide) return {bgr, 1.0};
-    const double scale = double(kWorkSide) / longer;
-    cv::Mat small;
-    cv::resize(bgr, small,
-               cv::Size(std::max(1, int(std::lround(bgr.cols * scale))),
-                        std::max(1, int(std::lround(bgr.rows * scale)))),
-               0, 0, cv::INTER_AREA);
-    return {small, scale};
-}
-
-// The picture's alpha when some pixel is not opaque; empty otherwise.
-cv::Mat transparency(const QImage& picture) {
-    if (!picture.hasAlphaChannel()) return {};
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    cv::Mat alpha(argb.height(), argb.width(), CV_8U);
-    bool seen = false;
-    for (int y = 0; y < argb.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        uchar* out = alpha.ptr<uchar>(y);
-        for (int x = 0; x < argb.width(); ++x) {
-            out[x] = uchar(qAlpha(row[x]));
-            seen = seen || out[x] != 255;
-        }
-    }
-    return seen ? alpha : cv::Mat();
-}
 
 cv::Mat colourHistogram(const cv::Mat& bgr, const cv::Mat& mask) {
     const int channels[] = {0, 1, 2};
@@ -213,18 +169,18 @@ std::optional<Instances> foregroundInstancesAmong(const QImage& picture, std::si
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         Instances found;
-        found.alpha = transparency(picture);
+        found.alpha = PicturePixels::alphaOf(picture);
         if (!found.alpha.empty()) {
             found.labels = found.alpha > 0;
             found.labels.setTo(1, found.labels);
             if (cv::countNonZero(found.labels) > 0) found.instances = {1};
             return found;
         }
-        const cv::Mat bgr = toBGR(picture);
+        const cv::Mat bgr = PicturePixels::bgrOf(picture);
         if (bgr.empty()) return std::nullopt;
-        const Work work = makeWork(bgr);
-        found.workLabels = cv::Mat::zeros(work.bgr.size(), CV_8U);
-        const cv::Mat parts = salientParts(work.bgr);
+        const cv::Mat small = PicturePixels::shrunkTo(bgr, kWorkSide);
+        found.workLabels = cv::Mat::zeros(small.size(), CV_8U);
+        const cv::Mat parts = salientParts(small);
         if (!parts.empty()) {
             cv::Mat components, stats, centroids;
             const int count = cv::connectedComponentsWithStats(parts, components, stats,
@@ -245,8 +201,8 @@ std::optional<Instances> foregroundInstancesAmong(const QImage& picture, std::si
                                    stats.at<int>(i, cv::CC_STAT_WIDTH),
                                    stats.at<int>(i, cv::CC_STAT_HEIGHT));
                 const cv::Mat part = components == i;
-                if (colourDistance(work.bgr, part, box) < kLeastColourDistance) continue;
-                cv::Mat refined = refine(work.bgr, part, box) & (found.workLabels == 0);
+                if (colourDistance(small, part, box) < kLeastColourDistance) continue;
+                cv::Mat refined = refine(small, part, box) & (found.workLabels == 0);
                 if (cv::countNonZero(refined) < smallest) continue;
                 found.workLabels.setTo(next, refined);
                 found.instances.push_back(next);
@@ -272,7 +228,7 @@ std::optional<cv::Mat> instanceMask(const QImage& picture, const Instances& foun
         if (found.workLabels.empty()) return std::nullopt;
         cv::Mat small = cv::Mat::zeros(found.workLabels.size(), CV_8U);
         for (const int label : chosen) small.setTo(255, found.workLabels == label);
-        const cv::Mat bgr = toBGR(picture);
+        const cv::Mat bgr = PicturePixels::bgrOf(picture);
         if (bgr.empty()) return std::nullopt;
         return enlarge(small, bgr);
     } catch (const cv::Exception&) {
@@ -283,16 +239,16 @@ std::optional<cv::Mat> instanceMask(const QImage& picture, const Instances& foun
 std::optional<cv::Mat> personMask(const QImage& picture) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
-        const cv::Mat bgr = toBGR(picture);
+        const cv::Mat bgr = PicturePixels::bgrOf(picture);
         if (bgr.empty()) return std::nullopt;
-        const Work work = makeWork(bgr);
-        const int w = work.bgr.cols, h = work.bgr.rows;
+        const cv::Mat small = PicturePixels::shrunkTo(bgr, kWorkSide);
+        const int w = small.cols, h = small.rows;
         const cv::Rect all(0, 0, w, h);
-        cv::Mat seeds(work.bgr.size(), CV_8U, cv::Scalar(cv::GC_BGD));
+        cv::Mat seeds(small.size(), CV_8U, cv::Scalar(cv::GC_BGD));
         bool seeded = false;
         // A face stands on a body: the box below and around it is probably the person.
-        const QImage small(work.bgr.data, w, h, int(work.bgr.step), QImage::Format_BGR888);
-        for (const UnitBox& face : SubjectFinder::faces(small)) {
+        const QImage view(small.data, w, h, int(small.step), QImage::Format_BGR888);
+        for (const UnitBox& face : SubjectFinder::faces(view)) {
             const cv::Rect head(int(face.x * w), int(face.y * h), int(face.width * w),
                                 int(face.height * h));
             const cv::Rect body = cv::Rect(head.x - head.width, head.y - head.height / 3,
@@ -308,7 +264,7 @@ std::optional<cv::Mat> personMask(const QImage& picture) {
             }();
             std::vector<cv::Rect> people;
             std::vector<double> weights;
-            hog.detectMultiScale(work.bgr, people, weights, 0, cv::Size(8, 8), cv::Size(), 1.05,
+            hog.detectMultiScale(small, people, weights, 0, cv::Size(8, 8), cv::Size(), 1.05,
                                  2);
             for (std::size_t i = 0; i < people.size(); ++i) {
                 if (i < weights.size() && weights[i] < 0.5) continue;
@@ -319,7 +275,7 @@ std::optional<cv::Mat> personMask(const QImage& picture) {
         if (!seeded) return cv::Mat(cv::Mat::zeros(bgr.size(), CV_8U));
         try {
             cv::Mat background, foreground;
-            cv::grabCut(work.bgr, seeds, all, background, foreground, kGrabCutRounds,
+            cv::grabCut(small, seeds, all, background, foreground, kGrabCutRounds,
                         cv::GC_INIT_WITH_MASK);
         } catch (const cv::Exception&) {
             return cv::Mat(cv::Mat::zeros(bgr.size(), CV_8U));

@@ -75,6 +75,28 @@ public:
         idle_[models].push_back(std::move(engine));
     }
 
+    // Ends idle engines beyond `keep` per set of models (outside the lock: ending one frees
+    // its models, which takes a while).
+    void releaseIdle(std::size_t keep) {
+        std::vector<Engine> ended;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& [models, engines] : idle_) {
+                while (engines.size() > keep) {
+                    ended.push_back(std::move(engines.back()));
+                    engines.pop_back();
+                }
+            }
+        }
+    }
+
+    std::size_t idleCount() {
+        std::lock_guard lock(mutex_);
+        std::size_t n = 0;
+        for (const auto& entry : idle_) n += entry.second.size();
+        return n;
+    }
+
 private:
     void freeIdle() {
         std::lock_guard lock(mutex_);
@@ -165,6 +187,14 @@ std::optional<std::vector<Observation>> recognizeText(const QImage& picture,
     }
     api->Clear();
     return lines;
+}
+
+void releaseIdleEngines(std::size_t keep) {
+    EnginePool::shared().releaseIdle(keep);
+}
+
+std::size_t idleEngineCount() {
+    return EnginePool::shared().idleCount();
 }
 
 }  // namespace pelmora::TextRecognizer

@@ -4,6 +4,7 @@
 // all threads, one caller at a time; no dictionary corrects what the engine reads. Any thread.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ struct Observation {
 // none when the engine fails (no picture, no model for a language, an engine error).
 std::optional<std::vector<Observation>> recognizeText(const QImage& picture,
                                                       const std::vector<std::string>& languages);
+
+// Started engines wait idle for the next reading; a batch of readings side by side leaves one
+// per thread. Ends the idle ones beyond `keep` per set of languages (each holds its models,
+// tens of MiB): after a batch, and all of them under memory pressure.
+void releaseIdleEngines(std::size_t keep);
+std::size_t idleEngineCount();
 
 // Tesseract's name of the model for a BCP 47 tag ("en-US" -> "eng"); none for a language
 // without a model here.

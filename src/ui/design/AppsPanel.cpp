@@ -148,7 +148,9 @@ void AppsPanel::addEmoji() {
     style.weight = FontWeight::regular;
     const Size format = editor_.getProject().format.size;
     style.size = 0.25 * std::min(format.width, format.height);
-    editor_.addReadableText(emojiField_->text().toStdString(), style, std::nullopt);
+    // A colour emoji draws in its own colours: the fill stays white on any page.
+    style.fill = Fill::color(RGBA{1, 1, 1, 1});
+    editor_.addText(emojiField_->text().toStdString(), style, std::nullopt);
 }
 
 void AppsPanel::extractColors() {

@@ -101,9 +101,12 @@ void ContextToolbar::rebuild() {
     }
     pending_ = false;
     const bool show = shouldShow(editor_);
+    const bool wasShowing = showing_;
+    const int wasWide = width();
     if (show) buildRow(editor_.getSelectedLayers());
     if (show != showing_) slide(show);
     place();
+    if (showing_ != wasShowing || width() != wasWide) emit reshaped();
 }
 
 void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
@@ -190,8 +193,10 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     more->setHelp("More");
     QMenu* moreMenu = more->makeMenu();
     // The least used leave first.
-    spare_ = {row_->findChild<FlipMenu*>(), position, lock, row_->findChildren<OpacityMenu*>().value(0),
-              duplicate, remove};
+    spare_ = {row_->findChild<FlipMenu*>(), position, lock, row_->findChildren<OpacityMenu*>().value(0)};
+    if (auto* text = row_->findChild<TextControls*>())
+        spare_.insert(spare_.end(), text->spareControls().begin(), text->spareControls().end());
+    spare_.insert(spare_.end(), {duplicate, remove});
     std::erase(spare_, nullptr);
     connect(moreMenu, &QMenu::aboutToShow, more, [this, moreMenu] { fillOverflowMenu(*moreMenu, spare_); });
     more->hide();
@@ -215,6 +220,11 @@ void ContextToolbar::fitRow() {
     if (!row_) return;
     QLayout* line = row_->layout();
     const auto widthNow = [&] {
+        // The kind part's own row keeps its size until told: a control it hid still counts.
+        for (QLayout* nested : row_->findChildren<QLayout*>()) {
+            nested->invalidate();
+            if (QWidget* owner = nested->parentWidget(); owner && owner != row_) owner->updateGeometry();
+        }
         line->invalidate();
         return row_->sizeHint().width();
     };
@@ -287,9 +297,13 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContextToolbar::setAnchor(const QRect& area) {
-    const bool narrower = area.width() != anchor_.width();
+    const bool resized = area.width() != anchor_.width();
     anchor_ = area;
-    if (narrower && !hasOpenPopup()) fitRow();
+    if (resized) {
+        // An open menu keeps its row: the rebuild when it closes fits the new width.
+        if (hasOpenPopup()) pending_ = true;
+        else fitRow();
+    }
     place();
 }
 

@@ -53,6 +53,10 @@ public:
     // The widest the bar may be: the anchor's width less 10 points on each side.
     int room() const;
 
+signals:
+    // The bar came, went or changed its width after a rebuild: the host places its bars again.
+    void reshaped();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

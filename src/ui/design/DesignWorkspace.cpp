@@ -77,6 +77,9 @@ DesignWorkspace::DesignWorkspace(ProjectEditor& editor, QWidget* parent)
     if (views.selectionActions) selectionActions_ = adopt(views.selectionActions(editor_, this), this);
     if (views.promptBar) promptBar_ = adopt(views.promptBar(editor_, this), this);
     pages_ = new PagesBar(editor_, this);
+    // The toolbar rebuilds after the editor's change has been followed here: its new width
+    // moves the selection's bar down and may leave the canvas too narrow.
+    connect(toolbar_, &ContextToolbar::reshaped, this, &DesignWorkspace::place);
 
     connect(&editor_, &ProjectEditor::changed, this, &DesignWorkspace::follow);
     connect(&editor_, &QObject::destroyed, this, [this] { editorGone_ = true; });
@@ -222,8 +225,11 @@ void DesignWorkspace::slide(const char* slot, double& shown, double to,
             place();
             update();
         },
-        [this, leaving] {
+        [this, value, to, leaving] {
             if (leaving) delete leaving.data();
+            // At rest exactly where it was going: the bars are checked again with the column in.
+            *value = to;
+            place();
             update();
         });
 }

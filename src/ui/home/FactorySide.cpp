@@ -23,7 +23,6 @@
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 namespace {
@@ -198,7 +197,7 @@ void FactorySide::rebuild() {
     showPreview();
 
     const int hooks = static_cast<int>(batch_.hookAssetIDs.size());
-    auto* render = new PrimaryButton(QString::fromStdString("Render " + countedNoun(hooks, "video")), host);
+    auto* render = new PrimaryButton(QString::fromStdString(fmt::format("Render {} videos", hooks)), host);
     render->setSymbol("gearshape.2.fill");
     render->setObjectName("factoryRender");
     render->setEnabled(hooks > 0 && !engine_.isRendering());

@@ -207,6 +207,10 @@ void SelectionActionsBar::fitWidth(int available) {
                 if (widthNow() <= available) break;
             }
         }
+        // The request field takes back what the bar has left over, up to its whole placeholder.
+        const int spare = available - widthNow();
+        if (spare > 0)
+            prompt_->setFixedWidth(std::min(fullPromptWidth(*prompt_), kNarrowPromptWidth + spare));
     }
     updateGeometry();
 }

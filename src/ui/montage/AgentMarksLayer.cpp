@@ -17,7 +17,6 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/TransportBar.h"
 #include "video/MontagePlayer.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 namespace {
@@ -221,7 +220,7 @@ void MarksControls::follow() {
     draw_->setBackdrop(marking ? withAlpha(Theme::accent(), 0.22) : QColor(Qt::transparent));
     const std::size_t count = editor_.getAgentMarks().size();
     remove_->setVisible(count > 0);
-    remove_->setAccessibleName("Remove " + QString::fromStdString(countedNoun(static_cast<long long>(count), "mark")));
+    remove_->setAccessibleName("Remove " + QString::number(count) + " marks");
     remove_->updateGeometry();
     updateGeometry();
     update();

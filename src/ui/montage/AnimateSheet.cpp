@@ -188,7 +188,12 @@ AnimateSheet::AnimateSheet(ProjectEditor& editor, QWidget* parent) : QWidget(par
     retireWithEditor(this, editor_);
     setFixedWidth(sheetWidth);
     if (auto* dialog = qobject_cast<QDialog*>(parent)) {
-        if (dialog->layout()) dialog->layout()->setContentsMargins(0, 0, 0, 0);
+        if (QLayout* frame = dialog->layout()) {
+            frame->setContentsMargins(0, 0, 0, 0);
+            // The window takes the sheet's whole height: sized by itself it would stop at two
+            // thirds of a short screen and squeeze the cards under the direction field.
+            frame->setSizeConstraint(QLayout::SetFixedSize);
+        }
         dialog->setWindowTitle(QStringLiteral("Animate"));
     }
     Scheduler& scheduler = editor_.getApp().getScheduler();

@@ -37,7 +37,6 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/PanelRows.h"
 #include "ui/shell/AdaptiveGrid.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -474,7 +473,7 @@ void CaptionsPanel::importSubtitleFile(const std::filesystem::path& file) {
     }
     const int placed = addCaptions(editor_, std::move(cues), CaptionPreset::clean, std::nullopt,
                                    CaptionNames::importSubtitles);
-    model->showToast(countedNoun(placed, "subtitle") + " from " + name, Toast::Style::success);
+    model->showToast(std::to_string(placed) + " subtitles from " + name, Toast::Style::success);
     setShowsList(true);
 }
 

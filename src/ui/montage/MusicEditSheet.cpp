@@ -151,7 +151,7 @@ std::string MusicEditSheet::paceBlurb(MusicEdit::Pace pace) {
 }
 
 std::string MusicEditSheet::resultText(const MusicEdit::Summary& summary) {
-    return countedNoun(static_cast<long long>(summary.shots), "shot") + " at " + std::to_string(roundedWhole(summary.bpm)) +
+    return std::to_string(summary.shots) + " shots at " + std::to_string(roundedWhole(summary.bpm)) +
            " BPM \xC2\xB7 " + countedNoun(static_cast<long long>(summary.ramps), "speed ramp") +
            " \xC2\xB7 " + countedNoun(static_cast<long long>(summary.drops), "drop");
 }

@@ -42,7 +42,6 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/HeldEditor.h"
 #include "ui/shell/SharedViews.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -187,9 +186,8 @@ std::string RushSheet::summaryText(const RushPlan& plan) {
         for (std::size_t k = 0; k < decision.sentence.words.size(); ++k)
             if (decision.dropsWord(k)) ++hesitations;
     }
-    return countedNoun(static_cast<long long>(plan.decisions.size()), "sentence") + " \xC2\xB7 " +
-           std::to_string(leftOut) + " left out \xC2\xB7 " +
-           countedNoun(static_cast<long long>(hesitations), "hesitation");
+    return std::to_string(plan.decisions.size()) + " sentences \xC2\xB7 " + std::to_string(leftOut) +
+           " left out \xC2\xB7 " + std::to_string(hesitations) + " hesitations";
 }
 
 std::string RushSheet::timesText(double fullSpeech, const RushPlan& plan) {
@@ -221,13 +219,13 @@ RushPlan RushSheet::takeRefinement(const std::optional<RushPlan>& plan, RushPlan
 
 std::string RushSheet::toastText(const TalkResult& result, std::size_t chosenShots) {
     std::string text = formatTimecode(result.speechBefore) + " of speech \xE2\x86\x92 " +
-                       formatTimecode(result.durationAfter) + " \xC2\xB7 " +
-                       countedNoun(static_cast<long long>(result.designs), "design");
-    if (result.icons >= 1) text += ", " + countedNoun(static_cast<long long>(result.icons), "3D icon");
+                       formatTimecode(result.durationAfter) + " \xC2\xB7 " + std::to_string(result.designs) +
+                       " designs";
+    if (result.icons >= 1) text += ", " + std::to_string(result.icons) + " 3D icons";
     if (chosenShots > 0) {
         const auto placed = std::count_if(result.screenshots.begin(), result.screenshots.end(),
                                           [](const TalkScreenshotPlacement& s) { return s.at.has_value(); });
-        text += ", " + std::to_string(placed) + "/" + std::to_string(chosenShots) + " " + nounForCount(static_cast<long long>(chosenShots), "screenshot");
+        text += ", " + std::to_string(placed) + "/" + std::to_string(chosenShots) + " screenshots";
     }
     return text;
 }

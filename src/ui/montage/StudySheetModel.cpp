@@ -52,7 +52,7 @@ std::optional<std::vector<std::optional<std::string>>> cutOutStudyFrame(
 std::vector<std::string> StudySheetModel::makeChips(const VideoStudy& study) {
     std::vector<std::string> chips;
     const std::size_t shots = study.shots.size();
-    chips.push_back(countedNoun(static_cast<long long>(shots), "shot"));
+    chips.push_back(std::to_string(shots) + " shots");
     const double average = shots > 0 ? study.duration / double(shots) : study.duration;
     chips.push_back(fmt::format("{:.2f} s a shot", average));
     if (study.bpm > 0) {
@@ -91,9 +91,9 @@ std::string StudySheetModel::makeCutOutNote(int added) {
 }
 
 std::string StudySheetModel::makeDecalNote(const VideoDecal::Result& result) {
-    return countedNoun(static_cast<long long>(result.shots), "shot") + " decalled: " +
-           countedNoun(static_cast<long long>(result.records.size()), "element") +
-           " in your library, " + countedNoun(static_cast<long long>(result.texts), "text") + ".";
+    return std::to_string(result.shots) + " shots decalled: " +
+           std::to_string(result.records.size()) + " elements in your library, " +
+           std::to_string(result.texts) + " texts.";
 }
 
 std::string StudySheetModel::makeRebuildPrompt(const std::filesystem::path& file) {

@@ -16,7 +16,6 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
-#include "model/CountedNoun.h"
 
 namespace pelmora {
 
@@ -60,7 +59,7 @@ StorageSettings::StorageSettings(AppModel& app, QWidget* parent)
 }
 
 std::string StorageSettings::summaryText(std::size_t count, std::int64_t bytes) {
-    return countedNoun(static_cast<long long>(count), "item") + " · " + formatFileByteCount(bytes);
+    return std::to_string(count) + " items · " + formatFileByteCount(bytes);
 }
 
 std::int64_t StorageSettings::totalSize(const MediaLibrary& library) {

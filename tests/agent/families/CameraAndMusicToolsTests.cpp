@@ -130,8 +130,10 @@ TEST_F(MotionToolTest, CameraStrengthPresetsAndLoops) {
     const Json pushed = callJSON("camera", {{"kind", "zoom_in"}, {"times", {0.5}}, {"start", 0},
                                             {"duration", 3}, {"hit_duration", 2}});
     EXPECT_TRUE(clipOf(pushed, "camera_clip_id").findKeyframe(2.5));
-    // Times that are not all numbers count as none.
-    EXPECT_EQ(callJSON("camera", {{"times", {1, "2"}}, {"start", 0}, {"duration", 3}})["hits"], 0);
+    // An empty list is no hits; times that are not all numbers are refused by their place.
+    EXPECT_EQ(callJSON("camera", {{"times", Json::array()}, {"start", 0}, {"duration", 3}})["hits"], 0);
+    expectRefused("camera", {{"times", {1, "2"}}, {"start", 0}, {"duration", 3}},
+                  "camera: times[1] must be a number, not \"2\".");
 }
 
 // --- add_music ---------------------------------------------------------------------------
@@ -233,10 +235,11 @@ TEST_F(MusicToolTest, WithoutAReadableSongTheToolAsksForOne) {
     std::ofstream(text) << "la la la";
     for (const Json& arguments :
          {Json::object(), Json{{"asset_id", "not an id"}}, Json{{"asset_id", Uuid::random().toString()}},
-          Json{{"path", 5}}, Json{{"path", (scratch / "missing.wav").string()}},
+          Json{{"path", (scratch / "missing.wav").string()}},
           Json{{"path", pipe.string()}}, Json{{"path", folder.string()}},
           Json{{"path", "/dev/zero"}}, Json{{"path", text.string()}}})
         expectRefused("add_music", arguments, message);
+    expectRefused("add_music", {{"path", 5}}, "add_music: path must be a text, not 5.");
     EXPECT_TRUE(app->getLibrary().assets().empty());
 }
 

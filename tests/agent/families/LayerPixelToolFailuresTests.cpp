@@ -103,7 +103,11 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
         const AgentTool* found = AgentTools::findTool(tool);
         ASSERT_TRUE(found);
         Json arguments = Json::object();
-        for (const std::string& name : found->required) arguments[name] = "x";
+        // Values of the published types: only the missing project is refused.
+        for (const std::string& name : found->required)
+            arguments[name] = found->properties[name].value("type", "") == "array" ? Json::array()
+                              : name == "color"                                     ? Json("#000000")
+                                                                                    : Json("x");
         EXPECT_EQ(call(tool, arguments).text, AgentTools::noProjectMessage) << tool;
     }
 }

@@ -103,13 +103,14 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
     } cases[] = {
         {"set_layer", {{"layer_id", "nope"}, {"opacity", 1}}, unknown},
         {"set_layer", {{"layer_id", other}}, unknown},
-        {"set_layer", {{"layer_id", 7}}, unknown},
+        {"set_layer", {{"layer_id", 7}}, "set_layer: layer_id must be a text, not 7."},
         {"ungroup", {{"group_id", Uuid::random().toString()}}, unknown},
         {"ungroup", {{"group_id", base}}, "group_id is not a group"},
         {"group_layers", {{"layer_ids", Json::array()}}, "layer_ids: give existing layer ids"},
         {"group_layers", {{"layer_ids", {"x", "y"}}}, "layer_ids: give existing layer ids"},
         {"group_layers", {{"layer_ids", {base, other}}}, "layer_ids: give existing layer ids"},
-        {"group_layers", {{"layer_ids", "not a list"}}, "layer_ids: give existing layer ids"},
+        {"group_layers", {{"layer_ids", "not a list"}},
+         "group_layers: layer_ids must be a list, not \"not a list\"."},
         {"move_layer", {{"layer_id", base}, {"into", "Page"}}, unknown},
         {"move_layer", {{"layer_id", base}, {"into", levels}}, "into: a group_id or \"page\""},
         {"move_layer", {{"layer_id", "nope"}, {"into", "page"}}, unknown},
@@ -175,17 +176,24 @@ TEST_F(LayerTools, GroupingRenamingAndUngroupingAreNamedEntries) {
 TEST_F(LayerTools, SetLayerChangesWhatItIsGivenWithinBounds) {
     openTree();
     const std::string base = idOf("Base");
+    // Infinity is no number (JSON writes it as null): refused, nothing changes.
+    EXPECT_EQ(call("set_layer", {{"layer_id", base},
+                                 {"rotation", 45},
+                                 {"y", std::numeric_limits<double>::infinity()}})
+                  .text,
+              "set_layer: y must be a number, not null.");
+    EXPECT_TRUE(history().empty());
     const Json answer = callJSON(
         "set_layer", {{"layer_id", base}, {"opacity", 1.5}, {"w", 0}, {"blend", "foo"},
                       {"x", 1e300}, {"rotation", 45}, {"name", "Renamed"}, {"locked", true},
-                      {"visible", false}, {"y", std::numeric_limits<double>::infinity()}});
+                      {"visible", false}});
     EXPECT_EQ(answer, (Json{{"clipped", false}}));
     EXPECT_EQ(history(), std::vector<std::string>{"Set layer"});
     const Layer& layer = layerNamed("Renamed");
     EXPECT_EQ(layer.opacity, 1);
     EXPECT_EQ(layer.frame.width(), 1);
     EXPECT_EQ(layer.blend, BlendMode::normal);
-    // A position from the model is held within a thousand page sizes; infinity is no number.
+    // A position from the model is held within a thousand page sizes.
     EXPECT_EQ(layer.frame.minX(), 1000 * 200.7);
     EXPECT_EQ(layer.frame.minY(), 0);
     EXPECT_EQ(layer.rotation, 45);

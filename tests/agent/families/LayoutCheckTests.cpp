@@ -105,7 +105,9 @@ TEST_F(LayoutCheckTest, OnlyShownTextsAndCaptionsInTheSpanAreChecked) {
     // A clip counts when it ends after the start and starts before the end.
     EXPECT_EQ(check({{"start", 1}})["texts_checked"], 2);
     EXPECT_EQ(check({{"start", 0.5}, {"end", 5}})["texts_checked"], 2);
-    EXPECT_EQ(check({{"end", 5.01}, {"start", "0"}})["texts_checked"], 3);
+    EXPECT_EQ(check({{"end", 5.01}, {"start", 0}})["texts_checked"], 3);
+    EXPECT_EQ(call("check_layout", {{"end", 5.01}, {"start", "0"}}).text,
+              "check_layout: start must be a number, not \"0\".");
 }
 
 TEST_F(LayoutCheckTest, TextsOverlapWhenTheirRestingWindowsShareMoreThanAMoment) {
@@ -219,7 +221,6 @@ TEST_F(LayoutCheckTest, ZonesAreCheckedOnVerticalFormatsUnlessAsked) {
     const std::vector<Case> cases{
         {{1080, 1920}, Json::object(), true},
         {{1080, 1920}, {{"ui_zones", false}}, false},
-        {{1080, 1920}, {{"ui_zones", "no"}}, true},
         {{1920, 1080}, Json::object(), false},
         {{1920, 1080}, {{"ui_zones", true}}, true},
         {{1080, 1080}, Json::object(), false},
@@ -232,6 +233,8 @@ TEST_F(LayoutCheckTest, ZonesAreCheckedOnVerticalFormatsUnlessAsked) {
                                                         : std::vector<std::string>{})
             << c.canvas.width << "x" << c.canvas.height << " " << c.arguments;
     }
+    EXPECT_EQ(call("check_layout", {{"ui_zones", "no"}}).text,
+              "check_layout: ui_zones must be true or false, not \"no\".");
 }
 
 TEST_F(LayoutCheckTest, KeyframedTextsAreCheckedWhereTheirKeyframesPutThemAtTheClampedTime) {

@@ -101,9 +101,12 @@ TEST_F(LookToolTest, VideoFrameShowsExactlyTheFrameOnScreenLarge) {
         EXPECT_EQ(picture.size(), QSize(1080, 608)) << time;
         EXPECT_EQ(frameShown(picture), frame) << time;
     }
-    // A time that is not a number counts as absent: the first frame.
-    const QImage first = pictureOf(call(
-        "video_frame", {{"path", path}, {"time", std::numeric_limits<double>::quiet_NaN()}}));
+    // A time that is not a number (JSON writes NaN as null) is refused; without one, the first
+    // frame.
+    EXPECT_EQ(call("video_frame", {{"path", path}, {"time", std::numeric_limits<double>::quiet_NaN()}})
+                  .text,
+              "video_frame: time must be a number, not null.");
+    const QImage first = pictureOf(call("video_frame", {{"path", path}, {"time", 0}}));
     EXPECT_EQ(frameShown(first), 0);
 }
 
@@ -112,12 +115,15 @@ TEST_F(LookToolTest, VideoFrameSizeIsHeldWithinBoundsAndNeverEnlarges) {
     const std::vector<std::pair<Json, QSize>> cases{
         {100, {100, 56}},        {0, {16, 9}},          {-50, {16, 9}},
         {5000, {1440, 810}},     {int64_t(1) << 50, {1440, 810}},
-        {"large", {1080, 608}},  {1080.0, {1080, 608}}, {99.5, {1080, 608}}};
+        {1080.0, {1080, 608}},   {99.5, {1080, 608}}};
     for (const auto& [size, expected] : cases) {
         const QImage picture =
             pictureOf(call("video_frame", {{"path", path}, {"time", 1}, {"size", size}}));
         EXPECT_EQ(picture.size(), expected) << size;
     }
+    // A size that is no number is refused.
+    EXPECT_EQ(call("video_frame", {{"path", path}, {"time", 1}, {"size", "large"}}).text,
+              "video_frame: size must be a whole number, not \"large\".");
 }
 
 TEST_F(LookToolTest, VideoFrameFailsWhereNoFrameIsDrawn) {
@@ -158,6 +164,8 @@ TEST_F(LookToolTest, ThePathWinsAndMustBeARegularFile) {
         // Without a path: the asset, else the request for one.
         {{{"time", 0}}, "Give a path to a file or an asset_id from list_media."},
         {{{"path", 3}, {"asset_id", "nope"}, {"time", 0}},
+         "video_frame: path must be a text, not 3."},
+        {{{"asset_id", "nope"}, {"time", 0}},
          "Give a path to a file or an asset_id from list_media."},
         {{{"asset_id", Uuid::random().toString()}, {"time", 0}},
          "Give a path to a file or an asset_id from list_media."}};
@@ -242,17 +250,22 @@ TEST_F(LookToolTest, AnOpaquePhotoIsShownUnchanged) {
 TEST_F(LookToolTest, AVideoAssetShowsItsFrameAtTheTime) {
     const std::string id = importMovie().toString();
     for (const auto& [time, frame] : std::vector<std::pair<Json, int>>{
-             {0.77, 7}, {1.5, 15}, {-2, 0}, {"soon", 0}}) {
+             {0.77, 7}, {1.5, 15}, {-2, 0}}) {
         const QImage shown = pictureOf(call("view_asset", {{"asset_id", id}, {"time", time}}));
         EXPECT_EQ(shown.size(), QSize(900, 506)) << time;
         EXPECT_EQ(frameShown(shown), frame) << time;
     }
+    // A time that is no number is refused; without one, the first frame.
+    EXPECT_EQ(call("view_asset", {{"asset_id", id}, {"time", "soon"}}).text,
+              "view_asset: time must be a number, not \"soon\".");
+    EXPECT_EQ(frameShown(pictureOf(call("view_asset", {{"asset_id", id}}))), 0);
     const ToolResult past = call("view_asset", {{"asset_id", id}, {"time", 3}});
     EXPECT_EQ(past.text, "Couldn't draw that.");
 }
 
 TEST_F(LookToolTest, AnUnknownAssetIsRefused) {
-    for (const Json& id : {Json(Uuid::random().toString()), Json("nope"), Json(7)}) {
+    EXPECT_EQ(call("view_asset", {{"asset_id", 7}}).text, "view_asset: asset_id must be a text, not 7.");
+    for (const Json& id : {Json(Uuid::random().toString()), Json("nope")}) {
         const ToolResult result = call("view_asset", {{"asset_id", id}});
         EXPECT_TRUE(result.isError) << id;
         EXPECT_EQ(result.text, "unknown asset_id") << id;

@@ -95,7 +95,10 @@ TEST_F(MontageToolTest, ShotsLastTheirBeatsOnTheGridAndBeyondIt) {
         // The first shot ends at the grid's beat -1 (0 s) but lasts at least a frame.
         {"from beat -2", {colourShot(1), colourShot(1)}, {{"start_beat", -2}},
          {{0, 1.0 / 30}, {1.0 / 30, 1.0 / 30 + 0.5}}},
+        // A shot that does not say how many beats it lasts lasts one.
         {"no beats given", Json::array({Json{{"color", "#000000"}}}), {}, {{0, 1}}},
+        {"one of two without beats", {Json{{"color", "#000000"}}, colourShot(2)}, {},
+         {{0, 1}, {1, 2}}},
     };
     for (const Case& c : cases) {
         openMontage({makeClip(0, 5)});
@@ -126,9 +129,11 @@ TEST_F(MontageToolTest, TheGridFallsBackToTheBeatMarkersAndFailsWithoutBeats) {
         "No beats: pass beats (from music_rhythm) or detect the beats of the song first.";
     openMontage({makeClip(0, 2)});
     expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {1.0}}}, noBeats);
-    // Times that are not finite are dropped before the grid is sorted.
-    expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {inf, 1.0}}}, noBeats);
-    expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {"0", "1"}}}, noBeats);
+    // Times that are no numbers (JSON writes infinity as null) are refused by their place.
+    expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {inf, 1.0}}},
+                  "beat_sequence: beats[0] must be a number, not null.");
+    expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {"0", "1"}}},
+                  "beat_sequence: beats[0] must be a number, not \"0\".");
 }
 
 TEST_F(MontageToolTest, AShotWithoutContentFailsNamingItsNumberAndChangesNothing) {
@@ -138,6 +143,9 @@ TEST_F(MontageToolTest, AShotWithoutContentFailsNamingItsNumberAndChangesNothing
                   {{"beats", beats},
                    {"shots", {colourShot(1), {{"beats", 1}, {"asset_id", Uuid::random().toString()}}}}},
                   "shot 2: give an asset_id, a color or a gradient");
+    expectRefused("beat_sequence",
+                  {{"beats", beats}, {"shots", Json::array({Json{{"beats", 1}, {"gradient", {"#FFFFFF"}}}})}},
+                  "shot 1: give an asset_id, a color or a gradient");
     expectRefused("beat_sequence",
                   {{"beats", beats}, {"shots", Json::array({Json{{"beats", 1}, {"gradient", {"#fff", "nope"}}}})}},
                   "shot 1: give an asset_id, a color or a gradient");
@@ -227,10 +235,11 @@ TEST_F(MontageToolTest, EmptyShotsEmptyTheMainTrackAndOtherTracksStay) {
     EXPECT_EQ(answer["ends_at"], 0.0);
     EXPECT_TRUE(mainTrack().clips.empty());
     EXPECT_EQ(timeline().tracks[1].clips.size(), 1u);
-    // A list that is not all shots counts as none.
+    // A list that is not all shots is refused, naming the one that is not.
     openMontage({makeClip(0, 2)});
-    callJSON("beat_sequence", {{"shots", {colourShot(1), "x"}}, {"beats", {0.0, 1.0}}});
-    EXPECT_TRUE(mainTrack().clips.empty());
+    expectRefused("beat_sequence", {{"shots", {colourShot(1), "x"}}, {"beats", {0.0, 1.0}}},
+                  "beat_sequence: shots[1] must be an object, not \"x\".");
+    EXPECT_EQ(mainTrack().clips.size(), 1u);
 }
 
 TEST_F(MontageToolTest, GridPlacesFromTheModelAreBoundedAndATracklessTimelineGetsItsMainTrack) {
@@ -270,8 +279,7 @@ TEST_F(MontageToolTest, EchoStoresClampedTrailsOrRemovesThem) {
         {{{"count", 25}}, "Echo on: 10 copies.", Echo{10, 0.04, 0.6}},
         {{{"count", 1}, {"delay", 0.5}, {"decay", 1}}, "Echo on: 1 copies.", Echo{1, 0.3, 0.95}},
         {{{"count", 3.0}, {"delay", 0.001}, {"decay", 0.01}}, "Echo on: 3 copies.", Echo{3, 0.01, 0.1}},
-        // Values of another type, or not finite, count as absent.
-        {{{"count", "7"}, {"delay", inf}, {"decay", "half"}}, "Echo on: 5 copies.", Echo{5, 0.04, 0.6}},
+        // A count that is no whole number counts as absent.
         {{{"count", 2.5}}, "Echo on: 5 copies.", Echo{5, 0.04, 0.6}},
         {{{"count", 0}, {"delay", 0.1}}, "Echo removed.", std::nullopt},
         {{{"count", -4}}, "Echo removed.", std::nullopt},
@@ -289,7 +297,12 @@ TEST_F(MontageToolTest, EchoStoresClampedTrailsOrRemovesThem) {
     openMontage({}, {makeTrack(TrackKind::overlay, {clip})});
     expectRefused("echo", {{"clip_id", Uuid::random().toString()}}, "unknown clip_id");
     expectRefused("echo", {{"clip_id", "clip-1"}}, "unknown clip_id");
-    expectRefused("echo", {{"clip_id", 12}}, "unknown clip_id");
+    // Values of another type, or not finite (JSON writes them as null), are refused.
+    const std::string id = clip.id.toString();
+    expectRefused("echo", {{"clip_id", 12}}, "echo: clip_id must be a text, not 12.");
+    expectRefused("echo", {{"clip_id", id}, {"count", "7"}}, "echo: count must be a whole number, not \"7\".");
+    expectRefused("echo", {{"clip_id", id}, {"delay", inf}}, "echo: delay must be a number, not null.");
+    expectRefused("echo", {{"clip_id", id}, {"decay", "half"}}, "echo: decay must be a number, not \"half\".");
 }
 
 // --- speed_ramp -----------------------------------------------------------------------------
@@ -343,10 +356,12 @@ TEST_F(MontageToolTest, SpeedRampsFromPointsOrPresets) {
     EXPECT_EQ(rampOf({{"preset", "bullet"}, {"hit_at", 5}}), SpeedRamp::makePreset("bullet", 0.75));
     EXPECT_EQ(rampOf({{"preset", "punch"}, {"hit_at", 0}}), SpeedRamp::makePreset("punch", 0.1));
     EXPECT_EQ(rampOf({{"preset", "punch"}, {"hit_at", 0}})->points[1].at, 0.1);
-    // A hit that is not finite counts as absent.
-    EXPECT_EQ(rampOf({{"preset", "ramp_up"}, {"hit_at", -inf}}), SpeedRamp::makePreset("ramp_up", 0.55));
-    // A list of other things than points leaves the preset in charge.
-    EXPECT_EQ(rampOf({{"points", {1, 2}}, {"preset", "slow_down"}}), SpeedRamp::makePreset("slow_down", 0.55));
+    // A hit that is not finite, or a list of other things than points, is refused.
+    openMontage({video});
+    expectRefused("speed_ramp", {{"clip_id", video.id.toString()}, {"preset", "ramp_up"}, {"hit_at", -inf}},
+                  "speed_ramp: hit_at must be a number, not null.");
+    expectRefused("speed_ramp", {{"clip_id", video.id.toString()}, {"points", {1, 2}}, {"preset", "slow_down"}},
+                  "speed_ramp: points[0] must be an object, not 1.");
 
     // Clear ignores points and preset.
     Clip ramped = video;
@@ -371,7 +386,7 @@ TEST_F(MontageToolTest, SpeedRampFailuresChangeNothing) {
     expectRefused("speed_ramp", {{"clip_id", id}, {"preset", "velocity"},
                                  {"points", {{{"at", 0}, {"speed", 1}}, {{"at", 1}}}}}, message);
     expectRefused("speed_ramp", {{"clip_id", id}, {"points", {{{"at", 0}, {"speed", 1}}, {{"at", 1}, {"speed", inf}}}}},
-                  message);
+                  "speed_ramp: points[1].speed must be a number, not null.");
     expectRefused("speed_ramp", {{"clip_id", id}, {"preset", "warp"}}, message);
 }
 
@@ -423,8 +438,8 @@ TEST_F(MontageToolTest, TransformClipPlacesTheFrameExactly) {
         {{{"width", 0.1}, {"x", 0.5}, {"y", 0.25}}, {{540 - 54, 480 - 27}, {108, 54}}},
         {{{"rotation", -30}, {"opacity", 1.7}, {"flip_x", true}}, {{100, 300}, {200, 100}}, -30, 1, true},
         {{{"opacity", -0.5}}, {{100, 300}, {200, 100}}, 0, 0},
-        // Widths of nothing or less, and numbers that are not finite, count as absent.
-        {{{"width", 0}, {"x", inf}, {"rotation", -inf}}, {{100, 300}, {200, 100}}},
+        // Widths of nothing or less count as absent.
+        {{{"width", 0}}, {{100, 300}, {200, 100}}},
         {{{"width", -2}}, {{100, 300}, {200, 100}}},
         // Huge numbers are bounded, so the edit is always made.
         {{{"x", 1e308}, {"rotation", 1e308}}, {{1080 * 1000 - 100, 300}, {200, 100}}, 360000},
@@ -453,6 +468,11 @@ TEST_F(MontageToolTest, TransformClipPlacesTheFrameExactly) {
     EXPECT_EQ(editor().getProject(), before);
     EXPECT_TRUE(history().empty());
     expectRefused("transform_clip", {{"clip_id", "sticker"}, {"x", 0.1}}, "unknown clip_id");
+    // Numbers that are not finite (JSON writes them as null) are refused.
+    const std::string id = sticker.id.toString();
+    expectRefused("transform_clip", {{"clip_id", id}, {"x", inf}}, "transform_clip: x must be a number, not null.");
+    expectRefused("transform_clip", {{"clip_id", id}, {"rotation", -inf}},
+                  "transform_clip: rotation must be a number, not null.");
 }
 
 }  // namespace

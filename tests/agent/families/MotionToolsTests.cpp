@@ -64,11 +64,14 @@ TEST_F(MotionToolTest, ImpactKeepsTheMomentsOnTheClipAndNamesWhatItAdded) {
     EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {0.5, 2}}, {"kind", "shake"}})
                   .text,
               "Added 2 shakees to the clip.");
-    // A list that is not all numbers counts as empty; the edit is made all the same.
-    EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1, "2"}}, {"kind", "slam"}})
+    // An empty list adds nothing; the edit is made all the same.
+    EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", Json::array()}, {"kind", "slam"}})
                   .text,
               "Added 0 slames to the clip.");
     EXPECT_EQ(history(), (std::vector<std::string>{"Impact", "Impact", "Impact"}));
+    // A list that is not all numbers is refused, naming the one that is not.
+    expectRefused("impact", {{"clip_id", other.id.toString()}, {"times", {1, "2"}}, {"kind", "slam"}},
+                  "impact: times[1] must be a number, not \"2\".");
     // A kind outside the five counts its moments and adds nothing.
     const auto before = timeline().findClip(other.id)->keyframes;
     EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1}}, {"kind", "bounce"}})
@@ -82,8 +85,7 @@ TEST_F(MotionToolTest, ImpactStrengthIsBoundedAndUnknownClipsAreRefused) {
         Json strength;
         double peak;
     };
-    for (const Case& c : {Case{10, 1.36}, Case{0, 1.024}, Case{-5, 1.024}, Case{"big", 1.12},
-                          Case{2, 1.24}}) {
+    for (const Case& c : {Case{10, 1.36}, Case{0, 1.024}, Case{-5, 1.024}, Case{2, 1.24}}) {
         Clip shot = makeClip(0, 3);
         openMontage({}, {overlayTrack({shot})});
         call("impact", {{"clip_id", shot.id.toString()},
@@ -95,10 +97,16 @@ TEST_F(MotionToolTest, ImpactStrengthIsBoundedAndUnknownClipsAreRefused) {
         EXPECT_NEAR((*punched.keyframes)[1].scale, c.peak, 1e-9) << c.strength;
     }
 
-    openMontage({}, {overlayTrack({makeClip(0, 3)})});
-    for (const Json& id : {Json("not an id"), Json(Uuid::random().toString()), Json(7)})
+    const Clip shot = makeClip(0, 3);
+    openMontage({}, {overlayTrack({shot})});
+    expectRefused("impact",
+                  {{"clip_id", shot.id.toString()}, {"times", {1}}, {"kind", "punch"}, {"strength", "big"}},
+                  "impact: strength must be a number, not \"big\".");
+    for (const Json& id : {Json("not an id"), Json(Uuid::random().toString())})
         expectRefused("impact", {{"clip_id", id}, {"times", {1}}, {"kind", "punch"}},
                       "unknown clip_id");
+    expectRefused("impact", {{"clip_id", 7}, {"times", {1}}, {"kind", "punch"}},
+                  "impact: clip_id must be a text, not 7.");
 }
 
 // --- add_title ---------------------------------------------------------------------------
@@ -177,10 +185,10 @@ TEST_F(MotionToolTest, TitleArgumentsFallBackToTheirDefaults) {
     EXPECT_DOUBLE_EQ(style({{"size", 0}}).size, 0.01 * 1920);
     EXPECT_EQ(style({{"gradient", {"#FF0000"}}, {"fill", "#00FF00"}}).fill,
               Fill::color(RGBA{0, 1, 0, 1}));
-    EXPECT_EQ(style({{"gradient", {"#FF0000", "blue"}}, {"fill", "#00FF00"}}).fill,
-              Fill::color(RGBA{0, 1, 0, 1}));
     EXPECT_EQ(style({{"gradient", {"#FF0000", "#0000FF", "#00FF00"}}}).fill,
               Fill::linear({{RGBA{1, 0, 0, 1}, 0}, {RGBA{0, 0, 1, 1}, 1}}, 90));
+    EXPECT_EQ(style({{"gradient", {"#FF0000", "blue"}}, {"fill", "#00FF00"}}).fill,
+              Fill::color(RGBA{0, 1, 0, 1}));
     EXPECT_EQ(style({{"fill", "nonsense"}}).fill, Fill::color(RGBA{1, 1, 1, 1}));
     const TextStyle unstroked = style({{"stroke_width", 0.2}});
     EXPECT_EQ(unstroked.strokeColor, std::nullopt);
@@ -295,9 +303,11 @@ TEST_F(MotionToolTest, AShapeFillsTheFrameByDefault) {
     EXPECT_EQ(multiplied.layer.content.get<LayerContent::Shape>()->fill,
               Fill::linear({{RGBA{0, 0, 0, 1}, 0}, {RGBA{1, 1, 1, 1}, 1}}, 90));
 
-    for (const Json& kind : {Json("hexagram"), Json(3), Json("Burst")})
+    for (const Json& kind : {Json("hexagram"), Json("Burst")})
         expectRefused("add_shape_clip", {{"kind", kind}, {"start", 0}, {"duration", 1}},
                       "unknown kind");
+    expectRefused("add_shape_clip", {{"kind", 3}, {"start", 0}, {"duration", 1}},
+                  "add_shape_clip: kind must be a text, not 3.");
 }
 
 // --- add_overlay -------------------------------------------------------------------------
@@ -355,9 +365,11 @@ TEST_F(MotionToolTest, AnOverlayTakesThePictureProportionAndItsKind) {
     EXPECT_EQ(sound.layer.frame, (Rect{{540 - 324, 960 - 324}, {648, 648}}));
     EXPECT_EQ(sound.trimIn, 1.5);
 
-    for (const Json& id : {Json("sticker"), Json(Uuid::random().toString()), Json(1)})
+    for (const Json& id : {Json("sticker"), Json(Uuid::random().toString())})
         expectRefused("add_overlay", {{"asset_id", id}, {"start", 0}, {"duration", 1}},
                       "unknown asset_id");
+    expectRefused("add_overlay", {{"asset_id", 1}, {"start", 0}, {"duration", 1}},
+                  "add_overlay: asset_id must be a text, not 1.");
 }
 
 // --- add_flash ---------------------------------------------------------------------------

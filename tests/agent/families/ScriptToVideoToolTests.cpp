@@ -68,11 +68,18 @@ TEST_F(ScriptToVideoToolTest, UnknownStylesAreHype) {
     const auto gradient = [](const std::pair<RGBA, RGBA>& pair) {
         return LayerContent::color(Fill::linear({{pair.first, 0}, {pair.second, 1}}, 90));
     };
-    for (const Json& style : {Json("Luxury"), Json("neon"), Json(3), Json(nullptr)}) {
+    for (const Json& style : {Json("Luxury"), Json("neon")}) {
         SCOPED_TRACE(style.dump());
         callJSON("script_to_video", {{"script", "Go now."}, {"style", style}});
         EXPECT_EQ(background(), gradient(hype));
     }
+    // A style that is no text is refused before anything is made.
+    const Project made = editor().getProject();
+    EXPECT_EQ(call("script_to_video", {{"script", "Go now."}, {"style", 3}}).text,
+              "script_to_video: style must be a text, not 3.");
+    EXPECT_EQ(call("script_to_video", {{"script", "Go now."}, {"style", nullptr}}).text,
+              "script_to_video: style must be a text, not null.");
+    EXPECT_EQ(editor().getProject(), made);
     callJSON("script_to_video", {{"script", "Go now."}, {"style", "luxury"}});
     EXPECT_EQ(background(), gradient(luxury));
 }

@@ -67,6 +67,19 @@ bool DesktopRun::startDisplay() {
         error_ = display_->error();
         return false;
     }
+    if (setup_.windowManager) {
+        QProcess& manager = display_->start("openbox", {}, environment());
+        if (!manager.waitForStarted(10000)) {
+            error_ = "openbox did not start: " + manager.errorString().toStdString();
+            return false;
+        }
+        // The manager is up once its own window (named after it) is there.
+        if (!runEventsUntil([&] { return send("search --name '^Openbox$'"); },
+                            std::chrono::seconds(30))) {
+            error_ = "openbox did not take the display";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -175,10 +188,47 @@ QRect DesktopRun::openCard(const HomeCardSearch& search) {
     return card;
 }
 
+bool DesktopRun::openCardAtSize(QSize size, HomeCardSearch search,
+                                const std::function<bool()>& opened, int clicks,
+                                std::chrono::milliseconds each) {
+    if (findCard(search).isEmpty()) {
+        error_ = "the card did not show at the first size";
+        return false;
+    }
+    if (!resizeWindow(size)) {
+        error_ = "the window did not take its new size";
+        return false;
+    }
+    search.window = QRect(windowBox().topLeft(), size);
+    search.limit = std::chrono::seconds(30);
+    const QRect card = findCard(search);
+    if (card.isEmpty()) {
+        error_ = "the card did not show at the new size";
+        return false;
+    }
+    for (int attempt = 0; attempt < clicks; ++attempt) {
+        if (!click(card.center())) {
+            error_ = "the click on the card was not sent";
+            return false;
+        }
+        if (waitUntil(opened, each)) return true;
+    }
+    error_ = "the project did not open";
+    return false;
+}
+
 bool DesktopRun::resizeWindow(QSize size, std::chrono::milliseconds limit) {
     if (!send("search --onlyvisible --name '^Pelmora$' windowsize %@ " +
               std::to_string(size.width()) + " " + std::to_string(size.height())))
         return false;
+    if (setup_.windowManager) {
+        // Beside the window lies the manager's frame: the size is read from the display.
+        std::optional<QRect> box;
+        if (!waitUntil([&] { return (box = windowOnScreen()) && box->size() == size; }, limit))
+            return false;
+        placed_ = box;
+        return true;
+    }
     // Beyond the window at its new size lies the bare (black) screen.
     const int right = std::min(100, setup_.screen.width() - size.width() - 2);
     const int below = std::min(100, setup_.screen.height() - size.height() - 2);
@@ -228,7 +278,26 @@ std::string DesktopRun::output() {
     return (app_->readAllStandardOutput() + app_->readAllStandardError()).toStdString();
 }
 
+std::optional<QRect> DesktopRun::windowOnScreen(const QString& title) const {
+    if (!display_) return std::nullopt;
+    return testing::windowOnScreen(x(), title);
+}
+
+std::optional<QRect> DesktopRun::waitForWindow(std::chrono::milliseconds limit) {
+    std::optional<QRect> box;
+    if (!waitUntil(
+            [&] {
+                box = windowOnScreen();
+                return box && (!setup_.window || box->size() == *setup_.window);
+            },
+            limit))
+        return std::nullopt;
+    placed_ = box;
+    return box;
+}
+
 QRect DesktopRun::windowBox() const {
+    if (placed_) return *placed_;
     return QRect(QPoint(0, 0), setup_.window ? *setup_.window : setup_.screen);
 }
 

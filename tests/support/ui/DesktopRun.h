@@ -34,6 +34,10 @@ struct DesktopRunSetup {
     QSize screen{1600, 1000};
     // The main window at the screen's top-left corner at this size; none: where it opens.
     std::optional<QSize> window;
+    // A window manager (openbox) on the display before the application, placing and framing
+    // windows as a desktop does; the window's place is then read from the display
+    // (`waitForWindow`).
+    bool windowManager = false;
     // More of the run's stored settings (key, text).
     std::map<std::string, std::string> settings;
     // Added to (or, when empty, removed from) the run's environment.
@@ -54,8 +58,9 @@ public:
 
     // Starts the display and the application; false (with `error`) when either did not start.
     bool start() { return startDisplay() && launch(); }
-    // The two halves of `start`, for a test that starts more on the display first (a window
-    // manager, a clipboard's owner): the home copied, the settings stored, the display up.
+    // The two halves of `start`, for a test that starts more on the display first (a
+    // clipboard's owner): the home copied, the settings stored, the display (and the window
+    // manager) up.
     bool startDisplay();
     bool launch();
     // The environment the application runs with.
@@ -92,9 +97,23 @@ public:
     QRect findCard(HomeCardSearch search);
     // The card found and clicked; empty when it was not found or the click was not sent.
     QRect openCard(const HomeCardSearch& search);
+    // The saved project opened with the window at `size`: its card found with `search` at the
+    // window's first size, the window brought to `size` (the home lays its cards out again), the
+    // card found there and clicked until `opened` holds for the screen, `clicks` times at most
+    // (a click that lands while the home still settles is lost), `each` apiece. False (with
+    // `error`) when a step failed.
+    bool openCardAtSize(QSize size, HomeCardSearch search, const std::function<bool()>& opened,
+                        int clicks = 4, std::chrono::milliseconds each = std::chrono::seconds(20));
     // The window resized by the window system to `size` and the screen showing it (the bare
-    // screen right of it).
+    // screen right of it; under a window manager, its box at the new size, kept as the window's).
     bool resizeWindow(QSize size, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+    // The inside of the first shown window whose title matches `title` as the screen has it
+    // (under a window manager, inside its frame); none when none shows.
+    std::optional<QRect> windowOnScreen(const QString& title = QStringLiteral("^Pelmora$")) const;
+    // Waits until the main window shows at the stored size (at any size when none is stored),
+    // and keeps its box as the window's (`windowBox`): the place a window manager gave it.
+    std::optional<QRect> waitForWindow(std::chrono::milliseconds limit = std::chrono::seconds(90));
 
     // The windows shown on the display now (the main window, a dialog over it, a menu); -1 when
     // they could not be listed.
@@ -109,7 +128,8 @@ public:
     // The run's standard output and error so far (for a failure's message).
     std::string output();
 
-    // The stored window's box on the screen (the screen's when none is stored).
+    // The window's box on the screen: where `waitForWindow` found it, else the stored window's
+    // (the screen's when none is stored).
     QRect windowBox() const;
 
 private:
@@ -119,6 +139,7 @@ private:
     std::optional<XvfbSession> display_;
     QProcess* app_ = nullptr;
     std::string error_;
+    std::optional<QRect> placed_;
 };
 
 }  // namespace pelmora::testing

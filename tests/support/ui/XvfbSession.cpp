@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 
 #include <csignal>
 
@@ -178,6 +179,37 @@ bool sendXInput(const QString& display, const std::string& arguments) {
 
 std::string xdotoolPoint(QPoint point) {
     return std::to_string(point.x()) + " " + std::to_string(point.y());
+}
+
+namespace {
+
+std::optional<QString> toolOutput(const QString& display, const QString& tool,
+                                  const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    process.setProcessEnvironment(environment);
+    process.start(tool, arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+std::optional<QRect> windowOnScreen(const QString& display, const QString& title) {
+    const auto found =
+        toolOutput(display, "xdotool", {"search", "--onlyvisible", "--name", title});
+    if (!found || found->isEmpty()) return std::nullopt;
+    // xwininfo's absolute corner: xdotool answers the place inside the window manager's frame.
+    const auto info = toolOutput(display, "xwininfo", {"-id", found->split('\n').first()});
+    if (!info) return std::nullopt;
+    std::map<QString, int> values;
+    for (const QString& line : info->split('\n')) {
+        const auto parts = line.split(':');
+        if (parts.size() == 2) values[parts[0].trimmed()] = parts[1].trimmed().toInt();
+    }
+    return QRect(values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                 values["Width"], values["Height"]);
 }
 
 }  // namespace pelmora::testing

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -66,5 +68,8 @@ QProcessEnvironment desktopRunEnvironment(const std::filesystem::path& home,
 bool sendXInput(const QString& display, const std::string& arguments);
 // A point as xdotool's "x y".
 std::string xdotoolPoint(QPoint point);
+// The inside (without the window manager's frame) of the first visible window on `display`
+// whose title matches the regular expression `title`; none when there is none.
+std::optional<QRect> windowOnScreen(const QString& display, const QString& title);
 
 }  // namespace pelmora::testing

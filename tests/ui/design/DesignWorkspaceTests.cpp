@@ -530,20 +530,9 @@ TEST_F(FloatingBarsTest, ThePageStaysFittedAsTheProColumnAndTheWindowChangeUntil
     expectFitted("resized after Zoom to fit");
 }
 
-TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesBeforeAnythingOverlaps) {
-    ProjectEditor& ed = openPost();
-    mainWindow();
-    resizeWindow(MainWindow::smallestSize);
-    ed.setPanel(DesignPanel::text);
-    ed.setShowsPro(true);
-    settle();
-    // A text selected (the widest toolbar) and a pixel selection on the picture.
-    ed.setSelection({textID});
-    selectSomePixels();
-    settle();
-    settle();
-
-    DesignWorkspace& shown = workspace();
+// The three bars inside the canvas, clear of each other, their controls whole; the pages
+// bar's strip ends before the controls beside it begin.
+void expectBarsClear(DesignWorkspace& shown) {
     auto* toolbar = shown.findChild<ContextToolbar*>();
     auto* selection = shown.findChild<SelectionActionsBar*>();
     PagesBar* pages = shown.pagesBar();
@@ -551,12 +540,6 @@ TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesB
     ASSERT_TRUE(toolbar->isVisible());
     ASSERT_TRUE(selection->isVisible());
     ASSERT_TRUE(pages->isVisible());
-    testing::saveShot(grab(mainWindow()), "floating-bars-smallest-window");
-
-    // Nothing fitted beside the text panel: it closed; the Pro column stays (its tools made
-    // the selection).
-    EXPECT_FALSE(ed.getPanel());
-    EXPECT_TRUE(shown.proView());
     const QRect area = shown.canvas()->geometry();
     const std::pair<const char*, QWidget*> bars[] = {
         {"context toolbar", toolbar}, {"selection bar", selection}, {"pages bar", pages}};
@@ -569,7 +552,6 @@ TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesB
             }
         expectControlsWhole(bar, name);
     }
-    // The pages bar's strip ends before the controls beside it begin.
     const QRect strip = placed(pages->findChild<QScrollArea*>("pageStrip"), pages);
     for (QWidget* control : {static_cast<QWidget*>(pages->videoButton()),
                              static_cast<QWidget*>(pages->counter()),
@@ -579,6 +561,51 @@ TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesB
             EXPECT_FALSE(strip.intersects(placed(control, pages))) << control->objectName().toStdString();
         }
     }
+}
+
+TEST_F(FloatingBarsTest, AtTheSmallestWindowTheBarsGiveWayAndTheSidePanelClosesOnlyWhenThatIsNotEnough) {
+    ProjectEditor& ed = openPost();
+    mainWindow();
+    resizeWindow(MainWindow::smallestSize);
+    ed.setPanel(DesignPanel::text);
+    ed.setShowsPro(true);
+    settle();
+    // A text selected (the widest toolbar) and a pixel selection on the picture.
+    ed.setSelection({textID});
+    selectSomePixels();
+    settle();
+    settle();
+    testing::saveShot(grab(mainWindow()), "floating-bars-smallest-window");
+
+    // Beside the text panel and the Pro column the toolbar shows symbols and keeps its least
+    // used controls in its "…" menu; the panel stays open.
+    DesignWorkspace& shown = workspace();
+    auto* toolbar = shown.findChild<ContextToolbar*>();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(ed.getPanel(), DesignPanel::text);
+    EXPECT_TRUE(toolbar->moreButton()->isVisibleTo(toolbar));
+    expectBarsClear(shown);
+
+    // A brand kit's colours widen the text controls past what giving way can make up for:
+    // the side panel closes; the Pro column stays (its tools made the selection).
+    app->getBrand().addColors({{0.9, 0.2, 0.2, 1}, {0.2, 0.9, 0.2, 1}, {0.2, 0.2, 0.9, 1},
+                               {0.9, 0.9, 0.2, 1}, {0.2, 0.9, 0.9, 1}, {0.9, 0.2, 0.9, 1}});
+    ed.setSelection({});
+    settle();
+    ed.setSelection({textID});
+    settle();
+    settle();
+    testing::saveShot(grab(mainWindow()), "floating-bars-smallest-window-brand-colours");
+    EXPECT_FALSE(ed.getPanel());
+    EXPECT_TRUE(shown.proView());
+    expectBarsClear(shown);
+
+    // Reopened, it closes again rather than let the bars overlap.
+    ed.setPanel(DesignPanel::text);
+    settle();
+    settle();
+    EXPECT_FALSE(ed.getPanel());
+    expectBarsClear(shown);
 }
 
 // A bar given too little room lets its least used controls go into its "…" menu, which acts

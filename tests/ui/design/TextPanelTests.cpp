@@ -140,16 +140,17 @@ TEST_F(TextPanelTest, EveryAdditionIsReadableOnAWhitePage) {
     EXPECT_EQ(editor.getHistory().applied.back(), "Add text");
     editor.undo();
     EXPECT_EQ(editor.getCurrentDesign().layers.size(), 1u);
-    // Combos: white on a red highlight or inside a black outline stays white; bare white turns
-    // dark; yellow on white turns dark.
+    // Combos, each alone on the white page: white on a red highlight or inside a black outline
+    // stays white, and a gradient keeps its colours; bare white or pale blue turns dark.
     for (TextComboTile* tile : panel.comboTiles()) {
         const TextStyle own = tile->combo().style({1080, 1920});
         click(tile);
         const std::string id(tile->combo().id);
-        if (id == "label" || id == "tiktok" || id == "caption" || id == "impact")
+        if (id == "label" || id == "tiktok" || id == "caption" || id == "impact" || id == "galaxy")
             EXPECT_EQ(lastText(editor).style, own) << id;
         else
             EXPECT_EQ(lastText(editor).style.fill, ink) << id;
+        editor.undo();
     }
 }
 

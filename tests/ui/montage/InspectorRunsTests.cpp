@@ -434,7 +434,7 @@ TEST_F(InspectorRunsTest, AutoReframeTellsItsOutcomeInItsToasts) {
     EXPECT_EQ(editor.getUndoName(), "Auto reframe");
     const Clip after = clipNow(readable.id);
     ASSERT_TRUE(after.keyframes);
-    EXPECT_EQ(toastText(), "Reframed · follows what stands out with " +
+    EXPECT_EQ(toastText(), "Reframed · follows the subject with " +
                                std::to_string(after.keyframes->size()) + " keyframes");
     EXPECT_FALSE(button->isBusy());
     EXPECT_TRUE(button->isEnabled());

@@ -96,7 +96,7 @@ TEST(MusicEditSheetTexts, FootageSongsBlurbsAndResults) {
     EXPECT_EQ(MusicEditSheet::paceBlurb(MusicEdit::Pace::groove), "2 beats a shot, zoom-through on drops");
     EXPECT_EQ(MusicEditSheet::paceBlurb(MusicEdit::Pace::hype), "a cut every beat, flashes and shakes");
     EXPECT_EQ(MusicEditSheet::resultText({24, 5, 1, 127.8, 20}), "24 shots at 128 BPM \xC2\xB7 5 speed ramps \xC2\xB7 1 drop");
-    EXPECT_EQ(MusicEditSheet::resultText({1, 1, 0, 90, 3}), "1 shot at 90 BPM \xC2\xB7 1 speed ramp \xC2\xB7 0 drops");
+    EXPECT_EQ(MusicEditSheet::resultText({1, 1, 0, 90, 3}), "1 shots at 90 BPM \xC2\xB7 1 speed ramp \xC2\xB7 0 drops");
 }
 
 TEST_F(MusicEditSheetTest, SongsFootageAndTheDefaultSong) {

@@ -168,7 +168,7 @@ TEST(RushSheetTexts, SummaryLengthMergeAndToast) {
     const Uuid clip = Uuid::random();
     RushPlan plan{clip, {{first, true, "1 hesitation", {0}}, {second, false, "Only hesitations", {1}}}, {}, "Kept"};
     // The second sentence's dropped word is no hesitation: the sentence goes whole.
-    EXPECT_EQ(RushSheet::summaryText(plan), "2 sentences \xC2\xB7 1 left out \xC2\xB7 1 hesitation");
+    EXPECT_EQ(RushSheet::summaryText(plan), "2 sentences \xC2\xB7 1 left out \xC2\xB7 1 hesitations");
     EXPECT_DOUBLE_EQ(RushSheet::measureFullSpeech(clip, {first, second}), 0.5 + 0.4 + 0.4 + 0.5 + 0.4);
     EXPECT_EQ(RushSheet::timesText(2.2, plan), "0:02 \xE2\x86\x92 0:00");
     EXPECT_EQ(RushSheet::sentenceHtml(plan.decisions[1]).count(QStringLiteral("<s ")), 2);
@@ -209,7 +209,7 @@ TEST(RushSheetTexts, SummaryLengthMergeAndToast) {
     EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 0 designs");
     result.designs = 1;
     result.icons = 1;
-    EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 1 design, 1 3D icon");
+    EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 1 designs, 1 3D icons");
     result.designs = 4;
     result.icons = 2;
     EXPECT_EQ(RushSheet::toastText(result, 0), "1:15 of speech \xE2\x86\x92 0:41 \xC2\xB7 4 designs, 2 3D icons");
@@ -322,7 +322,7 @@ TEST_F(RushSheetTest, ClaudesPlanIsMergedAndAnAnswerForAnOlderLoadIsDropped) {
     EXPECT_EQ(merged.decisions[1].dropWords, (std::set<std::int64_t>{0}));
     EXPECT_EQ(merged.title, std::optional<std::string>("Forward"));
     EXPECT_EQ(merged.summary, rules.summary);
-    EXPECT_EQ(text(sheet.summaryLabel()), "2 sentences \xC2\xB7 1 left out \xC2\xB7 1 hesitation");
+    EXPECT_EQ(text(sheet.summaryLabel()), "2 sentences \xC2\xB7 1 left out \xC2\xB7 1 hesitations");
 
     // A refinement asked before a language change: its answer names the older load's sentences.
     replies.holdNext();

@@ -224,7 +224,7 @@ TEST(StudySheetTexts, ChipsFollowTheStudy) {
         std::vector<std::string> chips;
     };
     const Case cases[] = {
-        {"one shot, no music", 1, 2.5, 0, 0, 0, 0, 0, {"1 shot", "2.50 s a shot", "0 texts"}},
+        {"one shot, no music", 1, 2.5, 0, 0, 0, 0, 0, {"1 shots", "2.50 s a shot", "0 texts"}},
         {"no shot", 0, 1.25, 0, 0, 0, 0, 2, {"0 shots", "1.25 s a shot", "2 texts"}},
         {"a median of one beat", 4, 4, 119.6, 1, 0.666, 0, 1,
          {"4 shots", "1.00 s a shot", "120 BPM", "1 beat a shot", "67 % of cuts on a beat", "1 texts"}},

@@ -10,7 +10,10 @@
 #include <QProcess>
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
+#include "editor/LastingToasts.h"
 #include "editor/ProjectEditor.h"
 #include "editor/VoiceRecorder.h"
 #include "support/PrivatePulseServer.h"
@@ -117,14 +120,21 @@ class VoiceOverButtonWithoutDevice : public VoiceOverButtonTest {};
 
 TEST_F(VoiceOverButtonWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) {
     openMontage();
+    ::testing::internal::CaptureStderr();
     QTest::mouseClick(&button(), Qt::LeftButton);
     VoiceRecorder& recorder = VoiceRecorder::of(editor());
-    ASSERT_TRUE(testing::runEventsUntil([&] { return !recorder.isStarting(); }));
+    const bool settled = testing::runEventsUntil([&] { return !recorder.isStarting(); });
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    std::cerr << logged;
+    ASSERT_TRUE(settled);
     settle();
     EXPECT_FALSE(button().showsRecording());
     ASSERT_TRUE(app->getToast());
     EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
+    EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
+    // The toast keeps its words; the reason is in the log.
+    EXPECT_NE(logged.find("pelmora: the microphone couldn't start: "), std::string::npos) << logged;
 }
 
 class VoiceOverButtonOnPulse : public VoiceOverButtonTest {

@@ -221,8 +221,8 @@ TEST_F(PromptRequestsTest, RefusedJobsShowTheirMessageAndLeaveTheRunningLine) {
 }
 
 TEST_F(PromptRequestsTest, AFailedRequestGivesItsTextBackAndTakesBackTheProjectItMade) {
-    // No key, no account: every request fails at once.
-    app->getGenerator().setOverrideFalKey(std::nullopt);
+    // The queue refuses every request: each failure comes back after the bar took its text.
+    fal.setSubmitAnswer(testing::FalTestServer::Answer{401, R"({"detail":"Refused by the queue"})"});
     ProjectEditor& editor = openSized({1080, 1920}, Workspace::montage);
     PromptBarModel& montage = bar(PromptPlace::montage);
     send(montage, PromptMode::video, "cut the silences");
@@ -280,6 +280,12 @@ TEST_F(PromptRequestsTest, TwoRequestsArePlacedInTheOrderTheyFinish) {
     ASSERT_EQ(design.running().size(), 2u);
     EXPECT_EQ(design.running()[0].label, "Image: red fox");
     EXPECT_EQ(design.running()[1].label, "Image: blue whale");
+    // The clock moves only once the second is sent and waiting too (or done): a slow
+    // submission would otherwise let the first poll through all its answers before it.
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        return fal.submissions().size() == 2 &&
+               (clock.countPending() > waiting + 1 || design.running().size() == 1);
+    }));
     finish(design);
     std::vector<std::string> names;
     for (const Layer& layer : editor.getCurrentDesign().layers)

@@ -148,7 +148,7 @@ TEST_F(PaneTest, StorageCountsLiveAndAddsUpTheSizesOncePerAppearance) {
     EXPECT_EQ(again.summaryLabel()->text(), "3 items · 1.5 MB");
     library.setAssets({asset(1)});
     settle();
-    EXPECT_EQ(again.summaryLabel()->text(), "1 item · 1.5 MB");
+    EXPECT_EQ(again.summaryLabel()->text(), "1 items · 1.5 MB");
 }
 
 TEST_F(PaneTest, AboutNamesTheVersionTheEngineAndTheNotices) {

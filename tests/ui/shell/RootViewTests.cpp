@@ -153,10 +153,7 @@ TEST_F(RootViewTest, ToastsGoOnTheClockAndLetClicksThrough) {
 TEST_F(RootViewTest, ALastingToastStaysUntilItsPillIsClicked) {
     openProject();
     settle();
-    LastingToasts::show(*app,
-                        "The microphone couldn't start: no microphone or other sound input was "
-                        "found on this computer.",
-                        Toast::Style::error);
+    LastingToasts::show(*app, "The microphone couldn't start", Toast::Style::error);
     settle();
     advance(60);
     ASSERT_TRUE(app->getToast());

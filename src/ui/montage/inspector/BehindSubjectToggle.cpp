@@ -1,7 +1,9 @@
 #include "ui/montage/inspector/BehindSubjectToggle.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "editor/BehindSubjectAction.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipLooks.h"
 #include "ui/montage/inspector/SwitchRow.h"
@@ -26,7 +28,13 @@ void BehindSubjectToggle::refresh(const Clip& clip) {
 
 void BehindSubjectToggle::toggle(bool on) {
     const std::set<Uuid> targets = editor_.resolveEditTargets(clip_.id, allCaptions_);
-    setBehindSubject(editor_, targets, on, on ? "Behind the subject" : "In front");
+    if (!on) return setBehindSubject(editor_, targets, false, "In front");
+    // The footage beneath is looked at first: without a subject the switch goes back off.
+    BehindSubject::placeBehindSubject(
+        editor_, targets, "Behind the subject",
+        [self = QPointer<BehindSubjectToggle>(this)](BehindSubject::Outcome outcome) {
+            if (self && outcome != BehindSubject::Outcome::placed) self->refresh(self->clip_);
+        });
 }
 
 }  // namespace pelmora
