@@ -304,62 +304,67 @@ std::vector<std::string> peerReadingAt(const std::filesystem::path& movie, doubl
     return texts;
 }
 
+// Each title shows from the second sampled time (a plain frame before it) and is gone by the
+// movie's last sampled time: the fewest readings that show its start, its arrival (from its
+// first two sightings), a reading missed in between and its end.
 TEST(OnScreenTextMovies, TitlesDrawnIntoMoviesAndHowTheyArrive) {
     const QSize wide(640, 360);
     struct Case {
         std::string name;
         QSize size;
+        double seconds;
         Script script;
         double readAt;  // a time at which the whole title shows
         TextEvent expected;  // text, start, end and entrance are checked
     };
     const std::vector<Case> cases{
         // Full size: a phone movie.
-        {"static", {1080, 1920},
+        {"static", {1080, 1920}, 1.25,
          [](double t) -> std::optional<Title> {
-             if (t >= 1.0 && t <= 2.4) return Title{"SUMMER SALE", 120, {80, 900}};
+             if (t >= 0.25 && t < 1) return Title{"SUMMER SALE", 120, {80, 900}};
              return std::nullopt;
          },
-         1.5, TextEvent{"SUMMER SALE", 1, 2.5, {}, 0, "cut"}},
-        {"typed", wide,
+         0.5, TextEvent{"SUMMER SALE", 0.25, 1, {}, 0, "cut"}},
+        {"typed", wide, 1.5,
          [](double t) -> std::optional<Title> {
-             if (t < 0.5 || t >= 2.25) return std::nullopt;
-             const QString text = t < 0.75 ? "Sun" : t < 1 ? "Sunny" : "Sunny beach";
+             if (t < 0.25 || t >= 1.25) return std::nullopt;
+             const QString text = t < 0.5 ? "Sun" : t < 0.75 ? "Sunny" : "Sunny beach";
              return Title{text, 64, {40, 200}};
          },
-         1.5, TextEvent{"Sunny beach", 0.5, 2.25, {}, 0, "type"}},
-        {"slam", wide,
+         1, TextEvent{"Sunny beach", 0.25, 1.25, {}, 0, "type"}},
+        {"slam", wide, 1.25,
          [](double t) -> std::optional<Title> {
-             if (t < 0.5 || t >= 2) return std::nullopt;
-             return t < 0.75 ? Title{"BOOM", 120, {150, 230}} : Title{"BOOM", 80, {210, 210}};
+             if (t < 0.25 || t >= 1) return std::nullopt;
+             return t < 0.5 ? Title{"BOOM", 120, {150, 230}} : Title{"BOOM", 80, {210, 210}};
          },
-         1.5, TextEvent{"BOOM", 0.5, 2, {}, 0, "slam"}},
-        {"pop", wide,
+         0.75, TextEvent{"BOOM", 0.25, 1, {}, 0, "slam"}},
+        {"pop", wide, 1.25,
          [](double t) -> std::optional<Title> {
-             if (t < 0.5 || t >= 2) return std::nullopt;
-             return t < 0.75 ? Title{"WOW", 50, {250, 200}} : Title{"WOW", 80, {220, 210}};
+             if (t < 0.25 || t >= 1) return std::nullopt;
+             return t < 0.5 ? Title{"WOW", 50, {250, 200}} : Title{"WOW", 80, {220, 210}};
          },
-         1.5, TextEvent{"WOW", 0.5, 2, {}, 0, "pop"}},
-        {"slide", wide,
+         0.75, TextEvent{"WOW", 0.25, 1, {}, 0, "pop"}},
+        {"slide", wide, 1.25,
          [](double t) -> std::optional<Title> {
-             if (t < 0.5 || t >= 2) return std::nullopt;
-             return Title{"GO NOW", 60, {t < 0.75 ? 30 : 300, 200}};
+             if (t < 0.25 || t >= 1) return std::nullopt;
+             return Title{"GO NOW", 60, {t < 0.5 ? 30 : 300, 200}};
          },
-         1.5, TextEvent{"GO NOW", 0.5, 2, {}, 0, "slide"}},
-        {"missed", wide,
+         0.75, TextEvent{"GO NOW", 0.25, 1, {}, 0, "slide"}},
+        // Two sightings, one missed, two more: still one title.
+        {"missed", wide, 1.75,
          [](double t) -> std::optional<Title> {
-             if (t < 0.5 || t >= 2.5 || (t >= 1.5 && t < 1.75)) return std::nullopt;
+             if (t < 0.25 || t >= 1.5 || (t >= 0.75 && t < 1)) return std::nullopt;
              return Title{"Title card", 64, {60, 200}};
          },
-         1, TextEvent{"Title card", 0.5, 2.5, {}, 0, "cut"}},
+         0.5, TextEvent{"Title card", 0.25, 1.5, {}, 0, "cut"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::filesystem::path movie = TitleMovies::make(c.name, c.size, 3, c.script);
+        const std::filesystem::path movie = TitleMovies::make(c.name, c.size, c.seconds, c.script);
         const std::vector<std::string> peer = peerReadingAt(movie, c.readAt);
         ASSERT_EQ(peer, std::vector<std::string>{c.expected.text}) << "the peer's reading";
 
-        const std::vector<TextEvent> events = VideoStudier::readOnScreenText(movie, 3);
+        const std::vector<TextEvent> events = VideoStudier::readOnScreenText(movie, c.seconds);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].text, peer[0]);
         EXPECT_EQ(events[0].start, c.expected.start);
