@@ -1,5 +1,5 @@
 // The reconstruction by the photogrammetry program on a turntable film drawn by our own
-// renderer: a textured box, taller than wide and wider than deep, turning once in 40 views at
+// renderer: a textured box, taller than wide and wider than deep, turning once in 24 views (15 degrees apart: the fewest that still match all round) at
 // 640 × 640. The model keeps the box's proportions; a capture cancelled half-way leaves no file
 // behind; a film of one flat colour cannot be matched.
 
@@ -22,7 +22,7 @@ namespace pelmora {
 namespace {
 
 constexpr float kBoxWidth = 1.0f, kBoxHeight = 1.4f, kBoxDepth = 0.6f;
-constexpr int kFilmViews = 40;
+constexpr int kFilmViews = 24;
 constexpr int kFilmSide = 640;
 
 // A picture of many small colour blots: texture that features hold on to.
