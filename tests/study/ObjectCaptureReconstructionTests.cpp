@@ -1,7 +1,8 @@
 // The reconstruction by the photogrammetry program on a turntable film drawn by our own
-// renderer: a textured box, taller than wide and wider than deep, turning once in 24 views (15 degrees apart: the fewest that still match all round) at
-// 640 × 640. The model keeps the box's proportions; a capture cancelled half-way leaves no file
-// behind; a film of one flat colour cannot be matched.
+// renderer: a textured box, taller than wide and wider than deep, turning once in 24 views at
+// 640 × 640 (15 degrees apart: fewer no longer match all round). The model keeps the box's
+// proportions; a capture cancelled half-way leaves no file behind; a film of one flat colour
+// cannot be matched.
 
 #include <gtest/gtest.h>
 
