@@ -17,6 +17,7 @@
 #include "automation/ShotCapture.h"
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
+#include "automation/ShotSizeOverride.h"
 #include "automation/TestPicture.h"
 #include "automation/UITestDriver.h"
 #include "editor/ProjectEditor.h"
@@ -109,10 +110,13 @@ Task<void> runLivePaintScenes(std::shared_ptr<ShotSession> session,
     editor->setRasterPreview(std::nullopt);
 }
 
-// A phone-sized picture covering the page, one stroke timed four ways, one PERF line.
+// A phone-sized picture covering the page (4:3, as wide as PELMORA_SHOT_PAINT_SIDE says when
+// it names 64 to 4032 pixels), one stroke timed four ways, one PERF line.
 Task<void> runPaintPerfScene(std::shared_ptr<ShotSession> session,
                              std::shared_ptr<ProjectEditor> editor) {
-    const std::optional<std::string> png = encodePNG(drawTestPicture(4032, 3024, 1));
+    const int width = shotSizeOverride("PELMORA_SHOT_PAINT_SIDE", 64, 4032).value_or(4032);
+    const int height = width * 3 / 4;
+    const std::optional<std::string> png = encodePNG(drawTestPicture(width, height, 1));
     if (!png) co_return;
     const std::optional<Asset> asset = session->app().getLibrary().addData(
         *png, AssetKind::image, "Phone photo", "png", AssetOrigin::imported(), {});
@@ -132,9 +136,9 @@ Task<void> runPaintPerfScene(std::shared_ptr<ShotSession> session,
                                   layer->frame, canvas);
         figures[run] = co_await timing;
     }
-    session->print(fmt::format("PERF paint 4032x3024: {:.1f} ms per move before, {:.1f} ms live, "
+    session->print(fmt::format("PERF paint {}x{}: {:.1f} ms per move before, {:.1f} ms live, "
                                "{:.1f} ms of it painting (sleep of 2 ms included)",
-                               figures[1], figures[2], figures[3]));
+                               width, height, figures[1], figures[2], figures[3]));
 }
 
 }  // namespace

@@ -177,7 +177,9 @@ bool isStrokeRed(const QColor& c) { return c.red() > 190 && c.green() < 90 && c.
 
 TEST(SceneGroupsProcess, DesignLayersAndPaintShootTheWindowAndPaintAlongPageLines) {
     testing::ScratchFolder scratch;
-    const SceneRun run = runSceneGroup(scratch, "design,layers,paint");
+    // The timed stroke on a small picture: the figures are checked, not how fast they are.
+    const SceneRun run =
+        runSceneGroup(scratch, "design,layers,paint", {{"PELMORA_SHOT_PAINT_SIDE", "1008"}});
     expectCleanEnd(run);
     // The portrait's subject is found, so its refinement is shot.
     EXPECT_EQ(sceneShot(run, "08b-refine-cutout", "design").size(), QSize(1480, 920));
@@ -192,7 +194,7 @@ TEST(SceneGroupsProcess, DesignLayersAndPaintShootTheWindowAndPaintAlongPageLine
     std::smatch figures;
     ASSERT_TRUE(std::regex_match(
         perf[0], figures,
-        std::regex(R"(PERF paint 4032x3024: (\d+\.\d) ms per move before, (\d+\.\d) ms live, )"
+        std::regex(R"(PERF paint 1008x756: (\d+\.\d) ms per move before, (\d+\.\d) ms live, )"
                    R"((\d+\.\d) ms of it painting \(sleep of 2 ms included\))")))
         << perf[0];
     for (int i = 1; i <= 3; ++i) EXPECT_GE(std::stod(figures[i]), 2.0) << perf[0];

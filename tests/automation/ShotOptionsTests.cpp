@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "automation/ShotGroups.h"
 #include "automation/ShotOptions.h"
+#include "automation/ShotSizeOverride.h"
 
 namespace pelmora {
 namespace {
@@ -34,6 +37,31 @@ TEST(ShotOptions, ShotFolderIsTheValueAfterTheFirstShotMadeAbsolute) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShotOptions::readShotFolder(c.arguments, here), c.folder) << c.what;
+}
+
+// A size from the environment counts only as a whole number within its range; anything else
+// leaves the scene's own size.
+TEST(ShotOptions, SizeOverridesAreWholeNumbersWithinTheirRange) {
+    const char* name = "PELMORA_SHOT_TEST_SIDE";
+    struct Case {
+        std::optional<std::string> value;
+        std::optional<int> size;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt}, {"360", 360},           {"16", 16},
+        {"720", 720},                 {"15", std::nullopt},   {"721", std::nullopt},
+        {"", std::nullopt},           {"36x", std::nullopt},  {" 360", std::nullopt},
+        {"-360", std::nullopt},       {"3.5", std::nullopt},  {"99999999999", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        if (c.value) {
+            ::setenv(name, c.value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+        EXPECT_EQ(Shots::shotSizeOverride(name, 16, 720), c.size) << c.value.value_or("(unset)");
+    }
+    ::unsetenv(name);
 }
 
 TEST(ShotOptions, OnlySetSplitsAtCommasAndKeepsEveryPieceAsWritten) {
