@@ -28,6 +28,7 @@
 #include "automation/ShotCapture.h"
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
+#include "automation/ShotSizeOverride.h"
 #include "editor/ProjectEditor.h"
 #include "platform/core/Pause.h"
 #include "render/SubjectMatte.h"
@@ -187,6 +188,9 @@ Task<void> runBehindGroup(std::shared_ptr<ShotSession> session,
         ExportSettings settings;
         settings.resolution = ExportSettings::Resolution::p1080;
         settings.codec = ExportSettings::Codec::h264;
+        // PELMORA_SHOT_REEL_SIDE (16 to 720 pixels): the process tests export small.
+        if (const std::optional<int> side = shotSizeOverride("PELMORA_SHOT_REEL_SIDE", 16, 720))
+            settings.exactShortSide = *side;
         MontagePlayer::exportMovie(project, settings, movie, {});
     });
     const std::exception_ptr failure = co_await exporting;

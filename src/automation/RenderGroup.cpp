@@ -15,6 +15,7 @@
 #include "automation/ShotCapture.h"
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
+#include "automation/ShotSizeOverride.h"
 #include "platform/media/MediaProbe.h"
 #include "render/RenderScope.h"
 #include "video/CompositionStills.h"
@@ -73,10 +74,13 @@ Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
 
     const std::filesystem::path movie = session->folder() / "22-export.mp4";
     // Awaited tasks are named: GCC 12 destroys temporaries of a co_await expression twice.
-    auto movieExport = exportOffMain([video, movie] {
+    // PELMORA_SHOT_REEL_SIDE (16 to 720 pixels): the process tests export small.
+    const std::optional<int> smallSide = shotSizeOverride("PELMORA_SHOT_REEL_SIDE", 16, 720);
+    auto movieExport = exportOffMain([video, movie, smallSide] {
         ExportSettings settings;
         settings.resolution = ExportSettings::Resolution::p720;
         settings.codec = ExportSettings::Codec::h264;
+        if (smallSide) settings.exactShortSide = *smallSide;
         MontagePlayer::exportMovie(video, settings, movie, {});
     });
     std::exception_ptr failure = co_await movieExport;
@@ -92,7 +96,9 @@ Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
 
     const std::filesystem::path gif = session->folder() / "23-export.gif";
     auto gifExport =
-        exportOffMain([video, gif] { MontagePlayer::exportGIF(video, gif, 540, 12, 4); });
+        exportOffMain([video, gif, longerSide = smallSide.value_or(540)] {
+            MontagePlayer::exportGIF(video, gif, longerSide, 12, 4);
+        });
     failure = co_await gifExport;
     if (failure) {
         session->print("EXPORT gif failed " + fullDescription(failure));

@@ -152,7 +152,10 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
         "-filter_complex \"[0][1]overlay=x='200+150*t':y=200:shortest=1\" "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
     ASSERT_FALSE(film.empty());
-    const OptInRun run = runOnly("behind", {{"PELMORA_BEHIND_FILE", QString::fromStdString(film.string())}},
+    // The export small: its frames are composed as at full size, fewer pixels each.
+    const OptInRun run = runOnly("behind",
+                                 {{"PELMORA_BEHIND_FILE", QString::fromStdString(film.string())},
+                                  {"PELMORA_SHOT_REEL_SIDE", "360"}},
                                  {}, std::chrono::seconds(1200));
     ASSERT_FALSE(run.shots.empty()) << run.errors;
     EXPECT_EQ(run.shots.front().name, "22-behind-stills");
@@ -167,7 +170,12 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
     ASSERT_EQ(run.startingWith("EXPORT " + movie.string() + " ").size(), 1u);
     const nlohmann::json probed = probe(movie);
     bool video = false;
-    for (const auto& stream : probed["streams"]) video = video || stream["codec_type"] == "video";
+    for (const auto& stream : probed["streams"]) {
+        if (stream["codec_type"] != "video") continue;
+        video = true;
+        EXPECT_EQ(std::min(stream["width"].get<int>(), stream["height"].get<int>()), 360)
+            << probed.dump();
+    }
     EXPECT_TRUE(video) << probed.dump();
     EXPECT_GT(std::stod(probed["format"]["duration"].get<std::string>()), 1.0);
 }

@@ -53,7 +53,10 @@ std::map<std::string, std::filesystem::path> checkShots(const testing::ChildRunO
 TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
     testing::ScratchFolder scratch;
     QProcess app;
-    app.setProcessEnvironment(testing::childRunEnvironment(scratch));
+    QProcessEnvironment environment = testing::childRunEnvironment(scratch);
+    // The render group's movie and GIF small: their size is checked, not their detail.
+    environment.insert("PELMORA_SHOT_REEL_SIDE", "360");
+    app.setProcessEnvironment(environment);
     app.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
     // A relative folder, made with its parents.
     app.start(PELMORA_APP_BINARY,
@@ -121,14 +124,15 @@ TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
         "ffprobe -v error -of json -show_entries stream=codec_name,width,height " +
         testing::shellQuoted(out / "22-export.mp4")));
     EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
-    EXPECT_EQ(probe["streams"][0]["width"], 720);
-    EXPECT_EQ(probe["streams"][0]["height"], 1280);
+    EXPECT_EQ(probe["streams"][0]["width"], 360);
+    EXPECT_EQ(probe["streams"][0]["height"], 640);
     EXPECT_TRUE(std::regex_match(exports[1], std::regex(R"(EXPORT gif 48 frames \d+ KB)")))
         << exports[1];
     const std::string gif =
         testing::commandOutput("gifsicle --info " + testing::shellQuoted(out / "23-export.gif"));
     EXPECT_NE(gif.find("48 images"), std::string::npos) << gif;
     EXPECT_NE(gif.find("loop forever"), std::string::npos) << gif;
+    EXPECT_TRUE(std::regex_search(gif, std::regex(R"(logical screen \d+x360)"))) << gif;
     EXPECT_EQ(exports[2], "EXPORT m4a failed This video has no sound to export");
 
     // The demo content in the data folder.

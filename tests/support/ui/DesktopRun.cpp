@@ -31,6 +31,17 @@ bool nearlySame(const QImage& a, const QImage& b) {
     return true;
 }
 
+// A window manager has set the root window's _NET_SUPPORTING_WM_CHECK.
+bool windowManagerIsUp(const QString& display) {
+    QProcess xprop;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    xprop.setProcessEnvironment(environment);
+    xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    if (!xprop.waitForFinished(10000) || xprop.exitCode() != 0) return false;
+    return xprop.readAllStandardOutput().contains("window id #");
+}
+
 }  // namespace
 
 DesktopRun::DesktopRun(const fs::path& scratch, DesktopRunSetup setup)
@@ -73,9 +84,8 @@ bool DesktopRun::startDisplay() {
             error_ = "openbox did not start: " + manager.errorString().toStdString();
             return false;
         }
-        // The manager is up once its own window (named after it) is there.
-        if (!runEventsUntil([&] { return send("search --name '^Openbox$'"); },
-                            std::chrono::seconds(30))) {
+        // The manager is up once the screen's root names its check window.
+        if (!runEventsUntil([&] { return windowManagerIsUp(x()); }, std::chrono::seconds(30))) {
             error_ = "openbox did not take the display";
             return false;
         }
