@@ -98,13 +98,18 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
     QProcess& pelmora = run.app();
 
     QImage& screen = run.screen;
-    // The editor is up once the canvas shows the white picture on the teal page. A click that a
-    // loaded machine lost (the window still settling at its new size) is given once more.
+    // The editor is up once the canvas shows the white picture on the teal page (Pro closed: the
+    // canvas is wider than where the picture stands with Pro open, measured above). A click that
+    // a loaded machine lost (the window still settling at its new size) is given once more.
+    const QRect window(QPoint(0, 0), smallest);
     ASSERT_TRUE(run.openCardAtSize(
         smallest, {teal, 24, QRect(0, 0, 1480, 920), {61, 61}},
-        [&] { return testing::countNear(screen, Qt::white, 2, pictureBox) > 20000; }, 2,
-        std::chrono::seconds(45)))
-        << run.error();
+        [&] {
+            return testing::countNear(screen, Qt::white, 2, window) > 20000 &&
+                   testing::countNear(screen, teal, 24, window) > 50000;
+        },
+        2, std::chrono::seconds(45)))
+        << run.error() << " " << testing::saveShot(screen, "xvfb-pro-not-opened").string();
 
     // Ctrl+P opens the column; a click selects the picture; "b" takes the brush.
     ASSERT_TRUE(run.send("key ctrl+p"));
