@@ -84,7 +84,10 @@ TEST(TimelineScreenshot, AMoveAndATrimInProgressOnARealDisplay) {
         logo = testing::boundsNear(shot, overlayTint, 20, timelineArea);
         return logo.width() > 100 && logo.height() > 20;
     }));
+    // Found again once the window holds still: the timeline may settle to its stored height.
     run.waitForStill();
+    logo = testing::boundsNear(screen, overlayTint, 20, timelineArea);
+    ASSERT_GT(logo.width(), 100);
     testing::saveShot(screen, "xvfb-timeline");
 
     // A move in progress: pressed on the clip and carried 150 to the right.
