@@ -7,7 +7,6 @@
 
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
-#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -31,10 +30,8 @@ ChromeButton::ChromeButton(const QString& title, std::string symbol, Kind kind, 
 
 QSize ChromeButton::sizeHint() const {
     const QFontMetricsF metrics(Theme::bodyMedium());
-    const bool compact = isCompactTitle(*this) && !symbol_.empty();
-    const QString title = compact ? QString() : text();
-    double width = 2 * (compact ? padding / 2 : padding) + metrics.horizontalAdvance(title);
-    if (!symbol_.empty()) width += symbolSize + (title.isEmpty() ? 0 : gap);
+    double width = 2 * padding + metrics.horizontalAdvance(text());
+    if (!symbol_.empty()) width += symbolSize + (text().isEmpty() ? 0 : gap);
     return {static_cast<int>(std::ceil(width)), static_cast<int>(buttonHeight)};
 }
 
@@ -72,9 +69,8 @@ void ChromeButton::paintEvent(QPaintEvent*) {
     }
     if (!isEnabled()) p.setOpacity(0.4);
     const QFontMetricsF metrics(Theme::bodyMedium());
-    const QString title = isCompactTitle(*this) && !symbol_.empty() ? QString() : text();
-    double content = metrics.horizontalAdvance(title);
-    if (!symbol_.empty()) content += symbolSize + (title.isEmpty() ? 0 : gap);
+    double content = metrics.horizontalAdvance(text());
+    if (!symbol_.empty()) content += symbolSize + (text().isEmpty() ? 0 : gap);
     double x = (width() - content) / 2;
     if (!symbol_.empty()) {
         drawSymbol(p, symbol_, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), ink);
@@ -82,7 +78,7 @@ void ChromeButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(Theme::bodyMedium());
     p.setPen(ink);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 }  // namespace pelmora
