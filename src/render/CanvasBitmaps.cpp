@@ -156,8 +156,9 @@ std::optional<LayerPicture> CanvasBitmaps::layerImage(const Layer& layer, const 
         return stretched(image, L.padding, x / s, x / s);
     }
     missed_ = true;
-    ++composeMisses_;
     requestLayer(layer, scope, s);
+    // A layer that failed stays as it is until a purge: what lies above it may still be kept.
+    if (!failed_.contains(request)) ++composeMisses_;
     if (found == last_.end()) return std::nullopt;
     const Last& L = found->second;
     const Image image = CanvasTextures::shared().textureOrPlain(L.image);

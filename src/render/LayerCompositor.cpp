@@ -117,9 +117,13 @@ Image LayerCompositor::composite(const Design& design, const Image& background,
     c.exclude = exclude;
     c.source = source;
     c.groupCache = groupCache;
-    c.backdropCache = backdropCache;
+    // Signatures are worked out only on pages with an adjustment layer.
+    if (std::any_of(design.layers.begin(), design.layers.end(),
+                    [](const Layer& l) { return l.isAdjustmentLayer(); })) {
+        c.backdropCache = backdropCache;
+    }
     std::uint64_t below = 0;
-    if (backdropCache) {
+    if (c.backdropCache) {
         Hasher h;
         h.combine(kPageSeed);
         hashMember(h, scale);
