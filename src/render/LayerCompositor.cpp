@@ -31,32 +31,8 @@ bool changesWithTime(const Layer& layer) {
            layer.content.is<LayerContent::Caption>() || layer.content.is<LayerContent::SceneRef>();
 }
 
-void hashChildren(const LayerCompositor::Context& c, const Uuid& group, Hasher& h,
-                  bool& timeDependent, std::set<Uuid>& seen) {
-    if (!seen.insert(group).second) return;
-    const auto found = c.children.find(group);
-    if (found == c.children.end()) return;
-    for (const Layer& child : found->second) {
-        if (changesWithTime(child)) timeDependent = true;
-        hashMember(h, child.id);
-        hashMember(h, child.makeAppearance());
-        hashInto(h, child.frame);
-        hashMember(h, child.rotation);
-        hashMember(h, child.flipX);
-        hashMember(h, child.flipY);
-        hashMember(h, child.opacity);
-        hashMember(h, child.blend);
-        hashMember(h, child.isVisible);
-        h.combine(child.clipped.has_value());
-        if (child.clipped) h.combine(*child.clipped);
-        h.combine(c.exclude.contains(child.id));
-        if (child.isGroupLayer()) hashChildren(c, child.id, h, timeDependent, seen);
-    }
-}
-
-// How a layer (and, for a group, its members) lies on the page: what a backdrop built from it
-// depends on besides the pictures themselves.
-void hashPlacement(const LayerCompositor::Context& c, const Layer& layer, Hasher& h) {
+// How one layer itself lies on the page and shows, its members aside.
+void hashOwnPlacement(const LayerCompositor::Context& c, const Layer& layer, Hasher& h) {
     hashMember(h, layer.id);
     hashMember(h, layer.makeAppearance());
     hashInto(h, layer.frame);
@@ -69,6 +45,24 @@ void hashPlacement(const LayerCompositor::Context& c, const Layer& layer, Hasher
     h.combine(layer.clipped.has_value());
     if (layer.clipped) h.combine(*layer.clipped);
     h.combine(c.exclude.contains(layer.id));
+}
+
+void hashChildren(const LayerCompositor::Context& c, const Uuid& group, Hasher& h,
+                  bool& timeDependent, std::set<Uuid>& seen) {
+    if (!seen.insert(group).second) return;
+    const auto found = c.children.find(group);
+    if (found == c.children.end()) return;
+    for (const Layer& child : found->second) {
+        if (changesWithTime(child)) timeDependent = true;
+        hashOwnPlacement(c, child, h);
+        if (child.isGroupLayer()) hashChildren(c, child.id, h, timeDependent, seen);
+    }
+}
+
+// How a layer (and, for a group, its members) lies on the page: what a backdrop built from it
+// depends on besides the pictures themselves.
+void hashPlacement(const LayerCompositor::Context& c, const Layer& layer, Hasher& h) {
+    hashOwnPlacement(c, layer, h);
     if (layer.isGroupLayer()) {
         bool timeDependent = false;
         std::set<Uuid> seen;
