@@ -19,7 +19,9 @@
 #include "ui/design/ShapeControls.h"
 #include "ui/design/TextControls.h"
 #include "ui/design/ToolbarButton.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/OverflowMenu.h"
 #include "ui/kit/Theme.h"
 #include "ui/shell/ToastOverlay.h"
 
@@ -28,6 +30,7 @@ namespace pelmora {
 namespace {
 
 constexpr int kDividerHeight = 20;
+constexpr int kAnchorSide = 10;
 
 bool isRelevant(EditorField field) {
     switch (field) {
@@ -98,9 +101,12 @@ void ContextToolbar::rebuild() {
     }
     pending_ = false;
     const bool show = shouldShow(editor_);
+    const bool wasShowing = showing_;
+    const int wasWide = width();
     if (show) buildRow(editor_.getSelectedLayers());
     if (show != showing_) slide(show);
     place();
+    if (showing_ != wasShowing || width() != wasWide) emit reshaped();
 }
 
 void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
@@ -181,6 +187,21 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
         if (target && target->isAlive()) target->deleteSelectedLayers();
     });
     line->addWidget(remove);
+    // 9. The "…" menu of the controls that gave way, shown only then.
+    auto* more = new ToolbarButton("ellipsis", {}, row_);
+    more->setObjectName("moreControls");
+    more->setHelp("More");
+    QMenu* moreMenu = more->makeMenu();
+    // The least used leave first.
+    spare_ = {row_->findChild<FlipMenu*>(), position, lock, row_->findChildren<OpacityMenu*>().value(0)};
+    if (auto* text = row_->findChild<TextControls*>())
+        spare_.insert(spare_.end(), text->spareControls().begin(), text->spareControls().end());
+    spare_.insert(spare_.end(), {duplicate, remove});
+    std::erase(spare_, nullptr);
+    connect(moreMenu, &QMenu::aboutToShow, more, [this, moreMenu] { fillOverflowMenu(*moreMenu, spare_); });
+    more->hide();
+    line->addWidget(more);
+    more_ = more;
 
     // A closing menu or colour panel lets a waiting rebuild through.
     for (QMenu* menu : row_->findChildren<QMenu*>()) {
@@ -189,10 +210,42 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
         });
     }
     for (ColorWell* well : row_->findChildren<ColorWell*>()) well->installEventFilter(this);
-    row_->adjustSize();
-    row_->setGeometry(0, 0, row_->sizeHint().width(), barHeight);
     row_->show();
-    setFixedWidth(row_->width());
+    fitRow();
+}
+
+int ContextToolbar::room() const { return std::max(0, anchor_.width() - 2 * kAnchorSide); }
+
+void ContextToolbar::fitRow() {
+    if (!row_) return;
+    QLayout* line = row_->layout();
+    const auto widthNow = [&] {
+        // The kind part's own row keeps its size until told: a control it hid still counts.
+        for (QLayout* nested : row_->findChildren<QLayout*>()) {
+            nested->invalidate();
+            if (QWidget* owner = nested->parentWidget(); owner && owner != row_) owner->updateGeometry();
+        }
+        line->invalidate();
+        return row_->sizeHint().width();
+    };
+    const auto buttons = row_->findChildren<ToolbarButton*>();
+    for (ToolbarButton* button : buttons) setCompactTitle(*button, false);
+    for (QWidget* control : spare_) control->show();
+    more_->hide();
+    const int wanted = anchor_.isEmpty() ? QWIDGETSIZE_MAX : room();
+    if (widthNow() > wanted) {
+        for (ToolbarButton* button : buttons) setCompactTitle(*button, true);
+        if (widthNow() > wanted) {
+            more_->show();
+            for (QWidget* control : spare_) {
+                control->hide();
+                if (widthNow() <= wanted) break;
+            }
+        }
+    }
+    const int width = widthNow();
+    row_->setGeometry(0, 0, width, barHeight);
+    setFixedWidth(width);
 }
 
 QWidget* ContextToolbar::buildKindPart(const Layer& layer, QWidget* parent) {
@@ -244,13 +297,22 @@ bool ContextToolbar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ContextToolbar::setAnchor(const QRect& area) {
+    const bool resized = area.width() != anchor_.width();
     anchor_ = area;
+    if (resized) {
+        // An open menu keeps its row: the rebuild when it closes fits the new width.
+        if (hasOpenPopup()) pending_ = true;
+        else fitRow();
+    }
     place();
 }
 
 void ContextToolbar::place() {
     if (anchor_.isEmpty()) return;
-    const int x = anchor_.left() + (anchor_.width() - width()) / 2;
+    // Centred, but never past the anchor's sides.
+    const int centred = anchor_.left() + (anchor_.width() - width()) / 2;
+    const int x = std::max(anchor_.left() + kAnchorSide,
+                           std::min(centred, anchor_.right() + 1 - kAnchorSide - width()));
     const double rest = anchor_.top() + topGap;
     const double away = anchor_.top() - barHeight;
     move(x, int(std::lround(away + (rest - away) * slide_)));

@@ -47,6 +47,15 @@ public:
     int buildCount() const { return builds_; }
     // The current row of controls.
     QWidget* row() const { return row_; }
+    // The "…" button that holds the controls the bar let go in a narrow canvas (hidden while
+    // everything fits).
+    QWidget* moreButton() const { return more_; }
+    // The widest the bar may be: the anchor's width less 10 points on each side.
+    int room() const;
+
+signals:
+    // The bar came, went or changed its width after a rebuild: the host places its bars again.
+    void reshaped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,10 +68,16 @@ private:
     void buildRow(const std::vector<Layer>& layers);
     QWidget* buildKindPart(const Layer& layer, QWidget* parent);
     void place();
+    // Gives way to a narrow anchor: titles become symbols, then the least used controls go,
+    // one by one, into the "…" menu.
+    void fitRow();
     void slide(bool in);
 
     ProjectEditor& editor_;
     QWidget* row_ = nullptr;
+    QWidget* more_ = nullptr;
+    // The controls that may leave for the "…" menu, in the order they leave.
+    std::vector<QWidget*> spare_;
     QRect anchor_;
     double slide_ = 0;  // 0 away above the top edge, 1 in place
     bool showing_ = false;

@@ -250,7 +250,7 @@ void DesignCanvas::follow(EditorField field) {
     switch (field) {
         case EditorField::fitRequest:
         case EditorField::currentDesignID:
-            fit(editor_, viewport_);
+            fitNow();
             layoutPage();
             break;
         case EditorField::showsRulers:
@@ -273,7 +273,7 @@ void DesignCanvas::showEvent(QShowEvent* event) {
     if (shown_ || editorGone_) return;
     shown_ = true;
     viewport_ = {double(width()), double(height())};
-    fit(editor_, viewport_);
+    fitNow();
     layoutPage();
     setFocus(Qt::OtherFocusReason);
 }
@@ -283,7 +283,15 @@ void DesignCanvas::resizeEvent(QResizeEvent* event) {
     scroll_->setGeometry(rect());
     viewport_ = {double(width()), double(height())};
     rulers_->place(rect());
+    // A page fitted before stays fitted; one the user zoomed keeps its zoom.
+    if (shown_ && !editorGone_ && (!fittedZoom_ || editor_.getZoom() == *fittedZoom_)) fitNow();
     layoutPage();
+}
+
+void DesignCanvas::fitNow() {
+    if (editorGone_) return;
+    fit(editor_, viewport_);
+    if (fitZoom(viewport_, editor_.getCurrentDesign().size)) fittedZoom_ = editor_.getZoom();
 }
 
 void DesignCanvas::layoutPage() {

@@ -1,7 +1,8 @@
 #pragma once
 // The centre of the design workspace: the current page on the stage at the editor's zoom, in an
 // area that scrolls both ways; fits the page when first shown, when asked (`fitRequest`) and when
-// another page becomes current, never on resize; zooms with the pinch; takes the canvas keys;
+// another page becomes current, and again on every resize (a column opening, the window) for as
+// long as the zoom is still the fitted one; zooms with the pinch; takes the canvas keys;
 // clears the selection on a click beside the page; takes dropped files; lays the rulers over
 // its top-left corner while they are on. All lasting state is the editor's.
 
@@ -65,6 +66,8 @@ private:
     // Lays the content and the page out for the zoom and the viewport, then syncs the page.
     void layoutPage();
     void syncPage();
+    // Fits the page into the viewport and remembers the zoom it fitted.
+    void fitNow();
     bool pinch(QEvent* event);
 
     ProjectEditor& editor_;
@@ -74,6 +77,8 @@ private:
     RulersOverlay* rulers_;
     Size viewport_;
     std::optional<double> magnifyStart_;
+    // The zoom of the last fit; a resize fits again while the editor's zoom is still this one.
+    std::optional<double> fittedZoom_;
     double magnification_ = 1;
     bool shown_ = false;
     bool laying_ = false;

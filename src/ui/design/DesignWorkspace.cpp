@@ -17,6 +17,7 @@
 #include "ui/design/FloatingColumn.h"
 #include "ui/design/PagesBar.h"
 #include "ui/design/WorkspaceSlots.h"
+#include "ui/kit/FittingBar.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -76,6 +77,9 @@ DesignWorkspace::DesignWorkspace(ProjectEditor& editor, QWidget* parent)
     if (views.selectionActions) selectionActions_ = adopt(views.selectionActions(editor_, this), this);
     if (views.promptBar) promptBar_ = adopt(views.promptBar(editor_, this), this);
     pages_ = new PagesBar(editor_, this);
+    // The toolbar rebuilds after the editor's change has been followed here: its new width
+    // moves the selection's bar down and may leave the canvas too narrow.
+    connect(toolbar_, &ContextToolbar::reshaped, this, &DesignWorkspace::place);
 
     connect(&editor_, &ProjectEditor::changed, this, &DesignWorkspace::follow);
     connect(&editor_, &QObject::destroyed, this, [this] { editorGone_ = true; });
@@ -221,8 +225,11 @@ void DesignWorkspace::slide(const char* slot, double& shown, double to,
             place();
             update();
         },
-        [this, leaving] {
+        [this, value, to, leaving] {
             if (leaving) delete leaving.data();
+            // At rest exactly where it was going: the bars are checked again with the column in.
+            *value = to;
+            place();
             update();
         });
 }
@@ -265,8 +272,11 @@ void DesignWorkspace::place() {
     pages_->raise();
     int top = centre.y() + barsTop;
     if (toolbar_->isShowing()) top += ContextToolbar::barHeight + gap;
+    bool overflows = toolbar_->isShowing() && toolbar_->width() > toolbar_->room();
     if (selectionActions_) {
+        if (auto* fitting = dynamic_cast<FittingBar*>(selectionActions_.data())) fitting->fitWidth(barWidth);
         const QSize hint = selectionActions_->sizeHint();
+        overflows |= selectionActions_->isVisible() && hint.width() > barWidth;
         const int w = std::min(hint.isValid() ? hint.width() : barWidth, barWidth);
         selectionActions_->setGeometry(centre.center().x() - w / 2, top, w,
                                        std::max(hint.height(), 0));
@@ -290,6 +300,17 @@ void DesignWorkspace::place() {
         refine_->raise();
     }
     toolbar_->raise();
+    // A bar that cannot fit even after giving way: the side panel closes before anything
+    // overlaps (once its slide is done, and never from inside this layout pass).
+    if (overflows && leftKind_ != Left::none && leftShown_ >= 1 && !closingLeft_) {
+        closingLeft_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            closingLeft_ = false;
+            if (editorGone_ || !editor_.isAlive()) return;
+            if (leftKind_ == Left::photoEditor) editor_.setImageEditLayerID(std::nullopt);
+            else editor_.setPanel(std::nullopt);
+        }, Qt::QueuedConnection);
+    }
 }
 
 void DesignWorkspace::paintEvent(QPaintEvent*) {

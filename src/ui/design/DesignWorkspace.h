@@ -105,6 +105,7 @@ private:
     double refineShown_ = 0;
     Layout layout_;
     bool sized_ = false;
+    bool closingLeft_ = false;
     bool editorGone_ = false;
 };
 

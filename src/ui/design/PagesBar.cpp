@@ -20,6 +20,7 @@
 #include "ui/design/CaptionButton.h"
 #include "ui/design/PageThumb.h"
 #include "ui/design/QuietSymbolButton.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 
@@ -257,13 +258,11 @@ void PagesBar::followProject() {
         }
         shownDesigns_ = designs;
         // The strip is laid out again only when its thumbnails moved or changed size.
-        if (resized) {
-            strip_->adjustSize();
-            scroll_->setFixedWidth(std::min(strip_->sizeHint().width(), stripMaxWidth));
-        }
+        if (resized) strip_->adjustSize();
     }
     video_->setVisible(designs.size() >= 2);
     caption_->setVisible(project.social.has_value());
+    fitRow();
     followCurrent();
 }
 
@@ -300,6 +299,36 @@ QMenu* PagesBar::makePageMenu(const Uuid& pageID) {
         if (!editorGone_) editor_.deletePage(pageID);
     });
     return menu;
+}
+
+void PagesBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRow();
+}
+
+void PagesBar::fitRow() {
+    QLayout* row = layout();
+    const int wanted = std::min(strip_->sizeHint().width(), stripMaxWidth);
+    const int least = std::min(wanted, stripLeastWidth);
+    const auto fitsWithLeast = [&] {
+        scroll_->setFixedWidth(least);
+        row->invalidate();
+        return row->sizeHint().width() <= width();
+    };
+    setCompactTitle(*video_, false);
+    for (QWidget* control : {static_cast<QWidget*>(counter_), static_cast<QWidget*>(slider_),
+                             static_cast<QWidget*>(percent_)})
+        control->show();
+    if (!fitsWithLeast()) {
+        setCompactTitle(*video_, true);
+        for (QWidget* control : {static_cast<QWidget*>(counter_), static_cast<QWidget*>(slider_),
+                                 static_cast<QWidget*>(percent_)}) {
+            if (fitsWithLeast()) break;
+            control->hide();
+        }
+    }
+    const int spare = width() - row->sizeHint().width();
+    scroll_->setFixedWidth(std::max(0, std::min(wanted, least + spare)));
 }
 
 void PagesBar::paintEvent(QPaintEvent*) {

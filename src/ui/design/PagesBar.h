@@ -36,6 +36,8 @@ class PagesBar : public QWidget {
 public:
     static constexpr int barHeight = 58;
     static constexpr int stripMaxWidth = 520;
+    // The least of the strip that stays before the controls beside it give way.
+    static constexpr int stripLeastWidth = 120;
     static constexpr double minZoom = 0.05;
     static constexpr double maxZoom = 3.0;
     static constexpr int sliderSteps = 10000;
@@ -63,8 +65,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The strip takes what the controls beside it leave; in a narrow bar they give way first
+    // ("Video" shows its symbol alone, then the counter, the slider and the percentage go).
+    void fitRow();
     void follow(EditorField field);
     void followProject();
     void followZoom();

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 
@@ -29,8 +30,8 @@ QuietSymbolButton::QuietSymbolButton(const QString& title, std::string symbol, Q
 
 QSize QuietSymbolButton::sizeHint() const {
     const QFontMetricsF m(Theme::bodyMedium());
-    return {static_cast<int>(std::ceil(m.horizontalAdvance(text()) + quietSymbolSide + quietGap +
-                                       2 * quietSide)),
+    const double title = isCompactTitle(*this) ? 0 : m.horizontalAdvance(text()) + quietGap;
+    return {static_cast<int>(std::ceil(title + quietSymbolSide + 2 * quietSide)),
             static_cast<int>(std::ceil(m.height() + 12))};
 }
 
@@ -44,11 +45,12 @@ void QuietSymbolButton::paintEvent(QPaintEvent*) {
     border.setFillRule(Qt::OddEvenFill);
     p.fillPath(border, QBrush(Theme::strokeGradient()));
     const QFontMetricsF m(Theme::bodyMedium());
-    const double content = quietSymbolSide + quietGap + m.horizontalAdvance(text());
+    const double content = quietSymbolSide + (isCompactTitle(*this) ? 0 : quietGap + m.horizontalAdvance(text()));
     const double left = (box.width() - content) / 2;
     drawSymbol(p, symbol_,
                QRectF(left, (box.height() - quietSymbolSide) / 2, quietSymbolSide, quietSymbolSide),
                Theme::textPrimary());
+    if (isCompactTitle(*this)) return;
     p.setFont(Theme::bodyMedium());
     p.setPen(Theme::textPrimary());
     p.drawText(QRectF(left + quietSymbolSide + quietGap, 0, box.width(), box.height()),

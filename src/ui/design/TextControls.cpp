@@ -230,6 +230,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
         });
     }
     row->addWidget(effects);
+    spare_ = {spacing, upper, alignment, effects, italic, weight};
 }
 
 void TextControls::fillFontMenu(QMenu& menu) {

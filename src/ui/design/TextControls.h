@@ -4,6 +4,8 @@
 // colour well changes the layer live; everything else is one named change each. The controls
 // show the style they were built with and are built anew with the toolbar after every change.
 
+#include <vector>
+
 #include <QWidget>
 
 #include "editor/LayerEditing.h"
@@ -41,6 +43,9 @@ public:
     ToolbarButton* fontMenuButton() const { return font_; }
     QLabel* sizeLabel() const { return size_; }
     ColorWell* colorWell() const { return color_; }
+    // The controls that may leave for the toolbar's "…" menu in a narrow canvas, least used
+    // first (the font, the size and the colours always stay).
+    const std::vector<QWidget*>& spareControls() const { return spare_; }
 
 private:
     // The font menu is filled when it opens: every row draws in its own face.
@@ -51,6 +56,7 @@ private:
     ToolbarButton* font_;
     QLabel* size_;
     ColorWell* color_;
+    std::vector<QWidget*> spare_;
 };
 
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 
 #include "platform/ui/InterfaceFonts.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -48,7 +49,7 @@ QMenu* ToolbarButton::makeMenu() {
 QSize ToolbarButton::sizeHint() const {
     double width = 2 * kInset;
     if (!symbol_.empty()) width += symbolSize;
-    if (!text().isEmpty()) {
+    if (!text().isEmpty() && !(isCompactTitle(*this) && !symbol_.empty())) {
         const double title =
             titleWidth_ > 0 ? titleWidth_ : QFontMetricsF(font()).horizontalAdvance(text());
         width += title + (symbol_.empty() ? 0 : kGap);
@@ -79,7 +80,7 @@ void ToolbarButton::paintEvent(QPaintEvent*) {
         drawSymbol(p, symbol_, QRectF(x, mid - symbolSize / 2, symbolSize, symbolSize), ink);
         x += symbolSize + kGap;
     }
-    if (!text().isEmpty()) {
+    if (!text().isEmpty() && !(isCompactTitle(*this) && !symbol_.empty())) {
         const QFontMetricsF metrics(font());
         const double room = width() - x - kInset + (symbol_.empty() ? 0 : 0);
         const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(room, 0.0));

@@ -1,5 +1,9 @@
 #include "ui/image/SelectionActionsBar.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +16,7 @@
 #include "editor/ProjectEditor.h"
 #include "platform/ui/Symbols.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/IconButton.h"
 #include "ui/kit/MenuText.h"
 #include "ui/kit/Spinner.h"
@@ -39,6 +44,19 @@ constexpr BarAction kBarActions[] = {
 };
 
 QString barText(std::string_view text) { return QString::fromUtf8(text.data(), int(text.size())); }
+
+constexpr int kLeastPromptWidth = 240;
+constexpr int kNarrowPromptWidth = 150;
+
+// The request field at full size: room for its whole placeholder.
+int fullPromptWidth(const QLineEdit& field) {
+    const int text = static_cast<int>(std::ceil(
+        QFontMetricsF(field.font()).horizontalAdvance(field.placeholderText())));
+    return std::max(kLeastPromptWidth, text + 16);
+}
+// The buttons that leave for the "…" menu, in the order they leave.
+constexpr std::string_view kLeavingOrder[] = {"Inverse", "Mask", "Crop", "Fill", "Cut to layer",
+                                              "Copy to layer", "Modify"};
 
 // The sparkles before the request field.
 class SparklesMark : public QWidget {
@@ -103,8 +121,8 @@ SelectionActionsBar::SelectionActionsBar(ProjectEditor& editor, QWidget* parent)
     prompt_->setObjectName("generativePrompt");
     prompt_->setPlaceholderText(barText(promptPlaceholder));
     prompt_->setFrame(false);
-    prompt_->setFixedWidth(240);
     prompt_->setFont(Theme::bodyMedium());
+    prompt_->setFixedWidth(fullPromptWidth(*prompt_));
     connect(prompt_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (jobs_) jobs_->prompt() = text.toStdString();
     });
@@ -113,6 +131,28 @@ SelectionActionsBar::SelectionActionsBar(ProjectEditor& editor, QWidget* parent)
     spinner_ = new Spinner(14, this);
     spinner_->hide();
     row->addWidget(spinner_);
+    more_ = new ChromeButton({}, "ellipsis", ChromeButton::Kind::quiet, this);
+    more_->setObjectName("moreSelectionActions");
+    more_->setToolTip("More");
+    more_->setAccessibleName("More");
+    moreMenu_ = new QMenu(this);
+    moreMenu_->setObjectName("moreSelectionActionsMenu");
+    connect(more_, &QAbstractButton::clicked, this, [this] {
+        // The buttons the bar let go, in the bar's order.
+        moreMenu_->clear();
+        for (const BarAction& action : kBarActions) {
+            QAbstractButton* b = button(action.title);
+            if (b && b->isHidden())
+                moreMenu_->addAction(barText(action.title), this, [this, t = action.title] { act(t); });
+        }
+        if (modify_->isHidden()) {
+            modifyMenu_->setTitle("Modify");
+            moreMenu_->addMenu(modifyMenu_);
+        }
+        moreMenu_->popup(more_->mapToGlobal(QPoint(0, more_->height())));
+    });
+    more_->hide();
+    row->insertWidget(row->indexOf(modify_) + 1, more_);
     deselect_ = new IconButton("xmark", barText(deselectTooltip), [this] { act("Deselect"); }, this);
     deselect_->setToolTip(barText(deselectTooltip));
     row->addWidget(deselect_);
@@ -143,6 +183,37 @@ QAbstractButton* SelectionActionsBar::button(std::string_view title) const {
 bool SelectionActionsBar::isBusy() const { return jobs_ && jobs_->isBusy(); }
 
 void SelectionActionsBar::setVisible(bool visible) { QWidget::setVisible(visible && showing_); }
+
+void SelectionActionsBar::fitWidth(int available) {
+    QLayout* row = layout();
+    const auto widthNow = [&] {
+        row->invalidate();
+        return row->sizeHint().width();
+    };
+    std::vector<QAbstractButton*> leaving;
+    for (std::string_view title : kLeavingOrder) leaving.push_back(title == "Modify" ? modify_ : button(title));
+    const auto chromes = findChildren<ChromeButton*>();
+    for (ChromeButton* b : chromes) setCompactTitle(*b, false);
+    for (QAbstractButton* b : leaving) b->show();
+    prompt_->setFixedWidth(fullPromptWidth(*prompt_));
+    more_->hide();
+    if (widthNow() > available) {
+        for (ChromeButton* b : chromes) setCompactTitle(*b, true);
+        prompt_->setFixedWidth(kNarrowPromptWidth);
+        if (widthNow() > available) {
+            more_->show();
+            for (QAbstractButton* b : leaving) {
+                b->hide();
+                if (widthNow() <= available) break;
+            }
+        }
+        // The request field takes back what the bar has left over, up to its whole placeholder.
+        const int spare = available - widthNow();
+        if (spare > 0)
+            prompt_->setFixedWidth(std::min(fullPromptWidth(*prompt_), kNarrowPromptWidth + spare));
+    }
+    updateGeometry();
+}
 
 QSize SelectionActionsBar::sizeHint() const {
     if (!showing_) return {0, 0};

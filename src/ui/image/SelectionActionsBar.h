@@ -16,6 +16,7 @@
 
 #include "editor/EditorTools.h"
 #include "model/Layer.h"
+#include "ui/kit/FittingBar.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -28,7 +29,7 @@ enum class EditorField;
 class SelectionActions;
 class Spinner;
 
-class SelectionActionsBar : public QWidget {
+class SelectionActionsBar : public QWidget, public FittingBar {
     Q_OBJECT
 
 public:
@@ -45,6 +46,11 @@ public:
     QMenu* modifyMenu() const { return modifyMenu_; }
     QLineEdit* promptField() const { return prompt_; }
     QAbstractButton* deselectButton() const { return deselect_; }
+    // The "…" button of the controls let go in a narrow canvas (hidden while all fit).
+    QAbstractButton* moreButton() const { return more_; }
+    // Titles become symbols, the request field narrows, then the least used buttons leave for
+    // the "…" menu until the bar is at most `available` wide.
+    void fitWidth(int available) override;
     Spinner* spinner() const { return spinner_; }
     bool isBusy() const;
     // Shown: a selection lies on a layer of the current page.
@@ -75,6 +81,8 @@ private:
     QLineEdit* prompt_ = nullptr;
     Spinner* spinner_ = nullptr;
     QAbstractButton* deselect_ = nullptr;
+    QAbstractButton* more_ = nullptr;
+    QMenu* moreMenu_ = nullptr;
     bool showing_ = false;
 };
 

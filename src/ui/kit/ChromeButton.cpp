@@ -7,6 +7,7 @@
 
 #include "platform/ui/Squircle.h"
 #include "platform/ui/Symbols.h"
+#include "ui/kit/CompactTitle.h"
 #include "ui/kit/Theme.h"
 
 namespace pelmora {
@@ -30,8 +31,10 @@ ChromeButton::ChromeButton(const QString& title, std::string symbol, Kind kind, 
 
 QSize ChromeButton::sizeHint() const {
     const QFontMetricsF metrics(Theme::bodyMedium());
-    double width = 2 * padding + metrics.horizontalAdvance(text());
-    if (!symbol_.empty()) width += symbolSize + (text().isEmpty() ? 0 : gap);
+    const bool compact = isCompactTitle(*this) && !symbol_.empty();
+    const QString title = compact ? QString() : text();
+    double width = 2 * (compact ? padding / 2 : padding) + metrics.horizontalAdvance(title);
+    if (!symbol_.empty()) width += symbolSize + (title.isEmpty() ? 0 : gap);
     return {static_cast<int>(std::ceil(width)), static_cast<int>(buttonHeight)};
 }
 
@@ -69,8 +72,9 @@ void ChromeButton::paintEvent(QPaintEvent*) {
     }
     if (!isEnabled()) p.setOpacity(0.4);
     const QFontMetricsF metrics(Theme::bodyMedium());
-    double content = metrics.horizontalAdvance(text());
-    if (!symbol_.empty()) content += symbolSize + (text().isEmpty() ? 0 : gap);
+    const QString title = isCompactTitle(*this) && !symbol_.empty() ? QString() : text();
+    double content = metrics.horizontalAdvance(title);
+    if (!symbol_.empty()) content += symbolSize + (title.isEmpty() ? 0 : gap);
     double x = (width() - content) / 2;
     if (!symbol_.empty()) {
         drawSymbol(p, symbol_, QRectF(x, (height() - symbolSize) / 2, symbolSize, symbolSize), ink);
@@ -78,7 +82,7 @@ void ChromeButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(Theme::bodyMedium());
     p.setPen(ink);
-    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 }  // namespace pelmora

@@ -85,9 +85,25 @@ MotionStyleCard::MotionStyleCard(MotionStyle style, bool selected, Scheduler& sc
     preview_->setCornerRadius(styleCardPreviewRadius - 4);
 }
 
+// The height of the longest blurb wrapped in a card of the sheet's three columns (the cards
+// share one height, so every blurb reads whole).
+static double styleCardBlurbHeight() {
+    const double cardWidth = (AnimateSheet::sheetWidth - 2 * AnimateSheet::margin - 2 * 10) / 3.0;
+    const double textWidth = std::floor(cardWidth) - 2 * styleCardPadding;
+    const QFontMetricsF metrics(styleCardBlurbFont());
+    double tallest = 2 * metrics.lineSpacing();
+    for (MotionStyle style : allCases<MotionStyle>()) {
+        const QRectF box = metrics.boundingRect(QRectF(0, 0, textWidth, 1e6),
+                                                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                                                sheetString(blurb(style)));
+        tallest = std::max(tallest, std::ceil(box.height()));
+    }
+    return tallest;
+}
+
 QSize MotionStyleCard::sizeHint() const {
     const double title = QFontMetricsF(styleCardTitleFont()).height();
-    const double blurbLines = 2 * QFontMetricsF(styleCardBlurbFont()).lineSpacing();
+    const double blurbLines = styleCardBlurbHeight();
     const double h = styleCardPadding * 2 + previewHeight + styleCardGap + title + styleCardGap + blurbLines;
     return {160, int(std::ceil(h))};
 }
@@ -150,7 +166,8 @@ void MotionStyleCard::paintEvent(QPaintEvent*) {
     p.setFont(styleCardBlurbFont());
     p.setPen(Theme::textSecondary());
     const QFontMetricsF blurbMetrics(styleCardBlurbFont());
-    p.drawText(QRectF(styleCardPadding, y, textWidth, 2 * blurbMetrics.lineSpacing()),
+    p.drawText(QRectF(styleCardPadding, y, textWidth, std::max(height() - styleCardPadding - y,
+                                                                 2 * blurbMetrics.lineSpacing())),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, accessibleDescription());
 }
 
@@ -171,7 +188,12 @@ AnimateSheet::AnimateSheet(ProjectEditor& editor, QWidget* parent) : QWidget(par
     retireWithEditor(this, editor_);
     setFixedWidth(sheetWidth);
     if (auto* dialog = qobject_cast<QDialog*>(parent)) {
-        if (dialog->layout()) dialog->layout()->setContentsMargins(0, 0, 0, 0);
+        if (QLayout* frame = dialog->layout()) {
+            frame->setContentsMargins(0, 0, 0, 0);
+            // The window takes the sheet's whole height: sized by itself it would stop at two
+            // thirds of a short screen and squeeze the cards under the direction field.
+            frame->setSizeConstraint(QLayout::SetFixedSize);
+        }
         dialog->setWindowTitle(QStringLiteral("Animate"));
     }
     Scheduler& scheduler = editor_.getApp().getScheduler();
@@ -369,6 +391,19 @@ void AnimateSheet::showStatus() {
     } else {
         statusText_->clear();
         status_->hide();
+    }
+    // A wrapped message takes the rows it needs: the text's height at the width it has, and
+    // the sheet's window grows to hold it.
+    if (status_->isVisibleTo(this)) {
+        int taken = 0;
+        for (QWidget* mark : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(statusSymbol_)})
+            if (mark->isVisibleTo(status_)) taken += mark->sizeHint().width() + 8;
+        const int room = sheetWidth - 2 * margin - taken;
+        statusText_->setMinimumHeight(statusText_->heightForWidth(room));
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(parentWidget()); dialog && dialog->isVisible()) {
+        layout()->activate();
+        dialog->adjustSize();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/montage/MontageWorkspace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -11,8 +12,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "appmodel/AppModel.h"
 #include "editor/EditorTools.h"
 #include "editor/ProjectEditor.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/ui/Motion.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
@@ -187,8 +190,10 @@ void TimelineResizeHandle::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TimelineResizeHandle::mouseReleaseEvent(QMouseEvent*) {
+    const bool resized = start_.has_value();
     pressAt_.reset();
     start_.reset();
+    if (resized && ended_) ended_();
 }
 
 // --- MontageDock -------------------------------------------------------------------------------
@@ -284,8 +289,10 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     row->addWidget(inspectorColumn_);
     root->addWidget(upper, 1);
 
-    handle_ = new TimelineResizeHandle([this] { return timelineHeight_; },
+    // A drag starts from the height shown (a short window may show less than the chosen one).
+    handle_ = new TimelineResizeHandle([this] { return double(timeline_->height()); },
                                        [this](double height) { setTimelineHeight(height); }, this);
+    handle_->setOnEnd([this] { rememberTimelineHeight(); });
     root->addWidget(handle_);
 
     timelineBox_ = new QWidget(this);
@@ -294,7 +301,14 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     timeline_ = makeSlot("Timeline view…", views.timelineView, editor_, timelineBox_);
     timelineLayout->addWidget(timeline_);
     root->addWidget(timelineBox_);
-    setTimelineHeight(initialTimelineHeight);
+    double startHeight = initialTimelineHeight;
+    if (auto* app = dynamic_cast<AppModel*>(&editor_.getApp())) {
+        if (const std::optional<double> kept = app->getDefaults().number(timelineHeightKey);
+            kept && std::isfinite(*kept))
+            startHeight = std::clamp(*kept, TimelineResizeHandle::minHeight,
+                                     TimelineResizeHandle::maxHeight);
+    }
+    setTimelineHeight(startHeight);
 
     // Clicks on the bars and the slots leave the keys with the workspace.
     for (QWidget* child : findChildren<QWidget*>()) {
@@ -317,7 +331,27 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
 
 void MontageWorkspace::setTimelineHeight(double height) {
     timelineHeight_ = height;
-    timeline_->setFixedHeight(static_cast<int>(std::lround(height)));
+    applyTimelineHeight();
+}
+
+void MontageWorkspace::applyTimelineHeight() {
+    double shown = timelineHeight_;
+    // Before the first layout the workspace has no height of its own yet.
+    if (testAttribute(Qt::WA_Resized) || isVisible()) {
+        const double room = height() - upperLeast - TimelineResizeHandle::stripHeight - padding;
+        shown = std::max(std::min(shown, room), TimelineResizeHandle::minHeight);
+    }
+    timeline_->setFixedHeight(static_cast<int>(std::lround(shown)));
+}
+
+void MontageWorkspace::rememberTimelineHeight() {
+    if (auto* app = dynamic_cast<AppModel*>(&editor_.getApp()))
+        app->getDefaults().setNumber(timelineHeightKey, timelineHeight_);
+}
+
+void MontageWorkspace::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyTimelineHeight();
 }
 
 MontageSlot* MontageWorkspace::inspectorSlot() const {

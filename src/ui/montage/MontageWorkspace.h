@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include <QWidget>
 
@@ -77,6 +78,8 @@ public:
     TimelineResizeHandle(std::function<double()> height, std::function<void(double)> setHeight,
                          QWidget* parent = nullptr);
     std::optional<double> dragStart() const { return start_; }
+    // Called at the end of a drag that resized.
+    void setOnEnd(std::function<void()> ended) { ended_ = std::move(ended); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -87,6 +90,7 @@ protected:
 private:
     std::function<double()> height_;
     std::function<void(double)> setHeight_;
+    std::function<void()> ended_;
     std::optional<QPointF> pressAt_;
     std::optional<double> start_;
 };
@@ -115,10 +119,16 @@ public:
     static constexpr int inspectorWidth = 300;
     static constexpr int padding = 8;
     static constexpr double surfaceRadius = 16;
+    // The least the row above the timeline keeps (preview and prompt bar): a tall timeline in a
+    // short window is shown shorter rather than pushing them out.
+    static constexpr int upperLeast = 300;
+    // The settings key of the timeline's height, kept across runs with the window's frame.
+    static constexpr std::string_view timelineHeightKey = "montageTimelineHeight";
 
     explicit MontageWorkspace(ProjectEditor& editor, QWidget* parent = nullptr);
 
     ProjectEditor& editor() const { return editor_; }
+    // The height the user chose; the timeline shows it as far as the window allows.
     double timelineHeight() const { return timelineHeight_; }
     void setTimelineHeight(double height);
 
@@ -140,9 +150,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void followInspector();
+    void applyTimelineHeight();
+    void rememberTimelineHeight();
 
     ProjectEditor& editor_;
     double timelineHeight_ = initialTimelineHeight;

@@ -529,7 +529,10 @@ void BrandSwatches::follow() {
     update();
 }
 
-QRectF BrandSwatches::swatchRect(int index) const { return {index * (side + gap), 0, side, side}; }
+// Centred down the height the row gives the swatches.
+QRectF BrandSwatches::swatchRect(int index) const {
+    return {index * (side + gap), std::max(0.0, (height() - side) / 2), side, side};
+}
 
 QSize BrandSwatches::sizeHint() const {
     const int n = static_cast<int>(colors_.size());

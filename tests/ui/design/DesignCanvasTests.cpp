@@ -72,7 +72,9 @@ protected:
     std::vector<std::string> history() { return editor().getHistory().applied; }
 };
 
-TEST_F(DesignCanvasTest, FitsOnShowAndOnRequestButNeverOnResize) {
+// The page fits on show, on request, and on every resize until the user zooms by hand; a resize
+// after that keeps the user's zoom until the next fit request.
+TEST_F(DesignCanvasTest, FitsOnShowOnRequestAndOnResizeUntilZoomedByHand) {
     ProjectEditor& ed = openProject();
     DesignCanvas& canvas = make<DesignCanvas>(ed);
     show(canvas, {1000, 800});
@@ -80,15 +82,24 @@ TEST_F(DesignCanvasTest, FitsOnShowAndOnRequestButNeverOnResize) {
     EXPECT_TRUE(canvas.hasFocus());
     canvas.resize(1200, 900);
     settle();
-    EXPECT_NEAR(ed.getZoom(), 568.0 / 1080, 1e-9);
-    EXPECT_EQ(canvas.viewport(), (Size{1200, 900}));
-    ed.setFitRequest(ed.getFitRequest() + 1);
-    settle();
     EXPECT_NEAR(ed.getZoom(), 668.0 / 1080, 1e-9);
+    EXPECT_EQ(canvas.viewport(), (Size{1200, 900}));
     // The page sits in the middle, 37 points above the centre of the stack.
     const Rect& inViewport = ed.getPageInViewport();
     EXPECT_NEAR(inViewport.width(), 1080 * ed.getZoom(), 1e-6);
     EXPECT_NEAR(inViewport.midX(), canvas.scrollArea()->viewport()->width() / 2.0, 1);
+    EXPECT_FALSE(canvas.scrollArea()->verticalScrollBar()->isVisible());
+
+    ed.setZoom(1.5);
+    canvas.resize(1000, 800);
+    settle();
+    EXPECT_EQ(ed.getZoom(), 1.5);
+    ed.setFitRequest(ed.getFitRequest() + 1);
+    settle();
+    EXPECT_NEAR(ed.getZoom(), 568.0 / 1080, 1e-9);
+    canvas.resize(1100, 700);
+    settle();
+    EXPECT_NEAR(ed.getZoom(), 468.0 / 1080, 1e-9);
 }
 
 // A page fitted to the canvas shows no scroll bar; only one zoomed beyond it can be scrolled.

@@ -24,6 +24,7 @@
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/TransportBar.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/shell/SharedViews.h"
 
 namespace pelmora {
@@ -170,6 +171,36 @@ TEST_F(MontageWorkspaceTest, TheResizeHandleKeepsTheTimelineBetweenItsLimits) {
     }
     EXPECT_EQ(shown.timelineSlot()->height(), 330);
     testing::saveShot(grab(mainWindow()), "montage-workspace-tall-timeline");
+}
+
+// A height the user dragged to is kept in the settings: the next montage workspace (and the
+// next run) starts there. A window too short for it shows the timeline shorter, never pushing
+// the preview out, and takes the chosen height back when it grows.
+TEST_F(MontageWorkspaceTest, TheDraggedTimelineHeightIsKeptAndFitsTheWindow) {
+    ProjectEditor& editor = openMontage();
+    TimelineResizeHandle* handle = workspace().resizeHandle();
+    const QPointF at = handle->rect().center();
+    testing::drag(handle, at, at + QPointF(0, -150));
+    settle();
+    EXPECT_EQ(workspace().timelineHeight(), 430);
+    EXPECT_EQ(app->getDefaults().number(MontageWorkspace::timelineHeightKey).value_or(0), 430);
+    editor.setWorkspace(Workspace::design);
+    settle();
+    editor.setWorkspace(Workspace::montage);
+    settle();
+    EXPECT_EQ(workspace().timelineHeight(), 430);
+    EXPECT_EQ(workspace().timelineSlot()->height(), 430);
+
+    mainWindow().resize(MainWindow::smallestSize);
+    settle();
+    MontageWorkspace& shown = workspace();
+    EXPECT_EQ(shown.timelineHeight(), 430);
+    EXPECT_LT(shown.timelineSlot()->height(), 430);
+    EXPECT_GE(shown.previewArea()->height() + shown.promptSlot()->height(),
+              MontageWorkspace::upperLeast - 20);
+    mainWindow().resize(MainWindow::defaultSize);
+    settle();
+    EXPECT_EQ(shown.timelineSlot()->height(), 430);
 }
 
 TEST_F(MontageWorkspaceTest, DockSlotsAndInspectorFollowTheEditor) {

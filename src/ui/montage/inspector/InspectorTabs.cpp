@@ -71,16 +71,24 @@ void InspectorTabs::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(makeSquircle(QRectF(rect()), 8), whiteAt(0.06));
+    // Every title at one size: the size the longest needs, so no tab reads smaller than the rest.
+    double shared = fontSize;
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        const QRectF textBox = tabRect(i).adjusted(3, 0, -3, 0);
+        shared = std::min(shared, fitTitle(QString::fromStdString(tabs_[i].title), textBox.width()).size);
+    }
+    const QFontMetricsF metrics(tabFont(shared));
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const QRectF box = tabRect(i);
         const bool selected = tabs_[i].id == selection_;
         if (selected) p.fillPath(makeSquircle(box, 6), Theme::blue());
         // A little room either side keeps a shrunk title off the tab's edges.
         const QRectF textBox = box.adjusted(3, 0, -3, 0);
-        const FittedTitle fitted = fitTitle(QString::fromStdString(tabs_[i].title), textBox.width());
-        p.setFont(tabFont(fitted.size));
+        p.setFont(tabFont(shared));
         p.setPen(selected ? QColor(Qt::white) : Theme::textSecondary());
-        p.drawText(textBox, Qt::AlignCenter, fitted.text);
+        p.drawText(textBox, Qt::AlignCenter,
+                   metrics.elidedText(QString::fromStdString(tabs_[i].title), Qt::ElideRight,
+                                      textBox.width()));
     }
 }
 
