@@ -5,7 +5,8 @@
 // would cost). The same for a layer's own adjustments editor (twenty-five rows and the colour
 // controls). And the canvas after one Exposure step of an adjustment layer over the page: the
 // visible part re-composed at fit zoom in a 1480 x 920 window (scale 2), the cached rasters of
-// the layers under it kept.
+// the layers under it kept, and what lies under the adjustment layer kept as well; beside the
+// same step composed with nothing kept under the adjustment (every layer re-composed).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <QThreadPool>
 
 #include "editor/LayerEditing.h"
+#include "render/LayerCompositor.h"
 #include "platform/core/Scheduler.h"
 #include "render/CanvasBitmaps.h"
 #include "render/CanvasFrame.h"
@@ -129,8 +131,31 @@ void BM_LayerAdjustmentsSliderStep_RebuiltPerStep(benchmark::State& state) {
 
 constexpr double kWindowWidth = 1480, kWindowHeight = 920, kScale = 2;
 
+// The canvas frame as composed before anything was kept under adjustment layers: the same
+// caches of layer and group pictures, every layer composed on every frame.
+Image composeWithNothingKept(CanvasBitmaps& bitmaps, const Design& design, double zoom,
+                             const Rect& visible, double scale, int pw, int ph) {
+    const double s = zoom * scale;
+    const double W = std::round(s * design.size.width), H = std::round(s * design.size.height);
+    const Image background = bitmaps.backdrop(design.background, W, H);
+    const ImageRect viewport = ImageRect::make(scale * visible.origin.x,
+                                               s * design.size.height - scale * visible.maxY(), pw, ph);
+    const ImageRect page = ImageRect::make(0, 0, W, H);
+    const LayerSource source = [&](const Layer& layer) {
+        return bitmaps.layerImage(layer, bench().scope, s);
+    };
+    const GroupCache groups = [&](const Layer& group, std::uint64_t signature,
+                                  const std::function<Image()>& build) {
+        return bitmaps.groupImage(group, signature, build, page, viewport);
+    };
+    return LayerCompositor::composite(design, background, {}, groups, source, s)
+        .transformed(Affine::translation(-std::round(viewport.x), -std::round(viewport.y)))
+        .cropped(ImageRect::make(0, 0, pw, ph));
+}
+
 // The page at fit zoom in the window, its caches warmed; `step` runs before each frame.
-void runCanvasFrames(benchmark::State& state, bool withAdjustment, bool stepExposure) {
+void runCanvasFrames(benchmark::State& state, bool withAdjustment, bool stepExposure,
+                     bool keepUnder = true) {
     ManualScheduler clock;
     CanvasBitmaps bitmaps;
     bitmaps.setScheduler(&clock);
@@ -143,13 +168,16 @@ void runCanvasFrames(benchmark::State& state, bool withAdjustment, bool stepExpo
     const int pw = int(std::round(vw * kScale)), ph = int(std::round(vh * kScale));
     QImage buffer(pw, ph, QImage::Format_ARGB32_Premultiplied);
     const auto frame = [&] {
-        const Image image = composeCanvasFrame(bitmaps, page, bench().scope, {}, zoom, visible, kScale, pw, ph);
+        const Image image =
+            keepUnder ? composeCanvasFrame(bitmaps, page, bench().scope, {}, zoom, visible, kScale, pw, ph)
+                      : composeWithNothingKept(bitmaps, page, zoom, visible, kScale, pw, ph);
         drawFrame(image, buffer);
         CanvasTextures::shared().endFrame();
     };
     for (int i = 0; i < 4; ++i) {
         frame();
-        while (!bitmaps.pending().empty() || !bitmaps.pendingGroups().empty()) {
+        while (!bitmaps.pending().empty() || !bitmaps.pendingGroups().empty() ||
+               !bitmaps.pendingUnders().empty()) {
             clock.advanceSeconds(CanvasBitmaps::kGroupDelay);
             QThreadPool::globalInstance()->waitForDone();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -172,6 +200,9 @@ void runCanvasFrames(benchmark::State& state, bool withAdjustment, bool stepExpo
 
 // One Exposure step of the adjustment layer over the page, then the visible canvas composed.
 void BM_ExposureStepCanvasFrame(benchmark::State& state) { runCanvasFrames(state, true, true); }
+void BM_ExposureStepCanvasFrame_NothingKept(benchmark::State& state) {
+    runCanvasFrames(state, true, true, false);
+}
 // The same frame with nothing changed, and the page without the adjustment layer: what any
 // frame of this page costs on this machine.
 void BM_CanvasFrameUnchanged(benchmark::State& state) { runCanvasFrames(state, true, false); }
@@ -184,6 +215,7 @@ BENCHMARK(BM_AdjustmentLayerSliderStep_RebuiltPerStep)->Unit(benchmark::kMillise
 BENCHMARK(BM_LayerAdjustmentsSliderStep_InPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayerAdjustmentsSliderStep_RebuiltPerStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExposureStepCanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExposureStepCanvasFrame_NothingKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasFrameUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CanvasFrameWithoutAdjustmentLayer)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,6 +11,8 @@
 #include "platform/core/CachePurges.h"
 #include "platform/core/Finite.h"
 #include "platform/core/MainQueue.h"
+#include "platform/imaging/HeldRegion.h"
+#include "platform/imaging/ImageRenderer.h"
 #include "render/BitmapRender.h"
 #include "render/CanvasTextures.h"
 #include "render/FillImage.h"
@@ -142,17 +144,21 @@ std::optional<LayerPicture> CanvasBitmaps::layerImage(const Layer& layer, const 
     if (const std::optional<LayerRaster> raster =
             LayerRasterizer::shared().lookupCached(layer, scope, s)) {
         last_[key] = Last{raster->image, raster->padding, layer.frame.size, s, std::move(request)};
+        notePicture(raster->image, raster->padding, x / s, x / s);
         const Image image = CanvasTextures::shared().textureOrPlain(raster->image);
         return stretched(image, raster->padding, x / s, x / s);
     }
     const auto found = last_.find(key);
     if (found != last_.end() && found->second.request == request) {
         const Last& L = found->second;
+        notePicture(L.image, L.padding, x / s, x / s);
         const Image image = CanvasTextures::shared().textureOrPlain(L.image);
         return stretched(image, L.padding, x / s, x / s);
     }
     missed_ = true;
     requestLayer(layer, scope, s);
+    // A layer that failed stays as it is until a purge: what lies above it may still be kept.
+    if (!failed_.contains(request)) ++composeMisses_;
     if (found == last_.end()) return std::nullopt;
     const Last& L = found->second;
     const Image image = CanvasTextures::shared().textureOrPlain(L.image);
@@ -160,6 +166,7 @@ std::optional<LayerPicture> CanvasBitmaps::layerImage(const Layer& layer, const 
     const double sx = x * (2 * L.padding + frame.width) / std::max(L.image.width(), 1);
     const double sy = x * (2 * L.padding + frame.height) / std::max(L.image.height(), 1);
     if (!finite(sx) || !finite(sy) || !(sx > 0) || !(sy > 0)) return std::nullopt;
+    notePicture(L.image, L.padding, sx, sy);
     return stretched(image, L.padding, sx, sy);
 }
 
@@ -205,6 +212,7 @@ Image CanvasBitmaps::groupImage(const Layer& group, std::uint64_t key,
             const GroupBitmap& bitmap = found->second;
             const std::optional<PixelRect> shown = integral(viewport.intersected(page));
             if (bitmap.whole || (shown && bitmap.rect.contains(*shown))) {
+                notePicture(bitmap.image, double(bitmap.rect.x), double(bitmap.rect.y), 1);
                 return CanvasTextures::shared()
                     .textureOrPlain(bitmap.image)
                     .transformed(Affine::translation(double(bitmap.rect.x), double(bitmap.rect.y)));
@@ -281,6 +289,9 @@ void CanvasBitmaps::landGroup(const Uuid& id, std::uint64_t v, const std::option
 }
 
 Image CanvasBitmaps::backdrop(const Fill& fill, double width, double height) {
+    shownPictures_.combine(std::uint64_t(hashValue(fill)));
+    shownPictures_.combine(width);
+    shownPictures_.combine(height);
     if (std::holds_alternative<Fill::Color>(fill.value)) return makeFillImage(fill, width, height);
     if (!finite(width) || !finite(height) || !(width > 0) || !(height > 0)) return {};
     const double m = std::max(width, height);
@@ -296,11 +307,89 @@ Image CanvasBitmaps::backdrop(const Fill& fill, double width, double height) {
         if (backdrops_.size() >= kBackdropLimit) backdrops_.clear();
         found = backdrops_.emplace(key, bitmap).first;
     }
+    notePicture(found->second, 0, 1, 1);
     return CanvasTextures::shared()
         .textureOrPlain(found->second)
         .clampedToExtent()
         .transformed(Affine::scale(width / bw, height / bh))
         .cropped(ImageRect::make(0, 0, width, height));
+}
+
+void CanvasBitmaps::notePicture(const QImage& image, double a, double b, double c) {
+    shownPictures_.combine(std::uint64_t(image.cacheKey()));
+    shownPictures_.combine(a);
+    shownPictures_.combine(b);
+    shownPictures_.combine(c);
+}
+
+void CanvasBitmaps::beginComposition() {
+    shownPictures_ = Hasher();
+    composeMisses_ = 0;
+}
+
+Image CanvasBitmaps::underImage(const Layer& adjustment, std::uint64_t signature,
+                                const Image& backdrop, const ImageRect& page,
+                                const ImageRect& viewport) {
+    if (backdrop.isEmpty() || signature == 0) return backdrop;
+    Hasher hasher;
+    hasher.combine(signature);
+    hasher.combine(shownPictures_.finalize());
+    const std::uint64_t v = hasher.finalize();
+    const std::optional<PixelRect> shown = integral(viewport.intersected(page));
+    if (!shown || shown->isEmpty()) return backdrop;
+
+    const auto found = unders_.find(adjustment.id);
+    if (found != unders_.end() && found->second.key == v && found->second.rect.contains(*shown)) {
+        found->second.used = ++underClock_;
+        return withHeldRegion(backdrop, found->second.rect, found->second.pixels);
+    }
+    lastUnder_[adjustment.id] = v;
+    // A backdrop drawn from fallbacks is about to change; one being kept is awaited.
+    if (composeMisses_ != 0 || pendingUnders_.contains(v)) return backdrop;
+    const PixelRect r = *shown;
+    if (r.area() > kUnderPixelLimit || r.width > kGroupSideLimit || r.height > kGroupSideLimit)
+        return backdrop;
+    pendingUnders_.insert(v);
+    const Uuid id = adjustment.id;
+    std::weak_ptr<int> alive = alive_;
+    auto wait = scheduler().after(seconds(kGroupDelay), [this, alive, id, v, backdrop, r] {
+        if (alive.expired()) return;
+        const auto last = lastUnder_.find(id);
+        if (last == lastUnder_.end() || last->second != v) {
+            pendingUnders_.erase(v);
+            return;
+        }
+        runOnWorker([this, alive, id, v, backdrop, r] {
+            cv::Mat pixels;
+            if (!renderPixels(backdrop, r, pixels)) pixels = cv::Mat();
+            runOnMain([this, alive, id, v, pixels = std::move(pixels), r]() mutable {
+                if (alive.expired()) return;
+                landUnder(id, v, std::move(pixels), r);
+            });
+        });
+    });
+    std::erase_if(waits_, [](const std::unique_ptr<ScheduledTask>& t) { return !t->isPending(); });
+    waits_.push_back(std::move(wait));
+    return backdrop;
+}
+
+void CanvasBitmaps::landUnder(const Uuid& id, std::uint64_t v, cv::Mat pixels,
+                              const PixelRect& rect) {
+    pendingUnders_.erase(v);
+    if (pixels.empty()) return;
+    // Only while the layers beneath still lie as they did; else the next frame asks again.
+    const auto last = lastUnder_.find(id);
+    if (last == lastUnder_.end() || last->second != v) return;
+    unders_[id] = Under{v, rect, std::move(pixels), ++underClock_};
+    ++underRenders_;
+    while (unders_.size() > kUnderLimit) {
+        const auto oldest = std::min_element(unders_.begin(), unders_.end(),
+                                             [](const auto& a, const auto& b) {
+                                                 return a.second.used < b.second.used;
+                                             });
+        unders_.erase(oldest);
+    }
+    // The kept pixels are those the frames show already: nothing to redraw.
 }
 
 void CanvasBitmaps::prune() {
@@ -311,6 +400,8 @@ void CanvasBitmaps::prune() {
     std::erase_if(last_, [&](const auto& entry) { return !shown.contains(entry.first.id); });
     std::erase_if(groups_, [&](const auto& entry) { return !shown.contains(entry.first); });
     std::erase_if(lastShown_, [&](const auto& entry) { return !shown.contains(entry.first); });
+    std::erase_if(unders_, [&](const auto& entry) { return !shown.contains(entry.first); });
+    std::erase_if(lastUnder_, [&](const auto& entry) { return !shown.contains(entry.first); });
 }
 
 void CanvasBitmaps::purge() {
@@ -318,6 +409,8 @@ void CanvasBitmaps::purge() {
     groups_.clear();
     lastShown_.clear();
     backdrops_.clear();
+    unders_.clear();
+    lastUnder_.clear();
     failed_.clear();
 }
 

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include <QImage>
+#include <opencv2/core.hpp>
 
 #include "model/Design.h"
+#include "model/Hashing.h"
 #include "model/Layer.h"
 #include "platform/core/Scheduler.h"
 #include "platform/imaging/Image.h"
@@ -67,11 +69,21 @@ public:
         bool whole = false;
     };
 
+    // What lay under an adjustment layer: the float pixels of the visible part of the page.
+    struct Under {
+        std::uint64_t key = 0;
+        PixelRect rect;  // the page pixels it covers, y up
+        cv::Mat pixels;  // CV_32FC4, premultiplied, top row first
+        std::uint64_t used = 0;
+    };
+
     static constexpr double kGroupDelay = 0.12;                  // seconds
     static constexpr std::int64_t kGroupPixelLimit = 16000000;   // pixels of one group bitmap
     static constexpr std::int64_t kGroupSideLimit = 16000;
     static constexpr std::size_t kBackdropLimit = 8;
     static constexpr double kLayerRasterPixels = 32000000;  // padded area of one layer raster
+    static constexpr std::int64_t kUnderPixelLimit = 8400000;  // 134 MB of float pixels
+    static constexpr std::size_t kUnderLimit = 2;
 
     // The application's instance; tests may make their own.
     static CanvasBitmaps& shared();
@@ -103,6 +115,16 @@ public:
                      const ImageRect& page, const ImageRect& viewport);
     // The page background over (0, 0, W, H); gradients come from small cached rasters.
     Image backdrop(const Fill& fill, double width, double height);
+    // Called before a frame is composed: what lies under an adjustment layer is known by the
+    // pictures handed out since.
+    void beginComposition();
+    // What lies under an adjustment layer (the backdrop, whose layers' placement gives
+    // `signature`): while the same pictures lie there the same way, the pixels of the visible
+    // part kept from an earlier frame, so a step of the adjustment computes only the
+    // adjustment and what lies above it. Kept in the background once the backdrop has shown
+    // the same key for 0.12 s with no layer drawn from a fallback.
+    Image underImage(const Layer& adjustment, std::uint64_t signature, const Image& backdrop,
+                     const ImageRect& page, const ImageRect& viewport);
 
     // At the start of each frame: drops entries of layers no view shows.
     void prune();
@@ -118,6 +140,10 @@ public:
     const std::unordered_map<LastKey, Last, LastKeyHash>& last() const { return last_; }
     const std::unordered_map<Uuid, GroupBitmap>& groups() const { return groups_; }
     const std::set<std::uint64_t>& pendingGroups() const { return pendingGroups_; }
+    const std::unordered_map<Uuid, Under>& unders() const { return unders_; }
+    const std::set<std::uint64_t>& pendingUnders() const { return pendingUnders_; }
+    // Backdrops kept under adjustment layers since this instance was made.
+    std::size_t underRenderCount() const { return underRenders_; }
     const std::set<std::string>& pending() const { return pending_; }
     const std::set<std::string>& failed() const { return failed_; }
     std::size_t backdropCount() const { return backdrops_.size(); }
@@ -131,6 +157,9 @@ private:
     Scheduler& scheduler() const { return scheduler_ ? *scheduler_ : Scheduler::main(); }
     void landGroup(const Uuid& id, std::uint64_t v, const std::optional<QImage>& image,
                    const PixelRect& rect, bool whole);
+    // Adds a picture handed out for the frame being composed (its placement numbers too).
+    void notePicture(const QImage& image, double a, double b, double c);
+    void landUnder(const Uuid& id, std::uint64_t v, cv::Mat pixels, const PixelRect& rect);
 
     std::unordered_map<LastKey, Last, LastKeyHash> last_;
     bool missed_ = false;
@@ -140,6 +169,14 @@ private:
     std::set<std::string> pending_;
     std::set<std::string> failed_;
     std::unordered_map<std::string, QImage> backdrops_;
+    std::unordered_map<Uuid, Under> unders_;
+    std::unordered_map<Uuid, std::uint64_t> lastUnder_;
+    std::set<std::uint64_t> pendingUnders_;
+    // The pictures handed out since beginComposition, and the layers drawn from fallbacks.
+    Hasher shownPictures_;
+    std::size_t composeMisses_ = 0;
+    std::uint64_t underClock_ = 0;
+    std::size_t underRenders_ = 0;
     std::vector<CanvasView*> views_;
     std::vector<std::unique_ptr<ScheduledTask>> waits_;
     Scheduler* scheduler_ = nullptr;

@@ -29,6 +29,7 @@ Image composeCanvasFrame(CanvasBitmaps& bitmaps, const Design& design, const Ren
     const double W = std::round(s * design.size.width);
     const double H = std::round(s * design.size.height);
     if (!finite(W) || !finite(H) || !(W > 0) || !(H > 0)) return {};
+    bitmaps.beginComposition();
     const Image background = bitmaps.backdrop(design.background, W, H);
     const Rect v = visible.standardized();
     const ImageRect viewport =
@@ -41,8 +42,12 @@ Image composeCanvasFrame(CanvasBitmaps& bitmaps, const Design& design, const Ren
                                   const std::function<Image()>& build) {
         return bitmaps.groupImage(group, signature, build, page, viewport);
     };
+    const BackdropCache unders = [&](const Layer& adjustment, std::uint64_t signature,
+                                     const Image& backdrop) {
+        return bitmaps.underImage(adjustment, signature, backdrop, page, viewport);
+    };
     const Image composite =
-        LayerCompositor::composite(design, background, exclude, groups, source, s);
+        LayerCompositor::composite(design, background, exclude, groups, source, s, unders);
     if (composite.isEmpty() || viewport.isEmpty()) return {};
     // Moved by whole drawable pixels: a shift of less than half a pixel is not worth
     // resampling the whole frame.

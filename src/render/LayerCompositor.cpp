@@ -31,6 +31,22 @@ bool changesWithTime(const Layer& layer) {
            layer.content.is<LayerContent::Caption>() || layer.content.is<LayerContent::SceneRef>();
 }
 
+// How one layer itself lies on the page and shows, its members aside.
+void hashOwnPlacement(const LayerCompositor::Context& c, const Layer& layer, Hasher& h) {
+    hashMember(h, layer.id);
+    hashMember(h, layer.makeAppearance());
+    hashInto(h, layer.frame);
+    hashMember(h, layer.rotation);
+    hashMember(h, layer.flipX);
+    hashMember(h, layer.flipY);
+    hashMember(h, layer.opacity);
+    hashMember(h, layer.blend);
+    hashMember(h, layer.isVisible);
+    h.combine(layer.clipped.has_value());
+    if (layer.clipped) h.combine(*layer.clipped);
+    h.combine(c.exclude.contains(layer.id));
+}
+
 void hashChildren(const LayerCompositor::Context& c, const Uuid& group, Hasher& h,
                   bool& timeDependent, std::set<Uuid>& seen) {
     if (!seen.insert(group).second) return;
@@ -38,20 +54,27 @@ void hashChildren(const LayerCompositor::Context& c, const Uuid& group, Hasher& 
     if (found == c.children.end()) return;
     for (const Layer& child : found->second) {
         if (changesWithTime(child)) timeDependent = true;
-        hashMember(h, child.id);
-        hashMember(h, child.makeAppearance());
-        hashInto(h, child.frame);
-        hashMember(h, child.rotation);
-        hashMember(h, child.flipX);
-        hashMember(h, child.flipY);
-        hashMember(h, child.opacity);
-        hashMember(h, child.blend);
-        hashMember(h, child.isVisible);
-        h.combine(child.clipped.has_value());
-        if (child.clipped) h.combine(*child.clipped);
-        h.combine(c.exclude.contains(child.id));
+        hashOwnPlacement(c, child, h);
         if (child.isGroupLayer()) hashChildren(c, child.id, h, timeDependent, seen);
     }
+}
+
+// How a layer (and, for a group, its members) lies on the page: what a backdrop built from it
+// depends on besides the pictures themselves.
+void hashPlacement(const LayerCompositor::Context& c, const Layer& layer, Hasher& h) {
+    hashOwnPlacement(c, layer, h);
+    if (layer.isGroupLayer()) {
+        bool timeDependent = false;
+        std::set<Uuid> seen;
+        hashChildren(c, layer.id, h, timeDependent, seen);
+    }
+}
+
+// Seeds of backdrop signatures: the page's own layers, and the members of a group.
+constexpr std::uint64_t kPageSeed = 0x50a6e, kPassThroughSeed = 0x9a55, kIsolatedSeed = 0x1501;
+
+std::uint64_t nonZero(std::uint64_t v) {
+    return v == 0 ? 1 : v;
 }
 
 }  // namespace
@@ -74,7 +97,8 @@ std::map<std::optional<Uuid>, std::vector<Layer>> LayerCompositor::makeChildren(
 
 Image LayerCompositor::composite(const Design& design, const Image& background,
                                  const std::set<Uuid>& exclude, const GroupCache& groupCache,
-                                 const LayerSource& source, double scale) {
+                                 const LayerSource& source, double scale,
+                                 const BackdropCache& backdropCache) {
     Context c;
     c.scale = scale;
     const double w = std::round(scale * design.size.width);
@@ -87,9 +111,23 @@ Image LayerCompositor::composite(const Design& design, const Image& background,
     c.exclude = exclude;
     c.source = source;
     c.groupCache = groupCache;
+    // Signatures are worked out only on pages with an adjustment layer.
+    if (std::any_of(design.layers.begin(), design.layers.end(),
+                    [](const Layer& l) { return l.isAdjustmentLayer(); })) {
+        c.backdropCache = backdropCache;
+    }
+    std::uint64_t below = 0;
+    if (c.backdropCache) {
+        Hasher h;
+        h.combine(kPageSeed);
+        hashMember(h, scale);
+        h.combine(design.size.width);
+        h.combine(design.size.height);
+        below = nonZero(h.finalize());
+    }
     const auto top = c.children.find(std::nullopt);
     const Image result =
-        top == c.children.end() ? background : compositeList(c, top->second, background);
+        top == c.children.end() ? background : compositeList(c, top->second, background, below);
     return result.cropped(c.canvas);
 }
 
@@ -99,7 +137,14 @@ bool LayerCompositor::isDrawable(const Context& c, const Layer& layer) {
 }
 
 Image LayerCompositor::compositeList(const Context& c, const std::vector<Layer>& layers,
-                                     const Image& backdrop) {
+                                     const Image& backdrop, std::uint64_t below) {
+    // Signatures are worked out only where an adjustment layer may use one.
+    if (below != 0 && (!c.backdropCache ||
+                       std::none_of(layers.begin(), layers.end(), [](const Layer& l) {
+                           return l.isAdjustmentLayer() || l.isGroupLayer();
+                       }))) {
+        below = 0;
+    }
     Image result = backdrop;
     std::size_t i = 0;
     while (i < layers.size()) {
@@ -108,20 +153,30 @@ Image LayerCompositor::compositeList(const Context& c, const std::vector<Layer>&
         std::size_t j = i + 1;
         while (j < layers.size() && layers[j].isClipped()) clipped.push_back(layers[j++]);
         i = j;
+        const std::uint64_t here = below;
+        if (below != 0) {
+            Hasher h;
+            h.combine(below);
+            hashPlacement(c, base, h);
+            for (const Layer& layer : clipped) hashPlacement(c, layer, h);
+            below = nonZero(h.finalize());
+        }
         if (!isDrawable(c, base)) continue;
         if (const auto* adjustment = base.content.get<LayerContent::Adjustment>()) {
-            result = compositeAdjustment(c, base, *adjustment, clipped, result);
+            const Image under = here != 0 ? c.backdropCache(base, here, result) : result;
+            result = compositeAdjustment(c, base, *adjustment, clipped, under);
             continue;
         }
         const bool anyClipped = std::any_of(clipped.begin(), clipped.end(),
                                             [&](const Layer& l) { return isDrawable(c, l); });
         result = anyClipped ? compositeClipRun(c, base, clipped, result)
-                            : compositeLayer(c, base, result);
+                            : compositeLayer(c, base, result, here);
     }
     return result;
 }
 
-Image LayerCompositor::compositeLayer(const Context& c, const Layer& layer, const Image& backdrop) {
+Image LayerCompositor::compositeLayer(const Context& c, const Layer& layer, const Image& backdrop,
+                                      std::uint64_t below) {
     if (const auto* adjustment = layer.content.get<LayerContent::Adjustment>())
         return compositeAdjustment(c, layer, *adjustment, {}, backdrop);
     if (const auto* group = layer.content.get<LayerContent::Group>()) {
@@ -134,14 +189,32 @@ Image LayerCompositor::compositeLayer(const Context& c, const Layer& layer, cons
             if (layer.fillOpacity) opacity *= std::clamp(*layer.fillOpacity, 0.0, 1.0);
             if (std::isnan(opacity)) opacity = 0;
             if (group->passThrough) {
-                Image out = compositeList(c, kids, backdrop);
+                std::uint64_t seed = 0;
+                if (below != 0) {
+                    Hasher h;
+                    h.combine(below);
+                    h.combine(kPassThroughSeed);
+                    hashMember(h, layer.id);
+                    seed = nonZero(h.finalize());
+                }
+                Image out = compositeList(c, kids, backdrop, seed);
                 if (opacity < 0.999 || mask) {
                     // The mask carries the combined factor, so fill opacity is not lost.
                     out = out.blendedWithMask(backdrop, makeOpacityMask(c, layer, mask, opacity));
                 }
                 return out;
             }
-            Image g = compositeList(c, kids, Image());
+            std::uint64_t seed = 0;
+            if (c.backdropCache) {
+                Hasher h;
+                h.combine(kIsolatedSeed);
+                hashMember(h, layer.id);
+                hashMember(h, c.scale);
+                h.combine(c.design.size.width);
+                h.combine(c.design.size.height);
+                seed = nonZero(h.finalize());
+            }
+            Image g = compositeList(c, kids, Image(), seed);
             if (mask) g = g.blendedWithMask(Image(), *mask);
             return blendImage(g, backdrop, layer.blend, opacity);
         }

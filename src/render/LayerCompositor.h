@@ -25,6 +25,11 @@ using LayerSource = std::function<std::optional<LayerPicture>(const Layer&)>;
 // Signature 0 asks not to keep it.
 using GroupCache = std::function<Image(const Layer& group, std::uint64_t signature,
                                        const std::function<Image()>& build)>;
+// What lies under an adjustment layer, given the backdrop's signature (the placement of every
+// layer beneath; the caller adds the pictures it handed out): the backdrop itself, or the same
+// pixels kept from an earlier frame.
+using BackdropCache = std::function<Image(const Layer& adjustment, std::uint64_t signature,
+                                          const Image& backdrop)>;
 
 class LayerCompositor {
 public:
@@ -36,19 +41,23 @@ public:
         LayerSource source;
         std::map<std::optional<Uuid>, std::vector<Layer>> children;
         GroupCache groupCache;
+        BackdropCache backdropCache;
     };
 
     // The page over the background at `scale`, cropped to the canvas.
     static Image composite(const Design& design, const Image& background,
                            const std::set<Uuid>& exclude, const GroupCache& groupCache,
-                           const LayerSource& source, double scale);
+                           const LayerSource& source, double scale,
+                           const BackdropCache& backdropCache = {});
 
     // The tree rule: layers under their valid group (none: the top level), in page order.
     static std::map<std::optional<Uuid>, std::vector<Layer>> makeChildren(const Design& design);
 
+    // `below` is the backdrop's signature for the backdrop cache; 0: none (not cached).
     static Image compositeList(const Context& c, const std::vector<Layer>& layers,
-                               const Image& backdrop);
-    static Image compositeLayer(const Context& c, const Layer& layer, const Image& backdrop);
+                               const Image& backdrop, std::uint64_t below = 0);
+    static Image compositeLayer(const Context& c, const Layer& layer, const Image& backdrop,
+                                std::uint64_t below = 0);
     static Image compositeClipRun(const Context& c, const Layer& base,
                                   const std::vector<Layer>& clipped, const Image& backdrop);
     static Image compositeAdjustment(const Context& c, const Layer& layer,

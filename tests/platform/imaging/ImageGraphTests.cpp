@@ -14,6 +14,7 @@
 
 #include "platform/imaging/BlendOp.h"
 #include "platform/imaging/ColorFilters.h"
+#include "platform/imaging/HeldRegion.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageCombine.h"
 #include "platform/imaging/ImageOpacity.h"
@@ -367,6 +368,48 @@ TEST(ImageGraphTest, ASharedNodeIsComputedOncePerRender) {
     const Image graph = tinted.blended(BlendOp::screen, tinted.gaussianBlurred(1)).over(tinted);
     render(graph, {0, 0, 16, 16});
     EXPECT_EQ(rows.load(), 16);
+}
+
+TEST(ImageGraphTest, HeldPixelsStandForTheImageInsideTheirRegionOnly) {
+    std::atomic<int> rows{0};
+    const Image source = Image::generated(
+        ImageRect::make(0, 0, 300, 200), [&rows](std::int64_t x, std::int64_t y, std::size_t n,
+                                                 float* o) {
+            ++rows;
+            for (std::size_t i = 0; i < n; ++i, o += 4) {
+                const float v = float((x + std::int64_t(i)) * 7 % 255 + y % 13) / 270;
+                o[0] = v, o[1] = 1 - v, o[2] = 0.5f * v, o[3] = 0.75f;
+            }
+        });
+    const Image live = source.gaussianBlurred(1.5).colorMatrix({}).cropped(
+        ImageRect::make(0, 0, 300, 200));
+    const PixelRect held{40, 30, 200, 150};
+    const cv::Mat kept = render(live, held);
+    const Image withKept = withHeldRegion(live, held, kept);
+    const PixelRect all{0, 0, 300, 200};
+    // The true pixels held: every render is the live one, exactly, also over a step drawn on it.
+    EXPECT_EQ(cv::norm(render(withKept, all), render(live, all), cv::NORM_INF), 0);
+    const Image stepped = exposureAdjusted(withKept, 0.7);
+    EXPECT_EQ(cv::norm(render(stepped, all), render(exposureAdjusted(live, 0.7), all),
+                       cv::NORM_INF),
+              0);
+    // Inside the region nothing of the image is computed again.
+    rows = 0;
+    render(exposureAdjusted(withKept, 0.3), PixelRect{50, 40, 100, 100});
+    EXPECT_EQ(rows.load(), 0);
+
+    // Other pixels held show wherever a render lies inside the region, and nowhere else.
+    const cv::Mat marked(int(held.height), int(held.width), CV_32FC4, cv::Scalar(0.25, 0, 0, 1));
+    const Image withMarked = withHeldRegion(live, held, marked);
+    EXPECT_EQ(cv::norm(render(withMarked, held), marked, cv::NORM_INF), 0);
+    const PixelRect inside{100, 60, 50, 40};
+    const cv::Mat part = render(withMarked, inside);
+    EXPECT_EQ(at(part, inside, 100, 60), cv::Vec4f(0.25f, 0, 0, 1));
+    EXPECT_EQ(at(part, inside, 149, 99), cv::Vec4f(0.25f, 0, 0, 1));
+    for (const PixelRect& outside : {PixelRect{0, 0, 40, 200}, PixelRect{0, 180, 300, 20}})
+        EXPECT_EQ(cv::norm(render(withMarked, outside), render(live, outside), cv::NORM_INF), 0);
+    // Held pixels of another size are not used.
+    EXPECT_EQ(withHeldRegion(live, held, marked(cv::Rect(0, 0, 10, 10))).node(), live.node());
 }
 
 // Layers drawn over a backdrop touch only their own bounds, often in the backdrop's own buffer;

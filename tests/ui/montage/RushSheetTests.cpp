@@ -108,6 +108,11 @@ protected:
         useClient();
         return keyed_;
     }
+    // Other test programs store a key in the shared keyring while they hold its lock: holding it
+    // keeps the sheet from seeing theirs.
+    void holdKeyringWithoutKey() {
+        if (testing::hasTestKeyring()) lock_.emplace();
+    }
     void useClient() {
         claude.emplace(*settings, *account, HttpClient::shared());
         RushSheet::setClaudeClient(&*claude);
@@ -223,6 +228,7 @@ TEST(RushSheetTexts, SummaryLengthMergeAndToast) {
 TEST_F(RushSheetTest, TheClipIsHeardPlannedAndAdjusted) {
     if (!std::filesystem::exists(testing::speechTestData / "goforward.raw"))
         GTEST_SKIP() << "pocketsphinx-testdata is not installed";
+    holdKeyringWithoutKey();
     ProjectEditor& editor = openTalk("takes.mp4");
     const Project before = editor.getProject();
     RushSheet& sheet = sheetOn(editor);
