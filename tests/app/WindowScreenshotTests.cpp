@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -44,6 +45,8 @@
 #include "ui/kit/Theme.h"
 #include "ui/montage/AnimateSheet.h"
 #include "ui/montage/MontageWorkspace.h"
+#include "ui/montage/inspector/ProjectInspector.h"
+#include "ui/prompt/PromptOptionsButton.h"
 #include "ui/shell/MainWindow.h"
 
 namespace pelmora {
@@ -516,6 +519,8 @@ protected:
         testing::saveShot(grab(window), "window-sizes-offscreen-montage-" + sizeName(size));
         ed.setShowsAnimate(false);
         ed.setSelectedClips({});
+        settle();
+        checkProjectInspector(window, size);
         ed.setWorkspace(Workspace::design);
         settle();
         app->closeEditor();
@@ -541,7 +546,22 @@ protected:
         if (auto* selection = workspace->findChild<SelectionActionsBar*>(); selection && selection->isVisible())
             bars.emplace_back("selection bar", selection);
         bars.emplace_back("pages bar", workspace->pagesBar());
-        EXPECT_EQ(bars.size(), 3u);
+        if (QWidget* prompt = workspace->promptBar(); prompt && prompt->isVisible())
+            bars.emplace_back("prompt bar", prompt);
+        EXPECT_EQ(bars.size(), 4u);
+        // The prompt bar's summary of its options (the model) whole.
+        if (auto* options = workspace->findChild<PromptOptionsButton*>(); options && options->isVisible()) {
+            EXPECT_GE(options->width(), options->sizeHint().width()) << options->text().toStdString();
+        }
+        // The fitted page whole in the free area: under none of the bars.
+        if (auto* pageView = window.findChild<PageView*>()) {
+            const double zoom = pageView->zoom();
+            const QSizeF size = {1080 * zoom, 1350 * zoom};
+            const QRect page(pageView->mapTo(&window, pageView->toView(Point{0, 0}).toPoint()), size.toSize());
+            EXPECT_TRUE(area.contains(page));
+            for (const auto& [name, bar] : bars)
+                EXPECT_FALSE(page.intersects(boxInWindow(bar, &window))) << "the page under the " << name;
+        }
         for (const auto& [name, bar] : bars) {
             const QRect box = boxInWindow(bar, &window);
             EXPECT_TRUE(area.contains(box)) << name;
@@ -587,8 +607,37 @@ protected:
         }
     }
 
+    // The project inspector's tip whole inside its panel, none of its lines cut.
+    void checkProjectInspector(MainWindow& window, QSize size) {
+        SCOPED_TRACE(sizeName(size));
+        auto* inspector = window.findChild<ProjectInspector*>();
+        ASSERT_TRUE(inspector && inspector->isVisible());
+        QLabel* tip = inspector->tipLabel();
+        EXPECT_EQ(tip->text(), QString::fromUtf8(ProjectInspector::tip));
+        EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()));
+        QWidget* seen = inspector->scrollArea()->viewport();
+        const QRect shown = boxInWindow(seen, &window);
+        // At the smallest size the column scrolls (the wheel reaches the tip).
+        const QRect at = boxInWindow(tip, &window);
+        if (size != MainWindow::smallestSize) {
+            EXPECT_TRUE(shown.contains(at)) << at.bottom() << " past " << shown.bottom();
+        }
+    }
+
     Uuid projectID, pictureID, titleID, clipID;
 };
+
+// The same windows laid out off screen, without the display: the bars, the page and the
+// inspector checked in every run of the tests.
+class WindowSizesLaidOut : public WindowSizesOnXvfb {};
+
+TEST_F(WindowSizesLaidOut, TheBarsThePageAndTheInspectorAtEachSize) {
+    saveProject();
+    for (const QSize size : {MainWindow::smallestSize, MainWindow::defaultSize, QSize(1920, 1200)}) {
+        SCOPED_TRACE(sizeName(size));
+        layOut(size);
+    }
+}
 
 TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSize) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
