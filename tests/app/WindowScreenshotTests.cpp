@@ -397,6 +397,7 @@ struct Places {
     QPoint textPanel;    // the dock's "Text"
     QPoint animate;      // the timeline's "Animate"
     QRect page;          // the page in design, Pro column open
+    QRect selectedPage;  // the page then with the picture's pixels selected and the Text panel
     std::vector<QRect> bars;  // the bars floating over the canvas then, the prompt bar too
 };
 
@@ -490,6 +491,8 @@ protected:
         settle();
         settle();
         checkBars(window, size);
+        // The page fitted again clear of the selection's bar.
+        places.selectedPage = QRect(toWindow(0, 0), toWindow(1080, 1350));
         for (QWidget* bar : window.findChild<DesignWorkspace*>()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (bar->isVisible() && (qobject_cast<ContextToolbar*>(bar) || qobject_cast<SelectionActionsBar*>(bar) ||
                                      qobject_cast<PagesBar*>(bar) || bar == window.findChild<DesignWorkspace*>()->promptBar()))
@@ -718,19 +721,17 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         pause(2500);
         screen = display.grabScreen();
         testing::saveShot(screen.copy(*window), "window-sizes-design-" + sizeName(size));
-        // The page whole where the window laid out here has it: its four corners' insides teal
-        // or white, not a scroll bar or the stage (a corner under a floating bar is the bar's).
-        int cornersSeen = 0;
-        for (const QPoint corner : {page.topLeft() + QPoint(6, 6), page.topRight() + QPoint(-6, 6),
-                                    page.bottomLeft() + QPoint(6, -6), page.bottomRight() + QPoint(-6, -6)}) {
-            if (std::any_of(places.bars.begin(), places.bars.end(),
-                            [&](const QRect& bar) { return bar.translated(origin).contains(corner); }))
-                continue;
-            ++cornersSeen;
+        // The page whole where the window laid out here has it, clear of the floating bars: its
+        // four corners' insides teal, not a bar, a scroll bar or the stage.
+        const QRect selectedPage = places.selectedPage.translated(origin);
+        for (const QPoint corner : {selectedPage.topLeft() + QPoint(6, 6), selectedPage.topRight() + QPoint(-6, 6),
+                                    selectedPage.bottomLeft() + QPoint(6, -6),
+                                    selectedPage.bottomRight() + QPoint(-6, -6)}) {
+            EXPECT_FALSE(std::any_of(places.bars.begin(), places.bars.end(),
+                                     [&](const QRect& bar) { return bar.translated(origin).contains(corner); }));
             EXPECT_TRUE(testing::colourNear(screen.pixelColor(corner), kPageTeal, 30))
                 << corner.x() << "," << corner.y();
         }
-        EXPECT_GE(cornersSeen, 2);
 
         // The montage with the Animate sheet.
         ASSERT_TRUE(testing::sendXInput(x, "key ctrl+2"));
