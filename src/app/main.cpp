@@ -18,6 +18,7 @@
 #include "cli/Headless.h"
 #include "platform/core/Allocator.h"
 #include "platform/gpu/LeakSuppressions.h"
+#include "platform/ui/NativeBackdrop.h"
 #include "platform/ui/LinkHandoff.h"
 #include "state/MediaLibrary.h"
 #include "ui/kit/Theme.h"
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<MainWindow> window;
     if (!mode.suppressesMainWindow()) {
         window = makeMainWindow(app);
+        // The window shows in the backdrop's colour from its first moment, however long its
+        // first frame takes.
+        setNativeBackdrop(*window, Theme::background());
         window->show();
         QObject::connect(receiver.get(), &LinkReceiver::linkReceived, window.get(),
                          [&app, &window](const QString& link) {

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +44,8 @@
 #include "ui/kit/Theme.h"
 #include "ui/montage/AnimateSheet.h"
 #include "ui/montage/MontageWorkspace.h"
+#include "ui/montage/inspector/ProjectInspector.h"
+#include "ui/prompt/PromptOptionsButton.h"
 #include "ui/shell/MainWindow.h"
 
 namespace pelmora {
@@ -376,6 +379,7 @@ struct Places {
     QPoint textPanel;    // the dock's "Text"
     QPoint animate;      // the timeline's "Animate"
     QRect page;          // the page in design, Pro column open
+    QRect selectedPage;  // the page then with the picture's pixels selected and the Text panel
     std::vector<QRect> bars;  // the bars floating over the canvas then, the prompt bar too
 };
 
@@ -469,6 +473,8 @@ protected:
         settle();
         settle();
         checkBars(window, size);
+        // The page fitted again clear of the selection's bar.
+        places.selectedPage = QRect(toWindow(0, 0), toWindow(1080, 1350));
         for (QWidget* bar : window.findChild<DesignWorkspace*>()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (bar->isVisible() && (qobject_cast<ContextToolbar*>(bar) || qobject_cast<SelectionActionsBar*>(bar) ||
                                      qobject_cast<PagesBar*>(bar) || bar == window.findChild<DesignWorkspace*>()->promptBar()))
@@ -498,6 +504,8 @@ protected:
         testing::saveShot(grab(window), "window-sizes-offscreen-montage-" + sizeName(size));
         ed.setShowsAnimate(false);
         ed.setSelectedClips({});
+        settle();
+        checkProjectInspector(window, size);
         ed.setWorkspace(Workspace::design);
         settle();
         app->closeEditor();
@@ -523,7 +531,22 @@ protected:
         if (auto* selection = workspace->findChild<SelectionActionsBar*>(); selection && selection->isVisible())
             bars.emplace_back("selection bar", selection);
         bars.emplace_back("pages bar", workspace->pagesBar());
-        EXPECT_EQ(bars.size(), 3u);
+        if (QWidget* prompt = workspace->promptBar(); prompt && prompt->isVisible())
+            bars.emplace_back("prompt bar", prompt);
+        EXPECT_EQ(bars.size(), 4u);
+        // The prompt bar's summary of its options (the model) whole.
+        if (auto* options = workspace->findChild<PromptOptionsButton*>(); options && options->isVisible()) {
+            EXPECT_GE(options->width(), options->sizeHint().width()) << options->text().toStdString();
+        }
+        // The fitted page whole in the free area: under none of the bars.
+        if (auto* pageView = window.findChild<PageView*>()) {
+            const double zoom = pageView->zoom();
+            const QSizeF size = {1080 * zoom, 1350 * zoom};
+            const QRect page(pageView->mapTo(&window, pageView->toView(Point{0, 0}).toPoint()), size.toSize());
+            EXPECT_TRUE(area.contains(page));
+            for (const auto& [name, bar] : bars)
+                EXPECT_FALSE(page.intersects(boxInWindow(bar, &window))) << "the page under the " << name;
+        }
         for (const auto& [name, bar] : bars) {
             const QRect box = boxInWindow(bar, &window);
             EXPECT_TRUE(area.contains(box)) << name;
@@ -569,8 +592,37 @@ protected:
         }
     }
 
+    // The project inspector's tip whole inside its panel, none of its lines cut.
+    void checkProjectInspector(MainWindow& window, QSize size) {
+        SCOPED_TRACE(sizeName(size));
+        auto* inspector = window.findChild<ProjectInspector*>();
+        ASSERT_TRUE(inspector && inspector->isVisible());
+        QLabel* tip = inspector->tipLabel();
+        EXPECT_EQ(tip->text(), QString::fromUtf8(ProjectInspector::tip));
+        EXPECT_GE(tip->height(), tip->heightForWidth(tip->width()));
+        QWidget* seen = inspector->scrollArea()->viewport();
+        const QRect shown = boxInWindow(seen, &window);
+        // At the smallest size the column scrolls (the wheel reaches the tip).
+        const QRect at = boxInWindow(tip, &window);
+        if (size != MainWindow::smallestSize) {
+            EXPECT_TRUE(shown.contains(at)) << at.bottom() << " past " << shown.bottom();
+        }
+    }
+
     Uuid projectID, pictureID, titleID, clipID;
 };
+
+// The same windows laid out off screen, without the display: the bars, the page and the
+// inspector checked in every run of the tests.
+class WindowSizesLaidOut : public WindowSizesOnXvfb {};
+
+TEST_F(WindowSizesLaidOut, TheBarsThePageAndTheInspectorAtEachSize) {
+    saveProject();
+    for (const QSize size : {MainWindow::smallestSize, MainWindow::defaultSize, QSize(1920, 1200)}) {
+        SCOPED_TRACE(sizeName(size));
+        layOut(size);
+    }
+}
 
 TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSize) {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
@@ -645,19 +697,17 @@ TEST_F(WindowSizesOnXvfb, DesignWithProAndAPanelAndTheMontageWithAnimateAtEachSi
         ASSERT_TRUE(click(places.textPanel));
         run.waitForChange(beforePage, std::chrono::seconds(20));
         testing::saveShot(screen.copy(*window), "window-sizes-design-" + sizeName(size));
-        // The page whole where the window laid out here has it: its four corners' insides teal
-        // or white, not a scroll bar or the stage (a corner under a floating bar is the bar's).
-        int cornersSeen = 0;
-        for (const QPoint corner : {page.topLeft() + QPoint(6, 6), page.topRight() + QPoint(-6, 6),
-                                    page.bottomLeft() + QPoint(6, -6), page.bottomRight() + QPoint(-6, -6)}) {
-            if (std::any_of(places.bars.begin(), places.bars.end(),
-                            [&](const QRect& bar) { return bar.translated(origin).contains(corner); }))
-                continue;
-            ++cornersSeen;
+        // The page whole where the window laid out here has it, clear of the floating bars: its
+        // four corners' insides teal, not a bar, a scroll bar or the stage.
+        const QRect selectedPage = places.selectedPage.translated(origin);
+        for (const QPoint corner : {selectedPage.topLeft() + QPoint(6, 6), selectedPage.topRight() + QPoint(-6, 6),
+                                    selectedPage.bottomLeft() + QPoint(6, -6),
+                                    selectedPage.bottomRight() + QPoint(-6, -6)}) {
+            EXPECT_FALSE(std::any_of(places.bars.begin(), places.bars.end(),
+                                     [&](const QRect& bar) { return bar.translated(origin).contains(corner); }));
             EXPECT_TRUE(testing::colourNear(screen.pixelColor(corner), kPageTeal, 30))
                 << corner.x() << "," << corner.y();
         }
-        EXPECT_GE(cornersSeen, 2);
 
         // The montage with the Animate sheet.
         ASSERT_TRUE(testing::sendXInput(x, "key ctrl+2"));

@@ -67,11 +67,11 @@ Point centreOf(const Rect& r) {
 
 }  // namespace
 
-std::optional<double> fitZoom(Size available, Size page) {
+std::optional<double> fitZoom(Size available, Size page, CanvasMargins margins) {
     double w = available.width, h = available.height;
     if (!finite(w) || !finite(h) || w <= 50 || h <= 50) return std::nullopt;
     double zoomW = (w - 120) / page.width;
-    double zoomH = (h - 64 - 138 - 30) / page.height;
+    double zoomH = (h - margins.top - margins.bottom - 30) / page.height;
     double zoom = std::max(std::min(zoomH, zoomW), kMinZoom);
     if (!finite(zoom)) return std::nullopt;
     return zoom;

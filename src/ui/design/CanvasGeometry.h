@@ -23,9 +23,18 @@ inline constexpr double kMaxZoom = 8;
 // Snapping works within this many screen points at every zoom.
 inline constexpr double kSnapScreenPoints = 6;
 
-// The zoom that fits a page of `page` into an area of `available` screen points, or none when
-// the area is 50 points or less either way (or a number is not finite).
-std::optional<double> fitZoom(Size available, Size page);
+// The room kept free above and below a fitted page for the bars that float over the canvas (the
+// context toolbar and the selection's bar on top, the prompt and pages bars below); the page
+// also leaves 30 points more, shared above and below it, and 60 on each side.
+struct CanvasMargins {
+    double top = 64;
+    double bottom = 138;
+    bool operator==(const CanvasMargins&) const = default;
+};
+
+// The zoom that fits a page of `page` into an area of `available` screen points within
+// `margins`, or none when the area is 50 points or less either way (or a number is not finite).
+std::optional<double> fitZoom(Size available, Size page, CanvasMargins margins = {});
 // A pinch's zoom: the zoom at its start times its magnification, at most 8, at least 0.05;
 // none when a number is not finite.
 std::optional<double> pinchZoom(double startZoom, double magnification);

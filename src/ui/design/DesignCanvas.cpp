@@ -133,8 +133,8 @@ SnapResult DesignCanvas::snapEdges(const std::vector<Rect>& candidates, const Re
                             SnapLines{extraSnapX(), extraSnapY()});
 }
 
-void DesignCanvas::fit(ProjectEditor& editor, Size available) {
-    if (auto zoom = fitZoom(available, editor.getCurrentDesign().size)) editor.setZoom(*zoom);
+void DesignCanvas::fit(ProjectEditor& editor, Size available, CanvasMargins margins) {
+    if (auto zoom = fitZoom(available, editor.getCurrentDesign().size, margins)) editor.setZoom(*zoom);
 }
 
 void DesignCanvas::deselect(ProjectEditor& editor) {
@@ -288,10 +288,17 @@ void DesignCanvas::resizeEvent(QResizeEvent* event) {
     layoutPage();
 }
 
+void DesignCanvas::setMargins(CanvasMargins margins) {
+    if (margins == margins_) return;
+    margins_ = margins;
+    if (shown_ && !editorGone_ && (!fittedZoom_ || editor_.getZoom() == *fittedZoom_)) fitNow();
+    layoutPage();
+}
+
 void DesignCanvas::fitNow() {
     if (editorGone_) return;
-    fit(editor_, viewport_);
-    if (fitZoom(viewport_, editor_.getCurrentDesign().size)) fittedZoom_ = editor_.getZoom();
+    fit(editor_, viewport_, margins_);
+    if (fitZoom(viewport_, editor_.getCurrentDesign().size, margins_)) fittedZoom_ = editor_.getZoom();
 }
 
 void DesignCanvas::layoutPage() {
@@ -302,18 +309,19 @@ void DesignCanvas::layoutPage() {
     const double pw = design.size.width * zoom, ph = design.size.height * zoom;
     if (std::isfinite(pw) && std::isfinite(ph)) {
         // The stack is the viewport's size while the page fits with the margins that zoom to
-        // fit leaves (120 across, 64 + 138 + 30 down); only a page larger than that makes it
-        // grow, with 80 points of canvas on each side and 40 below, and brings a scroll bar.
-        // Otherwise the fitted page alone would always show one.
+        // fit leaves (120 across, the bars' margins + 30 down); only a page larger than that
+        // makes it grow, with 80 points of canvas on each side and 40 below, and brings a
+        // scroll bar. Otherwise the fitted page alone would always show one.
+        const double top = margins_.top, bottom = margins_.bottom;
         const QSize inner = scroll_->viewport()->size();
         const QSize outer = scroll_->size();
         const bool fitsAcross = pw + 120 <= outer.width() + 0.5;
-        const bool fitsDown = ph + 64 + 138 + 30 <= outer.height() + 0.5;
+        const bool fitsDown = ph + top + bottom + 30 <= outer.height() + 0.5;
         const double cw = fitsAcross ? inner.width() : std::max(double(inner.width()), pw + 160);
-        const double ch = fitsDown ? inner.height() : std::max(double(inner.height()), ph + 64 + 138 + 40);
+        const double ch = fitsDown ? inner.height() : std::max(double(inner.height()), ph + top + bottom + 40);
         content_->resize(int(std::ceil(cw)), int(std::ceil(ch)));
         const double x = std::round((cw - pw) / 2);
-        const double y = std::round((ch - (ph + 64 + 138)) / 2 + 64);
+        const double y = std::round((ch - (ph + top + bottom)) / 2 + top);
         page_->move(int(x) - PageView::margin, int(y) - PageView::margin);
     }
     laying_ = false;

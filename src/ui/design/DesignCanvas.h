@@ -38,8 +38,9 @@ public:
     static SnapResult snapEdges(const std::vector<Rect>& candidates, const Rect& frame, double hx,
                                 double hy, double pageWidth, double pageHeight, double threshold);
 
-    // Fits the current page into `available` points (nothing at 50 or less either way).
-    static void fit(ProjectEditor& editor, Size available);
+    // Fits the current page into `available` points within `margins` (nothing at 50 or less
+    // either way).
+    static void fit(ProjectEditor& editor, Size available, CanvasMargins margins = {});
     // Ends inline text editing, clears the selection and closes the photo editor.
     static void deselect(ProjectEditor& editor);
     // The canvas keys; answers whether the key was handled. `text` is the press's characters.
@@ -53,6 +54,10 @@ public:
     // The visible canvas area's size, as last measured.
     Size viewport() const { return viewport_; }
     std::optional<double> magnifyStart() const { return magnifyStart_; }
+    // The room the floating bars take at the top and bottom: a fitted page keeps clear of it,
+    // and a page still fitted fits again when it changes.
+    void setMargins(CanvasMargins margins);
+    CanvasMargins margins() const { return margins_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +81,7 @@ private:
     PageView* page_;
     RulersOverlay* rulers_;
     Size viewport_;
+    CanvasMargins margins_;
     std::optional<double> magnifyStart_;
     // The zoom of the last fit; a resize fits again while the editor's zoom is still this one.
     std::optional<double> fittedZoom_;

@@ -283,6 +283,7 @@ void DesignWorkspace::place() {
         selectionActions_->raise();
     }
     if (promptBar_) {
+        if (auto* fitting = dynamic_cast<FittingBar*>(promptBar_.data())) fitting->fitWidth(barWidth);
         const QSize hint = promptBar_->sizeHint();
         const int w = std::min(hint.isValid() && hint.width() > 0 ? hint.width() : barWidth, barWidth);
         const int h = std::max(hint.height(), 0);
@@ -300,6 +301,18 @@ void DesignWorkspace::place() {
         refine_->raise();
     }
     toolbar_->raise();
+    // A fitted page stands below the bars on top (where they come to rest) and above the
+    // prompt and pages bars, never under them.
+    int barsBottom = 0;
+    if (toolbar_->isShowing()) barsBottom = ContextToolbar::topGap + toolbar_->height();
+    if (selectionActions_ && !selectionActions_->isHidden())
+        barsBottom = std::max(barsBottom, selectionActions_->geometry().bottom() + 1 - centre.y());
+    CanvasMargins margins;
+    margins.top = std::max(margins.top, double(barsBottom + gap));
+    int barsTopEdge = pages.y();
+    if (promptBar_ && !promptBar_->isHidden()) barsTopEdge = std::min(barsTopEdge, promptBar_->y());
+    margins.bottom = std::max(margins.bottom, double(bottom - barsTopEdge + gap));
+    canvas_->setMargins(margins);
     // A bar that cannot fit even after giving way: the side panel closes before anything
     // overlaps (once its slide is done, and never from inside this layout pass).
     if (overflows && leftKind_ != Left::none && leftShown_ >= 1 && !closingLeft_) {

@@ -64,24 +64,24 @@ CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidge
     column->addWidget(marks_, 0, Qt::AlignHCenter);
 
     body_ = new CompactBarBody(this);
-    auto* row = new QHBoxLayout(body_);
-    row->setContentsMargins(8, 6, 7, 6);
-    row->setSpacing(8);
+    auto* rows = new QVBoxLayout(body_);
+    rows->setContentsMargins(8, 6, 7, 6);
+    rows->setSpacing(6);
+    row_ = new QHBoxLayout;
+    row_->setSpacing(8);
+    rows->addLayout(row_);
+    lower_ = new QHBoxLayout;
+    lower_->setSpacing(8);
+    rows->addLayout(lower_);
     modeMenu_ = new ModeMenuButton(body_);
     modeMenu_->setContentsMargins(0, 0, 0, 1);
-    row->addWidget(modeMenu_, 0, Qt::AlignBottom);
     field_ = new PromptField(14, 1, 5, 9, body_);
     field_->setObjectName("promptField");
-    row->addWidget(field_, 1, Qt::AlignBottom);
     options_ = new PromptOptionsButton(bar_, body_);
-    row->addWidget(options_, 0, Qt::AlignBottom);
     reference_ = new ReferenceSwitch(body_);
-    row->addWidget(reference_, 0, Qt::AlignBottom);
     send_ = new SendButton(body_);
     send_->setObjectName("promptSend");
-    row->addWidget(send_, 0, Qt::AlignBottom);
-    // Room under the menus keeps their capsules on the buttons' line.
-    row->setAlignment(options_, Qt::AlignBottom);
+    arrangeRows(false);
     column->addWidget(body_);
     PromptGlass::castShadow(body_, 18, QColor(0, 0, 0, 110));
 
@@ -122,6 +122,44 @@ CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidge
 CompactPromptBar::~CompactPromptBar() {
     disconnect(editorConnection_);
     field_->disconnect(this);
+}
+
+int CompactPromptBar::oneRowWidth() const {
+    const QMargins outer = layout()->contentsMargins();
+    int width = outer.left() + outer.right() + 8 + 7 + 4 * row_->spacing() +
+                field_->minimumSizeHint().width();
+    for (const QWidget* control : {static_cast<const QWidget*>(modeMenu_), static_cast<const QWidget*>(options_),
+                                   static_cast<const QWidget*>(reference_), static_cast<const QWidget*>(send_)})
+        width += control->sizeHint().width();
+    return width;
+}
+
+void CompactPromptBar::fitWidth(int available) {
+    available_ = available;
+    arrangeRows(available < oneRowWidth());
+}
+
+void CompactPromptBar::arrangeRows(bool twoRows) {
+    if (twoRows == twoRows_) return;
+    twoRows_ = twoRows;
+    for (QHBoxLayout* layout : {row_, lower_})
+        while (QLayoutItem* item = layout->takeAt(0)) delete item;
+    if (twoRows) {
+        row_->addWidget(field_, 1);
+        lower_->addWidget(modeMenu_, 0, Qt::AlignVCenter);
+        lower_->addStretch(1);
+        for (QWidget* control : {static_cast<QWidget*>(options_), static_cast<QWidget*>(reference_),
+                                 static_cast<QWidget*>(send_)})
+            lower_->addWidget(control, 0, Qt::AlignVCenter);
+    } else {
+        // Room under the menus keeps their capsules on the buttons' line.
+        row_->addWidget(modeMenu_, 0, Qt::AlignBottom);
+        row_->addWidget(field_, 1, Qt::AlignBottom);
+        for (QWidget* control : {static_cast<QWidget*>(options_), static_cast<QWidget*>(reference_),
+                                 static_cast<QWidget*>(send_)})
+            row_->addWidget(control, 0, Qt::AlignBottom);
+    }
+    updateGeometry();
 }
 
 bool CompactPromptBar::event(QEvent* event) {
@@ -177,6 +215,8 @@ void CompactPromptBar::followMode() {
     field_->setPlaceholder(qText(getPlaceholder(bar_.mode())));
     followLog();
     followChips();
+    // The options' summary is the mode's own: its width may call for the other arrangement.
+    if (available_ > 0) arrangeRows(available_ < oneRowWidth());
 }
 
 void CompactPromptBar::followLog() {

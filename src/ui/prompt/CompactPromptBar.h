@@ -3,10 +3,15 @@
 // menu, field of 1 to 5 lines, options, reference paperclip, round send button) it stacks the
 // agent's log (agent mode with lines), the running line, and the chip of what the agent sees.
 // It follows the open editor: a raised `promptFocus` focuses the field in image mode, and
-// the start of mark drawing switches to agent mode.
+// the start of mark drawing switches to agent mode. Where one row would cut its controls the
+// field takes the bar's first row and the buttons a second one under it.
 
 #include <QMetaObject>
 #include <QWidget>
+
+#include "ui/kit/FittingBar.h"
+
+class QHBoxLayout;
 
 namespace pelmora {
 
@@ -21,7 +26,7 @@ class ReferenceSwitch;
 class RunningLine;
 class SendButton;
 
-class CompactPromptBar : public QWidget {
+class CompactPromptBar : public QWidget, public FittingBar {
     Q_OBJECT
 
 public:
@@ -41,6 +46,8 @@ public:
     PromptOptionsButton* options() const { return options_; }
     ReferenceSwitch* referenceSwitch() const { return reference_; }
     SendButton* sendButton() const { return send_; }
+    void fitWidth(int available) override;
+    bool isInTwoRows() const { return twoRows_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -54,6 +61,9 @@ private:
     void followMode();
     void followLog();
     void followChips();
+    // The least width that holds every control on one row.
+    int oneRowWidth() const;
+    void arrangeRows(bool twoRows);
 
     PromptBarModel& bar_;
     AgentLogView* log_;
@@ -65,6 +75,10 @@ private:
     PromptOptionsButton* options_;
     ReferenceSwitch* reference_;
     SendButton* send_;
+    QHBoxLayout* row_;
+    QHBoxLayout* lower_;
+    bool twoRows_ = true;
+    int available_ = 0;
     ProjectEditor* watched_ = nullptr;
     QMetaObject::Connection editorConnection_;
 };

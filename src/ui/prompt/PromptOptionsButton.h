@@ -22,6 +22,8 @@ public:
     // Fills the menu for the mode now (what opening it does).
     void rebuildMenu();
     QSize sizeHint() const override;
+    // The summary is never cut: the field beside it gives way instead.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -119,6 +119,17 @@ std::pair<double, double> NightSkyView::starLook(int index) const {
 void NightSkyView::rebuild(bool immediate) {
     if (!window() || !window()->windowHandle() || !isVisible()) return;
     if (width() <= 1 || height() <= 1 || NightSky::isRenderingSuppressed()) return;
+    // The window's first frame does not wait for the sky, which fades in anyway: the first
+    // build starts once the window is on screen, after that frame is painted.
+    QWindow* handle = window()->windowHandle();
+    if (!built_ && !handle->isExposed()) {
+        if (awaitedWindow_ != handle) {
+            if (awaitedWindow_) awaitedWindow_->removeEventFilter(this);
+            awaitedWindow_ = handle;
+            handle->installEventFilter(this);
+        }
+        return;
+    }
     const Built what{size(), devicePixelRatioF(), sky_};
     if (built_ && *built_ == what) return;
     building_.reset();
@@ -244,6 +255,16 @@ void NightSkyView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     building_.reset();
     updateRunning();
+}
+
+bool NightSkyView::eventFilter(QObject* watched, QEvent* event) {
+    // Seen before the window paints for the exposure: the build is scheduled behind the paint.
+    if (event->type() == QEvent::Expose && watched == awaitedWindow_ && awaitedWindow_->isExposed()) {
+        awaitedWindow_->removeEventFilter(this);
+        awaitedWindow_ = nullptr;
+        rebuild(true);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool NightSkyView::event(QEvent* event) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/core/Scheduler.h"
 #include "ui/shell/NightSkyRenderer.h"
@@ -91,6 +93,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Built {
@@ -113,6 +116,8 @@ private:
     std::optional<Built> built_;
     std::unique_ptr<ScheduledTask> building_;
     std::unique_ptr<ScheduledTask> ticking_;
+    // The window whose first showing on screen the first build waits for.
+    QPointer<QWindow> awaitedWindow_;
     QImage base_;
     std::vector<Star> stars_;
     bool running_ = false;

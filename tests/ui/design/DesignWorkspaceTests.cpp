@@ -454,11 +454,11 @@ protected:
         mainWindow().resize(size);
         settle();
     }
-    // The zoom that fits the page into the canvas as it is now.
+    // The zoom that fits the page into the canvas as it is now, clear of the bars.
     double fittedZoom() {
         const QSize seen = canvas().size();
         return *fitZoom({double(seen.width()), double(seen.height())},
-                        editor().getCurrentDesign().size);
+                        editor().getCurrentDesign().size, canvas().margins());
     }
     void expectFitted(const char* what) {
         SCOPED_TRACE(what);

@@ -134,14 +134,14 @@ ProjectInspector::ProjectInspector(ProjectEditor& editor, QWidget* parent)
     setObjectName(QStringLiteral("projectInspector"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = scroll_ = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
+    auto* column = column_ = new QVBoxLayout(content);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(18);
 
@@ -258,7 +258,7 @@ ProjectInspector::ProjectInspector(ProjectEditor& editor, QWidget* parent)
     revealRow->addWidget(reveal_);
     revealRow->addStretch(1);
     column->addLayout(revealRow);
-    auto* tipLabel = makeLabel(QString::fromUtf8(tip), Theme::caption(), Theme::textTertiary(), content);
+    auto* tipLabel = tip_ = makeLabel(QString::fromUtf8(tip), Theme::caption(), Theme::textTertiary(), content);
     tipLabel->setObjectName(QStringLiteral("projectTip"));
     tipLabel->setWordWrap(true);
     column->addWidget(tipLabel);
@@ -284,6 +284,28 @@ void ProjectInspector::follow(EditorField field) {
         name_->setText(QString::fromStdString(name));
     }
     refresh();
+}
+
+int ProjectInspector::rowSpacing() const { return column_->spacing(); }
+
+void ProjectInspector::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRows();
+}
+
+void ProjectInspector::fitRows() {
+    // A short window would otherwise cut the last rows (the tip) at the panel's edge, where the
+    // hidden scroll indicator gives no hint of more.
+    const QSize seen = scroll_->viewport()->size();
+    if (seen.width() <= 0 || seen.height() <= 0) return;
+    int spacing = 18;
+    for (; spacing > 10; --spacing) {
+        column_->setSpacing(spacing);
+        const int needed = column_->hasHeightForWidth() ? column_->totalHeightForWidth(seen.width())
+                                                        : column_->totalSizeHint().height();
+        if (needed <= seen.height()) break;
+    }
+    column_->setSpacing(spacing);
 }
 
 void ProjectInspector::refresh() {
@@ -313,6 +335,7 @@ void ProjectInspector::refresh() {
     stats_[1]->setText(numberText(clips));
     stats_[2]->setText(numberText(timeline.tracks.size()));
     stats_[3]->setText(numberText(project.designs.size()));
+    fitRows();
 }
 
 QMenu* ProjectInspector::buildFormatMenu(QWidget* parent) {

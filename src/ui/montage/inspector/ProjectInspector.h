@@ -15,6 +15,8 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace pelmora {
 
@@ -59,10 +61,19 @@ public:
     QLabel* statValue(int row) const { return stats_[row]; }
     QLabel* savedLabel() const { return saved_; }
     QuietButton* revealButton() const { return reveal_; }
+    QLabel* tipLabel() const { return tip_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The room between rows: 18 points, closed up (to no less than 10) while the column would
+    // otherwise run past the panel's bottom.
+    int rowSpacing() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow(EditorField field);
     void refresh();
+    void fitRows();
 
     ProjectEditor& editor_;
     RGBA fillColor_ = defaultFill;
@@ -77,6 +88,9 @@ private:
     ColorWell* well_;
     QLabel* stats_[4];
     QuietButton* reveal_;
+    QLabel* tip_;
+    QScrollArea* scroll_;
+    QVBoxLayout* column_;
 };
 
 }  // namespace pelmora
