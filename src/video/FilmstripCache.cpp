@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
 #include <QTransform>
 
 #include "platform/core/CachePurges.h"
@@ -89,8 +90,38 @@ std::optional<QImage> FilmstripCache::frame(const Uuid& assetID, double time) {
     return picture;
 }
 
+std::size_t FilmstripCache::TileKeyHash::operator()(const TileKey& key) const noexcept {
+    std::size_t h = std::hash<qint64>{}(key.picture);
+    h ^= std::hash<int>{}(key.width) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<int>{}(key.height) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+QImage FilmstripCache::scaledTile(const QImage& picture, QSize pixels) {
+    if (picture.isNull() || pixels.isEmpty()) return {};
+    const TileKey key{picture.cacheKey(), pixels.width(), pixels.height()};
+    if (auto kept = tiles_.get(key)) return std::move(*kept);
+    // Aspect fill: the picture's middle, cut to the tile's shape, sampled as the painter would.
+    const double scale = std::max(double(pixels.width()) / picture.width(),
+                                  double(pixels.height()) / picture.height());
+    const QSizeF shown(pixels.width() / scale, pixels.height() / scale);
+    const QRectF source((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2,
+                        shown.width(), shown.height());
+    QImage tile(pixels, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(Qt::transparent);
+    {
+        QPainter painter(&tile);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), picture, source);
+    }
+    tiles_.put(key, tile, std::size_t(tile.sizeInBytes()));
+    return tile;
+}
+
 void FilmstripCache::removeAll() {
     frames_.removeAll();
+    tiles_.removeAll();
     std::lock_guard guard(lock_);
     generators_.clear();
 }

@@ -87,6 +87,28 @@ TEST(FilmstripCache, KeepsEightDecodersAndEmptiesUnderPressure) {
     EXPECT_FALSE(cache.frame(Uuid::random(), 1.0));  // no file, no frame
 }
 
+// A tile shows the frame's middle, filling it: a wide frame loses its sides in a tall tile.
+// The scaled picture is made once per frame and size, and goes with the frames under pressure.
+TEST(FilmstripCache, ScaledTilesFillTheTileWithTheMiddleAndAreKept) {
+    FilmstripCache& cache = FilmstripCache::shared();
+    QImage frame(160, 90, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(QColor(0, 0, 255));
+    for (int y = 0; y < 90; ++y)
+        for (int x = 60; x < 100; ++x) frame.setPixelColor(x, y, QColor(255, 0, 0));
+    const QImage tile = cache.scaledTile(frame, QSize(24, 34));
+    ASSERT_EQ(tile.size(), QSize(24, 34));
+    // 34 high from 90: the middle 63.5 of the 160 wide, so the red band (40 wide) is ~15 of 24.
+    EXPECT_EQ(tile.pixelColor(12, 17), QColor(255, 0, 0));
+    EXPECT_EQ(tile.pixelColor(0, 17), QColor(0, 0, 255));
+    EXPECT_EQ(tile.pixelColor(23, 33), QColor(0, 0, 255));
+    EXPECT_EQ(cache.scaledTile(frame, QSize(24, 34)).cacheKey(), tile.cacheKey());
+    EXPECT_NE(cache.scaledTile(frame, QSize(36, 60)).cacheKey(), tile.cacheKey());
+    EXPECT_TRUE(cache.scaledTile(QImage(), QSize(24, 34)).isNull());
+    EXPECT_TRUE(cache.scaledTile(frame, QSize(0, 34)).isNull());
+    CachePurges::shared().run(CacheSlot::filmstrips, PurgeLevel::critical);
+    EXPECT_NE(cache.scaledTile(frame, QSize(24, 34)).cacheKey(), tile.cacheKey());
+}
+
 TEST(WaveformCache, PeaksFiftyASecondAndKeepOnlyAMissingSoundTrack) {
     WaveformCache& cache = WaveformCache::shared();
     const Asset half = madeAsset("half.wav", "-f lavfi -i sine=f=300:d=0.5", AssetKind::audio);

@@ -29,6 +29,7 @@ void ClipFaceCache::clear() {
     tiles_.clear();
     tiles_.shrink_to_fit();
     look_ = {};
+    lookHeld_ = false;
 }
 
 std::size_t ClipFaceCache::bytes() const {
@@ -86,6 +87,14 @@ bool ClipFaceCache::paint(QPainter& painter, ClipView& view, const QRectF& frame
     if (!(look == look_)) {
         for (Tile& tile : tiles_) tile.valid = false;
         look_ = look;
+        // A look that changes from paint to paint (a zoom, a trim, frames arriving) would be
+        // drawn twice, in the tiles and from them: it is drawn straight until it holds.
+        lookHeld_ = false;
+        return false;
+    }
+    if (!lookHeld_) {
+        lookHeld_ = true;
+        return false;
     }
 
     const double step = tileWidth * scale;  // whole device pixels

@@ -9,8 +9,10 @@
 // what the straight paint draws, within a level of rounding.
 //
 // The tiles hold while the clip's look does: same width, height, zoom, selection, phase and
-// content generation (the view bumps it when its clip or its loaded strips change). Other
-// changes redraw the tiles in the buffers they already have.
+// content generation (the view bumps it when its clip or its loaded strips change). A new look
+// is painted straight until a later paint finds it unchanged (a zoom gesture changes it at
+// every step, and tiles drawn for one step would never be shown again); then the tiles are
+// drawn, in the buffers they already have.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +44,7 @@ public:
 
     // Paints `view`'s face over `frame` between x `from` and `to`, from the tiles (drawn when
     // missing). Answers false, painting nothing, where the painter's mapping is not a whole
-    // scale and translation; the caller then paints straight.
+    // scale and translation, or the look is new; the caller then paints straight.
     bool paint(QPainter& painter, ClipView& view, const QRectF& frame, double from, double to,
                double pps, bool selected, std::uint64_t generation);
 
@@ -66,6 +68,7 @@ private:
     Tile& tileFor(unsigned layer, int index, QSize pixels);
 
     Look look_;
+    bool lookHeld_ = false;  // painted at least twice in a row
     std::vector<Tile> tiles_;
 };
 

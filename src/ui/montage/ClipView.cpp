@@ -338,11 +338,21 @@ void ClipView::paintContent(QPainter& painter, const QRectF& frame, const QRectF
 template <typename Source>
 const ClipView::ElidedText& ClipView::elided(ElidedText& memo, const QFont& font, double room,
                                              Source source) const {
-    if (memo.generation != faceGeneration_ || memo.room != room) {
-        const QFontMetricsF metrics(font);
-        memo.text = metrics.elidedText(source(), Qt::ElideRight, room);
-        memo.advance = metrics.horizontalAdvance(memo.text);
+    if (memo.generation != faceGeneration_) {
+        memo.whole = source();
+        memo.wholeAdvance = QFontMetricsF(font).horizontalAdvance(memo.whole);
         memo.generation = faceGeneration_;
+        memo.room = -1;
+    }
+    if (memo.room != room) {
+        if (memo.wholeAdvance <= room) {
+            memo.text = memo.whole;
+            memo.advance = memo.wholeAdvance;
+        } else {
+            const QFontMetricsF metrics(font);
+            memo.text = metrics.elidedText(memo.whole, Qt::ElideRight, room);
+            memo.advance = metrics.horizontalAdvance(memo.text);
+        }
         memo.room = room;
     }
     return memo;

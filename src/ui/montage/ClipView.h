@@ -125,11 +125,15 @@ private:
 
     // A text of the face as the last paint elided it: shaping it again on every paint costs more
     // than drawing it, so it is laid out again only when the clip or the room for it changes.
+    // The whole text is measured once per generation: a zoom, which changes the room at every
+    // step, elides again only a text that does not fit.
     struct ElidedText {
         std::uint64_t generation = ~std::uint64_t(0);
         double room = -1;
         QString text;
         double advance = 0;
+        QString whole;
+        double wholeAdvance = 0;
     };
     template <typename Source>
     const ElidedText& elided(ElidedText& memo, const QFont& font, double room, Source source) const;

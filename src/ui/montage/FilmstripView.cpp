@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QTransform>
 
 #include "model/PlaybackRate.h"
 #include "platform/core/MainQueue.h"
@@ -26,6 +27,11 @@ std::string number(double value) {
 struct FilmstripView::State {
     std::function<void()> changed;
     std::map<int, QImage> frames;
+    // The frames of the load before, of the same asset, shown where a new one has not come yet
+    // (a zoom changes the tile count): `previousCount` tiles' worth.
+    std::map<int, QImage> previous;
+    int previousCount = 0;
+    int count = 0;  // tiles of the load under way
     std::atomic<std::uint64_t> generation{0};
 };
 
@@ -67,10 +73,27 @@ std::string FilmstripView::loadKey(const Values& values, int count) {
 }
 
 void FilmstripView::load(int count) {
-    const std::string key = loadKey(values_, count) + (values_.isVideo ? "" : "-picture");
-    if (key == key_) return;
-    key_ = key;
+    // A picture fills every tile with its one frame, whatever their count and the clip's length.
+    Values wanted = values_;
+    if (!wanted.isVideo) {
+        count = 1;
+        wanted = {wanted.assetID, 0, 1, 0, false};
+    }
+    if (count == loadedCount_ && wanted == loadedValues_) return;
+    const bool sameAsset = !key_.empty() && wanted.assetID == loadedValues_.assetID &&
+                           wanted.isVideo == loadedValues_.isVideo;
+    loadedValues_ = wanted;
+    loadedCount_ = count;
+    key_ = loadKey(values_, count) + (values_.isVideo ? "" : "-picture");
+    if (sameAsset && !state_->frames.empty()) {
+        state_->previous = std::move(state_->frames);
+        state_->previousCount = state_->count;
+    } else if (!sameAsset) {
+        state_->previous.clear();
+        state_->previousCount = 0;
+    }
     state_->frames.clear();
+    state_->count = count;
     const std::uint64_t generation = ++state_->generation;
     std::weak_ptr<State> watch = state_;
     // Each frame goes to the view as soon as it is made; a newer load drops the older's.
@@ -79,6 +102,10 @@ void FilmstripView::load(int count) {
             const auto state = watch.lock();
             if (!state || state->generation != generation) return;
             state->frames[index] = picture;
+            if (int(state->frames.size()) >= state->count) {
+                state->previous.clear();
+                state->previousCount = 0;
+            }
             if (state->changed) state->changed();
         });
     };
@@ -105,14 +132,42 @@ std::map<int, QImage> FilmstripView::frames() const {
     return state_->frames;
 }
 
+const QImage& FilmstripView::scaledTile(const QImage& picture, QSize pixels) {
+    if (picture.cacheKey() != scaledSource_ || pixels != scaled_.size()) {
+        scaled_ = FilmstripCache::shared().scaledTile(picture, pixels);
+        scaledSource_ = picture.cacheKey();
+    }
+    return scaled_;
+}
+
 void FilmstripView::paint(QPainter& painter, const QRectF& rect) {
     if (rect.isEmpty()) return;
     const double tile = tileWidth(rect.height());
     const int count = tileCount(rect.width(), rect.height());
     load(count);
-    const std::map<int, QImage>& frames = state_->frames;
+    const State& state = *state_;
+    const std::map<int, QImage>& frames = state.frames;
     const QImage* first = frames.empty() ? nullptr : &frames.begin()->second;
     if (const auto zero = frames.find(0); zero != frames.end()) first = &zero->second;
+    auto pictureOf = [&](int i) -> const QImage* {
+        if (const auto found = frames.find(i); found != frames.end()) return &found->second;
+        if (state.previousCount > 0) {
+            // The frame of the load before that stood at the same place in the clip.
+            const int j = std::clamp(int((i + 0.5) / count * state.previousCount), 0, state.previousCount - 1);
+            if (const auto found = state.previous.find(j); found != state.previous.end())
+                return &found->second;
+        }
+        return first;
+    };
+
+    // Tiles are drawn from pictures scaled once to their size in device pixels: a repaint, at
+    // any zoom, copies them.
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.type() <= QTransform::TxScale
+                             ? std::clamp(std::max(std::abs(device.m11()), std::abs(device.m22())), 0.25, 8.0)
+                             : 1.0;
+    const QSize pixels(int(std::ceil(tile * scale - 1e-6)), int(std::ceil(rect.height() * scale - 1e-6)));
+    const QSizeF drawn(pixels.width() / scale, pixels.height() / scale);
 
     // Only the tiles that the clip shows are drawn.
     const QRectF visible =
@@ -124,20 +179,14 @@ void FilmstripView::paint(QPainter& painter, const QRectF& rect) {
     const int to = std::min(int(std::ceil((visible.right() - rect.left()) / tile)), count);
     for (int i = from; i < to; ++i) {
         const QRectF box(rect.left() + i * tile, rect.top(), tile, rect.height());
-        const auto found = frames.find(i);
-        const QImage* picture = found != frames.end() ? &found->second : first;
+        const QImage* picture = pictureOf(i);
         if (!picture || picture->isNull()) {
             painter.fillRect(box, QColor::fromRgbF(1, 1, 1, kPlaceholderOpacity));
             continue;
         }
-        // Aspect fill: the picture's middle, cut to the tile's shape.
-        const double scale =
-            std::max(box.width() / picture->width(), box.height() / picture->height());
-        const QSizeF shown(box.width() / scale, box.height() / scale);
-        const QRectF source((picture->width() - shown.width()) / 2,
-                            (picture->height() - shown.height()) / 2, shown.width(),
-                            shown.height());
-        painter.drawImage(box, *picture, source);
+        const QImage& scaled = scaledTile(*picture, pixels);
+        if (scaled.isNull()) continue;
+        painter.drawImage(QRectF(box.topLeft(), drawn), scaled, QRectF(scaled.rect()));
     }
     painter.restore();
 }

@@ -57,16 +57,26 @@ public:
 
     // Draws the strip over `rect` (starting a load when its key changed).
     void paint(QPainter& painter, const QRectF& rect);
-    // Starts loading the frames for `count` tiles unless they are loaded or loading already.
+    // Starts loading the frames for `count` tiles unless they are loaded or loading already (a
+    // picture's one frame serves any count). Until the new frames come, each tile shows the
+    // frame of the load before that stood at its place.
     void load(int count);
     // The frames arrived so far, by tile.
     std::map<int, QImage> frames() const;
 
 private:
+    // The picture scaled to fill a tile of `pixels`, kept for the next tile that shows it.
+    const QImage& scaledTile(const QImage& picture, QSize pixels);
+
     struct State;
     std::shared_ptr<State> state_;
     Values values_;
+    // What the frames were last loaded for: a paint at the same values and count starts nothing.
+    Values loadedValues_;
+    int loadedCount_ = -1;
     std::string key_;
+    qint64 scaledSource_ = 0;
+    QImage scaled_;
 };
 
 }  // namespace pelmora

@@ -147,7 +147,10 @@ void TimelineTracksArea::follow(EditorField field) {
             break;
         }
         case EditorField::pixelsPerSecond:
-            rebuild();
+            // The clips and tracks are those already shown: only where they stand changes.
+            geometry_.emplace(editor_.getProject().timeline, editor_.getPixelsPerSecond());
+            updateScrollRanges();
+            reportClipRects();
             viewport()->update();
             break;
         case EditorField::selectedClips:

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "platform/core/MainQueue.h"
 #include "video/WaveformCache.h"
@@ -71,11 +70,9 @@ void WaveformView::paint(QPainter& painter, const QRectF& rect) const {
     const std::vector<QRectF> shapes = bars(state_->peaks, values_.trimIn, values_.sourceDuration,
                                             rect.width(), rect.height());
     if (shapes.empty()) return;
-    QPainterPath path;
-    for (const QRectF& bar : shapes) path.addRect(bar.translated(rect.topLeft()));
     QColor fill = values_.color;
     fill.setAlphaF(float(fill.alphaF() * kOpacity));
-    painter.fillPath(path, fill);
+    for (const QRectF& bar : shapes) painter.fillRect(bar.translated(rect.topLeft()), fill);
 }
 
 void WaveformView::paintBetween(QPainter& painter, const QRectF& rect, double from,
@@ -92,16 +89,16 @@ void WaveformView::paintBetween(QPainter& painter, const QRectF& rect, double fr
     const double low = std::max(std::floor((from - rect.left()) / kBarSpacing) - 1, 0.0);
     const double high = std::min(std::ceil((to - rect.left()) / kBarSpacing) + 1, bars);
     if (!(high > low) || !std::isfinite(high)) return;
-    QPainterPath path;
+    QColor fill = values_.color;
+    fill.setAlphaF(float(fill.alphaF() * kOpacity));
+    // Bar by bar: the bars never overlap, and one path of them all is so many spans that the
+    // raster engine hands them to its thread pool, which costs far more than it saves.
     for (double k = low; k < high; ++k) {
         const double index = std::trunc(std::max(first, 0.0) + k * step);
         if (index >= double(peaks.size())) break;
         const double b = std::max(h * peaks[std::size_t(index)] * kMaxHeight, 1.0);
-        path.addRect(QRectF(rect.left() + k * kBarSpacing, rect.top() + (h - b) / 2, kBarWidth, b));
+        painter.fillRect(QRectF(rect.left() + k * kBarSpacing, rect.top() + (h - b) / 2, kBarWidth, b), fill);
     }
-    QColor fill = values_.color;
-    fill.setAlphaF(float(fill.alphaF() * kOpacity));
-    painter.fillPath(path, fill);
 }
 
 }  // namespace pelmora

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -665,6 +667,85 @@ TEST_F(TimelineClipsTest, KeptFacesMatchTheStraightPaint) {
     bar->setValue(200);
     const auto [zoomed, zoomedCount] = compare(grab(*strip()), paintOver(all, false), all);
     EXPECT_LE(zoomed, 2) << zoomedCount << " pixels differ";
+}
+
+// A zoom step changes how many tiles a filmstrip has. The very paint after it (no event has
+// run, so no new frame has come) still shows pictures in every tile: the picture's one frame,
+// and for a video the frames of the load before, until the frames for the new tiles arrive.
+TEST_F(TimelineTest, FilmstripsKeepTheirFramesAcrossAZoomStep) {
+    const Asset picture = importAsset(makePicture("zoomed", QColor(40, 200, 60)));
+    const Asset video = importAsset(testing::MediaFixtures::get("indexed.mp4"));
+    Track main = makeTrack(TrackKind::video, true);
+    for (const auto& [content, start, name] :
+         {std::tuple{LayerContent::image({picture.id}), 0.0, "Picture"},
+          std::tuple{LayerContent::video({video.id}), 2.0, "Video"}}) {
+        Clip clip;
+        clip.start = start;
+        clip.duration = 2;
+        clip.layer.name = name;
+        clip.layer.content = content;
+        clip.layer.frame = {{0, 0}, {1080, 1920}};
+        main.clips.push_back(clip);
+    }
+    ProjectEditor& editor = openTracks({main});
+    const Timeline& timeline = editor.getProject().timeline;
+    const ClipView& pictureView = *tracks().clipView(timeline.tracks[0].clips[0].id);
+    const ClipView& videoView = *tracks().clipView(timeline.tracks[0].clips[1].id);
+    auto loaded = [&] {
+        const int tiles = FilmstripView::tileCount(videoView.width(geometry().pixelsPerSecond()),
+                                                   videoView.height());
+        return !pictureView.filmstrip().frames().empty() &&
+               int(videoView.filmstrip().frames().size()) == tiles;
+    };
+    editor.setPixelsPerSecond(70);
+    settle();
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        grab(*strip());  // a paint asks for the frames of the tiles shown
+        return loaded();
+    }));
+
+    // The strip as painted now, and the middle of each tile of a clip, above its name chip.
+    auto paintNow = [&] {
+        QImage image(strip()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Theme::backgroundDeep());
+        QPainter p(&image);
+        tracks().paintStrip(p, QRectF(image.rect()));
+        return image;
+    };
+    auto tileMiddles = [&](const ClipView& view) {
+        const TimelineRow& row = *geometry().rowOfTrack(0);
+        const QRectF rect = *geometry().clipRect(view.clip(), row);
+        const double tile = FilmstripView::tileWidth(rect.height());
+        std::vector<QPoint> middles;
+        for (double x = rect.left() + tile / 2; x < rect.right() - 4; x += tile) {
+            const QPoint at = tracks().toViewport(QPointF(x, rect.top() + 12)).toPoint();
+            if (strip()->rect().contains(at)) middles.push_back(at);
+        }
+        EXPECT_GE(middles.size(), 2u);
+        return middles;
+    };
+    for (const double pps : {100.0, 40.0, 70.0}) {
+        SCOPED_TRACE(pps);
+        editor.setPixelsPerSecond(pps);
+        for (const bool arrived : {false, true}) {
+            SCOPED_TRACE(arrived ? "the new frames came" : "at once");
+            if (arrived) ASSERT_TRUE(testing::runEventsUntil([&] {
+                grab(*strip());
+                return loaded();
+            }));
+            const QImage shown = paintNow();
+            for (const QPoint& at : tileMiddles(pictureView))
+                EXPECT_LT(testing::colourDistance(shown.pixelColor(at), QColor(40, 200, 60)), 12) << at.x();
+            // The video's frames are flat greys; the empty tile's placeholder is blue.
+            for (const QPoint& at : tileMiddles(videoView)) {
+                const QColor c = shown.pixelColor(at);
+                EXPECT_LE(std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                    std::abs(c.red() - c.blue())}),
+                          6)
+                    << at.x() << ": " << c.name().toStdString();
+            }
+        }
+    }
 }
 
 // A clip's texts are laid out once and kept; a renamed or retitled clip, or one given less
