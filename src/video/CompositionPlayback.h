@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -36,6 +37,11 @@ public:
     // be decoded at that time has no entry.
     std::unordered_map<std::int32_t, QImage> framesAt(MediaTicks t,
                                                       const std::vector<std::int32_t>& trackIDs);
+    // The same, asking `stop` before each frame decoded on the way; none once it answered
+    // true (the decoders stay sound for any next time).
+    std::optional<std::unordered_map<std::int32_t, QImage>> framesAt(
+        MediaTicks t, const std::vector<std::int32_t>& trackIDs,
+        const std::function<bool()>& stop);
 
 private:
     struct State;
@@ -53,6 +59,9 @@ public:
     // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);
     // none when the compositor fails (its error) or there is no instruction.
     CompositionResult frameAt(double t);
+    // The same, asking `stop` while the sources are decoded: none, with nothing composed or
+    // stored, once it answered true (a newer request made this one pointless).
+    std::optional<CompositionResult> frameAt(double t, const std::function<bool()>& stop);
     // The frame at t while the edit's clip is dragged and time stands still: the first frame
     // of the edit keeps everything but the clip, the next ones draw only the clip over that
     // (a full frame where the clip cannot be drawn apart). frameAt lets go of what was kept.
@@ -64,7 +73,7 @@ public:
     void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition);
 
 private:
-    CompositionResult composeAt(double t);
+    std::optional<CompositionResult> composeAt(double t, const std::function<bool()>& stop);
 
     struct State;
     std::unique_ptr<State> state_;
