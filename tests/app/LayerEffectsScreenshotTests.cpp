@@ -163,11 +163,13 @@ TEST_F(LayerEffectsOnXvfb, MotionBlurThenCtrlPShowsItsCardAndTheEffectsTabCastsA
     const QColor navy = QColor::fromRgbF(0.055f, 0.071f, 0.157f);
     const QRect columnFoot(column.left() + 20, column.bottom() - 60, column.width() - 40, 40);
     ASSERT_TRUE(run.send("key ctrl+p"));
+    // The stage around the fitted page is navy too: the card's title says the column is there.
     ASSERT_TRUE(run.waitFor(
         [&](const QImage& shot) {
-            return testing::countNear(shot, navy, 3, columnFoot) > columnFoot.width() * 30;
+            return testing::countNear(shot, navy, 3, columnFoot) > columnFoot.width() * 30 &&
+                   testing::countNear(shot, Theme::textPrimary(), 40, cardTitle) > 20;
         },
-        std::chrono::seconds(20)));
+        std::chrono::seconds(30)));
     run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), narrow)), "xvfb-pro-filters");
     // The card's title in the primary text colour where the card stands, on its faint box.

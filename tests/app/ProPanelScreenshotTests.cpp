@@ -110,9 +110,13 @@ TEST_F(ProPanelOnXvfb, CtrlPShowsTheLayersThenTheHistoryOfTwoEdits) {
     const QColor navy = QColor::fromRgbF(0.055f, 0.071f, 0.157f);
     const QRect columnFoot(column.left() + 20, column.bottom() - 60, column.width() - 40, 40);
     ASSERT_TRUE(run.send("key ctrl+p"));
+    // The stage around the fitted page is navy too: the rows' names say the column is there.
     ASSERT_TRUE(run.waitUntil(
-        [&] { return testing::countNear(screen, navy, 3, columnFoot) > columnFoot.width() * 30; },
-        std::chrono::seconds(20)));
+        [&] {
+            return testing::countNear(screen, navy, 3, columnFoot) > columnFoot.width() * 30 &&
+                   testing::countNear(screen, Theme::textPrimary(), 40, column) > 300;
+        },
+        std::chrono::seconds(30)));
     run.waitForStill();
     testing::saveShot(screen.copy(QRect(QPoint(0, 0), smallest)), "xvfb-pro-layers");
     // The rows' names are drawn in the primary text colour inside the column.
