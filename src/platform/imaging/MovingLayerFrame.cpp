@@ -50,10 +50,9 @@ public:
         if (!bgra || rect.isEmpty() || !kept_->rect.contains(rect)) return false;
         const PixelRect lr = inputs[0]->bounds ? rect.intersected(*inputs[0]->bounds) : PixelRect{};
         // The layer's float pixels, placed exactly as the full composite places them.
-        thread_local cv::Mat placed;
-        if (!lr.isEmpty() && !renderPixels(Image(inputs[0]), lr, placed)) return false;
-        // The workers read this thread's pixels.
-        const cv::Mat& layerPixels = placed;
+        const std::lock_guard guard(kept_->scratchLock);
+        const cv::Mat& layerPixels = kept_->scratch;
+        if (!lr.isEmpty() && !renderPixels(Image(inputs[0]), lr, kept_->scratch)) return false;
         const int rows = static_cast<int>(rect.height);
         const double stripes = std::clamp(double(rect.area()) / 65536, 1.0, double(rows));
         const std::size_t width = static_cast<std::size_t>(rect.width);

@@ -9,6 +9,7 @@
 // another, so a value within a hair of a half may round to the other 8-bit level.
 
 #include <memory>
+#include <mutex>
 
 #include <QImage>
 #include <opencv2/core.hpp>
@@ -23,6 +24,11 @@ struct KeptAroundLayer {
     cv::Mat under;   // CV_32FC4, premultiplied, top row first: what lies under the layer
     cv::Mat above;   // the same size: the layers above over nothing (all source-over there)
     QImage without;  // Format_ARGB32_Premultiplied, the same size: the frame without the layer
+
+    // The layer's placed pixels of the frame being drawn, reused from frame to frame and let
+    // go with the kept pixels.
+    mutable std::mutex scratchLock;
+    mutable cv::Mat scratch;
 
     // The three hold rect's pixels.
     bool fits() const;
