@@ -1,9 +1,10 @@
 // The page canvas on the twenty-layer 1080 x 1920 page at fit zoom in a 1480 x 920 window
-// (scale 2): a frame after moving one layer, its rasters cached (composed on the main thread,
-// drawn into the view's buffer), beside QPainter drawing the same cached bitmaps into a buffer
-// of the same size; the cost at zoom 0.25, 1 and 8 in that window; the rasters a zoom within
-// one quarter octave makes. And the live raster view: a 4096 x 4096 raster shown at 1024 x 1024
-// beside OpenCV's INTER_AREA resize and affine warp of the same buffer.
+// (scale 2): a frame after moving one layer, its rasters cached and the drag under way (composed
+// on the main thread over the pixels kept around the moving layer, drawn into the view's
+// buffer), beside QPainter drawing the same cached bitmaps into a buffer of the same size; the
+// cost at zoom 0.25, 1 and 8 in that window; the rasters a zoom within one quarter octave makes.
+// And the live raster view: a 4096 x 4096 raster shown at 1024 x 1024 beside OpenCV's INTER_AREA
+// resize and affine warp of the same buffer.
 
 #include <benchmark/benchmark.h>
 
@@ -55,9 +56,11 @@ double fitZoom() {
     return std::min(kWindowWidth / page.size.width, kWindowHeight / page.size.height);
 }
 
-// Runs the event loop until the caches have every raster and group bitmap they asked for.
+// Runs the event loop until the caches have every raster, group bitmap and kept pixels they
+// asked for.
 void settle(CanvasBitmaps& bitmaps, ManualScheduler& clock) {
-    while (!bitmaps.pending().empty() || !bitmaps.pendingGroups().empty()) {
+    while (!bitmaps.pending().empty() || !bitmaps.pendingGroups().empty() ||
+           !bitmaps.pendingKept().empty()) {
         clock.advanceSeconds(CanvasBitmaps::kGroupDelay);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -85,6 +88,15 @@ struct Canvas {
             settle(bitmaps, clock);
         }
     }
+    // The first two steps of a drag of one layer, then what they started lands: the steady
+    // frames of the drag follow.
+    void startMoving(Design& page, std::size_t layer, const View& v) {
+        for (double dx : {1.0, -1.0}) {
+            page.layers.mutableAt(layer).frame.origin.x += dx;
+            frame(page, v);
+        }
+        settle(bitmaps, clock);
+    }
 };
 
 void BM_CanvasMoveOneLayer_Ours(benchmark::State& state) {
@@ -92,7 +104,9 @@ void BM_CanvasMoveOneLayer_Ours(benchmark::State& state) {
     Design page = bench().page;
     const View v = viewAt(fitZoom());
     canvas.warm(page, v);
+    canvas.startMoving(page, 6, v);
     const std::size_t before = LayerRasterizer::shared().renderCount();
+    const std::size_t kept = canvas.bitmaps.keptFrameCount();
     double dx = 1;
     for (auto _ : state) {
         page.layers.mutableAt(6).frame.origin.x += dx;
@@ -101,6 +115,9 @@ void BM_CanvasMoveOneLayer_Ours(benchmark::State& state) {
     }
     state.counters["rasters"] = double(LayerRasterizer::shared().renderCount() - before);
     state.counters["pixels"] = double(v.pw) * v.ph;
+    // The share of frames drawn over the pixels kept around the moving layer.
+    state.counters["kept"] = double(canvas.bitmaps.keptFrameCount() - kept) /
+                             double(std::max<std::int64_t>(1, state.iterations()));
 }
 
 // One step of a move drag on the page, as the canvas runs it: the snapping against the other
@@ -113,6 +130,8 @@ void BM_CanvasDragLoop_Ours(benchmark::State& state) {
     const View v = viewAt(fitZoom());
     canvas.warm(page, v);
     const std::size_t dragged = 6;
+    canvas.startMoving(page, dragged, v);
+    const std::size_t kept = canvas.bitmaps.keptFrameCount();
     const Rect start = page.layers.at(dragged).frame;
     std::vector<Rect> candidates;
     for (std::size_t i = 0; i < page.layers.size(); ++i) {
@@ -129,6 +148,8 @@ void BM_CanvasDragLoop_Ours(benchmark::State& state) {
         canvas.frame(page, v);
     }
     state.counters["pixels"] = double(v.pw) * v.ph;
+    state.counters["kept"] = double(canvas.bitmaps.keptFrameCount() - kept) /
+                             double(std::max<std::int64_t>(1, state.iterations()));
 }
 
 // QPainter drawing the same cached layer bitmaps, placed and scaled, with the blend modes it

@@ -52,6 +52,10 @@ BlendOp toBlendOp(BlendMode mode) {
 }
 
 Image blendImage(const Image& image, const Image& backdrop, BlendMode mode, double opacity) {
+    return withLayerOpacity(image, opacity).blended(toBlendOp(mode), backdrop);
+}
+
+Image withLayerOpacity(const Image& image, double opacity) {
     Image source = image;
     if (std::isnan(opacity)) opacity = 0;
     if (opacity < 0.999) {
@@ -59,7 +63,7 @@ Image blendImage(const Image& image, const Image& backdrop, BlendMode mode, doub
         matrix.a = {0, 0, 0, float(std::max(opacity, 0.0))};
         source = source.colorMatrix(matrix);
     }
-    return source.blended(toBlendOp(mode), backdrop);
+    return source;
 }
 
 }  // namespace pelmora

@@ -316,15 +316,100 @@ Image CanvasBitmaps::backdrop(const Fill& fill, double width, double height) {
 }
 
 void CanvasBitmaps::notePicture(const QImage& image, double a, double b, double c) {
-    shownPictures_.combine(std::uint64_t(image.cacheKey()));
-    shownPictures_.combine(a);
-    shownPictures_.combine(b);
-    shownPictures_.combine(c);
+    for (Hasher* h : {&shownPictures_, &partPictures_}) {
+        h->combine(std::uint64_t(image.cacheKey()));
+        h->combine(a);
+        h->combine(b);
+        h->combine(c);
+    }
 }
 
 void CanvasBitmaps::beginComposition() {
     shownPictures_ = Hasher();
     composeMisses_ = 0;
+    partPictures_ = Hasher();
+    partMisses_ = 0;
+}
+
+std::uint64_t CanvasBitmaps::takePictures(bool& missed) {
+    const std::uint64_t v = partPictures_.finalize();
+    missed = composeMisses_ != partMisses_;
+    partPictures_ = Hasher();
+    partMisses_ = composeMisses_;
+    return v;
+}
+
+std::optional<Uuid> CanvasBitmaps::movingLayer(
+    const Uuid& design, const std::vector<std::pair<Uuid, std::uint64_t>>& placements) {
+    // Views of a few pages at most are tracked.
+    if (tracked_.size() > 8 && !tracked_.contains(design)) tracked_.clear();
+    Tracked& t = tracked_[design];
+    bool same = t.placements.size() == placements.size();
+    std::size_t changed = 0;
+    std::optional<Uuid> which;
+    for (std::size_t i = 0; same && i < placements.size(); ++i) {
+        if (t.placements[i].first != placements[i].first) same = false;
+        if (t.placements[i].second != placements[i].second) {
+            ++changed;
+            which = placements[i].first;
+        }
+    }
+    t.placements = placements;
+    if (!same || changed > 1) {
+        t.moving.reset();
+        t.steps = 0;
+    } else if (changed == 1) {
+        t.steps = t.moving == which ? t.steps + 1 : 1;
+        t.moving = which;
+    }
+    movingSteps_ = t.steps;
+    return t.moving;
+}
+
+std::shared_ptr<const KeptAroundLayer> CanvasBitmaps::keptAround(
+    const Uuid& layer, std::uint64_t key, const Image& under, const Image& above,
+    const std::function<Image()>& without, const PixelRect& rect) {
+    if (kept_ && kept_->key == key) {
+        ++keptFrames_;
+        return kept_->pixels;
+    }
+    if (movingSteps_ < 2 || pendingKept_.contains(key) || rect.isEmpty() ||
+        rect.area() > kKeptPixelLimit || rect.width > kGroupSideLimit ||
+        rect.height > kGroupSideLimit) {
+        return nullptr;
+    }
+    const Image frame = without ? without() : Image();
+    if (under.isEmpty() || frame.isEmpty()) return nullptr;
+    pendingKept_.insert(key);
+    std::weak_ptr<int> alive = alive_;
+    runOnWorker([this, alive, layer, key, under, above, frame, rect] {
+        auto made = std::make_shared<KeptAroundLayer>();
+        made->rect = rect;
+        bool ok = renderPixels(under, rect, made->under);
+        if (ok && above.isEmpty()) {
+            made->above = cv::Mat::zeros(int(rect.height), int(rect.width), CV_32FC4);
+        } else if (ok) {
+            ok = renderPixels(above, rect, made->above);
+        }
+        if (ok) {
+            made->without =
+                QImage(int(rect.width), int(rect.height), QImage::Format_ARGB32_Premultiplied);
+            ok = !made->without.isNull() &&
+                 renderBytes(frame, rect, made->without.bits(),
+                             std::size_t(made->without.bytesPerLine()), ByteOrder::bgra);
+        }
+        std::shared_ptr<const KeptAroundLayer> pixels;
+        if (ok && made->fits()) pixels = std::move(made);
+        runOnMain([this, alive, layer, key, pixels = std::move(pixels)]() mutable {
+            if (alive.expired()) return;
+            pendingKept_.erase(key);
+            if (!pixels) return;
+            kept_ = Kept{key, layer, std::move(pixels)};
+            ++keptRenders_;
+            // The kept pixels give the frames shown already: nothing to redraw.
+        });
+    });
+    return nullptr;
 }
 
 Image CanvasBitmaps::underImage(const Layer& adjustment, std::uint64_t signature,
@@ -402,6 +487,7 @@ void CanvasBitmaps::prune() {
     std::erase_if(lastShown_, [&](const auto& entry) { return !shown.contains(entry.first); });
     std::erase_if(unders_, [&](const auto& entry) { return !shown.contains(entry.first); });
     std::erase_if(lastUnder_, [&](const auto& entry) { return !shown.contains(entry.first); });
+    if (kept_ && !shown.contains(kept_->layer)) kept_.reset();
 }
 
 void CanvasBitmaps::purge() {
@@ -412,6 +498,9 @@ void CanvasBitmaps::purge() {
     unders_.clear();
     lastUnder_.clear();
     failed_.clear();
+    kept_.reset();
+    tracked_.clear();
+    movingSteps_ = 0;
 }
 
 void CanvasBitmaps::addView(CanvasView* view) {

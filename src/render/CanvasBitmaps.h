@@ -26,6 +26,7 @@
 #include "model/Layer.h"
 #include "platform/core/Scheduler.h"
 #include "platform/imaging/Image.h"
+#include "platform/imaging/MovingLayerFrame.h"
 #include "render/LayerRasterizer.h"
 #include "render/RenderScope.h"
 
@@ -84,6 +85,7 @@ public:
     static constexpr double kLayerRasterPixels = 32000000;  // padded area of one layer raster
     static constexpr std::int64_t kUnderPixelLimit = 8400000;  // 134 MB of float pixels
     static constexpr std::size_t kUnderLimit = 2;
+    static constexpr std::int64_t kKeptPixelLimit = 4200000;  // 151 MB kept around a layer
 
     // The application's instance; tests may make their own.
     static CanvasBitmaps& shared();
@@ -126,6 +128,24 @@ public:
     Image underImage(const Layer& adjustment, std::uint64_t signature, const Image& backdrop,
                      const ImageRect& page, const ImageRect& viewport);
 
+    // The top-level layer of the page `design` that alone changed since that page's frame
+    // before (`placements`: LayerCompositor::topPlacements), or, while nothing changed since,
+    // the one that did then; none otherwise.
+    std::optional<Uuid> movingLayer(const Uuid& design,
+                                    const std::vector<std::pair<Uuid, std::uint64_t>>& placements);
+    // The hash of the pictures handed out since the last call (or beginComposition), and
+    // whether any of them was drawn from a fallback.
+    std::uint64_t takePictures(bool& missed);
+    // What frames of `layer` moving alone are drawn over, for `key` (the pictures and
+    // placement of everything but the layer, and the frame): the kept pixels when at hand.
+    // Else, from the second frame in a row that changed this layer alone on, they are made in
+    // the background from the parts in frame pixels over `rect` (`without` built then), and
+    // none meanwhile: a single edit of a layer is not worth keeping for.
+    std::shared_ptr<const KeptAroundLayer> keptAround(const Uuid& layer, std::uint64_t key,
+                                                      const Image& under, const Image& above,
+                                                      const std::function<Image()>& without,
+                                                      const PixelRect& rect);
+
     // At the start of each frame: drops entries of layers no view shows.
     void prune();
     // Empties the fallbacks, group bitmaps and backdrops, and forgets failures.
@@ -145,6 +165,10 @@ public:
     // Backdrops kept under adjustment layers since this instance was made.
     std::size_t underRenderCount() const { return underRenders_; }
     const std::set<std::string>& pending() const { return pending_; }
+    const std::set<std::uint64_t>& pendingKept() const { return pendingKept_; }
+    // Pixels kept around a moving layer since this instance was made, and frames drawn over them.
+    std::size_t keptRenderCount() const { return keptRenders_; }
+    std::size_t keptFrameCount() const { return keptFrames_; }
     const std::set<std::string>& failed() const { return failed_; }
     std::size_t backdropCount() const { return backdrops_.size(); }
     // Group bitmaps rendered since this instance was made.
@@ -161,6 +185,17 @@ private:
     void notePicture(const QImage& image, double a, double b, double c);
     void landUnder(const Uuid& id, std::uint64_t v, cv::Mat pixels, const PixelRect& rect);
 
+    struct Tracked {
+        std::vector<std::pair<Uuid, std::uint64_t>> placements;
+        std::optional<Uuid> moving;
+        int steps = 0;  // frames in a row that changed `moving` alone
+    };
+    struct Kept {
+        std::uint64_t key = 0;
+        Uuid layer;
+        std::shared_ptr<const KeptAroundLayer> pixels;
+    };
+
     std::unordered_map<LastKey, Last, LastKeyHash> last_;
     bool missed_ = false;
     std::unordered_map<Uuid, GroupBitmap> groups_;
@@ -175,6 +210,15 @@ private:
     // The pictures handed out since beginComposition, and the layers drawn from fallbacks.
     Hasher shownPictures_;
     std::size_t composeMisses_ = 0;
+    // The same since the last takePictures.
+    Hasher partPictures_;
+    std::size_t partMisses_ = 0;
+    std::unordered_map<Uuid, Tracked> tracked_;
+    std::optional<Kept> kept_;
+    int movingSteps_ = 0;  // of the frame being composed
+    std::set<std::uint64_t> pendingKept_;
+    std::size_t keptRenders_ = 0;
+    std::size_t keptFrames_ = 0;
     std::uint64_t underClock_ = 0;
     std::size_t underRenders_ = 0;
     std::vector<CanvasView*> views_;

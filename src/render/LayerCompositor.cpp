@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include "model/Hashing.h"
@@ -95,17 +96,17 @@ std::map<std::optional<Uuid>, std::vector<Layer>> LayerCompositor::makeChildren(
     return children;
 }
 
-Image LayerCompositor::composite(const Design& design, const Image& background,
-                                 const std::set<Uuid>& exclude, const GroupCache& groupCache,
-                                 const LayerSource& source, double scale,
-                                 const BackdropCache& backdropCache) {
+std::optional<LayerCompositor::Context> LayerCompositor::makeContext(
+    const Design& design, const std::set<Uuid>& exclude, const GroupCache& groupCache,
+    const LayerSource& source, double scale, const BackdropCache& backdropCache,
+    std::uint64_t& below) {
     Context c;
     c.scale = scale;
     const double w = std::round(scale * design.size.width);
     const double h = std::round(scale * design.size.height);
     c.canvas = ImageRect::make(0, 0, w, h);
     // A page or scale that is not a number draws nothing rather than a wrong size.
-    if (!finite(w) || !finite(h) || c.canvas.isEmpty()) return {};
+    if (!finite(w) || !finite(h) || c.canvas.isEmpty()) return std::nullopt;
     c.children = makeChildren(design);
     c.design = design;
     c.exclude = exclude;
@@ -116,19 +117,128 @@ Image LayerCompositor::composite(const Design& design, const Image& background,
                     [](const Layer& l) { return l.isAdjustmentLayer(); })) {
         c.backdropCache = backdropCache;
     }
-    std::uint64_t below = 0;
+    below = 0;
     if (c.backdropCache) {
-        Hasher h;
-        h.combine(kPageSeed);
-        hashMember(h, scale);
-        h.combine(design.size.width);
-        h.combine(design.size.height);
-        below = nonZero(h.finalize());
+        Hasher hasher;
+        hasher.combine(kPageSeed);
+        hashMember(hasher, scale);
+        hasher.combine(design.size.width);
+        hasher.combine(design.size.height);
+        below = nonZero(hasher.finalize());
     }
+    return c;
+}
+
+Image LayerCompositor::composite(const Design& design, const Image& background,
+                                 const std::set<Uuid>& exclude, const GroupCache& groupCache,
+                                 const LayerSource& source, double scale,
+                                 const BackdropCache& backdropCache) {
+    std::uint64_t below = 0;
+    const std::optional<Context> made =
+        makeContext(design, exclude, groupCache, source, scale, backdropCache, below);
+    if (!made) return {};
+    const Context& c = *made;
     const auto top = c.children.find(std::nullopt);
     const Image result =
         top == c.children.end() ? background : compositeList(c, top->second, background, below);
     return result.cropped(c.canvas);
+}
+
+std::optional<LayerCompositor::Split> LayerCompositor::compositeAround(
+    const Design& design, const Image& background, const std::set<Uuid>& exclude,
+    const GroupCache& groupCache, const LayerSource& source, double scale,
+    const BackdropCache& backdropCache, const Uuid& moving, const std::function<void()>& parted) {
+    std::uint64_t below = 0;
+    std::optional<Context> made =
+        makeContext(design, exclude, groupCache, source, scale, backdropCache, below);
+    if (!made) return std::nullopt;
+    const auto held = std::make_shared<const Context>(std::move(*made));
+    const Context& c = *held;
+    const auto top = c.children.find(std::nullopt);
+    if (top == c.children.end()) return std::nullopt;
+    const std::vector<Layer>& layers = top->second;
+    std::size_t k = 0;
+    while (k < layers.size() && layers[k].id != moving) ++k;
+    if (k == layers.size()) return std::nullopt;
+    const Layer& layer = layers[k];
+    if (layer.isClipped() || !isDrawable(c, layer) || layer.isGroupLayer() ||
+        layer.isAdjustmentLayer()) {
+        return std::nullopt;
+    }
+    std::size_t next = k + 1;
+    for (; next < layers.size() && layers[next].isClipped(); ++next) {
+        if (isDrawable(c, layers[next])) return std::nullopt;
+    }
+    const std::vector<Layer> under(layers.begin(), layers.begin() + std::ptrdiff_t(k));
+    const std::vector<Layer> above(layers.begin() + std::ptrdiff_t(next), layers.end());
+
+    Split split;
+    std::vector<const Layer*> blendedAbove;
+    // Above the layer every run must be drawn over what lies beneath without reading it
+    // (source-over), or stay out of the moving layer's way (checked per frame by extent).
+    for (std::size_t i = 0; i < above.size(); ++i) {
+        const Layer& base = above[i];
+        if (base.isClipped() || !isDrawable(c, base)) continue;
+        if (base.isAdjustmentLayer()) return std::nullopt;
+        bool anyClipped = false;
+        for (std::size_t j = i + 1; j < above.size() && above[j].isClipped(); ++j)
+            anyClipped = anyClipped || isDrawable(c, above[j]);
+        BlendMode blend = base.blend;
+        if (const auto* group = base.content.get<LayerContent::Group>()) {
+            if (group->passThrough && !base.effects.hasAnyEffect()) return std::nullopt;
+            if (group->passThrough) blend = BlendMode::normal;
+        }
+        if (blend == BlendMode::normal) continue;
+        if (base.isGroupLayer() || anyClipped) return std::nullopt;
+        blendedAbove.push_back(&base);
+    }
+
+    Hasher placedUnder;
+    placedUnder.combine(kPageSeed);
+    for (const Layer& l : under) hashPlacement(c, l, placedUnder);
+    split.underPlacement = placedUnder.finalize();
+    Hasher placedAbove;
+    placedAbove.combine(kIsolatedSeed);
+    for (const Layer& l : above) hashPlacement(c, l, placedAbove);
+    split.abovePlacement = placedAbove.finalize();
+
+    const Image beneath = compositeList(c, under, background, below);
+    if (parted) parted();
+    const std::optional<Image> placed = placeLayer(c, layer);
+    if (placed) split.layer = withLayerOpacity(*placed, layer.opacity).cropped(c.canvas);
+    split.blend = toBlendOp(layer.blend);
+    if (parted) parted();
+    const Image over = placed ? blendImage(*placed, beneath, layer.blend, layer.opacity) : beneath;
+    split.above = compositeList(c, above, Image()).cropped(c.canvas);
+    split.whole = [held, above, over] {
+        return compositeList(*held, above, over).cropped(held->canvas);
+    };
+    split.under = beneath.cropped(c.canvas);
+    split.withoutLayer = [held, above, beneath] {
+        return compositeList(*held, above, beneath).cropped(held->canvas);
+    };
+    for (const Layer* base : blendedAbove) {
+        if (const std::optional<Image> shown = placeLayer(c, *base))
+            split.blendedAbove.push_back(shown->extent().intersected(c.canvas));
+    }
+    return split;
+}
+
+std::vector<std::pair<Uuid, std::uint64_t>> LayerCompositor::topPlacements(
+    const Design& design, const std::set<Uuid>& exclude) {
+    Context c;
+    c.children = makeChildren(design);
+    c.exclude = exclude;
+    std::vector<std::pair<Uuid, std::uint64_t>> out;
+    const auto top = c.children.find(std::nullopt);
+    if (top == c.children.end()) return out;
+    out.reserve(top->second.size());
+    for (const Layer& layer : top->second) {
+        Hasher h;
+        hashPlacement(c, layer, h);
+        out.emplace_back(layer.id, h.finalize());
+    }
+    return out;
 }
 
 bool LayerCompositor::isDrawable(const Context& c, const Layer& layer) {

@@ -11,9 +11,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "model/Design.h"
+#include "platform/imaging/BlendOp.h"
 #include "platform/imaging/Image.h"
 #include "render/LayerRasterizer.h"
 
@@ -33,6 +35,27 @@ using BackdropCache = std::function<Image(const Layer& adjustment, std::uint64_t
 
 class LayerCompositor {
 public:
+    // The page parted around one top-level layer that may be drawn alone over kept pixels: the
+    // composite of what lies under it, the layer's own picture with its opacity applied, and
+    // the layers above it drawn over nothing. Source-over is associative, so where only
+    // normal layers lie above, the page is `above` over `layer` blended onto `under`.
+    struct Split {
+        Image under;
+        Image layer;
+        BlendOp blend = BlendOp::sourceOver;
+        Image above;
+        // The extents of the layers above drawn otherwise than source-over: there `above` is
+        // not what the page shows.
+        std::vector<ImageRect> blendedAbove;
+        // Build the page as composite gives it, from the same parts, and the page without the
+        // layer (outside the layer's bounds the same pixels). They call the source and caches
+        // again: only while those given are alive.
+        std::function<Image()> whole;
+        std::function<Image()> withoutLayer;
+        // How the layers under and above lie on the page (their pictures aside).
+        std::uint64_t underPlacement = 0, abovePlacement = 0;
+    };
+
     struct Context {
         Design design;
         double scale = 1;
@@ -49,6 +72,23 @@ public:
                            const std::set<Uuid>& exclude, const GroupCache& groupCache,
                            const LayerSource& source, double scale,
                            const BackdropCache& backdropCache = {});
+
+    // The page parted around the top-level layer `moving` (see Split); none when that layer
+    // is not a plain picture drawn alone (a group, an adjustment, a base of clipped layers,
+    // hidden) or an adjustment layer or pass-through group lies above it. `parted` is called
+    // once the under part and once the layer's picture are built, so the caller can tell
+    // which pictures each part drew.
+    static std::optional<Split> compositeAround(const Design& design, const Image& background,
+                                                const std::set<Uuid>& exclude,
+                                                const GroupCache& groupCache,
+                                                const LayerSource& source, double scale,
+                                                const BackdropCache& backdropCache,
+                                                const Uuid& moving,
+                                                const std::function<void()>& parted);
+    // Each top-level layer's placement hash (its members' too), in page order: a frame that
+    // differs from the one before in one entry has one layer moved or changed.
+    static std::vector<std::pair<Uuid, std::uint64_t>> topPlacements(const Design& design,
+                                                                     const std::set<Uuid>& exclude);
 
     // The tree rule: layers under their valid group (none: the top level), in page order.
     static std::map<std::optional<Uuid>, std::vector<Layer>> makeChildren(const Design& design);
@@ -81,6 +121,15 @@ public:
     static Image makeOpaque(const Image& image);
 
     static bool isDrawable(const Context& c, const Layer& layer);
+
+private:
+    // The context of a composite and the page's backdrop signature; none when the page or
+    // scale draws nothing.
+    static std::optional<Context> makeContext(const Design& design, const std::set<Uuid>& exclude,
+                                              const GroupCache& groupCache,
+                                              const LayerSource& source, double scale,
+                                              const BackdropCache& backdropCache,
+                                              std::uint64_t& below);
 };
 
 }  // namespace pelmora
