@@ -180,6 +180,23 @@ CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEd
     return *buffer;
 }
 
+std::optional<Image> CompositionFrameSource::recipeAt(double t) {
+    State& s = *state_;
+    s.live.clear();
+    if (!s.videoComposition || !s.context) return std::nullopt;
+    const auto ticks = ticksAt(t);
+    if (!ticks) return std::nullopt;
+    const auto instruction = s.videoComposition->instructionAt(t);
+    if (!instruction) return std::nullopt;
+    const auto ids = instruction->requiredSourceTrackIDs();
+    std::unordered_map<std::int32_t, QImage> frames;
+    if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);
+    s.prefetchAfter(t);
+    const CompositionRequest request(t, instruction, std::move(frames), s.context,
+                                     [](CompositionResult) {});
+    return PLCompositor::recipe(request);
+}
+
 CompositionResult CompositionFrameSource::composeAt(double t) {
     State& s = *state_;
     if (!s.videoComposition || !s.context) return CompositorError{};

@@ -17,6 +17,7 @@
 
 #include <QImage>
 
+#include "platform/imaging/Image.h"
 #include "video/Composition.h"
 #include "video/LiveClipEdit.h"
 #include "video/PLCompositor.h"
@@ -53,6 +54,10 @@ public:
     // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);
     // none when the compositor fails (its error) or there is no instruction.
     CompositionResult frameAt(double t);
+    // The frame at t as the compositor's recipe, not drawn, holding the decoded sources it
+    // draws from (for a caller that draws it straight where it is wanted); none where frameAt
+    // would give none. Nothing reaches the plan's sink.
+    std::optional<Image> recipeAt(double t);
     // The frame at t while the edit's clip is dragged and time stands still: the first frame
     // of the edit keeps everything but the clip, the next ones draw only the clip over that
     // (a full frame where the clip cannot be drawn apart). frameAt lets go of what was kept.
