@@ -7,6 +7,8 @@
 //       sink, median and 95th percentile, keyframes every 2 s; beside `ffmpeg -ss t -i film
 //       -frames:v 1 -f null -` for the same times (the whole program, start-up included);
 //   (b') the decoder's own seek, dropping the frames nothing refers to or decoding them all;
+//   (b'') scrubbing: bursts of far seeks asked back to back, from the last seek of a burst
+//       until its frame reached the sink;
 //   (c) the main thread's cost of one frame of a 10-minute clip's filmstrip scrolling at
 //       400 points a second (the strip's visible tiles, frames from the cache), beside
 //       QPainter drawing the same tiles from ready pictures.
@@ -194,9 +196,19 @@ void BM_SeekToPaintedFrame(benchmark::State& state) {
     item->audioMix = output.audioMix;
     item->duration = 60;
     std::vector<double> spent;
+    double first = 0;
     for (auto _ : state) {
         CompositionPlayer player(Scheduler::main());
         player.replaceCurrentItem(item);
+        // The item's first picture, as the player shows it once built: opening the film and
+        // the compositor's first frame are not a seek's.
+        {
+            QElapsedTimer timer;
+            timer.start();
+            player.seek(0);
+            pump(std::chrono::seconds(5), [&] { return sink->hasFrame(output.plan, 0); });
+            first = double(timer.nsecsElapsed()) / 1e6;
+        }
         for (const double t : seekTimes()) {
             QElapsedTimer timer;
             timer.start();
@@ -207,8 +219,45 @@ void BM_SeekToPaintedFrame(benchmark::State& state) {
     }
     state.counters["median_ms"] = percentile(spent, 0.5);
     state.counters["p95_ms"] = percentile(spent, 0.95);
+    state.counters["first_ms"] = first;
 }
 BENCHMARK(BM_SeekToPaintedFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four seeks back to back (a scrub passing far times), then the time until the last one shows.
+void BM_ScrubToPaintedFrame(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    auto sink = std::make_shared<FrameSink>();
+    const auto output = CompositionBuilder::build(montage().project(60), sink, 0.5);
+    auto item = std::make_shared<PlayerItem>();
+    item->composition = output.composition;
+    item->videoComposition = output.videoComposition;
+    item->audioMix = output.audioMix;
+    item->duration = 60;
+    const std::vector<double> times = seekTimes();
+    std::vector<double> spent;
+    for (auto _ : state) {
+        CompositionPlayer player(Scheduler::main());
+        player.replaceCurrentItem(item);
+        player.seek(0);
+        pump(std::chrono::seconds(5), [&] { return sink->hasFrame(output.plan, 0); });
+        for (std::size_t i = 0; i + 4 <= times.size(); i += 4) {
+            for (std::size_t k = i; k < i + 3; ++k) {
+                player.seek(times[k]);
+                // The burst's seeks come a few milliseconds apart, as a drag's do.
+                pump(std::chrono::milliseconds(8));
+            }
+            const double t = times[i + 3];
+            QElapsedTimer timer;
+            timer.start();
+            player.seek(t);
+            pump(std::chrono::seconds(5), [&] { return sink->hasFrame(output.plan, t); });
+            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["median_ms"] = percentile(spent, 0.5);
+    state.counters["max_ms"] = percentile(spent, 1.0);
+}
+BENCHMARK(BM_ScrubToPaintedFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SeekPeerFfmpeg(benchmark::State& state) {
     if (film().empty()) return state.SkipWithError("the film could not be made");

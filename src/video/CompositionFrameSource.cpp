@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,8 @@ std::optional<MediaTicks> ticksAt(double seconds) {
     return MediaTicks(ticks);
 }
 
+const std::function<bool()> kNeverStop;
+
 }  // namespace
 
 // The caller composes (and encodes) frame n while a worker decodes the sources of frame n + 1:
@@ -32,8 +35,11 @@ struct CompositionFrameSource::State {
     struct Job {
         MediaTicks ticks = 0;
         std::vector<std::int32_t> trackIDs;
+        // The caller's, who waits for the job; none for a decode ahead.
+        const std::function<bool()>* stop = nullptr;
         bool started = false;
         bool done = false;
+        bool stopped = false;
         std::unordered_map<std::int32_t, QImage> frames;
     };
 
@@ -42,6 +48,11 @@ struct CompositionFrameSource::State {
     std::condition_variable finished;
     std::optional<Job> job;
     bool stopping = false;
+    // A decode ahead that nobody waits for ends early when another job is wanted.
+    std::atomic<bool> superseded{false};
+    const std::function<bool()> aheadStop = [this] {
+        return superseded.load(std::memory_order_relaxed);
+    };
     std::thread worker;
 
     explicit State(std::shared_ptr<const Composition> composition)
@@ -55,41 +66,56 @@ struct CompositionFrameSource::State {
             job->started = true;
             const MediaTicks ticks = job->ticks;
             const std::vector<std::int32_t> ids = job->trackIDs;
+            const std::function<bool()>& stop = job->stop ? *job->stop : aheadStop;
             guard.unlock();
-            std::unordered_map<std::int32_t, QImage> frames;
+            std::optional<std::unordered_map<std::int32_t, QImage>> frames;
             try {
-                frames = reader.framesAt(ticks, ids);
+                frames = reader.framesAt(ticks, ids, stop);
             } catch (...) {
-                frames.clear();  // an undecodable frame is missing from the picture
+                frames.emplace();  // an undecodable frame is missing from the picture
             }
             guard.lock();
-            job->frames = std::move(frames);
+            job->stopped = !frames;
+            if (frames) job->frames = std::move(*frames);
             job->done = true;
             finished.notify_all();
         }
     }
 
     // Waits for the job in flight (if any) to finish; the caller holds the lock.
+    // A decode ahead under way is asked to end early.
     void settle(std::unique_lock<std::mutex>& guard) {
+        superseded = true;
         finished.wait(guard, [&] { return !job || !job->started || job->done; });
+        superseded = false;
     }
 
     void post(std::unique_lock<std::mutex>& guard, MediaTicks ticks,
-              std::vector<std::int32_t> ids) {
+              std::vector<std::int32_t> ids, const std::function<bool()>* stop) {
         settle(guard);
         job.emplace();
         job->ticks = ticks;
         job->trackIDs = std::move(ids);
+        job->stop = stop;
         wake.notify_one();
     }
 
-    std::unordered_map<std::int32_t, QImage> frames(MediaTicks ticks,
-                                                    const std::vector<std::int32_t>& ids) {
+    // None when `stop` ended the decoding.
+    std::optional<std::unordered_map<std::int32_t, QImage>> frames(
+        MediaTicks ticks, const std::vector<std::int32_t>& ids,
+        const std::function<bool()>& stop) {
         std::unique_lock guard(lock);
-        if (!job || job->ticks != ticks || job->trackIDs != ids) post(guard, ticks, ids);
+        // A decode ahead of this very frame is awaited, unless it was itself cut short.
+        if (!job || job->ticks != ticks || job->trackIDs != ids || (job->done && job->stopped)) {
+            post(guard, ticks, ids, &stop);
+        } else if (!job->started) {
+            job->stop = &stop;
+        }
         finished.wait(guard, [&] { return job->done; });
+        const bool stopped = job->stopped;
         auto frames = std::move(job->frames);
         job.reset();
+        if (stopped) return std::nullopt;
         return frames;
     }
 
@@ -105,7 +131,7 @@ struct CompositionFrameSource::State {
         const auto ticks = ticksAt(next);
         if (!ids || ids->empty() || !ticks) return;
         std::unique_lock guard(lock);
-        post(guard, *ticks, *ids);
+        post(guard, *ticks, *ids, nullptr);
     }
 };
 
@@ -145,9 +171,14 @@ void CompositionFrameSource::setVideoComposition(
 }
 
 CompositionResult CompositionFrameSource::frameAt(double t) {
+    return *frameAt(t, {});
+}
+
+std::optional<CompositionResult> CompositionFrameSource::frameAt(
+    double t, const std::function<bool()>& stop) {
     // Any frame composed in full ends what a drag kept.
     state_->live.clear();
-    return composeAt(t);
+    return composeAt(t, stop);
 }
 
 CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEdit& edit,
@@ -157,7 +188,7 @@ CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEd
     if (!s.videoComposition || !s.context) return CompositorError{};
     const auto instruction = s.videoComposition->instructionAt(t);
     const auto* montage = dynamic_cast<const PLInstruction*>(instruction.get());
-    if (!montage || !montage->plan()) return composeAt(t);
+    if (!montage || !montage->plan()) return *composeAt(t, kNeverStop);
     const std::shared_ptr<const RenderPlan>& plan = montage->plan();
     LiveClipFrames::Kept kept = s.live.keptFor(t, edit);
     if (kept == LiveClipFrames::Kept::none) {
@@ -165,16 +196,16 @@ CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEd
         if (!ticks) return CompositorError{};
         const auto ids = instruction->requiredSourceTrackIDs();
         std::unordered_map<std::int32_t, QImage> frames;
-        if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);
+        if (ids && !ids->empty()) frames = *s.frames(*ticks, *ids, kNeverStop);
         kept = s.live.prepare(*plan, t, edit, std::move(frames)) ? LiveClipFrames::Kept::parts
                                                                  : LiveClipFrames::Kept::refused;
     }
-    if (kept == LiveClipFrames::Kept::refused) return composeAt(t);
+    if (kept == LiveClipFrames::Kept::refused) return *composeAt(t, kNeverStop);
     const std::optional<QImage> buffer = s.context->newPixelBuffer();
     if (!buffer) return CompositorError{};
     if (!s.live.draw(*plan, buffer->size(), CompositionRenderContext::writablePixels(*buffer),
                      std::size_t(buffer->bytesPerLine())))
-        return composeAt(t);
+        return *composeAt(t, kNeverStop);
     if (plan->sink) plan->sink->store(*buffer, plan, t);
     if (drawnOverKept) *drawnOverKept = true;
     return *buffer;
@@ -190,14 +221,19 @@ std::optional<Image> CompositionFrameSource::recipeAt(double t) {
     if (!instruction) return std::nullopt;
     const auto ids = instruction->requiredSourceTrackIDs();
     std::unordered_map<std::int32_t, QImage> frames;
-    if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);
+    if (ids && !ids->empty()) {
+        auto decoded = s.frames(*ticks, *ids, kNeverStop);
+        if (!decoded) return std::nullopt;
+        frames = std::move(*decoded);
+    }
     s.prefetchAfter(t);
     const CompositionRequest request(t, instruction, std::move(frames), s.context,
                                      [](CompositionResult) {});
     return PLCompositor::recipe(request);
 }
 
-CompositionResult CompositionFrameSource::composeAt(double t) {
+std::optional<CompositionResult> CompositionFrameSource::composeAt(
+    double t, const std::function<bool()>& stop) {
     State& s = *state_;
     if (!s.videoComposition || !s.context) return CompositorError{};
     const auto ticks = ticksAt(t);
@@ -206,7 +242,12 @@ CompositionResult CompositionFrameSource::composeAt(double t) {
     if (!instruction) return CompositorError{};
     const auto ids = instruction->requiredSourceTrackIDs();
     std::unordered_map<std::int32_t, QImage> frames;
-    if (ids && !ids->empty()) frames = s.frames(*ticks, *ids);
+    if (ids && !ids->empty()) {
+        auto decoded = s.frames(*ticks, *ids, stop);
+        if (!decoded) return std::nullopt;
+        frames = std::move(*decoded);
+    }
+    if (stop && stop()) return std::nullopt;
     s.prefetchAfter(t);
 
     std::optional<CompositionResult> result;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -37,6 +38,11 @@ public:
     // be decoded at that time has no entry.
     std::unordered_map<std::int32_t, QImage> framesAt(MediaTicks t,
                                                       const std::vector<std::int32_t>& trackIDs);
+    // The same, asking `stop` before each frame decoded on the way; none once it answered
+    // true (the decoders stay sound for any next time).
+    std::optional<std::unordered_map<std::int32_t, QImage>> framesAt(
+        MediaTicks t, const std::vector<std::int32_t>& trackIDs,
+        const std::function<bool()>& stop);
 
 private:
     struct State;
@@ -54,6 +60,9 @@ public:
     // The composed frame at t seconds (QImage::Format_ARGB32_Premultiplied, the render size);
     // none when the compositor fails (its error) or there is no instruction.
     CompositionResult frameAt(double t);
+    // The same, asking `stop` while the sources are decoded: none, with nothing composed or
+    // stored, once it answered true (a newer request made this one pointless).
+    std::optional<CompositionResult> frameAt(double t, const std::function<bool()>& stop);
     // The frame at t as the compositor's recipe, not drawn, holding the decoded sources it
     // draws from (for a caller that draws it straight where it is wanted); none where frameAt
     // would give none. Nothing reaches the plan's sink.
@@ -69,7 +78,7 @@ public:
     void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition);
 
 private:
-    CompositionResult composeAt(double t);
+    std::optional<CompositionResult> composeAt(double t, const std::function<bool()>& stop);
 
     struct State;
     std::unique_ptr<State> state_;

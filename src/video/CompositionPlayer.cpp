@@ -29,6 +29,7 @@ struct CompositionPlayer::Renderer {
         std::shared_ptr<PlayerItem> item;
         std::shared_ptr<const VideoComposition> videoComposition;
         std::optional<LiveClipEdit> live;
+        bool seek = false;
     };
     using Done = std::function<void(std::uint64_t serial, double time)>;
 
@@ -39,6 +40,9 @@ struct CompositionPlayer::Renderer {
     Done done;
     std::atomic<std::int64_t> drawnInFull{0};
     std::atomic<std::int64_t> drawnLive{0};
+    // The latest seek's serial: a frame asked before it stops decoding and is not drawn, so
+    // a scrub paints the time asked last without waiting for the ones it passed.
+    std::atomic<std::uint64_t> latestSeek{0};
     std::thread worker;
 
     // The render thread's own.
@@ -58,6 +62,7 @@ struct CompositionPlayer::Renderer {
     }
 
     void post(Request request) {
+        if (request.seek) latestSeek = request.serial;
         {
             std::lock_guard guard(lock);
             pending = std::move(request);
@@ -74,8 +79,7 @@ struct CompositionPlayer::Renderer {
             Request request = std::move(*pending);
             pending.reset();
             guard.unlock();
-            draw(request);
-            done(request.serial, request.time);
+            if (draw(request)) done(request.serial, request.time);
             request = {};
             guard.lock();
         }
@@ -83,8 +87,10 @@ struct CompositionPlayer::Renderer {
         source.reset();
     }
 
-    void draw(const Request& request) {
-        if (!request.item || !request.item->composition || !request.videoComposition) return;
+    // False when a later seek made the frame pointless before it was drawn.
+    bool draw(const Request& request) {
+        if (!request.item || !request.item->composition || !request.videoComposition)
+            return true;
         if (request.item->composition != composition || !source) {
             source.reset();
             composition = request.item->composition;
@@ -98,9 +104,13 @@ struct CompositionPlayer::Renderer {
         if (request.live) {
             (void)source->liveFrameAt(request.time, *request.live, &live);
         } else {
-            (void)source->frameAt(request.time);
+            const std::function<bool()> overtaken = [this, serial = request.serial] {
+                return latestSeek.load(std::memory_order_relaxed) > serial;
+            };
+            if (!source->frameAt(request.time, overtaken)) return false;
         }
         ++(live ? drawnLive : drawnInFull);
+        return true;
     }
 };
 
@@ -183,7 +193,7 @@ void CompositionPlayer::seek(double t, std::function<void()> completion) {
     }
     const std::uint64_t serial = nextSerial_;
     if (completion) seekCompletions_.emplace(serial, std::move(completion));
-    requestFrame(position_);
+    requestFrame(position_, std::nullopt, true);
     if (playing_) scheduleTick();
 }
 
@@ -277,7 +287,8 @@ void CompositionPlayer::scheduleTick() {
     tickTask_ = scheduler_.after(seconds(std::max(next - t - 1e-6, 0.0)), [this] { tick(); });
 }
 
-void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>& live) {
+void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>& live,
+                                     bool seek) {
     if (!item_) return;
     if (!renderer_) {
         // The report goes to the main thread and is dropped once this player is gone.
@@ -288,7 +299,7 @@ void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>
                 });
             });
     }
-    renderer_->post({nextSerial_++, t, item_, item_->videoComposition, live});
+    renderer_->post({nextSerial_++, t, item_, item_->videoComposition, live, seek});
 }
 
 void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt) {

@@ -97,7 +97,9 @@ private:
     void tick();
     void scheduleTick();
     void scheduleObserver(int token);
-    void requestFrame(double t, const std::optional<LiveClipEdit>& live = std::nullopt);
+    // A seek's frame overtakes every frame asked before it that is still decoding.
+    void requestFrame(double t, const std::optional<LiveClipEdit>& live = std::nullopt,
+                      bool seek = false);
     void startSound();
     void stopSound();
     void frameComposed(std::uint64_t serial, double due, double composedAt);

@@ -36,6 +36,11 @@ CompositionVideoReader::~CompositionVideoReader() = default;
 
 std::unordered_map<std::int32_t, QImage> CompositionVideoReader::framesAt(
     MediaTicks t, const std::vector<std::int32_t>& trackIDs) {
+    return *framesAt(t, trackIDs, {});
+}
+
+std::optional<std::unordered_map<std::int32_t, QImage>> CompositionVideoReader::framesAt(
+    MediaTicks t, const std::vector<std::int32_t>& trackIDs, const std::function<bool()>& stop) {
     std::unordered_map<std::int32_t, QImage> frames;
     if (!state_->composition) return frames;
     frames.reserve(trackIDs.size());
@@ -47,7 +52,8 @@ std::unordered_map<std::int32_t, QImage> CompositionVideoReader::framesAt(
         if (!edit || edit->isEmpty()) continue;
         VideoDecoder* decoder = state_->decoder(id, *edit->file);
         if (!decoder) continue;
-        QImage picture = decoder->pictureAt(edit->sourceTimeAt(t));
+        QImage picture = decoder->pictureAt(edit->sourceTimeAt(t), stop);
+        if (decoder->stopped()) return std::nullopt;
         if (!picture.isNull()) frames.emplace(id, std::move(picture));
     }
     return frames;

@@ -911,6 +911,10 @@ TEST(MenuBarScreen, APageMenuOpenOnARealDisplay) {
     ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
         return testing::countNear(shot, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
     }));
+    // The backdrop shows from the first moment the window maps: the home's own text says the
+    // window is ready for input.
+    ASSERT_TRUE(run.waitForHome());
+    run.waitForStill();
     const QImage closed = screen;
     // The menu's panel: a box below the strip that the closed window did not show.
     const QRect below(0, 24, 1480, 600);

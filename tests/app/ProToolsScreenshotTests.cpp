@@ -80,6 +80,13 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
     };
     const QPoint strokeFrom = toWindow(240, 675), strokeTo = toWindow(840, 675);
     const QRect pictureBox(toWindow(140, 275), toWindow(940, 1075));
+    // With pixels selected the selection bar floats above the canvas and the fitted page steps
+    // clear of it, so the ants run where the picture stands then.
+    editor.selectAllPixels();
+    settle();
+    const QRect selectedBox(toWindow(140, 275), toWindow(940, 1075));
+    editor.setPixelSelection(std::nullopt);
+    settle();
     QMenuBar* bar = mainWindow().findChild<QMenuBar*>();
     ASSERT_TRUE(bar);
     QPoint selectMenu;
@@ -145,7 +152,7 @@ TEST_F(ProToolsOnXvfb, CtrlPThenBPaintsLiveAndAllPixelsShowsTheAnts) {
     ASSERT_TRUE(run.waitForMoreWindows(windows)) << "no Select menu";
     run.waitForStill();
     ASSERT_TRUE(run.send("key Down key Return"));
-    const QRect above(pictureBox.left() + 20, pictureBox.top() - 4, pictureBox.width() - 40, 9);
+    const QRect above(selectedBox.left() + 20, selectedBox.top() - 4, selectedBox.width() - 40, 9);
     EXPECT_TRUE(run.waitUntil(
         [&] { return testing::countNear(screen, Qt::black, 40, above) > above.width() / 4; },
         std::chrono::seconds(20)));

@@ -97,6 +97,10 @@ TEST(Screenshot, TheSettingsWindowOnARealDisplay) {
     ASSERT_TRUE(run.waitFor([&](const QImage& shot) {
         return testing::countNear(shot, Theme::background(), 2, menuStrip) > 1480 * 16 / 2;
     }));
+    // The backdrop shows from the first moment the window maps: the home's own text says the
+    // window is ready for input.
+    ASSERT_TRUE(run.waitForHome());
+    run.waitForStill();
 
     // Ctrl+, opens the window; it is found by its title and measured by the display.
     // A click on the home screen's empty backdrop gives the window the keyboard (no window

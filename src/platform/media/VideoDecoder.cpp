@@ -50,6 +50,9 @@ struct VideoDecoder::State {
     std::int64_t latestSkippable = AV_NOPTS_VALUE;     // ticks, among packets sent skippable
     bool skipsUnshown = true;
     int skippablePackets = 0;
+    // Asked before each frame decoded; the call under way ends once it answers true.
+    const std::function<bool()>* stop = nullptr;
+    bool stopped = false;
 
     // Conversion to 32-bit BGRA.
     SwsContext* scaler = nullptr;            // owned, freed in the destructor
@@ -144,6 +147,8 @@ struct VideoDecoder::State {
     // The decoded frame on screen at `ticks`; null when none.
     const Decoded* frameAt(std::int64_t ticks) {
         const Decoded* found = decodeTo(ticks, true);
+        // Stopped part way: the catch-up stays, so the next time knows what was skipped.
+        if (stopped) return nullptr;
         // A skipped frame later than the one found, yet not after the time: it was the frame
         // on screen (frames with a gap), so the seek is made again without skipping.
         if (latestSkippable != AV_NOPTS_VALUE) {
@@ -154,6 +159,7 @@ struct VideoDecoder::State {
             if (missed) {
                 seek(ticks, false);
                 found = decodeTo(ticks, false);
+                if (stopped) return nullptr;
             }
         }
         endCatchUp();
@@ -161,12 +167,22 @@ struct VideoDecoder::State {
     }
 
     const Decoded* decodeTo(std::int64_t ticks, bool skipping) {
+        // A catch-up stopped part way skipped frames only before its own time: reading on
+        // to a later time skips nothing that time shows, an earlier one needs a new seek.
+        bool stoppedEarlier = false;
+        if (catchUpTo >= 0) {
+            if (ticks < catchUpTo)
+                stoppedEarlier = true;
+            else
+                catchUpTo = ticks;
+        }
         if (current.valid) {
             const bool behind = ticks + kTolerance < current.ticks;
             const bool farAhead = ticks > current.ticks + kFarAhead &&
                                   (!pending.valid || ticks > pending.ticks + kFarAhead);
-            if (behind || farAhead) seek(ticks, skipping);
-        } else if (pending.valid && ticks + kTolerance < pending.ticks && seeks > 0) {
+            if (behind || farAhead || stoppedEarlier) seek(ticks, skipping);
+        } else if ((pending.valid && ticks + kTolerance < pending.ticks && seeks > 0) ||
+                   stoppedEarlier) {
             seek(ticks, skipping);
         }
         for (;;) {
@@ -177,6 +193,10 @@ struct VideoDecoder::State {
                 continue;
             }
             if (drained) break;
+            if (stop && *stop && (*stop)()) {
+                stopped = true;
+                return nullptr;
+            }
             if (!decodeNext(pending)) {
                 drained = true;
                 break;
@@ -277,8 +297,15 @@ VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(stat
 VideoDecoder::~VideoDecoder() = default;
 
 QImage VideoDecoder::pictureAt(std::int64_t ticks) {
+    return pictureAt(ticks, {});
+}
+
+QImage VideoDecoder::pictureAt(std::int64_t ticks, const std::function<bool()>& stop) {
     State& s = *state_;
+    s.stopped = false;
+    s.stop = &stop;
     const Decoded* decoded = s.frameAt(ticks);
+    s.stop = nullptr;
     if (!decoded) return {};
     if (s.shown >= 0 && s.shownTicks == decoded->ticks) return s.pool[std::size_t(s.shown)];
     const AVFrame& frame = *decoded->frame;
@@ -301,6 +328,9 @@ void VideoDecoder::fitWithin(int side) {
 
 std::int64_t VideoDecoder::lastFrameTicks() const {
     return state_->shownTicks;
+}
+bool VideoDecoder::stopped() const {
+    return state_->stopped;
 }
 int VideoDecoder::seeks() const {
     return state_->seeks;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,13 @@ public:
     // a time before it); a null picture when the time lies past the last frame or decoding
     // fails. Asking again for a time within the same frame gives the same picture.
     QImage pictureAt(std::int64_t ticks);
+    // The same, asking `stop` before each frame decoded on the way: once it answers true the
+    // call gives a null picture at once (stopped() tells it apart from a failure). The decoder
+    // stays sound for any next time: it reads on from where it stopped when that time is at or
+    // after this one, and seeks again otherwise.
+    QImage pictureAt(std::int64_t ticks, const std::function<bool()>& stop);
+    // Whether the last pictureAt was ended by its `stop`.
+    bool stopped() const;
     // From now on pictures are made fitted within side x side pixels (aspect kept, never
     // enlarged), as stored; 0 gives the stored size again. Small grabs then cost no full-size
     // conversion.

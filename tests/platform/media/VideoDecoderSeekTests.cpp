@@ -1,13 +1,16 @@
 // Seeking drops the frames nothing refers to on the way to the time sought: a full-size
 // 1080 x 1920 H.264 movie with B-frames, sought back and forth, gives exactly the pictures of a
 // decoder that decodes every frame; a movie with a gap in its frames finds the frame before
-// the gap even when that frame could have been dropped.
+// the gap even when that frame could have been dropped. A seek stopped part way (a newer one
+// overtook it) leaves the decoder sound: whatever time comes next gives the same picture as a
+// decoder that was never stopped.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +91,69 @@ TEST(VideoDecoderSeek, AFrameBeforeAGapIsFoundEvenWhenDroppable) {
     // Times inside the gap show the last frame before it, which nothing refers to: those
     // seeks are made again decoding every frame.
     expectSamePictures(SeekMovies::shared().gapped, {3.5, 1.8, 2.4, 0.9, 2.2, 3.9, 1.6}, true);
+}
+
+struct StoppedSeek {
+    double first;     // the time whose seek is stopped
+    int framesBefore; // frames decoded before the stop
+    double next;      // the time asked then
+};
+
+// Each seek to `first` stopped after some frames, then `next` asked in full, on a fresh decoder
+// beside a plain one that decodes every frame: a stopped call gives nothing and says so, the
+// next picture is the plain one's. Returns how many seeks were stopped (one done before its
+// stop came is not).
+std::size_t expectSoundAfterStops(const std::filesystem::path& movie,
+                           const std::vector<StoppedSeek>& cases) {
+    std::size_t stops = 0;
+    for (const StoppedSeek& c : cases) {
+        std::unique_ptr<VideoDecoder> stopped = VideoDecoder::open(movie);
+        std::unique_ptr<VideoDecoder> plain = VideoDecoder::open(movie);
+        if (!stopped || !plain) {
+            ADD_FAILURE() << "cannot open " << movie;
+            return stops;
+        }
+        plain->setSkipsUnshownFrames(false);
+        // A decoder that had read on somewhere first, as in a player.
+        EXPECT_FALSE(stopped->pictureAt(ticksAt(0.1)).isNull());
+        int asked = 0;
+        const std::function<bool()> stop = [&] { return asked++ >= c.framesBefore; };
+        const QImage none = stopped->pictureAt(ticksAt(c.first), stop);
+        const std::string label = std::to_string(c.first) + " stopped after " +
+                                  std::to_string(c.framesBefore) + ", then " +
+                                  std::to_string(c.next);
+        if (stopped->stopped()) ++stops;
+        EXPECT_EQ(none.isNull(), stopped->stopped()) << label;
+        const QImage picture = stopped->pictureAt(ticksAt(c.next));
+        EXPECT_FALSE(stopped->stopped()) << label;
+        const QImage expected = plain->pictureAt(ticksAt(c.next));
+        EXPECT_FALSE(expected.isNull()) << label;
+        EXPECT_EQ(stopped->lastFrameTicks(), plain->lastFrameTicks()) << label;
+        EXPECT_TRUE(picture == expected) << "picture differs: " << label;
+    }
+    return stops;
+}
+
+TEST(VideoDecoderSeek, AStoppedSeekLeavesTheDecoderSoundForAnyNextTime) {
+    const std::vector<StoppedSeek> cases = {
+        {3.9, 0, 3.95},   // stopped before any frame, then later
+        {3.9, 6, 3.95},   // part way, then later: reads on
+        {3.9, 6, 2.3},    // part way, then earlier in the same stretch
+        {3.9, 6, 3.9},    // the same time again
+        {1.9, 3, 0.5},    // then before its key frame
+        {1.8, 10, 3.99},  // then far ahead
+    };
+    EXPECT_EQ(expectSoundAfterStops(SeekMovies::shared().full, cases), cases.size());
+}
+
+TEST(VideoDecoderSeek, AStoppedSeekIntoAGapLeavesTheDecoderSound) {
+    // Stops at every step of the seek into the gap, its redone seek included.
+    std::vector<StoppedSeek> cases;
+    for (int frames = 0; frames <= 48; frames += 3) {
+        cases.push_back({2.2, frames, 2.3});
+        cases.push_back({2.2, frames, 1.55});
+    }
+    EXPECT_GT(expectSoundAfterStops(SeekMovies::shared().gapped, cases), cases.size() / 2);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Fast seeks on a full-size movie: a seek overtakes the ones still decoding, and the frame
+// painted last is always the one asked last, read back from its content (each frame of the
+// movie shows its own number in bars), with every earlier seek completed by it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "platform/ScratchFolder.h"
+#include "platform/core/Scheduler.h"
+#include "support/EventLoopWait.h"
+#include "video/CompositionPlayer.h"
+#include "video/FrameSink.h"
+#include "video/MontageFixtures.h"
+#include "video/PLInstruction.h"
+#include "video/RenderPlan.h"
+
+namespace pelmora {
+namespace {
+
+constexpr int kBits = 8;
+constexpr int kWidth = 270, kHeight = 480;  // a quarter of the movie's size
+
+// 4 s of 1080 x 1920 H.264 at 30 fps with B-frames, a key frame every 2 s; frame n shows n in
+// eight columns, the lowest bit leftmost, white for 1.
+class NumberedMovie {
+public:
+    static const std::filesystem::path& path() {
+        static NumberedMovie movie;
+        return movie.path_;
+    }
+
+private:
+    NumberedMovie() {
+        path_ = folder_.path() / "numbered-1080.mp4";
+        const std::string command =
+            "timeout 120 ffmpeg -nostdin -v error -y -f lavfi -i "
+            "\"color=c=black:s=8x1:r=30:d=4,format=gray,"
+            "geq=lum='255*mod(floor(N/pow(2\\,X))\\,2)',"
+            "scale=1080:1920:flags=neighbor,format=yuv420p\" "
+            "-c:v libx264 -preset veryfast -bf 3 -g 60 '" +
+            path_.string() + "'";
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "movie failed: " << command;
+    }
+    testing::ScratchFolder folder_;
+    std::filesystem::path path_;
+};
+
+// The number a painted frame shows.
+int numberIn(const QImage& frame) {
+    int number = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const int x = int((bit + 0.5) * kWidth / kBits);
+        if (qGreen(frame.pixel(x, kHeight / 2)) > 128) number |= 1 << bit;
+    }
+    return number;
+}
+
+std::shared_ptr<PlayerItem> numberedItem(const std::shared_ptr<FrameSink>& sink) {
+    Project project = testing::canvas(1080, 1920);
+    const Clip clip = testing::videoClip({{0, 0}, {1080, 1920}}, 0, 4);
+    project.timeline.tracks = {testing::track(TrackKind::video, {clip}, true)};
+    const auto plan = RenderPlan::make(project, 0.25, {{clip.id, 1}}, {}, sink);
+
+    auto composition = std::make_shared<Composition>();
+    composition->addTrack(CompositionMediaKind::video)
+        .insertSource(NumberedMovie::path(), {0, 4 * kMediaTicksPerSecond}, 0);
+    auto video = std::make_shared<VideoComposition>();
+    video->width = kWidth;
+    video->height = kHeight;
+    video->frameRate = 30;
+    video->instructions = {std::make_shared<PLInstruction>(CompositionTimeRange{0, 4},
+                                                           std::vector<std::int32_t>{1}, plan)};
+    auto item = std::make_shared<PlayerItem>();
+    item->composition = composition;
+    item->videoComposition = video;
+    item->duration = 4;
+    return item;
+}
+
+TEST(PlayerSeek, TheFramePaintedLastIsTheFrameAskedLast) {
+    auto sink = std::make_shared<FrameSink>();
+    CompositionPlayer player(Scheduler::main());
+    player.replaceCurrentItem(numberedItem(sink));
+
+    // Bursts of seeks (frame numbers) asked without waiting: far apart, back and forth, across
+    // the key frame at 60, the same frame twice, then ones that read on or go back a little
+    // after a burst whose decoding was cut short.
+    const std::vector<std::vector<int>> bursts = {
+        {117, 59, 105, 12, 81, 118},
+        {3, 110, 61, 60, 59},
+        {100, 100, 40},
+        {95, 20, 101},
+        {102},
+        {99},
+        {1, 119, 58, 62, 7, 66, 30, 89, 44, 90},
+        {0},
+    };
+    for (const std::vector<int>& burst : bursts) {
+        int completed = 0;
+        for (const int frame : burst) player.seek(frame / 30.0, [&] { ++completed; });
+        ASSERT_TRUE(testing::runEventsUntil([&] { return completed == int(burst.size()); }))
+            << "burst ending at " << burst.back() << ": " << completed << " seeks completed";
+        const std::optional<FrameSink::Frame> painted = sink->readFrame();
+        ASSERT_TRUE(painted.has_value());
+        EXPECT_DOUBLE_EQ(painted->time, burst.back() / 30.0);
+        ASSERT_EQ(painted->buffer.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(numberIn(painted->buffer), burst.back()) << "burst ending at " << burst.back();
+    }
+}
+
+}  // namespace
+}  // namespace pelmora
