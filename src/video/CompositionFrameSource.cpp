@@ -211,6 +211,27 @@ CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEd
     return *buffer;
 }
 
+std::optional<Image> CompositionFrameSource::recipeAt(double t) {
+    State& s = *state_;
+    s.live.clear();
+    if (!s.videoComposition || !s.context) return std::nullopt;
+    const auto ticks = ticksAt(t);
+    if (!ticks) return std::nullopt;
+    const auto instruction = s.videoComposition->instructionAt(t);
+    if (!instruction) return std::nullopt;
+    const auto ids = instruction->requiredSourceTrackIDs();
+    std::unordered_map<std::int32_t, QImage> frames;
+    if (ids && !ids->empty()) {
+        auto decoded = s.frames(*ticks, *ids, kNeverStop);
+        if (!decoded) return std::nullopt;
+        frames = std::move(*decoded);
+    }
+    s.prefetchAfter(t);
+    const CompositionRequest request(t, instruction, std::move(frames), s.context,
+                                     [](CompositionResult) {});
+    return PLCompositor::recipe(request);
+}
+
 std::optional<CompositionResult> CompositionFrameSource::composeAt(
     double t, const std::function<bool()>& stop) {
     State& s = *state_;

@@ -18,6 +18,7 @@
 
 #include <QImage>
 
+#include "platform/imaging/Image.h"
 #include "video/Composition.h"
 #include "video/LiveClipEdit.h"
 #include "video/PLCompositor.h"
@@ -62,6 +63,10 @@ public:
     // The same, asking `stop` while the sources are decoded: none, with nothing composed or
     // stored, once it answered true (a newer request made this one pointless).
     std::optional<CompositionResult> frameAt(double t, const std::function<bool()>& stop);
+    // The frame at t as the compositor's recipe, not drawn, holding the decoded sources it
+    // draws from (for a caller that draws it straight where it is wanted); none where frameAt
+    // would give none. Nothing reaches the plan's sink.
+    std::optional<Image> recipeAt(double t);
     // The frame at t while the edit's clip is dragged and time stands still: the first frame
     // of the edit keeps everything but the clip, the next ones draw only the clip over that
     // (a full frame where the clip cannot be drawn apart). frameAt lets go of what was kept.

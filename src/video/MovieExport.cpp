@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/imaging/Image.h"
 #include "platform/media/EncoderPicture.h"
 #include "platform/media/MovieWriter.h"
 #include "video/CompositionPlayback.h"
@@ -148,8 +149,12 @@ public:
             free_.push(k);
         }
         try {
-            threads_.emplace_back([this] { compose(); });
-            threads_.emplace_back([this] { convert(); });
+            if (pipeline.composeIntoPictures) {
+                threads_.emplace_back([this] { composeIntoPictures(); });
+            } else {
+                threads_.emplace_back([this] { compose(); });
+                threads_.emplace_back([this] { convert(); });
+            }
             if (movie.withSound) threads_.emplace_back([this] { mix(); });
         } catch (...) {
             stop();
@@ -188,6 +193,37 @@ public:
     }
 
 private:
+    // Draws each frame straight into a free picture: no BGRA picture between the compositor
+    // and the encoder.
+    void composeIntoPictures() {
+        try {
+            const VideoComposition& video = *output_.videoComposition;
+            CompositionFrameSource source(output_.composition, output_.videoComposition);
+            PictureConverter converter(video.width, video.height);
+            for (std::int64_t i = 0; i < movie_.frames; ++i) {
+                const std::optional<int> slot = free_.pop();
+                if (!slot) return;
+                bool drawn = false;
+                {
+                    // The recipe (and the decoded frames it holds) is let go before the next.
+                    const std::optional<Image> recipe =
+                        source.recipeAt(static_cast<double>(i) / movie_.frameRate);
+                    drawn = recipe &&
+                            converter.compose(*recipe, pictures_[static_cast<std::size_t>(*slot)]);
+                }
+                if (!drawn) {
+                    // The encoding stage stops at this frame.
+                    converted_.push(-1);
+                    return;
+                }
+                if (!converted_.push(*slot)) return;
+            }
+            converted_.close();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
     void compose() {
         try {
             CompositionFrameSource source(output_.composition, output_.videoComposition);

@@ -1,9 +1,9 @@
 #pragma once
 // The frames and sound of a built composition written into a movie writer, either stage after
-// stage on the calling thread or as a pipeline: composing (with its decoding ahead), converting
-// to the encoder's pictures, mixing and encoding the sound, and encoding the pictures each on a
-// thread of their own, with short bounded queues between them, so that the encoder never waits
-// on the rest and memory stays flat whatever the length.
+// stage on the calling thread or as a pipeline: composing (with its decoding ahead) straight
+// into the encoder's pictures, mixing and encoding the sound, and encoding the pictures each on
+// a thread of their own, with short bounded queues between them, so that the encoder never
+// waits on the rest and memory stays flat whatever the length.
 
 #include <cstdint>
 #include <functional>
@@ -28,9 +28,12 @@ struct ExportPipeline {
     bool conversionInBands = false;
     // The video encoder's threads; 0 lets it choose (about one and a half per core).
     int encoderThreads = 0;
+    // Each frame drawn band by band straight into the encoder's picture (false: drawn into a
+    // BGRA picture, then converted on a stage of its own).
+    bool composeIntoPictures = true;
 
     // Everything one step after another on the exporting thread: the reference.
-    static ExportPipeline serial() { return {false, 1, false, 0}; }
+    static ExportPipeline serial() { return {false, 1, false, 0, false}; }
 };
 
 struct MovieFrames {

@@ -72,6 +72,15 @@ void PLCompositor::run() {
     }
 }
 
+std::optional<Image> PLCompositor::recipe(const CompositionRequest& request) {
+    const auto* instruction = dynamic_cast<const PLInstruction*>(request.instruction().get());
+    if (!instruction || !instruction->plan() || !request.renderContext()) return std::nullopt;
+    const SourceFrameProvider provider = [&request](std::int32_t trackID) {
+        return wrapFrame(request.sourceFrame(trackID));
+    };
+    return instruction->plan()->composeFrame(request.compositionTime(), std::nullopt, provider);
+}
+
 void PLCompositor::handle(CompositionRequest& request) {
     const auto* instruction = dynamic_cast<const PLInstruction*>(request.instruction().get());
     if (!instruction || !instruction->plan()) return request.finishWithError({});
@@ -82,10 +91,9 @@ void PLCompositor::handle(CompositionRequest& request) {
 
     const std::shared_ptr<const RenderPlan>& plan = instruction->plan();
     const double t = request.compositionTime();
-    const SourceFrameProvider provider = [&request](std::int32_t trackID) {
-        return wrapFrame(request.sourceFrame(trackID));
-    };
-    const Image frame = plan->composeFrame(t, std::nullopt, provider);
+    const std::optional<Image> recipe = PLCompositor::recipe(request);
+    if (!recipe) return request.finishWithError({});
+    const Image& frame = *recipe;
 
     // One render of the whole recipe into the buffer, top row first.
     const PixelRect bounds{0, 0, context->width(), context->height()};

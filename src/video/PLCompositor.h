@@ -17,9 +17,11 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
+#include "platform/imaging/Image.h"
 #include "video/CompositionRequest.h"
 
 namespace pelmora {
@@ -58,6 +60,10 @@ public:
 
     // Composes and finishes one request on the calling thread.
     static void handle(CompositionRequest& request);
+    // The request's frame as a recipe, not drawn (for a caller that draws it elsewhere, e.g.
+    // straight into an encoder's picture); none where handle would finish with an error
+    // before drawing. Nothing reaches the sink and the request is not finished.
+    static std::optional<Image> recipe(const CompositionRequest& request);
 
 private:
     void run();

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -359,10 +361,18 @@ TEST(MovieExport, StagesSideBySideWriteWhatTheyWriteInTurn) {
     ExportPipeline sliced;
     sliced.conversionInBands = true;
     sliced.queueDepth = 1;
+    sliced.composeIntoPictures = false;
+    ExportPipeline converted;
+    converted.composeIntoPictures = false;
+    ExportPipeline straightShort;
+    straightShort.queueDepth = 1;
     const struct {
         const char* name;
         ExportPipeline pipeline;
-    } cases[] = {{"default", ExportPipeline{}}, {"conversion in bands, short queues", sliced}};
+    } cases[] = {{"default", ExportPipeline{}},
+                 {"composed straight, short queues", straightShort},
+                 {"composed, then converted", converted},
+                 {"conversion in bands, short queues", sliced}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = folder / (std::string(c.name) + ".mp4");
@@ -439,6 +449,95 @@ TEST(MovieExport, ShortcutsWriteWhatTheStraightforwardPathWrites) {
     const std::vector<float> referenceSound = testing::decodeSound(folder / "plain.mp4");
     ASSERT_NEAR(referenceSound.size() / 2 / 48000.0, 1.0, 0.03);
     EXPECT_EQ(testing::decodeSound(folder / "fast.mp4"), referenceSound);
+}
+
+// A command's output with its last line break dropped.
+std::string lineOf(const std::string& command) {
+    std::string text = outputOf(command);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// A full-size story: a 1080 x 1920 H.264 clip whose frame n is all one grey (luma 16 + 6 n),
+// with its sound, under a title. The movie has the clip's length, its 30 frames at full size
+// and an AAC track, and frame n shows grey n above, below and beside the title: a picture or
+// decoded frame handed on before it was drawn, or drawn over while encoded (an older frame, a
+// mix of two), fails.
+TEST(MovieExport, AFullSizeStoryShowsEachFrameInTurn) {
+    const std::filesystem::path media = testing::BuilderMedia::folder();
+    const std::string command =
+        "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i "
+        "\"nullsrc=s=36x64:r=30:d=1,geq=lum='16+6*N':cb=128:cr=128,"
+        "scale=1080:1920:flags=neighbor\" -f lavfi -i "
+        "sine=frequency=440:sample_rate=48000:duration=1 -t 1 -c:v libx264 -preset ultrafast "
+        "-qp 0 -pix_fmt yuv420p -c:a aac '" +
+        (media / "export-greys.mp4").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Asset greys = Asset::make(AssetKind::video, "greys", "export-greys.mp4");
+    greys.pixelWidth = 1080;
+    greys.pixelHeight = 1920;
+    greys.duration = 1;
+    greys.hasAudio = true;
+    AssetFiles::shared().put({greys});
+
+    Project project = testing::canvas(1080, 1920);
+    Clip video;
+    video.layer.content = LayerContent::video(MediaContent{greys.id});
+    video.layer.frame = {{0, 0}, {1080, 1920}};
+    video.duration = 1;
+    TextContent title;
+    title.text = "Three things";
+    title.style.size = 72;
+    title.style.fill = Fill::color({1, 1, 1, 1});
+    Clip text;
+    text.layer.content = LayerContent::text(title);
+    text.layer.frame = {{90, 200}, {900, 116}};
+    text.duration = 1;
+    project.timeline.tracks = {testing::track(TrackKind::video, {video}, true),
+                               testing::track(TrackKind::text, {text})};
+    ScratchFolder folder;
+    const auto path = folder / "story.mp4";
+    MontagePlayer::exportMovie(project, settingsOf(ExportSettings::Resolution::p720, 1080.0), path,
+                               {});
+
+    const std::string probe = "ffprobe -v error ";
+    EXPECT_EQ(lineOf(probe + "-select_streams v:0 -count_frames -show_entries "
+                             "stream=codec_name,width,height,nb_read_frames -of csv=p=0 '" +
+                     path.string() + "'"),
+              "h264,1080,1920,30");
+    EXPECT_EQ(lineOf(probe + "-select_streams a:0 -show_entries stream=codec_name,sample_rate "
+                             "-of csv=p=0 '" +
+                     path.string() + "'"),
+              "aac,48000");
+    const std::string duration =
+        lineOf(probe + "-show_entries format=duration -of csv=p=0 '" + path.string() + "'");
+    EXPECT_NEAR(std::strtod(duration.c_str(), nullptr), 1.0, 0.05) << duration;
+
+    const DecodedFrames decoded = decodedByFfmpeg(path);
+    ASSERT_EQ(decoded.width, 1080);
+    ASSERT_EQ(decoded.height, 1920);
+    ASSERT_EQ(decoded.frames.size(), 30u);
+    const std::size_t lumaBytes = std::size_t(1080) * 1920;
+    // Points well away from the title (rows 200 to 316): top, middle, bottom, both sides.
+    const struct {
+        int x, y;
+    } points[] = {{540, 60}, {20, 960}, {1060, 961}, {540, 1000}, {300, 1900}};
+    for (std::size_t n = 0; n < decoded.frames.size(); ++n) {
+        const std::string& frame = decoded.frames[n];
+        const int want = 16 + 6 * int(n);
+        for (const auto& p : points) {
+            const int luma = std::uint8_t(frame[std::size_t(p.y) * 1080 + std::size_t(p.x)]);
+            EXPECT_NEAR(luma, want, 2) << "frame " << n << " at " << p.x << ", " << p.y;
+            const std::size_t chroma = std::size_t(p.y / 2) * 540 + std::size_t(p.x / 2);
+            EXPECT_NEAR(std::uint8_t(frame[lumaBytes + chroma]), 128, 2) << "frame " << n;
+        }
+        // The title is drawn on every frame: light pixels where it stands.
+        int lightest = 0;
+        for (int y = 200; y < 316; ++y)
+            for (int x = 90; x < 990; ++x)
+                lightest = std::max(lightest, int(std::uint8_t(frame[std::size_t(y) * 1080 + x])));
+        EXPECT_GT(lightest, 200) << "frame " << n;
+    }
 }
 
 // The mixed sound of a project, exported as M4A and decoded.

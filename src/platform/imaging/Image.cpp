@@ -635,6 +635,15 @@ public:
         if (!overBackdrop_) return std::nullopt;
         return std::size_t{1};
     }
+    // Where the layer does not reach, the backdrop's own bytes (a band of a frame beside its
+    // title goes without float buffers).
+    bool writeBytes(const PixelRect& rect, std::uint8_t* data, std::size_t bytesPerRow,
+                    bool bgra) const override {
+        if (!overBackdrop_ || rect.isEmpty() || !inputs[0]->bounds ||
+            !inputs[0]->bounds->intersected(rect).isEmpty())
+            return false;
+        return inputs[1]->writeBytes(rect, data, bytesPerRow, bgra);
+    }
     void computeInPlace(const Tile& inout, const std::vector<Tile>& in) const override {
         drawOver(inout, in[0]);
     }

@@ -14,6 +14,7 @@
 #include "platform/imaging/CoarseGaussian.h"
 #include "platform/imaging/ImageNode.h"
 #include "platform/imaging/PixelRows.h"
+#include "platform/imaging/RenderReach.h"
 #include "platform/imaging/RenderShortcuts.h"
 
 namespace pelmora {
@@ -813,6 +814,19 @@ std::optional<ByteRows> byteRowsOf(const ImageNode& node, const PixelRect& rect)
 std::optional<ByteRows> bytesInPlace(const Image& image, const PixelRect& rect) {
     if (!image.node()) return std::nullopt;
     return byteRowsOf(*image.node(), rect);
+}
+
+std::int64_t renderReach(const Image& image, const PixelRect& rect) {
+    if (image.isEmpty() || rect.isEmpty()) return 0;
+    try {
+        const Plan plan(*image.node());
+        std::vector<StepState> states(plan.steps().size());
+        return measureReach(plan, states, rect);
+    } catch (const std::bad_alloc&) {
+        return rect.height;
+    } catch (const cv::Exception&) {
+        return rect.height;
+    }
 }
 
 bool renderPixels(const Image& image, const PixelRect& rect, cv::Mat& out) {

@@ -32,13 +32,18 @@ struct SumRows {
     }
 };
 
-void convertBand(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int height,
-                 const YuvPlanes& planes, int firstChromaRow, int endChromaRow) {
+// `bgra` holds the picture's rows [firstRow, endRow), `stride` bytes apart.
+void convertBand(const std::uint8_t* bgra, std::ptrdiff_t stride, int firstRow, int endRow,
+                 int width, int height, const YuvPlanes& planes, int firstChromaRow,
+                 int endChromaRow) {
     thread_local SumRows sums;
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t pairs = w / 2;
     sums.fit(w);
-    auto row = [&](int y) { return bgra + std::clamp(y, 0, height - 1) * stride; };
+    auto row = [&](int y) {
+        return bgra + (std::clamp(std::clamp(y, 0, height - 1), firstRow, endRow - 1) - firstRow) *
+                          stride;
+    };
     for (int cy = firstChromaRow; cy < endChromaRow; ++cy) {
         for (int y = 2 * cy; y < std::min(2 * cy + 2, height); ++y) {
             const std::uint8_t* in = row(y);
@@ -71,6 +76,14 @@ void convertBand(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int
 }
 
 }  // namespace
+
+void bgraBandToYuv420(const std::uint8_t* rows, std::ptrdiff_t stride, int firstRow, int endRow,
+                      int width, int height, const YuvPlanes& planes, int firstChromaRow,
+                      int endChromaRow) {
+    if (width <= 0 || height <= 0 || endRow <= firstRow) return;
+    convertBand(rows, stride, firstRow, endRow, width, height, planes, firstChromaRow,
+                std::min(endChromaRow, (height + 1) / 2));
+}
 
 namespace scalar {
 
@@ -115,7 +128,7 @@ void bgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, in
     auto run = [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band) {
             const int first = band * kBandChromaRows;
-            convertBand(bgra, stride, width, height, planes, first,
+            convertBand(bgra, stride, 0, height, width, height, planes, first,
                         std::min(first + kBandChromaRows, chromaRows));
         }
     };

@@ -24,6 +24,14 @@ struct YuvPlanes {
 void bgraToYuv420(const std::uint8_t* bgra, std::ptrdiff_t stride, int width, int height,
                   const YuvPlanes& planes, bool parallel = true);
 
+// Chroma rows [firstChromaRow, endChromaRow) and their luma rows of a picture of which only the
+// rows [firstRow, endRow) are at hand (`rows` is row firstRow): they must cover the rows each
+// chroma row reads, 2 firstChromaRow - 1 to 2 endChromaRow (as far as the picture goes). The
+// planes come out as bgraToYuv420 makes them for the whole picture.
+void bgraBandToYuv420(const std::uint8_t* rows, std::ptrdiff_t stride, int firstRow, int endRow,
+                      int width, int height, const YuvPlanes& planes, int firstChromaRow,
+                      int endChromaRow);
+
 namespace scalar {
 // The per-pixel forms that finish what the vector kernels leave, and the result every vector
 // width is held to (kernels/YuvKernels.h).

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/YuvConversion.h"
+#include "platform/imaging/YuvRender.h"
 #include "platform/media/FFmpeg.h"
 #include "platform/media/MediaError.h"
 
@@ -60,6 +62,8 @@ struct PictureConverter::State {
     // the picture's last rows are read from this copy, with room after it, never past the
     // caller's memory.
     std::vector<std::uint8_t> tail;
+    // Odd sides: the composed BGRA picture, kept for the next.
+    std::vector<std::uint8_t> composed;
 };
 
 PictureConverter::PictureConverter(int width, int height, bool inBands)
@@ -88,16 +92,59 @@ PictureConverter::PictureConverter(int width, int height, bool inBands)
 
 PictureConverter::~PictureConverter() = default;
 
-void PictureConverter::convert(const std::uint8_t* bgra, std::ptrdiff_t stride,
-                               EncoderPicture& out) {
-    State& s = *state_;
-    if (out.width() != s.width || out.height() != s.height) {
+namespace {
+
+// The picture's planes, ready to be written over.
+AVFrame& writableFrame(EncoderPicture& out, int width, int height) {
+    if (out.width() != width || out.height() != height) {
         throw MediaError(MediaError::Kind::format, "the picture's size differs");
     }
     AVFrame& f = *out.frame();
     // The encoder may still hold the planes of a picture written before: then it keeps them
     // and this picture gets new ones.
     if (av_frame_make_writable(&f) < 0) throw MediaError(MediaError::Kind::write, "out of memory");
+    return f;
+}
+
+// An odd side: repeat the last luma column or row (chroma already covers it).
+void repeatLastLuma(AVFrame& f, int w, int h) {
+    if (w != f.width) {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = f.data[0] + static_cast<std::ptrdiff_t>(y) * f.linesize[0];
+            row[w] = row[w - 1];
+        }
+    }
+    if (h != f.height) {
+        std::memcpy(f.data[0] + static_cast<std::ptrdiff_t>(h) * f.linesize[0],
+                    f.data[0] + static_cast<std::ptrdiff_t>(h - 1) * f.linesize[0],
+                    static_cast<std::size_t>(f.width));
+    }
+}
+
+}  // namespace
+
+bool PictureConverter::compose(const Image& image, EncoderPicture& out) {
+    State& s = *state_;
+    if (s.scaler) {
+        const std::size_t row = static_cast<std::size_t>(s.width) * 4;
+        if (s.composed.size() < row * static_cast<std::size_t>(s.height))
+            s.composed.assign(row * static_cast<std::size_t>(s.height), 0);
+        if (!renderBytes(image, {0, 0, s.width, s.height}, s.composed.data(), row,
+                         ByteOrder::bgra))
+            return false;
+        convert(s.composed.data(), static_cast<std::ptrdiff_t>(row), out);
+        return true;
+    }
+    AVFrame& f = writableFrame(out, s.width, s.height);
+    return renderYuv420(image, s.width, s.height,
+                        {f.data[0], f.data[1], f.data[2], f.linesize[0], f.linesize[1],
+                         f.linesize[2]});
+}
+
+void PictureConverter::convert(const std::uint8_t* bgra, std::ptrdiff_t stride,
+                               EncoderPicture& out) {
+    State& s = *state_;
+    AVFrame& f = writableFrame(out, s.width, s.height);
     const int w = s.width;
     const int h = s.height;
     if (s.scaler) {
@@ -126,18 +173,7 @@ void PictureConverter::convert(const std::uint8_t* bgra, std::ptrdiff_t stride,
                       f.linesize[2]},
                      s.inBands);
     }
-    // An odd side: repeat the last luma column or row (chroma already covers it).
-    if (w != f.width) {
-        for (int y = 0; y < h; ++y) {
-            std::uint8_t* row = f.data[0] + static_cast<std::ptrdiff_t>(y) * f.linesize[0];
-            row[w] = row[w - 1];
-        }
-    }
-    if (h != f.height) {
-        std::memcpy(f.data[0] + static_cast<std::ptrdiff_t>(h) * f.linesize[0],
-                    f.data[0] + static_cast<std::ptrdiff_t>(h - 1) * f.linesize[0],
-                    static_cast<std::size_t>(f.width));
-    }
+    repeatLastLuma(f, w, h);
 }
 
 }  // namespace pelmora

@@ -13,6 +13,8 @@ struct AVFrame;
 
 namespace pelmora {
 
+class Image;
+
 class EncoderPicture {
 public:
     // Planes for a width × height picture. Throws MediaError (write) without the memory.
@@ -48,6 +50,10 @@ public:
     // The width × height BGRA picture with rows `stride` bytes apart into `out` (of the same
     // size).
     void convert(const std::uint8_t* bgra, std::ptrdiff_t stride, EncoderPicture& out);
+    // The image's pixels over (0, 0, width, height) rendered straight into `out`: the picture
+    // that rendering it to BGRA and converting that gives, without the BGRA picture (but for
+    // odd sides, which go through one kept for reuse). False when the render fails.
+    bool compose(const Image& image, EncoderPicture& out);
 
 private:
     struct State;

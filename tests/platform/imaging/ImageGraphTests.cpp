@@ -20,6 +20,8 @@
 #include "platform/imaging/ImageOpacity.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "platform/imaging/PixelRows.h"
+#include "platform/imaging/YuvConversion.h"
+#include "platform/imaging/YuvRender.h"
 
 namespace pelmora {
 namespace {
@@ -534,6 +536,57 @@ TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
                               std::size_t(width), order == ByteOrder::bgra);
             }
             ASSERT_EQ(got, want);
+        }
+    }
+}
+
+// Images rendered band by band straight into YUV planes give the planes of their whole BGRA
+// render converted: odd and even sides, heights that end mid-band, layers over a bitmap, a
+// resampled move, and blurs that reach past a band (small and large).
+TEST(ImageGraphTest, ImagesRenderedStraightToYuvGiveTheirConvertedBytes) {
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {3, 5}, {90, 701}, {257, 66}};
+    for (const auto& size : sizes) {
+        const int width = size.width, height = size.height;
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            auto* p = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                p[x] = 0xff000000u | std::uint32_t((x * 7 + y) % 256) << 16 |
+                       std::uint32_t((x + y * 3) % 256) << 8 | std::uint32_t((x * y) % 256);
+        }
+        const Image bitmap = Image::fromBitmap(picture);
+        const ImageRect frame = ImageRect::make(0, 0, width, height);
+        const Image title =
+            Image::constant({0.9f, 0.9f, 0.2f, 0.7f}).cropped(ImageRect::make(0.5, 1.5, 40, 30));
+        const struct {
+            const char* name;
+            Image image;
+        } graphs[] = {
+            {"bitmap", bitmap},
+            {"title over bitmap", title.over(bitmap).cropped(frame)},
+            {"resampled move", bitmap.transformed(Affine::translation(-2.5, 1.25)).cropped(frame)},
+            {"small blur", bitmap.gaussianBlurred(1.5).cropped(frame)},
+            {"large blur", title.over(bitmap.gaussianBlurred(12)).cropped(frame)},
+        };
+        const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+        for (const auto& graph : graphs) {
+            SCOPED_TRACE(graph.name);
+            std::vector<std::uint8_t> bgra(std::size_t(width) * height * 4);
+            ASSERT_TRUE(renderBytes(graph.image, {0, 0, width, height}, bgra.data(),
+                                    std::size_t(width) * 4, ByteOrder::bgra));
+            std::vector<std::uint8_t> wantY(std::size_t(width) * height), wantU(std::size_t(cw) * ch),
+                wantV(wantU.size());
+            bgraToYuv420(bgra.data(), width * 4, width, height,
+                         {wantY.data(), wantU.data(), wantV.data(), width, cw, cw});
+            std::vector<std::uint8_t> y(wantY.size(), 1), u(wantU.size(), 1), v(wantV.size(), 1);
+            ASSERT_TRUE(
+                renderYuv420(graph.image, width, height, {y.data(), u.data(), v.data(), width, cw, cw}));
+            EXPECT_EQ(y, wantY);
+            EXPECT_EQ(u, wantU);
+            EXPECT_EQ(v, wantV);
         }
     }
 }
