@@ -92,10 +92,12 @@ void BM_MoveEventShown(benchmark::State& state) {
         const std::lock_guard guard(live.pixelsLock());
         drawLiveRaster(live.makeImage(), placement, {}, scale, target, scratch, live.takeChanged());
     };
-    // The stroke's first frames (each buffer drawn whole once) come before timing.
+    // The stroke's first step (liquify copies the picture then) and first frames (each buffer
+    // drawn whole once) come before timing.
+    session->strokeTo(brush, tool, false, RetouchOptions{}, Shots::perfStrokePoint(layer.frame, 0));
     frame(buffers[0]);
     frame(buffers[1]);
-    int k = 0;
+    int k = 1;
     for (auto _ : state) {
         session->strokeTo(brush, tool, false, RetouchOptions{}, Shots::perfStrokePoint(layer.frame, k));
         frame(buffers[k % 2]);
@@ -107,7 +109,7 @@ void BM_MoveEventShown(benchmark::State& state) {
     }
     state.counters["tiles"] = scratch.frameTilesRedone;
 }
-BENCHMARK(BM_MoveEventShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveEventShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The peer: QPainter filling the brush's disc on a picture of the same size, per move.
 void BM_PeerQPainterDiscMove(benchmark::State& state) {
