@@ -187,16 +187,16 @@ TEST_F(ProToolOverlayTest, StrokesReplaceThePictureWithoutFillingTheUploads) {
 TEST_F(ProToolOverlayTest, DragsOnAPhonePhotoShowLiveAndUndoAndRedoExactly) {
     ProjectEditor& ed = openProject("Photo");
     const testing::ScratchFolder folder;
-    const std::filesystem::path png = folder.path() / "photo.png";
+    const std::filesystem::path jpeg = folder.path() / "photo.jpg";
     const std::string command =
         "timeout 120 ffmpeg -nostdin -v error -y -f lavfi -i "
-        "mandelbrot=size=4032x3024:maxiter=64,noise=alls=12:allf=u -frames:v 1 '" +
-        png.string() + "'";
+        "mandelbrot=size=4032x3024:maxiter=64,noise=alls=12:allf=u -frames:v 1 -q:v 3 '" +
+        jpeg.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream file(png, std::ios::binary);
+    std::ifstream file(jpeg, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const std::optional<Asset> asset = app->getLibrary().addData(
-        bytes, AssetKind::image, "Phone photo", "png", AssetOrigin::imported(), {});
+        bytes, AssetKind::image, "Phone photo", "jpg", AssetOrigin::imported(), {});
     ASSERT_TRUE(asset);
     ImageContent content;
     content.assetID = asset->id;
