@@ -57,6 +57,8 @@ void LiveRasterLayer::showRaster(std::shared_ptr<LiveRaster> raster, const LiveR
                            RasterLook look) {
     placement_ = placement;
     look_ = std::move(look);
+    // A look cannot be compared: the next frame is drawn whole.
+    forgetFrames_ = true;
     if (raster != raster_) {
         QObject::disconnect(refresh_);
         raster_ = std::move(raster);
@@ -94,13 +96,15 @@ void LiveRasterLayer::render() {
     ++frames_;
     FrameBuffers::run(
         buffers_, executor_, *pw, *ph,
-        [raster = raster_, placement = placement_, look = look_, work = work_, s](QImage& target) {
+        [raster = raster_, placement = placement_, look = look_, work = work_, s,
+         forget = std::exchange(forgetFrames_, false)](QImage& target) {
             // Read under the raster's lock, so no stroke changes it halfway.
             const std::lock_guard guard(raster->pixelsLock());
-            // Only what the painter changed since this view's last frame is averaged again.
+            // Only what the painter changed since this view's last frame is drawn again.
             const QRect changed = raster->takeChanged();
             work->path = drawLiveRaster(raster->makeImage(), placement, look, s, target, work->scratch,
-                                        changed);
+                                        forget ? std::nullopt : std::optional<QRect>(changed));
+            work->redrawn = work->scratch.redrawn;
             return work->path != LiveResample::none;
         },
         [self = QPointer<LiveRasterLayer>(this), s](bool drawn) {
@@ -112,9 +116,18 @@ void LiveRasterLayer::frameCompleted(bool drawn, double scale) {
     inFlight_ = false;
     ++completed_;
     if (drawn) {
+        // Only what the frame changed is painted again (and what lies under it).
+        const bool sameScale = drawableScale_ == scale;
         drawableScale_ = scale;
         lastResample_ = work_->path;
-        update();
+        const QRect& r = work_->redrawn;
+        if (!sameScale || r.isEmpty()) {
+            if (!sameScale) update();
+        } else {
+            update(QRectF(r.x() / scale, r.y() / scale, r.width() / scale, r.height() / scale)
+                       .toAlignedRect()
+                       .adjusted(-1, -1, 1, 1));
+        }
     }
     if (pending_) {
         pending_ = false;

@@ -61,6 +61,7 @@ private:
     struct Work {
         LiveRasterScratch scratch;
         LiveResample path = LiveResample::none;
+        QRect redrawn;  // frame pixels the last frame changed
     };
     void frameCompleted(bool drawn, double scale);
 
@@ -71,6 +72,7 @@ private:
     bool inFlight_ = false;
     bool pending_ = false;
     bool placing_ = false;
+    bool forgetFrames_ = true;
     int frames_ = 0;
     int completed_ = 0;
     double drawableScale_ = 1;

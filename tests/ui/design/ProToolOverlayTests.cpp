@@ -1,7 +1,9 @@
 // The raster tools' overlay in the real window on a real editor: strokes dragged through the
 // window system paint the layer's picture or mask, each one undo entry; the hints, the clone
 // source, a tool switch mid-drag, a distorted layer, a library that cannot store, and a stroke
-// dropped by Esc; the selection's marching ants placed over a turned, mirrored layer.
+// dropped by Esc; the selection's marching ants placed over a turned, mirrored layer; brush and
+// liquify drags on a phone photo made by ffmpeg, shown live as a fresh frame shows them, undone
+// and redone pixel for pixel.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +14,9 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "platform/ScratchFolder.h"
 #include "render/LiveRaster.h"
+#include "render/LiveRasterFrame.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"
 #include "support/EventLoopWait.h"
@@ -178,6 +182,95 @@ TEST_F(ProToolOverlayTest, StrokesReplaceThePictureWithoutFillingTheUploads) {
         EXPECT_EQ(layer(pictureID).content.get<LayerContent::Image>()->assetID, pictures[k - 1]);
     }
     EXPECT_EQ(QColor(picturePixels().pixel(50, 45)), QColor(Qt::white));
+}
+
+TEST_F(ProToolOverlayTest, DragsOnAPhonePhotoShowLiveAndUndoAndRedoExactly) {
+    ProjectEditor& ed = openProject("Photo");
+    const testing::ScratchFolder folder;
+    const std::filesystem::path jpeg = folder.path() / "photo.jpg";
+    const std::string command =
+        "timeout 120 ffmpeg -nostdin -v error -y -f lavfi -i "
+        "mandelbrot=size=4032x3024:maxiter=64,noise=alls=12:allf=u -frames:v 1 -q:v 3 '" +
+        jpeg.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(jpeg, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::optional<Asset> asset = app->getLibrary().addData(
+        bytes, AssetKind::image, "Phone photo", "jpg", AssetOrigin::imported(), {});
+    ASSERT_TRUE(asset);
+    ImageContent content;
+    content.assetID = asset->id;
+    Layer picture = ProjectEditor::makePlainLayer("Photo", LayerContent::image(content),
+                                                  {{0, 25}, {200, 150}});
+    pictureID = picture.id;
+    ed.applyWithoutUndo([&](Project& p) {
+        Design& page = p.designs.mutableAt(0);
+        page.size = {200, 200};
+        page.layers = {picture};
+    });
+    ed.setSelection({picture.id});
+    ed.setShowsPro(true);
+    mainWindow();
+    settle();
+    ed.setZoom(2);
+    settle();
+    BrushSettings brush = ed.getBrush();
+    brush.color = {0.9, 0.1, 0.2, 1};
+    brush.size = 12;
+    brush.hardness = 0.8;
+    ed.setBrush(brush);
+
+    // The live view's frame against one drawn afresh from the stroke's raster.
+    const auto expectLiveMatchesFresh = [&](const char* when) {
+        ASSERT_TRUE(testing::runEventsUntil([&] {
+            LiveRasterLayer* live = overlay().previewView()->liveLayer();
+            return live && live->completedCount() > 0 && !live->isInFlight() && !live->isPending();
+        })) << when;
+        LiveRasterLayer& live = *overlay().previewView()->liveLayer();
+        const std::lock_guard guard(live.raster()->pixelsLock());
+        const QImage shown = live.drawable();
+        QImage fresh(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        LiveRasterScratch scratch;
+        ASSERT_NE(drawLiveRaster(live.raster()->makeImage(), live.placement(), {},
+                                 shown.width() / live.placement().size.width, fresh, scratch),
+                  LiveResample::none);
+        EXPECT_EQ(shown, fresh) << when;
+    };
+    const QImage before = picturePixels();
+    ASSERT_EQ(before.size(), QSize(4032, 3024));
+    std::vector<QImage> stroked;
+    for (const CanvasTool tool : {CanvasTool::brush, CanvasTool::liquify}) {
+        SCOPED_TRACE(std::string(getRawValue(tool)));
+        ed.setTool(tool);
+        settle();
+        const QImage start = picturePixels();
+        testing::mousePress(&overlay(), at(30, 60));
+        for (int k = 1; k <= 6; ++k) {
+            testing::mouseMove(&overlay(), at(30 + 20 * k, 60 + 7 * k), {}, Qt::LeftButton);
+            if (k % 3 == 0) expectLiveMatchesFresh("mid-drag");
+        }
+        expectLiveMatchesFresh("last move");
+        testing::mouseRelease(&overlay(), at(150, 102));
+        settle();
+        testing::drainBackgroundWork();
+        settle();
+        advance(0.25);
+        const QImage after = picturePixels();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_NE(after, start);
+        // Pixels away from the drag are the photo's own.
+        EXPECT_EQ(after.copy(0, 2200, 4032, 800), start.copy(0, 2200, 4032, 800));
+        stroked.push_back(after);
+    }
+    EXPECT_EQ(history(), (std::vector<std::string>{"Brush", "Liquify"}));
+    ed.undo();
+    EXPECT_EQ(picturePixels(), stroked[0]);
+    ed.undo();
+    EXPECT_EQ(picturePixels(), before);
+    ed.redo();
+    EXPECT_EQ(picturePixels(), stroked[0]);
+    ed.redo();
+    EXPECT_EQ(picturePixels(), stroked[1]);
 }
 
 TEST_F(ProToolOverlayTest, ALassoBesideTheLayerSaysWhyNothingWasSelected) {
