@@ -392,6 +392,26 @@ TEST(MovieExport, StagesSideBySideWriteWhatTheyWriteInTurn) {
     }
 }
 
+// A one-second full-size clip filling a 1080 x 1920 canvas, a white title over its top.
+Project storyUnderTitle(const Asset& clip) {
+    Project project = testing::canvas(1080, 1920);
+    Clip video;
+    video.layer.content = LayerContent::video(MediaContent{clip.id});
+    video.layer.frame = {{0, 0}, {1080, 1920}};
+    video.duration = 1;
+    TextContent title;
+    title.text = "Three things";
+    title.style.size = 72;
+    title.style.fill = Fill::color({1, 1, 1, 1});
+    Clip text;
+    text.layer.content = LayerContent::text(title);
+    text.layer.frame = {{90, 200}, {900, 116}};
+    text.duration = 1;
+    project.timeline.tracks = {testing::track(TrackKind::video, {video}, true),
+                               testing::track(TrackKind::text, {text})};
+    return project;
+}
+
 // A full-size story, a camera-like 1080 x 1920 clip with its sound under a title, exported with
 // the renderer's exact shortcuts (no backdrop under the opaque clip, the clip's bytes copied
 // where the title leaves it as it is) and through the straightforward path, one stage after
@@ -412,21 +432,7 @@ TEST(MovieExport, ShortcutsWriteWhatTheStraightforwardPathWrites) {
     story.hasAudio = true;
     AssetFiles::shared().put({story});
 
-    Project project = testing::canvas(1080, 1920);
-    Clip video;
-    video.layer.content = LayerContent::video(MediaContent{story.id});
-    video.layer.frame = {{0, 0}, {1080, 1920}};
-    video.duration = 1;
-    TextContent title;
-    title.text = "Three things";
-    title.style.size = 72;
-    title.style.fill = Fill::color({1, 1, 1, 1});
-    Clip text;
-    text.layer.content = LayerContent::text(title);
-    text.layer.frame = {{90, 200}, {900, 116}};
-    text.duration = 1;
-    project.timeline.tracks = {testing::track(TrackKind::video, {video}, true),
-                               testing::track(TrackKind::text, {text})};
+    const Project project = storyUnderTitle(story);
     const ExportSettings settings = settingsOf(ExportSettings::Resolution::p720, 1080.0);
 
     ScratchFolder folder;
@@ -480,21 +486,7 @@ TEST(MovieExport, AFullSizeStoryShowsEachFrameInTurn) {
     greys.hasAudio = true;
     AssetFiles::shared().put({greys});
 
-    Project project = testing::canvas(1080, 1920);
-    Clip video;
-    video.layer.content = LayerContent::video(MediaContent{greys.id});
-    video.layer.frame = {{0, 0}, {1080, 1920}};
-    video.duration = 1;
-    TextContent title;
-    title.text = "Three things";
-    title.style.size = 72;
-    title.style.fill = Fill::color({1, 1, 1, 1});
-    Clip text;
-    text.layer.content = LayerContent::text(title);
-    text.layer.frame = {{90, 200}, {900, 116}};
-    text.duration = 1;
-    project.timeline.tracks = {testing::track(TrackKind::video, {video}, true),
-                               testing::track(TrackKind::text, {text})};
+    const Project project = storyUnderTitle(greys);
     ScratchFolder folder;
     const auto path = folder / "story.mp4";
     MontagePlayer::exportMovie(project, settingsOf(ExportSettings::Resolution::p720, 1080.0), path,
