@@ -63,6 +63,10 @@ TEST(YouTubePaneOnXvfb, UnconnectedThenConnected) {
         return testing::countNear(screen, Theme::background(), 2, QRect(0, 0, 1480, 16)) >
                1480 * 16 / 2;
     }));
+    // The backdrop shows from the first moment the window maps: the home's own text says the
+    // window is ready for input.
+    ASSERT_TRUE(run.waitForHome());
+    run.waitForStill();
     ASSERT_TRUE(runXdotool(display.display(), {"mousemove", "700", "600", "click", "1"}));
     run.waitForStill();
     ASSERT_TRUE(runXdotool(display.display(), {"key", "ctrl+comma"}));
