@@ -500,11 +500,8 @@ TEST(ImageGraphTest, RowsMadeOneAtATimeGiveTheBytesOfTheirFloats) {
     }
 }
 
-// Layers over bitmaps rendered to bytes with the shortcuts on give the bytes of rendering the
-// whole to floats and converting, for one and two layers, a shifted bitmap, a layer too large to split, colour above alpha in
-// the bitmap, and both byte orders.
-TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
-    const int width = 90, height = 700;
+// An opaque picture whose three channels ramp at different rates across both axes.
+QImage channelRamps(int width, int height) {
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {
         auto* p = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
@@ -512,6 +509,15 @@ TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
             p[x] = 0xff000000u | std::uint32_t((x * 7 + y) % 256) << 16 |
                    std::uint32_t((x + y * 3) % 256) << 8 | std::uint32_t((x * y) % 256);
     }
+    return picture;
+}
+
+// Layers over bitmaps rendered to bytes with the shortcuts on give the bytes of rendering the
+// whole to floats and converting, for one and two layers, a shifted bitmap, a layer too large
+// to split, colour above alpha in the bitmap, and both byte orders.
+TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
+    const int width = 90, height = 700;
+    QImage picture = channelRamps(width, height);
     picture.setPixel(5, 5, 0x80ff2040u);  // colour above alpha: clamped as floats clamp it
     const Image bitmap = Image::fromBitmap(picture);
     const Image title =
@@ -550,13 +556,7 @@ TEST(ImageGraphTest, ImagesRenderedStraightToYuvGiveTheirConvertedBytes) {
     for (const auto& size : sizes) {
         const int width = size.width, height = size.height;
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < height; ++y) {
-            auto* p = reinterpret_cast<std::uint32_t*>(picture.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                p[x] = 0xff000000u | std::uint32_t((x * 7 + y) % 256) << 16 |
-                       std::uint32_t((x + y * 3) % 256) << 8 | std::uint32_t((x * y) % 256);
-        }
+        const QImage picture = channelRamps(width, height);
         const Image bitmap = Image::fromBitmap(picture);
         const ImageRect frame = ImageRect::make(0, 0, width, height);
         const Image title =
