@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "editor/ProjectEditor.h"
-#include "platform/core/MainQueue.h"
-
 namespace pelmora {
+
+class ProjectEditor;
 
 class CaptionsBusyLine {
 public:
@@ -26,16 +26,14 @@ public:
         std::function<std::optional<std::string>(const Report&)> format) const {
         return [editor = editor_, running = running_, format = std::move(format)](const Report& r) {
             std::optional<std::string> line = format(r);
-            if (!line) return;
-            runOnMain([editor, running, line = std::move(*line)] {
-                if (!*running) return;
-                const std::shared_ptr<ProjectEditor> alive = editor.lock();
-                if (alive && alive->isAlive()) alive->setCaptionsBusy(line);
-            });
+            if (line) show(editor, running, std::move(*line));
         };
     }
 
 private:
+    // Queues a main-thread task that sets `line` while the editor lives and the job runs.
+    static void show(std::weak_ptr<ProjectEditor> editor, std::shared_ptr<bool> running, std::string line);
+
     std::weak_ptr<ProjectEditor> editor_;
     // Read and written on the main thread only.
     std::shared_ptr<bool> running_ = std::make_shared<bool>(true);
