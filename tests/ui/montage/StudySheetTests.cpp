@@ -596,7 +596,9 @@ TEST_F(StudySheetTest, DecalItAllRebuildsTheProjectAndCloses) {
 
     const std::size_t undoBefore = editor.getHistory().applied.size();
     const std::size_t assetsBefore = app->getLibrary().assets().size();
-    press(sheet->decalButton());
+    // Clicked without handing the loop a turn: a quick decal would otherwise land, and close the
+    // sheet, before the running state is read.
+    QTest::mouseClick(sheet->decalButton(), Qt::LeftButton, {}, sheet->decalButton()->rect().center());
     // A second press while it runs starts nothing more.
     EXPECT_TRUE(model->decalling());
     EXPECT_FALSE(sheet->decalButton()->isEnabled());
