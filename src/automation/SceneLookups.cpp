@@ -174,33 +174,40 @@ Design insertLayerAfter(Design design, const Uuid& afterID, Layer layer) {
     return design;
 }
 
-Clip setLineRevealWave(Clip clip) {
-    clip.motionIn = MotionPreset::lineReveal;
-    clip.motionLoop = LoopMotion::wave;
-    return clip;
+ClipMotionChange lineRevealWave() {
+    ClipMotionChange change;
+    change.in = MotionPreset::lineReveal;
+    change.loop = LoopMotion::wave;
+    return change;
 }
 
-Clip setWordsAndFade(Clip clip) {
-    clip.motionIn = MotionPreset::words;
-    clip.motionOut = MotionPreset::fade;
-    return clip;
+ClipMotionChange wordsAndFade() {
+    ClipMotionChange change;
+    change.in = MotionPreset::words;
+    change.out = MotionPreset::fade;
+    return change;
 }
 
-Clip setSpringFromCentre(Clip clip) {
+ClipMotionChange springFromCentre() {
     MotionOptions options;
     options.curve = Curve::spring(0.58);
     options.order = TextOrder::center;
-    clip.motionInOptions = options;
-    return clip;
+    ClipMotionChange change;
+    change.inOptions = std::optional<MotionOptions>(options);
+    return change;
+}
+
+std::vector<TimedKeyframe> riseKeyframes(const Clip& clip) {
+    const Rect& frame = clip.layer.frame;
+    const Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    return {{0, KeyframeSample{centre, 1, clip.layer.rotation, clip.layer.opacity}},
+            {1.5, KeyframeSample{{centre.x, centre.y - 260}, 1.35, clip.layer.rotation,
+                                 clip.layer.opacity}}};
 }
 
 Clip addRiseKeyframes(Clip clip) {
-    const Rect& frame = clip.layer.frame;
-    const Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-    clip.setKeyframe(KeyframeSample{centre, 1, clip.layer.rotation, clip.layer.opacity}, 0);
-    clip.setKeyframe(
-        KeyframeSample{{centre.x, centre.y - 260}, 1.35, clip.layer.rotation, clip.layer.opacity},
-        1.5);
+    for (const TimedKeyframe& keyframe : riseKeyframes(clip))
+        clip.setKeyframe(keyframe.sample, keyframe.time);
     return clip;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/ProjectEditorClipKeyframes.h"
+#include "editor/ProjectEditorClipLooks.h"
 #include "model/AdjustmentLayerContent.h"
 #include "model/BlockContent.h"
 #include "model/Clip.h"
@@ -56,10 +58,11 @@ AdjustmentLayerContent setMidtoneBalance(AdjustmentLayerContent content);
 // Inserts `layer` right after the layer `afterID` (nothing inserted without such a layer),
 // then repairs the group tree.
 Design insertLayerAfter(Design design, const Uuid& afterID, Layer layer);
-Clip setLineRevealWave(Clip clip);        // in lineReveal, loop wave
-Clip setWordsAndFade(Clip clip);          // in words, out fade
-Clip setSpringFromCentre(Clip clip);      // entry curve spring 0.58, order centre
+ClipMotionChange lineRevealWave();        // in lineReveal, loop wave
+ClipMotionChange wordsAndFade();          // in words, out fade
+ClipMotionChange springFromCentre();      // entry curve spring 0.58, order centre
 // Keyframes at 0 s (the frame's centre, scale 1) and 1.5 s (260 points higher, scale 1.35).
+std::vector<TimedKeyframe> riseKeyframes(const Clip& clip);
 Clip addRiseKeyframes(Clip clip);
 // Ken Burns off; the layer framed as the largest 1600 × 1000 box that fits the page, centred.
 Clip fitPictureFrame(Clip clip, Size page);

@@ -31,11 +31,20 @@ BlockContent makeBlockContent(const ProjectEditor& editor, BlockKind kind);
 Clip addBlock(ProjectEditor& editor, BlockKind kind, const std::map<BlockField, std::string>& texts,
               std::optional<double> start, std::optional<double> duration,
               const BlockChange& configure);
-
 // The change on every selected block clip, committed or live under `name`; a block that
 // changes takes its kind's title and is refitted; other clips are not touched.
 void updateSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
                           const BlockChange& change);
+// Where the agent puts a block clip: its centre in fractions of the canvas (else where it is)
+// and its scale over the block's built scene (clamped to 0.2...4; else the scale it has).
+struct BlockClipPlacement {
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> scale;
+};
+// "Place block": the block clip's frame placed by Blocks::placedFrame; a clip that is no
+// block, or a frame that would not be finite, keeps its frame (the entry is made either way).
+void placeBlockClip(ProjectEditor& editor, const Uuid& clipID, const BlockClipPlacement& placement);
 
 // The frame moved up so that its bottom lies 1 % of the canvas height inside the top of the
 // highest caption it meets in the time range, never above 8 % of the canvas height.
