@@ -159,12 +159,12 @@ Task<ToolOutput> addBlock(Json arguments) {
         checkFields(kind.value_or(block->kind), texts, order);
         clipID = clip->id;
         editor->setSelectedClips({clipID});
-        ProjectEditorBlocks::updateSelectedBlocks(*editor, "Block", false, [&](BlockContent& content) {
-            if (kind) content.kind = *kind;
-            for (const auto& [field, text] : texts) content.texts[std::string(getRawValue(field))] = text;
-            if (accent) content.accent = accent;
-            if (imageID) content.imageID = imageID;
-        });
+        ProjectEditorBlocks::BlockContentChange change;
+        change.kind = kind;
+        for (const auto& [field, text] : texts) change.texts[std::string(getRawValue(field))] = text;
+        if (accent) change.accent = accent;
+        if (imageID) change.imageID = imageID;
+        ProjectEditorBlocks::changeSelectedBlocks(*editor, "Block", false, change);
         if (has(arguments, "start") || has(arguments, "duration")) {
             const std::optional<double> start = number(arguments, "start");
             const std::optional<double> duration = number(arguments, "duration");
@@ -177,12 +177,11 @@ Task<ToolOutput> addBlock(Json arguments) {
         if (!kind)
             throw AIError("kind is one of: " + joinedNames(everyCase<BlockKind>()) + ".");
         checkFields(*kind, texts, order);
-        const Clip added = ProjectEditorBlocks::addBlock(
-            *editor, *kind, texts, number(arguments, "start"), number(arguments, "duration"),
-            [&](BlockContent& content) {
-                if (accent) content.accent = accent;
-                if (imageID) content.imageID = imageID;
-            });
+        ProjectEditorBlocks::BlockContentChange configure;
+        if (accent) configure.accent = accent;
+        if (imageID) configure.imageID = imageID;
+        const Clip added = ProjectEditorBlocks::addChangedBlock(
+            *editor, *kind, texts, number(arguments, "start"), number(arguments, "duration"), configure);
         clipID = added.id;
     }
 

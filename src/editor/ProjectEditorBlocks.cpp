@@ -143,6 +143,26 @@ Clip addBlock(ProjectEditor& editor, BlockKind kind, const std::map<BlockField, 
     return clip;
 }
 
+void applyBlockContentChange(BlockContent& content, const BlockContentChange& change) {
+    if (change.kind) content.kind = *change.kind;
+    for (const auto& [key, text] : change.texts) content.texts[key] = text;
+    if (change.accent) content.accent = *change.accent;
+    if (change.imageID) content.imageID = *change.imageID;
+}
+
+Clip addChangedBlock(ProjectEditor& editor, BlockKind kind,
+                     const std::map<BlockField, std::string>& texts, std::optional<double> start,
+                     std::optional<double> duration, const BlockContentChange& configure) {
+    return addBlock(editor, kind, texts, start, duration,
+                    [&](BlockContent& content) { applyBlockContentChange(content, configure); });
+}
+
+void changeSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
+                          const BlockContentChange& change) {
+    updateSelectedBlocks(editor, name, live,
+                         [&](BlockContent& content) { applyBlockContentChange(content, change); });
+}
+
 void updateSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
                           const BlockChange& change) {
     const auto update = [change](Clip& clip) {

@@ -413,5 +413,59 @@ TEST_F(ClipSettingsTest, ABlockIsPlacedOverItsSceneAndAnythingElseKeepsItsFrame)
     EXPECT_EQ(editor.getUndoName(), "Place block");
 }
 
+TEST_F(ClipSettingsTest, BlockSettingsReplaceWhatTheyGive) {
+    struct Case {
+        const char* what;
+        ProjectEditorBlocks::BlockContentChange change;
+        std::function<void(BlockContent&)> expect;
+    };
+    const Uuid picture = Uuid::random();
+    const RGBA green{0, 1, 0, 1};
+    const std::vector<Case> cases = {
+        {"nothing", {}, [](BlockContent&) {}},
+        {"kind", {.kind = BlockKind::darkCard}, [](BlockContent& b) { b.kind = BlockKind::darkCard; }},
+        {"texts", {.texts = {{"name", "Ada"}, {"extra", "kept"}}},
+         [](BlockContent& b) {
+             b.texts["name"] = "Ada";
+             b.texts["extra"] = "kept";
+         }},
+        {"accent", {.accent = green}, [&](BlockContent& b) { b.accent = green; }},
+        {"no accent", {.accent = std::optional<RGBA>()}, [](BlockContent& b) { b.accent.reset(); }},
+        {"picture", {.imageID = picture}, [&](BlockContent& b) { b.imageID = picture; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlockContent content;
+        content.kind = BlockKind::cleanBar;
+        content.texts["name"] = "Grace";
+        content.accent = RGBA{1, 0, 0, 1};
+        content.imageID = Uuid::random();
+        BlockContent expected = content;
+        c.expect(expected);
+        ProjectEditorBlocks::applyBlockContentChange(content, c.change);
+        EXPECT_EQ(content, expected);
+    }
+
+    // Through the editor: a block added with its settings, then the selected block changed as
+    // one entry that takes the new kind's title; the other clips stay as they were.
+    ProjectEditor& editor = openMontage();
+    const Clip added = ProjectEditorBlocks::addChangedBlock(editor, BlockKind::cleanBar, {}, 0, 2,
+                                                            {.accent = green});
+    EXPECT_EQ(added.layer.content.get<LayerContent::Block>()->accent, green);
+    const Project before = editor.getProject();
+    ProjectEditorBlocks::changeSelectedBlocks(editor, "Block", false,
+                                              {.kind = BlockKind::darkCard, .texts = {{"name", "Ada"}}});
+    const Clip changed = clipOf(editor, added.id);
+    const BlockContent& block = *changed.layer.content.get<LayerContent::Block>();
+    EXPECT_EQ(block.kind, BlockKind::darkCard);
+    EXPECT_EQ(block.texts.at("name"), "Ada");
+    EXPECT_EQ(block.accent, green);
+    EXPECT_EQ(changed.layer.name, getTitle(BlockKind::darkCard));
+    EXPECT_EQ(editor.getProject(), withClip(before, changed));
+    EXPECT_EQ(editor.getUndoName(), "Block");
+    editor.undo();
+    EXPECT_EQ(editor.getProject(), before);
+}
+
 }  // namespace
 }  // namespace pelmora
