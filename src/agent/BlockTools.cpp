@@ -12,6 +12,7 @@
 #include "appmodel/AppModel.h"
 #include "blocks/BlockSceneCache.h"
 #include "editor/ProjectEditorBlocks.h"
+#include "editor/ProjectEditorClipSettings.h"
 #include "model/AIError.h"
 #include "model/Asset.h"
 #include "model/BlockContent.h"
@@ -158,30 +159,29 @@ Task<ToolOutput> addBlock(Json arguments) {
         checkFields(kind.value_or(block->kind), texts, order);
         clipID = clip->id;
         editor->setSelectedClips({clipID});
-        ProjectEditorBlocks::updateSelectedBlocks(*editor, "Block", false, [&](BlockContent& content) {
-            if (kind) content.kind = *kind;
-            for (const auto& [field, text] : texts) content.texts[std::string(getRawValue(field))] = text;
-            if (accent) content.accent = accent;
-            if (imageID) content.imageID = imageID;
-        });
+        ProjectEditorBlocks::BlockContentChange change;
+        change.kind = kind;
+        for (const auto& [field, text] : texts) change.texts[std::string(getRawValue(field))] = text;
+        if (accent) change.accent = accent;
+        if (imageID) change.imageID = imageID;
+        ProjectEditorBlocks::changeSelectedBlocks(*editor, "Block", false, change);
         if (has(arguments, "start") || has(arguments, "duration")) {
             const std::optional<double> start = number(arguments, "start");
             const std::optional<double> duration = number(arguments, "duration");
-            editor->updateClip(clipID, "Block", [&](Clip& c) {
-                if (start) c.start = std::max(*start, 0.0);
-                if (duration) c.duration = std::max(*duration, 0.6);
-            });
+            ClipFieldsChange timing;
+            if (start) timing.start = std::max(*start, 0.0);
+            if (duration) timing.duration = std::max(*duration, 0.6);
+            setClipFields(*editor, clipID, timing, "Block");
         }
     } else {
         if (!kind)
             throw AIError("kind is one of: " + joinedNames(everyCase<BlockKind>()) + ".");
         checkFields(*kind, texts, order);
-        const Clip added = ProjectEditorBlocks::addBlock(
-            *editor, *kind, texts, number(arguments, "start"), number(arguments, "duration"),
-            [&](BlockContent& content) {
-                if (accent) content.accent = accent;
-                if (imageID) content.imageID = imageID;
-            });
+        ProjectEditorBlocks::BlockContentChange configure;
+        if (accent) configure.accent = accent;
+        if (imageID) configure.imageID = imageID;
+        const Clip added = ProjectEditorBlocks::addChangedBlock(
+            *editor, *kind, texts, number(arguments, "start"), number(arguments, "duration"), configure);
         clipID = added.id;
     }
 
@@ -190,18 +190,7 @@ Task<ToolOutput> addBlock(Json arguments) {
         const std::optional<double> x = number(arguments, "x");
         const std::optional<double> y = number(arguments, "y");
         const std::optional<double> scale = number(arguments, "scale");
-        editor->updateClip(clipID, "Place block", [&](Clip& c) {
-            const BlockContent* block = c.layer.content.get<LayerContent::Block>();
-            if (!block) return;
-            const Size scene = Blocks::Kept::fetchScene(*block)->size;
-            const Rect& frame = c.layer.frame;
-            const double s = scale ? (*scale >= 4 ? 4 : std::max(*scale, 0.2))
-                                   : frame.width() / std::max(scene.width, 1.0);
-            const double cx = x ? *x * canvas.width : frame.midX();
-            const double cy = y ? *y * canvas.height : frame.midY();
-            if (const std::optional<Rect> placed = placedFrame(scene, s, cx, cy))
-                c.layer.frame = *placed;
-        });
+        ProjectEditorBlocks::placeBlockClip(*editor, clipID, {x, y, scale});
     }
 
     const std::optional<Clip> clip = editor->getProject().timeline.findClip(clipID);
@@ -218,16 +207,6 @@ Json answerFrame(const Rect& frame, const Size& canvas) {
     return Json::array({roundTo(frame.minX() / canvas.width, 3), roundTo(frame.minY() / canvas.height, 3),
                         roundTo(frame.width() / canvas.width, 3),
                         roundTo(frame.height() / canvas.height, 3)});
-}
-
-std::optional<Rect> placedFrame(const Size& scene, double s, double cx, double cy) {
-    const Rect frame{{cx - scene.width * s / 2, cy - scene.height * s / 2},
-                     {scene.width * s, scene.height * s}};
-    // Numbers so large that the frame is not finite leave the block where it was.
-    if (!std::isfinite(frame.minX()) || !std::isfinite(frame.minY()) ||
-        !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
-        return std::nullopt;
-    return frame;
 }
 
 std::vector<AgentTool> makeTools() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "agent/AgentTool.h"
+#include "blocks/BlockPlacement.h"
 #include "model/Geometry.h"
 #include "model/Json.h"
 
@@ -18,8 +19,7 @@ std::vector<AgentTool> makeTools();
 // each rounded to 3 decimals, halves away from zero.
 Json answerFrame(const Rect& frame, const Size& canvas);
 
-// The placed frame of a block whose built scene is `scene` big: centred on (cx, cy) at scale
-// s. Nothing when a number of it is not finite (the frame then stays).
-std::optional<Rect> placedFrame(const Size& scene, double s, double cx, double cy);
+// The placed frame of a block (the editor's placement, Blocks::placedFrame).
+using Blocks::placedFrame;
 
 }  // namespace pelmora::BlockTools

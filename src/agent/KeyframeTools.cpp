@@ -10,6 +10,7 @@
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipKeyframes.h"
 #include "model/AIError.h"
 
 namespace pelmora::CoreTools {
@@ -48,7 +49,7 @@ Answer setKeyframe(AppModel& app, const Json& arguments) {
     if (auto opacity = args::readDouble(arguments, "opacity"))
         sample.opacity = std::clamp(*opacity, 0.0, 1.0);
 
-    editor.updateClip(*id, "Keyframe (agent)", [&](Clip& c) { c.setKeyframe(sample, t); });
+    setClipKeyframes(editor, *id, {{t, sample}}, "Keyframe (agent)");
     // fmt writes the number the same way whatever the user's locale.
     return fmt::format("Keyframe set at {:.2f} s.", t);
 }

@@ -18,6 +18,7 @@
 #include "agent/ToolJSON.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipSettings.h"
 #include "model/AIError.h"
 
 namespace pelmora::CoreTools {
@@ -208,12 +209,8 @@ Answer chromaKey(AppModel& app, const Json& arguments) {
     if (auto strength = args::readDouble(arguments, "strength"))
         effect.strength = std::clamp(*strength, 0.0, 1.0);
 
-    editor.updateClip(*id, "Chroma key (agent)", [&](Clip& clip) {
-        if (enabled)
-            clip.layer.effects.chromaKey = effect;
-        else
-            clip.layer.effects.chromaKey.reset();
-    });
+    setClipChromaKey(editor, *id, enabled ? std::optional<ChromaKeyEffect>(effect) : std::nullopt,
+                     "Chroma key (agent)");
     return enabled ? "Chroma key on." : "Chroma key off.";
 }
 

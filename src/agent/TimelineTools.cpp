@@ -12,6 +12,8 @@
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipLooks.h"
+#include "editor/ProjectEditorClipSettings.h"
+#include "editor/ProjectEditorClipTexts.h"
 #include "model/AIError.h"
 #include "model/Adjustments.h"
 #include "model/TitleStyle.h"
@@ -60,30 +62,30 @@ void checkClipFields(AppModel& app, const Timeline& timeline, const Clip& clip,
             ranges::requireWithin(tool, key, *seconds, -ranges::day, ranges::day);
 }
 
-// The plain fields of update_clip, in their order.
-void applyClipFields(Clip& clip, const Json& arguments) {
-    if (auto start = readSeconds(arguments, "start")) clip.start = std::max(0.0, *start);
+// The plain fields of update_clip, bounded as the tool's rules say.
+ClipFieldsChange readClipFields(const Json& arguments) {
+    ClipFieldsChange change;
+    if (auto start = readSeconds(arguments, "start")) change.start = std::max(0.0, *start);
     if (auto duration = readSeconds(arguments, "duration"))
-        clip.duration = std::max(minimumLength, *duration);
-    if (auto trim = readSeconds(arguments, "trim_in")) clip.trimIn = std::max(0.0, *trim);
-    if (auto volume = args::readDouble(arguments, "volume")) clip.volume = std::max(0.0, *volume);
-    if (auto fade = readSeconds(arguments, "fade_in")) clip.fadeIn = *fade;
-    if (auto fade = readSeconds(arguments, "fade_out")) clip.fadeOut = *fade;
-    if (auto opacity = args::readDouble(arguments, "opacity")) clip.layer.opacity = *opacity;
-    if (auto kenBurns = args::readFlag(arguments, "ken_burns")) clip.kenBurns = *kenBurns;
+        change.duration = std::max(minimumLength, *duration);
+    if (auto trim = readSeconds(arguments, "trim_in")) change.trimIn = std::max(0.0, *trim);
+    if (auto volume = args::readDouble(arguments, "volume")) change.volume = std::max(0.0, *volume);
+    if (auto fade = readSeconds(arguments, "fade_in")) change.fadeIn = *fade;
+    if (auto fade = readSeconds(arguments, "fade_out")) change.fadeOut = *fade;
+    if (auto opacity = args::readDouble(arguments, "opacity")) change.opacity = *opacity;
+    if (auto kenBurns = args::readFlag(arguments, "ken_burns")) change.kenBurns = *kenBurns;
     if (auto name = args::readText(arguments, "transition")) {
+        change.transition.emplace();
         if (auto kind = parseRawValue<TransitionKind>(*name))
-            clip.transition = Transition{*kind, getDefaultTransitionDuration(*kind)};
-        else
-            clip.transition.reset();
+            change.transition->emplace(Transition{*kind, getDefaultTransitionDuration(*kind)});
     }
     if (auto name = args::readText(arguments, "filter")) {
-        if (*name == "none")
-            clip.layer.filter.reset();
-        else
-            clip.layer.filter =
-                FilterPreset{*name, args::readDouble(arguments, "filter_intensity").value_or(1.0)};
+        change.filter.emplace();
+        if (*name != "none")
+            change.filter->emplace(
+                FilterPreset{*name, args::readDouble(arguments, "filter_intensity").value_or(1.0)});
     }
+    return change;
 }
 
 // The animation fields of the arguments; names that are no preset or loop are left out.
@@ -163,10 +165,7 @@ Answer addTextClip(AppModel& app, const Json& arguments) {
     std::optional<MotionPreset> entrance;
     if (auto name = args::readText(arguments, "animation"))
         entrance = parseRawValue<MotionPreset>(*name);
-    editor.updateClip(clipID, "Position", [&](Clip& clip) {
-        clip.layer.frame.origin.y = fraction * canvasHeight - clip.layer.frame.size.height / 2;
-        if (entrance) clip.motionIn = *entrance;
-    });
+    positionTextClip(editor, clipID, fraction * canvasHeight, entrance);
     return Json{{"clip_id", clipID.toString()}};
 }
 
@@ -217,7 +216,7 @@ Answer updateClip(AppModel& app, const Json& arguments) {
     checkClipFields(app, editor.getProject().timeline, *found, arguments);
 
     if (auto speed = args::readDouble(arguments, "speed")) editor.setClipSpeed(*id, *speed);
-    editor.updateClip(*id, "Agent", [&](Clip& clip) { applyClipFields(clip, arguments); });
+    setClipFields(editor, *id, readClipFields(arguments), "Agent");
 
     const bool allCaptions = args::readFlag(arguments, "all_captions").value_or(false);
     if (hasAnimationField(arguments)) {
@@ -245,13 +244,12 @@ Answer adjustClip(AppModel& app, const Json& arguments) {
     const Json empty = Json::object();
     if (!adjustments || !adjustments->is_object()) adjustments = &empty;
 
-    editor.updateClip(*id, "Adjustments (agent)", [&](Clip& clip) {
-        for (const auto& [name, value] : adjustments->items()) {
-            const std::optional<AdjustmentKey> key = parseRawValue<AdjustmentKey>(name);
-            if (!key || !value.is_number()) continue;
-            clip.layer.adjustments.*getKeyPath(*key) = value.get<double>();
-        }
-    });
+    AdjustmentValues values;
+    for (const auto& [name, value] : adjustments->items()) {
+        const std::optional<AdjustmentKey> key = parseRawValue<AdjustmentKey>(name);
+        if (key && value.is_number()) values.emplace_back(*key, value.get<double>());
+    }
+    setClipAdjustments(editor, *id, values, "Adjustments (agent)");
     return "OK";
 }
 

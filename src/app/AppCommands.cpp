@@ -22,6 +22,7 @@
 #include "cloud/UpdateCenter.h"
 #include "editor/EditorTools.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorGuides.h"
 #include "model/AdjustmentLayerContent.h"
 #include "model/CanvasFormat.h"
 #include "model/SmartFilter.h"
@@ -492,10 +493,7 @@ void AppCommands::buildImageMenu(QMenu* menu) {
                      &ProjectEditor::getShowsGuides, &ProjectEditor::setShowsGuides);
     grid_ = toggle("Grid", QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), &ProjectEditor::getShowsGrid,
                    &ProjectEditor::setShowsGrid);
-    addDesignItem(menu, "Clear Guides", [](ProjectEditor& editor) {
-        const Uuid page = editor.getCurrentDesign().id;
-        editor.editDesign(page, "Clear guides", [](Design& design) { design.guides.reset(); });
-    });
+    addDesignItem(menu, "Clear Guides", [](ProjectEditor& editor) { clearPageGuides(editor); });
 }
 
 void AppCommands::buildLayerMenu(QMenu* menu) {

@@ -8,6 +8,7 @@
 #include "appmodel/PSDImporter.h"
 #include "appmodel/PhotoshopFiles.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipboard.h"
 #include "state/MediaLibrary.h"
 
 namespace pelmora {
@@ -125,15 +126,7 @@ Task<bool> placeTask(ProjectEditor* editor, std::weak_ptr<const bool> alive, std
     content.collapsed = false;
     group.content = LayerContent::group(content);
     group.frame = rect;
-    const bool edited = editor->editDesign(pageID, "Place Photoshop file", [&](Design& design) {
-        for (Layer layer : placed) {
-            if (!layer.parentID) layer.parentID = group.id;
-            if (layer.isGroupLayer() || layer.isAdjustmentLayer()) layer.frame = rect;
-            design.layers.push_back(std::move(layer));
-        }
-        design.layers.push_back(group);
-        design.normalizeLayerTree();
-    });
+    const bool edited = placeLayerGroup(*editor, pageID, placed, group, rect);
     // The page is gone: nothing is placed.
     if (!edited) co_return true;
     editor->setSelection({group.id});

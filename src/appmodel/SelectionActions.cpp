@@ -3,8 +3,9 @@
 #include <QMetaObject>
 
 #include "cloud/GenerationCenter.h"
-#include "editor/LayerChanges.h"
+#include "editor/LayerMasks.h"
 #include "editor/LayerPixels.h"
+#include "editor/PictureEdits.h"
 #include "editor/ProjectEditor.h"
 #include "render/ImageEncoders.h"
 #include "render/SelectionMasks.h"
@@ -87,8 +88,7 @@ void SelectionActions::runPixelJob(const Layer& layer, const PixelSelection& sel
             const std::optional<Asset> asset = editor->getApp().getLibrary().addData(
                 *png, AssetKind::image, name, "png", AssetOrigin::edited(tool), {});
             if (!asset) return failed();
-            editor->updateLayer(layerID, name,
-                                [&](Layer& target) { useEditedPicture(target, asset->id); });
+            showEditedPicture(*editor, layerID, name, asset->id);
             finish();
         });
 }
@@ -102,11 +102,7 @@ void SelectionActions::maskFromSelection(const Layer& layer, const PixelSelectio
         const std::optional<Asset> asset = editor.getApp().getLibrary().addData(
             png, AssetKind::image, "Mask", "png", AssetOrigin::edited("mask"), {});
         if (asset) {
-            editor.updateLayer(layerID, maskName, [&](Layer& target) {
-                LayerMask mask;
-                mask.assetID = asset->id;
-                target.mask = mask;
-            });
+            useMaskPicture(editor, layerID, asset->id, maskName);
             editor.setPixelSelection(std::nullopt);
         }
         if (done) done();
@@ -189,9 +185,7 @@ void SelectionActions::generativeFill(const Layer& layer, const PixelSelection& 
                       }
                       if (!stillShows(*editor, layerID, base)) return finish(false);
                       const Uuid assetID = result.get().id;
-                      editor->updateLayer(layerID, generativeFillName, [&](Layer& target) {
-                          useEditedPicture(target, assetID);
-                      });
+                      showEditedPicture(*editor, layerID, generativeFillName, assetID);
                       editor->setPixelSelection(std::nullopt);
                       state->prompt.clear();
                       finish(true);

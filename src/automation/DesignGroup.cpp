@@ -15,6 +15,7 @@
 #include "automation/UITestDriver.h"
 #include "editor/LayerCutouts.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerSettings.h"
 #include "platform/core/AwaitCompletion.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
@@ -57,13 +58,13 @@ Task<void> runProPanelScenes(std::shared_ptr<ShotSession> session,
     editor->setImageEditLayerID(std::nullopt);
     editor->setShowsPro(true);
     editor->setProTab(ProTab::adjust);
-    editor->updateLayer(id, "shot", [](Layer& layer) { layer = setProAdjustments(layer); });
+    setLayerFields(*editor, id, proAdjustments(), "shot");
     {
         auto shot = snapWindow(session, "06-pro-adjust", 1.5);
         co_await shot;
     }
     editor->setProTab(ProTab::layers);
-    editor->updateLayer(id, "shot", [](Layer& layer) { layer = setSoftShadow(layer); });
+    setLayerFields(*editor, id, softShadow(), "shot");
     {
         auto shot = snapWindow(session, "07-pro-layers", 1.0);
         co_await shot;
@@ -94,7 +95,11 @@ Task<void> runCutoutRefineScene(std::shared_ptr<ShotSession> session,
     if (!cut) co_return;
     const Size page = editor->getCurrentDesign().size;
     const Point centre{page.width * 0.5, page.height * 0.5};
-    editor->updateLayer(id, "Place", [centre](Layer& layer) { layer = centreFrameOn(layer, centre); });
+    if (const std::optional<Layer> placed = editor->getCurrentDesign().findLayer(id)) {
+        LayerFieldsChange centred;
+        centred.frame = centreFrameOn(*placed, centre).frame;
+        setLayerFields(*editor, id, centred, "Place");
+    }
     CutoutBrush brush = editor->getCutoutBrush();
     brush.size = 34;
     editor->setCutoutBrush(brush);

@@ -2,6 +2,7 @@
 // texts grouped as "Headline" with a Gradient Map inside, and a Color Balance on top; the pro
 // panel captured on its Layers and Adjust tabs, then the page rendered.
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -11,7 +12,10 @@
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
 #include "automation/UITestDriver.h"
+#include "editor/AdjustmentChanges.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerSettings.h"
+#include "editor/ProjectEditorLayerTree.h"
 #include "render/RenderScope.h"
 
 namespace pelmora {
@@ -49,36 +53,31 @@ Task<void> runLayersScenes(std::shared_ptr<ShotSession> session, Project project
     const std::vector<Layer> layers(page.layers.begin(), page.layers.end());
 
     if (const std::optional<Layer> picture = firstImageLayer(layers)) {
-        editor->editCurrentDesign("shot", [wash = makeSunsetWash(*picture),
-                                           pictureID = picture->id](Design& design) {
-            design = insertLayerAfter(std::move(design), pictureID, wash);
-        });
+        insertLayerAbove(*editor, picture->id, makeSunsetWash(*picture), "shot");
     }
 
     const std::vector<Uuid> texts = collectLayerIDs(collectSparkleLayers(layers));
     editor->setSelection(std::set<Uuid>(texts.begin(), texts.end()));
     editor->groupLayers();
     if (!editor->getSelection().empty())
-        editor->updateLayer(*editor->getSelection().begin(), "shot",
-                            [](Layer& layer) { layer = renameToHeadline(layer); });
+        setLayerFields(*editor, *editor->getSelection().begin(), headlineName(), "shot");
 
     editor->addAdjustmentLayer(AdjustmentKind::gradientMap);
     if (!editor->getSelection().empty()) {
         const Uuid map = *editor->getSelection().begin();
-        editor->adjustLayerLive(map, "shot", [](AdjustmentLayerContent& content) {
-            content = setGradientMapStops(content);
-        });
+        editor->adjustLayerLive(map, "shot", AdjustmentLayerChanges::setGradient(gradientMapStops()));
         editor->endGesture();
-        editor->updateLayer(map, "shot", [](Layer& layer) { layer = setSoftLightOpacity(layer); });
+        setLayerFields(*editor, map, softLightOpacity(), "shot");
     }
 
     editor->setSelection({});
     editor->addAdjustmentLayer(AdjustmentKind::colorBalance);
     if (!editor->getSelection().empty()) {
-        editor->adjustLayerLive(*editor->getSelection().begin(), "shot",
-                                [](AdjustmentLayerContent& content) {
-                                    content = setMidtoneBalance(content);
-                                });
+        const Uuid balance = *editor->getSelection().begin();
+        const std::array<double, 3> midtones = midtoneBalance();
+        for (int component = 0; component < 3; ++component)
+            editor->adjustLayerLive(balance, "shot",
+                                    AdjustmentLayerChanges::setColorBalance(1, component, midtones[component]));
         editor->endGesture();
     }
 

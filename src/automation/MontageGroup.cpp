@@ -15,6 +15,9 @@
 #include "automation/ShotSession.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorCaptions.h"
+#include "editor/ProjectEditorClipKeyframes.h"
+#include "editor/ProjectEditorClipLooks.h"
+#include "editor/ProjectEditorClipSettings.h"
 #include "platform/core/Pause.h"
 #include "video/MontagePlayer.h"
 
@@ -40,9 +43,9 @@ const Track* montageMainTrack(const Timeline& timeline) {
 }
 
 // Sets the same animation change on every caption of the first caption's track.
-void animateCaptionTrack(ProjectEditor& editor, const Clip& caption, Clip (*change)(Clip)) {
+void animateCaptionTrack(ProjectEditor& editor, const Clip& caption, const ClipMotionChange& change) {
     const std::set<Uuid> targets = editor.resolveCaptionTargets(caption.id, true);
-    editor.updateClips(targets, "Animation", false, [change](Clip& clip) { clip = change(clip); });
+    if (!targets.empty()) setClipMotion(editor, targets, change, "Animation");
 }
 
 // Each awaited task is named: GCC 12 destroys temporaries of a co_await expression twice.
@@ -59,7 +62,7 @@ Task<void> runCaptionSeries(std::shared_ptr<ShotSession> session,
 
     setWordsPerCaption(*editor, track->id, 3);
     if (const std::optional<Clip> caption = firstCaptionClip(*editor)) {
-        animateCaptionTrack(*editor, *caption, setLineRevealWave);
+        animateCaptionTrack(*editor, *caption, lineRevealWave());
         editor->setSelectedClips({caption->id});
         editor->setClipInspectorTab("anim");
         seekMontageTo(*editor, caption->start + 0.25);
@@ -77,7 +80,7 @@ Task<void> runCaptionSeries(std::shared_ptr<ShotSession> session,
     }
 
     if (const std::optional<Clip> caption = firstCaptionClip(*editor))
-        animateCaptionTrack(*editor, *caption, setSpringFromCentre);
+        animateCaptionTrack(*editor, *caption, springFromCentre());
     editor->setInspectorAnchor(std::string("tuning"));
     {
         auto shot = snapMontage(session, "10aa-animation-tuning", 1.5);
@@ -146,7 +149,7 @@ Task<void> runStudioAndKeyframes(std::shared_ptr<ShotSession> session,
         clips.insert(clips.end(), track.clips.begin(), track.clips.end());
     if (const std::optional<Clip> text = findTextClip(clips)) {
         editor->setSelectedClips({text->id});
-        editor->updateClip(text->id, "Keyframes", [](Clip& clip) { clip = addRiseKeyframes(clip); });
+        setClipKeyframes(*editor, text->id, riseKeyframes(*text), "Keyframes");
         seekMontageTo(*editor, 0.9);
         auto shot = snapMontage(session, "12c-keyframes", 2.5);
         co_await shot;
@@ -158,8 +161,11 @@ Task<void> runStudioAndKeyframes(std::shared_ptr<ShotSession> session,
         if (const Track* main = montageMainTrack(timeline); main && !main->clips.empty()) {
             const Clip& last = main->clips.back();
             const Size page = editor->getCanvasSize();
-            editor->updateClip(last.id, "Fit",
-                               [page](Clip& clip) { clip = fitPictureFrame(clip, page); });
+            const Clip fitted = fitPictureFrame(last, page);
+            ClipFieldsChange fit;
+            fit.kenBurns = fitted.kenBurns;
+            fit.frame = fitted.layer.frame;
+            setClipFields(*editor, last.id, fit, "Fit");
             seekMontageTo(*editor, last.start + 0.5);
         }
     }

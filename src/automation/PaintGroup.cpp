@@ -21,6 +21,7 @@
 #include "automation/TestPicture.h"
 #include "automation/UITestDriver.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerSettings.h"
 #include "render/ImageEncoders.h"
 #include "render/LiveRaster.h"
 #include "render/RasterSession.h"
@@ -157,7 +158,7 @@ Task<void> runPaintScenes(std::shared_ptr<ShotSession> session, Project project)
     const std::optional<Layer> picture =
         firstImageLayer(std::vector<Layer>(page.layers.begin(), page.layers.end()));
     if (!picture) co_return;
-    editor->updateLayer(picture->id, "shot", [](Layer& layer) { layer = tiltAndMirror(layer); });
+    setLayerFields(*editor, picture->id, tiltedAndMirrored(), "shot");
     editor->setSelection({picture->id});
     editor->setShowsPro(true);
     editor->setTool(CanvasTool::brush);

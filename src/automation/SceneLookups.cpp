@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "editor/ProjectEditorLayerTree.h"
 #include "model/ClipKeyframes.h"
 #include "model/Curve.h"
 #include "model/Effects.h"
@@ -122,32 +123,41 @@ std::optional<int> imageCount(const std::optional<std::filesystem::path>& file) 
     return reader.canRead() ? std::max(reader.imageCount(), 0) : 0;
 }
 
-Layer setProAdjustments(Layer layer) {
-    layer.adjustments.saturation = 0.3;
-    layer.adjustments.vignette = 0.4;
-    return layer;
+LayerFieldsChange proAdjustments() {
+    LayerFieldsChange change;
+    change.adjustments = {{AdjustmentKey::saturation, 0.3}, {AdjustmentKey::vignette, 0.4}};
+    return change;
 }
 
-Layer setSoftShadow(Layer layer) {
-    layer.effects.shadow = ShadowEffect{RGBA{0, 0, 0, 0.55}, 24, 0, 12};
-    layer.blend = BlendMode::normal;
-    return layer;
+LayerFieldsChange softShadow() {
+    LayerFieldsChange change;
+    change.shadow = ShadowEffect{RGBA{0, 0, 0, 0.55}, 24, 0, 12};
+    change.blend = BlendMode::normal;
+    return change;
 }
 
-Layer renameToHeadline(Layer layer) {
-    layer.name = "Headline";
-    return layer;
+LayerFieldsChange headlineName() {
+    LayerFieldsChange change;
+    change.name = "Headline";
+    return change;
 }
 
-Layer setSoftLightOpacity(Layer layer) {
-    layer.opacity = 0.35;
-    layer.blend = BlendMode::softLight;
-    return layer;
+LayerFieldsChange softLightOpacity() {
+    LayerFieldsChange change;
+    change.opacity = 0.35;
+    change.blend = BlendMode::softLight;
+    return change;
+}
+
+LayerFieldsChange tiltedAndMirrored() {
+    LayerFieldsChange change;
+    change.rotation = 12;
+    change.flipX = true;
+    return change;
 }
 
 Layer tiltAndMirror(Layer layer) {
-    layer.rotation = 12;
-    layer.flipX = true;
+    applyLayerFields(layer, tiltedAndMirrored());
     return layer;
 }
 
@@ -157,50 +167,53 @@ Layer centreFrameOn(Layer layer, Point centre) {
     return layer;
 }
 
-AdjustmentLayerContent setGradientMapStops(AdjustmentLayerContent content) {
-    content.gradient = {{fromBytes(30, 27, 75), 0}, {fromBytes(240, 171, 252), 1}};
-    return content;
+std::vector<GradientStop> gradientMapStops() {
+    return {{fromBytes(30, 27, 75), 0}, {fromBytes(240, 171, 252), 1}};
 }
 
-AdjustmentLayerContent setMidtoneBalance(AdjustmentLayerContent content) {
-    content.colorBalance.midtones = {0.25, -0.05, -0.3};
-    return content;
+std::array<double, 3> midtoneBalance() {
+    return {0.25, -0.05, -0.3};
 }
 
 Design insertLayerAfter(Design design, const Uuid& afterID, Layer layer) {
-    if (const auto index = design.findLayerIndex(afterID))
-        design.layers.insert(*index + 1, std::move(layer));
-    design.normalizeLayerTree();
+    insertLayerAbove(design, afterID, std::move(layer));
     return design;
 }
 
-Clip setLineRevealWave(Clip clip) {
-    clip.motionIn = MotionPreset::lineReveal;
-    clip.motionLoop = LoopMotion::wave;
-    return clip;
+ClipMotionChange lineRevealWave() {
+    ClipMotionChange change;
+    change.in = MotionPreset::lineReveal;
+    change.loop = LoopMotion::wave;
+    return change;
 }
 
-Clip setWordsAndFade(Clip clip) {
-    clip.motionIn = MotionPreset::words;
-    clip.motionOut = MotionPreset::fade;
-    return clip;
+ClipMotionChange wordsAndFade() {
+    ClipMotionChange change;
+    change.in = MotionPreset::words;
+    change.out = MotionPreset::fade;
+    return change;
 }
 
-Clip setSpringFromCentre(Clip clip) {
+ClipMotionChange springFromCentre() {
     MotionOptions options;
     options.curve = Curve::spring(0.58);
     options.order = TextOrder::center;
-    clip.motionInOptions = options;
-    return clip;
+    ClipMotionChange change;
+    change.inOptions = std::optional<MotionOptions>(options);
+    return change;
+}
+
+std::vector<TimedKeyframe> riseKeyframes(const Clip& clip) {
+    const Rect& frame = clip.layer.frame;
+    const Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
+    return {{0, KeyframeSample{centre, 1, clip.layer.rotation, clip.layer.opacity}},
+            {1.5, KeyframeSample{{centre.x, centre.y - 260}, 1.35, clip.layer.rotation,
+                                 clip.layer.opacity}}};
 }
 
 Clip addRiseKeyframes(Clip clip) {
-    const Rect& frame = clip.layer.frame;
-    const Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-    clip.setKeyframe(KeyframeSample{centre, 1, clip.layer.rotation, clip.layer.opacity}, 0);
-    clip.setKeyframe(
-        KeyframeSample{{centre.x, centre.y - 260}, 1.35, clip.layer.rotation, clip.layer.opacity},
-        1.5);
+    for (const TimedKeyframe& keyframe : riseKeyframes(clip))
+        clip.setKeyframe(keyframe.sample, keyframe.time);
     return clip;
 }
 

@@ -4,11 +4,15 @@
 // brand store for the brand kit) before they take their shots. All answer values; none
 // prints or stores anything.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/ProjectEditorClipKeyframes.h"
+#include "editor/ProjectEditorClipLooks.h"
+#include "editor/ProjectEditorLayerSettings.h"
 #include "model/AdjustmentLayerContent.h"
 #include "model/BlockContent.h"
 #include "model/Clip.h"
@@ -45,21 +49,24 @@ std::optional<std::string> formatTenths(std::optional<double> value);
 std::optional<int> imageCount(const std::optional<std::filesystem::path>& file);
 
 // --- Edit steps -------------------------------------------------------------------------------
-Layer setProAdjustments(Layer layer);     // saturation 0.3, vignette 0.4
-Layer setSoftShadow(Layer layer);         // shadow (0, 0, 0, 0.55) blur 24 down 12; blend normal
-Layer renameToHeadline(Layer layer);      // name "Headline"
-Layer setSoftLightOpacity(Layer layer);   // opacity 0.35, soft light
-Layer tiltAndMirror(Layer layer);         // rotation 12, flipped horizontally
+LayerFieldsChange proAdjustments();      // saturation 0.3, vignette 0.4
+LayerFieldsChange softShadow();          // shadow (0, 0, 0, 0.55) blur 24 down 12; blend normal
+LayerFieldsChange headlineName();        // name "Headline"
+LayerFieldsChange softLightOpacity();    // opacity 0.35, soft light
+LayerFieldsChange tiltedAndMirrored();   // rotation 12, flipped horizontally
+Layer tiltAndMirror(Layer layer);        // tiltedAndMirrored applied
 Layer centreFrameOn(Layer layer, Point centre);  // size kept
-AdjustmentLayerContent setGradientMapStops(AdjustmentLayerContent content);
-AdjustmentLayerContent setMidtoneBalance(AdjustmentLayerContent content);
+std::vector<GradientStop> gradientMapStops();    // deep indigo to pink
+// Cyan–red, magenta–green and yellow–blue of the midtones.
+std::array<double, 3> midtoneBalance();
 // Inserts `layer` right after the layer `afterID` (nothing inserted without such a layer),
 // then repairs the group tree.
 Design insertLayerAfter(Design design, const Uuid& afterID, Layer layer);
-Clip setLineRevealWave(Clip clip);        // in lineReveal, loop wave
-Clip setWordsAndFade(Clip clip);          // in words, out fade
-Clip setSpringFromCentre(Clip clip);      // entry curve spring 0.58, order centre
+ClipMotionChange lineRevealWave();        // in lineReveal, loop wave
+ClipMotionChange wordsAndFade();          // in words, out fade
+ClipMotionChange springFromCentre();      // entry curve spring 0.58, order centre
 // Keyframes at 0 s (the frame's centre, scale 1) and 1.5 s (260 points higher, scale 1.35).
+std::vector<TimedKeyframe> riseKeyframes(const Clip& clip);
 Clip addRiseKeyframes(Clip clip);
 // Ken Burns off; the layer framed as the largest 1600 × 1000 box that fits the page, centred.
 Clip fitPictureFrame(Clip clip, Size page);

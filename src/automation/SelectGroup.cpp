@@ -11,6 +11,7 @@
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipLooks.h"
 #include "ui/montage/inspector/ClipInspector.h"
 
 namespace pelmora::Shots {
@@ -35,8 +36,8 @@ Task<void> runSelectGroup(std::shared_ptr<ShotSession> session,
         co_await shot;
     }
     if (!editor->isAlive()) co_return;
-    editor->updateClips(editor->getSelectedClips(), "Animation", false,
-                        [](Clip& clip) { clip = setWordsAndFade(clip); });
+    if (!editor->getSelectedClips().empty())
+        setClipMotion(*editor, editor->getSelectedClips(), wordsAndFade(), "Animation");
     editor->setClipInspectorTab("anim");
     {
         auto shot = captureView(session, new ClipInspector(*editor),

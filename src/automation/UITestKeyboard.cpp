@@ -14,6 +14,7 @@
 #include "automation/UITest.h"
 #include "automation/UITestDriver.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerSettings.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -78,8 +79,13 @@ Task<void> runUI(std::shared_ptr<ShotSession> session, std::shared_ptr<const See
     editor->setSelection({layerID});
     const Rect frame0 = layer->frame;
 
-    editor->updateLayer(layerID, "Move", [](Layer& l) { l.frame.origin.x += 100; });
-    editor->updateLayer(layerID, "Resize", [](Layer& l) { l.frame.size.width += 50; });
+    LayerFieldsChange moved;
+    moved.frame = Rect{{frame0.origin.x + 100, frame0.origin.y}, frame0.size};
+    setLayerFields(*editor, layerID, moved, "Move");
+    const Rect frameMoved = layerFrameOnPage(*editor, layerID);
+    LayerFieldsChange resized;
+    resized.frame = Rect{frameMoved.origin, {frameMoved.size.width + 50, frameMoved.size.height}};
+    setLayerFields(*editor, layerID, resized, "Resize");
     for (int press = 0; press < 2; ++press) {
         auto undo = pressAndWait(session, window, kUndo);
         co_await undo;

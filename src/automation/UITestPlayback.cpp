@@ -15,6 +15,7 @@
 #include "automation/UITest.h"
 #include "automation/UITestDriver.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipSettings.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -48,8 +49,6 @@ std::optional<Clip> clipCovering(const Timeline& timeline, double time) {
         if (clip.start <= time && clip.start + clip.duration > time) return clip;
     return std::nullopt;
 }
-
-void setBrightness(Clip& clip, double brightness) { clip.layer.adjustments.brightness = brightness; }
 
 }  // namespace
 
@@ -121,7 +120,7 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
                          editor->getPlayer().lastUpdate() == MontagePlayer::Update::none);
 
     const double lumaBefore = lumaNow(editor->getPlayer(), readFrame);
-    editor->updateClip(clipID, "Adjust", [](Clip& clip) { setBrightness(clip, 0.5); });
+    setClipAdjustments(*editor, clipID, {{AdjustmentKey::brightness, 0.5}}, "Adjust");
     {
         auto settle = wait(clock, 0.5);
         co_await settle;
@@ -138,7 +137,7 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
     editor->beginGesture("Brightness");
     for (int step = 1; step <= 20; ++step) {
         const double brightness = 0.5 - 0.05 * step;
-        editor->updateClipLive(clipID, [brightness](Clip& clip) { setBrightness(clip, brightness); });
+        setClipAdjustmentsLive(*editor, clipID, {{AdjustmentKey::brightness, brightness}});
         auto pace = wait(clock, 0.016);
         co_await pace;
         if (!editor) co_return;
@@ -187,8 +186,11 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
     if (!editor) co_return;
 
     const double t0 = editor->getPlayer().player().currentTime();
-    editor->updateClip(clipID, "Trim",
-                       [](Clip& clip) { clip.duration = trimmedDuration(clip.duration); });
+    if (const std::optional<Clip> clip = editor->getProject().timeline.findClip(clipID)) {
+        ClipFieldsChange trim;
+        trim.duration = trimmedDuration(clip->duration);
+        setClipFields(*editor, clipID, trim, "Trim");
+    }
     const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(1);
     int black = 0;
     int samples = 0;

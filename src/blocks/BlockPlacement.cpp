@@ -1,5 +1,7 @@
 #include "blocks/BlockPlacement.h"
 
+#include <cmath>
+
 #include "blocks/BlockSceneCache.h"
 
 namespace pelmora::Blocks {
@@ -77,6 +79,16 @@ void refitLayer(Layer& layer, const BlockContent& previous) {
     const BlockContent* block = layer.content.get<LayerContent::Block>();
     if (!block) return;
     layer.frame = refitFrame(block->kind, layer.frame, sceneSize(previous), sceneSize(*block));
+}
+
+std::optional<Rect> placedFrame(const Size& scene, double s, double cx, double cy) {
+    const Rect frame{{cx - scene.width * s / 2, cy - scene.height * s / 2},
+                     {scene.width * s, scene.height * s}};
+    // Numbers so large that the frame is not finite leave the block where it was.
+    if (!std::isfinite(frame.minX()) || !std::isfinite(frame.minY()) ||
+        !std::isfinite(frame.width()) || !std::isfinite(frame.height()))
+        return std::nullopt;
+    return frame;
 }
 
 }  // namespace pelmora::Blocks

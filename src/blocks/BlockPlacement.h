@@ -2,6 +2,8 @@
 // Where a new block goes on a canvas, and how a block layer keeps its size and anchor when
 // its settings change.
 
+#include <optional>
+
 #include "model/BlockContent.h"
 #include "model/Geometry.h"
 #include "model/Layer.h"
@@ -22,5 +24,9 @@ void refitLayer(Layer& layer, const BlockContent& previous);
 // The refitted frame of a layer of `kind` from its old frame and the scene sizes before and
 // after; the old frame when the size before is not positive.
 Rect refitFrame(BlockKind kind, const Rect& old, Size before, Size after);
+
+// The placed frame of a block whose built scene is `scene` big: centred on (cx, cy) at scale
+// s. Nothing when a number of it is not finite (the frame then stays).
+std::optional<Rect> placedFrame(const Size& scene, double s, double cx, double cy);
 
 }  // namespace pelmora::Blocks

@@ -50,6 +50,10 @@ std::optional<ColorGrading> storedGrading(const ColorGrading& grading) {
     return grading;
 }
 
+void applyAdjustmentValues(Adjustments& adjustments, const AdjustmentValues& values) {
+    for (const auto& [key, value] : values) adjustments.*getKeyPath(key) = value;
+}
+
 namespace AdjustmentChanges {
 
 LayerEditing::Change setValue(AdjustmentKey key, double value) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "editor/LayerEditing.h"
@@ -34,6 +35,10 @@ ColorMixer makeEightBandMixer(const std::optional<ColorMixer>& mixer);
 // What a mixer or grading editor stores: the value, or none when it is neutral.
 std::optional<ColorMixer> storedMixer(const ColorMixer& mixer);
 std::optional<ColorGrading> storedGrading(const ColorGrading& grading);
+
+// Adjustment sliders and the values they take, in order, as a tool or a scene gives them.
+using AdjustmentValues = std::vector<std::pair<AdjustmentKey, double>>;
+void applyAdjustmentValues(Adjustments& adjustments, const AdjustmentValues& values);
 
 // --- A layer's own adjustments (through LayerEditing) ------------------------------------
 

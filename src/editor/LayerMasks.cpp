@@ -42,9 +42,14 @@ bool setMask(ProjectEditor& editor, const Uuid& layerID, const std::optional<std
     const std::optional<Asset> asset = editor.getApp().getLibrary().addData(
         *png, AssetKind::image, "Mask", "png", AssetOrigin::edited("mask"), {});
     if (!asset) return false;
+    return useMaskPicture(editor, layerID, asset->id, undoName);
+}
+
+bool useMaskPicture(ProjectEditor& editor, const Uuid& layerID, const Uuid& maskAssetID,
+                    std::string_view undoName) {
     bool changed = false;
     editor.updateLayer(layerID, undoName, [&](Layer& layer) {
-        layer.mask = makeFreshMask(asset->id);
+        layer.mask = makeFreshMask(maskAssetID);
         changed = true;
     });
     return changed;
@@ -164,6 +169,28 @@ void setMaskFeatherLive(ProjectEditor& editor, double feather) {
 
 void deleteMask(ProjectEditor& editor) {
     editor.updateDesign("Delete mask", [](Layer& layer) { layer.mask.reset(); });
+}
+
+void invertLayerMask(ProjectEditor& editor, const Uuid& layerID) {
+    editor.updateLayer(layerID, "Invert mask", [](Layer& layer) {
+        if (layer.mask) layer.mask->inverted = !layer.mask->inverted;
+    });
+}
+
+void setLayerMaskEnabled(ProjectEditor& editor, const Uuid& layerID, bool on) {
+    editor.updateLayer(layerID, on ? "Mask on" : "Mask off", [on](Layer& layer) {
+        if (layer.mask) layer.mask->enabled = on;
+    });
+}
+
+void deleteLayerMask(ProjectEditor& editor, const Uuid& layerID) {
+    editor.updateLayer(layerID, "Delete mask", [](Layer& layer) { layer.mask.reset(); });
+}
+
+void setLayerMaskFeather(ProjectEditor& editor, const Uuid& layerID, double feather) {
+    editor.updateLayer(layerID, "Feather", [feather](Layer& layer) {
+        if (layer.mask) layer.mask->feather = feather;
+    });
 }
 
 }  // namespace pelmora

@@ -32,6 +32,10 @@ inline constexpr double kMaskPictureSide = 4096;
 // library cannot store it. Answers whether the layer changed.
 bool setMask(ProjectEditor& editor, const Uuid& layerID, const std::optional<std::string>& png,
              std::string_view undoName);
+// The layer gets a new mask over the library picture (not inverted, no feather, on) under
+// `undoName`, replacing any mask it had. Answers whether the page had the layer.
+bool useMaskPicture(ProjectEditor& editor, const Uuid& layerID, const Uuid& maskAssetID,
+                    std::string_view undoName);
 // A kFillMaskSide square grey picture (one byte per pixel, no alpha), white or black, as PNG.
 std::optional<std::string> makeFillMaskPNG(bool reveal);
 // "Reveal all" / "Hide all": the plain mask, and the mask brush chosen at once.
@@ -57,5 +61,11 @@ void setMaskEnabled(ProjectEditor& editor, bool enabled);     // "Mask"
 void setMaskInverted(ProjectEditor& editor, bool inverted);   // "Invert mask"
 void setMaskFeatherLive(ProjectEditor& editor, double feather);  // "Feather", one live gesture
 void deleteMask(ProjectEditor& editor);                       // "Delete mask"
+// The same switches on one layer by id, as the agent's mask tool sets them; a layer without a
+// mask is left as it is, the entry made either way.
+void invertLayerMask(ProjectEditor& editor, const Uuid& layerID);              // "Invert mask"
+void setLayerMaskEnabled(ProjectEditor& editor, const Uuid& layerID, bool on);  // "Mask on"/"Mask off"
+void deleteLayerMask(ProjectEditor& editor, const Uuid& layerID);               // "Delete mask"
+void setLayerMaskFeather(ProjectEditor& editor, const Uuid& layerID, double feather);  // "Feather"
 
 }  // namespace pelmora

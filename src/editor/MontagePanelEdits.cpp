@@ -82,8 +82,9 @@ void applyFilterToMainTrack(ProjectEditor& editor, const std::optional<FilterPre
     editMainTrackClips(editor, trackFilterName, 0, [&](Clip& clip) { clip.layer.filter = filter; });
 }
 
-void setClipTransition(ProjectEditor& editor, const Uuid& clipID, TransitionKind kind) {
-    const Transition transition{kind, getDefaultDuration(kind)};
+void setClipTransition(ProjectEditor& editor, const Uuid& clipID, std::optional<TransitionKind> kind) {
+    std::optional<Transition> transition;
+    if (kind) transition = Transition{*kind, getDefaultDuration(*kind)};
     editor.updateClip(clipID, transitionName, [&](Clip& clip) { clip.transition = transition; });
 }
 

@@ -36,8 +36,9 @@ LayerEditing selectedClipsEditing(ProjectEditor& editor);
 // Every main-track clip's layer takes `filter` (none clears it): "Track filter".
 void applyFilterToMainTrack(ProjectEditor& editor, const std::optional<FilterPreset>& filter);
 
-// The clip with the id enters with the kind at its default length ("Transition").
-void setClipTransition(ProjectEditor& editor, const Uuid& clipID, TransitionKind kind);
+// The clip with the id enters with the kind at its default length, or without a transition
+// for none ("Transition").
+void setClipTransition(ProjectEditor& editor, const Uuid& clipID, std::optional<TransitionKind> kind);
 
 // Every main-track clip after the first takes a 0.4 s dissolve ("Transitions"); needs two clips.
 void crossfadeEveryCut(ProjectEditor& editor);

@@ -49,8 +49,13 @@ bool applyEditedPicture(ProjectEditor& editor, const Uuid& layerID, const Uuid& 
                         std::string_view name, const Uuid& edited) {
     const std::optional<Layer> layer = findImageLayer(editor, layerID);
     if (!layer || shownPicture(*layer) != startedFrom) return false;
-    editor.updateLayer(layerID, name, [&edited](Layer& target) { useEditedPicture(target, edited); });
+    showEditedPicture(editor, layerID, name, edited);
     return true;
+}
+
+void showEditedPicture(ProjectEditor& editor, const Uuid& layerID, std::string_view name,
+                       const Uuid& edited) {
+    editor.updateLayer(layerID, name, [&edited](Layer& target) { useEditedPicture(target, edited); });
 }
 
 void restoreOriginal(ProjectEditor& editor, const Uuid& layerID) {

@@ -31,6 +31,10 @@ std::optional<std::string> encodeLayerPicture(const Layer& layer, double longest
 bool applyEditedPicture(ProjectEditor& editor, const Uuid& layerID, const Uuid& startedFrom,
                         std::string_view name, const Uuid& edited);
 
+// The layer shows `edited` under `name`, its first picture kept as the original
+// (useEditedPicture); a layer that is no image is left as it is, the entry made either way.
+void showEditedPicture(ProjectEditor& editor, const Uuid& layerID, std::string_view name,
+                       const Uuid& edited);
 // "Restore original": an image layer with an original shows it again and forgets it; any other
 // layer is left as it is.
 void restoreOriginal(ProjectEditor& editor, const Uuid& layerID);

@@ -1,10 +1,12 @@
-// Adjustment layers, gradient colour layers and smart filters.
+// Adjustment layers, gradient colour layers and smart filters: the members, and the changes by
+// id of ProjectEditorAdjustmentLayers.h.
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorAdjustmentLayers.h"
 
 namespace pelmora {
 namespace {
@@ -185,6 +187,34 @@ void ProjectEditor::updateSmartFilterLive(const Uuid& layerID, const Uuid& filte
             }
         });
     });
+}
+
+void setAdjustmentLayerContent(ProjectEditor& editor, const Uuid& layerID,
+                               const AdjustmentLayerContent& content) {
+    editor.updateLayer(layerID, getTitle(content.kind),
+                       [&](Layer& layer) { layer.content = LayerContent::adjustment(content); });
+}
+
+void appendSmartFilter(ProjectEditor& editor, const Uuid& layerID, const SmartFilter& filter) {
+    editor.updateLayer(layerID, getDisplayName(filter.kind), [&](Layer& layer) {
+        if (!layer.filters) layer.filters.emplace();
+        layer.filters->push_back(filter);
+    });
+}
+
+void changeSmartFilter(ProjectEditor& editor, const Uuid& layerID, const Uuid& filterID,
+                       const SmartFilterSettings& settings) {
+    editor.updateLayer(layerID, "Filter", [&](Layer& layer) {
+        if (!layer.filters) return;
+        const auto it = std::find_if(layer.filters->begin(), layer.filters->end(),
+                                     [&](const SmartFilter& f) { return f.id == filterID; });
+        if (it != layer.filters->end()) applySmartFilterSettings(*it, settings);
+    });
+}
+
+void deleteSmartFilter(ProjectEditor& editor, const Uuid& layerID, const Uuid& filterID) {
+    editor.updateLayer(layerID, "Delete filter",
+                       [&](Layer& layer) { removeSmartFilter(layer, filterID); });
 }
 
 }  // namespace pelmora

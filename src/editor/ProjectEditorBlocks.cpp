@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "blocks/BlockPlacement.h"
+#include "blocks/BlockSceneCache.h"
 #include "editor/ProjectEditorBlocks.h"
 #include "model/ColorContrast.h"
 #include "model/UnicodeText.h"
@@ -142,6 +143,26 @@ Clip addBlock(ProjectEditor& editor, BlockKind kind, const std::map<BlockField, 
     return clip;
 }
 
+void applyBlockContentChange(BlockContent& content, const BlockContentChange& change) {
+    if (change.kind) content.kind = *change.kind;
+    for (const auto& [key, text] : change.texts) content.texts[key] = text;
+    if (change.accent) content.accent = *change.accent;
+    if (change.imageID) content.imageID = *change.imageID;
+}
+
+Clip addChangedBlock(ProjectEditor& editor, BlockKind kind,
+                     const std::map<BlockField, std::string>& texts, std::optional<double> start,
+                     std::optional<double> duration, const BlockContentChange& configure) {
+    return addBlock(editor, kind, texts, start, duration,
+                    [&](BlockContent& content) { applyBlockContentChange(content, configure); });
+}
+
+void changeSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
+                          const BlockContentChange& change) {
+    updateSelectedBlocks(editor, name, live,
+                         [&](BlockContent& content) { applyBlockContentChange(content, change); });
+}
+
 void updateSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
                           const BlockChange& change) {
     const auto update = [change](Clip& clip) {
@@ -172,6 +193,23 @@ void updateSelectedBlocks(ProjectEditor& editor, std::string_view name, bool liv
                 p.timeline.tracks.mutableAt(t).clips.mutableAt(c) = std::move(copy);
             }
         }
+    });
+}
+
+void placeBlockClip(ProjectEditor& editor, const Uuid& clipID, const BlockClipPlacement& placement) {
+    const Size canvas = editor.getProject().format.size;
+    editor.updateClip(clipID, "Place block", [&](Clip& clip) {
+        const BlockContent* block = clip.layer.content.get<LayerContent::Block>();
+        if (!block) return;
+        const Size scene = Blocks::Kept::fetchScene(*block)->size;
+        const Rect& frame = clip.layer.frame;
+        const std::optional<double>& scale = placement.scale;
+        const double s = scale ? (*scale >= 4 ? 4 : std::max(*scale, 0.2))
+                               : frame.width() / std::max(scene.width, 1.0);
+        const double cx = placement.x ? *placement.x * canvas.width : frame.midX();
+        const double cy = placement.y ? *placement.y * canvas.height : frame.midY();
+        if (const std::optional<Rect> placed = Blocks::placedFrame(scene, s, cx, cy))
+            clip.layer.frame = *placed;
     });
 }
 

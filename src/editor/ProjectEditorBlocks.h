@@ -19,6 +19,19 @@ namespace pelmora::ProjectEditorBlocks {
 
 using BlockChange = std::function<void(BlockContent&)>;
 
+// A block's settings as the agent's block tool and the block inspector give them; each member
+// given replaces the block's own, in this order.
+struct BlockContentChange {
+    std::optional<BlockKind> kind;
+    // By a field's raw value; each replaces or adds that text.
+    std::map<std::string, std::string> texts;
+    // Given: the accent, or the kind's default for none.
+    std::optional<std::optional<RGBA>> accent;
+    // Given: the picture, or none.
+    std::optional<std::optional<Uuid>> imageID;
+};
+void applyBlockContentChange(BlockContent& content, const BlockContentChange& change);
+
 // A new block's content for the open project: the brand's first usable colour as accent
 // (alpha above 0.5, relative luminance strictly between 0.03 and 0.82), the brand's fonts, a
 // unit from the canvas (1.2 or 1.3 times larger on a tall canvas), the kind's width, and for
@@ -31,11 +44,29 @@ BlockContent makeBlockContent(const ProjectEditor& editor, BlockKind kind);
 Clip addBlock(ProjectEditor& editor, BlockKind kind, const std::map<BlockField, std::string>& texts,
               std::optional<double> start, std::optional<double> duration,
               const BlockChange& configure);
+// addBlock configured by applyBlockContentChange.
+Clip addChangedBlock(ProjectEditor& editor, BlockKind kind,
+                     const std::map<BlockField, std::string>& texts, std::optional<double> start,
+                     std::optional<double> duration, const BlockContentChange& configure);
 
 // The change on every selected block clip, committed or live under `name`; a block that
 // changes takes its kind's title and is refitted; other clips are not touched.
 void updateSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
                           const BlockChange& change);
+// updateSelectedBlocks with applyBlockContentChange.
+void changeSelectedBlocks(ProjectEditor& editor, std::string_view name, bool live,
+                          const BlockContentChange& change);
+
+// Where the agent puts a block clip: its centre in fractions of the canvas (else where it is)
+// and its scale over the block's built scene (clamped to 0.2...4; else the scale it has).
+struct BlockClipPlacement {
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> scale;
+};
+// "Place block": the block clip's frame placed by Blocks::placedFrame; a clip that is no
+// block, or a frame that would not be finite, keeps its frame (the entry is made either way).
+void placeBlockClip(ProjectEditor& editor, const Uuid& clipID, const BlockClipPlacement& placement);
 
 // The frame moved up so that its bottom lies 1 % of the canvas height inside the top of the
 // highest caption it meets in the time range, never above 8 % of the canvas height.

@@ -30,4 +30,13 @@ void addCameraClip(ProjectEditor& editor, Clip clip) {
     editor.editProject("Camera", [&](Project& p) { placeCameraClip(p, std::move(clip)); });
 }
 
+void animateCameraClip(ProjectEditor& editor, const Uuid& clipID, const ClipMotionChange& motion,
+                       const ClipImpacts& hits) {
+    const int fps = editor.getProject().timeline.fps;
+    editor.updateClip(clipID, "Camera", [&](Clip& clip) {
+        applyClipMotion(clip, motion);
+        applyClipImpacts(clip, hits, fps);
+    });
+}
+
 }  // namespace pelmora

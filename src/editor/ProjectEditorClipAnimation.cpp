@@ -82,6 +82,10 @@ void editClipEcho(ProjectEditor& editor, const std::set<Uuid>& targets, const Ec
     });
 }
 
+void setClipEcho(ProjectEditor& editor, const Uuid& clipID, const std::optional<Echo>& echo) {
+    editor.updateClip(clipID, "Echo", [&echo](Clip& clip) { clip.echo = echo; });
+}
+
 void setClipFade(ProjectEditor& editor, const std::set<Uuid>& targets, bool fadeIn, double seconds) {
     editor.updateClips(targets, "Fade", true, [fadeIn, seconds](Clip& clip) {
         (fadeIn ? clip.fadeIn : clip.fadeOut) = seconds;

@@ -43,6 +43,8 @@ struct EchoChange {
     std::optional<double> decay;
 };
 void editClipEcho(ProjectEditor& editor, const std::set<Uuid>& targets, const EchoChange& change);
+// "Echo" on one clip, through ProjectEditor::updateClip: the trail, or none.
+void setClipEcho(ProjectEditor& editor, const Uuid& clipID, const std::optional<Echo>& echo);
 
 // "Fade", live: the fade in (or out) in seconds.
 void setClipFade(ProjectEditor& editor, const std::set<Uuid>& targets, bool fadeIn, double seconds);

@@ -1,6 +1,7 @@
 #include "editor/ProjectEditorClipFraming.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor/ProjectEditor.h"
 #include "state/MediaLibrary.h"
@@ -93,6 +94,48 @@ void setSelectedClipsOpacityLive(ProjectEditor& editor, double opacity) {
 
 void setSelectedClipsKenBurns(ProjectEditor& editor, bool on) {
     editor.editSelectedClips("Ken Burns", [on](Clip& clip) { clip.kenBurns = on; });
+}
+
+void applyClipPlacement(Clip& clip, const ClipPlacement& placement, Size canvas) {
+    Layer& layer = clip.layer;
+    Rect frame = layer.frame;
+    // A width of nothing or less would lose the picture's proportion for good.
+    if (placement.width && *placement.width > 0 && frame.size.width > 0) {
+        const double w = canvas.width * *placement.width;
+        const double h = w * frame.size.height / frame.size.width;
+        // A proportion too steep to scale stays as it was.
+        if (std::isfinite(h)) {
+            const Point centre{frame.origin.x + frame.size.width / 2,
+                               frame.origin.y + frame.size.height / 2};
+            frame = {{centre.x - w / 2, centre.y - h / 2}, {w, h}};
+        }
+    }
+    if (placement.x) frame.origin.x = canvas.width * *placement.x - frame.size.width / 2;
+    if (placement.y) frame.origin.y = canvas.height * *placement.y - frame.size.height / 2;
+    layer.frame = frame;
+    if (placement.rotation) layer.rotation = *placement.rotation;
+    if (placement.opacity) layer.opacity = std::clamp(*placement.opacity, 0.0, 1.0);
+    if (placement.flipX) layer.flipX = *placement.flipX;
+}
+
+void placeClipInFrame(ProjectEditor& editor, const Uuid& clipID, const ClipPlacement& placement,
+                      std::string_view undoName) {
+    const Size canvas = editor.getProject().format.size;
+    editor.updateClip(clipID, undoName,
+                      [&](Clip& clip) { applyClipPlacement(clip, placement, canvas); });
+}
+
+void moveClipAtPlayheadLive(ProjectEditor& editor, const Uuid& clipID, Point origin) {
+    editor.updateClipAtPlayheadLive(clipID, [origin](Layer& layer) { layer.frame.origin = origin; });
+}
+
+void resizeClipAtPlayheadLive(ProjectEditor& editor, const Uuid& clipID, const Rect& frame,
+                              std::optional<double> fontSize) {
+    editor.updateClipAtPlayheadLive(clipID, [&](Layer& layer) {
+        layer.frame = frame;
+        if (!fontSize) return;
+        if (auto* text = layer.content.getMutable<LayerContent::Text>()) text->style.size = *fontSize;
+    });
 }
 
 }  // namespace pelmora

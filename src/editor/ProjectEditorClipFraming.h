@@ -2,9 +2,12 @@
 // How the clip inspector places the selected clips' pictures in the frame: fitted, filled or
 // centred on the canvas, scaled from a base size held through a drag, turned, faded, and the
 // slow zoom. Every change reaches every selected clip (at the playhead on keyframed clips).
+// Beside them, one clip placed by the agent in fractions of the canvas, and the preview's
+// handles moving or resizing one clip as it shows at the playhead.
 
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "model/Clip.h"
 #include "model/Geometry.h"
@@ -48,5 +51,27 @@ void setSelectedClipsRotationLive(ProjectEditor& editor, double degrees);
 void setSelectedClipsOpacityLive(ProjectEditor& editor, double opacity);
 // "Ken Burns": the slow zoom on or off for every selected clip.
 void setSelectedClipsKenBurns(ProjectEditor& editor, bool on);
+
+// Where one clip goes, in fractions of the project's canvas; each member given changes it.
+struct ClipPlacement {
+    // The frame's new width (its proportion kept, about its centre); ignored when not above 0,
+    // when the frame has no width, or when the new height is not finite.
+    std::optional<double> width;
+    // The frame's centre.
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> rotation;
+    std::optional<double> opacity;  // clamped to 0...1
+    std::optional<bool> flipX;
+};
+void applyClipPlacement(Clip& clip, const ClipPlacement& placement, Size canvas);
+void placeClipInFrame(ProjectEditor& editor, const Uuid& clipID, const ClipPlacement& placement,
+                      std::string_view undoName);
+
+// A step of the open preview drag: the clip's layer as it shows at the playhead moves to the
+// origin, or takes the frame and, for a text, the font size.
+void moveClipAtPlayheadLive(ProjectEditor& editor, const Uuid& clipID, Point origin);
+void resizeClipAtPlayheadLive(ProjectEditor& editor, const Uuid& clipID, const Rect& frame,
+                              std::optional<double> fontSize);
 
 }  // namespace pelmora

@@ -15,6 +15,7 @@ void applyClipMotion(Clip& clip, const ClipMotionChange& change) {
     }
     if (change.inDuration) clip.motionInDuration = *change.inDuration;
     if (change.outDuration) clip.motionOutDuration = *change.outDuration;
+    if (change.inOptions) clip.motionInOptions = *change.inOptions;
 }
 
 void setClipMotion(ProjectEditor& editor, const std::set<Uuid>& targets,

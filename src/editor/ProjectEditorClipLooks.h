@@ -1,6 +1,6 @@
 #pragma once
-// Settings the agent's clip tool changes on a set of clips at once: how they come in, go out
-// and loop, and whether they stand behind the subject of the picture.
+// Settings the agent's clip tool and the screenshot scenes change on a set of clips at once: how
+// they come in, go out and loop, and whether they stand behind the subject of the picture.
 
 #include <optional>
 #include <set>
@@ -22,6 +22,8 @@ struct ClipMotionChange {
     std::optional<LoopMotion> loop;
     std::optional<double> inDuration;
     std::optional<double> outDuration;
+    // Given: the entrance's options, or none.
+    std::optional<std::optional<MotionOptions>> inOptions;
 };
 
 void applyClipMotion(Clip& clip, const ClipMotionChange& change);

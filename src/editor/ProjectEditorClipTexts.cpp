@@ -13,4 +13,12 @@ void setSelectedClipsText(ProjectEditor& editor, const std::string& text) {
     });
 }
 
+void positionTextClip(ProjectEditor& editor, const Uuid& clipID, double centreY,
+                      std::optional<MotionPreset> entrance) {
+    editor.updateClip(clipID, "Position", [&](Clip& clip) {
+        clip.layer.frame.origin.y = centreY - clip.layer.frame.size.height / 2;
+        if (entrance) clip.motionIn = *entrance;
+    });
+}
+
 }  // namespace pelmora

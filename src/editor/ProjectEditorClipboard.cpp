@@ -1,5 +1,5 @@
 // Copying layers to the system clipboard, pasting whatever it offers, and placing dropped
-// files.
+// files (with ProjectEditorClipboard.h, a Photoshop document's layers).
 
 #include <functional>
 #include <map>
@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipboard.h"
 #include "platform/core/Task.h"
 #include "psd/PSDReader.h"
 #include "platform/imaging/ImageFiles.h"
@@ -341,6 +342,19 @@ void ProjectEditor::placeImportedFiles(const std::vector<Asset>& assets,
     }
     if (!unreadable.empty())
         app_.showToast(makeUnreadableMessage(unreadable), Toast::Style::error);
+}
+
+bool placeLayerGroup(ProjectEditor& editor, const Uuid& pageID, const std::vector<Layer>& layers,
+                     const Layer& group, const Rect& rect) {
+    return editor.editDesign(pageID, "Place Photoshop file", [&](Design& page) {
+        for (Layer layer : layers) {
+            if (!layer.parentID) layer.parentID = group.id;
+            if (layer.isGroupLayer() || layer.isAdjustmentLayer()) layer.frame = rect;
+            page.layers.push_back(std::move(layer));
+        }
+        page.layers.push_back(group);
+        page.normalizeLayerTree();
+    });
 }
 
 }  // namespace pelmora

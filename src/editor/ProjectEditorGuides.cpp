@@ -41,4 +41,9 @@ void deletePageGuide(ProjectEditor& editor, const Uuid& guideID) {
     editor.editCurrentDesign("Delete guide", [&](Design& page) { page.removeGuide(guideID); });
 }
 
+void clearPageGuides(ProjectEditor& editor) {
+    editor.editDesign(editor.getCurrentDesign().id, "Clear guides",
+                      [](Design& page) { page.guides.reset(); });
+}
+
 }  // namespace pelmora

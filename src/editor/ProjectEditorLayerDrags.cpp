@@ -28,4 +28,21 @@ void replaceLayersLive(ProjectEditor& editor, const std::vector<Layer>& layers) 
     });
 }
 
+void resizeLayerLive(ProjectEditor& editor, const Uuid& layerID, const Rect& frame,
+                     const LayerContent& content) {
+    editor.updateLayerDuringDrag(layerID, [&](Layer& layer) {
+        layer.frame = frame;
+        layer.content = content;
+    });
+}
+
+void rotateLayerLive(ProjectEditor& editor, const Uuid& layerID, double degrees) {
+    editor.updateLayerDuringDrag(layerID, [degrees](Layer& layer) { layer.rotation = degrees; });
+}
+
+void setLayerCornersLive(ProjectEditor& editor, const Uuid& layerID,
+                         const std::optional<CornerPins>& pins) {
+    editor.updateLayerDuringDrag(layerID, [&](Layer& layer) { layer.corners = pins; });
+}
+
 }  // namespace pelmora

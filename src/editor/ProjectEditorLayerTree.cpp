@@ -1,10 +1,12 @@
 // The group structure of the current page: outermost groups, grouping and ungrouping, new
-// empty groups, the pass-through and folded flags of groups, and clipping masks.
+// empty groups, the pass-through and folded flags of groups, and clipping masks; and the
+// changes by id of ProjectEditorLayerTree.h.
 
 #include <algorithm>
 #include <set>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerTree.h"
 
 namespace pelmora {
 
@@ -130,6 +132,50 @@ void ProjectEditor::toggleGroupCollapsed(const Uuid& groupID) {
 
 Timeline ProjectEditor::getTimeline() const {
     return project_.timeline;
+}
+
+void applyLayerProperties(Layer& layer, const LayerPropertiesChange& change) {
+    if (change.blend) layer.blend = *change.blend;
+    if (change.opacity) layer.opacity = std::clamp(*change.opacity, 0.0, 1.0);
+    if (change.visible) layer.isVisible = *change.visible;
+    if (change.locked) layer.isLocked = *change.locked;
+    if (change.clipped) layer.clipped = *change.clipped ? std::optional<bool>(true) : std::nullopt;
+    if (change.passThrough)
+        if (GroupContent* group = layer.content.getMutable<LayerContent::Group>())
+            group->passThrough = *change.passThrough;
+    if (change.name) layer.name = *change.name;
+    if (layer.isGroupLayer() || layer.isAdjustmentLayer()) return;
+    layer.frame = Rect{{change.x.value_or(layer.frame.minX()), change.y.value_or(layer.frame.minY())},
+                       {change.width.value_or(layer.frame.width()),
+                        change.height.value_or(layer.frame.height())}};
+    if (change.rotation) layer.rotation = *change.rotation;
+}
+
+void setLayerProperties(ProjectEditor& editor, const Uuid& layerID,
+                        const LayerPropertiesChange& change) {
+    editor.editDesign(editor.getCurrentDesign().id, "Set layer", [&](Design& page) {
+        const std::optional<std::size_t> index = page.findLayerIndex(layerID);
+        if (!index) return;
+        page.layers.edit(*index, [&](Layer& layer) { applyLayerProperties(layer, change); });
+        page.normalizeLayerTree();
+    });
+}
+
+void moveLayerInTree(ProjectEditor& editor, const Uuid& layerID, const std::optional<Uuid>& groupID,
+                     const std::optional<Uuid>& aboveID) {
+    editor.editDesign(editor.getCurrentDesign().id, "Move layer",
+                      [&](Design& page) { page.moveLayer(layerID, groupID, aboveID); });
+}
+
+void insertLayerAbove(Design& page, const Uuid& belowID, Layer layer) {
+    if (const std::optional<std::size_t> index = page.findLayerIndex(belowID))
+        page.layers.insert(*index + 1, std::move(layer));
+    page.normalizeLayerTree();
+}
+
+void insertLayerAbove(ProjectEditor& editor, const Uuid& belowID, const Layer& layer,
+                      std::string_view undoName) {
+    editor.editCurrentDesign(undoName, [&](Design& page) { insertLayerAbove(page, belowID, layer); });
 }
 
 }  // namespace pelmora

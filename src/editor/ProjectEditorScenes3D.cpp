@@ -300,6 +300,46 @@ bool updateObject3D(ProjectEditor& editor, const Uuid& objectID, std::string_vie
     return editor.getRevision() != before;
 }
 
+void applyObject3DChange(Object3D& object, const Object3DChange& change) {
+    if (change.look)
+        object.material = Material3D::makePreset(*change.look, change.color);
+    else if (change.color)
+        object.material.color = *change.color;
+    if (change.metallic) object.material.metallic = *change.metallic;
+    if (change.roughness) object.material.roughness = *change.roughness;
+    if (change.glow) object.material.emission = *change.glow;
+    if (change.opacity) object.material.opacity = *change.opacity;
+    if (change.toon) object.material.toon = *change.toon;
+    if (change.outline) object.outline = *change.outline;
+    if (change.outlineColor) object.outlineColor = *change.outlineColor;
+    if (change.position) object.position = *change.position;
+    if (change.rotation) object.rotation = *change.rotation;
+    if (change.scale) object.scale = *change.scale;
+    if (change.motions) object.motions = *change.motions;
+    if (change.motionSpeed) object.motionSpeed = *change.motionSpeed;
+    if (change.motionAmount) object.motionAmount = *change.motionAmount;
+    if (change.hidden) object.isHidden = *change.hidden;
+    if (change.name) object.name = *change.name;
+    auto* words = std::get_if<MeshSource::Text>(&object.mesh.value);
+    if (words && change.text && !change.text->empty()) words->text = *change.text;
+}
+
+bool changeObject3D(ProjectEditor& editor, const Uuid& objectID, std::string_view name,
+                    const Object3DChange& change) {
+    return updateObject3D(editor, objectID, name, false,
+                          [&](Object3D& object) { applyObject3DChange(object, change); });
+}
+
+bool setObject3DKeyframes(ProjectEditor& editor, const Uuid& objectID,
+                          const std::vector<Keyframe3D>& keyframes) {
+    return updateObject3D(editor, objectID, "Keyframes", false, [&](Object3D& object) {
+        if (keyframes.empty())
+            object.keyframes.reset();
+        else
+            object.keyframes = keyframes;
+    });
+}
+
 void duplicateObject3D(ProjectEditor& editor, const Uuid& objectID) {
     const std::optional<Scene3D> scene = editor.getCurrentScene();
     if (!scene) return;
@@ -481,6 +521,45 @@ std::optional<Vector3> turnObject3D(ProjectEditor& editor, const Uuid& objectID,
     if (!isFinite(rotation)) return std::nullopt;
     updateObject3D(editor, objectID, "Turn", true, [&](Object3D& o) { o.rotation = rotation; });
     return rotation;
+}
+
+void applyScene3DChange(Scene3D& scene, const Scene3DChange& change) {
+    if (change.lighting) scene.lighting = *change.lighting;
+    if (change.background) scene.background = *change.background;
+    if (change.duration) scene.duration = *change.duration;
+    if (change.groundShadow) scene.groundShadow = *change.groundShadow;
+    Camera3D& camera = scene.camera;
+    if (change.cameraMove) camera.move = *change.cameraMove;
+    if (change.cameraMoveAmount) camera.moveAmount = *change.cameraMoveAmount;
+    if (change.cameraDistance) camera.distance = *change.cameraDistance;
+    if (change.cameraYaw) camera.yaw = *change.cameraYaw;
+    if (change.cameraPitch) camera.pitch = *change.cameraPitch;
+    if (change.cameraFieldOfView) camera.fov = *change.cameraFieldOfView;
+    if (change.cameraTarget) camera.target = *change.cameraTarget;
+}
+
+void changeScene3D(ProjectEditor& editor, const Uuid& sceneID, std::string_view name,
+                   const Scene3DChange& change) {
+    editor.updateScene3D(sceneID, name, false,
+                         [&](Scene3D& scene) { applyScene3DChange(scene, change); });
+}
+
+void frameCameraOnBox(Scene3D& scene, Vector3 minimum, Vector3 maximum, float aspect) {
+    Camera3D& camera = scene.camera;
+    camera.target = (minimum + maximum) * 0.5f;
+    const float pi = std::numbers::pi_v<float>;
+    const float v = camera.fov;
+    const float h = 2 * std::atan(aspect * std::tan(v * pi / 360)) * 180 / pi;
+    const float f = std::min(h, v);
+    const float diagonal = length(maximum - minimum);
+    camera.distance = std::max(1.0f, (diagonal / 2) / std::sin(f * pi / 360) * 1.05f);
+}
+
+void frameScene3DOnBox(ProjectEditor& editor, const Uuid& sceneID, Vector3 minimum, Vector3 maximum,
+                       float aspect) {
+    editor.updateScene3D(sceneID, "Frame everything", false, [&](Scene3D& scene) {
+        frameCameraOnBox(scene, minimum, maximum, aspect);
+    });
 }
 
 bool frameEverything3D(ProjectEditor& editor) {

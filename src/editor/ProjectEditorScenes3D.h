@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Clip.h"
 #include "model/Object3D.h"
@@ -20,6 +21,33 @@ struct Asset;
 
 using ObjectChange3D = std::function<void(Object3D&)>;
 
+// Scene and camera values as the agent's 3D tools give them; each member given replaces the
+// scene's own, exactly as given.
+struct Scene3DChange {
+    std::optional<Lighting3D> lighting;
+    // Given: the colour behind the scene, or none.
+    std::optional<std::optional<RGBA>> background;
+    std::optional<double> duration;
+    std::optional<bool> groundShadow;
+    std::optional<CameraMove3D> cameraMove;
+    std::optional<float> cameraMoveAmount;
+    std::optional<float> cameraDistance;
+    std::optional<float> cameraYaw;
+    std::optional<float> cameraPitch;
+    std::optional<float> cameraFieldOfView;
+    std::optional<Vector3> cameraTarget;
+};
+void applyScene3DChange(Scene3D& scene, const Scene3DChange& change);
+// The change on the scene with the id, committed under `name` (ProjectEditor::updateScene3D).
+void changeScene3D(ProjectEditor& editor, const Uuid& sceneID, std::string_view name,
+                   const Scene3DChange& change);
+// Aims the camera at the box's centre and backs off until the box's diagonal fits a frame of
+// the aspect (width over height).
+void frameCameraOnBox(Scene3D& scene, Vector3 minimum, Vector3 maximum, float aspect);
+// "Frame everything": frameCameraOnBox on the scene with the id.
+void frameScene3DOnBox(ProjectEditor& editor, const Uuid& sceneID, Vector3 minimum, Vector3 maximum,
+                       float aspect);
+
 // The current scene's first object whose id is selected3D; none otherwise.
 std::optional<Object3D> getSelectedObject3D(const ProjectEditor& editor);
 // The current scene's first object with the id changed, then sanitised (editCurrentScene, so
@@ -27,6 +55,39 @@ std::optional<Object3D> getSelectedObject3D(const ProjectEditor& editor);
 // Returns whether the edit was applied (false when the editor refused its result).
 bool updateObject3D(ProjectEditor& editor, const Uuid& objectID, std::string_view name, bool live,
                     const ObjectChange3D& change);
+// An object's settings as the agent's 3D tools give them; each member given replaces the
+// object's own, in this order.
+struct Object3DChange {
+    // The look's preset material, its colour replaced by `color` when one is given.
+    std::optional<MaterialLook> look;
+    // Without a look: the material's colour.
+    std::optional<RGBA> color;
+    std::optional<float> metallic;
+    std::optional<float> roughness;
+    std::optional<float> glow;  // the material's emission
+    std::optional<float> opacity;
+    std::optional<bool> toon;
+    std::optional<bool> outline;
+    std::optional<RGBA> outlineColor;
+    std::optional<Vector3> position;
+    std::optional<Vector3> rotation;
+    std::optional<Vector3> scale;
+    std::optional<std::vector<Motion3D>> motions;
+    std::optional<float> motionSpeed;
+    std::optional<float> motionAmount;
+    std::optional<bool> hidden;
+    std::optional<std::string> name;
+    // The words of a text mesh; other meshes, and empty words, are left as they are.
+    std::optional<std::string> text;
+};
+void applyObject3DChange(Object3D& object, const Object3DChange& change);
+// updateObject3D (committed) with the change under `name`; whether it was applied.
+bool changeObject3D(ProjectEditor& editor, const Uuid& objectID, std::string_view name,
+                    const Object3DChange& change);
+// "Keyframes": the object's keyframes become these; none for an empty list. Whether it was
+// applied.
+bool setObject3DKeyframes(ProjectEditor& editor, const Uuid& objectID,
+                          const std::vector<Keyframe3D>& keyframes);
 // "Duplicate object": a copy named "<name> copy", 0.6 further along x, appended to the current
 // scene and selected; nothing when the current scene has no such object.
 void duplicateObject3D(ProjectEditor& editor, const Uuid& objectID);

@@ -23,6 +23,16 @@ void moveSmartFilter(Layer& layer, const Uuid& filterID, int step) {
     std::swap(filters[static_cast<std::size_t>(i)], filters[static_cast<std::size_t>(target)]);
 }
 
+void applySmartFilterSettings(SmartFilter& filter, const SmartFilterSettings& settings) {
+    if (settings.amount) filter.amount = *settings.amount;
+    if (settings.radius) filter.radius = *settings.radius;
+    if (settings.angle) filter.angle = *settings.angle;
+    if (settings.centerX) filter.center.x = *settings.centerX;
+    if (settings.centerY) filter.center.y = *settings.centerY;
+    if (settings.fade) filter.opacity = std::clamp(*settings.fade, 0.0, 1.0);
+    if (settings.enabled) filter.enabled = *settings.enabled;
+}
+
 namespace SmartFilterChanges {
 
 std::string_view gestureName(SmartFilterKind kind, SmartFilterValue value) {

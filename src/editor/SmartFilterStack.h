@@ -3,6 +3,7 @@
 // layer edits.
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "model/Layer.h"
@@ -17,6 +18,18 @@ void removeSmartFilter(Layer& layer, const Uuid& filterID);
 // Swaps the filter with the one `step` places away, the target kept within the stack. An id
 // that names no filter leaves the layer as it is.
 void moveSmartFilter(Layer& layer, const Uuid& filterID, int step);
+
+// Settings of one filter as a tool gives them; each given one replaces the filter's own.
+struct SmartFilterSettings {
+    std::optional<double> amount;
+    std::optional<double> radius;
+    std::optional<double> angle;
+    std::optional<double> centerX;
+    std::optional<double> centerY;
+    std::optional<double> fade;  // the opacity, clamped to 0...1
+    std::optional<bool> enabled;
+};
+void applySmartFilterSettings(SmartFilter& filter, const SmartFilterSettings& settings);
 
 // The settings of one filter that the filter cards' sliders write.
 enum class SmartFilterValue { amount, radius, angle, centerX, centerY, opacity };

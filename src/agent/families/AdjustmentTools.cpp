@@ -8,7 +8,7 @@
 #include "agent/families/PhotoshopToolSupport.h"
 #include "agent/families/PhotoshopTools.h"
 #include "editor/ProjectEditor.h"
-#include "editor/SmartFilterStack.h"
+#include "editor/ProjectEditorAdjustmentLayers.h"
 #include "model/AIError.h"
 
 namespace pelmora::PhotoshopTools {
@@ -24,34 +24,22 @@ AdjustmentLayerContent withSettings(AdjustmentLayerContent content, const Json& 
 
 // The filter numbers of a call, each read once; the amount and radius bounded by the kind's
 // sliders, since they decide how far a filter reaches and so its work.
-struct FilterNumbers {
-    std::optional<double> amount, radius, angle, centerX, centerY, fade;
-
-    static FilterNumbers read(const Json& arguments, SmartFilterKind kind, const Size& page) {
-        const auto reach = [](const SmartFilterControl& c) {
-            return std::max(std::abs(c.minimum), std::abs(c.maximum));
-        };
-        const std::optional<SmartFilterControl> radiusControl = getRadiusControl(kind);
-        FilterNumbers n;
-        if (auto v = args::readDouble(arguments, "amount"))
-            n.amount = boundFilterSetting(*v, reach(getAmountControl(kind)), page);
-        if (auto v = args::readDouble(arguments, "radius"))
-            n.radius = boundFilterSetting(*v, radiusControl ? reach(*radiusControl) : 1, page);
-        if (auto v = args::readDouble(arguments, "angle")) n.angle = boundDegrees(*v);
-        n.centerX = args::readDouble(arguments, "center_x");
-        n.centerY = args::readDouble(arguments, "center_y");
-        n.fade = args::readDouble(arguments, "fade");
-        return n;
-    }
-    void applyTo(SmartFilter& filter) const {
-        if (amount) filter.amount = *amount;
-        if (radius) filter.radius = *radius;
-        if (angle) filter.angle = *angle;
-        if (centerX) filter.center.x = *centerX;
-        if (centerY) filter.center.y = *centerY;
-        if (fade) filter.opacity = std::clamp(*fade, 0.0, 1.0);
-    }
-};
+SmartFilterSettings readFilterNumbers(const Json& arguments, SmartFilterKind kind, const Size& page) {
+    const auto reach = [](const SmartFilterControl& c) {
+        return std::max(std::abs(c.minimum), std::abs(c.maximum));
+    };
+    const std::optional<SmartFilterControl> radiusControl = getRadiusControl(kind);
+    SmartFilterSettings n;
+    if (auto v = args::readDouble(arguments, "amount"))
+        n.amount = boundFilterSetting(*v, reach(getAmountControl(kind)), page);
+    if (auto v = args::readDouble(arguments, "radius"))
+        n.radius = boundFilterSetting(*v, radiusControl ? reach(*radiusControl) : 1, page);
+    if (auto v = args::readDouble(arguments, "angle")) n.angle = boundDegrees(*v);
+    n.centerX = args::readDouble(arguments, "center_x");
+    n.centerY = args::readDouble(arguments, "center_y");
+    n.fade = args::readDouble(arguments, "fade");
+    return n;
+}
 
 }  // namespace
 
@@ -72,10 +60,7 @@ Task<ToolOutput> addAdjustmentLayer(Json arguments) {
     const std::optional<Layer> added = editor->getSelectedLayer();
     if (!added || !added->isAdjustmentLayer()) throw AIError("couldn't add it");
 
-    if (args::find(arguments, "settings"))
-        editor->updateLayer(added->id, getTitle(*kind), [&](Layer& layer) {
-            layer.content = LayerContent::adjustment(content);
-        });
+    if (args::find(arguments, "settings")) setAdjustmentLayerContent(*editor, added->id, content);
     co_return ToolOutput::json({{"layer_id", added->id.toString()}});
 }
 
@@ -88,8 +73,7 @@ Task<ToolOutput> updateAdjustmentLayer(Json arguments) {
     if (auto raw = args::readText(arguments, "kind"))
         if (auto kind = parseRawValue<AdjustmentKind>(*raw)) content.kind = *kind;
     content = withSettings(std::move(content), arguments);
-    editor->updateLayer(layer.id, getTitle(content.kind),
-                        [&](Layer& l) { l.content = LayerContent::adjustment(content); });
+    setAdjustmentLayerContent(*editor, layer.id, content);
     co_return ToolOutput::text("Updated.");
 }
 
@@ -102,11 +86,8 @@ Task<ToolOutput> addSmartFilter(Json arguments) {
         throw AIError("a layer with pixels and a known kind");
 
     SmartFilter filter = SmartFilter::make(*kind);
-    FilterNumbers::read(arguments, *kind, editor->getCurrentDesign().size).applyTo(filter);
-    editor->updateLayer(layer.id, getDisplayName(*kind), [&](Layer& l) {
-        if (!l.filters) l.filters.emplace();
-        l.filters->push_back(filter);
-    });
+    applySmartFilterSettings(filter, readFilterNumbers(arguments, *kind, editor->getCurrentDesign().size));
+    appendSmartFilter(*editor, layer.id, filter);
     co_return ToolOutput::json({{"filter_id", filter.id.toString()}});
 }
 
@@ -121,20 +102,13 @@ Task<ToolOutput> updateSmartFilter(Json arguments) {
         throw AIError("unknown filter_id");
 
     if (args::readFlag(arguments, "delete") == true) {
-        editor->updateLayer(layer.id, "Delete filter",
-                            [&](Layer& l) { removeSmartFilter(l, *filterID); });
+        deleteSmartFilter(*editor, layer.id, *filterID);
         co_return ToolOutput::text("Deleted.");
     }
-    const FilterNumbers numbers =
-        FilterNumbers::read(arguments, found->kind, editor->getCurrentDesign().size);
-    const std::optional<bool> enabled = args::readFlag(arguments, "enabled");
-    editor->updateLayer(layer.id, "Filter", [&](Layer& l) {
-        if (!l.filters) return;
-        auto it = std::find_if(l.filters->begin(), l.filters->end(), has);
-        if (it == l.filters->end()) return;
-        numbers.applyTo(*it);
-        if (enabled) it->enabled = *enabled;
-    });
+    SmartFilterSettings settings =
+        readFilterNumbers(arguments, found->kind, editor->getCurrentDesign().size);
+    settings.enabled = args::readFlag(arguments, "enabled");
+    changeSmartFilter(*editor, layer.id, *filterID, settings);
     co_return ToolOutput::text("Updated.");
 }
 

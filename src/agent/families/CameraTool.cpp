@@ -78,18 +78,13 @@ Task<ToolOutput> camera(Json arguments) {
 
     const std::optional<std::string> animation = readText(arguments, "animation");
     const std::optional<std::string> loop = readText(arguments, "loop");
-    editor->updateClip(*id, "Camera", [&](Clip& c) {
-        if (animation)
-            if (auto preset = parseRawValue<MotionPreset>(*animation)) c.motionIn = *preset;
-        if (loop) {
-            if (*loop == "none")
-                c.motionLoop.reset();
-            else if (auto motion = parseRawValue<LoopMotion>(*loop))
-                c.motionLoop = *motion;
-        }
-        if (kind)
-            for (double r : kept) c.addImpact(*kind, hitDuration, fps, r, strength);
-    });
+    ClipMotionChange motion;
+    if (animation) motion.in = parseRawValue<MotionPreset>(*animation);
+    // "none" reads as LoopMotion::none, which removes the loop.
+    if (loop) motion.loop = parseRawValue<LoopMotion>(*loop);
+    ClipImpacts hits{kind.value_or(""), hitDuration, strength, {}};
+    if (kind) hits.times = kept;
+    animateCameraClip(*editor, *id, motion, hits);
     co_return ToolOutput::json({{"camera_clip_id", id->toString()},
                                 {"hits", static_cast<std::int64_t>(kept.size())}});
 }

@@ -14,6 +14,8 @@
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyTools.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipAnimation.h"
+#include "editor/ProjectEditorClipFraming.h"
 #include "model/AIError.h"
 
 namespace pelmora::StudyTools {
@@ -67,13 +69,13 @@ Task<ToolOutput> echo(Json arguments) {
     const std::int64_t count =
         ToolArguments::readInteger(ToolArguments::member(arguments, "count")).value_or(5);
     if (count <= 0) {
-        editor->updateClip(clip.id, "Echo", [](Clip& c) { c.echo.reset(); });
+        setClipEcho(*editor, clip.id, std::nullopt);
         co_return ToolOutput::text("Echo removed.");
     }
     const int copies = static_cast<int>(std::min<std::int64_t>(count, 10));
     const Echo trail{copies, std::clamp(readNumber(arguments, "delay").value_or(0.04), 0.01, 0.3),
                      std::clamp(readNumber(arguments, "decay").value_or(0.6), 0.1, 0.95)};
-    editor->updateClip(clip.id, "Echo", [&trail](Clip& c) { c.echo = trail; });
+    setClipEcho(*editor, clip.id, trail);
     co_return ToolOutput::text("Echo on: " + std::to_string(copies) + " copies.");
 }
 
@@ -115,7 +117,6 @@ Task<ToolOutput> transformClip(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const std::optional<Uuid> id = readClipID(arguments);
     if (!id) throw AIError(unknownAdjustClipMessage);
-    const Size canvas = readCanvasSize(*editor);
 
     // Every number is bounded before it is used, so the edit always holds finite values.
     const std::optional<double> width = readFraction(arguments, "width");
@@ -127,27 +128,7 @@ Task<ToolOutput> transformClip(Json arguments) {
     const std::optional<bool> flip = readFlag(arguments, "flip_x");
 
     // An id naming no clip changes nothing: the editor makes no entry for it.
-    editor->updateClip(*id, "Place", [&](Clip& clip) {
-        Layer& layer = clip.layer;
-        Rect frame = layer.frame;
-        // A width of nothing or less would lose the picture's proportion for good.
-        if (width && *width > 0 && frame.size.width > 0) {
-            const double w = canvas.width * *width;
-            const double h = w * frame.size.height / frame.size.width;
-            // A proportion too steep to scale stays as it was.
-            if (std::isfinite(h)) {
-                const Point centre{frame.origin.x + frame.size.width / 2,
-                                   frame.origin.y + frame.size.height / 2};
-                frame = {{centre.x - w / 2, centre.y - h / 2}, {w, h}};
-            }
-        }
-        if (x) frame.origin.x = canvas.width * *x - frame.size.width / 2;
-        if (y) frame.origin.y = canvas.height * *y - frame.size.height / 2;
-        layer.frame = frame;
-        if (rotation) layer.rotation = *rotation;
-        if (opacity) layer.opacity = std::clamp(*opacity, 0.0, 1.0);
-        if (flip) layer.flipX = *flip;
-    });
+    placeClipInFrame(*editor, *id, ClipPlacement{width, x, y, rotation, opacity, flip}, "Place");
     co_return ToolOutput::text("Placed.");
 }
 

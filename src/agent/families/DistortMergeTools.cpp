@@ -7,6 +7,7 @@
 #include "agent/families/PhotoshopToolSupport.h"
 #include "agent/families/PhotoshopTools.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerSettings.h"
 #include "model/AIError.h"
 
 namespace pelmora::PhotoshopTools {
@@ -44,7 +45,7 @@ Task<ToolOutput> distortLayer(Json arguments) {
     const Layer layer = findLayer(*editor, args::find(arguments, "layer_id"));
     if (layer.isGroupLayer() || layer.isAdjustmentLayer()) throw AIError("a layer with pixels");
     if (args::readFlag(arguments, "reset") == true) {
-        editor->updateLayer(layer.id, "Reset corners", [](Layer& l) { l.corners.reset(); });
+        resetLayerCorners(*editor, layer.id);
         co_return ToolOutput::text("Reset.");
     }
     std::vector<Point> offsets;
@@ -60,7 +61,7 @@ Task<ToolOutput> distortLayer(Json arguments) {
     }
     if (offsets.size() != 4) throw AIError("corners: four [dx, dy] pairs");
     const CornerPins pins{offsets[0], offsets[1], offsets[2], offsets[3]};
-    editor->updateLayer(layer.id, "Distort", [&](Layer& l) { setCornerPins(l, pins); });
+    distortLayerCorners(*editor, layer.id, pins);
     co_return ToolOutput::text("Distorted.");
 }
 

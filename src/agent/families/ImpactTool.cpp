@@ -9,6 +9,7 @@
 #include "agent/families/StudyClipSupport.h"
 #include "agent/families/StudyTools.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipKeyframes.h"
 #include "model/AIError.h"
 
 namespace pelmora::StudyTools {
@@ -31,12 +32,9 @@ Task<ToolOutput> impact(Json arguments) {
         const double r = t - clip->start;
         if (r >= 0 && r <= clip->duration) moments.push_back(r);
     }
-    const int fps = timeline.fps;
     const std::optional<double> duration = readSeconds(arguments, "duration");
 
-    editor->updateClip(clip->id, "Impact", [&](Clip& c) {
-        for (double r : moments) c.addImpact(kind, duration, fps, r, strength);
-    });
+    addClipImpacts(*editor, clip->id, ClipImpacts{kind, duration, strength, moments}, "Impact");
     const std::size_t n = moments.size();
     co_return ToolOutput::text("Added " + std::to_string(n) + " " + kind + (n == 1 ? "" : "es") +
                                " to the clip.");

@@ -8,6 +8,7 @@
 #include "agent/AgentTools.h"
 #include "agent/families/PhotoshopToolSupport.h"
 #include "agent/families/PhotoshopTools.h"
+#include "editor/LayerMasks.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "render/AssetImageCache.h"
@@ -38,9 +39,7 @@ void installMask(const std::optional<std::string>& png, ProjectEditor& editor, c
     const std::optional<Asset> asset = editor.getApp().getLibrary().addData(
         *png, AssetKind::image, "Mask", "png", AssetOrigin::edited("mask"), {});
     if (!asset) throw AIError(std::string(noMaskMessage));
-    editor.updateLayer(layerID, "Mask", [&](Layer& layer) {
-        layer.mask = LayerMask{.assetID = asset->id, .inverted = false, .feather = 0, .enabled = true};
-    });
+    useMaskPicture(editor, layerID, asset->id, "Mask");
 }
 
 // The subject mask of an image layer's picture, to be worked out on a worker.
@@ -56,11 +55,6 @@ auto subjectMaskPNG(const Layer& layer) {
         if (!mask) return std::nullopt;
         return encodePNG(*mask);
     });
-}
-
-void switchMask(ProjectEditor& editor, const Uuid& layerID, std::string_view name,
-                void (*change)(std::optional<LayerMask>&)) {
-    editor.updateLayer(layerID, name, [&](Layer& layer) { change(layer.mask); });
 }
 
 }  // namespace
@@ -86,20 +80,11 @@ Task<ToolOutput> setLayerMask(Json arguments) {
                 throw AIError("from_selection: select pixels on this layer first (select_pixels)");
             installMask(encodePNG(*selection->mask), *editor, layer.id);
         } else if (*action == "invert") {
-            switchMask(*editor, layer.id, "Invert mask", [](std::optional<LayerMask>& mask) {
-                if (mask) mask->inverted = !mask->inverted;
-            });
-        } else if (*action == "enable") {
-            switchMask(*editor, layer.id, "Mask on", [](std::optional<LayerMask>& mask) {
-                if (mask) mask->enabled = true;
-            });
-        } else if (*action == "disable") {
-            switchMask(*editor, layer.id, "Mask off", [](std::optional<LayerMask>& mask) {
-                if (mask) mask->enabled = false;
-            });
+            invertLayerMask(*editor, layer.id);
+        } else if (*action == "enable" || *action == "disable") {
+            setLayerMaskEnabled(*editor, layer.id, *action == "enable");
         } else if (*action == "delete") {
-            switchMask(*editor, layer.id, "Delete mask",
-                       [](std::optional<LayerMask>& mask) { mask.reset(); });
+            deleteLayerMask(*editor, layer.id);
         } else {
             throw AIError("unknown action");
         }
@@ -108,9 +93,7 @@ Task<ToolOutput> setLayerMask(Json arguments) {
     if (const std::optional<double> feather = args::readDouble(arguments, "feather")) {
         // A softness wider than the page blurs nothing more and only costs every render.
         const double f = std::min(std::max(*feather, 0.0), pageUnit(editor->getCurrentDesign().size));
-        editor->updateLayer(layer.id, "Feather", [&](Layer& l) {
-            if (l.mask) l.mask->feather = f;
-        });
+        setLayerMaskFeather(*editor, layer.id, f);
     }
     const std::optional<Layer> after = editor->getCurrentDesign().findLayer(layer.id);
     co_return ToolOutput::json({{"mask", after && after->mask.has_value()}});

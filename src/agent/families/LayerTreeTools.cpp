@@ -8,6 +8,8 @@
 #include "agent/families/PhotoshopToolSupport.h"
 #include "agent/families/PhotoshopTools.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerPanel.h"
+#include "editor/ProjectEditorLayerTree.h"
 #include "model/AIError.h"
 
 namespace pelmora::PhotoshopTools {
@@ -75,7 +77,7 @@ Task<ToolOutput> groupLayers(Json arguments) {
     if (selection.empty() || !group || !group->isGroupLayer() || ids.contains(group->id))
         throw AIError("couldn't group");
     if (std::optional<std::string> name = args::readText(arguments, "name"))
-        editor->updateLayer(group->id, "Rename", [&](Layer& layer) { layer.name = *name; });
+        renameLayer(*editor, group->id, *name);
     co_return ToolOutput::json({{"group_id", group->id.toString()}});
 }
 
@@ -91,8 +93,7 @@ Task<ToolOutput> ungroup(Json arguments) {
 Task<ToolOutput> setLayer(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const Layer target = findLayer(*editor, args::find(arguments, "layer_id"));
-    const Design& current = editor->getCurrentDesign();
-    const Size pageSize = current.size;
+    const Size pageSize = editor->getCurrentDesign().size;
 
     const std::optional<BlendMode> blend = [&]() -> std::optional<BlendMode> {
         if (auto raw = args::readText(arguments, "blend")) return parseRawValue<BlendMode>(*raw);
@@ -118,26 +119,8 @@ Task<ToolOutput> setLayer(Json arguments) {
     std::optional<double> rotation;
     if (auto r = args::readDouble(arguments, "rotation")) rotation = boundDegrees(*r);
 
-    editor->editDesign(current.id, "Set layer", [&](Design& page) {
-        const std::optional<std::size_t> index = page.findLayerIndex(target.id);
-        if (!index) return;
-        page.layers.edit(*index, [&](Layer& layer) {
-            if (blend) layer.blend = *blend;
-            if (opacity) layer.opacity = std::clamp(*opacity, 0.0, 1.0);
-            if (visible) layer.isVisible = *visible;
-            if (locked) layer.isLocked = *locked;
-            if (clipped) layer.clipped = *clipped ? std::optional<bool>(true) : std::nullopt;
-            if (passThrough)
-                if (GroupContent* group = layer.content.getMutable<LayerContent::Group>())
-                    group->passThrough = *passThrough;
-            if (name) layer.name = *name;
-            if (layer.isGroupLayer() || layer.isAdjustmentLayer()) return;
-            layer.frame = Rect{{x.value_or(layer.frame.minX()), y.value_or(layer.frame.minY())},
-                               {w.value_or(layer.frame.width()), h.value_or(layer.frame.height())}};
-            if (rotation) layer.rotation = *rotation;
-        });
-        page.normalizeLayerTree();
-    });
+    setLayerProperties(*editor, target.id,
+                       {blend, opacity, visible, locked, clipped, passThrough, name, x, y, w, h, rotation});
     const std::optional<Layer> after = editor->getCurrentDesign().findLayer(target.id);
     co_return ToolOutput::json({{"clipped", after && after->isClipped()}});
 }
@@ -152,8 +135,7 @@ Task<ToolOutput> moveLayer(Json arguments) {
         into = group.id;
     }
     const std::optional<Uuid> above = ToolArguments::readUUID(args::find(arguments, "above_id"));
-    editor->editDesign(editor->getCurrentDesign().id, "Move layer",
-                       [&](Design& page) { page.moveLayer(layer.id, into, above); });
+    moveLayerInTree(*editor, layer.id, into, above);
     co_return ToolOutput::text("Moved.");
 }
 

@@ -11,8 +11,8 @@
 #include "agent/EditorCompletion.h"
 #include "agent/families/PhotoshopToolSupport.h"
 #include "agent/families/PhotoshopTools.h"
-#include "editor/LayerChanges.h"
 #include "editor/LayerPixels.h"
+#include "editor/PictureEdits.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
 #include "render/ImageEncoders.h"
@@ -112,8 +112,7 @@ Task<void> rebuildSelection(std::shared_ptr<ProjectEditor> editor, PixelSelectio
         *png, AssetKind::image, fill ? "Content-aware fill" : "Erase", "png",
         AssetOrigin::edited("selection"), {});
     if (!asset) throw AIError(std::string(failedMessage));
-    editor->updateLayer(layer.id, fill ? "Content-aware fill" : "Erase selection",
-                        [&](Layer& l) { useEditedPicture(l, asset->id); });
+    showEditedPicture(*editor, layer.id, fill ? "Content-aware fill" : "Erase selection", asset->id);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "agent/ToolJSON.h"
 #include "agent/families/StudyClipSupport.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorScenes3D.h"
 #include "model/AIError.h"
 #include "model/MotionPreset.h"
 #include "render/Renderer3D.h"
@@ -166,36 +167,27 @@ Uuid resolveScene(ProjectEditor& editor, const Json& arguments) {
     return editor.newScene3D().id;
 }
 
-void applyObjectArguments(const Json& arguments, Object3D& object,
-                          const std::optional<Vector3>& sizeScale) {
-    const std::optional<RGBA> color = StudyTools::readColor(arguments, "color");
-    if (const auto look = parseRawValue3D<MaterialLook>(readString3D(arguments, "material")))
-        object.material = Material3D::makePreset(*look, color);
-    else if (color)
-        object.material.color = *color;
-    if (const auto v = readFloatNumber(arguments, "metallic"))
-        object.material.metallic = clampTo(*v, 0, 1);
-    if (const auto v = readFloatNumber(arguments, "roughness"))
-        object.material.roughness = clampTo(*v, 0, 1);
+Object3DChange readObjectArguments(const Json& arguments, const std::optional<Vector3>& sizeScale) {
+    Object3DChange change;
+    change.color = StudyTools::readColor(arguments, "color");
+    change.look = parseRawValue3D<MaterialLook>(readString3D(arguments, "material"));
+    if (const auto v = readFloatNumber(arguments, "metallic")) change.metallic = clampTo(*v, 0, 1);
+    if (const auto v = readFloatNumber(arguments, "roughness")) change.roughness = clampTo(*v, 0, 1);
     // The schema's text says 0–2; the reader allows 3.
-    if (const auto v = readFloatNumber(arguments, "glow"))
-        object.material.emission = clampTo(*v, 0, 3);
-    if (const auto v = readFloatNumber(arguments, "opacity"))
-        object.material.opacity = clampTo(*v, 0.05, 1);
-    if (const auto v = readBool3D(arguments, "toon")) object.material.toon = *v;
-    if (const auto v = readBool3D(arguments, "outline")) object.outline = *v;
-    if (const auto v = StudyTools::readColor(arguments, "outline_color")) object.outlineColor = *v;
-    if (const auto v = readVector(ToolArguments::member(arguments, "position")))
-        object.position = *v;
-    if (const auto v = readVector(ToolArguments::member(arguments, "rotation")))
-        object.rotation = *v;
+    if (const auto v = readFloatNumber(arguments, "glow")) change.glow = clampTo(*v, 0, 3);
+    if (const auto v = readFloatNumber(arguments, "opacity")) change.opacity = clampTo(*v, 0.05, 1);
+    change.toon = readBool3D(arguments, "toon");
+    change.outline = readBool3D(arguments, "outline");
+    change.outlineColor = StudyTools::readColor(arguments, "outline_color");
+    change.position = readVector(ToolArguments::member(arguments, "position"));
+    change.rotation = readVector(ToolArguments::member(arguments, "rotation"));
     if (const auto s = readFloatNumber(arguments, "scale")) {
         const float k = float(*s);
-        object.scale = Vector3{k, k, k};
-    } else if (const auto v = readVector(ToolArguments::member(arguments, "scale"))) {
-        object.scale = *v;
+        change.scale = Vector3{k, k, k};
+    } else {
+        change.scale = readVector(ToolArguments::member(arguments, "scale"));
     }
-    if (sizeScale) object.scale = *sizeScale;
+    if (sizeScale) change.scale = *sizeScale;
     if (const Json* motions = ToolArguments::readArray(ToolArguments::member(arguments, "motions"))) {
         const bool allTexts = std::all_of(motions->begin(), motions->end(),
                                           [](const Json& m) { return m.is_string(); });
@@ -204,13 +196,14 @@ void applyObjectArguments(const Json& arguments, Object3D& object,
             for (const Json& m : *motions)
                 if (const auto motion = parseRawValue3D<Motion3D>(m.get<std::string>()))
                     list.push_back(*motion);
-            object.motions = std::move(list);
+            change.motions = std::move(list);
         }
     }
-    if (const auto v = readFloatNumber(arguments, "motion_speed")) object.motionSpeed = float(*v);
-    if (const auto v = readFloatNumber(arguments, "motion_amount")) object.motionAmount = float(*v);
-    if (const auto v = readBool3D(arguments, "hidden")) object.isHidden = *v;
-    if (const auto v = readString3D(arguments, "name"); v && !v->empty()) object.name = *v;
+    if (const auto v = readFloatNumber(arguments, "motion_speed")) change.motionSpeed = float(*v);
+    if (const auto v = readFloatNumber(arguments, "motion_amount")) change.motionAmount = float(*v);
+    change.hidden = readBool3D(arguments, "hidden");
+    if (const auto v = readString3D(arguments, "name"); v && !v->empty()) change.name = *v;
+    return change;
 }
 
 Json roundVector(Vector3 v) {
@@ -247,49 +240,37 @@ Json describeScene(const Scene3D& scene) {
             {"objects", std::move(objects)}};
 }
 
-void applySceneArguments(const Json& arguments, Scene3D& scene) {
-    if (const auto v = parseRawValue3D<Lighting3D>(readString3D(arguments, "lighting")))
-        scene.lighting = *v;
-    if (const auto v = parseRawValue3D<CameraMove3D>(readString3D(arguments, "camera_move")))
-        scene.camera.move = *v;
-    scene.background = StudyTools::readColor(arguments, "background");
+Scene3DChange readSceneArguments(const Json& arguments) {
+    Scene3DChange change;
+    change.lighting = parseRawValue3D<Lighting3D>(readString3D(arguments, "lighting"));
+    change.cameraMove = parseRawValue3D<CameraMove3D>(readString3D(arguments, "camera_move"));
+    change.background = StudyTools::readColor(arguments, "background");
     // A double in the scene: any finite number is clamped.
     if (const auto v = PhotoshopTools::readNumber(ToolArguments::member(arguments, "duration")))
-        scene.duration = std::clamp(*v, 0.5, 60.0);
-    if (const auto v = readBool3D(arguments, "ground_shadow")) scene.groundShadow = *v;
+        change.duration = std::clamp(*v, 0.5, 60.0);
+    change.groundShadow = readBool3D(arguments, "ground_shadow");
+    return change;
 }
 
-void applyCameraArguments(const Json& arguments, Scene3D& scene) {
-    Camera3D& camera = scene.camera;
+Scene3DChange readCameraArguments(const Json& arguments) {
+    Scene3DChange change;
     if (const auto v = readFloatNumber(arguments, "distance"))
-        camera.distance = float(std::max(*v, 0.5));
-    if (const auto v = readFloatNumber(arguments, "yaw")) camera.yaw = float(*v);
-    if (const auto v = readFloatNumber(arguments, "pitch")) camera.pitch = clampTo(*v, -85, 85);
-    if (const auto v = readFloatNumber(arguments, "fov")) camera.fov = clampTo(*v, 8, 100);
-    if (const auto v = readVector(ToolArguments::member(arguments, "target"))) camera.target = *v;
-    if (const auto v = parseRawValue3D<CameraMove3D>(readString3D(arguments, "move")))
-        camera.move = *v;
-    if (const auto v = readFloatNumber(arguments, "move_amount")) camera.moveAmount = float(*v);
-    if (const auto v = parseRawValue3D<Lighting3D>(readString3D(arguments, "lighting")))
-        scene.lighting = *v;
+        change.cameraDistance = float(std::max(*v, 0.5));
+    if (const auto v = readFloatNumber(arguments, "yaw")) change.cameraYaw = float(*v);
+    if (const auto v = readFloatNumber(arguments, "pitch")) change.cameraPitch = clampTo(*v, -85, 85);
+    if (const auto v = readFloatNumber(arguments, "fov")) change.cameraFieldOfView = clampTo(*v, 8, 100);
+    change.cameraTarget = readVector(ToolArguments::member(arguments, "target"));
+    change.cameraMove = parseRawValue3D<CameraMove3D>(readString3D(arguments, "move"));
+    if (const auto v = readFloatNumber(arguments, "move_amount")) change.cameraMoveAmount = float(*v);
+    change.lighting = parseRawValue3D<Lighting3D>(readString3D(arguments, "lighting"));
     if (const auto v = readString3D(arguments, "background"))
-        scene.background =
+        change.background =
             *v == "none" ? std::nullopt : StudyTools::readColor(arguments, "background");
-    if (const auto v = readBool3D(arguments, "ground_shadow")) scene.groundShadow = *v;
+    change.groundShadow = readBool3D(arguments, "ground_shadow");
     // A double in the scene: any finite number is clamped.
     if (const auto v = PhotoshopTools::readNumber(ToolArguments::member(arguments, "duration")))
-        scene.duration = std::clamp(*v, 0.5, 60.0);
-}
-
-void frameBounds(Scene3D& scene, Vector3 minimum, Vector3 maximum, float aspect) {
-    Camera3D& camera = scene.camera;
-    camera.target = (minimum + maximum) * 0.5f;
-    const float pi = std::numbers::pi_v<float>;
-    const float v = camera.fov;
-    const float h = 2 * std::atan(aspect * std::tan(v * pi / 360)) * 180 / pi;
-    const float f = std::min(h, v);
-    const float diagonal = length(maximum - minimum);
-    camera.distance = std::max(1.0f, (diagonal / 2) / std::sin(f * pi / 360) * 1.05f);
+        change.duration = std::clamp(*v, 0.5, 60.0);
+    return change;
 }
 
 namespace {
@@ -323,8 +304,7 @@ Task<ToolOutput> createScene(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const Scene3D scene = editor->newScene3D(readString3D(arguments, "name"));
     requireEdit(*editor, [&] {
-        editor->updateScene3D(scene.id, "Scene", false,
-                              [&](Scene3D& edited) { applySceneArguments(arguments, edited); });
+        changeScene3D(*editor, scene.id, "Scene", readSceneArguments(arguments));
     });
     co_return ToolOutput::json(Json{{"scene_id", scene.id.toString()}});
 }
@@ -333,8 +313,7 @@ Task<ToolOutput> setCamera(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const Uuid id = resolveScene(*editor, arguments);
     requireEdit(*editor, [&] {
-        editor->updateScene3D(id, "Camera", false,
-                              [&](Scene3D& edited) { applyCameraArguments(arguments, edited); });
+        changeScene3D(*editor, id, "Camera", readCameraArguments(arguments));
     });
     if (readBool3D(arguments, "frame_all") == true) {
         if (const std::optional<Scene3D> scene = editor->getProject().findScene(id)) {
@@ -342,9 +321,7 @@ Task<ToolOutput> setCamera(Json arguments) {
                 const Size size = editor->getProject().format.size;
                 const float aspect = float(size.width / std::max(size.height, 1.0));
                 requireEdit(*editor, [&] {
-                    editor->updateScene3D(id, "Frame everything", false, [&](Scene3D& edited) {
-                        frameBounds(edited, box->min, box->max, aspect);
-                    });
+                    frameScene3DOnBox(*editor, id, box->min, box->max, aspect);
                 });
             }
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent/AgentTool.h"
+#include "editor/ProjectEditorScenes3D.h"
 #include "model/Json.h"
 #include "model/Object3D.h"
 #include "model/Scene3D.h"
@@ -38,15 +39,13 @@ std::optional<double> readFloatNumber(const Json& arguments, std::string_view ke
 // The scene a tool works on: "scene_id" (made current; AIError "unknown scene_id" when no
 // scene has it), else the current scene, else a new one.
 Uuid resolveScene(ProjectEditor& editor, const Json& arguments);
-// The shared object properties applied in their order; `sizeScale` overrides "scale".
-void applyObjectArguments(const Json& arguments, Object3D& object,
-                          const std::optional<Vector3>& sizeScale);
-// The lighting, camera move, background, duration and ground shadow of create_3d_scene.
-void applySceneArguments(const Json& arguments, Scene3D& scene);
-// The camera and scene values of set_3d_camera.
-void applyCameraArguments(const Json& arguments, Scene3D& scene);
-// Aims the camera at the box's centre and backs off until the box's diagonal fits.
-void frameBounds(Scene3D& scene, Vector3 minimum, Vector3 maximum, float aspect);
+// The shared object properties, bounded as their rules say; `sizeScale` overrides "scale".
+Object3DChange readObjectArguments(const Json& arguments, const std::optional<Vector3>& sizeScale);
+// The lighting, camera move, background (none when not a colour), duration and ground shadow
+// of create_3d_scene, bounded as its rules say.
+Scene3DChange readSceneArguments(const Json& arguments);
+// The camera and scene values of set_3d_camera, bounded as its rules say.
+Scene3DChange readCameraArguments(const Json& arguments);
 
 Json describeScene(const Scene3D& scene);
 Json describeObject(const Object3D& object);

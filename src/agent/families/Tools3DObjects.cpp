@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <variant>
 
 #include "agent/AgentTools.h"
 #include "agent/ToolArguments.h"
@@ -121,9 +120,8 @@ Task<ToolOutput> addObject(Json arguments) {
     const auto position = readVector(ToolArguments::member(arguments, "position"));
     const std::optional<Vector3> sizeScale =
         readSizeScale(*editor, arguments, mesh, position ? position->z : 0.0f);
-    requireApplied(updateObject3D(*editor, object.id, "Set up object", false, [&](Object3D& o) {
-        applyObjectArguments(arguments, o, sizeScale);
-    }));
+    requireApplied(
+        changeObject3D(*editor, object.id, "Set up object", readObjectArguments(arguments, sizeScale)));
     co_return ToolOutput::json(Json{{"object_id", object.id.toString()}});
 }
 
@@ -138,14 +136,9 @@ Task<ToolOutput> updateObject(Json arguments) {
     const auto position = readVector(ToolArguments::member(arguments, "position"));
     const std::optional<Vector3> sizeScale = readSizeScale(
         *editor, arguments, found.object.mesh, position ? position->z : found.object.position.z);
-    const auto text = ToolArguments::readString(ToolArguments::member(arguments, "text"));
-    requireApplied(updateObject3D(*editor, found.object.id, "Change object", false,
-                                          [&](Object3D& o) {
-                                              applyObjectArguments(arguments, o, sizeScale);
-                                              auto* words = std::get_if<MeshSource::Text>(&o.mesh.value);
-                                              if (words && text && !text->empty())
-                                                  words->text = *text;
-                                          }));
+    Object3DChange change = readObjectArguments(arguments, sizeScale);
+    change.text = ToolArguments::readString(ToolArguments::member(arguments, "text"));
+    requireApplied(changeObject3D(*editor, found.object.id, "Change object", change));
     co_return ToolOutput::text("Updated.");
 }
 
@@ -162,10 +155,7 @@ Task<ToolOutput> setKeyframes(Json arguments) {
                 if (auto key = parseKeyframe(element, found.object)) keys.push_back(std::move(*key));
     }
     const std::size_t count = keys.size();
-    requireApplied(updateObject3D(*editor, found.object.id, "Keyframes", false, [&](Object3D& o) {
-        if (keys.empty()) o.keyframes.reset();
-        else o.keyframes = keys;
-    }));
+    requireApplied(setObject3DKeyframes(*editor, found.object.id, keys));
     co_return ToolOutput::text(std::to_string(count) + " keyframes.");
 }
 

@@ -1,8 +1,8 @@
 #include "ui/design/ImageControls.h"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -10,7 +10,9 @@
 
 #include "editor/LayerCutouts.h"
 #include "editor/LibraryImports.h"
+#include "editor/PictureEdits.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorLayerShapes.h"
 #include "platform/core/Task.h"
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
@@ -25,35 +27,14 @@ ImageControls::BackgroundRemover& installedRemover() {
     return remover;
 }
 
-bool usableSide(double side) { return std::isfinite(side) && side > 0; }
-
 }  // namespace
 
 void ImageControls::setBackgroundRemover(BackgroundRemover remover) {
     installedRemover() = std::move(remover);
 }
 
-void ImageControls::toggleRoundedCorners(Layer& layer) {
-    if (layer.cornerRadius > 0) {
-        layer.cornerRadius = 0;
-    } else {
-        layer.cornerRadius = std::min(layer.frame.width(), layer.frame.height()) * roundedShare;
-    }
-}
-
 void ImageControls::makeCircle(Layer& layer) {
-    const double w = layer.frame.width(), h = layer.frame.height();
-    // A side of zero (a picture placed from a file without a size) would divide the crop by
-    // nothing.
-    if (!usableSide(w) || !usableSide(h)) return;
-    const double s = std::min(w, h);
-    if (ImageContent* image = layer.content.getMutable<LayerContent::Image>()) {
-        const Rect& crop = image->crop;
-        const double cw = crop.width() * s / w, ch = crop.height() * s / h;
-        image->crop = Rect{{crop.midX() - cw / 2, crop.midY() - ch / 2}, {cw, ch}};
-    }
-    layer.frame = Rect{{layer.frame.midX() - s / 2, layer.frame.midY() - s / 2}, {s, s}};
-    layer.cornerRadius = s / 2;
+    pelmora::makeCircle(layer);
 }
 
 ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget* parent)
@@ -107,20 +88,15 @@ ImageControls::ImageControls(ProjectEditor& editor, const Layer& layer, QWidget*
     if (image && image->originalAssetID) {
         more_->addAction("Restore original", this, [target, id] {
             if (!target) return;
-            target->updateLayer(id, "Restore original", [](Layer& l) {
-                ImageContent* content = l.content.getMutable<LayerContent::Image>();
-                if (!content || !content->originalAssetID) return;
-                content->assetID = *content->originalAssetID;
-                content->originalAssetID.reset();
-            });
+            restoreOriginal(*target, id);
         });
     }
     more_->addSeparator();
     more_->addAction("Rounded corners", this, [target] {
-        if (target) target->updateDesign("Corners", toggleRoundedCorners);
+        if (target) toggleSelectedRoundedCorners(*target);
     });
     more_->addAction("Circle", this, [target] {
-        if (target) target->updateDesign("Circle", makeCircle);
+        if (target) makeSelectedCircles(*target);
     });
     row->addWidget(more);
 }

@@ -21,8 +21,6 @@ class ImageControls : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double roundedShare = 0.08;
-
     // Cuts the subject of the layer out (or opens the refinement of a layer already cut out),
     // then calls `done` on the main thread. Until one is installed the background button is
     // hidden: subject cut-outs come with their own part of the editor.
@@ -32,11 +30,7 @@ public:
 
     ImageControls(ProjectEditor& editor, const Layer& layer, QWidget* parent = nullptr);
 
-    // "Rounded corners" on one layer: a radius of 8 % of the shorter side, or none again.
-    static void toggleRoundedCorners(Layer& layer);
-    // "Circle" on one layer: the frame becomes the square of its shorter side about the same
-    // centre, the corners round it fully, and an image's crop narrows so the picture is not
-    // distorted. A frame with a side that is zero or not a number is left as it is.
+    // "Circle" on one layer (the editor's makeCircle).
     static void makeCircle(Layer& layer);
 
     bool isBusy() const { return busy_; }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorInlineText.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
 #include "ui/kit/Theme.h"
@@ -220,12 +221,7 @@ void InlineTextEditor::textChanged() {
     // 2. Every keystroke changes the layer inside the open gesture.
     const std::string text = field_->toPlainText().toStdString();
     const std::string name = makeLayerName(text);
-    editor_->updateLayerDuringDrag(layer_.id, [&](Layer& layer) {
-        TextContent* content = layer.content.getMutable<LayerContent::Text>();
-        if (!content) return;
-        content->text = text;
-        layer.name = name;
-    });
+    setTextLayerTextLive(*editor_, layer_.id, text, name);
 }
 
 void InlineTextEditor::focusLost() {
@@ -248,14 +244,7 @@ void InlineTextEditor::commit() {
     editor.endGesture();
     if (editor.getEditingTextID() == layer_.id) editor.setEditingTextID(std::nullopt);
     if (isBlank(text)) {
-        const Uuid id = layer_.id;
-        const std::size_t index = editor.findCurrentDesignIndex();
-        if (index < editor.getProject().designs.size()) {
-            editor.editDesign(editor.getProject().designs[index].id, "Delete empty text",
-                              [id](Design& page) {
-                                  if (const auto at = page.findLayerIndex(id)) page.layers.erase(*at);
-                              });
-        }
+        deleteEmptyText(editor, layer_.id);
         editor.setSelection({});
     }
 }

@@ -629,10 +629,7 @@ void PageView::resizeChanged(const ResizeHandle& h, Point at, Qt::KeyboardModifi
     if (start.content.is<LayerContent::Group>()) {
         applyGroupMembers(ProjectEditor::transformLayers(g.startBlock, start.frame, next.frame, 0));
     } else {
-        editor_.updateLayerDuringDrag(start.id, [&](Layer& layer) {
-            layer.frame = next.frame;
-            layer.content = next.content;
-        });
+        resizeLayerLive(editor_, start.id, next.frame, next.content);
     }
     std::optional<Layer> now = editor_.getCurrentDesign().findLayer(start.id);
     const Rect& shown = now ? now->frame : next.frame;
@@ -649,7 +646,7 @@ void PageView::rotateChanged(Point at, Qt::KeyboardModifiers modifiers) {
         applyGroupMembers(
             ProjectEditor::transformLayers(g.startBlock, start.frame, start.frame, r - start.rotation));
     } else {
-        editor_.updateLayerDuringDrag(start.id, [r](Layer& layer) { layer.rotation = r; });
+        rotateLayerLive(editor_, start.id, r);
     }
     editor_.setCanvasReadout(CanvasReadout{rotationReadout(r), {at.x / zoom_, at.y / zoom_}});
 }
@@ -658,7 +655,7 @@ void PageView::cornerChanged(const CornerHandle& c, Point at) {
     Gesture& g = *gesture_;
     const bool perspective = editor_.getDistortMode() == DistortMode::perspective;
     std::optional<CornerPins> pins = dragCorner(*g.start, zoom_, g.startPins, c.index, at, perspective);
-    editor_.updateLayerDuringDrag(g.start->id, [&](Layer& layer) { layer.corners = pins; });
+    setLayerCornersLive(editor_, g.start->id, pins);
 }
 
 // --- Drawing ---------------------------------------------------------------------------------

@@ -4,9 +4,10 @@
 #include <functional>
 
 #include "appmodel/AppModel.h"
+#include "editor/MontagePanelEdits.h"
 #include "editor/ProjectEditor.h"
 #include "editor/SpeechClips.h"
-#include "model/TransitionDuration.h"
+#include "model/TransitionKind.h"
 #include "ui/kit/MenuText.h"
 #include "ui/shell/UnbuiltViews.h"
 
@@ -23,10 +24,6 @@ constexpr TransitionKind allTransitions[] = {
 };
 
 }  // namespace
-
-double ClipMenu::defaultTransitionDuration(TransitionKind kind) {
-    return getDefaultDuration(kind);
-}
 
 ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
     : QMenu(parent), editor_(&editor), clipID_(clip.id) {
@@ -89,16 +86,14 @@ ClipMenu::ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent)
 
     transitions_ = addMenu(QStringLiteral("Transition in"));
     transitions_->setObjectName("transitionMenu");
-    auto transition = [this, id](const QString& label, std::optional<Transition> value) {
+    auto transition = [this, id](const QString& label, std::optional<TransitionKind> kind) {
         QAction* action = transitions_->addAction(label);
-        connect(action, &QAction::triggered, this, [this, id, value] {
-            if (editor_ && editor_->isAlive())
-                editor_->updateClip(id, "Transition", [&](Clip& c) { c.transition = value; });
+        connect(action, &QAction::triggered, this, [this, id, kind] {
+            if (editor_ && editor_->isAlive()) MontagePanelEdits::setClipTransition(*editor_, id, kind);
         });
     };
     transition(QStringLiteral("None"), std::nullopt);
-    for (const TransitionKind kind : allTransitions)
-        transition(makeMenuText(getTitle(kind)), Transition{kind, defaultTransitionDuration(kind)});
+    for (const TransitionKind kind : allTransitions) transition(makeMenuText(getTitle(kind)), kind);
 
     addSeparator();
     QAction* remove = act(QStringLiteral("Delete"), [=](ProjectEditor& e) {

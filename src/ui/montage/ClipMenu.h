@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include "model/Clip.h"
-#include "model/TransitionKind.h"
 
 namespace pelmora {
 
@@ -20,8 +19,6 @@ class ClipMenu : public QMenu {
 public:
     ClipMenu(ProjectEditor& editor, const Clip& clip, QWidget* parent = nullptr);
 
-    // The length a transition of the kind gets when it is chosen here.
-    static double defaultTransitionDuration(TransitionKind kind);
     // Opens the menu of the clip with the id at a point of the screen; what the timeline's
     // clips show on a secondary click.
     static void popUp(ProjectEditor& editor, const Uuid& clipID, QPoint global);

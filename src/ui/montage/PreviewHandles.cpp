@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipFraming.h"
 #include "ui/kit/Theme.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/PreviewGeometry.h"
@@ -138,9 +139,7 @@ void PreviewHandles::mouseMoveEvent(QMouseEvent* event) {
     const Rect start = *start_;
     if (pressed_ == Drag::move) {
         const Rect moved = PreviewGeometry::movedFrame(start, translation, scale_);
-        editor_.updateClipAtPlayheadLive(*clipID_, [moved](Layer& layer) {
-            layer.frame.origin = moved.origin;
-        });
+        moveClipAtPlayheadLive(editor_, *clipID_, moved.origin);
         return;
     }
     const std::optional<double> factor =
@@ -149,11 +148,7 @@ void PreviewHandles::mouseMoveEvent(QMouseEvent* event) {
     const Rect resized = PreviewGeometry::resizedFrame(start, *factor);
     const std::optional<double> font =
         startFont_ ? std::optional<double>(*factor * *startFont_) : std::nullopt;
-    editor_.updateClipAtPlayheadLive(*clipID_, [resized, font](Layer& layer) {
-        layer.frame = resized;
-        if (!font) return;
-        if (auto* text = layer.content.getMutable<LayerContent::Text>()) text->style.size = *font;
-    });
+    resizeClipAtPlayheadLive(editor_, *clipID_, resized, font);
 }
 
 void PreviewHandles::mouseReleaseEvent(QMouseEvent* event) {

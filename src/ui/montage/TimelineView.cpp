@@ -17,6 +17,7 @@
 
 #include "editor/KeyboardModifiers.h"
 #include "editor/ProjectEditor.h"
+#include "editor/ProjectEditorClipSettings.h"
 #include "editor/ProjectEditorMainTrackOrder.h"
 #include "model/Timecode.h"
 #include "platform/ui/Squircle.h"
@@ -703,13 +704,13 @@ void TimelineTracksArea::trimChanged(ClipView& view, double dxPoints) {
     const TrimStep step = trimStep(base, edge, dxPoints / geometry_->pixelsPerSecond(), context);
     const bool media = base.layer.content.is<LayerContent::Video>() ||
                        base.layer.content.is<LayerContent::Audio>();
-    editor_.updateClipLive(id, [&](Clip& clip) {
-        if (edge == TrimEdge::leading) {
-            if (!context.onMainTrack) clip.start = step.start;
-            if (media) clip.trimIn = step.trimIn;
-        }
-        clip.duration = step.duration;
-    });
+    ClipFieldsChange trim;
+    if (edge == TrimEdge::leading) {
+        if (!context.onMainTrack) trim.start = step.start;
+        if (media) trim.trimIn = step.trimIn;
+    }
+    trim.duration = step.duration;
+    setClipFieldsLive(editor_, id, trim);
     editor_.setTimelineGuide(step.guide);
     if (const std::optional<Clip> now = editor_.getProject().timeline.findClip(id)) {
         editor_.setClipReadout(ClipReadout{id, timecode(now->duration, editor_.getProject().timeline.fps).toStdString(),

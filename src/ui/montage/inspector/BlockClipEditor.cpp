@@ -57,8 +57,8 @@ Task<void> runBlockPicture(QPointer<AppModel> app, std::shared_ptr<ProjectEditor
         co_return;
     }
     const Uuid picture = imported.front().id;
-    ProjectEditorBlocks::updateSelectedBlocks(*editor, "Block picture", false,
-                                              [picture](BlockContent& block) { block.imageID = picture; });
+    ProjectEditorBlocks::changeSelectedBlocks(*editor, "Block picture", false,
+                                              {.imageID = std::optional<Uuid>(picture)});
 }
 
 }  // namespace
@@ -108,10 +108,7 @@ BlockClipEditor::BlockClipEditor(ProjectEditor& editor, const Clip& clip, QWidge
             const BlockContent* shown = blockOf(clip_);
             const std::string typed = text->toPlainText().toStdString();
             if (shown && typed == shown->getText(field)) return;
-            ProjectEditorBlocks::updateSelectedBlocks(editor_, "Block text", true,
-                                                      [key, typed](BlockContent& edited) {
-                                                          edited.texts[key] = typed;
-                                                      });
+            ProjectEditorBlocks::changeSelectedBlocks(editor_, "Block text", true, {.texts = {{key, typed}}});
         });
         row->addWidget(label);
         row->addWidget(text);
@@ -127,16 +124,16 @@ BlockClipEditor::BlockClipEditor(ProjectEditor& editor, const Clip& clip, QWidge
     well_ = new ColorWell(
         block->accent.value_or(getDefaultAccent(block->kind)),
         [this](RGBA colour) {
-            ProjectEditorBlocks::updateSelectedBlocks(editor_, "Block colour", true,
-                                                      [colour](BlockContent& edited) { edited.accent = colour; });
+            ProjectEditorBlocks::changeSelectedBlocks(editor_, "Block colour", true,
+                                                      {.accent = std::optional<RGBA>(colour)});
         },
         true, this);
     colourRow->addWidget(well_);
     colourRow->addStretch(1);
     ownColour_ = plainSmallButton(QStringLiteral("Its own colour"), this);
     connect(ownColour_, &QAbstractButton::clicked, this, [this] {
-        ProjectEditorBlocks::updateSelectedBlocks(editor_, "Block colour", false,
-                                                  [](BlockContent& edited) { edited.accent = std::nullopt; });
+        ProjectEditorBlocks::changeSelectedBlocks(editor_, "Block colour", false,
+                                                  {.accent = std::optional<RGBA>()});
     });
     colourRow->addWidget(ownColour_);
     stack->addLayout(colourRow);
@@ -153,8 +150,8 @@ BlockClipEditor::BlockClipEditor(ProjectEditor& editor, const Clip& clip, QWidge
         row->addWidget(picture_);
         remove_ = plainSmallButton(QStringLiteral("Remove"), pictureRow_);
         connect(remove_, &QAbstractButton::clicked, this, [this] {
-            ProjectEditorBlocks::updateSelectedBlocks(editor_, "Block picture", false,
-                                                      [](BlockContent& edited) { edited.imageID = std::nullopt; });
+            ProjectEditorBlocks::changeSelectedBlocks(editor_, "Block picture", false,
+                                                      {.imageID = std::optional<Uuid>()});
         });
         row->addWidget(remove_);
         row->addStretch(1);
@@ -172,8 +169,7 @@ BlockClipEditor::BlockClipEditor(ProjectEditor& editor, const Clip& clip, QWidge
         auto* flow = new FlowLayout(6, chipBox);
         for (BlockKind kind : family_) {
             auto* chip = new Chip(blockEditorString(getTitle(kind)), kind == block->kind, [this, kind] {
-                ProjectEditorBlocks::updateSelectedBlocks(editor_, "Block look", false,
-                                                          [kind](BlockContent& edited) { edited.kind = kind; });
+                ProjectEditorBlocks::changeSelectedBlocks(editor_, "Block look", false, {.kind = kind});
             }, chipBox);
             flow->addWidget(chip);
             chips_.push_back(chip);
