@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
+#include "platform/imaging/PlanarPixels.h"
 #include "psd/PSDReader.h"
 
 namespace pelmora::PSDReader {
@@ -35,9 +37,19 @@ Window windowOf(std::int64_t width, std::int64_t height, const std::optional<PSD
     return {};
 }
 
-PSDBytes zeroPlane(std::int64_t area) {
-    return PSDBytes(static_cast<std::size_t>(area));
-}
+// A decoded plane of the records' channels: not cleared first, as decoding writes every byte.
+struct Plane {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    explicit Plane(std::int64_t area)
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(area))),
+          size(static_cast<std::size_t>(area)) {}
+    std::uint8_t* data() { return bytes.get(); }
+    const std::uint8_t* data() const { return bytes.get(); }
+    operator PSDByteView() const { return {bytes.get(), size}; }
+    const std::uint8_t& operator[](std::size_t i) const { return bytes[i]; }
+};
 
 // Decodes every row of PackBits data, writing the part inside the window to `out` (rows of
 // window width). Errors anywhere are found, inside the window or not.
@@ -88,13 +100,18 @@ void unpackInto(std::int64_t width, std::int64_t height, PSDByteView bytes, bool
                 col += length;
             }
         }
+        // A row whose bytes end early keeps zeros in the rest.
+        if (dst && col < window.x1) {
+            const std::int64_t from = std::max(col, window.x0);
+            std::memset(dst + (from - window.x0), 0, static_cast<std::size_t>(window.x1 - from));
+        }
     }
 }
 
 struct MaskPart {
     std::int64_t top, left, bottom, right;
     std::uint8_t fallback;
-    const PSDBytes* plane;  // null: the fallback everywhere
+    const Plane* plane;  // null: the fallback everywhere
 
     std::uint8_t at(std::int64_t x, std::int64_t y) const {
         if (!plane || x < left || x >= right || y < top || y >= bottom) return fallback;
@@ -108,7 +125,7 @@ std::uint8_t product(std::uint8_t a, std::uint8_t b) {
 
 // The rendered mask and the real user mask as one: their product over the union of their
 // rectangles, the product of their defaults outside it.
-void mergeRealMask(RawLayer& layer, const PSDBytes* renderedPlane, const PSDBytes& realPlane) {
+void mergeRealMask(RawLayer& layer, const Plane* renderedPlane, const Plane& realPlane) {
     const RawLayer::MaskArea& r = layer.realMask;
     const MaskPart rendered{layer.maskTop,   layer.maskLeft,   layer.maskBottom,
                             layer.maskRight, layer.maskDefault, renderedPlane};
@@ -138,26 +155,19 @@ void mergeRealMask(RawLayer& layer, const PSDBytes* renderedPlane, const PSDByte
     layer.maskImage = std::move(merged);
 }
 
-}  // namespace
-
-PSDBytes unpackBits(std::int64_t width, std::int64_t height, PSDByteView bytes, bool psb) {
-    if (width <= 0 || height <= 0) return {};
-    if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
-    PSDBytes plane = zeroPlane(width * height);
-    unpackInto(width, height, bytes, psb, {0, 0, width, height}, plane.data());
-    return plane;
-}
-
-PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height,
-                       PSDByteView bytes, bool psb, const std::optional<PSDCrop>& crop) {
-    if (width <= 0 || height <= 0) return {};
+// One channel's plane (PSDBytes, or a Plane that is not cleared first), cropped to the window
+// of `crop`. Decoding writes every byte of it.
+template <class PlaneType>
+PlaneType decodePlane(int compression, std::int64_t width, std::int64_t height, PSDByteView bytes,
+                      bool psb, const std::optional<PSDCrop>& crop) {
+    if (width <= 0 || height <= 0) return PlaneType(0);
     if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
     const std::int64_t area = width * height;
     const auto size = static_cast<std::int64_t>(bytes.size());
     const Window window = windowOf(width, height, crop);
     if (compression == 0) {
         if (size < area) fail(PSDError::truncated);
-        PSDBytes plane = zeroPlane(window.area());
+        PlaneType plane(window.area());
         for (std::int64_t y = window.y0; y < window.y1; ++y) {
             std::memcpy(plane.data() + (y - window.y0) * window.width(),
                         bytes.data() + y * width + window.x0,
@@ -168,11 +178,26 @@ PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height,
     if (compression == 1) {
         // The row counts and the least PackBits can hold: w × h ÷ 64 bytes.
         if (size / (psb ? 4 : 2) < height || size < area / 64) fail(PSDError::truncated);
-        PSDBytes plane = zeroPlane(window.area());
+        PlaneType plane(window.area());
         unpackInto(width, height, bytes, psb, window, plane.data());
         return plane;
     }
     fail(PSDError::unsupportedCompression);
+}
+
+}  // namespace
+
+PSDBytes unpackBits(std::int64_t width, std::int64_t height, PSDByteView bytes, bool psb) {
+    if (width <= 0 || height <= 0) return {};
+    if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
+    PSDBytes plane(static_cast<std::size_t>(width * height));
+    unpackInto(width, height, bytes, psb, {0, 0, width, height}, plane.data());
+    return plane;
+}
+
+PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height,
+                       PSDByteView bytes, bool psb, const std::optional<PSDCrop>& crop) {
+    return decodePlane<PSDBytes>(compression, width, height, bytes, psb, crop);
 }
 
 QImage makeMaskImage(int width, int height, PSDByteView plane) {
@@ -191,23 +216,8 @@ QImage makeRGBAImage(int width, int height, PSDByteView r, PSDByteView g, PSDByt
     if (image.isNull()) fail(PSDError::tooLarge);
     for (int y = 0; y < height; ++y) {
         const std::size_t row = std::size_t(y) * std::size_t(width);
-        const std::uint8_t* pr = r.data() + row;
-        const std::uint8_t* pg = g.data() + row;
-        const std::uint8_t* pb = b.data() + row;
-        const std::uint8_t* pa = a.data() + row;
-        std::uint8_t* out = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            // (c × a + 127) ÷ 255 without a division: exact for every byte pair.
-            const std::uint32_t alpha = pa[x];
-            const auto scaled = [alpha](std::uint32_t c) {
-                const std::uint32_t t = c * alpha + 128;
-                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-            };
-            out[4 * x + 0] = scaled(pr[x]);
-            out[4 * x + 1] = scaled(pg[x]);
-            out[4 * x + 2] = scaled(pb[x]);
-            out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
-        }
+        interleavePremultiplied(r.data() + row, g.data() + row, b.data() + row, a.data() + row,
+                                image.scanLine(y), std::size_t(width));
     }
     return image;
 }
@@ -220,8 +230,8 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
     const std::int64_t rh = std::max<std::int64_t>(0, real.bottom - real.top);
 
     // Planes by identifier: -3, -2, -1, 0, 1, 2.
-    std::array<std::optional<PSDBytes>, 6> planes;
-    const auto slot = [&](int id) -> std::optional<PSDBytes>& { return planes[id + 3]; };
+    std::array<std::optional<Plane>, 6> planes;
+    const auto slot = [&](int id) -> std::optional<Plane>& { return planes[id + 3]; };
 
     for (const RawLayer::Channel& channel : layer.channels) {
         if (channel.length < 0 || channel.length > cursor.remaining()) fail(PSDError::truncated);
@@ -252,13 +262,13 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
             crop = &layer.realMaskCrop;
         }
         if (targetWidth == 0 || targetHeight == 0) continue;
-        slot(channel.id) = decodeChannel(compression, std::max<std::int64_t>(0, sourceWidth),
+        slot(channel.id) = decodePlane<Plane>(compression, std::max<std::int64_t>(0, sourceWidth),
                                          std::max<std::int64_t>(0, sourceHeight), bytes, psb,
                                          *crop);
     }
 
-    const auto holds = [](const std::optional<PSDBytes>& plane, std::int64_t area) {
-        return plane && static_cast<std::int64_t>(plane->size()) >= area;
+    const auto holds = [](const std::optional<Plane>& plane, std::int64_t area) {
+        return plane && static_cast<std::int64_t>(plane->size) >= area;
     };
     const bool renderedMask = layer.hasMask && mw > 0 && mh > 0 && holds(slot(-2), mw * mh);
     if (renderedMask) {
