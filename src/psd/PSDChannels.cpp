@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
+#include "platform/core/ParallelWork.h"
 #include "platform/imaging/PlanarPixels.h"
 #include "psd/PSDReader.h"
 
@@ -214,11 +216,19 @@ QImage makeRGBAImage(int width, int height, PSDByteView r, PSDByteView g, PSDByt
                      PSDByteView a) {
     QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull()) fail(PSDError::tooLarge);
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(width);
-        interleavePremultiplied(r.data() + row, g.data() + row, b.data() + row, a.data() + row,
-                                image.scanLine(y), std::size_t(width));
-    }
+    // Bands of about a megabyte of pixels, side by side.
+    const int bandRows = std::max(1, (1 << 18) / std::max(width, 1));
+    const std::size_t bands = std::size_t((height + bandRows - 1) / bandRows);
+    std::uint8_t* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    forEachInParallel(bands, bands, [&](std::size_t band) {
+        const int first = static_cast<int>(band) * bandRows, last = std::min(height, first + bandRows);
+        for (int y = first; y < last; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(width);
+            interleavePremultiplied(r.data() + row, g.data() + row, b.data() + row, a.data() + row,
+                                    bits + y * stride, std::size_t(width));
+        }
+    });
     return image;
 }
 
@@ -229,12 +239,23 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
     const std::int64_t rw = std::max<std::int64_t>(0, real.right - real.left);
     const std::int64_t rh = std::max<std::int64_t>(0, real.bottom - real.top);
 
-    // Planes by identifier: -3, -2, -1, 0, 1, 2.
-    std::array<std::optional<Plane>, 6> planes;
-    const auto slot = [&](int id) -> std::optional<Plane>& { return planes[id + 3]; };
-
+    // The channels to decode, in record order, found first so that they can be decoded side
+    // by side. A channel running past the data ends the list: it fails after those before it,
+    // as when the channels were decoded one after another.
+    struct Decode {
+        int id = 0;
+        int compression = 0;
+        PSDByteView bytes;
+        std::int64_t sourceWidth = 0, sourceHeight = 0;
+        const std::optional<PSDCrop>* crop = nullptr;
+    };
+    std::vector<Decode> decodes;
+    bool overrun = false;
     for (const RawLayer::Channel& channel : layer.channels) {
-        if (channel.length < 0 || channel.length > cursor.remaining()) fail(PSDError::truncated);
+        if (channel.length < 0 || channel.length > cursor.remaining()) {
+            overrun = true;
+            break;
+        }
         const std::int64_t end = cursor.offset + channel.length;
         const bool wanted = decodedChannels().contains(channel.id) ||
                             (channel.id == -3 && layer.hasRealMask);
@@ -242,30 +263,47 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
             cursor.offset = end;
             continue;
         }
-        const int compression = cursor.readUInt16();
-        const PSDByteView bytes = cursor.readView(channel.length - 2);
+        Decode decode;
+        decode.id = channel.id;
+        decode.compression = cursor.readUInt16();
+        decode.bytes = cursor.readView(channel.length - 2);
         cursor.offset = end;
 
         std::int64_t targetWidth = w, targetHeight = h;
-        std::int64_t sourceWidth = layer.sourceRight - layer.sourceLeft;
-        std::int64_t sourceHeight = layer.sourceBottom - layer.sourceTop;
-        const std::optional<PSDCrop>* crop = &layer.imageCrop;
+        decode.sourceWidth = layer.sourceRight - layer.sourceLeft;
+        decode.sourceHeight = layer.sourceBottom - layer.sourceTop;
+        decode.crop = &layer.imageCrop;
         if (channel.id == -2) {
             targetWidth = mw, targetHeight = mh;
-            sourceWidth = layer.sourceMaskRight - layer.sourceMaskLeft;
-            sourceHeight = layer.sourceMaskBottom - layer.sourceMaskTop;
-            crop = &layer.maskCrop;
+            decode.sourceWidth = layer.sourceMaskRight - layer.sourceMaskLeft;
+            decode.sourceHeight = layer.sourceMaskBottom - layer.sourceMaskTop;
+            decode.crop = &layer.maskCrop;
         } else if (channel.id == -3) {
             targetWidth = rw, targetHeight = rh;
-            sourceWidth = real.sourceRight - real.sourceLeft;
-            sourceHeight = real.sourceBottom - real.sourceTop;
-            crop = &layer.realMaskCrop;
+            decode.sourceWidth = real.sourceRight - real.sourceLeft;
+            decode.sourceHeight = real.sourceBottom - real.sourceTop;
+            decode.crop = &layer.realMaskCrop;
         }
         if (targetWidth == 0 || targetHeight == 0) continue;
-        slot(channel.id) = decodePlane<Plane>(compression, std::max<std::int64_t>(0, sourceWidth),
-                                         std::max<std::int64_t>(0, sourceHeight), bytes, psb,
-                                         *crop);
+        decodes.push_back(decode);
     }
+    // Planes by identifier: -3, -2, -1, 0, 1, 2. A later channel with an identifier replaces an
+    // earlier one, which is only checked: a crop outside its data keeps none of it.
+    std::array<std::optional<Plane>, 6> planes;
+    const auto slot = [&](int id) -> std::optional<Plane>& { return planes[id + 3]; };
+    std::array<std::size_t, 6> kept{};
+    kept.fill(decodes.size());
+    for (std::size_t i = 0; i < decodes.size(); ++i) kept[std::size_t(decodes[i].id + 3)] = i;
+    const std::optional<PSDCrop> checkOnly = PSDCrop{-1, -1, 0, 0};
+    forEachInParallel(decodes.size(), decodes.size(), [&](std::size_t i) {
+        const Decode& d = decodes[i];
+        const bool keeps = kept[std::size_t(d.id + 3)] == i;
+        Plane plane = decodePlane<Plane>(d.compression, std::max<std::int64_t>(0, d.sourceWidth),
+                                         std::max<std::int64_t>(0, d.sourceHeight), d.bytes, psb,
+                                         keeps ? *d.crop : checkOnly);
+        if (keeps) slot(d.id) = std::move(plane);
+    });
+    if (overrun) fail(PSDError::truncated);
 
     const auto holds = [](const std::optional<Plane>& plane, std::int64_t area) {
         return plane && static_cast<std::int64_t>(plane->size) >= area;

@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <vector>
 
-#include "platform/core/ParallelWork.h"
 #include "psd/PSDStrings.h"
 
 namespace pelmora::PSDReader {
@@ -18,8 +15,6 @@ namespace pelmora::PSDReader {
 namespace {
 
 constexpr std::int64_t kMaxSide = 30000;
-// Records decoded side by side at most: each holds its planes while it is decoded.
-constexpr std::size_t kRecordsAtOnce = 4;
 constexpr std::int64_t kMaxLayers = 10000;
 constexpr int kMaxChannels = 56;
 constexpr std::int64_t kMaxArea = 600'000'000;
@@ -87,87 +82,25 @@ std::int64_t side(std::int64_t low, std::int64_t high) {
     return std::max<std::int64_t>(0, high - low);
 }
 
-// The bytes a record's decoded picture and masks keep, and the planes its decoding holds
-// besides them while it runs.
-struct DecodedSize {
-    std::int64_t kept = 0;
-    std::int64_t planes = 0;
-};
-
-DecodedSize decodedSize(const RawLayer& l) {
-    const std::int64_t area = l.width() * l.height();
-    const std::int64_t mask = l.maskWidth() * l.maskHeight();
-    std::int64_t real = 0, merged = 0;
-    if (l.hasRealMask) {
-        const RawLayer::MaskArea& r = l.realMask;
-        real = side(r.left, r.right) * side(r.top, r.bottom);
-        merged = side(std::min(r.left, l.maskLeft), std::max(r.right, l.maskRight)) *
-                 side(std::min(r.top, l.maskTop), std::max(r.bottom, l.maskBottom));
-    }
-    return {4 * area + mask + merged, 4 * area + mask + real};
-}
-
-// How many records may be decoded at once (at most `most`): the pictures of all of them and
-// the planes of that many of the largest stay within the budget. One always does, once the
-// budget check has passed.
-std::size_t recordsAtOnce(const std::vector<RawLayer>& layers, std::int64_t budget,
-                          std::size_t most) {
-    std::int64_t total = 0;
-    std::vector<std::int64_t> planes;
-    for (const RawLayer& l : layers) {
-        const DecodedSize size = decodedSize(l);
-        total += size.kept;
-        planes.push_back(size.planes);
-    }
-    std::sort(planes.begin(), planes.end(), std::greater<>());
-    std::size_t n = 1;
-    std::int64_t inFlight = planes.empty() ? 0 : planes[0];
-    while (n < std::min(most, planes.size()) && total + inFlight + planes[n] <= budget) {
-        inFlight += planes[n];
-        ++n;
-    }
-    return n;
-}
-
 // The bytes the decoded pictures need at once: every record's picture and masks, plus the
 // planes of the record being decoded.
 std::int64_t decodedBytes(const std::vector<RawLayer>& layers) {
     std::int64_t total = 0, largest = 0;
     for (const RawLayer& l : layers) {
-        const DecodedSize size = decodedSize(l);
-        total += size.kept;
-        largest = std::max(largest, size.planes);
+        const std::int64_t area = l.width() * l.height();
+        const std::int64_t mask = l.maskWidth() * l.maskHeight();
+        std::int64_t real = 0, merged = 0;
+        if (l.hasRealMask) {
+            const RawLayer::MaskArea& r = l.realMask;
+            real = side(r.left, r.right) * side(r.top, r.bottom);
+            merged = side(std::min(r.left, l.maskLeft), std::max(r.right, l.maskRight)) *
+                     side(std::min(r.top, l.maskTop), std::max(r.bottom, l.maskBottom));
+        }
+        const std::int64_t planes = 4 * area + mask + real;
+        total += 4 * area + mask + merged;
+        largest = std::max(largest, planes);
     }
     return total + largest;
-}
-
-// Each record's channel data starts where the one before it ends. The records up to the first
-// whose channels run past the data are decoded, side by side, that one included: it throws as
-// it did when the records were read one after another, after its earlier channels.
-void readAllChannels(Cursor& cursor, std::vector<RawLayer>& layers, bool psb, std::size_t atOnce) {
-    std::vector<std::int64_t> starts;
-    std::size_t decoded = layers.size();
-    bool overrun = false;
-    std::int64_t at = cursor.offset;
-    for (std::size_t i = 0; i < layers.size() && !overrun; ++i) {
-        starts.push_back(at);
-        for (const RawLayer::Channel& channel : layers[i].channels) {
-            const std::int64_t left = static_cast<std::int64_t>(cursor.data.size()) - at;
-            if (channel.length < 0 || channel.length > left) {
-                overrun = true;
-                decoded = i + 1;
-                break;
-            }
-            at += channel.length;
-        }
-    }
-    forEachInParallel(decoded, atOnce, [&](std::size_t i) {
-        Cursor own(cursor.data);
-        own.offset = starts[i];
-        readChannels(own, layers[i], psb);
-    });
-    if (overrun) fail(PSDError::truncated);
-    cursor.offset = at;
 }
 
 }  // namespace
@@ -370,7 +303,7 @@ PSDDocument parse(PSDByteView bytes, const ParseOptions& options) {
     }
     if (decodedBytes(layers) > options.memoryBudget) fail(PSDError::tooLarge);
 
-    readAllChannels(cursor, layers, psb, recordsAtOnce(layers, options.memoryBudget, kRecordsAtOnce));
+    for (RawLayer& layer : layers) readChannels(cursor, layer, psb);
     document.layers =
         makeRecords(std::move(layers), document.width, document.height, document.globalAngle,
                     document.globalAltitude);

@@ -271,9 +271,10 @@ PSDBytes withOverrunningChannel(PSDBytes file, std::int32_t top, std::int32_t le
     return file;
 }
 
-// Records are decoded side by side; a file fails as it did when they were decoded one after
-// another: with the error of the first record, and within it of the first channel, that fails.
-TEST(PSDReader, RecordsDecodedTogetherFailAsOneAfterAnother) {
+// A record's channels are decoded side by side; a file fails as it did when they were decoded
+// one after another: with the error of the first record, and within it of the first channel,
+// that fails.
+TEST(PSDReader, ChannelsDecodedTogetherFailAsOneAfterAnother) {
     const auto layerAt = [](int k, bool rle = false) {
         const std::uint8_t v = static_cast<std::uint8_t>(10 * k);
         // At (64 + k, 64 + k): a rectangle found once in the file.
@@ -285,7 +286,8 @@ TEST(PSDReader, RecordsDecodedTogetherFailAsOneAfterAnother) {
         for (int k = 0; k < count; ++k) d.layers.push_back(layerAt(k, k % 2 == 1));
         return d;
     };
-    const auto badRows = [](TestLayer& l) { l.channels[0].data[4] = 127; };  // a literal past the width
+    // A literal past the width in the first row of a PackBits channel.
+    const auto badRows = [](TestLayer& l, std::size_t channel = 0) { l.channels[channel].data[4] = 127; };
     struct Row {
         const char* name;
         int records;
@@ -308,6 +310,18 @@ TEST(PSDReader, RecordsDecodedTogetherFailAsOneAfterAnother) {
          [&](TestDocument& d) {
              d.layers[4].channels[1].compression = 2;
              badRows(d.layers[7]);
+         },
+         std::nullopt, PSDError::unsupportedCompression},
+        {"a record's bad rows before its own later compression", 2,
+         [&](TestDocument& d) {
+             badRows(d.layers[1], 1);
+             d.layers[1].channels[2].compression = 2;
+         },
+         std::nullopt, PSDError::truncated},
+        {"a record's compression before its own later bad rows", 2,
+         [&](TestDocument& d) {
+             d.layers[1].channels[0].compression = 2;
+             badRows(d.layers[1], 3);
          },
          std::nullopt, PSDError::unsupportedCompression},
         {"a record's compression before its own overrun", 2,
