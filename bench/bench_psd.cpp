@@ -165,21 +165,14 @@ const QImage& firstLayer() {
     return picture;
 }
 
-void BM_EncodeLayerPNG(benchmark::State& state) {
+void BM_LayerPNG(benchmark::State& state, std::optional<std::string> (*encode)(const QImage&)) {
     const QImage& picture = firstLayer();
     std::size_t size = 0;
-    for (auto _ : state) size = encodeBandedPNG(picture)->size();
+    for (auto _ : state) size = encode(picture)->size();
     state.counters["file_MB"] = size / 1e6;
 }
-BENCHMARK(BM_EncodeLayerPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_QtEncodesLayerPNG(benchmark::State& state) {
-    const QImage& picture = firstLayer();
-    std::size_t size = 0;
-    for (auto _ : state) size = encodePNG(picture)->size();
-    state.counters["file_MB"] = size / 1e6;
-}
-BENCHMARK(BM_QtEncodesLayerPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerPNG, banded, &encodeBandedPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerPNG, qt_writer, &encodePNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Debian's ImageMagick policy allows 256 MiB of memory and 1 GiB of disk, too little for 21
 // pictures of 12 megapixels at 16 bits: the peer runs with room enough.
