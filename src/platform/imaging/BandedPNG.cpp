@@ -14,6 +14,7 @@
 #include "platform/core/ParallelWork.h"
 #include "platform/imaging/ImageFiles.h"
 #include "platform/imaging/PNGFilter.h"
+#include "platform/imaging/RunDeflate.h"
 
 namespace pelmora {
 
@@ -63,30 +64,14 @@ void appendChunk(std::string& png, std::string_view type, std::initializer_list<
     appendBigEndian(png, static_cast<std::uint32_t>(crc));
 }
 
-// One band's rows filtered and deflated: raw deflate data that ends on a byte boundary (a sync
-// flush) or, for the last band, with the final block; with the Adler-32 of its filtered bytes.
+// One band's rows filtered and deflated: deflate data that ends on a byte boundary or, for the
+// last band, with the final block; with the Adler-32 of its filtered bytes.
 struct Band {
     std::string deflated;
     uLong adler = 1;
     std::size_t length = 0;
     bool ok = false;
 };
-
-bool deflateBand(const std::uint8_t* data, std::size_t size, bool last, std::string& out) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return false;
-    // The bound covers one finished stream; a sync flush adds its empty stored block.
-    out.resize(deflateBound(&stream, static_cast<uLong>(size)) + 16);
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool done = last ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return done;
-}
 
 }  // namespace
 
@@ -128,7 +113,8 @@ std::optional<std::string> encodeBandedPNG(const QImage& image) {
             paethFilterRow(row, above, out + 1, rowBytes, std::size_t(layout->bytesPerPixel));
         }
         band.adler = adler32_z(1, filtered.get(), band.length);
-        band.ok = deflateBand(filtered.get(), band.length, k + 1 == bandCount, band.deflated);
+        band.deflated = deflateRuns(filtered.get(), band.length, k + 1 == bandCount);
+        band.ok = true;
     });
 
     std::size_t total = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// PNG files made fast: every row filtered with Paeth and deflated as runs (zlib's run-length
-// strategy), the picture cut into bands of rows deflated side by side on the worker pool and
+// PNG files made fast: every row filtered with Paeth and deflated as literals and runs
+// (RunDeflate.h), the picture cut into bands of rows deflated side by side on the worker pool and
 // joined into one stream. A decoder reads the pixels it reads from Qt's writer's file: colour is
 // made straight by Qt's own conversion. Photographs come out about as large as Qt's files, in a
 // fraction of the time; the same picture always gives the same bytes.
