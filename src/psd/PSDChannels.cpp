@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/ParallelWork.h"
@@ -157,32 +158,33 @@ void mergeRealMask(RawLayer& layer, const Plane* renderedPlane, const Plane& rea
     layer.maskImage = std::move(merged);
 }
 
-// One channel's plane (PSDBytes, or a Plane that is not cleared first), cropped to the window
-// of `crop`. Decoding writes every byte of it.
-template <class PlaneType>
-PlaneType decodePlane(int compression, std::int64_t width, std::int64_t height, PSDByteView bytes,
-                      bool psb, const std::optional<PSDCrop>& crop) {
-    if (width <= 0 || height <= 0) return PlaneType(0);
+// The block of a width × height plane that decoding keeps; none for a plane without pixels.
+// A plane too large to count fails.
+std::optional<Window> keptWindow(std::int64_t width, std::int64_t height, const std::optional<PSDCrop>& crop) {
+    if (width <= 0 || height <= 0) return std::nullopt;
     if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
+    return windowOf(width, height, crop);
+}
+
+// One channel's bytes decoded into the window's rows at `out`, the data checked first. Decoding
+// writes every byte of the window.
+void decodeWindow(int compression, std::int64_t width, std::int64_t height, PSDByteView bytes,
+                  bool psb, const Window& window, std::uint8_t* out) {
     const std::int64_t area = width * height;
     const auto size = static_cast<std::int64_t>(bytes.size());
-    const Window window = windowOf(width, height, crop);
     if (compression == 0) {
         if (size < area) fail(PSDError::truncated);
-        PlaneType plane(window.area());
         for (std::int64_t y = window.y0; y < window.y1; ++y) {
-            std::memcpy(plane.data() + (y - window.y0) * window.width(),
-                        bytes.data() + y * width + window.x0,
+            std::memcpy(out + (y - window.y0) * window.width(), bytes.data() + y * width + window.x0,
                         static_cast<std::size_t>(window.width()));
         }
-        return plane;
+        return;
     }
     if (compression == 1) {
         // The row counts and the least PackBits can hold: w × h ÷ 64 bytes.
         if (size / (psb ? 4 : 2) < height || size < area / 64) fail(PSDError::truncated);
-        PlaneType plane(window.area());
-        unpackInto(width, height, bytes, psb, window, plane.data());
-        return plane;
+        unpackInto(width, height, bytes, psb, window, out);
+        return;
     }
     fail(PSDError::unsupportedCompression);
 }
@@ -199,7 +201,11 @@ PSDBytes unpackBits(std::int64_t width, std::int64_t height, PSDByteView bytes, 
 
 PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height,
                        PSDByteView bytes, bool psb, const std::optional<PSDCrop>& crop) {
-    return decodePlane<PSDBytes>(compression, width, height, bytes, psb, crop);
+    const std::optional<Window> window = keptWindow(width, height, crop);
+    if (!window) return {};
+    PSDBytes plane(static_cast<std::size_t>(window->area()));
+    decodeWindow(compression, width, height, bytes, psb, *window, plane.data());
+    return plane;
 }
 
 QImage makeMaskImage(int width, int height, PSDByteView plane) {
@@ -288,20 +294,36 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
         decodes.push_back(decode);
     }
     // Planes by identifier: -3, -2, -1, 0, 1, 2. A later channel with an identifier replaces an
-    // earlier one, which is only checked: a crop outside its data keeps none of it.
+    // earlier one, which is only checked: a crop outside its data keeps none of it. The planes
+    // are made here, on the calling thread, so that the memory they leave goes back where the
+    // next record's planes come from.
     std::array<std::optional<Plane>, 6> planes;
     const auto slot = [&](int id) -> std::optional<Plane>& { return planes[id + 3]; };
     std::array<std::size_t, 6> kept{};
     kept.fill(decodes.size());
     for (std::size_t i = 0; i < decodes.size(); ++i) kept[std::size_t(decodes[i].id + 3)] = i;
     const std::optional<PSDCrop> checkOnly = PSDCrop{-1, -1, 0, 0};
-    forEachInParallel(decodes.size(), decodes.size(), [&](std::size_t i) {
+    const auto sides = [](const Decode& d) {
+        return std::pair{std::max<std::int64_t>(0, d.sourceWidth), std::max<std::int64_t>(0, d.sourceHeight)};
+    };
+    std::vector<std::optional<Window>> windows(decodes.size());
+    for (std::size_t i = 0; i < decodes.size(); ++i) {
         const Decode& d = decodes[i];
         const bool keeps = kept[std::size_t(d.id + 3)] == i;
-        Plane plane = decodePlane<Plane>(d.compression, std::max<std::int64_t>(0, d.sourceWidth),
-                                         std::max<std::int64_t>(0, d.sourceHeight), d.bytes, psb,
-                                         keeps ? *d.crop : checkOnly);
-        if (keeps) slot(d.id) = std::move(plane);
+        const auto [width, height] = sides(d);
+        const bool countable = width > 0 && height > 0 && width <= std::numeric_limits<std::int64_t>::max() / height;
+        if (countable) windows[i] = windowOf(width, height, keeps ? *d.crop : checkOnly);
+        if (keeps) slot(d.id).emplace(windows[i] ? windows[i]->area() : 0);
+    }
+    forEachInParallel(decodes.size(), decodes.size(), [&](std::size_t i) {
+        const Decode& d = decodes[i];
+        const auto [width, height] = sides(d);
+        if (!windows[i]) {
+            keptWindow(width, height, *d.crop);  // fails for a plane too large to count
+            return;
+        }
+        const bool keeps = kept[std::size_t(d.id + 3)] == i;
+        decodeWindow(d.compression, width, height, d.bytes, psb, *windows[i], keeps ? slot(d.id)->data() : nullptr);
     });
     if (overrun) fail(PSDError::truncated);
 
