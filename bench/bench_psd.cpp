@@ -23,8 +23,8 @@
 
 #include "appmodel/PSDImporter.h"
 #include "platform/imaging/BandedPNG.h"
-#include "render/ImageEncoders.h"
 #include "psd/PSDReader.h"
+#include "render/ImageEncoders.h"
 #include "support/BenchApp.h"
 
 namespace {
@@ -171,7 +171,9 @@ void BM_LayerPNG(benchmark::State& state, std::optional<std::string> (*encode)(c
     for (auto _ : state) size = encode(picture)->size();
     state.counters["file_MB"] = size / 1e6;
 }
-BENCHMARK_CAPTURE(BM_LayerPNG, banded, &encodeBandedPNG)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerPNG, banded, &encodeBandedPNG)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LayerPNG, qt_writer, &encodePNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Debian's ImageMagick policy allows 256 MiB of memory and 1 GiB of disk, too little for 21

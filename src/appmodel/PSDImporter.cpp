@@ -251,8 +251,9 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
                 plan.skipped = true;
             } else {
                 plan.picture = int(jobs->size());
-                jobs->push_back({[image = std::move(*record.image)] { return encodeBandedPNG(image); },
-                                 record.name, std::nullopt, nullptr});
+                jobs->push_back(
+                    {[image = std::move(*record.image)] { return encodeBandedPNG(image); },
+                     record.name, std::nullopt, nullptr});
                 record.image.reset();
                 layer.frame = record.bounds;
             }

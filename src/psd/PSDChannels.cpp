@@ -160,7 +160,8 @@ void mergeRealMask(RawLayer& layer, const Plane* renderedPlane, const Plane& rea
 
 // The block of a width × height plane that decoding keeps; none for a plane without pixels.
 // A plane too large to count fails.
-std::optional<Window> keptWindow(std::int64_t width, std::int64_t height, const std::optional<PSDCrop>& crop) {
+std::optional<Window> keptWindow(std::int64_t width, std::int64_t height,
+                                 const std::optional<PSDCrop>& crop) {
     if (width <= 0 || height <= 0) return std::nullopt;
     if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
     return windowOf(width, height, crop);
@@ -175,7 +176,8 @@ void decodeWindow(int compression, std::int64_t width, std::int64_t height, PSDB
     if (compression == 0) {
         if (size < area) fail(PSDError::truncated);
         for (std::int64_t y = window.y0; y < window.y1; ++y) {
-            std::memcpy(out + (y - window.y0) * window.width(), bytes.data() + y * width + window.x0,
+            std::memcpy(out + (y - window.y0) * window.width(),
+                        bytes.data() + y * width + window.x0,
                         static_cast<std::size_t>(window.width()));
         }
         return;
@@ -199,8 +201,8 @@ PSDBytes unpackBits(std::int64_t width, std::int64_t height, PSDByteView bytes, 
     return plane;
 }
 
-PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height,
-                       PSDByteView bytes, bool psb, const std::optional<PSDCrop>& crop) {
+PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height, PSDByteView bytes,
+                       bool psb, const std::optional<PSDCrop>& crop) {
     const std::optional<Window> window = keptWindow(width, height, crop);
     if (!window) return {};
     PSDBytes plane(static_cast<std::size_t>(window->area()));
@@ -228,7 +230,8 @@ QImage makeRGBAImage(int width, int height, PSDByteView r, PSDByteView g, PSDByt
     std::uint8_t* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     forEachInParallel(bands, bands, [&](std::size_t band) {
-        const int first = static_cast<int>(band) * bandRows, last = std::min(height, first + bandRows);
+        const int first = static_cast<int>(band) * bandRows,
+                  last = std::min(height, first + bandRows);
         for (int y = first; y < last; ++y) {
             const std::size_t row = std::size_t(y) * std::size_t(width);
             interleavePremultiplied(r.data() + row, g.data() + row, b.data() + row, a.data() + row,
@@ -304,14 +307,16 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
     for (std::size_t i = 0; i < decodes.size(); ++i) kept[std::size_t(decodes[i].id + 3)] = i;
     const std::optional<PSDCrop> checkOnly = PSDCrop{-1, -1, 0, 0};
     const auto sides = [](const Decode& d) {
-        return std::pair{std::max<std::int64_t>(0, d.sourceWidth), std::max<std::int64_t>(0, d.sourceHeight)};
+        return std::pair{std::max<std::int64_t>(0, d.sourceWidth),
+                         std::max<std::int64_t>(0, d.sourceHeight)};
     };
     std::vector<std::optional<Window>> windows(decodes.size());
     for (std::size_t i = 0; i < decodes.size(); ++i) {
         const Decode& d = decodes[i];
         const bool keeps = kept[std::size_t(d.id + 3)] == i;
         const auto [width, height] = sides(d);
-        const bool countable = width > 0 && height > 0 && width <= std::numeric_limits<std::int64_t>::max() / height;
+        const bool countable =
+            width > 0 && height > 0 && width <= std::numeric_limits<std::int64_t>::max() / height;
         if (countable) windows[i] = windowOf(width, height, keeps ? *d.crop : checkOnly);
         if (keeps) slot(d.id).emplace(windows[i] ? windows[i]->area() : 0);
     }
@@ -323,7 +328,8 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
             return;
         }
         const bool keeps = kept[std::size_t(d.id + 3)] == i;
-        decodeWindow(d.compression, width, height, d.bytes, psb, *windows[i], keeps ? slot(d.id)->data() : nullptr);
+        decodeWindow(d.compression, width, height, d.bytes, psb, *windows[i],
+                     keeps ? slot(d.id)->data() : nullptr);
     });
     if (overrun) fail(PSDError::truncated);
 

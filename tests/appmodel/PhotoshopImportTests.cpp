@@ -10,12 +10,12 @@
 
 #include <QImage>
 
-#include "appmodel/PSDImporter.h"
 #include "appmodel/AppModelFixture.h"
+#include "appmodel/PSDImporter.h"
 #include "editor/ProjectEditor.h"
 #include "platform/core/AtomicFile.h"
-#include "psd/PSDBuilder.h"
 #include "platform/imaging/BandedPNG.h"
+#include "psd/PSDBuilder.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 
@@ -165,7 +165,8 @@ TEST_F(PhotoshopImportTest, PicturesMadeTogetherEqualThoseMadeOneByOne) {
             ASSERT_TRUE(record.image) << record.name;
             const std::optional<Asset> asset = app->getLibrary().findAsset(image->assetID);
             ASSERT_TRUE(asset) << record.name;
-            EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(*asset)), encodeBandedPNG(*record.image))
+            EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(*asset)),
+                      encodeBandedPNG(*record.image))
                 << record.name;
             storedNames.push_back(record.name);
             ++compared;
@@ -206,8 +207,9 @@ TEST_F(PhotoshopImportTest, StoredPicturesDecodeToTheLayersPixels) {
             for (int x = 0; x < s.width; ++x) {
                 seed = seed * 1664525u + 1013904223u;
                 const bool grain = (x / 100 + y / 100) % 2;  // smooth squares beside noisy ones
-                std::array<std::uint8_t, 4> p{std::uint8_t(grain ? seed >> 24 : x + y), std::uint8_t(x * 3),
-                                              std::uint8_t(grain ? seed >> 16 : y), std::uint8_t((x + 2 * y) % 256)};
+                std::array<std::uint8_t, 4> p{
+                    std::uint8_t(grain ? seed >> 24 : x + y), std::uint8_t(x * 3),
+                    std::uint8_t(grain ? seed >> 16 : y), std::uint8_t((x + 2 * y) % 256)};
                 if (!s.transparent) p[3] = 255;
                 pixels.push_back(p);
                 std::uint8_t* out = want.scanLine(y) + 4 * x;
@@ -228,7 +230,8 @@ TEST_F(PhotoshopImportTest, StoredPicturesDecodeToTheLayersPixels) {
     raw.channels.push_back(rawChannel(-2, ramp));
 
     const auto file = writeFile(scratch / "layers.psd", build(d));
-    const PSDImport imported = run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
+    const PSDImport imported =
+        run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
     const auto decodedAsset = [](const Asset& asset) {
         return QImage(QString::fromStdString(MediaLibrary::makeAssetURL(asset)->string()));
     };
@@ -242,11 +245,14 @@ TEST_F(PhotoshopImportTest, StoredPicturesDecodeToTheLayersPixels) {
         ASSERT_TRUE(image) << layer.name;
         const std::optional<Asset> asset = app->getLibrary().findAsset(image->assetID);
         ASSERT_TRUE(asset) << layer.name;
-        const QImage stored = decodedAsset(*asset), before = decodedQtPNG(premultiplied.at(layer.name));
+        const QImage stored = decodedAsset(*asset),
+                     before = decodedQtPNG(premultiplied.at(layer.name));
         ASSERT_EQ(stored.format(), before.format()) << layer.name;
         ASSERT_EQ(stored.size(), before.size()) << layer.name;
         for (int y = 0; y < stored.height(); ++y)
-            ASSERT_EQ(std::memcmp(stored.constScanLine(y), before.constScanLine(y), std::size_t(stored.width()) * 4), 0)
+            ASSERT_EQ(std::memcmp(stored.constScanLine(y), before.constScanLine(y),
+                                  std::size_t(stored.width()) * 4),
+                      0)
                 << layer.name << " row " << y;
         ++compared;
     }
@@ -256,14 +262,17 @@ TEST_F(PhotoshopImportTest, StoredPicturesDecodeToTheLayersPixels) {
     const PSDDocument parsed = PSDReader::parse(PSDImporter::readFile(file));
     const PSDRecord& masked = parsed.layers[1];
     ASSERT_TRUE(masked.mask);
-    const QImage drawn = *PSDImporter::renderMask(masked.mask, masked.maskDefault, masked.maskBounds, masked.bounds);
+    const QImage drawn =
+        *PSDImporter::renderMask(masked.mask, masked.maskDefault, masked.maskBounds, masked.bounds);
     const std::optional<Asset> maskAsset = assetNamed("Raw mask");
     ASSERT_TRUE(maskAsset);
     const QImage storedMask = decodedAsset(*maskAsset), beforeMask = decodedQtPNG(drawn);
     ASSERT_EQ(storedMask.size(), beforeMask.size());
     ASSERT_EQ(storedMask.format(), beforeMask.format());
     for (int y = 0; y < storedMask.height(); ++y)
-        ASSERT_EQ(std::memcmp(storedMask.constScanLine(y), beforeMask.constScanLine(y), std::size_t(storedMask.width())), 0)
+        ASSERT_EQ(std::memcmp(storedMask.constScanLine(y), beforeMask.constScanLine(y),
+                              std::size_t(storedMask.width())),
+                  0)
             << "mask row " << y;
 }
 

@@ -20,8 +20,8 @@ namespace pelmora {
 
 namespace {
 
-// About this many filtered bytes a band: enough to keep deflate's start-up small, few enough
-// that a picture spreads over every thread.
+// About this many filtered bytes a band (one deflate block, with Huffman codes of its own):
+// enough that the codes cost little, few enough that a picture spreads over every thread.
 constexpr std::size_t kBandBytes = std::size_t(1) << 20;
 constexpr std::uint8_t kPaeth = 4;
 
@@ -35,13 +35,15 @@ std::optional<FileLayout> layoutOf(const QImage& image) {
     if (image.colorSpace().isValid() || !image.textKeys().isEmpty() || !image.offset().isNull())
         return std::nullopt;
     switch (image.format()) {
-        case QImage::Format_Grayscale8: return FileLayout{0, 1, QImage::Format_Grayscale8};
+        case QImage::Format_Grayscale8:
+            return FileLayout{0, 1, QImage::Format_Grayscale8};
         case QImage::Format_RGBA8888:
         case QImage::Format_RGBA8888_Premultiplied:
         case QImage::Format_ARGB32:
         case QImage::Format_ARGB32_Premultiplied:
             return FileLayout{6, 4, QImage::Format_RGBA8888};
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -50,7 +52,8 @@ void appendBigEndian(std::string& out, std::uint32_t v) {
     out.append(bytes, 4);
 }
 
-void appendChunk(std::string& png, std::string_view type, std::initializer_list<std::string_view> parts) {
+void appendChunk(std::string& png, std::string_view type,
+                 std::initializer_list<std::string_view> parts) {
     std::size_t length = 0;
     for (const std::string_view part : parts) length += part.size();
     appendBigEndian(png, static_cast<std::uint32_t>(length));
@@ -82,7 +85,8 @@ std::optional<std::string> encodeBandedPNG(const QImage& image) {
 
     const int width = image.width(), height = image.height();
     const std::size_t rowBytes = std::size_t(width) * std::size_t(layout->bytesPerPixel);
-    const int bandRows = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (rowBytes + 1), 1, std::size_t(height)));
+    const int bandRows = static_cast<int>(
+        std::clamp<std::size_t>(kBandBytes / (rowBytes + 1), 1, std::size_t(height)));
     const std::size_t bandCount = std::size_t((height + bandRows - 1) / bandRows);
     std::vector<Band> bands(bandCount);
     const bool converted = image.format() != layout->rowFormat;
@@ -146,8 +150,9 @@ std::optional<std::string> encodeBandedPNG(const QImage& image) {
     std::string checksum;
     appendBigEndian(checksum, static_cast<std::uint32_t>(adler));
     for (std::size_t k = 0; k < bandCount; ++k) {
-        appendChunk(png, "IDAT", {k == 0 ? zlibHeader : std::string_view(), bands[k].deflated,
-                                  k + 1 == bandCount ? std::string_view(checksum) : std::string_view()});
+        appendChunk(png, "IDAT",
+                    {k == 0 ? zlibHeader : std::string_view(), bands[k].deflated,
+                     k + 1 == bandCount ? std::string_view(checksum) : std::string_view()});
         std::string().swap(bands[k].deflated);
     }
     appendChunk(png, "IEND", {});

@@ -11,7 +11,8 @@ void paethFilterRow(const std::uint8_t* row, const std::uint8_t* above, std::uin
                     std::size_t bytes, std::size_t bpp) {
     const std::size_t head = std::min(bpp, bytes);
     scalar::paethFilterRow(row, above, out, 0, head, bpp);
-    const std::size_t done = bytes > bpp ? kernels::paethFilterRow(row, above, out, bytes, bpp) : head;
+    const std::size_t done =
+        bytes > bpp ? kernels::paethFilterRow(row, above, out, bytes, bpp) : head;
     scalar::paethFilterRow(row, above, out, done, bytes, bpp);
 }
 

@@ -11,7 +11,8 @@ namespace pelmora {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the bit writer stores words as they lie");
+static_assert(std::endian::native == std::endian::little,
+              "the bit writer stores words as they lie");
 
 constexpr int kLiteralLengthSymbols = 286;  // 0-255 literals, 256 end of block, 257-285 lengths
 constexpr int kEndOfBlock = 256;
@@ -22,8 +23,9 @@ constexpr std::size_t kShortestRun = 3, kLongestRun = 258;
 constexpr std::size_t kStoredMost = 65535;
 
 // The length codes of RFC 1951: symbol 257 + i codes lengths base[i] ... base[i + 1] - 1.
-constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                           67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 // The order in which the lengths of the code length code are written.
@@ -36,7 +38,8 @@ struct LengthIndex {
     constexpr LengthIndex() {
         for (int code = 0; code < 29; ++code) {
             const int end = code + 1 < 29 ? kLengthBase[code + 1] : int(kLongestRun) + 1;
-            for (int length = kLengthBase[code]; length < end; ++length) of[std::size_t(length)] = std::uint8_t(code);
+            for (int length = kLengthBase[code]; length < end; ++length)
+                of[std::size_t(length)] = std::uint8_t(code);
         }
     }
 };
@@ -51,7 +54,8 @@ std::size_t runAt(const std::uint8_t* data, std::size_t i, std::size_t size) {
     for (; run + 8 <= most; run += 8) {
         std::uint64_t word;
         std::memcpy(&word, data + i + run, 8);
-        if (const std::uint64_t differs = word ^ repeated) return run + std::size_t(std::countr_zero(differs) / 8);
+        if (const std::uint64_t differs = word ^ repeated)
+            return run + std::size_t(std::countr_zero(differs) / 8);
     }
     while (run < most && data[i + run] == value) ++run;
     return run;
@@ -148,9 +152,11 @@ void codeLengths(const std::uint32_t* frequencies, int count, int maxBits, std::
     for (const auto& [frequency, symbol] : used) depths.push_back(frequency);
     optimalDepths(depths);
     std::array<std::uint32_t, kMaxCodeBits + 1> number{};
-    for (const std::uint64_t depth : depths) ++number[std::size_t(std::min<std::uint64_t>(depth, std::uint64_t(maxBits)))];
+    for (const std::uint64_t depth : depths)
+        ++number[std::size_t(std::min<std::uint64_t>(depth, std::uint64_t(maxBits)))];
     std::uint32_t kraft = 0;  // in units of 2^-maxBits
-    for (int length = maxBits; length > 0; --length) kraft += number[std::size_t(length)] << (maxBits - length);
+    for (int length = maxBits; length > 0; --length)
+        kraft += number[std::size_t(length)] << (maxBits - length);
     while (kraft != (1u << maxBits)) {
         --number[std::size_t(maxBits)];
         for (int length = maxBits - 1; length > 0; --length) {
@@ -184,7 +190,8 @@ void canonicalCodes(const std::uint8_t* lengths, int count, std::uint16_t* codes
         if (length == 0) continue;
         const std::uint16_t c = next[std::size_t(length)]++;
         std::uint16_t reversed = 0;
-        for (int b = 0; b < length; ++b) reversed = std::uint16_t(reversed | (((c >> b) & 1) << (length - 1 - b)));
+        for (int b = 0; b < length; ++b)
+            reversed = std::uint16_t(reversed | (((c >> b) & 1) << (length - 1 - b)));
         codes[s] = reversed;
     }
 }
@@ -246,7 +253,8 @@ void putStored(BitWriter& bits, const std::uint8_t* data, std::size_t size, bool
         const std::size_t n = std::min(kStoredMost, size - at);
         bits.put(last && at + n == size ? 1 : 0, 3);  // type 00: stored
         bits.align();
-        const std::uint8_t header[4] = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(~n), std::uint8_t(~n >> 8)};
+        const std::uint8_t header[4] = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(~n),
+                                        std::uint8_t(~n >> 8)};
         bits.bytes(header, 4);
         bits.bytes(data + at, n);
         at += n;
@@ -259,7 +267,8 @@ struct CodeLengthSymbol {
     std::uint8_t symbol;
     std::uint8_t extra;
 };
-constexpr int kCodeLengthExtraBits[kCodeLengthSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+constexpr int kCodeLengthExtraBits[kCodeLengthSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                          0, 0, 0, 0, 0, 0, 2, 3, 7};
 
 std::vector<CodeLengthSymbol> codeLengthSymbols(const std::uint8_t* lengths, std::size_t count) {
     std::vector<CodeLengthSymbol> out;
@@ -303,19 +312,23 @@ std::string deflateRuns(const std::uint8_t* data, std::size_t size, bool last) {
     std::array<std::uint8_t, kLiteralLengthSymbols + 1> sent{};
     std::copy(lengths.begin(), lengths.begin() + literalCount, sent.begin());
     sent[std::size_t(literalCount)] = 1;
-    const std::vector<CodeLengthSymbol> sequence = codeLengthSymbols(sent.data(), std::size_t(literalCount) + 1);
+    const std::vector<CodeLengthSymbol> sequence =
+        codeLengthSymbols(sent.data(), std::size_t(literalCount) + 1);
     std::array<std::uint32_t, kCodeLengthSymbols> sequenceFrequencies{};
     for (const CodeLengthSymbol& s : sequence) ++sequenceFrequencies[s.symbol];
     std::array<std::uint8_t, kCodeLengthSymbols> sequenceLengths{};
-    codeLengths(sequenceFrequencies.data(), kCodeLengthSymbols, kMaxCodeLengthBits, sequenceLengths.data());
+    codeLengths(sequenceFrequencies.data(), kCodeLengthSymbols, kMaxCodeLengthBits,
+                sequenceLengths.data());
     int orderCount = kCodeLengthSymbols;
     while (orderCount > 4 && sequenceLengths[kCodeLengthOrder[orderCount - 1]] == 0) --orderCount;
 
     // The block's size in bits, to choose between it and stored blocks.
     std::uint64_t blockBits = 3 + 5 + 5 + 4 + 3 * std::uint64_t(orderCount);
-    for (const CodeLengthSymbol& s : sequence) blockBits += sequenceLengths[s.symbol] + std::uint64_t(kCodeLengthExtraBits[s.symbol]);
-    for (int s = 0; s < kLiteralLengthSymbols; ++s) blockBits += std::uint64_t(counted.symbols[std::size_t(s)]) * lengths[std::size_t(s)];
-    blockBits += counted.extraBits + counted.runs;  // the distance code is one bit
+    for (const CodeLengthSymbol& s : sequence)
+        blockBits += sequenceLengths[s.symbol] + std::uint64_t(kCodeLengthExtraBits[s.symbol]);
+    for (int s = 0; s < kLiteralLengthSymbols; ++s)
+        blockBits += std::uint64_t(counted.symbols[std::size_t(s)]) * lengths[std::size_t(s)];
+    blockBits += counted.extraBits + counted.runs;        // the distance code is one bit
     const std::uint64_t endBits = last ? 7 : 3 + 7 + 32;  // padding, or an empty stored block
     const std::uint64_t chunks = std::max<std::uint64_t>(1, (size + kStoredMost - 1) / kStoredMost);
     const std::uint64_t storedBits = 8 * std::uint64_t(size) + 40 * chunks;

@@ -19,7 +19,8 @@ TEST(ParallelWork, EveryPieceRunsOnceAndTheFirstFailureIsRethrown) {
     for (std::size_t threads : {1, 3, 64}) {
         std::vector<std::atomic<int>> runs(500);
         forEachInParallel(runs.size(), threads, [&](std::size_t i) { ++runs[i]; });
-        for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i], 1) << i << " with " << threads;
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            ASSERT_EQ(runs[i], 1) << i << " with " << threads;
 
         // Two pieces fail: the lower one's exception comes out, whichever failed first.
         std::atomic<int> ran{0};

@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 QImage decodedPNG(const std::string& png) {
-    return QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "png");
+    return QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
+                            static_cast<int>(png.size()), "png");
 }
 
 // The same format, size and pixel bytes.
@@ -90,7 +91,8 @@ TEST(BandedPNG, DecodersReadWhatTheyReadFromQtsWriter) {
 }
 
 TEST(BandedPNG, BandsJoinIntoOneStreamThatFfmpegReads) {
-    const fs::path folder = fs::temp_directory_path() / ("banded-png-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("banded-png-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     // Several bands each, the last one short: 1029 bytes a filtered row, 1019 rows a band; a
     // grey picture of 4098 bytes a row, 255 rows a band. Also one band alone.
@@ -103,21 +105,23 @@ TEST(BandedPNG, BandsJoinIntoOneStreamThatFfmpegReads) {
         ASSERT_TRUE(png);
         EXPECT_EQ(encodeBandedPNG(picture), png);  // the same bytes every time
         const bool isGrey = picture.format() == QImage::Format_Grayscale8;
-        const QImage want = picture.convertToFormat(isGrey ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888);
+        const QImage want =
+            picture.convertToFormat(isGrey ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888);
         EXPECT_TRUE(samePixelBytes(decodedPNG(*png).convertToFormat(want.format()), want));
 
         const fs::path file = folder / "picture.png", raw = folder / "picture.raw";
         std::ofstream(file, std::ios::binary) << *png;
-        const std::string command = "timeout 60 ffmpeg -nostdin -v error -y -err_detect crccheck+explode -i " +
-                                    testing::shellQuoted(file) + " -f rawvideo -pix_fmt " +
-                                    (isGrey ? "gray " : "rgba ") + testing::shellQuoted(raw);
+        const std::string command =
+            "timeout 60 ffmpeg -nostdin -v error -y -err_detect crccheck+explode -i " +
+            testing::shellQuoted(file) + " -f rawvideo -pix_fmt " + (isGrey ? "gray " : "rgba ") +
+            testing::shellQuoted(raw);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::ifstream in(raw, std::ios::binary);
         const std::string bytes(std::istreambuf_iterator<char>(in), {});
         ASSERT_EQ(bytes.size(), std::size_t(want.width()) * want.height() * (isGrey ? 1 : 4));
         const qsizetype rowBytes = qsizetype(want.width()) * (isGrey ? 1 : 4);
-        EXPECT_TRUE(samePixelBytes(QImage(reinterpret_cast<const uchar*>(bytes.data()), want.width(), want.height(),
-                                          rowBytes, want.format()),
+        EXPECT_TRUE(samePixelBytes(QImage(reinterpret_cast<const uchar*>(bytes.data()),
+                                          want.width(), want.height(), rowBytes, want.format()),
                                    want))
             << want.width() << " × " << want.height();
     }
@@ -129,8 +133,9 @@ TEST(BandedPNG, OtherPicturesGoToQtsWriter) {
     described.setColorSpace(QColorSpace::SRgb);
     QImage labelled = bandNoise(9, 5, QImage::Format_RGBA8888, 32);
     labelled.setText("Title", "A picture");
-    for (const QImage& picture : {bandNoise(9, 5, QImage::Format_RGB32, 30), bandNoise(9, 5, QImage::Format_RGBA64, 33),
-                                  described, labelled}) {
+    for (const QImage& picture :
+         {bandNoise(9, 5, QImage::Format_RGB32, 30), bandNoise(9, 5, QImage::Format_RGBA64, 33),
+          described, labelled}) {
         EXPECT_EQ(encodeBandedPNG(picture), encodePng(picture)) << picture.format();
     }
     EXPECT_FALSE(encodeBandedPNG(QImage()));

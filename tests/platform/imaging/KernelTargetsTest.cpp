@@ -581,8 +581,7 @@ TEST_F(KernelTargets, PlanarPixelsPremultiplyLikeThePerPixelCodeAtEveryWidth) {
     std::vector<std::uint8_t> want(4 * n);
     scalar::interleavePremultiplied(r.data(), g.data(), b.data(), a.data(), want.data(), n);
     // The per-pixel code is the rounded product (c × a + 127) ÷ 255.
-    for (std::size_t i = 0; i < n; ++i)
-        ASSERT_EQ(want[4 * i], (r[i] * a[i] + 127) / 255) << i;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(want[4 * i], (r[i] * a[i] + 127) / 255) << i;
     forEachTarget([&](const std::string& target) {
         std::vector<std::uint8_t> got(4 * n, 7);
         interleavePremultiplied(r.data(), g.data(), b.data(), a.data(), got.data(), n);

@@ -47,10 +47,13 @@ TEST(RunDeflate, ZlibReadsBackEveryKindOfPiece) {
         const char* name;
         Bytes bytes;
     };
-    std::vector<Case> cases{{"nothing", {}}, {"one byte", {7}}, {"zeros, runs past 258", Bytes(1'000'003, 0)},
+    std::vector<Case> cases{{"nothing", {}},
+                            {"one byte", {7}},
+                            {"zeros, runs past 258", Bytes(1'000'003, 0)},
                             {"noise", randomBytes(300'000, 1)}};
     Bytes pairs;  // runs of one and two, never three
-    for (int i = 0; i < 5000; ++i) pairs.insert(pairs.end(), std::size_t(1 + i % 2), std::uint8_t(i));
+    for (int i = 0; i < 5000; ++i)
+        pairs.insert(pairs.end(), std::size_t(1 + i % 2), std::uint8_t(i));
     cases.push_back({"runs too short", pairs});
     Bytes everyLength;  // a run of each length 1 ... 300 after its own byte
     for (std::size_t length = 1; length <= 300; ++length)
@@ -61,7 +64,8 @@ TEST(RunDeflate, ZlibReadsBackEveryKindOfPiece) {
     Bytes fibonacci;
     {
         std::vector<std::uint64_t> counts{1, 1};
-        while (counts.size() < 26) counts.push_back(counts[counts.size() - 1] + counts[counts.size() - 2]);
+        while (counts.size() < 26)
+            counts.push_back(counts[counts.size() - 1] + counts[counts.size() - 2]);
         for (std::uint64_t pass = 0; pass < counts.back(); ++pass)
             for (std::size_t k = 0; k < counts.size(); ++k)
                 if (counts[k] > pass) fibonacci.push_back(std::uint8_t(k * 9));
@@ -70,7 +74,8 @@ TEST(RunDeflate, ZlibReadsBackEveryKindOfPiece) {
     Bytes rows;  // filtered rows as a picture gives them: mostly small values, some runs
     {
         const Bytes noise = randomBytes(200'000, 2);
-        for (std::size_t i = 0; i < noise.size(); ++i) rows.push_back(i % 1000 < 300 ? 0 : std::uint8_t(noise[i] % 7));
+        for (std::size_t i = 0; i < noise.size(); ++i)
+            rows.push_back(i % 1000 < 300 ? 0 : std::uint8_t(noise[i] % 7));
     }
     cases.push_back({"filtered rows", rows});
 

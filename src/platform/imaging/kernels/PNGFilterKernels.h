@@ -10,7 +10,7 @@
 namespace pelmora::kernels {
 
 // out[i] = row[i] - paeth(row[i - bpp], above[i], above[i - bpp]) for bpp <= i < the result.
-std::size_t paethFilterRow(const std::uint8_t* row, const std::uint8_t* above,
-                           std::uint8_t* out, std::size_t bytes, std::size_t bpp);
+std::size_t paethFilterRow(const std::uint8_t* row, const std::uint8_t* above, std::uint8_t* out,
+                           std::size_t bytes, std::size_t bpp);
 
 }  // namespace pelmora::kernels

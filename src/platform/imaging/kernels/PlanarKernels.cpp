@@ -30,7 +30,8 @@ std::size_t InterleavePremultiplied(const std::uint8_t* r, const std::uint8_t* g
         const auto alpha = hn::PromoteTo(d, alpha8);
         // t = c a + 128, then (t + t / 256) / 256: at most 65407, within 16 bits.
         const auto scaled = [&](const std::uint8_t* plane) {
-            const auto t = hn::Add(hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, plane + i)), alpha), half);
+            const auto t =
+                hn::Add(hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, plane + i)), alpha), half);
             const auto v = hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));
             return hn::DemoteTo(d8, hn::BitCast(ds, v));
         };
