@@ -249,6 +249,10 @@ TEST_F(PhotoshopImportTest, StoredPicturesDecodeToTheLayersPixels) {
                      before = decodedQtPNG(premultiplied.at(layer.name));
         ASSERT_EQ(stored.format(), before.format()) << layer.name;
         ASSERT_EQ(stored.size(), before.size()) << layer.name;
+        // The library measures the file as it measured Qt's.
+        EXPECT_EQ(asset->pixelWidth, before.width()) << layer.name;
+        EXPECT_EQ(asset->pixelHeight, before.height()) << layer.name;
+        EXPECT_TRUE(asset->hasAlpha) << layer.name;
         for (int y = 0; y < stored.height(); ++y)
             ASSERT_EQ(std::memcmp(stored.constScanLine(y), before.constScanLine(y),
                                   std::size_t(stored.width()) * 4),
