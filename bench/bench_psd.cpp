@@ -1,6 +1,7 @@
 // Reading a 4000 × 3000 Photoshop file of 20 PackBits layers (the size of a phone photo
 // retouched in layers), beside the peer: ImageMagick's command line reading the same file
 // (`convert-im6.q16 f.psd null:`). Reported: file bytes per second and the peak memory.
+// One layer's picture encoded as the import stores it, beside Qt's PNG writer.
 // Then importing it into the media library as layers (parse, 20 PNG pictures stored), beside
 // GIMP's batch mode loading it, with the longest stretch the main thread is kept busy.
 
@@ -21,7 +22,9 @@
 #include <chrono>
 
 #include "appmodel/PSDImporter.h"
+#include "platform/imaging/BandedPNG.h"
 #include "psd/PSDReader.h"
+#include "render/ImageEncoders.h"
 #include "support/BenchApp.h"
 
 namespace {
@@ -151,6 +154,27 @@ void BM_ParseLayers(benchmark::State& state) {
     state.counters["file_MB"] = bytes.size() / 1e6;
 }
 BENCHMARK(BM_ParseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One decoded layer of the file as the import stores it (PNG), beside Qt's PNG writer.
+const QImage& firstLayer() {
+    static const QImage picture = [] {
+        std::ifstream in(psdFile(), std::ios::binary);
+        const PSDBytes bytes(std::istreambuf_iterator<char>(in), {});
+        return *PSDReader::parse(bytes).layers.front().image;
+    }();
+    return picture;
+}
+
+void BM_LayerPNG(benchmark::State& state, std::optional<std::string> (*encode)(const QImage&)) {
+    const QImage& picture = firstLayer();
+    std::size_t size = 0;
+    for (auto _ : state) size = encode(picture)->size();
+    state.counters["file_MB"] = size / 1e6;
+}
+BENCHMARK_CAPTURE(BM_LayerPNG, banded, &encodeBandedPNG)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LayerPNG, qt_writer, &encodePNG)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Debian's ImageMagick policy allows 256 MiB of memory and 1 GiB of disk, too little for 21
 // pictures of 12 megapixels at 16 bits: the peer runs with room enough.

@@ -5,20 +5,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <exception>
 #include <functional>
 #include <set>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include <QPainter>
 
 #include "model/Design.h"
-#include "render/ImageEncoders.h"
+#include "platform/core/ParallelWork.h"
+#include "platform/imaging/BandedPNG.h"
 #include "state/MediaLibrary.h"
 #include "state/MediaLibraryWrites.h"
 
@@ -150,38 +148,24 @@ struct PSDPictureJob {
     std::exception_ptr failure;
 };
 
-// Makes and writes the pictures a few at a time, each worker taking the next one in order.
-// Four at most: every encoding holds a converted copy of its picture, and more of them would
-// raise the import's peak memory.
+// Makes and writes the pictures a few at a time on the worker pool, in order. Four at most: each
+// holds its picture's file bytes until they are written (and a mask its drawing), and more of
+// them would raise the import's peak memory; each encoding spreads its own rows over the
+// threads that are left.
 void storePSDPictures(std::vector<PSDPictureJob>& jobs) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = std::min<std::size_t>({cores, 4, jobs.size()});
-    std::atomic<std::size_t> next{0};
-    const auto work = [&jobs, &next] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            PSDPictureJob& job = jobs[i];
-            try {
-                const std::optional<std::string> png = job.make();
-                job.make = nullptr;  // the picture goes as soon as it is encoded
-                if (png)
-                    job.stored = writeLibraryData(*png, AssetKind::image, job.name, "png",
-                                                  AssetOrigin::imported(), {"psd"});
-            } catch (...) {
-                job.failure = std::current_exception();
-            }
-            job.make = nullptr;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < workers; ++k) {
+    forEachInParallel(jobs.size(), 4, [&jobs](std::size_t i) {
+        PSDPictureJob& job = jobs[i];
         try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads, same pictures
+            const std::optional<std::string> png = job.make();
+            job.make = nullptr;  // the picture goes as soon as it is encoded
+            if (png)
+                job.stored = writeLibraryData(*png, AssetKind::image, job.name, "png",
+                                              AssetOrigin::imported(), {"psd"});
+        } catch (...) {
+            job.failure = std::current_exception();
         }
-    }
-    work();
-    for (std::thread& thread : threads) thread.join();
+        job.make = nullptr;
+    });
 }
 
 void removeStoredPicture(PSDPictureJob& job) {
@@ -267,8 +251,9 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
                 plan.skipped = true;
             } else {
                 plan.picture = int(jobs->size());
-                jobs->push_back({[image = std::move(*record.image)] { return encodePNG(image); },
-                                 record.name, std::nullopt, nullptr});
+                jobs->push_back(
+                    {[image = std::move(*record.image)] { return encodeBandedPNG(image); },
+                     record.name, std::nullopt, nullptr});
                 record.image.reset();
                 layer.frame = record.bounds;
             }
@@ -290,7 +275,7 @@ Task<PSDImport> importLayers(std::filesystem::path url, MediaLibrary& library,
                                  std::optional<QImage> drawn = renderMask(mask, fill, inner, outer);
                                  if (drawn && pageMapped) drawn = renderMask(drawn, 0, placed, page);
                                  if (!drawn) return std::nullopt;
-                                 return encodePNG(*drawn);
+                                 return encodeBandedPNG(*drawn);
                              },
                              record.name + " mask", std::nullopt, nullptr});
         }

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "platform/core/ParallelWork.h"
+#include "platform/imaging/PlanarPixels.h"
 #include "psd/PSDReader.h"
 
 namespace pelmora::PSDReader {
@@ -35,9 +40,19 @@ Window windowOf(std::int64_t width, std::int64_t height, const std::optional<PSD
     return {};
 }
 
-PSDBytes zeroPlane(std::int64_t area) {
-    return PSDBytes(static_cast<std::size_t>(area));
-}
+// A decoded plane of the records' channels: not cleared first, as decoding writes every byte.
+struct Plane {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    explicit Plane(std::int64_t area)
+        : bytes(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(area))),
+          size(static_cast<std::size_t>(area)) {}
+    std::uint8_t* data() { return bytes.get(); }
+    const std::uint8_t* data() const { return bytes.get(); }
+    operator PSDByteView() const { return {bytes.get(), size}; }
+    const std::uint8_t& operator[](std::size_t i) const { return bytes[i]; }
+};
 
 // Decodes every row of PackBits data, writing the part inside the window to `out` (rows of
 // window width). Errors anywhere are found, inside the window or not.
@@ -88,13 +103,18 @@ void unpackInto(std::int64_t width, std::int64_t height, PSDByteView bytes, bool
                 col += length;
             }
         }
+        // A row whose bytes end early keeps zeros in the rest.
+        if (dst && col < window.x1) {
+            const std::int64_t from = std::max(col, window.x0);
+            std::memset(dst + (from - window.x0), 0, static_cast<std::size_t>(window.x1 - from));
+        }
     }
 }
 
 struct MaskPart {
     std::int64_t top, left, bottom, right;
     std::uint8_t fallback;
-    const PSDBytes* plane;  // null: the fallback everywhere
+    const Plane* plane;  // null: the fallback everywhere
 
     std::uint8_t at(std::int64_t x, std::int64_t y) const {
         if (!plane || x < left || x >= right || y < top || y >= bottom) return fallback;
@@ -108,7 +128,7 @@ std::uint8_t product(std::uint8_t a, std::uint8_t b) {
 
 // The rendered mask and the real user mask as one: their product over the union of their
 // rectangles, the product of their defaults outside it.
-void mergeRealMask(RawLayer& layer, const PSDBytes* renderedPlane, const PSDBytes& realPlane) {
+void mergeRealMask(RawLayer& layer, const Plane* renderedPlane, const Plane& realPlane) {
     const RawLayer::MaskArea& r = layer.realMask;
     const MaskPart rendered{layer.maskTop,   layer.maskLeft,   layer.maskBottom,
                             layer.maskRight, layer.maskDefault, renderedPlane};
@@ -138,41 +158,56 @@ void mergeRealMask(RawLayer& layer, const PSDBytes* renderedPlane, const PSDByte
     layer.maskImage = std::move(merged);
 }
 
+// The block of a width × height plane that decoding keeps; none for a plane without pixels.
+// A plane too large to count fails.
+std::optional<Window> keptWindow(std::int64_t width, std::int64_t height,
+                                 const std::optional<PSDCrop>& crop) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
+    return windowOf(width, height, crop);
+}
+
+// One channel's bytes decoded into the window's rows at `out`, the data checked first. Decoding
+// writes every byte of the window.
+void decodeWindow(int compression, std::int64_t width, std::int64_t height, PSDByteView bytes,
+                  bool psb, const Window& window, std::uint8_t* out) {
+    const std::int64_t area = width * height;
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (compression == 0) {
+        if (size < area) fail(PSDError::truncated);
+        for (std::int64_t y = window.y0; y < window.y1; ++y) {
+            std::memcpy(out + (y - window.y0) * window.width(),
+                        bytes.data() + y * width + window.x0,
+                        static_cast<std::size_t>(window.width()));
+        }
+        return;
+    }
+    if (compression == 1) {
+        // The row counts and the least PackBits can hold: w × h ÷ 64 bytes.
+        if (size / (psb ? 4 : 2) < height || size < area / 64) fail(PSDError::truncated);
+        unpackInto(width, height, bytes, psb, window, out);
+        return;
+    }
+    fail(PSDError::unsupportedCompression);
+}
+
 }  // namespace
 
 PSDBytes unpackBits(std::int64_t width, std::int64_t height, PSDByteView bytes, bool psb) {
     if (width <= 0 || height <= 0) return {};
     if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
-    PSDBytes plane = zeroPlane(width * height);
+    PSDBytes plane(static_cast<std::size_t>(width * height));
     unpackInto(width, height, bytes, psb, {0, 0, width, height}, plane.data());
     return plane;
 }
 
-PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height,
-                       PSDByteView bytes, bool psb, const std::optional<PSDCrop>& crop) {
-    if (width <= 0 || height <= 0) return {};
-    if (width > std::numeric_limits<std::int64_t>::max() / height) fail(PSDError::tooLarge);
-    const std::int64_t area = width * height;
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    const Window window = windowOf(width, height, crop);
-    if (compression == 0) {
-        if (size < area) fail(PSDError::truncated);
-        PSDBytes plane = zeroPlane(window.area());
-        for (std::int64_t y = window.y0; y < window.y1; ++y) {
-            std::memcpy(plane.data() + (y - window.y0) * window.width(),
-                        bytes.data() + y * width + window.x0,
-                        static_cast<std::size_t>(window.width()));
-        }
-        return plane;
-    }
-    if (compression == 1) {
-        // The row counts and the least PackBits can hold: w × h ÷ 64 bytes.
-        if (size / (psb ? 4 : 2) < height || size < area / 64) fail(PSDError::truncated);
-        PSDBytes plane = zeroPlane(window.area());
-        unpackInto(width, height, bytes, psb, window, plane.data());
-        return plane;
-    }
-    fail(PSDError::unsupportedCompression);
+PSDBytes decodeChannel(int compression, std::int64_t width, std::int64_t height, PSDByteView bytes,
+                       bool psb, const std::optional<PSDCrop>& crop) {
+    const std::optional<Window> window = keptWindow(width, height, crop);
+    if (!window) return {};
+    PSDBytes plane(static_cast<std::size_t>(window->area()));
+    decodeWindow(compression, width, height, bytes, psb, *window, plane.data());
+    return plane;
 }
 
 QImage makeMaskImage(int width, int height, PSDByteView plane) {
@@ -189,26 +224,20 @@ QImage makeRGBAImage(int width, int height, PSDByteView r, PSDByteView g, PSDByt
                      PSDByteView a) {
     QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull()) fail(PSDError::tooLarge);
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = std::size_t(y) * std::size_t(width);
-        const std::uint8_t* pr = r.data() + row;
-        const std::uint8_t* pg = g.data() + row;
-        const std::uint8_t* pb = b.data() + row;
-        const std::uint8_t* pa = a.data() + row;
-        std::uint8_t* out = image.scanLine(y);
-        for (int x = 0; x < width; ++x) {
-            // (c × a + 127) ÷ 255 without a division: exact for every byte pair.
-            const std::uint32_t alpha = pa[x];
-            const auto scaled = [alpha](std::uint32_t c) {
-                const std::uint32_t t = c * alpha + 128;
-                return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-            };
-            out[4 * x + 0] = scaled(pr[x]);
-            out[4 * x + 1] = scaled(pg[x]);
-            out[4 * x + 2] = scaled(pb[x]);
-            out[4 * x + 3] = static_cast<std::uint8_t>(alpha);
+    // Bands of about a megabyte of pixels, side by side.
+    const int bandRows = std::max(1, (1 << 18) / std::max(width, 1));
+    const std::size_t bands = std::size_t((height + bandRows - 1) / bandRows);
+    std::uint8_t* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    forEachInParallel(bands, bands, [&](std::size_t band) {
+        const int first = static_cast<int>(band) * bandRows,
+                  last = std::min(height, first + bandRows);
+        for (int y = first; y < last; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(width);
+            interleavePremultiplied(r.data() + row, g.data() + row, b.data() + row, a.data() + row,
+                                    bits + y * stride, std::size_t(width));
         }
-    }
+    });
     return image;
 }
 
@@ -219,12 +248,23 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
     const std::int64_t rw = std::max<std::int64_t>(0, real.right - real.left);
     const std::int64_t rh = std::max<std::int64_t>(0, real.bottom - real.top);
 
-    // Planes by identifier: -3, -2, -1, 0, 1, 2.
-    std::array<std::optional<PSDBytes>, 6> planes;
-    const auto slot = [&](int id) -> std::optional<PSDBytes>& { return planes[id + 3]; };
-
+    // The channels to decode, in record order, found first so that they can be decoded side
+    // by side. A channel running past the data ends the list: it fails after those before it,
+    // as when the channels were decoded one after another.
+    struct Decode {
+        int id = 0;
+        int compression = 0;
+        PSDByteView bytes;
+        std::int64_t sourceWidth = 0, sourceHeight = 0;
+        const std::optional<PSDCrop>* crop = nullptr;
+    };
+    std::vector<Decode> decodes;
+    bool overrun = false;
     for (const RawLayer::Channel& channel : layer.channels) {
-        if (channel.length < 0 || channel.length > cursor.remaining()) fail(PSDError::truncated);
+        if (channel.length < 0 || channel.length > cursor.remaining()) {
+            overrun = true;
+            break;
+        }
         const std::int64_t end = cursor.offset + channel.length;
         const bool wanted = decodedChannels().contains(channel.id) ||
                             (channel.id == -3 && layer.hasRealMask);
@@ -232,33 +272,69 @@ void readChannels(Cursor& cursor, RawLayer& layer, bool psb) {
             cursor.offset = end;
             continue;
         }
-        const int compression = cursor.readUInt16();
-        const PSDByteView bytes = cursor.readView(channel.length - 2);
+        Decode decode;
+        decode.id = channel.id;
+        decode.compression = cursor.readUInt16();
+        decode.bytes = cursor.readView(channel.length - 2);
         cursor.offset = end;
 
         std::int64_t targetWidth = w, targetHeight = h;
-        std::int64_t sourceWidth = layer.sourceRight - layer.sourceLeft;
-        std::int64_t sourceHeight = layer.sourceBottom - layer.sourceTop;
-        const std::optional<PSDCrop>* crop = &layer.imageCrop;
+        decode.sourceWidth = layer.sourceRight - layer.sourceLeft;
+        decode.sourceHeight = layer.sourceBottom - layer.sourceTop;
+        decode.crop = &layer.imageCrop;
         if (channel.id == -2) {
             targetWidth = mw, targetHeight = mh;
-            sourceWidth = layer.sourceMaskRight - layer.sourceMaskLeft;
-            sourceHeight = layer.sourceMaskBottom - layer.sourceMaskTop;
-            crop = &layer.maskCrop;
+            decode.sourceWidth = layer.sourceMaskRight - layer.sourceMaskLeft;
+            decode.sourceHeight = layer.sourceMaskBottom - layer.sourceMaskTop;
+            decode.crop = &layer.maskCrop;
         } else if (channel.id == -3) {
             targetWidth = rw, targetHeight = rh;
-            sourceWidth = real.sourceRight - real.sourceLeft;
-            sourceHeight = real.sourceBottom - real.sourceTop;
-            crop = &layer.realMaskCrop;
+            decode.sourceWidth = real.sourceRight - real.sourceLeft;
+            decode.sourceHeight = real.sourceBottom - real.sourceTop;
+            decode.crop = &layer.realMaskCrop;
         }
         if (targetWidth == 0 || targetHeight == 0) continue;
-        slot(channel.id) = decodeChannel(compression, std::max<std::int64_t>(0, sourceWidth),
-                                         std::max<std::int64_t>(0, sourceHeight), bytes, psb,
-                                         *crop);
+        decodes.push_back(decode);
     }
+    // Planes by identifier: -3, -2, -1, 0, 1, 2. A later channel with an identifier replaces an
+    // earlier one, which is only checked: a crop outside its data keeps none of it. The planes
+    // are made here, on the calling thread, so that the memory they leave goes back where the
+    // next record's planes come from.
+    std::array<std::optional<Plane>, 6> planes;
+    const auto slot = [&](int id) -> std::optional<Plane>& { return planes[id + 3]; };
+    std::array<std::size_t, 6> kept{};
+    kept.fill(decodes.size());
+    for (std::size_t i = 0; i < decodes.size(); ++i) kept[std::size_t(decodes[i].id + 3)] = i;
+    const std::optional<PSDCrop> checkOnly = PSDCrop{-1, -1, 0, 0};
+    const auto sides = [](const Decode& d) {
+        return std::pair{std::max<std::int64_t>(0, d.sourceWidth),
+                         std::max<std::int64_t>(0, d.sourceHeight)};
+    };
+    std::vector<std::optional<Window>> windows(decodes.size());
+    for (std::size_t i = 0; i < decodes.size(); ++i) {
+        const Decode& d = decodes[i];
+        const bool keeps = kept[std::size_t(d.id + 3)] == i;
+        const auto [width, height] = sides(d);
+        const bool countable =
+            width > 0 && height > 0 && width <= std::numeric_limits<std::int64_t>::max() / height;
+        if (countable) windows[i] = windowOf(width, height, keeps ? *d.crop : checkOnly);
+        if (keeps) slot(d.id).emplace(windows[i] ? windows[i]->area() : 0);
+    }
+    forEachInParallel(decodes.size(), decodes.size(), [&](std::size_t i) {
+        const Decode& d = decodes[i];
+        const auto [width, height] = sides(d);
+        if (!windows[i]) {
+            keptWindow(width, height, *d.crop);  // fails for a plane too large to count
+            return;
+        }
+        const bool keeps = kept[std::size_t(d.id + 3)] == i;
+        decodeWindow(d.compression, width, height, d.bytes, psb, *windows[i],
+                     keeps ? slot(d.id)->data() : nullptr);
+    });
+    if (overrun) fail(PSDError::truncated);
 
-    const auto holds = [](const std::optional<PSDBytes>& plane, std::int64_t area) {
-        return plane && static_cast<std::int64_t>(plane->size()) >= area;
+    const auto holds = [](const std::optional<Plane>& plane, std::int64_t area) {
+        return plane && static_cast<std::int64_t>(plane->size) >= area;
     };
     const bool renderedMask = layer.hasMask && mw > 0 && mh > 0 && holds(slot(-2), mw * mh);
     if (renderedMask) {

@@ -1,20 +1,11 @@
 #include "render/ImageEncoders.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include "platform/imaging/ImageFiles.h"
 
 namespace pelmora {
 
 std::optional<std::string> encodePNG(const QImage& image) {
-    if (image.isNull()) return std::nullopt;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return std::nullopt;
-    return bytes.toStdString();
+    return encodePng(image);
 }
 
 std::optional<std::string> encodeJPEG(const QImage& image, double quality) {

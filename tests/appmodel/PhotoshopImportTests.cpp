@@ -5,14 +5,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include <QImage>
 
-#include "appmodel/PSDImporter.h"
 #include "appmodel/AppModelFixture.h"
+#include "appmodel/PSDImporter.h"
 #include "editor/ProjectEditor.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/imaging/BandedPNG.h"
 #include "psd/PSDBuilder.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
@@ -163,7 +165,8 @@ TEST_F(PhotoshopImportTest, PicturesMadeTogetherEqualThoseMadeOneByOne) {
             ASSERT_TRUE(record.image) << record.name;
             const std::optional<Asset> asset = app->getLibrary().findAsset(image->assetID);
             ASSERT_TRUE(asset) << record.name;
-            EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(*asset)), encodePNG(*record.image))
+            EXPECT_EQ(readWholeFile(*MediaLibrary::makeAssetURL(*asset)),
+                      encodeBandedPNG(*record.image))
                 << record.name;
             storedNames.push_back(record.name);
             ++compared;
@@ -177,6 +180,104 @@ TEST_F(PhotoshopImportTest, PicturesMadeTogetherEqualThoseMadeOneByOne) {
     for (std::size_t i = 0; i < storedNames.size(); ++i) libraryOrder.push_back(assets[i].name);
     std::reverse(storedNames.begin(), storedNames.end());
     EXPECT_EQ(libraryOrder, storedNames);
+}
+
+// The pictures the import stores decode to what decoding Qt's PNG of each layer's premultiplied
+// pixels, (c × a + 127) ÷ 255, gives: the files the import wrote before it made them itself. A
+// real file of several layers: a full-size one in PackBits with every alpha, a raw one with a
+// mask, one past the canvas's edge, one without transparency.
+TEST_F(PhotoshopImportTest, StoredPicturesDecodeToTheLayersPixels) {
+    struct Source {
+        std::string name;
+        int left, top, width, height;
+        bool packBits, transparent;
+    };
+    const Source sources[] = {{"Photo", 0, 0, 1080, 1920, true, true},
+                              {"Raw", 40, 300, 333, 257, false, true},
+                              {"Past the edge", -50, 1800, 200, 180, true, true},
+                              {"Opaque", 500, 10, 64, 33, true, false}};
+    TestDocument d;
+    d.width = 1080, d.height = 1920;
+    std::map<std::string, QImage> premultiplied;
+    std::uint32_t seed = 17;
+    for (const Source& s : sources) {
+        std::vector<std::array<std::uint8_t, 4>> pixels;
+        QImage want(s.width, s.height, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < s.height; ++y) {
+            for (int x = 0; x < s.width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const bool grain = (x / 100 + y / 100) % 2;  // smooth squares beside noisy ones
+                std::array<std::uint8_t, 4> p{
+                    std::uint8_t(grain ? seed >> 24 : x + y), std::uint8_t(x * 3),
+                    std::uint8_t(grain ? seed >> 16 : y), std::uint8_t((x + 2 * y) % 256)};
+                if (!s.transparent) p[3] = 255;
+                pixels.push_back(p);
+                std::uint8_t* out = want.scanLine(y) + 4 * x;
+                for (int c = 0; c < 3; ++c) out[c] = std::uint8_t((p[c] * p[3] + 127) / 255);
+                out[3] = p[3];
+            }
+        }
+        TestLayer layer = pixelLayer(s.name, s.left, s.top, s.width, s.height, pixels, s.packBits);
+        if (!s.transparent) layer.channels.pop_back();
+        premultiplied[s.name] = want;
+        d.layers.push_back(std::move(layer));
+    }
+    // The raw layer's mask: a ramp over part of it, white outside.
+    TestLayer& raw = d.layers[1];
+    raw.maskData = maskData(320, 60, 420, 260, 255, 0);
+    PSDBytes ramp;
+    for (int i = 0; i < 100 * 200; ++i) ramp.push_back(std::uint8_t(i % 200));
+    raw.channels.push_back(rawChannel(-2, ramp));
+
+    const auto file = writeFile(scratch / "layers.psd", build(d));
+    const PSDImport imported =
+        run(PSDImporter::importLayers(file, app->getLibrary(), std::nullopt));
+    const auto decodedAsset = [](const Asset& asset) {
+        return QImage(QString::fromStdString(MediaLibrary::makeAssetURL(asset)->string()));
+    };
+    const auto decodedQtPNG = [](const QImage& picture) {
+        const std::string png = *encodePNG(picture);
+        return QImage::fromData(reinterpret_cast<const uchar*>(png.data()), int(png.size()), "png");
+    };
+    int compared = 0;
+    for (const Layer& layer : imported.layers) {
+        const ImageContent* image = layer.content.get<LayerContent::Image>();
+        ASSERT_TRUE(image) << layer.name;
+        const std::optional<Asset> asset = app->getLibrary().findAsset(image->assetID);
+        ASSERT_TRUE(asset) << layer.name;
+        const QImage stored = decodedAsset(*asset),
+                     before = decodedQtPNG(premultiplied.at(layer.name));
+        ASSERT_EQ(stored.format(), before.format()) << layer.name;
+        ASSERT_EQ(stored.size(), before.size()) << layer.name;
+        // The library measures the file as it measured Qt's.
+        EXPECT_EQ(asset->pixelWidth, before.width()) << layer.name;
+        EXPECT_EQ(asset->pixelHeight, before.height()) << layer.name;
+        EXPECT_TRUE(asset->hasAlpha) << layer.name;
+        for (int y = 0; y < stored.height(); ++y)
+            ASSERT_EQ(std::memcmp(stored.constScanLine(y), before.constScanLine(y),
+                                  std::size_t(stored.width()) * 4),
+                      0)
+                << layer.name << " row " << y;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 4);
+
+    // The mask as it is drawn over the layer's frame, in grey.
+    const PSDDocument parsed = PSDReader::parse(PSDImporter::readFile(file));
+    const PSDRecord& masked = parsed.layers[1];
+    ASSERT_TRUE(masked.mask);
+    const QImage drawn =
+        *PSDImporter::renderMask(masked.mask, masked.maskDefault, masked.maskBounds, masked.bounds);
+    const std::optional<Asset> maskAsset = assetNamed("Raw mask");
+    ASSERT_TRUE(maskAsset);
+    const QImage storedMask = decodedAsset(*maskAsset), beforeMask = decodedQtPNG(drawn);
+    ASSERT_EQ(storedMask.size(), beforeMask.size());
+    ASSERT_EQ(storedMask.format(), beforeMask.format());
+    for (int y = 0; y < storedMask.height(); ++y)
+        ASSERT_EQ(std::memcmp(storedMask.constScanLine(y), beforeMask.constScanLine(y),
+                              std::size_t(storedMask.width())),
+                  0)
+            << "mask row " << y;
 }
 
 TEST_F(PhotoshopImportTest, MasksPlacementAndReportText) {

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "psd/PSDBuilder.h"
 #include "psd/PSDReader.h"
@@ -255,6 +257,124 @@ TEST(PSDReader, PixelsArePremultipliedAndMissingPlanesFilled) {
     EXPECT_EQ(pixelAt(*document.layers[1].image, 0, 0), (Pixel{9, 8, 7, 255}));
     EXPECT_EQ(pixelAt(*document.layers[2].image, 0, 0), (Pixel{0, 0, 0, 77}));
     EXPECT_EQ(pixelAt(*document.layers[3].image, 0, 0), (Pixel{1, 1, 1, 255}));
+}
+
+// A copy of the file in which channel `channel` of the 2 × 2 record at (top, left) claims more
+// bytes than the file has.
+PSDBytes withOverrunningChannel(PSDBytes file, std::int32_t top, std::int32_t left,
+                                std::size_t channel) {
+    const PSDBytes rectangle = BigEndian{}
+                                .u32(std::uint32_t(top))
+                                .u32(std::uint32_t(left))
+                                .u32(std::uint32_t(top + 2))
+                                .u32(std::uint32_t(left + 2))
+                                .bytes;
+    const auto at = std::search(file.begin(), file.end(), rectangle.begin(), rectangle.end());
+    EXPECT_NE(at, file.end());
+    const std::size_t length = std::size_t(at - file.begin()) + 16 + 2 + 6 * channel + 2;
+    for (std::size_t k = 0; k < 4; ++k) file[length + k] = k == 0 ? 0x7F : 0xFF;
+    return file;
+}
+
+// A record's channels are decoded side by side; a file fails as it did when they were decoded
+// one after another: with the error of the first record, and within it of the first channel,
+// that fails.
+TEST(PSDReader, ChannelsDecodedTogetherFailAsOneAfterAnother) {
+    const auto layerAt = [](int k, bool rle = false) {
+        const std::uint8_t v = static_cast<std::uint8_t>(10 * k);
+        // At (64 + k, 64 + k): a rectangle found once in the file.
+        return pixelLayer("L" + std::to_string(k), 64 + k, 64 + k, 2, 2,
+                          fill(4, {v, std::uint8_t(v + 1), std::uint8_t(v + 2), 200}), rle);
+    };
+    const auto document = [&](int count) {
+        TestDocument d;
+        d.width = d.height = 128;
+        for (int k = 0; k < count; ++k) d.layers.push_back(layerAt(k, k % 2 == 1));
+        return d;
+    };
+    // A literal past the width in the first row of a PackBits channel.
+    const auto badRows = [](TestLayer& l, std::size_t channel = 0) {
+        l.channels[channel].data[4] = 127;
+    };
+    struct Row {
+        const char* name;
+        int records;
+        std::function<void(TestDocument&)> change;
+        std::optional<std::pair<int, std::size_t>> overrun;  // record, channel
+        std::optional<PSDError::Case> error;
+    };
+    const std::vector<Row> rows{
+        {"every record fine", 9, [](TestDocument&) {}, std::nullopt, std::nullopt},
+        {"a compression before a later record's overrun", 3,
+         [](TestDocument& d) { d.layers[1].channels[2].compression = 2; },
+         std::pair{2, std::size_t(0)}, PSDError::unsupportedCompression},
+        {"bad rows before a later record's compression", 9,
+         [&](TestDocument& d) {
+             badRows(d.layers[3]);
+             d.layers[8].channels[0].compression = 3;
+         },
+         std::nullopt, PSDError::truncated},
+        {"a compression before a later record's bad rows", 9,
+         [&](TestDocument& d) {
+             d.layers[4].channels[1].compression = 2;
+             badRows(d.layers[7]);
+         },
+         std::nullopt, PSDError::unsupportedCompression},
+        {"a record's bad rows before its own later compression", 2,
+         [&](TestDocument& d) {
+             badRows(d.layers[1], 1);
+             d.layers[1].channels[2].compression = 2;
+         },
+         std::nullopt, PSDError::truncated},
+        {"a record's compression before its own later bad rows", 2,
+         [&](TestDocument& d) {
+             d.layers[1].channels[0].compression = 2;
+             badRows(d.layers[1], 3);
+         },
+         std::nullopt, PSDError::unsupportedCompression},
+        {"a record's compression before its own overrun", 2,
+         [](TestDocument& d) { d.layers[0].channels[0].compression = 2; },
+         std::pair{0, std::size_t(1)}, PSDError::unsupportedCompression},
+        {"an overrun before a later record's compression", 3,
+         [](TestDocument& d) { d.layers[2].channels[0].compression = 2; },
+         std::pair{1, std::size_t(3)}, PSDError::truncated},
+    };
+    for (const Row& row : rows) {
+        TestDocument d = document(row.records);
+        row.change(d);
+        PSDBytes file = build(d);
+        if (row.overrun) {
+            const int at = 64 + row.overrun->first;
+            file = withOverrunningChannel(file, at, at, row.overrun->second);
+        }
+        EXPECT_EQ(errorOf([&] { PSDReader::parse(file); }), row.error) << row.name;
+    }
+    // Each record's pixels come from its own channel data.
+    const PSDDocument nine = PSDReader::parse(build(document(9)));
+    ASSERT_EQ(nine.layers.size(), 9u);
+    for (int k = 0; k < 9; ++k) {
+        const int v = 10 * k;
+        EXPECT_EQ(
+            pixelAt(*nine.layers[k].image, 1, 1),
+            (Pixel{std::uint8_t((v * 200 + 127) / 255), std::uint8_t(((v + 1) * 200 + 127) / 255),
+                   std::uint8_t(((v + 2) * 200 + 127) / 255), 200}))
+            << k;
+    }
+}
+
+// Rows whose PackBits end early keep zeros, also where the plane's memory held something else.
+TEST(PSDReader, ShortPackBitsRowsLeaveZeros) {
+    TestDocument d;
+    d.width = d.height = 8;
+    TestLayer layer = pixelLayer("Short", 0, 0, 3, 3, fill(9, {255, 255, 255, 255}), true);
+    // Red: row 0 full, row 1 counted 0 bytes, row 2 two of its three bytes.
+    layer.channels[0].data =
+        BigEndian{}.u16(2).u16(0).u16(3).u8(0xFE).u8(9).u8(0x01).u8(7).u8(8).bytes;
+    d.layers = {layer};
+    const QImage image = *PSDReader::parse(build(d)).layers[0].image;
+    const int red[3][3] = {{9, 9, 9}, {0, 0, 0}, {7, 8, 0}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(image, x, y)[0], red[y][x]) << x << ", " << y;
 }
 
 TEST(PSDReader, MasksIncludingRenderedAndRealUserMasks) {

@@ -223,6 +223,16 @@ QImage fitWithin(const QImage& image, int maxSide) {
     return out;
 }
 
+std::optional<std::string> encodePng(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) return std::nullopt;
+    return bytes.toStdString();
+}
+
 std::optional<std::string> encodeJpeg(const QImage& image, double quality) {
     if (image.isNull()) return std::nullopt;
     const double bounded = std::isfinite(quality) ? std::clamp(quality, 0.0, 1.0) : 1.0;

@@ -35,6 +35,10 @@ QImage decodeImageData(std::string_view bytes);
 // pixel the average of the area it covers; the picture itself when it fits already.
 QImage fitWithin(const QImage& image, int maxSide);
 
+// PNG bytes of a picture by Qt's writer (with alpha when the picture has it). Nothing for a null
+// picture or when encoding fails.
+std::optional<std::string> encodePng(const QImage& image);
+
 // JPEG bytes of a picture at a quality from 0 (smallest) to 1 (best); a transparent picture is
 // written as it shows over black. Nothing for a null picture or when encoding fails.
 std::optional<std::string> encodeJpeg(const QImage& image, double quality);

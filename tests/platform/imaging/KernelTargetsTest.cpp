@@ -19,8 +19,10 @@
 #include "platform/imaging/DirectionalBlur.h"
 #include "platform/imaging/Image.h"
 #include "platform/imaging/ImageRenderer.h"
+#include "platform/imaging/PNGFilter.h"
 #include "platform/imaging/PixelRows.h"
 #include "platform/imaging/PixelRowsScalar.h"
+#include "platform/imaging/PlanarPixels.h"
 #include "platform/imaging/YuvConversion.h"
 #include "platform/imaging/YuvToBgra.h"
 #include "platform/imaging/ZoomBlur.h"
@@ -564,6 +566,53 @@ TEST_F(KernelTargets, YuvToBgraRowsMatchThePerPixelCodeAtEveryWidth) {
             EXPECT_EQ(got, want) << "full range " << full << " on " << target;
         }
     });
+}
+
+TEST_F(KernelTargets, PlanarPixelsPremultiplyLikeThePerPixelCodeAtEveryWidth) {
+    // Every colour with every alpha, in a row whose length leaves a tail at every width.
+    const std::size_t n = 256 * 256 + 13;
+    std::vector<std::uint8_t> r(n), g(n), b(n), a(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        r[i] = std::uint8_t(i);
+        g[i] = std::uint8_t(255 - i);
+        b[i] = std::uint8_t(i * 7);
+        a[i] = std::uint8_t(i / 256);
+    }
+    std::vector<std::uint8_t> want(4 * n);
+    scalar::interleavePremultiplied(r.data(), g.data(), b.data(), a.data(), want.data(), n);
+    // The per-pixel code is the rounded product (c × a + 127) ÷ 255.
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(want[4 * i], (r[i] * a[i] + 127) / 255) << i;
+    forEachTarget([&](const std::string& target) {
+        std::vector<std::uint8_t> got(4 * n, 7);
+        interleavePremultiplied(r.data(), g.data(), b.data(), a.data(), got.data(), n);
+        EXPECT_EQ(got, want) << target;
+    });
+}
+
+TEST_F(KernelTargets, PaethFilterMatchesThePerByteCodeAtEveryWidth) {
+    // Random rows and rows of extremes, so every branch of the predictor is taken.
+    std::vector<std::uint8_t> row = sampleBytes(3), above = sampleBytes(11);
+    for (std::size_t k = 0; k < 40; ++k) {
+        row[k] = k % 3 ? 255 : 0;
+        above[k] = k % 2 ? 255 : 0;
+    }
+    forEachTarget([&](const std::string& target) {
+        for (std::size_t bpp : {1, 3, 4}) {
+            for (std::size_t bytes : {std::size_t(0), std::size_t(2), row.size() - 5, row.size()}) {
+                std::vector<std::uint8_t> got(bytes, 9), want(bytes, 8);
+                paethFilterRow(row.data(), above.data(), got.data(), bytes, bpp);
+                scalar::paethFilterRow(row.data(), above.data(), want.data(), 0, bytes, bpp);
+                EXPECT_EQ(got, want) << bpp << " bytes a pixel, " << bytes << " on " << target;
+            }
+        }
+    });
+    // The per-byte code is PNG's predictor: the nearest of left, up and upper left to
+    // left + up - upper left, ties in that order.
+    const std::uint8_t r[] = {10, 20}, u[] = {30, 25};
+    std::uint8_t out[2];
+    scalar::paethFilterRow(r, u, out, 0, 2, 1);
+    EXPECT_EQ(out[0], std::uint8_t(10 - 30));  // left 0, up 30, corner 0: up
+    EXPECT_EQ(out[1], std::uint8_t(20 - 10));  // left 10, up 25, corner 30: p = 5, left nearest
 }
 
 }  // namespace

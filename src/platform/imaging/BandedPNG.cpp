@@ -1,0 +1,162 @@
+#include "platform/imaging/BandedPNG.h"
+
+#include <zlib.h>
+
+#include <QColorSpace>
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/ParallelWork.h"
+#include "platform/imaging/ImageFiles.h"
+#include "platform/imaging/PNGFilter.h"
+#include "platform/imaging/RunDeflate.h"
+
+namespace pelmora {
+
+namespace {
+
+// About this many filtered bytes a band (one deflate block, with Huffman codes of its own):
+// enough that the codes cost little, few enough that a picture spreads over every thread.
+constexpr std::size_t kBandBytes = std::size_t(1) << 20;
+constexpr std::uint8_t kPaeth = 4;
+
+struct FileLayout {
+    std::uint8_t colourType = 0;  // PNG's: 0 grey, 6 RGBA
+    int bytesPerPixel = 0;
+    QImage::Format rowFormat = QImage::Format_Invalid;  // what the rows are converted to
+};
+
+std::optional<FileLayout> layoutOf(const QImage& image) {
+    if (image.colorSpace().isValid() || !image.textKeys().isEmpty() || !image.offset().isNull())
+        return std::nullopt;
+    switch (image.format()) {
+        case QImage::Format_Grayscale8:
+            return FileLayout{0, 1, QImage::Format_Grayscale8};
+        case QImage::Format_RGBA8888:
+        case QImage::Format_RGBA8888_Premultiplied:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return FileLayout{6, 4, QImage::Format_RGBA8888};
+        default:
+            return std::nullopt;
+    }
+}
+
+void appendBigEndian(std::string& out, std::uint32_t v) {
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(bytes, 4);
+}
+
+void appendChunk(std::string& png, std::string_view type,
+                 std::initializer_list<std::string_view> parts) {
+    std::size_t length = 0;
+    for (const std::string_view part : parts) length += part.size();
+    appendBigEndian(png, static_cast<std::uint32_t>(length));
+    png.append(type);
+    uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>(type.data()), type.size());
+    for (const std::string_view part : parts) {
+        if (part.empty()) continue;  // zlib takes a null buffer for a request to start again
+        png.append(part);
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(part.data()), part.size());
+    }
+    appendBigEndian(png, static_cast<std::uint32_t>(crc));
+}
+
+// One band's rows filtered and deflated: deflate data that ends on a byte boundary or, for the
+// last band, with the final block; with the Adler-32 of its filtered bytes.
+struct Band {
+    std::string deflated;
+    uLong adler = 1;
+    std::size_t length = 0;
+    bool ok = false;
+};
+
+}  // namespace
+
+std::optional<std::string> encodeBandedPNG(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
+    const std::optional<FileLayout> layout = layoutOf(image);
+    if (!layout) return encodePng(image);
+
+    const int width = image.width(), height = image.height();
+    const std::size_t rowBytes = std::size_t(width) * std::size_t(layout->bytesPerPixel);
+    const int bandRows = static_cast<int>(
+        std::clamp<std::size_t>(kBandBytes / (rowBytes + 1), 1, std::size_t(height)));
+    const std::size_t bandCount = std::size_t((height + bandRows - 1) / bandRows);
+    std::vector<Band> bands(bandCount);
+    const bool converted = image.format() != layout->rowFormat;
+
+    forEachInParallel(bandCount, bandCount, [&](std::size_t k) {
+        Band& band = bands[k];
+        const int y0 = static_cast<int>(k) * bandRows, y1 = std::min(height, y0 + bandRows);
+        // The band's rows with the one above it (the filter's upper neighbours), colour straight.
+        const int from = std::max(0, y0 - 1);
+        QImage rows;
+        const std::uint8_t* first = image.constScanLine(from);
+        qsizetype stride = image.bytesPerLine();
+        if (converted) {
+            const QImage view(first, width, y1 - from, stride, image.format());
+            rows = view.convertToFormat(layout->rowFormat);
+            if (rows.isNull()) return;
+            first = rows.constBits();
+            stride = rows.bytesPerLine();
+        }
+        const std::vector<std::uint8_t> zeros(y0 == 0 ? rowBytes : 0);
+        band.length = std::size_t(y1 - y0) * (rowBytes + 1);
+        const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(band.length);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = first + (y - from) * stride;
+            const std::uint8_t* above = y == 0 ? zeros.data() : row - stride;
+            std::uint8_t* out = filtered.get() + std::size_t(y - y0) * (rowBytes + 1);
+            out[0] = kPaeth;
+            paethFilterRow(row, above, out + 1, rowBytes, std::size_t(layout->bytesPerPixel));
+        }
+        band.adler = adler32_z(1, filtered.get(), band.length);
+        band.deflated = deflateRuns(filtered.get(), band.length, k + 1 == bandCount);
+        band.ok = true;
+    });
+
+    std::size_t total = 0;
+    uLong adler = 1;
+    for (const Band& band : bands) {
+        if (!band.ok) return std::nullopt;
+        total += band.deflated.size();
+        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    }
+    std::string png;
+    png.reserve(total + 128 + 12 * bandCount);
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header.append({char(8), char(layout->colourType), char(0), char(0), char(0)});
+    appendChunk(png, "IHDR", {header});
+    // Qt's writer keeps the resolution; so does this one.
+    if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
+        std::string resolution;
+        appendBigEndian(resolution, static_cast<std::uint32_t>(std::max(image.dotsPerMeterX(), 0)));
+        appendBigEndian(resolution, static_cast<std::uint32_t>(std::max(image.dotsPerMeterY(), 0)));
+        resolution.push_back(char(1));  // per metre
+        appendChunk(png, "pHYs", {resolution});
+    }
+    // One zlib stream over the bands: its header (deflate, 32 KB window, fastest) before the
+    // first, the Adler-32 of everything after the last.
+    constexpr std::string_view zlibHeader("\x78\x01", 2);
+    std::string checksum;
+    appendBigEndian(checksum, static_cast<std::uint32_t>(adler));
+    for (std::size_t k = 0; k < bandCount; ++k) {
+        appendChunk(png, "IDAT",
+                    {k == 0 ? zlibHeader : std::string_view(), bands[k].deflated,
+                     k + 1 == bandCount ? std::string_view(checksum) : std::string_view()});
+        std::string().swap(bands[k].deflated);
+    }
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace pelmora
