@@ -48,7 +48,6 @@ Clip makeCameraClip(Size canvas, double s, double d) {
 Task<ToolOutput> camera(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
     const Size canvas = readCanvasSize(*editor);
-    const int fps = editor->getProject().timeline.fps;
 
     const double s = std::max(readSeconds(arguments, "start").value_or(0.0), 0.0);
     const double d = std::max(readSeconds(arguments, "duration").value_or(1.0), 0.1);

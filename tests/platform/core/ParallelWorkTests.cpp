@@ -34,7 +34,9 @@ TEST(ParallelWork, EveryPieceRunsOnceAndTheFirstFailureIsRethrown) {
             EXPECT_STREQ(e.what(), "7") << threads;
         }
         // One after another, nothing after the failing piece starts.
-        if (threads == 1) EXPECT_EQ(ran, 8);
+        if (threads == 1) {
+            EXPECT_EQ(ran, 8);
+        }
     }
     forEachInParallel(0, 4, [](std::size_t) { ADD_FAILURE() << "nothing to run"; });
 }
