@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -31,7 +32,7 @@ struct CompositionPlayer::Renderer {
         std::optional<LiveClipEdit> live;
         bool seek = false;
     };
-    using Done = std::function<void(std::uint64_t serial, double time)>;
+    using Done = std::function<void(std::uint64_t serial, double time, double drawSeconds)>;
 
     std::mutex lock;
     std::condition_variable wake;
@@ -79,7 +80,12 @@ struct CompositionPlayer::Renderer {
             Request request = std::move(*pending);
             pending.reset();
             guard.unlock();
-            if (draw(request)) done(request.serial, request.time);
+            const auto started = std::chrono::steady_clock::now();
+            if (draw(request)) {
+                done(request.serial, request.time,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                         .count());
+            }
             request = {};
             guard.lock();
         }
@@ -293,19 +299,23 @@ void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>
     if (!renderer_) {
         // The report goes to the main thread and is dropped once this player is gone.
         renderer_ = std::make_shared<Renderer>(
-            [this, watch = std::weak_ptr<char>(alive_)](std::uint64_t serial, double due) {
-                runOnMain([this, watch, serial, due] {
-                    if (!watch.expired()) frameComposed(serial, due, currentTime());
+            [this, watch = std::weak_ptr<char>(alive_)](std::uint64_t serial, double due,
+                                                        double drawSeconds) {
+                runOnMain([this, watch, serial, due, drawSeconds] {
+                    if (!watch.expired()) frameComposed(serial, due, currentTime(), drawSeconds);
                 });
             });
     }
     renderer_->post({nextSerial_++, t, item_, item_->videoComposition, live, seek});
 }
 
-void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt) {
+void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt,
+                                       double drawSeconds) {
     if (playing_) {
         ++stats_.framesComposed;
         if (composedAt - due > 1.0 / frameRate()) ++stats_.framesLate;
+        stats_.lastLateness = composedAt - due;
+        stats_.lastDrawSeconds = drawSeconds;
     }
     // This frame completes its own seek and every earlier one.
     while (!seekCompletions_.empty() && seekCompletions_.begin()->first <= serial) {

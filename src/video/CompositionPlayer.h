@@ -72,12 +72,16 @@ public:
     void removeTimeObserver(int token);
 
     // For the benchmarks and tests: frames composed while playing, those that came later than
-    // a frame period after they were due, and whether the clock is the sound's.
+    // a frame period after they were due, and whether the clock is the sound's; of the last
+    // frame composed, how long after its time it arrived and how long the render thread spent
+    // on it (seconds).
     // Also every frame drawn, playing or paused: in full, or a dragged clip alone over the
     // kept rest of the frame.
     struct Stats {
         std::int64_t framesComposed = 0;
         std::int64_t framesLate = 0;
+        double lastLateness = 0;
+        double lastDrawSeconds = 0;
         std::int64_t framesDrawnInFull = 0;
         std::int64_t framesDrawnLive = 0;
         int underruns = 0;
@@ -102,7 +106,7 @@ private:
                       bool seek = false);
     void startSound();
     void stopSound();
-    void frameComposed(std::uint64_t serial, double due, double composedAt);
+    void frameComposed(std::uint64_t serial, double due, double composedAt, double drawSeconds);
 
     Scheduler& scheduler_;
     std::shared_ptr<PlayerItem> item_;
