@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include "platform/core/Scheduler.h"
 #include "platform/media/VideoDecoder.h"
@@ -82,10 +83,15 @@ const fs::path& film() {
     return path;
 }
 
+// Runs the event loop until `done` or the limit, asleep while nothing is to be done as the
+// app's main thread is: a loop that spins would take one of two cores from the player.
 void pump(std::chrono::milliseconds limit, const std::function<bool()>& done = {}) {
     QDeadlineTimer deadline(limit);
+    QTimer wake;  // ends the last wait at the deadline
+    wake.setSingleShot(true);
+    wake.start(limit);
     while (!deadline.hasExpired() && !(done && done())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
