@@ -380,24 +380,10 @@ public:
         // The blurred picture exists only inside the input's own pixels; beyond them, and
         // beyond the tile, the input is clear.
         const PixelRect& inside = inside_;
-        const Taps columns = taps(out.rect.x, out.rect.width, inverse_.a, inverse_.tx, inside.x,
-                                  inside.maxX(), from.x, from.maxX());
-        const Taps rows = taps(out.rect.y, out.rect.height, inverse_.d, inverse_.ty, inside.y,
-                               inside.maxY(), from.y, from.maxY());
+        const std::shared_ptr<const ColumnTaps> kept = columnTaps(out.rect, from);
+        const ColumnTaps& columns = *kept;
         const int width = out.pixels.cols;
         const std::size_t span = std::size_t(kernel_.size()) + 1;
-        // Runs of pixels that read all their taps go to the vector kernel, the rest (near the
-        // edges) one by one.
-        std::vector<std::pair<int, int>> fullRuns;
-        for (int i = 0; i < width;) {
-            if (columns.count[std::size_t(i)] != int(span)) {
-                ++i;
-                continue;
-            }
-            const int start = i;
-            while (i < width && columns.count[std::size_t(i)] == int(span)) ++i;
-            fullRuns.emplace_back(start, i);
-        }
         const std::size_t length = 4 * std::size_t(from.width);
         forEachRowBand(out, [&](int begin, int end) {
             thread_local std::vector<float> line;
@@ -405,14 +391,15 @@ public:
             for (int row = begin; row < end; ++row) {
                 float* o = out.pixels.ptr<float>(row);
                 // Output rows run downwards, taps are indexed by image y.
-                const std::size_t j = std::size_t(out.rect.maxY() - 1 - row - out.rect.y);
-                const int first = rows.first[j], count = rows.count[j];
+                int first = 0, count = 0;
+                float w[kMaxRun];
+                tapAt(out.rect.maxY() - 1 - row, inverse_.d, inverse_.ty, inside.y, inside.maxY(),
+                      from.y, from.maxY(), first, count, w);
                 if (count == 0) {
                     std::fill(o, o + 4 * width, 0.0f);
                     continue;
                 }
                 // The column sums of this output row's source rows, then the row's taps.
-                const float* w = rows.weights.data() + j * span;
                 if (bytes) {
                     const std::uint8_t* sources[kMaxRun];
                     for (int k = 0; k < count; ++k) {
@@ -433,7 +420,7 @@ public:
                     }
                 };
                 int done = 0;
-                for (const auto& [start, stop] : fullRuns) {
+                for (const auto& [start, stop] : columns.fullRuns) {
                     filterFrom(done, start);
                     const std::size_t vectored = kernels::filterPixelRuns(
                         line.data(), columns.first.data() + start,
@@ -448,65 +435,96 @@ public:
     }
 
 private:
-    // For each output pixel along one axis: the first input pixel (relative to the tile) and
-    // the weights of the run of input pixels that make it.
-    struct Taps {
+    // For each output column: the first input pixel (relative to the tile), the count and
+    // the weights (kernel size + 1 per column) of the run of input pixels that make it, and
+    // the runs of columns that read all their taps (for the vector kernel). The same for
+    // every band of a render: made once, by the first band.
+    struct ColumnTaps {
+        std::int64_t x = 0, width = 0, tileBegin = 0, tileEnd = 0;
         std::vector<int> first, count;
-        std::vector<float> weights;  // kernel size + 1 per output pixel
+        std::vector<float> weights;
+        std::vector<std::pair<int, int>> fullRuns;
     };
 
-    Taps taps(std::int64_t start, std::int64_t length, double scale, double offset,
-              std::int64_t insideBegin, std::int64_t insideEnd, std::int64_t tileBegin,
-              std::int64_t tileEnd) const {
-        const auto n = std::size_t(length);
+    std::shared_ptr<const ColumnTaps> columnTaps(const PixelRect& out, const PixelRect& tile) const {
+        std::lock_guard guard(columnsLock_);
+        const ColumnTaps* made = columns_.get();
+        if (made && made->x == out.x && made->width == out.width && made->tileBegin == tile.x &&
+            made->tileEnd == tile.maxX())
+            return columns_;
+        auto taps = std::make_shared<ColumnTaps>();
+        taps->x = out.x;
+        taps->width = out.width;
+        taps->tileBegin = tile.x;
+        taps->tileEnd = tile.maxX();
+        const auto n = std::size_t(out.width);
         const std::size_t span = kernel_.size() + 1;
-        Taps t;
-        t.first.assign(n, 0);
-        t.count.assign(n, 0);
-        t.weights.assign(n * span, 0.0f);
-        std::vector<double> w(span), folded(repeats_ ? span : 0);
+        taps->first.assign(n, 0);
+        taps->count.assign(n, 0);
+        taps->weights.assign(n * span, 0.0f);
         for (std::size_t i = 0; i < n; ++i) {
-            // The source position of the pixel centre, in pixel indices (centres at whole
-            // numbers), rounded to 1/32 as the warp's fixed point does.
-            const double at = scale * (double(start + std::int64_t(i)) + 0.5) + offset - 0.5;
-            const std::int64_t q = (std::int64_t(std::llround(at * 1024)) + 16) >> 5;
-            const std::int64_t x0 = q >> 5;
-            const double f = double(q & 31) / 32;
-            std::fill(w.begin(), w.end(), 0.0);
-            // Bilinear taps x0 and x0 + 1, each the Gaussian about a pixel of the picture.
-            for (int tap = 0; tap < 2; ++tap) {
-                const std::int64_t x = x0 + tap;
-                if (!repeats_ && (x < insideBegin || x >= insideEnd)) continue;
-                const double share = tap ? f : 1 - f;
-                for (std::size_t k = 0; k < kernel_.size(); ++k)
-                    w[k + std::size_t(tap)] += share * kernel_[k];
-            }
-            // The run starts at x0 - reach; keep the part inside the tile.
-            std::int64_t lo = x0 - reach_, hi = lo + std::int64_t(span);
-            if (repeats_) {
-                // Taps beyond the picture read its edge pixel: their weights move onto it.
-                const std::int64_t first = std::clamp(lo, insideBegin, insideEnd - 1);
-                const std::int64_t last = std::clamp(hi - 1, insideBegin, insideEnd - 1);
-                std::fill(folded.begin(), folded.end(), 0.0);
-                for (std::size_t k = 0; k < span; ++k) {
-                    const std::int64_t x = std::clamp(lo + std::int64_t(k), first, last);
-                    folded[std::size_t(x - first)] += w[k];
-                }
-                std::copy(folded.begin(), folded.end(), w.begin());
-                lo = first;
-                hi = last + 1;
-            }
-            const std::int64_t skip = std::max<std::int64_t>(0, tileBegin - lo);
-            lo = std::max(lo, tileBegin);
-            hi = std::min(hi, tileEnd);
-            if (hi <= lo) continue;
-            t.first[i] = int(lo - tileBegin);
-            t.count[i] = int(hi - lo);
-            for (std::int64_t k = 0; k < hi - lo; ++k) {
-                t.weights[i * span + std::size_t(k)] = float(w[std::size_t(skip + k)]);
-            }
+            tapAt(out.x + std::int64_t(i), inverse_.a, inverse_.tx, inside_.x, inside_.maxX(),
+                  tile.x, tile.maxX(), taps->first[i], taps->count[i],
+                  taps->weights.data() + i * span);
         }
-        return t;
+        for (std::size_t i = 0; i < n;) {
+            if (taps->count[i] != int(span)) {
+                ++i;
+                continue;
+            }
+            const std::size_t begin = i;
+            while (i < n && taps->count[i] == int(span)) ++i;
+            taps->fullRuns.emplace_back(int(begin), int(i));
+        }
+        columns_ = std::move(taps);
+        return columns_;
+    }
+
+    // The taps of output pixel `at` along one axis: the first input pixel (relative to the
+    // tile), how many, and their weights (kernel size + 1 floats, zero past the count).
+    void tapAt(std::int64_t at, double scale, double offset, std::int64_t insideBegin,
+               std::int64_t insideEnd, std::int64_t tileBegin, std::int64_t tileEnd, int& first,
+               int& count, float* weights) const {
+        const std::size_t span = kernel_.size() + 1;
+        first = count = 0;
+        std::fill(weights, weights + span, 0.0f);
+        // The source position of the pixel centre, in pixel indices (centres at whole
+        // numbers), rounded to 1/32 as the warp's fixed point does.
+        const double position = scale * (double(at) + 0.5) + offset - 0.5;
+        const std::int64_t q = (std::int64_t(std::llround(position * 1024)) + 16) >> 5;
+        const std::int64_t x0 = q >> 5;
+        const double f = double(q & 31) / 32;
+        double w[kMaxRun] = {};
+        // Bilinear taps x0 and x0 + 1, each the Gaussian about a pixel of the picture.
+        for (int tap = 0; tap < 2; ++tap) {
+            const std::int64_t x = x0 + tap;
+            if (!repeats_ && (x < insideBegin || x >= insideEnd)) continue;
+            const double share = tap ? f : 1 - f;
+            for (std::size_t k = 0; k < kernel_.size(); ++k)
+                w[k + std::size_t(tap)] += share * kernel_[k];
+        }
+        // The run starts at x0 - reach; keep the part inside the tile.
+        std::int64_t lo = x0 - reach_, hi = lo + std::int64_t(span);
+        if (repeats_) {
+            // Taps beyond the picture read its edge pixel: their weights move onto it.
+            const std::int64_t begin = std::clamp(lo, insideBegin, insideEnd - 1);
+            const std::int64_t last = std::clamp(hi - 1, insideBegin, insideEnd - 1);
+            double folded[kMaxRun] = {};
+            for (std::size_t k = 0; k < span; ++k) {
+                const std::int64_t x = std::clamp(lo + std::int64_t(k), begin, last);
+                folded[std::size_t(x - begin)] += w[k];
+            }
+            std::copy(folded, folded + span, w);
+            lo = begin;
+            hi = last + 1;
+        }
+        const std::int64_t skip = std::max<std::int64_t>(0, tileBegin - lo);
+        lo = std::max(lo, tileBegin);
+        hi = std::min(hi, tileEnd);
+        if (hi <= lo) return;
+        first = int(lo - tileBegin);
+        count = int(hi - lo);
+        for (std::int64_t k = 0; k < hi - lo; ++k) weights[k] = float(w[std::size_t(skip + k)]);
     }
 
     // The input pixels the filter reads for `a`.
@@ -568,6 +586,8 @@ private:
     std::int64_t reach_ = 0;
     std::vector<double> kernel_;
     PixelRect inside_;
+    mutable std::mutex columnsLock_;
+    mutable std::shared_ptr<const ColumnTaps> columns_;
 };
 
 class ClampNode final : public ImageNode {
