@@ -18,6 +18,7 @@
 #include <QPainter>
 
 #include "model/Design.h"
+#include "platform/core/UsableCores.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 #include "state/MediaLibraryWrites.h"
@@ -154,7 +155,7 @@ struct PSDPictureJob {
 // Four at most: every encoding holds a converted copy of its picture, and more of them would
 // raise the import's peak memory.
 void storePSDPictures(std::vector<PSDPictureJob>& jobs) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto cores = std::size_t(usableCores());
     const std::size_t workers = std::min<std::size_t>({cores, 4, jobs.size()});
     std::atomic<std::size_t> next{0};
     const auto work = [&jobs, &next] {
