@@ -71,6 +71,7 @@ struct CompositionPlayer::Renderer {
         {
             std::lock_guard guard(lock);
             stopping = true;
+            asked = true;  // a frame being drawn ahead stops decoding
         }
         wake.notify_all();
         worker.join();
