@@ -1,7 +1,8 @@
 // Playing a composition without a window:
 //   (a) decode + compose of a 10 s 1080 x 1920 30 fps H.264 film at 540 x 960 (the preview),
 //       frames read in order through the frame source (sources decoded ahead on its worker),
-//       beside `ffmpeg -i film -f null -` decoding the same file (both as frames per second);
+//       beside `ffmpeg -i film -f null -` decoding the same file (both as frames per second),
+//       with the allocations of a warm frame;
 //   (b) decode alone through the composition's video reader;
 //   (c) the sound mix of 60 s of three tracks (one sped up with its pitch kept, volume ramps
 //       on all), as a multiple of real time.
@@ -152,15 +153,26 @@ void BM_DecodeAndCompose(benchmark::State& state) {
                                                            std::vector<std::int32_t>{1}, plan)};
     const auto composition = filmComposition();
     int failures = 0;
+    double perFrame = 0;
     for (auto _ : state) {
         CompositionFrameSource source(composition, video);
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+        long before = 0;
+#endif
         for (int k = 0; k < kFrames; ++k) {
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+            if (k == kFrames / 2) before = allocations.load();
+#endif
             const CompositionResult frame = source.frameAt(k / 30.0);
             if (!std::holds_alternative<QImage>(frame)) ++failures;
             benchmark::DoNotOptimize(frame);
         }
+#ifdef PELMORA_COUNTS_ALLOCATIONS
+        perFrame = double(allocations.load() - before) / (kFrames - kFrames / 2);
+#endif
     }
     if (failures) state.SkipWithError("frames failed");
+    state.counters["allocs_per_frame"] = perFrame;
     state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
 }

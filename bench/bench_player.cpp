@@ -1,8 +1,12 @@
 // The montage player as a person feels it, on a 1080 x 1920 30 fps montage (a film with sound,
 // two titles, captions):
 //   (a) playing it for PELMORA_PLAY_SECONDS (60 by default) at 540 x 960 and at 720 x 1280
-//       in real time: the share of frames composed within a frame period of their time, and
-//       the sound's underruns;
+//       in real time: the share of frames composed within a frame period of their time, how
+//       late they came and how long the render thread spent on each (median and 95th
+//       percentile, ms), and the sound's underruns; with the cores the process may run on and
+//       the load, and the processor time per frame; beside `ffmpeg -i film -vf scale -f null -`
+//       decoding and scaling the same seconds to the same size as fast as it can (frames per
+//       second, processor time per frame);
 //   (b) seek to painted frame: from a seek to a far time until the frame there reached the
 //       sink, median and 95th percentile, keyframes every 2 s; beside `ffmpeg -ss t -i film
 //       -frames:v 1 -f null -` for the same times (the whole program, start-up included);
@@ -12,9 +16,11 @@
 //   (c) the main thread's cost of one frame of a 10-minute clip's filmstrip scrolling at
 //       400 points a second (the strip's visible tiles, frames from the cache), beside
 //       QPainter drawing the same tiles from ready pictures.
-// Run pinned to two cores: taskset -c 0,1 bench_player. Media are made beside the program.
+// Run on all cores and pinned to two: taskset -c 0,1 bench_player. Media are made beside the program.
 
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,11 +37,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include "platform/core/Scheduler.h"
 #include "platform/media/VideoDecoder.h"
 #include "storage/AssetFiles.h"
 #include "support/BenchApp.h"
+#include "support/CpuSeconds.h"
 #include "ui/montage/FilmstripView.h"
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayer.h"
@@ -75,10 +83,15 @@ const fs::path& film() {
     return path;
 }
 
+// Runs the event loop until `done` or the limit, asleep while nothing is to be done as the
+// app's main thread is: a loop that spins would take one of two cores from the player.
 void pump(std::chrono::milliseconds limit, const std::function<bool()>& done = {}) {
     QDeadlineTimer deadline(limit);
+    QTimer wake;  // ends the last wait at the deadline
+    wake.setSingleShot(true);
+    wake.start(limit);
     while (!deadline.hasExpired() && !(done && done())) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
@@ -149,20 +162,50 @@ Montage& montage() {
     return instance;
 }
 
+double playSeconds() {
+    const int asked = qEnvironmentVariableIntValue("PELMORA_PLAY_SECONDS");
+    return asked > 0 ? asked : 60;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+}
+
+// The cores this process may run on, and the machine's load over the last minute.
+void countMachine(benchmark::State& state) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) state.counters["cores"] = CPU_COUNT(&set);
+    double load = 0;
+    if (getloadavg(&load, 1) == 1) state.counters["load"] = load;
+}
+
 void BM_PlayOnTime(benchmark::State& state) {
     if (film().empty()) return state.SkipWithError("the film could not be made");
-    const double seconds = qEnvironmentVariableIntValue("PELMORA_PLAY_SECONDS") > 0
-                               ? qEnvironmentVariableIntValue("PELMORA_PLAY_SECONDS")
-                               : 60;
+    const double seconds = playSeconds();
     const double scale = state.range(0) / 1080.0;
     CompositionPlayer::Stats stats;
+    std::vector<double> lateness, drawing;
+    double cpu = 0;
     for (auto _ : state) {
         CompositionPlayer player(Scheduler::main());
         player.replaceCurrentItem(montage().item(seconds, scale));
         bool ended = false;
         player.setEndHandler([&] { ended = true; });
+        std::int64_t seen = 0;
+        player.setFrameHandler([&] {
+            const CompositionPlayer::Stats now = player.stats();
+            if (now.framesComposed == seen) return;  // not while playing
+            seen = now.framesComposed;
+            lateness.push_back(now.lastLateness * 1e3);
+            drawing.push_back(now.lastDrawSeconds * 1e3);
+        });
+        const double cpuBefore = bench::processCpuSeconds();
         player.play();
         pump(std::chrono::milliseconds(int(seconds * 1000) + 5000), [&] { return ended; });
+        cpu = bench::processCpuSeconds() - cpuBefore;
         stats = player.stats();
     }
     state.counters["frames"] = double(stats.framesComposed);
@@ -170,20 +213,47 @@ void BM_PlayOnTime(benchmark::State& state) {
         stats.framesComposed
             ? 100.0 * double(stats.framesComposed - stats.framesLate) / double(stats.framesComposed)
             : 0;
+    state.counters["late_p50_ms"] = percentile(lateness, 0.5);
+    state.counters["late_p95_ms"] = percentile(lateness, 0.95);
+    state.counters["frame_p50_ms"] = percentile(drawing, 0.5);
+    state.counters["frame_p95_ms"] = percentile(drawing, 0.95);
+    state.counters["cpu_ms_per_frame"] =
+        stats.framesComposed ? cpu * 1e3 / double(stats.framesComposed) : 0;
     state.counters["underruns"] = stats.underruns;
     state.counters["sound_clock"] = stats.soundClock;
+    countMachine(state);
 }
 BENCHMARK(BM_PlayOnTime)->Arg(540)->Arg(720)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The peer of (a): ffmpeg decoding the same seconds of the film and scaling them to the same
+// size in BGRA, as fast as it can on the same cores.
+void BM_PlayPeerFfmpeg(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    const double seconds = playSeconds();
+    const int width = int(state.range(0)), height = width * 1920 / 1080;
+    double spent = 0, cpu = 0;
+    for (auto _ : state) {
+        const double cpuBefore = bench::childrenCpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        const std::string command = "ffmpeg -nostdin -v error -t " + std::to_string(seconds) +
+                                    " -i '" + film().string() + "' -an -vf scale=" +
+                                    std::to_string(width) + ":" + std::to_string(height) +
+                                    " -pix_fmt bgra -f null - ";
+        if (std::system(command.c_str()) != 0) return state.SkipWithError("ffmpeg failed");
+        spent = double(timer.nsecsElapsed()) / 1e9;
+        cpu = bench::childrenCpuSeconds() - cpuBefore;
+    }
+    state.counters["fps"] = spent > 0 ? seconds * 30 / spent : 0;
+    state.counters["cpu_ms_per_frame"] = cpu * 1e3 / (seconds * 30);
+    countMachine(state);
+}
+BENCHMARK(BM_PlayPeerFfmpeg)->Arg(540)->Arg(720)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 std::vector<double> seekTimes() {
     std::vector<double> times;
     for (int i = 0; i < 20; ++i) times.push_back(std::fmod(7.3 * i + 1.1, 58.0));
     return times;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
 }
 
 void BM_SeekToPaintedFrame(benchmark::State& state) {

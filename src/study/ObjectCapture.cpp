@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <thread>
 
 #include "model/AIError.h"
 #include "platform/core/BoundedMap.h"
+#include "platform/core/UsableCores.h"
 #include "platform/photogrammetry/ColmapReconstruction.h"
 #include "platform/vision/SubjectSegmenter.h"
 #include "study/VideoStudier.h"
@@ -37,8 +37,7 @@ void runReconstruction(const std::vector<Frame>& frames, int detail,
 // Finer detail: larger frames, more features per frame, a finer surface.
 PhotogrammetryOptions optionsForDetail(int detail) {
     PhotogrammetryOptions options;
-    const unsigned cores = std::thread::hardware_concurrency();
-    options.threads = int(std::clamp(cores, 1u, 4u));
+    options.threads = std::clamp(usableCores(), 1, 4);
     switch (detail) {
     case 0: options.maxImageSide = 640; options.maxFeatures = 2048; options.meshDepth = 7; break;
     case 2: options.maxImageSide = 1024; options.maxFeatures = 8192; options.meshDepth = 9; break;

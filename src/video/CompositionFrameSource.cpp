@@ -181,6 +181,23 @@ std::optional<CompositionResult> CompositionFrameSource::frameAt(
     return composeAt(t, stop);
 }
 
+std::optional<QImage> CompositionFrameSource::frameAheadAt(double t,
+                                                          const std::function<bool()>& stop) {
+    state_->live.clear();
+    std::optional<CompositionResult> result = composeAt(t, stop, false);
+    if (!result || !std::holds_alternative<QImage>(*result)) return std::nullopt;
+    return std::get<QImage>(std::move(*result));
+}
+
+void CompositionFrameSource::handOver(const QImage& frame, double t) {
+    const State& s = *state_;
+    if (!s.videoComposition) return;
+    const auto instruction = s.videoComposition->instructionAt(t);
+    const auto* montage = dynamic_cast<const PLInstruction*>(instruction.get());
+    if (montage && montage->plan() && montage->plan()->sink)
+        montage->plan()->sink->store(frame, montage->plan(), t);
+}
+
 CompositionResult CompositionFrameSource::liveFrameAt(double t, const LiveClipEdit& edit,
                                                        bool* drawnOverKept) {
     State& s = *state_;
@@ -233,7 +250,7 @@ std::optional<Image> CompositionFrameSource::recipeAt(double t) {
 }
 
 std::optional<CompositionResult> CompositionFrameSource::composeAt(
-    double t, const std::function<bool()>& stop) {
+    double t, const std::function<bool()>& stop, bool toSink) {
     State& s = *state_;
     if (!s.videoComposition || !s.context) return CompositorError{};
     const auto ticks = ticksAt(t);
@@ -253,6 +270,10 @@ std::optional<CompositionResult> CompositionFrameSource::composeAt(
     std::optional<CompositionResult> result;
     CompositionRequest request(t, instruction, std::move(frames), s.context,
                                [&result](CompositionResult r) { result = std::move(r); });
+    if (!toSink) {
+        if (std::optional<QImage> drawn = PLCompositor::draw(request)) return std::move(*drawn);
+        return CompositorError{};
+    }
     PLCompositor::handle(request);
     if (!result) return CompositorError{};
     return std::move(*result);

@@ -63,6 +63,11 @@ public:
     // The same, asking `stop` while the sources are decoded: none, with nothing composed or
     // stored, once it answered true (a newer request made this one pointless).
     std::optional<CompositionResult> frameAt(double t, const std::function<bool()>& stop);
+    // The frame frameAt(t, stop) would give, drawn before its time: nothing reaches the plan's
+    // sink until it is handed over. None where frameAt would give none or an error.
+    std::optional<QImage> frameAheadAt(double t, const std::function<bool()>& stop);
+    // Hands a frame drawn ahead for t to the sink of the plan at t, as frameAt would have.
+    void handOver(const QImage& frame, double t);
     // The frame at t as the compositor's recipe, not drawn, holding the decoded sources it
     // draws from (for a caller that draws it straight where it is wanted); none where frameAt
     // would give none. Nothing reaches the plan's sink.
@@ -78,7 +83,9 @@ public:
     void setVideoComposition(std::shared_ptr<const VideoComposition> videoComposition);
 
 private:
-    std::optional<CompositionResult> composeAt(double t, const std::function<bool()>& stop);
+    // `toSink`: the frame goes to the plan's sink as it is drawn.
+    std::optional<CompositionResult> composeAt(double t, const std::function<bool()>& stop,
+                                               bool toSink = true);
 
     struct State;
     std::unique_ptr<State> state_;

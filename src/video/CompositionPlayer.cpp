@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -30,8 +31,18 @@ struct CompositionPlayer::Renderer {
         std::shared_ptr<const VideoComposition> videoComposition;
         std::optional<LiveClipEdit> live;
         bool seek = false;
+        bool playing = false;  // asked while playing: the next frame is drawn ahead
     };
-    using Done = std::function<void(std::uint64_t serial, double time)>;
+    // The frame after the last one asked while playing, drawn before its time so that its
+    // tick finds it ready, and how long drawing it took.
+    struct Ahead {
+        std::shared_ptr<PlayerItem> item;
+        std::shared_ptr<const VideoComposition> videoComposition;
+        double time = 0;
+        QImage frame;
+        double drawSeconds = 0;
+    };
+    using Done = std::function<void(std::uint64_t serial, double time, double drawSeconds)>;
 
     std::mutex lock;
     std::condition_variable wake;
@@ -40,14 +51,18 @@ struct CompositionPlayer::Renderer {
     Done done;
     std::atomic<std::int64_t> drawnInFull{0};
     std::atomic<std::int64_t> drawnLive{0};
+    std::atomic<std::int64_t> drawnAhead{0};
     // The latest seek's serial: a frame asked before it stops decoding and is not drawn, so
     // a scrub paints the time asked last without waiting for the ones it passed.
     std::atomic<std::uint64_t> latestSeek{0};
+    // A request is waiting: a frame drawn ahead stops decoding for it.
+    std::atomic<bool> asked{false};
     std::thread worker;
 
     // The render thread's own.
     std::shared_ptr<const Composition> composition;
     std::unique_ptr<CompositionFrameSource> source;
+    std::optional<Ahead> ahead;
 
     explicit Renderer(Done report) : done(std::move(report)) {
         worker = std::thread([this] { run(); });
@@ -56,6 +71,7 @@ struct CompositionPlayer::Renderer {
         {
             std::lock_guard guard(lock);
             stopping = true;
+            asked = true;  // a frame being drawn ahead stops decoding
         }
         wake.notify_all();
         worker.join();
@@ -66,6 +82,7 @@ struct CompositionPlayer::Renderer {
         {
             std::lock_guard guard(lock);
             pending = std::move(request);
+            asked = true;
         }
         wake.notify_one();
     }
@@ -78,13 +95,56 @@ struct CompositionPlayer::Renderer {
             if (stopping) break;
             Request request = std::move(*pending);
             pending.reset();
+            asked = false;
             guard.unlock();
-            if (draw(request)) done(request.serial, request.time);
+            if (handOverAhead(request)) {
+                ++drawnInFull;
+                done(request.serial, request.time, ahead->drawSeconds);
+            } else {
+                const auto started = std::chrono::steady_clock::now();
+                if (draw(request)) done(request.serial, request.time, secondsSince(started));
+            }
+            ahead.reset();
+            if (request.playing && !request.live) drawAhead(request);
             request = {};
             guard.lock();
         }
         guard.unlock();
+        ahead.reset();
         source.reset();
+    }
+
+    static double secondsSince(std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // The frame drawn ahead goes to the sink when it is the one asked for, of the same item
+    // and video composition.
+    bool handOverAhead(const Request& request) {
+        if (!ahead || request.live || !source || ahead->item != request.item ||
+            ahead->videoComposition != request.videoComposition ||
+            std::abs(ahead->time - request.time) > 1e-6)
+            return false;
+        source->handOver(ahead->frame, request.time);
+        return true;
+    }
+
+    // Draws the frame after the one just asked for, unless the item ends first; a request
+    // arriving meanwhile stops its decoding.
+    void drawAhead(const Request& request) {
+        if (!source || !request.item || !request.videoComposition) return;
+        const double fps = double(std::max(request.videoComposition->frameRate, 1));
+        const double next = (std::floor(request.time * fps + 0.5) + 1) / fps;
+        if (next >= request.item->duration - 2e-6) return;
+        const std::function<bool()> wanted = [this] {
+            return asked.load(std::memory_order_relaxed);
+        };
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<QImage> frame = source->frameAheadAt(next, wanted);
+        if (!frame) return;
+        ahead = Ahead{request.item, request.videoComposition, next, std::move(*frame),
+                      secondsSince(started)};
+        ++drawnAhead;
     }
 
     // False when a later seek made the frame pointless before it was drawn.
@@ -253,6 +313,7 @@ CompositionPlayer::Stats CompositionPlayer::stats() const {
     if (renderer_) {
         s.framesDrawnInFull = renderer_->drawnInFull.load();
         s.framesDrawnLive = renderer_->drawnLive.load();
+        s.framesDrawnAhead = renderer_->drawnAhead.load();
     }
     if (sound_) s.underruns = sound_->underruns();
     s.soundClock = soundClock_;
@@ -293,19 +354,23 @@ void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>
     if (!renderer_) {
         // The report goes to the main thread and is dropped once this player is gone.
         renderer_ = std::make_shared<Renderer>(
-            [this, watch = std::weak_ptr<char>(alive_)](std::uint64_t serial, double due) {
-                runOnMain([this, watch, serial, due] {
-                    if (!watch.expired()) frameComposed(serial, due, currentTime());
+            [this, watch = std::weak_ptr<char>(alive_)](std::uint64_t serial, double due,
+                                                        double drawSeconds) {
+                runOnMain([this, watch, serial, due, drawSeconds] {
+                    if (!watch.expired()) frameComposed(serial, due, currentTime(), drawSeconds);
                 });
             });
     }
-    renderer_->post({nextSerial_++, t, item_, item_->videoComposition, live, seek});
+    renderer_->post({nextSerial_++, t, item_, item_->videoComposition, live, seek, playing_});
 }
 
-void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt) {
+void CompositionPlayer::frameComposed(std::uint64_t serial, double due, double composedAt,
+                                       double drawSeconds) {
     if (playing_) {
         ++stats_.framesComposed;
         if (composedAt - due > 1.0 / frameRate()) ++stats_.framesLate;
+        stats_.lastLateness = composedAt - due;
+        stats_.lastDrawSeconds = drawSeconds;
     }
     // This frame completes its own seek and every earlier one.
     while (!seekCompletions_.empty() && seekCompletions_.begin()->first <= serial) {

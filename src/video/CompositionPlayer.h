@@ -4,8 +4,10 @@
 // replaced in place.
 //
 // Pictures: a render thread asks the item's frame source for the frame due (the decoders read
-// the next one meanwhile); the compositor hands each frame to the plan's sink. Only the latest
-// request is served: after a seek the requests it superseded are dropped, not queued.
+// the next one meanwhile); the compositor hands each frame to the plan's sink. While playing,
+// the render thread then draws the next frame ahead and keeps it, so that its tick hands it to
+// the sink at once: a frame's drawing has the whole period before it. Only the latest request
+// is served: after a seek the requests it superseded are dropped, not queued.
 // Sound: the item's mix through the desktop's audio output; the clock is the sound heard. With
 // no device, or once it is lost, a monotonic wall clock (the scheduler's) goes on from the same
 // position. Everything here runs on the main thread; handlers are called there.
@@ -72,14 +74,20 @@ public:
     void removeTimeObserver(int token);
 
     // For the benchmarks and tests: frames composed while playing, those that came later than
-    // a frame period after they were due, and whether the clock is the sound's.
+    // a frame period after they were due, and whether the clock is the sound's; of the last
+    // frame composed, how long after its time it arrived and how long the render thread spent
+    // on it (seconds).
     // Also every frame drawn, playing or paused: in full, or a dragged clip alone over the
-    // kept rest of the frame.
+    // kept rest of the frame; and the frames drawn ahead of their tick while playing (shown
+    // or, after a seek or a change, dropped).
     struct Stats {
         std::int64_t framesComposed = 0;
         std::int64_t framesLate = 0;
+        double lastLateness = 0;
+        double lastDrawSeconds = 0;
         std::int64_t framesDrawnInFull = 0;
         std::int64_t framesDrawnLive = 0;
+        std::int64_t framesDrawnAhead = 0;
         int underruns = 0;
         bool soundClock = false;
     };
@@ -102,7 +110,7 @@ private:
                       bool seek = false);
     void startSound();
     void stopSound();
-    void frameComposed(std::uint64_t serial, double due, double composedAt);
+    void frameComposed(std::uint64_t serial, double due, double composedAt, double drawSeconds);
 
     Scheduler& scheduler_;
     std::shared_ptr<PlayerItem> item_;

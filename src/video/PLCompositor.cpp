@@ -81,26 +81,29 @@ std::optional<Image> PLCompositor::recipe(const CompositionRequest& request) {
     return instruction->plan()->composeFrame(request.compositionTime(), std::nullopt, provider);
 }
 
-void PLCompositor::handle(CompositionRequest& request) {
+std::optional<QImage> PLCompositor::draw(const CompositionRequest& request) {
     const auto* instruction = dynamic_cast<const PLInstruction*>(request.instruction().get());
-    if (!instruction || !instruction->plan()) return request.finishWithError({});
+    if (!instruction || !instruction->plan()) return std::nullopt;
     const std::shared_ptr<CompositionRenderContext>& context = request.renderContext();
-    if (!context) return request.finishWithError({});
+    if (!context) return std::nullopt;
     const std::optional<QImage> buffer = context->newPixelBuffer();
-    if (!buffer) return request.finishWithError({});
-
-    const std::shared_ptr<const RenderPlan>& plan = instruction->plan();
-    const double t = request.compositionTime();
+    if (!buffer) return std::nullopt;
     const std::optional<Image> recipe = PLCompositor::recipe(request);
-    if (!recipe) return request.finishWithError({});
-    const Image& frame = *recipe;
+    if (!recipe) return std::nullopt;
 
     // One render of the whole recipe into the buffer, top row first.
     const PixelRect bounds{0, 0, context->width(), context->height()};
-    if (!renderBytes(frame, bounds, CompositionRenderContext::writablePixels(*buffer),
+    if (!renderBytes(*recipe, bounds, CompositionRenderContext::writablePixels(*buffer),
                      std::size_t(buffer->bytesPerLine()), ByteOrder::bgra))
-        return request.finishWithError({});
-    if (plan->sink) plan->sink->store(*buffer, plan, t);
+        return std::nullopt;
+    return buffer;
+}
+
+void PLCompositor::handle(CompositionRequest& request) {
+    const std::optional<QImage> buffer = draw(request);
+    if (!buffer) return request.finishWithError({});
+    const auto& plan = static_cast<const PLInstruction&>(*request.instruction()).plan();
+    if (plan->sink) plan->sink->store(*buffer, plan, request.compositionTime());
     request.finishWithComposedBuffer(*buffer);
 }
 

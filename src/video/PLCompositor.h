@@ -60,6 +60,10 @@ public:
 
     // Composes and finishes one request on the calling thread.
     static void handle(CompositionRequest& request);
+    // The request's frame drawn into a buffer of its render context, as handle draws it; none
+    // where handle would finish with an error. Nothing reaches the sink and the request is
+    // not finished.
+    static std::optional<QImage> draw(const CompositionRequest& request);
     // The request's frame as a recipe, not drawn (for a caller that draws it elsewhere, e.g.
     // straight into an encoder's picture); none where handle would finish with an error
     // before drawing. Nothing reaches the sink and the request is not finished.

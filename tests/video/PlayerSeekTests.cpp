@@ -1,6 +1,7 @@
 // Fast seeks on a full-size movie: a seek overtakes the ones still decoding, and the frame
 // painted last is always the one asked last, read back from its content (each frame of the
-// movie shows its own number in bars), with every earlier seek completed by it.
+// movie shows its own number in bars), with every earlier seek completed by it. And playing
+// it: each tick shows its own frame, drawn ahead or afresh.
 
 #include <gtest/gtest.h>
 
@@ -57,24 +58,26 @@ private:
 int numberIn(const QImage& frame) {
     int number = 0;
     for (int bit = 0; bit < kBits; ++bit) {
-        const int x = int((bit + 0.5) * kWidth / kBits);
-        if (qGreen(frame.pixel(x, kHeight / 2)) > 128) number |= 1 << bit;
+        const int x = int((bit + 0.5) * frame.width() / kBits);
+        if (qGreen(frame.pixel(x, frame.height() / 2)) > 128) number |= 1 << bit;
     }
     return number;
 }
 
-std::shared_ptr<PlayerItem> numberedItem(const std::shared_ptr<FrameSink>& sink) {
+// The movie drawn at `scale` of its size (a quarter: kWidth x kHeight).
+std::shared_ptr<PlayerItem> numberedItem(const std::shared_ptr<FrameSink>& sink,
+                                         double scale = 0.25) {
     Project project = testing::canvas(1080, 1920);
     const Clip clip = testing::videoClip({{0, 0}, {1080, 1920}}, 0, 4);
     project.timeline.tracks = {testing::track(TrackKind::video, {clip}, true)};
-    const auto plan = RenderPlan::make(project, 0.25, {{clip.id, 1}}, {}, sink);
+    const auto plan = RenderPlan::make(project, scale, {{clip.id, 1}}, {}, sink);
 
     auto composition = std::make_shared<Composition>();
     composition->addTrack(CompositionMediaKind::video)
         .insertSource(NumberedMovie::path(), {0, 4 * kMediaTicksPerSecond}, 0);
     auto video = std::make_shared<VideoComposition>();
-    video->width = kWidth;
-    video->height = kHeight;
+    video->width = int(1080 * scale);
+    video->height = int(1920 * scale);
     video->frameRate = 30;
     video->instructions = {std::make_shared<PLInstruction>(CompositionTimeRange{0, 4},
                                                            std::vector<std::int32_t>{1}, plan)};
@@ -114,6 +117,55 @@ TEST(PlayerSeek, TheFramePaintedLastIsTheFrameAskedLast) {
         ASSERT_EQ(painted->buffer.size(), QSize(kWidth, kHeight));
         EXPECT_EQ(numberIn(painted->buffer), burst.back()) << "burst ending at " << burst.back();
     }
+}
+
+// Playing on a clock moved by hand: once the frame after the one shown was drawn ahead, the
+// sink still shows the frame of its time; the next tick shows the next frame, its own number
+// at the size asked. A video composition replaced, and a seek, after a frame was drawn ahead
+// show their own frame, not the one drawn before them.
+TEST(PlayerSeek, EachTickShowsItsOwnFrameWhileTheNextIsDrawnAhead) {
+    auto sink = std::make_shared<FrameSink>();
+    ManualScheduler clock;
+    CompositionPlayer player(clock);
+    player.replaceCurrentItem(numberedItem(sink));
+    int shown = 0;
+    player.setFrameHandler([&] { ++shown; });
+    const auto expectShown = [&](int count, int number, QSize size) {
+        ASSERT_TRUE(testing::runEventsUntil([&] { return shown == count; })) << number;
+        const std::optional<FrameSink::Frame> painted = sink->readFrame();
+        ASSERT_TRUE(painted.has_value());
+        EXPECT_DOUBLE_EQ(painted->time, number / 30.0);
+        ASSERT_EQ(painted->buffer.size(), size) << number;
+        EXPECT_EQ(numberIn(painted->buffer), number);
+    };
+    // Waits until the frame after `number` is drawn ahead; the sink keeps `number`.
+    std::int64_t ahead = 0;
+    const auto awaitAhead = [&](int number) {
+        ASSERT_TRUE(testing::runEventsUntil(
+            [&] { return player.stats().framesDrawnAhead > ahead; }))
+            << "after " << number;
+        ahead = player.stats().framesDrawnAhead;
+        EXPECT_DOUBLE_EQ(sink->readFrame()->time, number / 30.0);
+    };
+    const QSize quarter(kWidth, kHeight);
+
+    player.play();
+    expectShown(1, 0, quarter);
+    for (int number = 1; number <= 3; ++number) {
+        awaitAhead(number - 1);
+        clock.advanceSeconds(1.0 / 30);
+        expectShown(number + 1, number, quarter);
+    }
+    awaitAhead(3);
+    player.setVideoComposition(numberedItem(sink, 0.125)->videoComposition);
+    clock.advanceSeconds(1.0 / 30);
+    expectShown(5, 4, quarter / 2);
+    awaitAhead(4);
+    player.seek(90 / 30.0);
+    expectShown(6, 90, quarter / 2);
+    awaitAhead(90);
+    clock.advanceSeconds(1.0 / 30);
+    expectShown(7, 91, quarter / 2);
 }
 
 }  // namespace

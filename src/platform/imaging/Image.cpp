@@ -330,118 +330,236 @@ private:
 // A reduction without rotation or shear: the Gaussian low-pass of `sigma` and the bilinear
 // warp of TransformNode fused into one separable filter per output pixel, so the blurred
 // picture at full size never exists. Sample positions are rounded to 1/32 pixel, as the warp
-// rounds them.
+// rounds them. Of a picture with its edges repeated (a clamp, as placed video frames are), the
+// filter reads the picture itself and gives each tap beyond it to the edge pixel it repeats.
 class ReduceNode final : public ImageNode {
 public:
     // The longest run of input pixels one output pixel reads: the kernel and one more.
     static constexpr int kMaxRun = 64;
 
-    ReduceNode(NodePtr input, const Affine& transform, const Affine& inverse, double sigma)
-        : inverse_(inverse) {
-        extent = transform.mapRect(input->extent);
-        if (extent.isFinite()) bounds = coveringPixels(extent.insetBy(1));
+    // `repeated`: the input's pixels whose edges repeat without end; none when the input is
+    // clear beyond its bounds.
+    ReduceNode(NodePtr input, const Affine& transform, const Affine& inverse, double sigma,
+               const std::optional<PixelRect>& repeated = std::nullopt)
+        : inverse_(inverse), repeats_(repeated.has_value()) {
+        if (repeats_) {
+            setExtent(ImageRect::infinite());
+            inside_ = *repeated;
+        } else {
+            extent = transform.mapRect(input->extent);
+            if (extent.isFinite()) bounds = coveringPixels(extent.insetBy(1));
+            // The blurred picture was cropped to the input's extent: the pixels centred in it.
+            const std::optional<PixelRect> kept = pixelsCentredIn(input->extent);
+            inside_ = kept && input->bounds ? kept->intersected(*input->bounds) : PixelRect{};
+        }
         reach_ = static_cast<std::int64_t>(std::ceil(3 * sigma));
         const cv::Mat g = cv::getGaussianKernel(static_cast<int>(2 * reach_ + 1), sigma, CV_64F);
         for (int k = 0; k < g.rows; ++k) kernel_.push_back(g.at<double>(k));
-        // The blurred picture was cropped to the input's extent: the pixels centred in it.
-        const std::optional<PixelRect> kept = pixelsCentredIn(input->extent);
-        inside_ = kept && input->bounds ? kept->intersected(*input->bounds) : PixelRect{};
         inputs.push_back(std::move(input));
     }
+    // Of a bitmap (or a crop or whole-pixel move of one) the bytes are read in place: the
+    // input is never asked for float pixels (an empty region at the corner says so).
     PixelRect inputRect(std::size_t, const PixelRect& a) const override {
-        const std::optional<PixelRect> r = coveringPixels(inverse_.mapRect(a.toImageRect()));
-        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
-        const PixelRect grown = r->grown(2 + reach_);
-        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+        const PixelRect r = sourceRect(a);
+        if (!r.isEmpty() && byteRowsOf(*inputs[0], r)) return {r.x, r.y, 0, 0};
+        return r;
     }
+    PixelRect readRect(std::size_t, const PixelRect& a) const override { return sourceRect(a); }
     void compute(const Tile& out, const std::vector<Tile>& in) const override {
         const Tile& src = in[0];
-        if (src.rect.isEmpty()) {
-            out.pixels.setTo(cv::Scalar::all(0));
-            return;
+        PixelRect from = src.rect;
+        std::optional<ByteRows> bytes;
+        if (from.isEmpty()) {
+            from = sourceRect(out.rect);
+            if (!from.isEmpty()) bytes = byteRowsOf(*inputs[0], from);
+            if (!bytes) {
+                out.pixels.setTo(cv::Scalar::all(0));
+                return;
+            }
         }
         // The blurred picture exists only inside the input's own pixels; beyond them, and
         // beyond the tile, the input is clear.
         const PixelRect& inside = inside_;
-        const Taps columns = taps(out.rect.x, out.rect.width, inverse_.a, inverse_.tx, inside.x,
-                                  inside.maxX(), src.rect.x, src.rect.maxX());
-        const Taps rows = taps(out.rect.y, out.rect.height, inverse_.d, inverse_.ty, inside.y,
-                               inside.maxY(), src.rect.y, src.rect.maxY());
+        const std::shared_ptr<const ColumnTaps> kept = columnTaps(out.rect, from);
+        const ColumnTaps& columns = *kept;
         const int width = out.pixels.cols;
         const std::size_t span = std::size_t(kernel_.size()) + 1;
+        const std::size_t length = 4 * std::size_t(from.width);
         forEachRowBand(out, [&](int begin, int end) {
             thread_local std::vector<float> line;
-            line.resize(4 * std::size_t(src.rect.width));
+            line.resize(length);
             for (int row = begin; row < end; ++row) {
                 float* o = out.pixels.ptr<float>(row);
                 // Output rows run downwards, taps are indexed by image y.
-                const std::size_t j = std::size_t(out.rect.maxY() - 1 - row - out.rect.y);
-                const int first = rows.first[j], count = rows.count[j];
+                int first = 0, count = 0;
+                float w[kMaxRun];
+                tapAt(out.rect.maxY() - 1 - row, inverse_.d, inverse_.ty, inside.y, inside.maxY(),
+                      from.y, from.maxY(), first, count, w);
                 if (count == 0) {
                     std::fill(o, o + 4 * width, 0.0f);
                     continue;
                 }
                 // The column sums of this output row's source rows, then the row's taps.
-                const float* w = rows.weights.data() + j * span;
-                const float* sources[kMaxRun];
-                for (int k = 0; k < count; ++k) sources[k] = src.row(src.rect.y + first + k);
-                sumRows(sources, w, count, line.data(), 4 * std::size_t(src.rect.width));
-                for (int i = 0; i < width; ++i) {
-                    filterPixel(line.data() + 4 * std::size_t(columns.first[std::size_t(i)]),
-                                columns.weights.data() + std::size_t(i) * span,
-                                columns.count[std::size_t(i)], o + 4 * i);
+                if (bytes) {
+                    const std::uint8_t* sources[kMaxRun];
+                    for (int k = 0; k < count; ++k) {
+                        const std::int64_t y = from.y + first + k;
+                        sources[k] = bytes->top + (from.maxY() - 1 - y) * bytes->stride;
+                    }
+                    sumByteRows(sources, bytes->bgra, w, count, line.data(), length);
+                } else {
+                    const float* sources[kMaxRun];
+                    for (int k = 0; k < count; ++k) sources[k] = src.row(from.y + first + k);
+                    sumRows(sources, w, count, line.data(), length);
                 }
+                const auto filterFrom = [&](int i, int stop) {
+                    for (; i < stop; ++i) {
+                        filterPixel(line.data() + 4 * std::size_t(columns.first[std::size_t(i)]),
+                                    columns.weights.data() + std::size_t(i) * span,
+                                    columns.count[std::size_t(i)], o + 4 * i);
+                    }
+                };
+                int done = 0;
+                for (const auto& [start, stop] : columns.fullRuns) {
+                    filterFrom(done, start);
+                    const std::size_t vectored = kernels::filterPixelRuns(
+                        line.data(), columns.first.data() + start,
+                        columns.weights.data() + std::size_t(start) * span, span,
+                        o + 4 * std::size_t(start), std::size_t(stop - start));
+                    filterFrom(start + int(vectored), stop);
+                    done = stop;
+                }
+                filterFrom(done, width);
             }
         });
     }
 
 private:
-    // For each output pixel along one axis: the first input pixel (relative to the tile) and
-    // the weights of the run of input pixels that make it.
-    struct Taps {
+    // For each output column: the first input pixel (relative to the tile), the count and
+    // the weights (kernel size + 1 per column) of the run of input pixels that make it, and
+    // the runs of columns that read all their taps (for the vector kernel). The same for
+    // every band of a render: made once, by the first band.
+    struct ColumnTaps {
+        std::int64_t x = 0, width = 0, tileBegin = 0, tileEnd = 0;
         std::vector<int> first, count;
-        std::vector<float> weights;  // kernel size + 1 per output pixel
+        std::vector<float> weights;
+        std::vector<std::pair<int, int>> fullRuns;
     };
 
-    Taps taps(std::int64_t start, std::int64_t length, double scale, double offset,
-              std::int64_t insideBegin, std::int64_t insideEnd, std::int64_t tileBegin,
-              std::int64_t tileEnd) const {
-        const auto n = std::size_t(length);
+    std::shared_ptr<const ColumnTaps> columnTaps(const PixelRect& out, const PixelRect& tile) const {
+        std::lock_guard guard(columnsLock_);
+        const ColumnTaps* made = columns_.get();
+        if (made && made->x == out.x && made->width == out.width && made->tileBegin == tile.x &&
+            made->tileEnd == tile.maxX())
+            return columns_;
+        auto taps = std::make_shared<ColumnTaps>();
+        taps->x = out.x;
+        taps->width = out.width;
+        taps->tileBegin = tile.x;
+        taps->tileEnd = tile.maxX();
+        const auto n = std::size_t(out.width);
         const std::size_t span = kernel_.size() + 1;
-        Taps t;
-        t.first.assign(n, 0);
-        t.count.assign(n, 0);
-        t.weights.assign(n * span, 0.0f);
-        std::vector<double> w(span);
+        taps->first.assign(n, 0);
+        taps->count.assign(n, 0);
+        taps->weights.assign(n * span, 0.0f);
         for (std::size_t i = 0; i < n; ++i) {
-            // The source position of the pixel centre, in pixel indices (centres at whole
-            // numbers), rounded to 1/32 as the warp's fixed point does.
-            const double at = scale * (double(start + std::int64_t(i)) + 0.5) + offset - 0.5;
-            const std::int64_t q = (std::int64_t(std::llround(at * 1024)) + 16) >> 5;
-            const std::int64_t x0 = q >> 5;
-            const double f = double(q & 31) / 32;
-            std::fill(w.begin(), w.end(), 0.0);
-            // Bilinear taps x0 and x0 + 1, each the Gaussian about a pixel of the picture.
-            for (int tap = 0; tap < 2; ++tap) {
-                const std::int64_t x = x0 + tap;
-                if (x < insideBegin || x >= insideEnd) continue;
-                const double share = tap ? f : 1 - f;
-                for (std::size_t k = 0; k < kernel_.size(); ++k)
-                    w[k + std::size_t(tap)] += share * kernel_[k];
-            }
-            // The run starts at x0 - reach; keep the part inside the tile.
-            std::int64_t lo = x0 - reach_, hi = lo + std::int64_t(span);
-            const std::int64_t skip = std::max<std::int64_t>(0, tileBegin - lo);
-            lo = std::max(lo, tileBegin);
-            hi = std::min(hi, tileEnd);
-            if (hi <= lo) continue;
-            t.first[i] = int(lo - tileBegin);
-            t.count[i] = int(hi - lo);
-            for (std::int64_t k = 0; k < hi - lo; ++k) {
-                t.weights[i * span + std::size_t(k)] = float(w[std::size_t(skip + k)]);
-            }
+            tapAt(out.x + std::int64_t(i), inverse_.a, inverse_.tx, inside_.x, inside_.maxX(),
+                  tile.x, tile.maxX(), taps->first[i], taps->count[i],
+                  taps->weights.data() + i * span);
         }
-        return t;
+        for (std::size_t i = 0; i < n;) {
+            if (taps->count[i] != int(span)) {
+                ++i;
+                continue;
+            }
+            const std::size_t begin = i;
+            while (i < n && taps->count[i] == int(span)) ++i;
+            taps->fullRuns.emplace_back(int(begin), int(i));
+        }
+        columns_ = std::move(taps);
+        return columns_;
+    }
+
+    // The taps of output pixel `at` along one axis: the first input pixel (relative to the
+    // tile), how many, and their weights (kernel size + 1 floats, zero past the count).
+    void tapAt(std::int64_t at, double scale, double offset, std::int64_t insideBegin,
+               std::int64_t insideEnd, std::int64_t tileBegin, std::int64_t tileEnd, int& first,
+               int& count, float* weights) const {
+        const std::size_t span = kernel_.size() + 1;
+        first = count = 0;
+        std::fill(weights, weights + span, 0.0f);
+        // The source position of the pixel centre, in pixel indices (centres at whole
+        // numbers), rounded to 1/32 as the warp's fixed point does.
+        const double position = scale * (double(at) + 0.5) + offset - 0.5;
+        const std::int64_t q = (std::int64_t(std::llround(position * 1024)) + 16) >> 5;
+        const std::int64_t x0 = q >> 5;
+        const double f = double(q & 31) / 32;
+        double w[kMaxRun] = {};
+        // Bilinear taps x0 and x0 + 1, each the Gaussian about a pixel of the picture.
+        for (int tap = 0; tap < 2; ++tap) {
+            const std::int64_t x = x0 + tap;
+            if (!repeats_ && (x < insideBegin || x >= insideEnd)) continue;
+            const double share = tap ? f : 1 - f;
+            for (std::size_t k = 0; k < kernel_.size(); ++k)
+                w[k + std::size_t(tap)] += share * kernel_[k];
+        }
+        // The run starts at x0 - reach; keep the part inside the tile.
+        std::int64_t lo = x0 - reach_, hi = lo + std::int64_t(span);
+        if (repeats_) {
+            // Taps beyond the picture read its edge pixel: their weights move onto it.
+            const std::int64_t begin = std::clamp(lo, insideBegin, insideEnd - 1);
+            const std::int64_t last = std::clamp(hi - 1, insideBegin, insideEnd - 1);
+            double folded[kMaxRun] = {};
+            for (std::size_t k = 0; k < span; ++k) {
+                const std::int64_t x = std::clamp(lo + std::int64_t(k), begin, last);
+                folded[std::size_t(x - begin)] += w[k];
+            }
+            std::copy(folded, folded + span, w);
+            lo = begin;
+            hi = last + 1;
+        }
+        const std::int64_t skip = std::max<std::int64_t>(0, tileBegin - lo);
+        lo = std::max(lo, tileBegin);
+        hi = std::min(hi, tileEnd);
+        if (hi <= lo) return;
+        first = int(lo - tileBegin);
+        count = int(hi - lo);
+        for (std::int64_t k = 0; k < hi - lo; ++k) weights[k] = float(w[std::size_t(skip + k)]);
+    }
+
+    // The input pixels the filter reads for `a`.
+    PixelRect sourceRect(const PixelRect& a) const {
+        const std::optional<PixelRect> r = coveringPixels(inverse_.mapRect(a.toImageRect()));
+        if (repeats_) {
+            // The taps beyond the picture fall on its edges: the run, moved into it.
+            if (!r) return inside_;
+            const PixelRect grown = r->grown(2 + reach_);
+            const auto into = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+                return std::clamp(v, lo, hi - 1);
+            };
+            const std::int64_t x0 = into(grown.x, inside_.x, inside_.maxX());
+            const std::int64_t x1 = into(grown.maxX() - 1, inside_.x, inside_.maxX());
+            const std::int64_t y0 = into(grown.y, inside_.y, inside_.maxY());
+            const std::int64_t y1 = into(grown.maxY() - 1, inside_.y, inside_.maxY());
+            return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        }
+        if (!r) return inputs[0]->bounds.value_or(PixelRect{});
+        const PixelRect grown = r->grown(2 + reach_);
+        return inputs[0]->bounds ? grown.intersected(*inputs[0]->bounds) : grown;
+    }
+
+    // The sums of 8-bit rows, each value read as bytesToFloats reads it.
+    static void sumByteRows(const std::uint8_t* const* rows, bool bgra, const float* w, int count,
+                            float* acc, std::size_t length) {
+        for (std::size_t x = kernels::sumWeightedByteRows(rows, bgra, w, count, acc, length);
+             x < length; ++x) {
+            // Red and blue change places in a blue-first row.
+            const std::size_t at = bgra && x % 2 == 0 ? x ^ 2 : x;
+            const auto value = [&](int k) { return float(rows[k][at]) * (1.0f / 255.0f); };
+            float sum = value(0) * w[0];
+            for (int k = 1; k < count; ++k) sum += value(k) * w[k];
+            acc[x] = sum;
+        }
     }
 
     // acc = sum of w[k] rows[k], each element summed in a register over the rows.
@@ -464,9 +582,12 @@ private:
     }
 
     Affine inverse_;
+    bool repeats_ = false;
     std::int64_t reach_ = 0;
     std::vector<double> kernel_;
     PixelRect inside_;
+    mutable std::mutex columnsLock_;
+    mutable std::shared_ptr<const ColumnTaps> columns_;
 };
 
 class ClampNode final : public ImageNode {
@@ -1208,9 +1329,15 @@ Image Image::transformed(const Affine& transform, Sampling sampling) const {
         if (shrink < 0.8) {
             const double sigma = 0.5 * std::sqrt(1 / (shrink * shrink) - 1);
             // Without rotation or shear the low-pass and the warp run as one separable filter.
-            if (transform.b == 0 && transform.c == 0 && node_->bounds &&
+            if (transform.b == 0 && transform.c == 0 &&
                 2 * std::ceil(3 * sigma) + 2 <= ReduceNode::kMaxRun) {
-                return wrap(std::make_shared<ReduceNode>(node_, transform, *inverse, sigma));
+                if (node_->bounds)
+                    return wrap(std::make_shared<ReduceNode>(node_, transform, *inverse, sigma));
+                // A clamped picture: the filter reads the picture and repeats its edges.
+                if (const PixelRect* box = node_->repeatedEdges(); box && !box->isEmpty()) {
+                    return wrap(std::make_shared<ReduceNode>(node_->inputs[0], transform,
+                                                             *inverse, sigma, *box));
+                }
             }
             source = gaussianBlurred(sigma).cropped(extent());
         } else {

@@ -546,6 +546,59 @@ TEST(ImageGraphTest, LayersOverABitmapRenderToTheBytesOfTheirFloats) {
     }
 }
 
+// A reduction without rotation or shear (a placed video frame at the preview's size) runs its
+// low-pass and bilinear warp as one filter, reading a bitmap's bytes where they lie. Read from
+// bytes it gives what it gives of the same picture's float pixels; of a picture whose edges
+// repeat it gives the pixels of blurring and then warping it, to float rounding, and the same
+// bytes but for a rare one off by one. Halved, at two thirds and unevenly, over a region
+// reaching past the picture.
+TEST(ImageGraphTest, ReductionsGiveThePixelsOfBlurringThenWarping) {
+    QImage noise(216, 384, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t state = 7;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* p = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const std::uint32_t alpha = (x + y) % 5 ? 255 : 128 + (state >> 25);
+            const auto channel = [&](int shift) { return ((state >> shift) & 0xff) * alpha / 255; };
+            p[x] = alpha << 24 | channel(0) << 16 | channel(8) << 8 | channel(16);
+        }
+    }
+    const Image bytes = Image::fromBitmap(noise);
+    const Image floats = Image::fromPixels(render(bytes, whole(bytes)));
+    const Affine scales[] = {Affine::scale(0.5, 0.5), Affine::scale(2.0 / 3, 2.0 / 3),
+                             Affine{0.37, 0, 0, 0.45, 3.25, -1.5}};
+    for (const Affine& scale : scales) {
+        const PixelRect rect = coveringPixels(scale.mapRect(bytes.extent()))->grown(4);
+        for (const bool repeated : {false, true}) {
+            const auto reduced = [&](const Image& picture) {
+                return (repeated ? picture.clampedToExtent() : picture)
+                    .transformed(scale, Sampling::highQuality);
+            };
+            const cv::Mat got = render(reduced(bytes), rect);
+            EXPECT_EQ(cv::norm(got, render(reduced(floats), rect), cv::NORM_INF), 0)
+                << repeated << " " << scale.a;
+            if (!repeated) continue;
+            const double shrink = std::min(scale.a, scale.d);
+            const double sigma = 0.5 * std::sqrt(1 / (shrink * shrink) - 1);
+            const Image want =
+                floats.clampedToExtent().gaussianBlurred(sigma).transformed(scale, Sampling::linear);
+            EXPECT_LE(cv::norm(got, render(want, rect), cv::NORM_INF), 1e-6) << scale.a;
+            const std::size_t n = std::size_t(rect.area()) * 4;
+            const std::size_t stride = std::size_t(rect.width) * 4;
+            std::vector<std::uint8_t> gotBytes(n), wantBytes(n);
+            ASSERT_TRUE(renderBytes(reduced(bytes), rect, gotBytes.data(), stride, ByteOrder::bgra));
+            ASSERT_TRUE(renderBytes(want, rect, wantBytes.data(), stride, ByteOrder::bgra));
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                EXPECT_LE(std::abs(int(gotBytes[i]) - int(wantBytes[i])), 1);
+                differing += gotBytes[i] != wantBytes[i];
+            }
+            EXPECT_LE(differing, n / 1000) << scale.a;
+        }
+    }
+}
+
 // Images rendered band by band straight into YUV planes give the planes of their whole BGRA
 // render converted: odd and even sides, heights that end mid-band, layers over a bitmap, a
 // resampled move, and blurs that reach past a band (small and large).

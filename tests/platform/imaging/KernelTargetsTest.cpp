@@ -12,6 +12,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <QImage>
+
 #include "platform/imaging/BlendOp.h"
 #include "platform/imaging/ColorFilters.h"
 #include "platform/imaging/CubeLookup.h"
@@ -388,6 +390,11 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
     pixels.at<cv::Vec4f>(3, 5) = cv::Vec4f(1e-20f, 2e-30f, 0, 1e-30f);
     pixels.at<cv::Vec4f>(20, 30) = cv::Vec4f(0.5f, 0.9f, 3.0f, 0.3f);
     const Image in = Image::fromPixels(pixels);
+    // The same picture in blue-first bytes: reductions read them where they lie.
+    QImage bitmap(pixels.cols, pixels.rows, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.rows; ++y)
+        floatsToBytes(pixels.ptr<float>(y), bitmap.scanLine(y), std::size_t(pixels.cols), true);
+    const Image bytes = Image::fromBitmap(bitmap);
     auto curve = std::make_shared<std::vector<float>>(17 * 3);
     for (auto& v : *curve) v = rng.uniform(0.0f, 1.0f);
     auto cube = std::make_shared<std::vector<float>>(5 * 5 * 5 * 4);
@@ -412,6 +419,13 @@ TEST_F(KernelTargets, FiltersMatchTheOneLaneBuildAtEveryWidth) {
         {"coarse Gaussian", in.gaussianBlurred(30)},
         {"smooth reduction",
          in.transformed(Affine{0.45, 0, 0, 0.6, 1.5, 2}, Sampling::highQuality)},
+        {"smooth reduction of repeated edges",
+         in.clampedToExtent().transformed(Affine{0.45, 0, 0, 0.6, 1.5, 2}, Sampling::highQuality)},
+        {"smooth reduction of bytes",
+         bytes.transformed(Affine{0.45, 0, 0, 0.6, 1.5, 2}, Sampling::highQuality)},
+        {"smooth reduction of bytes with repeated edges",
+         bytes.clampedToExtent().transformed(Affine{0.5, 0, 0, 0.5, -1.25, 0.5},
+                                             Sampling::highQuality)},
         {"bicubic move", in.transformed(Affine::translation(2.37, -1.61), Sampling::highQuality)},
         {"bicubic scale", in.transformed(Affine{1.3, 0, 0, 0.9, 0.5, 1.25}, Sampling::highQuality)},
         {"radial gradient",
