@@ -75,9 +75,10 @@ const std::vector<std::string> kKeyboardLines = {
     "PASS ui.cmd-b-splits \u00B7 3 \u2192 4 clips on the main track",
 };
 
-// The eight playback lines after the keyboard's six, in order. They judge the player by time
-// (a frame within half a second of an edit), which a loaded machine can miss: each must print,
-// and a passing rebuild line counts its samples and surfaces.
+// The eight playback lines after the keyboard's six, in order. They judge the player within
+// limits of time (each edit's frame within 10 s, nothing new within 0.4 s of a marker), which
+// a loaded machine may still miss: each must print, and a passing rebuild line counts its
+// samples and surfaces.
 void expectPlaybackLines(const std::vector<std::string>& lines, std::size_t from) {
     const std::vector<std::string> names = {
         "play.marker-changes-nothing", "play.adjust-keeps-item",  "play.adjust-redraws-paused",

@@ -389,29 +389,49 @@ void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const
 
 namespace {
 
-// Warps into dst with this thread's reused tables. While this thread waits for the rows below,
+// This thread's reused scratch while the lease lives. While this thread waits for the pool,
 // the pool may hand it another band whose warp runs on this same thread: that nested call
-// takes tables of its own instead of changing the ones the waiting rows read.
-template <class Source>
-void warpRows(const Source& src, cv::Mat& dst, const cv::Matx23d& m, const WarpOrigin& origin) {
-    struct Scratch {
-        AffineWarpRows rows;
+// takes a scratch of its own instead of changing the one the waiting work reads.
+template <class Scratch>
+class ScratchLease {
+public:
+    ScratchLease() : held_(reused().busy ? nested_ : reused()) { held_.busy = true; }
+    ~ScratchLease() { held_.busy = false; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& operator*() { return held_.scratch; }
+
+private:
+    struct Held {
+        Scratch scratch;
         bool busy = false;
     };
-    thread_local Scratch reused;
-    Scratch nested;
-    Scratch& scratch = reused.busy ? nested : reused;
-    scratch.busy = true;
-    struct Release {
-        Scratch& scratch;
-        ~Release() { scratch.busy = false; }
-    } release{scratch};
-    scratch.rows.reset(src, dst.cols, m, origin);
-    const AffineWarpRows& rows = scratch.rows;
+    static Held& reused() {
+        thread_local Held held;
+        return held;
+    }
+    Held nested_;
+    Held& held_;
+};
+
+// Warps into dst with this thread's reused tables.
+template <class Source>
+void warpRows(const Source& src, cv::Mat& dst, const cv::Matx23d& m, const WarpOrigin& origin) {
+    ScratchLease<AffineWarpRows> lease;
+    AffineWarpRows& scratch = *lease;
+    scratch.reset(src, dst.cols, m, origin);
+    const AffineWarpRows& rows = scratch;
     forRows(dst, [&](int begin, int stop) {
         for (int y = begin; y < stop; ++y) rows.row(y, dst.ptr<float>(y));
     });
 }
+
+// OpenCV's map of a warp: each pixel's source pixel and its 32 x 32 fraction.
+struct WarpMaps {
+    std::vector<int> deltas;
+    std::vector<short> taps;
+    std::vector<std::uint16_t> fractions;
+};
 
 }  // namespace
 
@@ -431,23 +451,10 @@ void warpAffineFrom(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m,
                     const WarpOrigin& origin, int interpolation) {
     if (dst.empty()) return;
     const int cols = dst.cols, rows = dst.rows;
-    // OpenCV's map of the warp: each pixel's source pixel and its 32 x 32 fraction, made as
-    // its warp makes them block by block, from the whole grid. This thread's maps are reused;
-    // a warp that runs on it while its remap waits for the pool takes maps of its own.
-    struct Maps {
-        std::vector<int> deltas;
-        std::vector<short> taps;
-        std::vector<std::uint16_t> fractions;
-        bool busy = false;
-    };
-    thread_local Maps reused;
-    Maps nested;
-    Maps& maps = reused.busy ? nested : reused;
-    maps.busy = true;
-    struct Release {
-        Maps& maps;
-        ~Release() { maps.busy = false; }
-    } release{maps};
+    // The map made as OpenCV's warp makes it block by block, from the whole grid, in this
+    // thread's reused buffers.
+    ScratchLease<WarpMaps> lease;
+    WarpMaps& maps = *lease;
     std::vector<int>& deltas = maps.deltas;
     std::vector<short>& taps = maps.taps;
     std::vector<std::uint16_t>& fractions = maps.fractions;
