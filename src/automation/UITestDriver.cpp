@@ -89,6 +89,16 @@ Task<void> wait(Scheduler& clock, double secondsToWait) {
     }
 }
 
+Task<bool> waitFor(Scheduler& clock, std::function<bool()> ready, double limit) {
+    const Scheduler::Clock::time_point end = clock.now() + seconds(limit);
+    while (!ready()) {
+        if (clock.now() >= end) co_return false;
+        auto poll = wait(clock, 0.01);
+        co_await poll;
+    }
+    co_return true;
+}
+
 Task<void> dragHolding(Scheduler& clock, QPointer<QWidget> window, QPointF from, QPointF to,
                        int steps, WhileHeld whileHeld) {
     steps = std::max(steps, 1);

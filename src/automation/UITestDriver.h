@@ -69,6 +69,11 @@ void resetEventCount();
 // Sleeps on `clock`; a cancelled wait counts as finished.
 Task<void> wait(Scheduler& clock, double seconds);
 
+// Waits on `clock` until `ready` holds, asking every 0.01 s, for at most `limit` seconds;
+// whether it held. For what the application does in its own time (a build, a frame drawn),
+// which a loaded machine delays without making it wrong.
+Task<bool> waitFor(Scheduler& clock, std::function<bool()> ready, double limit);
+
 // Runs on the main thread after the hold and before the release, while the button is down.
 using WhileHeld = std::function<Task<void>()>;
 

@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kDragSteps = 14;
 constexpr double kGestureOpenWait = 2.0;
+// How long the checks go on waiting, after their own pause, for the window to come to the
+// front and for the timeline to place the clip, before they report what they found.
+constexpr double kFrontLimit = 5.0;
+constexpr double kLayoutLimit = 10.0;
 
 // What the probes saw while the button was held.
 struct HeldView {
@@ -222,6 +226,15 @@ Task<void> runTrimGesture(std::shared_ptr<ShotSession> session, QPointer<QWidget
         auto settle = wait(clock, 0.8);
         co_await settle;
     }
+    {
+        auto placed = waitFor(
+            clock,
+            [editor, id = clip.id] {
+                return !editor || editor->getClipRectsInWindow().contains(id);
+            },
+            kLayoutLimit);
+        co_await placed;
+    }
     if (!editor) co_return;
     const auto rects = editor->getClipRectsInWindow();
     const auto found = rects.find(clip.id);
@@ -292,6 +305,10 @@ Task<void> runGestures(std::shared_ptr<ShotSession> session,
     {
         auto settle = wait(clock, 0.5);
         co_await settle;
+    }
+    {
+        auto front = waitFor(clock, isApplicationActive, kFrontLimit);
+        co_await front;
     }
     if (!isApplicationActive()) {
         session->print(kSkipLine);

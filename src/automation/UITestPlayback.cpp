@@ -1,10 +1,11 @@
 // The playback checks: the montage player driven as a user edits a video (a marker, one
 // brightness edit, a live slider, markers while playing, a trim that rebuilds), each step
 // judged by what the player did (kept its item, restyled it, built a new one), the picture in
-// its sink, the time it played and the surfaces that show it.
+// its sink, the time it played and the surfaces that show it. A step waits for the player to
+// show its edit (the item built, the frame drawn), within a limit; the waits that are part of
+// a check (nothing changes within 0.4 s of a marker, a second of samples) stay as they are.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -26,6 +27,11 @@ namespace {
 
 constexpr double kSetupTime = 1.0;
 constexpr double kNoFrame = -1;
+// The longest a check waits for the player to show an edit: an item built, its frame drawn.
+// A player that takes longer is judged as it stands then.
+constexpr double kPlayerLimit = 10.0;
+// The rebuild check samples the surfaces for this long at least.
+constexpr double kRebuildWindow = 1.0;
 
 double lumaNow(const MontagePlayer& player, const FrameReader& readFrame) {
     const std::optional<QImage> frame = readFrame(player);
@@ -42,6 +48,38 @@ std::shared_ptr<const Composition> currentItemOf(MontagePlayer& player) {
 bool isSetupItem(MontagePlayer& player, const std::shared_ptr<const Composition>& setupItem) {
     const std::shared_ptr<const Composition> current = currentItemOf(player);
     return current && current == setupItem;
+}
+
+// The player shows the project as it is now: its item made for it (in place or built, nothing
+// pending) and a frame of that item's plan at the playhead in the sink.
+bool showsProjectNow(MontagePlayer& player, const ProjectEditor& editor) {
+    return player.player().currentItem() && !player.isRebuildPending() &&
+           player.builtRevision() == editor.getRevision() &&
+           player.sink()->hasFrame(player.currentPlan(), editor.getPlayhead());
+}
+
+// The step's own wait, then on until the open editor's player shows its project (or the editor
+// is gone): a loaded machine draws later, never sooner.
+Task<void> waitForPlayer(Scheduler& clock, QPointer<ProjectEditor> editor, double least) {
+    {
+        auto settle = wait(clock, least);
+        co_await settle;
+    }
+    auto shown = waitFor(
+        clock, [editor] { return !editor || showsProjectNow(editor->getPlayer(), *editor); },
+        kPlayerLimit);
+    co_await shown;
+}
+
+// After the trim: a new item built and shown, on every surface without the still.
+bool rebuildShown(MontagePlayer& player, const ProjectEditor& editor,
+                  const std::shared_ptr<const Composition>& setupItem) {
+    if (player.lastUpdate() != MontagePlayer::Update::rebuilt ||
+        currentItemOf(player) == setupItem || !showsProjectNow(player, editor))
+        return false;
+    const auto surfaces = player.checkReadyForDisplay();
+    return std::all_of(surfaces.begin(), surfaces.end(),
+                       [](const auto& surface) { return !surface.first && surface.second; });
 }
 
 std::optional<Clip> clipCovering(const Timeline& timeline, double time) {
@@ -96,7 +134,8 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
     editor->getPlayer().pause();
     editor->getPlayer().seek(kSetupTime);
     {
-        auto settle = wait(clock, 0.7);
+        // Its item for the set-up time: built for the montage as it is, its frame there drawn.
+        auto settle = waitForPlayer(clock, editor, 0.7);
         co_await settle;
     }
     if (!editor) co_return;
@@ -122,8 +161,8 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
     const double lumaBefore = lumaNow(editor->getPlayer(), readFrame);
     setClipAdjustments(*editor, clipID, {{AdjustmentKey::brightness, 0.5}}, "Adjust");
     {
-        auto settle = wait(clock, 0.5);
-        co_await settle;
+        auto redrawn = waitForPlayer(clock, editor, 0.5);
+        co_await redrawn;
     }
     if (!editor) co_return;
     const double lumaAfter = lumaNow(editor->getPlayer(), readFrame);
@@ -143,8 +182,9 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
         if (!editor) co_return;
     }
     {
-        auto settle = wait(clock, 0.06);
-        co_await settle;
+        // The last step's frame, while the gesture is still open.
+        auto redrawn = waitForPlayer(clock, editor, 0.06);
+        co_await redrawn;
     }
     if (!editor) co_return;
     const double lumaMid = lumaNow(editor->getPlayer(), readFrame);
@@ -191,10 +231,13 @@ Task<void> runPlayback(std::shared_ptr<ShotSession> session, QPointer<ProjectEdi
         trim.duration = trimmedDuration(clip->duration);
         setClipFields(*editor, clipID, trim, "Trim");
     }
-    const auto deadline = std::chrono::system_clock::now() + std::chrono::seconds(1);
+    // Sampled for a second, and on until the new item shows everywhere (or the limit).
+    const Scheduler::Clock::time_point shortest = clock.now() + seconds(kRebuildWindow);
+    const Scheduler::Clock::time_point longest = clock.now() + seconds(kPlayerLimit);
     int black = 0;
     int samples = 0;
-    while (std::chrono::system_clock::now() < deadline) {
+    for (auto now = clock.now(); now < longest; now = clock.now()) {
+        if (now >= shortest && rebuildShown(editor->getPlayer(), *editor, setupItem)) break;
         for (const auto& [stillShown, ready] : editor->getPlayer().checkReadyForDisplay())
             if (!stillShown && !ready) ++black;
         ++samples;

@@ -75,9 +75,9 @@ const std::vector<std::string> kKeyboardLines = {
     "PASS ui.cmd-b-splits \u00B7 3 \u2192 4 clips on the main track",
 };
 
-// The eight playback lines after the keyboard's six, in order. They judge the player by time
-// (a frame within half a second of an edit), which a loaded machine can miss: each must print,
-// and a passing rebuild line counts its samples and surfaces.
+// The eight playback lines after the keyboard's six, in order, each passing (every step waits
+// for the player to show its edit, so a loaded machine draws later rather than failing); the
+// rebuild line counts its samples and surfaces.
 void expectPlaybackLines(const std::vector<std::string>& lines, std::size_t from) {
     const std::vector<std::string> names = {
         "play.marker-changes-nothing", "play.adjust-keeps-item",  "play.adjust-redraws-paused",
@@ -85,16 +85,14 @@ void expectPlaybackLines(const std::vector<std::string>& lines, std::size_t from
         "play.rebuild-keeps-time",     "play.still-released"};
     ASSERT_GE(lines.size(), from + names.size());
     for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_TRUE(lines[from + i].substr(5).starts_with(names[i])) << lines[from + i];
+        EXPECT_TRUE(lines[from + i].starts_with("PASS " + names[i])) << lines[from + i];
     const std::string& rebuild = lines[from + 5];
-    if (rebuild.starts_with("PASS ")) {
-        std::smatch found;
-        ASSERT_TRUE(std::regex_match(
-            rebuild, found,
-            std::regex("PASS play\\.rebuild-never-black \u00B7 0 black of (\\d+) samples, (\\d+) surfaces")))
-            << rebuild;
-        EXPECT_GE(std::stoi(found[2]), 1);
-    }
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(
+        rebuild, found,
+        std::regex("PASS play\\.rebuild-never-black \u00B7 0 black of (\\d+) samples, (\\d+) surfaces")))
+        << rebuild;
+    EXPECT_GE(std::stoi(found[2]), 1);
 }
 
 // The eleven gesture lines in order: the ones measured in space must pass with their exact

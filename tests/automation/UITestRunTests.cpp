@@ -167,6 +167,18 @@ TEST_F(UITestRunTest, APlayerThatRedrawsOnAMarkerAndAnEmptySinkFailTheirChecks) 
     EXPECT_EQ(reportCount(), 8u) << lines.str();
 }
 
+TEST_F(UITestRunTest, APlayerThatNeverGetsItsItemFailsTheSetupAlone) {
+    // The montage's player, once shown and built, torn down: no item, no longer following.
+    app->openEditor(seed->videoProject);
+    QPointer<ProjectEditor> editor = app->getEditor();
+    editor->setWorkspace(Workspace::montage);
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return editor->getPlayer().player().currentItem() != nullptr; }));
+    editor->getPlayer().teardown();
+    runToEnd(UITest::runPlayback(session, editor));
+    EXPECT_EQ(printed(), std::vector<std::string>{"FAIL play.setup"}) << lines.str();
+}
+
 TEST_F(UITestRunTest, AnApplicationThatCannotComeToTheFrontStagesTheReadoutLooksWithoutEvents) {
     UITest::setActiveOverride(false);
     runToEnd(UITest::runGestures(session, seed));

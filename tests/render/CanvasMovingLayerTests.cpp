@@ -204,9 +204,6 @@ TEST(CanvasMovingLayer, FramesItCannotDrawOverKeptPixelsAreComposedWholeAndNothi
         const char* what;
         std::function<void(MovingPage&)> change;
         bool keptAfter;  // the drag may go on over kept pixels afterwards
-        // Composed whole exactly as by fresh caches (what lies under an exposure layer is
-        // kept by the under cache, within one level at this zoom).
-        bool exact = true;
     };
     const std::vector<Case> cases{
         {"into the screened spot above",
@@ -240,7 +237,7 @@ TEST(CanvasMovingLayer, FramesItCannotDrawOverKeptPixelsAreComposedWholeAndNothi
              layers.push_back(exposure);
              p.design.layers = layers;
          },
-         false, false},
+         false},
         {"turned into a base of a clipped layer",
          [](MovingPage& p) { p.layer(p.moving + 1).clipped = true; }, false},
     };
@@ -251,12 +248,13 @@ TEST(CanvasMovingLayer, FramesItCannotDrawOverKeptPixelsAreComposedWholeAndNothi
         startMoving(canvas, page);
         ASSERT_EQ(canvas.bitmaps.keptRenderCount(), 1u) << c.what;
         c.change(page);
-        // Composed whole until the changed rasters land, and then as well.
+        // Composed whole until the changed rasters land, and then as well: exactly as by fresh
+        // caches, also where the under cache keeps what lies under an exposure layer.
         const std::size_t before = canvas.bitmaps.keptFrameCount();
         const QImage first = canvas.settled(page.design);
         EXPECT_EQ(canvas.bitmaps.keptFrameCount(), before) << c.what;
         const LevelDifference whole = levelDifference(first, composedWhole(page.design));
-        EXPECT_LE(whole.largest, c.exact ? 0 : 1) << c.what;
+        EXPECT_EQ(whole.largest, 0) << c.what;
         // The drag goes on: over kept pixels only where they still hold, and always right.
         page.layer(page.moving).frame.origin = {40.6, 101.2};
         const std::size_t kept = canvas.bitmaps.keptFrameCount();

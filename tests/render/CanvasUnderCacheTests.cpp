@@ -107,8 +107,9 @@ QImage uncached(const Design& design, const std::set<Uuid>& exclude, double zoom
     return shown;
 }
 
-TEST(CanvasUnderCache, AnAdjustmentStepReusesWhatLiesUnderItAndEveryChangeBeneathRenewsIt) {
-    const Uuid asset = testing::addPictureAsset(photo(), "photo.png").id;
+// A page with an exposure layer seen at `zoom` over `visible`, through steps of the adjustment
+// and changes beneath it (the view itself changes last).
+void stepAndChangeBeneath(const Uuid& asset, double zoom, Rect visible) {
     Design design = testing::page(180, 320, {0.95, 0.93, 0.9, 1});
     design.layers.push_back(photoLayer("Photo", asset, {{0, 0}, {180, 320}}));
     Layer inset = photoLayer("Inset", asset, {{20, 40}, {130, 100}});
@@ -140,8 +141,6 @@ TEST(CanvasUnderCache, AnAdjustmentStepReusesWhatLiesUnderItAndEveryChangeBeneat
         return std::size_t{0};
     };
     std::set<Uuid> exclude;
-    double zoom = 1;
-    Rect visible{{0, 0}, {180, 320}};
 
     Canvas canvas;
     canvas.settled(design, exclude, zoom, visible);
@@ -240,6 +239,17 @@ TEST(CanvasUnderCache, AnAdjustmentStepReusesWhatLiesUnderItAndEveryChangeBeneat
     // Gone with the layer, and with a purge.
     canvas.bitmaps.purge();
     EXPECT_TRUE(canvas.bitmaps.unders().empty());
+}
+
+TEST(CanvasUnderCache, AnAdjustmentStepReusesWhatLiesUnderItAndEveryChangeBeneathRenewsIt) {
+    const Uuid asset = testing::addPictureAsset(photo(), "photo.png").id;
+    {
+        SCOPED_TRACE("the whole page at its size");
+        stepAndChangeBeneath(asset, 1, {{0, 0}, {180, 320}});
+    }
+    // The pictures scaled and the kept pixels' corner a pixel off the frame's.
+    SCOPED_TRACE("a fractional zoom on an odd part");
+    stepAndChangeBeneath(asset, 0.93, {{7.3, 11.1}, {157.5, 283.5}});
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include "platform/imaging/PixelRows.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/kernels/WarpKernels.h"
 
@@ -21,10 +24,42 @@ constexpr int kInterBits = 5;
 constexpr int kInterSize = 1 << kInterBits;
 constexpr int kRoundDelta = (1 << kAbBits) / kInterSize / 2;
 
-// cvRound: to nearest, halves to even; out of range or not a number gives INT_MIN.
-inline int roundToInt(double v) {
-    if (!(v >= -2147483648.5 && v < 2147483647.5)) return INT_MIN;
-    return int(std::nearbyint(v));
+// A count of 1/1024 pixels made as cvRound makes it (to nearest, halves to even), in 64 bits
+// so that counts from the corner of a large picture stay exact; beyond 2^52 or not a number,
+// a count far outside any picture.
+constexpr std::int64_t kFarOutside = -(std::int64_t{1} << 60);
+inline std::int64_t fixedCount(double v) {
+    if (!(std::abs(v) < 4503599627370496.0)) return kFarOutside;
+    return std::int64_t(std::nearbyint(v));
+}
+
+// A count as OpenCV's int holds it: beyond its range, INT_MIN, as cvRound gives.
+inline int toInt(std::int64_t v) {
+    return v >= INT_MIN && v <= INT_MAX ? int(v) : INT_MIN;
+}
+
+// OpenCV's offsets along a row (adelta, bdelta) of the `cols` columns of a destination whose
+// first column is origin.dstCol of the whole grid, counted from that column; and per axis
+// what each row's start adds for it: the columns before it, less the source's first pixel.
+std::array<std::int64_t, 2> columnOffsets(const cv::Matx23d& m, const WarpOrigin& origin, int cols,
+                                          int* adelta, int* bdelta) {
+    constexpr double scale = 1 << kAbBits;
+    const double first = double(origin.dstCol);
+    const std::int64_t before[2] = {fixedCount(m(0, 0) * first * scale),
+                                    fixedCount(m(1, 0) * first * scale)};
+    for (int x = 0; x < cols; ++x) {
+        adelta[x] = toInt(fixedCount(m(0, 0) * (x + first) * scale) - before[0]);
+        bdelta[x] = toInt(fixedCount(m(1, 0) * (x + first) * scale) - before[1]);
+    }
+    return {before[0] - origin.srcCol * (std::int64_t{1} << kAbBits),
+            before[1] - origin.srcRow * (std::int64_t{1} << kAbBits)};
+}
+
+// OpenCV's start of whole-grid row `row` on the axis of map row (scale, offset), with the
+// columns' shift added and its rounding delta.
+inline int rowStartOf(double rowScale, double rowOffset, std::int64_t row, std::int64_t shift) {
+    constexpr double scale = 1 << kAbBits;
+    return toInt(fixedCount((rowScale * double(row) + rowOffset) * scale) + shift) + kRoundDelta;
 }
 
 inline int clampToShort(int v) {
@@ -171,38 +206,39 @@ void forRows(const cv::Mat& dst, const Fn& fn) {
 
 }  // namespace
 
-void AffineWarpRows::reset(const cv::Mat& src, int cols, const cv::Matx23d& m) {
+void AffineWarpRows::reset(const cv::Mat& src, int cols, const cv::Matx23d& m,
+                           const WarpOrigin& origin) {
     CV_Assert(src.type() == CV_32FC4);
     src_ = src;
     fromBytes_ = false;
-    prepare(src.cols, cols, m);
+    prepare(src.cols, cols, m, origin);
 }
 
 bool AffineWarpRows::readsBytes(const cv::Matx23d& m) {
     return m(0, 1) == 0 && m(1, 0) == 0;
 }
 
-void AffineWarpRows::reset(const ByteRows& src, int cols, const cv::Matx23d& m) {
+void AffineWarpRows::reset(const ByteRows& src, int cols, const cv::Matx23d& m,
+                           const WarpOrigin& origin) {
     CV_Assert(readsBytes(m));
     static std::atomic<std::uint64_t> lastId{0};
     src_ = cv::Mat();
     bytes_ = src;
     fromBytes_ = true;
     id_ = ++lastId;
-    prepare(src.cols, cols, m);
+    prepare(src.cols, cols, m, origin);
 }
 
-void AffineWarpRows::prepare(int sourceCols, int cols, const cv::Matx23d& m) {
+void AffineWarpRows::prepare(int sourceCols, int cols, const cv::Matx23d& m,
+                             const WarpOrigin& origin) {
     cols_ = cols;
-    constexpr double scale = 1 << kAbBits;
-    // Each column's offsets along the row, and each row's start, as OpenCV computes them.
+    // Each column's offsets along the row, and each row's start, as OpenCV computes them for
+    // the whole grid.
     deltas_.resize(2 * std::size_t(cols));
     int* adelta = deltas_.data();
     int* bdelta = adelta + cols;
-    for (int x = 0; x < cols; ++x) {
-        adelta[x] = roundToInt(m(0, 0) * x * scale);
-        bdelta[x] = roundToInt(m(1, 0) * x * scale);
-    }
+    rowShift_ = columnOffsets(m, origin, cols, adelta, bdelta);
+    firstRow_ = origin.dstRow;
     for (int k = 0; k < 2; ++k) {
         rowScale_[k] = m(k, 1);
         rowOffset_[k] = m(k, 2);
@@ -243,8 +279,7 @@ void AffineWarpRows::prepare(int sourceCols, int cols, const cv::Matx23d& m) {
 }
 
 int AffineWarpRows::rowStart(int y, int k) const {
-    constexpr double scale = 1 << kAbBits;
-    return roundToInt((rowScale_[k] * y + rowOffset_[k]) * scale) + kRoundDelta;
+    return rowStartOf(rowScale_[k], rowOffset_[k], y + firstRow_, rowShift_[k]);
 }
 
 void AffineWarpRows::row(int y, float* d) const {
@@ -354,40 +389,98 @@ void AffineWarpRows::axisRow(const cv::Mat& src, int sy, int fy, float* d) const
 
 namespace {
 
-// Warps into dst with this thread's reused tables. While this thread waits for the rows below,
+// This thread's reused scratch while the lease lives. While this thread waits for the pool,
 // the pool may hand it another band whose warp runs on this same thread: that nested call
-// takes tables of its own instead of changing the ones the waiting rows read.
-template <class Source>
-void warpRows(const Source& src, cv::Mat& dst, const cv::Matx23d& m) {
-    struct Scratch {
-        AffineWarpRows rows;
+// takes a scratch of its own instead of changing the one the waiting work reads.
+template <class Scratch>
+class ScratchLease {
+public:
+    ScratchLease() : held_(reused().busy ? nested_ : reused()) { held_.busy = true; }
+    ~ScratchLease() { held_.busy = false; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    Scratch& operator*() { return held_.scratch; }
+
+private:
+    struct Held {
+        Scratch scratch;
         bool busy = false;
     };
-    thread_local Scratch reused;
-    Scratch nested;
-    Scratch& scratch = reused.busy ? nested : reused;
-    scratch.busy = true;
-    struct Release {
-        Scratch& scratch;
-        ~Release() { scratch.busy = false; }
-    } release{scratch};
-    scratch.rows.reset(src, dst.cols, m);
-    const AffineWarpRows& rows = scratch.rows;
+    static Held& reused() {
+        thread_local Held held;
+        return held;
+    }
+    Held nested_;
+    Held& held_;
+};
+
+// Warps into dst with this thread's reused tables.
+template <class Source>
+void warpRows(const Source& src, cv::Mat& dst, const cv::Matx23d& m, const WarpOrigin& origin) {
+    ScratchLease<AffineWarpRows> lease;
+    AffineWarpRows& scratch = *lease;
+    scratch.reset(src, dst.cols, m, origin);
+    const AffineWarpRows& rows = scratch;
     forRows(dst, [&](int begin, int stop) {
         for (int y = begin; y < stop; ++y) rows.row(y, dst.ptr<float>(y));
     });
 }
 
+// OpenCV's map of a warp: each pixel's source pixel and its 32 x 32 fraction.
+struct WarpMaps {
+    std::vector<int> deltas;
+    std::vector<short> taps;
+    std::vector<std::uint16_t> fractions;
+};
+
 }  // namespace
 
-void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& m) {
+void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& m,
+                      const WarpOrigin& origin) {
     CV_Assert(dst.type() == CV_32FC4);
-    if (!dst.empty()) warpRows(src, dst, m);
+    if (!dst.empty()) warpRows(src, dst, m, origin);
 }
 
-void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
+void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m,
+                      const WarpOrigin& origin) {
     CV_Assert(src.type() == CV_32FC4 && dst.type() == CV_32FC4);
-    if (!dst.empty()) warpRows(src, dst, m);
+    if (!dst.empty()) warpRows(src, dst, m, origin);
+}
+
+void warpAffineFrom(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m,
+                    const WarpOrigin& origin, int interpolation) {
+    if (dst.empty()) return;
+    const int cols = dst.cols, rows = dst.rows;
+    // The map made as OpenCV's warp makes it block by block, from the whole grid, in this
+    // thread's reused buffers.
+    ScratchLease<WarpMaps> lease;
+    WarpMaps& maps = *lease;
+    std::vector<int>& deltas = maps.deltas;
+    std::vector<short>& taps = maps.taps;
+    std::vector<std::uint16_t>& fractions = maps.fractions;
+    deltas.resize(2 * std::size_t(cols));
+    taps.resize(2 * std::size_t(cols) * std::size_t(rows));
+    fractions.resize(std::size_t(cols) * std::size_t(rows));
+    int* adelta = deltas.data();
+    int* bdelta = adelta + cols;
+    const std::array<std::int64_t, 2> shift = columnOffsets(m, origin, cols, adelta, bdelta);
+    for (int y = 0; y < rows; ++y) {
+        const std::int64_t row = y + origin.dstRow;
+        const int x0 = rowStartOf(m(0, 1), m(0, 2), row, shift[0]);
+        const int y0 = rowStartOf(m(1, 1), m(1, 2), row, shift[1]);
+        short* xy = taps.data() + 2 * std::size_t(y) * std::size_t(cols);
+        std::uint16_t* alpha = fractions.data() + std::size_t(y) * std::size_t(cols);
+        for (int x = 0; x < cols; ++x) {
+            const int X = wrappingAdd(x0, adelta[x]) >> (kAbBits - kInterBits);
+            const int Y = wrappingAdd(y0, bdelta[x]) >> (kAbBits - kInterBits);
+            xy[2 * x] = short(clampToShort(X >> kInterBits));
+            xy[2 * x + 1] = short(clampToShort(Y >> kInterBits));
+            alpha[x] = std::uint16_t((Y & (kInterSize - 1)) * kInterSize + (X & (kInterSize - 1)));
+        }
+    }
+    const cv::Mat map(rows, cols, CV_16SC2, taps.data());
+    const cv::Mat fraction(rows, cols, CV_16UC1, fractions.data());
+    cv::remap(src, dst, map, fraction, interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
 }
 
 }  // namespace pelmora

@@ -6,6 +6,12 @@
 // weights and its order of sums), but without OpenCV's map blocks and their allocations, and
 // with cheaper paths where the map has no rotation or shear. Rows are shared out over the
 // thread pool.
+//
+// OpenCV rounds a position as a column's share plus a row's share, both counted from the
+// destination's corner, so the same pixel of a picture comes out a 1/32 step apart when a
+// render asks for a region with another corner. A warp given its tile's place (WarpOrigin)
+// counts both shares from the corner of the whole picture instead: every tile then has the
+// pixels of one warp of the whole, whatever its corner.
 
 #include <array>
 #include <cstddef>
@@ -23,22 +29,32 @@ struct WarpTap {
     int sx, sy, fraction;
 };
 
+// Where the destination and the source of a warp lie in the pixel grids of the whole pictures:
+// the column and row (rows counted downwards) of each one's first pixel. With it, a map takes
+// whole-grid (col, row) of the destination to whole-grid (col, row) of the source. All zero:
+// the destination and source are the whole pictures, as for OpenCV's warp.
+struct WarpOrigin {
+    std::int64_t dstCol = 0, dstRow = 0, srcCol = 0, srcRow = 0;
+};
+
 // The same warp one row at a time, for a consumer that takes rows as it needs them: reset
 // works out what every row shares, then row(y) writes dst row y (`cols` pixels) exactly as
 // warpAffineLinear does. Rows may be asked for from several threads at once. `src` is kept
 // as a view: it must outlive the rows.
 class AffineWarpRows {
 public:
-    void reset(const cv::Mat& src, int cols, const cv::Matx23d& inverse);
+    void reset(const cv::Mat& src, int cols, const cv::Matx23d& inverse,
+               const WarpOrigin& origin = {});
     // A map without rotation or shear may read 8-bit rows instead, converting each source row
     // a row of the warp reads as it goes (the same values and sums, with no float copy of the
     // source in memory): readsBytes says when.
     static bool readsBytes(const cv::Matx23d& inverse);
-    void reset(const ByteRows& src, int cols, const cv::Matx23d& inverse);
+    void reset(const ByteRows& src, int cols, const cv::Matx23d& inverse,
+               const WarpOrigin& origin = {});
     void row(int y, float* d) const;
 
 private:
-    void prepare(int sourceCols, int cols, const cv::Matx23d& inverse);
+    void prepare(int sourceCols, int cols, const cv::Matx23d& inverse, const WarpOrigin& origin);
     int rowStart(int y, int k) const;
     void axisRow(const cv::Mat& src, int sy, int fy, float* d) const;
     const cv::Mat& sourcePair(int sy) const;
@@ -49,6 +65,10 @@ private:
     std::uint64_t id_ = 0;
     int cols_ = 0;
     std::array<double, 2> rowScale_{}, rowOffset_{};
+    // The whole grid's rows above this destination's first, and per axis what the columns
+    // before its first add and the source's first pixel takes away, in 1/1024 pixel.
+    std::int64_t firstRow_ = 0;
+    std::array<std::int64_t, 2> rowShift_{};
     std::vector<int> deltas_;
     std::vector<WarpTap> columns_;
     bool axisAligned_ = false, moved_ = false;
@@ -57,8 +77,16 @@ private:
 
 // `src` and `dst` are CV_32FC4 and must not overlap; `inverse` maps dst (col, row) to src
 // (col, row). `dst` keeps its size.
-void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inverse);
+void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inverse,
+                      const WarpOrigin& origin = {});
 // The same from 8-bit rows, for a map readsBytes accepts.
-void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& inverse);
+void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& inverse,
+                      const WarpOrigin& origin = {});
+
+// Any other interpolation of OpenCV's warp (bicubic, Lanczos) with OpenCV's positions, from
+// the whole grid as above, and its remap; the border is clear. Scratch maps are kept per
+// thread.
+void warpAffineFrom(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inverse,
+                    const WarpOrigin& origin, int interpolation);
 
 }  // namespace pelmora

@@ -82,7 +82,8 @@ void setSeparableCubicWarps(bool on) {
     separableOn.store(on, std::memory_order_relaxed);
 }
 
-bool warpAffineCubicSeparable(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m) {
+bool warpAffineCubicSeparable(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m,
+                              const WarpOrigin& origin) {
     if (src.type() != CV_32FC4 || dst.type() != CV_32FC4 || m(0, 1) != 0 || m(1, 0) != 0)
         return false;
     const int cols = dst.cols, rowsOut = dst.rows;
@@ -91,20 +92,23 @@ bool warpAffineCubicSeparable(const cv::Mat& src, cv::Mat& dst, const cv::Matx23
     thread_local CubicScratch s;
     s.columns.resize(std::size_t(cols));
     s.rows.resize(std::size_t(rowsOut));
-    // Positions exactly as warpAffine makes them: a per-column delta and a per-row start.
+    // Positions exactly as warpAffine makes them for the whole grid: a per-column delta and a
+    // per-row start, less the source's first pixel.
+    constexpr long long whole = 1LL << kCubicAbBits;
     long long x0 = 0;
-    if (!cubicRound(m(0, 2) * (1 << kCubicAbBits), x0)) return false;
-    x0 += kCubicRoundDelta;
+    if (!cubicRound(m(0, 2) * whole, x0)) return false;
+    x0 += kCubicRoundDelta - origin.srcCol * whole;
+    const double firstCol = double(origin.dstCol);
     for (int x = 0; x < cols; ++x) {
         long long delta = 0;
-        if (!cubicRound(m(0, 0) * x * (1 << kCubicAbBits), delta)) return false;
+        if (!cubicRound(m(0, 0) * (x + firstCol) * whole, delta)) return false;
         s.columns[std::size_t(x)] = cubicTapOf(x0 + delta);
     }
     int lowest = INT32_MAX, highest = INT32_MIN;
     for (int y = 0; y < rowsOut; ++y) {
         long long y0 = 0;
-        if (!cubicRound((m(1, 1) * y + m(1, 2)) * (1 << kCubicAbBits), y0)) return false;
-        const CubicTap tap = cubicTapOf(y0 + kCubicRoundDelta);
+        if (!cubicRound((m(1, 1) * double(y + origin.dstRow) + m(1, 2)) * whole, y0)) return false;
+        const CubicTap tap = cubicTapOf(y0 + kCubicRoundDelta - origin.srcRow * whole);
         s.rows[std::size_t(y)] = tap;
         lowest = std::min(lowest, tap.first);
         highest = std::max(highest, tap.first + 3);

@@ -227,14 +227,18 @@ private:
     std::int64_t dx_, dy_;
 };
 
-// The 2 x 3 map from output tile (col, row) to input tile (col, row), given the inverse map
-// of image space.
-cv::Matx23d tileMap(const Affine& inverse, const PixelRect& out, const PixelRect& in) {
-    const double ax = double(out.x) + 0.5, ay = double(out.maxY()) - 0.5;
-    const double ix = double(in.x) + 0.5, iy = double(in.maxY()) - 0.5;
+// The 2 x 3 map of a warp over the pixel grids of whole images, given the inverse map of image
+// space: output (col, row) to input (col, row), columns at x, rows counted downwards from
+// y = 0, pixels sampled at their centres. Each tile of a render then is warped as a part of
+// one warp of the whole (WarpOrigin), so a pixel has the same value in every region asked for.
+cv::Matx23d gridMap(const Affine& inverse) {
     const Affine& m = inverse;
-    return {m.a,  -m.c, m.a * ax + m.c * ay + m.tx - ix,
-            -m.b, m.d,  iy - (m.b * ax + m.d * ay + m.ty)};
+    return {m.a, -m.c, 0.5 * (m.a + m.c - 1) + m.tx, -m.b, m.d, 0.5 * (1 - m.b - m.d) - m.ty};
+}
+
+// Where an output tile and the input tile it reads lie on those grids.
+WarpOrigin gridOrigin(const PixelRect& out, const PixelRect& in) {
+    return {out.x, 1 - out.maxY(), in.x, 1 - in.maxY()};
 }
 
 class WarpRows final : public RowMaker {
@@ -249,7 +253,7 @@ public:
 class TransformNode final : public ImageNode {
 public:
     TransformNode(NodePtr input, const Affine& transform, const Affine& inverse, int interpolation)
-        : inverse_(inverse), interpolation_(interpolation) {
+        : inverse_(inverse), grid_(gridMap(inverse)), interpolation_(interpolation) {
         extent = transform.mapRect(input->extent);
         if (extent.isFinite()) bounds = coveringPixels(extent.insetBy(1));
         margin_ = interpolation == cv::INTER_LINEAR ? 2 : 5;
@@ -268,25 +272,23 @@ public:
         if (in[0].rect.isEmpty()) {
             const PixelRect r = sourceRect(out.rect);
             if (const std::optional<ByteRows> bytes = byteSource(r)) {
-                warpAffineLinear(*bytes, dst, tileMap(inverse_, out.rect, r));
+                warpAffineLinear(*bytes, dst, grid_, gridOrigin(out.rect, r));
                 return;
             }
             out.pixels.setTo(cv::Scalar::all(0));
             return;
         }
-        const cv::Matx23d map = tileMap(inverse_, out.rect, in[0].rect);
+        const WarpOrigin origin = gridOrigin(out.rect, in[0].rect);
         if (interpolation_ == cv::INTER_LINEAR) {
-            warpAffineLinear(in[0].pixels, dst, map);
+            warpAffineLinear(in[0].pixels, dst, grid_, origin);
             return;
         }
         // A bicubic move or scale (most moving pictures) as two passes of four taps.
         if (interpolation_ == cv::INTER_CUBIC && separableCubicWarps() &&
-            warpAffineCubicSeparable(in[0].pixels, dst, map)) {
+            warpAffineCubicSeparable(in[0].pixels, dst, grid_, origin)) {
             return;
         }
-        cv::warpAffine(in[0].pixels, dst, cv::Mat(map), dst.size(),
-                       interpolation_ | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(0));
+        warpAffineFrom(in[0].pixels, dst, grid_, origin, interpolation_);
     }
     // A bilinear warp's rows need nothing but the input: a point operation reading it (a mix
     // of two moved pictures) takes them one at a time instead of through a buffer.
@@ -299,10 +301,10 @@ public:
             const PixelRect r = sourceRect(active);
             const std::optional<ByteRows> bytes = byteSource(r);
             if (!bytes) return nullptr;
-            rows->warp.reset(*bytes, int(active.width), tileMap(inverse_, active, r));
+            rows->warp.reset(*bytes, int(active.width), grid_, gridOrigin(active, r));
             return rows;
         }
-        rows->warp.reset(in[0].pixels, int(active.width), tileMap(inverse_, active, in[0].rect));
+        rows->warp.reset(in[0].pixels, int(active.width), grid_, gridOrigin(active, in[0].rect));
         return rows;
     }
 
@@ -323,6 +325,7 @@ private:
     }
 
     Affine inverse_;
+    cv::Matx23d grid_;
     int interpolation_;
     std::int64_t margin_ = 2;
 };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/imaging/AffineWarp.h"
+#include "platform/imaging/CubicWarp.h"
 #include "platform/imaging/PixelRows.h"
 
 namespace pelmora {
@@ -150,6 +153,126 @@ TEST(AffineWarpTest, ReadsBytesAsFromTheirFloats) {
                 rows.row(y, byRow.ptr<float>(y));
             }
             EXPECT_EQ(differingRows(expected, byRow), 0);
+        }
+    }
+}
+
+// The other interpolations from the map they make themselves are OpenCV's warp bit for bit.
+TEST(AffineWarpTest, OtherInterpolationsAreOpenCVsWarpBitForBit) {
+    const std::vector<Case> cases = {
+        {"scale up about the centre", {101, 67}, {131, 89}, about(1.3, 0, 50, 33, 65, 44)},
+        {"scale slightly down", {211, 157}, {180, 134}, about(0.85, 0, 105, 78, 90, 67)},
+        {"rotation and scale", {120, 90}, {150, 130}, about(1.44, -1.1, 60, 45, 75, 65)},
+        {"shear beyond the edges", {64, 48}, {90, 70}, {1, 0.35, -14, 0.1, 1, -9}},
+    };
+    int seed = 50;
+    for (const int interpolation : {cv::INTER_CUBIC, cv::INTER_LANCZOS4}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + (interpolation == cv::INTER_CUBIC ? " bicubic" : " Lanczos"));
+            const cv::Mat src = noise(c.src.width, c.src.height, seed++);
+            cv::Mat expected(c.dst, CV_32FC4), actual(c.dst, CV_32FC4, cv::Scalar::all(42));
+            cv::warpAffine(src, expected, cv::Mat(c.map), c.dst,
+                           interpolation | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                           cv::Scalar::all(0));
+            warpAffineFrom(src, actual, c.map, {}, interpolation);
+            EXPECT_EQ(differingRows(expected, actual), 0);
+        }
+    }
+}
+
+// A tile of the destination given its place (and that of the source part it reads) is that
+// part of the warp of the whole, bit for bit, for every warp; the same map counted from the
+// tile's own corner, as OpenCV counts, is not.
+TEST(AffineWarpTest, ATileGivenItsPlaceIsThatPartOfTheWholeWarp) {
+    using Warp =
+        std::function<void(const cv::Mat&, cv::Mat&, const cv::Matx23d&, const WarpOrigin&)>;
+    struct Kind {
+        const char* what;
+        bool axisAlignedOnly;
+        Warp warp;
+    };
+    const std::vector<Kind> kinds{
+        {"bilinear", false,
+         [](const cv::Mat& s, cv::Mat& d, const cv::Matx23d& m, const WarpOrigin& o) {
+             warpAffineLinear(s, d, m, o);
+         }},
+        {"bilinear rows", false,
+         [](const cv::Mat& s, cv::Mat& d, const cv::Matx23d& m, const WarpOrigin& o) {
+             AffineWarpRows rows;
+             rows.reset(s, d.cols, m, o);
+             for (int y = d.rows - 1; y >= 0; --y) rows.row(y, d.ptr<float>(y));
+         }},
+        {"bilinear from bytes", true,
+         [](const cv::Mat& s, cv::Mat& d, const cv::Matx23d& m, const WarpOrigin& o) {
+             cv::Mat bytes;
+             s.convertTo(bytes, CV_8UC4, 255);
+             const ByteRows rows{bytes.ptr(0), std::ptrdiff_t(bytes.step), bytes.cols, bytes.rows,
+                                 false};
+             warpAffineLinear(rows, d, m, o);
+         }},
+        {"separable bicubic", true,
+         [](const cv::Mat& s, cv::Mat& d, const cv::Matx23d& m, const WarpOrigin& o) {
+             ASSERT_TRUE(warpAffineCubicSeparable(s, d, m, o));
+         }},
+        {"bicubic", false,
+         [](const cv::Mat& s, cv::Mat& d, const cv::Matx23d& m, const WarpOrigin& o) {
+             warpAffineFrom(s, d, m, o, cv::INTER_CUBIC);
+         }},
+        {"Lanczos", false,
+         [](const cv::Mat& s, cv::Mat& d, const cv::Matx23d& m, const WarpOrigin& o) {
+             warpAffineFrom(s, d, m, o, cv::INTER_LANCZOS4);
+         }},
+    };
+    const std::vector<Case> maps = {
+        {"reduced a little", {211, 157}, {190, 140}, about(0.93, 0, 105, 78, 95, 70)},
+        {"enlarged and flipped", {90, 70}, {130, 96}, {-0.77, 0, 88.3, 0, 0.71, 1.9}},
+        {"turned and reduced", {160, 120}, {150, 120}, about(0.97, 0.21, 80, 60, 75, 60)},
+    };
+    // Tiles at odd corners, the source part each reads starting a few pixels before it.
+    const std::vector<cv::Rect> tiles{{1, 0, 120, 60}, {37, 23, 61, 43}, {70, 5, 3, 90}};
+    int seed = 80;
+    for (const Kind& kind : kinds) {
+        for (const Case& c : maps) {
+            if (kind.axisAlignedOnly && (c.map(0, 1) != 0 || c.map(1, 0) != 0)) continue;
+            SCOPED_TRACE(std::string(kind.what) + ", " + c.name);
+            cv::Mat src = noise(c.src.width, c.src.height, seed++);
+            // Bytes hold what floats of 0...1 hold.
+            cv::max(src, 0, src);
+            cv::min(src, 1, src);
+            cv::Mat whole(c.dst, CV_32FC4, cv::Scalar::all(42));
+            kind.warp(src, whole, c.map, {});
+            int counted = 0, cornered = 0;
+            for (const cv::Rect& tile : tiles) {
+                // The source pixels the tile reads, and then some, from the whole source.
+                double lowX = 1e9, lowY = 1e9;
+                for (const cv::Point2d corner :
+                     {cv::Point2d(tile.x, tile.y), cv::Point2d(tile.x + tile.width, tile.y),
+                      cv::Point2d(tile.x, tile.y + tile.height), cv::Point2d(tile.br())}) {
+                    lowX = std::min(lowX,
+                                    c.map(0, 0) * corner.x + c.map(0, 1) * corner.y + c.map(0, 2));
+                    lowY = std::min(lowY,
+                                    c.map(1, 0) * corner.x + c.map(1, 1) * corner.y + c.map(1, 2));
+                }
+                const int sx = std::clamp(int(std::floor(lowX)) - 5, 0, src.cols - 1);
+                const int sy = std::clamp(int(std::floor(lowY)) - 5, 0, src.rows - 1);
+                const cv::Mat part = src(cv::Rect(sx, sy, src.cols - sx, src.rows - sy));
+                cv::Mat placed(tile.size(), CV_32FC4, cv::Scalar::all(42));
+                kind.warp(part, placed, c.map, {tile.x, tile.y, sx, sy});
+                counted += differingRows(placed, whole(tile)) != 0;
+                // OpenCV's way: the tile's own corner, the map moved there.
+                const cv::Matx23d moved{
+                    c.map(0, 0),
+                    c.map(0, 1),
+                    c.map(0, 0) * tile.x + c.map(0, 1) * tile.y + c.map(0, 2) - sx,
+                    c.map(1, 0),
+                    c.map(1, 1),
+                    c.map(1, 0) * tile.x + c.map(1, 1) * tile.y + c.map(1, 2) - sy};
+                cv::Mat own(tile.size(), CV_32FC4, cv::Scalar::all(42));
+                kind.warp(part, own, moved, {});
+                cornered += differingRows(own, whole(tile)) != 0;
+            }
+            EXPECT_EQ(counted, 0);
+            EXPECT_GT(cornered, 0);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -880,6 +881,70 @@ TEST(ImageGraphTest, PerspectiveAndLanczosResampling) {
     const cv::Vec4f reduced = render(large.lanczosScaled(0.25), {8, 8, 1, 1}).at<cv::Vec4f>(0, 0);
     EXPECT_NEAR(reduced[1], 0.4f, 1e-3);
     EXPECT_NEAR(reduced[3], 1, 1e-3);
+}
+
+// A resampled picture has one value per pixel of the image, whatever region a render asks
+// for: a part rendered alone (a view scrolled by a pixel, a region kept under an adjustment)
+// is the same part of the whole, bit for bit. Scales, turns and flips, bilinear (from bytes
+// and from floats), bicubic and Lanczos.
+TEST(ImageGraphTest, AResampledPictureGivesThePixelsOfTheWholeInAnyRegion) {
+    QImage bitmap(97, 61, QImage::Format_RGBA8888_Premultiplied);
+    cv::RNG rng(11);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        std::uint8_t* row = bitmap.scanLine(y);
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const int alpha = rng.uniform(128, 256);
+            for (int k = 0; k < 3; ++k) row[4 * x + k] = std::uint8_t(rng.uniform(0, alpha + 1));
+            row[4 * x + 3] = std::uint8_t(alpha);
+        }
+    }
+    const Image bytes = Image::fromBitmap(bitmap);
+    ColorMatrix warmer;
+    warmer.r[0] = 1.1f;
+    const Image floats = bytes.colorMatrix(warmer);
+    const Affine turned = Affine::rotation(0.21).then(Affine::scale(0.97, 0.97));
+    struct Case {
+        const char* what;
+        std::function<Image(const Image&)> resample;
+    };
+    const std::vector<Case> cases{
+        {"reduced a little and moved",
+         [](const Image& i) {
+             return i.transformed(Affine::scale(0.93, 0.93).then(Affine::translation(3.37, 5.81)));
+         }},
+        {"enlarged, one side flipped",
+         [](const Image& i) {
+             return i.transformed(Affine::scale(-1.13, 1.29).then(Affine::translation(140.2, 2.6)));
+         }},
+        {"turned", [&](const Image& i) { return i.transformed(turned); }},
+        {"bicubic, reduced a little",
+         [](const Image& i) {
+             return i.transformed(Affine::scale(0.91, 0.87).then(Affine::translation(1.3, 0.45)),
+                                  Sampling::highQuality);
+         }},
+        {"bicubic, turned",
+         [&](const Image& i) { return i.transformed(turned, Sampling::highQuality); }},
+        {"Lanczos", [](const Image& i) { return i.lanczosScaled(1.37, 0.81); }},
+    };
+    for (const Case& c : cases) {
+        for (const Image* source : {&bytes, &floats}) {
+            SCOPED_TRACE(std::string(c.what) + (source == &bytes ? ", bytes" : ", floats"));
+            const Image resampled = c.resample(*source);
+            const PixelRect all = *coveringPixels(resampled.extent());
+            const cv::Mat full = render(resampled, all);
+            for (const PixelRect& part :
+                 {PixelRect{all.x + 1, all.y, all.width - 1, all.height},
+                  PixelRect{all.x + 17, all.y + 9, 61, 43}, PixelRect{all.x + 30, all.y + 2, 3, 31},
+                  PixelRect{all.x + 5, all.y + 40, all.width - 11, 1}}) {
+                const cv::Mat alone = render(resampled, part);
+                const cv::Mat same =
+                    full(cv::Rect(int(part.x - all.x), int(all.maxY() - part.maxY()),
+                                  int(part.width), int(part.height)));
+                EXPECT_EQ(cv::norm(alone, same, cv::NORM_INF), 0)
+                    << part.x << ", " << part.y << " " << part.width << " x " << part.height;
+            }
+        }
+    }
 }
 
 TEST(ImageGraphTest, FailedRendersReportFailure) {
