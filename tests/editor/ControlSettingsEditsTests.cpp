@@ -10,6 +10,7 @@
 #include "editor/LayerChanges.h"
 #include "editor/LayerEditing.h"
 #include "editor/LayerPageFixture.h"
+#include "editor/ShapeChanges.h"
 #include "editor/TextChanges.h"
 
 namespace pelmora {
@@ -34,6 +35,7 @@ Layer textLayer(const std::string& name, Rect frame) {
 }
 
 TextStyle& styleOf(Layer& layer) { return layer.content.getMutable<LayerContent::Text>()->style; }
+ShapeContent& shapeOf(Layer& layer) { return *layer.content.getMutable<LayerContent::Shape>(); }
 
 // One change applied to a layer value as the editor applies it; the other layers of each case
 // are of other kinds and must come out as they went in.
@@ -150,6 +152,48 @@ TEST_F(ControlSettingsTest, TextChangesTouchOnlyTheStyleOfTextLayers) {
         {"look of no preset", {}, TC::applyLook("sparkles"), none},
     };
     runChangeCases(textLayer("Title", {{0, 0}, {300, 80}}), {shapeLayer(), pictureLayer()}, cases);
+}
+
+TEST_F(ControlSettingsTest, ShapeChangesKeepTheShapeVisibleAndTouchOnlyShapes) {
+    namespace SC = ShapeChanges;
+    const std::vector<ChangeCase> cases = {
+        {"fill colour", {}, SC::setFillColor(red),
+         [](Layer& l) { shapeOf(l).fill = Fill::color(red); }},
+        {"border colour gives a width", {}, SC::setBorderColor(red),
+         [](Layer& l) {
+             shapeOf(l).strokeColor = red;
+             shapeOf(l).strokeWidth = SC::visibleBorderWidth;
+         }},
+        {"border colour keeps a width", [](Layer& l) { shapeOf(l).strokeWidth = 2; },
+         SC::setBorderColor(red), [](Layer& l) { shapeOf(l).strokeColor = red; }},
+        {"border width gives white", {}, SC::setBorderWidth(8),
+         [](Layer& l) {
+             shapeOf(l).strokeWidth = 8;
+             shapeOf(l).strokeColor = RGBA{1, 1, 1, 1};
+         }},
+        {"no border leaves the colour absent", [](Layer& l) { shapeOf(l).strokeWidth = 4; },
+         SC::setBorderWidth(0), [](Layer& l) { shapeOf(l).strokeWidth = 0; }},
+        {"border width keeps a colour", [](Layer& l) { shapeOf(l).strokeColor = blue; },
+         SC::setBorderWidth(16), [](Layer& l) { shapeOf(l).strokeWidth = 16; }},
+        {"dashed", {}, SC::toggleDash(), [](Layer& l) { shapeOf(l).dashed = true; }},
+        {"solid again", [](Layer& l) { shapeOf(l).dashed = true; }, SC::toggleDash(),
+         [](Layer& l) { shapeOf(l).dashed = false; }},
+        {"gradient", {}, SC::setGradient(red, blue, 45),
+         [](Layer& l) { shapeOf(l).fill = Fill::linear({{red, 0}, {blue, 1}}, 45); }},
+        {"no fill gives a white border", {}, SC::removeFill(),
+         [](Layer& l) {
+             shapeOf(l).fill.reset();
+             shapeOf(l).strokeColor = RGBA{1, 1, 1, 1};
+             shapeOf(l).strokeWidth = SC::visibleBorderWidth;
+         }},
+        {"no fill keeps a border",
+         [](Layer& l) {
+             shapeOf(l).strokeColor = blue;
+             shapeOf(l).strokeWidth = 2;
+         },
+         SC::removeFill(), [](Layer& l) { shapeOf(l).fill.reset(); }},
+    };
+    runChangeCases(shapeLayer(), {textLayer("Title", {{0, 0}, {300, 80}}), pictureLayer()}, cases);
 }
 
 }  // namespace
