@@ -1,5 +1,7 @@
-// The changes the context toolbar's controls and the inspector's text tab hand to LayerEditing:
-// what each does to a layer, and that it leaves other kinds of layer alone.
+// The changes the context toolbar, the image panel's filter strip and the inspector's tabs hand
+// to LayerEditing: what each does to a layer (and that it leaves other kinds of layer alone),
+// and that through the editor's two targets an edit reaches only the selected layers or clips
+// as one undo entry under its name, a live drag joining into one entry.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/CommonLayerChanges.h"
+#include "editor/EffectChanges.h"
 #include "editor/LayerChanges.h"
 #include "editor/LayerEditing.h"
 #include "editor/LayerPageFixture.h"
+#include "editor/MontageFixture.h"
 #include "editor/ShapeChanges.h"
 #include "editor/TextChanges.h"
 
@@ -66,6 +71,22 @@ void runChangeCases(const Layer& start, const std::vector<Layer>& others,
 
 class ControlSettingsTest : public LayerPageTest {
 protected:
+    // A page with a text, a shape and a picture (the three selected) and a second text that is
+    // not selected.
+    ProjectEditor& openSelection() {
+        Layer picture = box("Photo", {{100, 100}, {400, 200}});
+        picture.content = imageOf(Uuid::random());
+        ProjectEditor& editor = openPage({1000, 800}, {textLayer("Title", {{50, 600}, {300, 80}}),
+                                                       box("Box", {{10, 10}, {100, 50}}), picture,
+                                                       textLayer("Note", {{500, 600}, {300, 80}})});
+        const auto& layers = editor.getCurrentDesign().layers;
+        editor.setSelection({layers[0].id, layers[1].id, layers[2].id});
+        return editor;
+    }
+    static std::vector<Layer> layersOf(const ProjectEditor& editor) {
+        const auto& layers = editor.getCurrentDesign().layers;
+        return {layers.begin(), layers.end()};
+    }
     static Layer shapeLayer() { return box("Box", {{0, 0}, {100, 50}}); }
     static Layer pictureLayer() {
         Layer layer = box("Photo", {{0, 0}, {100, 50}});
@@ -194,6 +215,118 @@ TEST_F(ControlSettingsTest, ShapeChangesKeepTheShapeVisibleAndTouchOnlyShapes) {
          SC::removeFill(), [](Layer& l) { shapeOf(l).fill.reset(); }},
     };
     runChangeCases(shapeLayer(), {textLayer("Title", {{0, 0}, {300, 80}}), pictureLayer()}, cases);
+}
+
+TEST_F(ControlSettingsTest, CommonChangesAndTheFilterStripsLook) {
+    namespace CC = CommonLayerChanges;
+    const std::vector<ChangeCase> cases = {
+        {"opacity", {}, CC::setOpacity(0.25), [](Layer& l) { l.opacity = 0.25; }},
+        {"flip across", {}, CC::toggleFlipX(), [](Layer& l) { l.flipX = true; }},
+        {"flip across back", [](Layer& l) { l.flipX = true; }, CC::toggleFlipX(),
+         [](Layer& l) { l.flipX = false; }},
+        {"flip up and down", {}, CC::toggleFlipY(), [](Layer& l) { l.flipY = true; }},
+        {"lock", {}, CC::toggleLock(), [](Layer& l) { l.isLocked = true; }},
+        {"unlock", [](Layer& l) { l.isLocked = true; }, CC::toggleLock(),
+         [](Layer& l) { l.isLocked = false; }},
+        {"blend", {}, CC::setBlend(BlendMode::multiply),
+         [](Layer& l) { l.blend = BlendMode::multiply; }},
+        {"a look at full strength", [](Layer& l) { l.filter = FilterPreset{"noir", 0.4}; },
+         EffectChanges::setLookAtFullStrength("vivid"),
+         [](Layer& l) { l.filter = FilterPreset{"vivid", 1}; }},
+        {"no look", [](Layer& l) { l.filter = FilterPreset{"noir", 0.4}; },
+         EffectChanges::setLookAtFullStrength(""), [](Layer& l) { l.filter.reset(); }},
+    };
+    runChangeCases(pictureLayer(), {}, cases);
+}
+
+TEST_F(ControlSettingsTest, ThePagesSelectedLayersTakeAnEditAsOneEntry) {
+    struct Case {
+        const char* name;
+        LayerEditing::Change change;
+        // The page's four layers in order: the title, the box, the photo (all three selected)
+        // and the note.
+        std::function<void(std::vector<Layer>&)> expect;
+    };
+    const std::vector<Case> cases = {
+        {"Size", TextChanges::enlarge(40), [](std::vector<Layer>& l) { styleOf(l[0]).size = 136; }},
+        {"Width", ShapeChanges::setBorderWidth(8),
+         [](std::vector<Layer>& l) {
+             shapeOf(l[1]).strokeWidth = 8;
+             shapeOf(l[1]).strokeColor = RGBA{1, 1, 1, 1};
+         }},
+        {"Flip", CommonLayerChanges::toggleFlipX(),
+         [](std::vector<Layer>& l) {
+             for (std::size_t i = 0; i < 3; ++i) l[i].flipX = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectEditor& editor = openSelection();
+        const Project before = editor.getProject();
+        std::vector<Layer> expected = layersOf(editor);
+        c.expect(expected);
+        for (Layer& layer : expected) refitTextHeight(layer);
+        makeLayerEditing(editor).edit(c.name, c.change);
+        EXPECT_EQ(layersOf(editor), expected);
+        expectOneEntryUndone(editor, before, c.name);
+    }
+
+    // A drag of the transparency is one entry, at its last value.
+    ProjectEditor& editor = openSelection();
+    const Project before = editor.getProject();
+    std::vector<Layer> expected = layersOf(editor);
+    for (std::size_t i = 0; i < 3; ++i) expected[i].opacity = 0.3;
+    const LayerEditing editing = makeLayerEditing(editor);
+    for (double value : {0.7, 0.5, 0.3})
+        editing.live("Opacity", CommonLayerChanges::setOpacity(value));
+    editing.end();
+    EXPECT_EQ(layersOf(editor), expected);
+    expectOneEntryUndone(editor, before, "Opacity");
+}
+
+TEST_F(ControlSettingsTest, TheSelectedClipsTakeAnEditAsOneEntry) {
+    // Two titles and a video; the first title and the video are selected, the playhead over
+    // all three.
+    Project project = testing::makeMontageProject();
+    project.timeline.tracks.mutableAt(0).clips = {testing::makeVideoClip(0, 4)};
+    Clip first = testing::makeTitleClip(0, 3);
+    Clip second = testing::makeTitleClip(0, 3, "Bye");
+    refitTextHeight(first.layer);
+    refitTextHeight(second.layer);
+    project.timeline.tracks.push_back(testing::makeTrack(TrackKind::text, {first, second}));
+    ProjectEditor& editor = open(std::move(project));
+    const Uuid video = clipID(editor, 0);
+    editor.setSelectedClips({first.id, video});
+    editor.setPlayhead(1);
+    const Project before = editor.getProject();
+    const LayerEditing editing = makeSelectedClipsEditing(editor);
+
+    // The outline's width dragged: one entry; only the selected title changes.
+    for (double width : {0.05, 0.1, 0.15})
+        editing.live("Outline", TextChanges::setOutlineWidth(width));
+    editing.end();
+    Project expected = before;
+    expected.timeline.tracks.edit(1, [](Track& track) {
+        track.clips.edit(0, [](Clip& clip) {
+            styleOf(clip.layer).strokeWidth = 0.15;
+            styleOf(clip.layer).strokeColor = TextChanges::defaultOutlineColor;
+            refitTextHeight(clip.layer);
+        });
+    });
+    EXPECT_EQ(editor.getProject(), expected);
+    ASSERT_EQ(editor.getHistory().applied, std::vector<std::string>{"Outline"});
+    editor.undo();
+    EXPECT_EQ(editor.getProject(), before);
+
+    // The blend reaches both selected clips, as one entry.
+    editing.edit("Blend", CommonLayerChanges::setBlend(BlendMode::screen));
+    const Timeline& timeline = editor.getProject().timeline;
+    EXPECT_EQ(timeline.findClip(first.id)->layer.blend, BlendMode::screen);
+    EXPECT_EQ(timeline.findClip(video)->layer.blend, BlendMode::screen);
+    EXPECT_EQ(*timeline.findClip(second.id), *before.timeline.findClip(second.id));
+    EXPECT_EQ(editor.getUndoName(), "Blend");
+    editor.undo();
+    EXPECT_EQ(editor.getProject(), before);
 }
 
 }  // namespace
