@@ -227,6 +227,12 @@ LayerEditing::Change setLook(std::string id) {
     };
 }
 
+LayerEditing::Change setLookAtFullStrength(std::string id) {
+    std::optional<FilterPreset> look;
+    if (!id.empty()) look = FilterPreset{std::move(id), 1.0};
+    return [look = std::move(look)](Layer& layer) { layer.filter = look; };
+}
+
 LayerEditing::Change setLookIntensity(double intensity) {
     return [intensity](Layer& layer) {
         if (layer.filter) layer.filter->intensity = intensity;

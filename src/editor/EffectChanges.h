@@ -81,6 +81,8 @@ LayerEditing::Change setBevelEmboss(bool emboss);
 
 // The look: an empty id removes it; another id keeps the intensity the layer had, or 1.
 LayerEditing::Change setLook(std::string id);
+// The filter strip's tap: the look at full strength; an empty id removes it.
+LayerEditing::Change setLookAtFullStrength(std::string id);
 // The look's strength, on a layer that has a look.
 LayerEditing::Change setLookIntensity(double intensity);
 LayerEditing::Change setCornerRadius(double radius);

@@ -1,6 +1,7 @@
 #include "editor/ProToolJobs.h"
 
 #include "editor/LayerChanges.h"
+#include "editor/ProjectEditor.h"
 #include "editor/StrokeCommitQueue.h"
 #include "editor/LayerPixels.h"
 #include "render/ImageEncoders.h"

@@ -20,12 +20,15 @@
 #include <QPointF>
 #include <QPointer>
 
-#include "editor/ProjectEditor.h"
 #include "editor/RasterPreview.h"
+#include "model/Layer.h"
+#include "model/Uuid.h"
+#include "platform/core/Scheduler.h"
 #include "render/RasterSession.h"
 
 namespace pelmora {
 
+class ProjectEditor;
 class StrokeCommitQueue;
 struct StrokeCommit;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/LayerChanges.h"
+#include "editor/ProjectEditor.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 

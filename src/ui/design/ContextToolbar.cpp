@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "appmodel/AppModel.h"
+#include "editor/CommonLayerChanges.h"
 #include "editor/ProjectEditor.h"
 #include "platform/ui/Motion.h"
 #include "platform/ui/Squircle.h"
@@ -146,7 +147,7 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     const LayerEditing editing = makeLayerEditing(editor_);
     // 3. Transparency, live.
     line->addWidget(new OpacityMenu(first.opacity, [editing](double value) {
-        if (editing.live) editing.live("Opacity", [value](Layer& layer) { layer.opacity = value; });
+        if (editing.live) editing.live("Opacity", CommonLayerChanges::setOpacity(value));
     }, row_));
     // 4. Flips.
     line->addWidget(new FlipMenu(editing, row_));
@@ -168,7 +169,7 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     lock->setObjectName("lockButton");
     lock->setHelp(first.isLocked ? "Unlock" : "Lock");
     connect(lock, &QAbstractButton::clicked, row_, [editing] {
-        if (editing.edit) editing.edit("Lock", [](Layer& layer) { layer.isLocked = !layer.isLocked; });
+        if (editing.edit) editing.edit("Lock", CommonLayerChanges::toggleLock());
     });
     line->addWidget(lock);
     // 7. Duplicate.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "editor/ProjectEditor.h"
 #include "editor/StrokeCommitQueue.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/AssetImageCache.h"

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+#include "editor/CommonLayerChanges.h"
 #include "editor/ProjectEditor.h"
 #include "ui/kit/MenuText.h"
 
@@ -47,10 +48,10 @@ FlipMenu::FlipMenu(LayerEditing editing, QWidget* parent)
     setHelp("Flip");
     QMenu* menu = makeMenu();
     menu->addAction("Flip horizontal", this, [editing] {
-        if (editing.edit) editing.edit("Flip", [](Layer& layer) { layer.flipX = !layer.flipX; });
+        if (editing.edit) editing.edit("Flip", CommonLayerChanges::toggleFlipX());
     });
     menu->addAction("Flip vertical", this, [editing] {
-        if (editing.edit) editing.edit("Flip", [](Layer& layer) { layer.flipY = !layer.flipY; });
+        if (editing.edit) editing.edit("Flip", CommonLayerChanges::toggleFlipY());
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/LiveRaster.h"
 #include "ui/design/MarchingAnts.h"

@@ -32,7 +32,10 @@
 #include <QWidget>
 
 #include "editor/ProToolJobs.h"
+#include "model/Layer.h"
+#include "render/PaintTools.h"
 #include "render/RasterSession.h"
+#include "render/SelectionMode.h"
 
 namespace pelmora {
 

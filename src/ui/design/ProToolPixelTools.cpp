@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include "editor/LayerPixels.h"
+#include "editor/ProjectEditor.h"
 #include "render/ColorSample.h"
 #include "render/LiveRaster.h"
 #include "ui/design/ProToolOverlay.h"

@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "appmodel/AppModel.h"
+#include "editor/ShapeChanges.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/MenuText.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr RGBA white{1, 1, 1, 1};
 
 constexpr double byte(double value) { return value / 255; }
-
-ShapeContent* shapeOf(Layer& layer) { return layer.content.getMutable<LayerContent::Shape>(); }
 
 }  // namespace
 
@@ -32,43 +31,6 @@ const std::vector<ShapeControls::Gradient>& ShapeControls::gradients() {
 
 RGBA ShapeControls::makeFillWellColor(const ShapeContent& shape) {
     return shape.fill ? shape.fill->getSolidColor() : RGBA{0, 0, 0, 0};
-}
-
-void ShapeControls::setFillColor(Layer& layer, RGBA color) {
-    if (ShapeContent* shape = shapeOf(layer)) shape->fill = Fill::color(color);
-}
-
-void ShapeControls::setBorderColor(Layer& layer, RGBA color) {
-    ShapeContent* shape = shapeOf(layer);
-    if (!shape) return;
-    shape->strokeColor = color;
-    if (shape->strokeWidth == 0) shape->strokeWidth = visibleBorderWidth;
-}
-
-void ShapeControls::setBorderWidth(Layer& layer, double width) {
-    ShapeContent* shape = shapeOf(layer);
-    if (!shape) return;
-    shape->strokeWidth = width;
-    if (!shape->strokeColor && width > 0) shape->strokeColor = white;
-}
-
-void ShapeControls::toggleDash(Layer& layer) {
-    if (ShapeContent* shape = shapeOf(layer)) shape->dashed = !shape->dashed;
-}
-
-void ShapeControls::setGradient(Layer& layer, const Gradient& gradient) {
-    if (ShapeContent* shape = shapeOf(layer))
-        shape->fill = Fill::linear({{gradient.start, 0}, {gradient.end, 1}}, gradient.angle);
-}
-
-void ShapeControls::removeFill(Layer& layer) {
-    ShapeContent* shape = shapeOf(layer);
-    if (!shape) return;
-    shape->fill.reset();
-    if (shape->strokeWidth == 0) {
-        shape->strokeColor = white;
-        shape->strokeWidth = visibleBorderWidth;
-    }
 }
 
 ShapeControls::ShapeControls(const ShapeContent& shape, LayerEditing editing, AppModel* app,
@@ -88,14 +50,14 @@ ShapeControls::ShapeControls(const ShapeContent& shape, LayerEditing editing, Ap
 
     if (!line) {
         fill_ = new ColorWell(makeFillWellColor(shape), [live](RGBA c) {
-            live("Color", [c](Layer& layer) { setFillColor(layer, c); });
+            live("Color", ShapeChanges::setFillColor(c));
         }, true, this);
         fill_->setObjectName("fillColor");
         fill_->setToolTip("Fill color");
         row->addWidget(fill_);
         if (app) {
             auto* brand = new BrandSwatches(*app, [edit](RGBA c) {
-                edit("Color", [c](Layer& layer) { setFillColor(layer, c); });
+                edit("Color", ShapeChanges::setFillColor(c));
             }, this);
             brand->setObjectName("brandSwatches");
             row->addWidget(brand);
@@ -103,7 +65,7 @@ ShapeControls::ShapeControls(const ShapeContent& shape, LayerEditing editing, Ap
     }
 
     border_ = new ColorWell(shape.strokeColor.value_or(white), [live](RGBA c) {
-        live("Border", [c](Layer& layer) { setBorderColor(layer, c); });
+        live("Border", ShapeChanges::setBorderColor(c));
     }, true, this);
     border_->setObjectName("borderColor");
     border_->setToolTip("Border color");
@@ -117,12 +79,12 @@ ShapeControls::ShapeControls(const ShapeContent& shape, LayerEditing editing, Ap
         const QString title = w == 0 ? QStringLiteral("No border")
                                      : QStringLiteral("%1 px").arg(static_cast<long long>(w));
         widths->addAction(title, this, [edit, w] {
-            edit("Width", [w](Layer& layer) { setBorderWidth(layer, w); });
+            edit("Width", ShapeChanges::setBorderWidth(w));
         });
     }
     widths->addSeparator();
     widths->addAction(shape.dashed ? "Solid" : "Dashed", this, [edit] {
-        edit("Border style", [](Layer& layer) { toggleDash(layer); });
+        edit("Border style", ShapeChanges::toggleDash());
     });
     row->addWidget(borders);
 
@@ -132,12 +94,13 @@ ShapeControls::ShapeControls(const ShapeContent& shape, LayerEditing editing, Ap
         palette->setHelp("Gradients");
         QMenu* fills = palette->makeMenu();
         for (const Gradient& gradient : gradients()) {
-            fills->addAction(makeMenuText(QString(gradient.title)), this, [edit, &gradient] {
-                edit("Gradient", [&gradient](Layer& layer) { setGradient(layer, gradient); });
-            });
+            const LayerEditing::Change change =
+                ShapeChanges::setGradient(gradient.start, gradient.end, gradient.angle);
+            fills->addAction(makeMenuText(QString(gradient.title)), this,
+                             [edit, change] { edit("Gradient", change); });
         }
         fills->addAction("No fill", this, [edit] {
-            edit("Fill", [](Layer& layer) { removeFill(layer); });
+            edit("Fill", ShapeChanges::removeFill());
         });
         row->addWidget(palette);
     }

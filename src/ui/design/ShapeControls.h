@@ -2,7 +2,7 @@
 // The context toolbar's controls for one shape layer: fill colour and brand colours, border
 // colour, the border menu (width and dash) and ready gradients. Lines have no fill, so they
 // show only the border controls. The colour wells change the layer live, the rest by named
-// changes.
+// changes; the changes are the editor's ShapeChanges.
 
 #include <vector>
 
@@ -22,8 +22,6 @@ class ShapeControls : public QWidget {
 public:
     // The border widths of the menu, in order; 0 is "No border".
     static constexpr double borderWidths[] = {0, 2, 4, 8, 16, 32};
-    // The width a border gets when it must show and has none.
-    static constexpr double visibleBorderWidth = 6;
 
     struct Gradient {
         const char* title;
@@ -38,14 +36,6 @@ public:
 
     // The colour the fill well shows: the fill's solid colour, clear without a fill.
     static RGBA makeFillWellColor(const ShapeContent& shape);
-
-    // The changes of the controls, for one layer (other kinds of layer are left alone).
-    static void setFillColor(Layer& layer, RGBA color);
-    static void setBorderColor(Layer& layer, RGBA color);
-    static void setBorderWidth(Layer& layer, double width);
-    static void toggleDash(Layer& layer);
-    static void setGradient(Layer& layer, const Gradient& gradient);
-    static void removeFill(Layer& layer);
 
     ColorWell* fillWell() const { return fill_; }
     ColorWell* borderWell() const { return border_; }

@@ -9,8 +9,7 @@
 #include <QWidgetAction>
 
 #include "appmodel/AppModel.h"
-#include "editor/ProjectEditor.h"
-#include "editor/ProjectEditorTemplates.h"
+#include "editor/TextChanges.h"
 #include "platform/ui/InterfaceFonts.h"
 #include "render/TextLayout.h"
 #include "ui/design/TextPresets.h"
@@ -24,16 +23,9 @@ namespace pelmora {
 
 namespace {
 
-// A change of the style of a text layer; other layers are left as they are.
-LayerEditing::Change styleChange(std::function<void(TextStyle&)> change) {
-    return [change = std::move(change)](Layer& layer) {
-        if (TextContent* text = layer.content.getMutable<LayerContent::Text>()) change(text->style);
-    };
-}
-
-void editStyle(const LayerEditing& editing, std::string_view name,
-               std::function<void(TextStyle&)> change) {
-    if (editing.edit) editing.edit(name, styleChange(std::move(change)));
+void editTextLayers(const LayerEditing& editing, std::string_view name,
+                    const LayerEditing::Change& change) {
+    if (editing.edit) editing.edit(name, change);
 }
 
 const char* alignmentSymbol(TextAlign alignment) {
@@ -43,15 +35,6 @@ const char* alignmentSymbol(TextAlign alignment) {
         case TextAlign::trailing: return "text.alignright";
     }
     return "text.alignleft";
-}
-
-TextAlign nextAlignment(TextAlign alignment) {
-    switch (alignment) {
-        case TextAlign::leading: return TextAlign::center;
-        case TextAlign::center: return TextAlign::trailing;
-        case TextAlign::trailing: return TextAlign::leading;
-    }
-    return TextAlign::leading;
 }
 
 // The face of a family for its menu row: regular, upright, at the menu's own 13-point row
@@ -122,17 +105,16 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     sizeRow->addWidget(size_);
     sizeRow->addWidget(plus);
     connect(minus, &QAbstractButton::clicked, this, [this] {
-        editStyle(editing_, "Size", [](TextStyle& s) { s.size = std::max(s.size - sizeStep, smallestSize); });
+        editTextLayers(editing_, "Size", TextChanges::reduce(sizeStep, smallestSize));
     });
     connect(plus, &QAbstractButton::clicked, this, [this] {
-        editStyle(editing_, "Size", [](TextStyle& s) { s.size += sizeStep; });
+        editTextLayers(editing_, "Size", TextChanges::enlarge(sizeStep));
     });
     row->addWidget(sizeBox);
 
     // 3. Colour, live.
     color_ = new ColorWell(style.fill.getSolidColor(), [this](RGBA c) {
-        if (editing_.live)
-            editing_.live("Text color", styleChange([c](TextStyle& s) { s.fill = Fill::color(c); }));
+        if (editing_.live) editing_.live("Text color", TextChanges::setFill(c));
     }, true, this);
     color_->setObjectName("textColor");
     color_->setToolTip("Text color");
@@ -141,7 +123,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     // 4. Brand colours.
     if (app) {
         auto* brand = new BrandSwatches(*app, [this](RGBA c) {
-            editStyle(editing_, "Text color", [c](TextStyle& s) { s.fill = Fill::color(c); });
+            editTextLayers(editing_, "Text color", TextChanges::setFill(c));
         }, this);
         brand->setObjectName("brandSwatches");
         row->addWidget(brand);
@@ -156,7 +138,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
                          FontWeight::semibold, FontWeight::bold, FontWeight::heavy,
                          FontWeight::black}) {
         weights->addAction(makeMenuText(getTitle(w)), this, [this, w] {
-            editStyle(editing_, "Weight", [w](TextStyle& s) { s.weight = w; });
+            editTextLayers(editing_, "Weight", TextChanges::setWeight(w));
         });
     }
     row->addWidget(weight);
@@ -168,7 +150,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     italic->setCheckable(true);
     italic->setChecked(style.italic);
     connect(italic, &QAbstractButton::clicked, this, [this](bool on) {
-        editStyle(editing_, "Italic", [on](TextStyle& s) { s.italic = on; });
+        editTextLayers(editing_, "Italic", TextChanges::setItalic(on));
     });
     row->addWidget(italic);
 
@@ -180,7 +162,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     upper->setCheckable(true);
     upper->setChecked(style.uppercase);
     connect(upper, &QAbstractButton::clicked, this, [this](bool on) {
-        editStyle(editing_, "Uppercase", [on](TextStyle& s) { s.uppercase = on; });
+        editTextLayers(editing_, "Uppercase", TextChanges::setUppercase(on));
     });
     row->addWidget(upper);
 
@@ -189,7 +171,7 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     alignment->setObjectName("alignmentButton");
     alignment->setHelp("Alignment");
     connect(alignment, &QAbstractButton::clicked, this, [this] {
-        editStyle(editing_, "Alignment", [](TextStyle& s) { s.alignment = nextAlignment(s.alignment); });
+        editTextLayers(editing_, "Alignment", TextChanges::cycleAlignment());
     });
     row->addWidget(alignment);
 
@@ -212,9 +194,9 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
                             Preset{"Normal lines", "Line spacing", false, 1.1},
                             Preset{"Looser lines", "Line spacing", false, 1.5}}) {
         spacings->addAction(p.title, this, [this, p] {
-            editStyle(editing_, p.name, [p](TextStyle& s) {
-                (p.letters ? s.letterSpacing : s.lineHeight) = p.value;
-            });
+            editTextLayers(editing_, p.name,
+                           p.letters ? TextChanges::setLetterSpacing(p.value)
+                                     : TextChanges::setLineHeight(p.value));
         });
     }
     row->addWidget(spacing);
@@ -224,9 +206,8 @@ TextControls::TextControls(const TextContent& text, LayerEditing editing, AppMod
     effects->setObjectName("effectsMenu");
     QMenu* presets = effects->makeMenu();
     for (const TextEffectPreset& preset : TextEffectPreset::all()) {
-        presets->addAction(makeMenuText(preset.name), this, [this, &preset] {
-            if (editing_.edit)
-                editing_.edit("Text effect", [&preset](Layer& layer) { preset.applyTo(layer); });
+        presets->addAction(makeMenuText(preset.name), this, [this, id = preset.id] {
+            editTextLayers(editing_, "Text effect", TextChanges::applyEffect(id));
         });
     }
     row->addWidget(effects);
@@ -245,7 +226,7 @@ void TextControls::fillFontMenu(QMenu& menu) {
     }
     for (std::string_view family : families) {
         QAction* row = menu.addAction(makeMenuText(family), this, [this, family] {
-            if (editing_.edit) editing_.edit("Font", [family](Layer& layer) { setLayerFont(layer, family); });
+            editTextLayers(editing_, "Font", TextChanges::setFont(std::string(family)));
         });
         row->setFont(makeRowFont(family));
     }

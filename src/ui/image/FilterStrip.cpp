@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "editor/EffectChanges.h"
 #include "platform/imaging/ImageRenderer.h"
 #include "render/AssetImageCache.h"
 #include "render/FilterLooks.h"
@@ -126,9 +127,7 @@ FilterStrip::FilterStrip(const Layer& layer, LayerEditing editing, QWidget* pare
     for (const auto& [id, label] : tileLooks()) {
         auto* tile = new FilterTile(id, QString::fromStdString(label), grid);
         connect(tile, &QAbstractButton::clicked, this, [this, id = id] {
-            std::optional<FilterPreset> look;
-            if (!id.empty()) look = FilterPreset{id, 1.0};
-            editing_.edit(filterName, [look](Layer& l) { l.filter = look; });
+            editing_.edit(filterName, EffectChanges::setLookAtFullStrength(id));
         });
         cells->addWidget(tile);
         tiles_.push_back(tile);
@@ -137,9 +136,7 @@ FilterStrip::FilterStrip(const Layer& layer, LayerEditing editing, QWidget* pare
     intensity_ = new SliderRow(
         QStringLiteral("Intensity"), layer_.filter ? layer_.filter->intensity : 1, {0, 1},
         [this](double value) {
-            editing_.live(strengthName, [value](Layer& l) {
-                if (l.filter) l.filter->intensity = value;
-            });
+            editing_.live(strengthName, EffectChanges::setLookIntensity(value));
         },
         [] {}, &formatPercent, this);
     column->addWidget(intensity_);

@@ -14,6 +14,7 @@
 #include <QLabel>
 
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "render/CutoutComposite.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"

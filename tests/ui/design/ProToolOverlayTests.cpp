@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "render/LiveRaster.h"
 #include "render/LiveRasterFrame.h"

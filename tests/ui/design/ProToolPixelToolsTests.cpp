@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "editor/ProjectEditor.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"

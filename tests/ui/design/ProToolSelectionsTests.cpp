@@ -12,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "editor/LayerPixels.h"
+#include "editor/ProjectEditor.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "support/ui/UiTest.h"

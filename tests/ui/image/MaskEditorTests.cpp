@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include "editor/LayerMasks.h"
+#include "editor/ProjectEditor.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "storage/AssetFiles.h"

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "editor/CommonLayerChanges.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipTransitions.h"
 #include "model/JsonRecord.h"
@@ -140,7 +141,7 @@ BaseEditor::BaseEditor(ProjectEditor& editor, const Clip& clip, LayerEditing edi
         const auto modes = allCases<BlendMode>();
         if (index < 0 || static_cast<std::size_t>(index) >= modes.size() || !editing_.edit) return;
         const BlendMode mode = modes[static_cast<std::size_t>(index)];
-        editing_.edit("Blend", [mode](Layer& layer) { layer.blend = mode; });
+        editing_.edit("Blend", CommonLayerChanges::setBlend(mode));
     });
     blendRow->addWidget(blend_);
     stack->addLayout(blendRow);

@@ -10,6 +10,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipTexts.h"
+#include "editor/TextChanges.h"
 #include "model/JsonRecord.h"
 #include "ui/design/TextPresets.h"
 #include "ui/kit/Controls.h"
@@ -26,13 +27,6 @@ namespace {
 QString textEditorString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-TextStyle* textStyleOf(Layer& layer) {
-    TextContent* content = layer.content.getMutable<LayerContent::Text>();
-    return content ? &content->style : nullptr;
-}
-
-const RGBA outlineBlack{0, 0, 0, 1};
 
 }  // namespace
 
@@ -58,15 +52,7 @@ std::string TextClipEditor::formatOutline(double value) {
 }
 
 void TextClipEditor::applyLook(std::string_view presetID, Layer& layer) {
-    TextStyle* style = textStyleOf(layer);
-    if (!style) return;
-    for (const TextEffectPreset& preset : TextEffectPreset::all()) {
-        if (preset.id != presetID) continue;
-        preset.apply(*style);
-        if (preset.id == "glow")
-            layer.effects.glow = GlowEffect{RGBA{96.0 / 255, 165.0 / 255, 250.0 / 255, 1}, 30, 0.9};
-        return;
-    }
+    TextChanges::applyLook(presetID)(layer);
 }
 
 TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEditing editing,
@@ -97,10 +83,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
     for (std::string_view family : fontFamilies()) font_->addItem(textEditorString(family));
     connect(font_, &QComboBox::activated, this, [this](int index) {
         if (!editing_.edit || index < 0) return;
-        const std::string name = font_->itemText(index).toStdString();
-        editing_.edit("Font", [name](Layer& layer) {
-            if (TextStyle* style = textStyleOf(layer)) style->fontName = name;
-        });
+        editing_.edit("Font", TextChanges::setFont(font_->itemText(index).toStdString()));
     });
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(makeLabel(QStringLiteral("Font"), Theme::body(), Theme::textPrimary(), this));
@@ -111,9 +94,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
         QStringLiteral("Size"), content.style.size, {12, 400},
         [this](double value) {
             if (!editing_.live) return;
-            editing_.live("Size", [value](Layer& layer) {
-                if (TextStyle* style = textStyleOf(layer)) style->size = value;
-            });
+            editing_.live("Size", TextChanges::setSize(value));
         },
         [] {}, formatSize, this);
     stack->addWidget(size_);
@@ -124,24 +105,17 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
         content.style.fill.getSolidColor(),
         [this](RGBA colour) {
             if (!editing_.live) return;
-            editing_.live("Color", [colour](Layer& layer) {
-                if (TextStyle* style = textStyleOf(layer)) style->fill = Fill::color(colour);
-            });
+            editing_.live("Color", TextChanges::setFill(colour));
         },
         true, this);
     colours->addWidget(fill_);
     colours->addStretch(1);
     colours->addWidget(makeLabel(QStringLiteral("Outline"), Theme::body(), Theme::textSecondary(), this));
     outline_ = new ColorWell(
-        content.style.strokeColor.value_or(outlineBlack),
+        content.style.strokeColor.value_or(TextChanges::defaultOutlineColor),
         [this](RGBA colour) {
             if (!editing_.live) return;
-            editing_.live("Outline", [colour](Layer& layer) {
-                TextStyle* style = textStyleOf(layer);
-                if (!style) return;
-                style->strokeColor = colour;
-                if (style->strokeWidth == 0) style->strokeWidth = 0.06;
-            });
+            editing_.live("Outline", TextChanges::setOutlineColor(colour));
         },
         true, this);
     colours->addWidget(outline_);
@@ -151,12 +125,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
         QStringLiteral("Outline width"), content.style.strokeWidth, {0, 0.2},
         [this](double value) {
             if (!editing_.live) return;
-            editing_.live("Outline", [value](Layer& layer) {
-                TextStyle* style = textStyleOf(layer);
-                if (!style) return;
-                style->strokeWidth = value;
-                if (!style->strokeColor) style->strokeColor = outlineBlack;
-            });
+            editing_.live("Outline", TextChanges::setOutlineWidth(value));
         },
         [] {}, formatOutline, this);
     stack->addWidget(outlineWidth_);
@@ -166,9 +135,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
     connect(weight_, &QComboBox::activated, this, [this](int index) {
         if (!editing_.edit || index < 0) return;
         const FontWeight weight = allCases<FontWeight>()[static_cast<std::size_t>(index)];
-        editing_.edit("Weight", [weight](Layer& layer) {
-            if (TextStyle* style = textStyleOf(layer)) style->weight = weight;
-        });
+        editing_.edit("Weight", TextChanges::setWeight(weight));
     });
     auto* weightRow = new QHBoxLayout;
     weightRow->addWidget(makeLabel(QStringLiteral("Weight"), Theme::body(), Theme::textPrimary(), this));
@@ -182,7 +149,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
         const std::string id(preset.id);
         auto* chip = new Chip(textEditorString(preset.name), false, [this, id] {
             if (!editing_.edit) return;
-            editing_.edit("Style", [id](Layer& layer) { applyLook(id, layer); });
+            editing_.edit("Style", TextChanges::applyLook(id));
         }, chipBox);
         grid->addWidget(chip);
         chips_.push_back(chip);
@@ -210,7 +177,7 @@ void TextClipEditor::showContent(const Clip& clip) {
     font_->setCurrentIndex(font);
     size_->setValue(content.style.size);
     fill_->setColor(content.style.fill.getSolidColor());
-    outline_->setColor(content.style.strokeColor.value_or(outlineBlack));
+    outline_->setColor(content.style.strokeColor.value_or(TextChanges::defaultOutlineColor));
     outlineWidth_->setValue(content.style.strokeWidth);
     const auto weights = allCases<FontWeight>();
     for (std::size_t i = 0; i < weights.size(); ++i)

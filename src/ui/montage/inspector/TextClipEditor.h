@@ -46,7 +46,8 @@ public:
     QComboBox* weightPicker() const { return weight_; }
     const std::vector<Chip*>& styleChips() const { return chips_; }
 
-    // The chips' change: the look on the style, and Neon's glow.
+    // The chips' change on one layer (TextChanges::applyLook): the look on the style, and
+    // Neon's glow.
     static void applyLook(std::string_view presetID, Layer& layer);
 
 private:
