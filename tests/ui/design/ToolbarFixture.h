@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "editor/ProjectEditor.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/ContextToolbar.h"
 
