@@ -96,6 +96,13 @@ Sentence rushSentence(std::int64_t id, std::vector<TranscriptWord> words) {
 
 class RushSheetTest : public testing::MontageUiTest {
 protected:
+    // Other test programs store a key in the shared keyring while they hold its lock, and the
+    // settings read the key once, when the fixture makes them: held from before then, the sheet
+    // sees only this test's key.
+    void SetUp() override {
+        if (testing::hasTestKeyring()) lock_.emplace();
+        MontageUiTest::SetUp();
+    }
     void TearDown() override {
         RushSheet::setClaudeClient(nullptr);
         if (keyed_) settings->setAnthropicKey("");
@@ -103,15 +110,9 @@ protected:
     }
     bool useKey() {
         if (!testing::hasTestKeyring()) return false;
-        lock_.emplace();
         keyed_ = settings->setAnthropicKey("sk-test");
         useClient();
         return keyed_;
-    }
-    // Other test programs store a key in the shared keyring while they hold its lock: holding it
-    // keeps the sheet from seeing theirs.
-    void holdKeyringWithoutKey() {
-        if (testing::hasTestKeyring()) lock_.emplace();
     }
     void useClient() {
         claude.emplace(*settings, *account, HttpClient::shared());
@@ -228,7 +229,6 @@ TEST(RushSheetTexts, SummaryLengthMergeAndToast) {
 TEST_F(RushSheetTest, TheClipIsHeardPlannedAndAdjusted) {
     if (!std::filesystem::exists(testing::speechTestData / "goforward.raw"))
         GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-    holdKeyringWithoutKey();
     ProjectEditor& editor = openTalk("takes.mp4");
     const Project before = editor.getProject();
     RushSheet& sheet = sheetOn(editor);
@@ -358,8 +358,7 @@ TEST_F(RushSheetTest, ClaudesPlanIsMergedAndAnAnswerForAnOlderLoadIsDropped) {
 TEST_F(RushSheetTest, TheTimelinesRoughCutOpensTheSheetAndTheApplyCutsAndCloses) {
     if (!std::filesystem::exists(testing::speechTestData / "goforward.raw"))
         GTEST_SKIP() << "pocketsphinx-testdata is not installed";
-    // No key: no button. Under the keyring's lock, so that no other test's key shows meanwhile.
-    if (testing::hasTestKeyring()) lock_.emplace();
+    // No key: no button.
     useClient();
     ProjectEditor& editor = openTalk("takes.mp4");
     const std::vector<Asset> pictures = app->getLibrary().importFiles(
