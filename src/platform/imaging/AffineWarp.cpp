@@ -38,18 +38,25 @@ inline int toInt(std::int64_t v) {
     return v >= INT_MIN && v <= INT_MAX ? int(v) : INT_MIN;
 }
 
+// OpenCV rounds a position on source axis k as two shares, each to 1/1024 pixel: a column's
+// share (of whole-grid column `col`) and a row's (of whole-grid row `row`, with the offset).
+inline std::int64_t columnShare(const cv::Matx23d& m, int k, double col) {
+    return fixedCount(m(k, 0) * col * (1 << kAbBits));
+}
+inline std::int64_t rowShare(double rowScale, double rowOffset, std::int64_t row) {
+    return fixedCount((rowScale * double(row) + rowOffset) * (1 << kAbBits));
+}
+
 // OpenCV's offsets along a row (adelta, bdelta) of the `cols` columns of a destination whose
 // first column is origin.dstCol of the whole grid, counted from that column; and per axis
 // what each row's start adds for it: the columns before it, less the source's first pixel.
 std::array<std::int64_t, 2> columnOffsets(const cv::Matx23d& m, const WarpOrigin& origin, int cols,
                                           int* adelta, int* bdelta) {
-    constexpr double scale = 1 << kAbBits;
     const double first = double(origin.dstCol);
-    const std::int64_t before[2] = {fixedCount(m(0, 0) * first * scale),
-                                    fixedCount(m(1, 0) * first * scale)};
+    const std::int64_t before[2] = {columnShare(m, 0, first), columnShare(m, 1, first)};
     for (int x = 0; x < cols; ++x) {
-        adelta[x] = toInt(fixedCount(m(0, 0) * (x + first) * scale) - before[0]);
-        bdelta[x] = toInt(fixedCount(m(1, 0) * (x + first) * scale) - before[1]);
+        adelta[x] = toInt(columnShare(m, 0, x + first) - before[0]);
+        bdelta[x] = toInt(columnShare(m, 1, x + first) - before[1]);
     }
     return {before[0] - origin.srcCol * (std::int64_t{1} << kAbBits),
             before[1] - origin.srcRow * (std::int64_t{1} << kAbBits)};
@@ -58,8 +65,7 @@ std::array<std::int64_t, 2> columnOffsets(const cv::Matx23d& m, const WarpOrigin
 // OpenCV's start of whole-grid row `row` on the axis of map row (scale, offset), with the
 // columns' shift added and its rounding delta.
 inline int rowStartOf(double rowScale, double rowOffset, std::int64_t row, std::int64_t shift) {
-    constexpr double scale = 1 << kAbBits;
-    return toInt(fixedCount((rowScale * double(row) + rowOffset) * scale) + shift) + kRoundDelta;
+    return toInt(rowShare(rowScale, rowOffset, row) + shift) + kRoundDelta;
 }
 
 inline int clampToShort(int v) {
@@ -434,6 +440,13 @@ struct WarpMaps {
 };
 
 }  // namespace
+
+std::int64_t warpSamplePosition(const cv::Matx23d& m, int axis, std::int64_t col,
+                                std::int64_t row) {
+    const std::int64_t at =
+        columnShare(m, axis, double(col)) + rowShare(m(axis, 1), m(axis, 2), row) + kRoundDelta;
+    return at >> (kAbBits - kInterBits);
+}
 
 void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& m,
                       const WarpOrigin& origin) {

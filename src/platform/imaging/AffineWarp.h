@@ -83,6 +83,13 @@ void warpAffineLinear(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inver
 void warpAffineLinear(const ByteRows& src, cv::Mat& dst, const cv::Matx23d& inverse,
                       const WarpOrigin& origin = {});
 
+// Where a warp given its tile's place samples whole-grid destination pixel (col, row), on
+// source axis `axis` (0: columns, 1: rows) of the whole source grid, in 1/32 pixel (a pixel's
+// index times 32 plus its fraction), whatever tile holds the pixel. A filter that stands for
+// a warp takes its positions here.
+std::int64_t warpSamplePosition(const cv::Matx23d& inverse, int axis, std::int64_t col,
+                                std::int64_t row);
+
 // Any other interpolation of OpenCV's warp (bicubic, Lanczos) with OpenCV's positions, from
 // the whole grid as above, and its remap; the border is clear. Scratch maps are kept per
 // thread.

@@ -332,9 +332,10 @@ private:
 
 // A reduction without rotation or shear: the Gaussian low-pass of `sigma` and the bilinear
 // warp of TransformNode fused into one separable filter per output pixel, so the blurred
-// picture at full size never exists. Sample positions are rounded to 1/32 pixel, as the warp
-// rounds them. Of a picture with its edges repeated (a clamp, as placed video frames are), the
-// filter reads the picture itself and gives each tap beyond it to the edge pixel it repeats.
+// picture at full size never exists. Each pixel samples where that warp samples it, on the
+// whole grids (gridMap): the same in every region asked for. Of a picture with its edges
+// repeated (a clamp, as placed video frames are), the filter reads the picture itself and gives
+// each tap beyond it to the edge pixel it repeats.
 class ReduceNode final : public ImageNode {
 public:
     // The longest run of input pixels one output pixel reads: the kernel and one more.
@@ -344,7 +345,7 @@ public:
     // clear beyond its bounds.
     ReduceNode(NodePtr input, const Affine& transform, const Affine& inverse, double sigma,
                const std::optional<PixelRect>& repeated = std::nullopt)
-        : inverse_(inverse), repeats_(repeated.has_value()) {
+        : inverse_(inverse), grid_(gridMap(inverse)), repeats_(repeated.has_value()) {
         if (repeats_) {
             setExtent(ImageRect::infinite());
             inside_ = *repeated;
@@ -396,8 +397,8 @@ public:
                 // Output rows run downwards, taps are indexed by image y.
                 int first = 0, count = 0;
                 float w[kMaxRun];
-                tapAt(out.rect.maxY() - 1 - row, inverse_.d, inverse_.ty, inside.y, inside.maxY(),
-                      from.y, from.maxY(), first, count, w);
+                tapAt(rowPosition(out.rect.maxY() - 1 - row), inside.y, inside.maxY(), from.y,
+                      from.maxY(), first, count, w);
                 if (count == 0) {
                     std::fill(o, o + 4 * width, 0.0f);
                     continue;
@@ -466,9 +467,8 @@ private:
         taps->count.assign(n, 0);
         taps->weights.assign(n * span, 0.0f);
         for (std::size_t i = 0; i < n; ++i) {
-            tapAt(out.x + std::int64_t(i), inverse_.a, inverse_.tx, inside_.x, inside_.maxX(),
-                  tile.x, tile.maxX(), taps->first[i], taps->count[i],
-                  taps->weights.data() + i * span);
+            tapAt(columnPosition(out.x + std::int64_t(i)), inside_.x, inside_.maxX(), tile.x,
+                  tile.maxX(), taps->first[i], taps->count[i], taps->weights.data() + i * span);
         }
         for (std::size_t i = 0; i < n;) {
             if (taps->count[i] != int(span)) {
@@ -483,18 +483,21 @@ private:
         return columns_;
     }
 
-    // The taps of output pixel `at` along one axis: the first input pixel (relative to the
-    // tile), how many, and their weights (kernel size + 1 floats, zero past the count).
-    void tapAt(std::int64_t at, double scale, double offset, std::int64_t insideBegin,
-               std::int64_t insideEnd, std::int64_t tileBegin, std::int64_t tileEnd, int& first,
-               int& count, float* weights) const {
+    // Where the warp samples output column x and output row y: in 1/32 of the input's pixel
+    // indices (centres at whole numbers). The whole grids' rows run downwards from y = 0, so
+    // a row and its position change sign there.
+    std::int64_t columnPosition(std::int64_t x) const { return warpSamplePosition(grid_, 0, x, 0); }
+    std::int64_t rowPosition(std::int64_t y) const { return -warpSamplePosition(grid_, 1, 0, -y); }
+
+    // The taps along one axis of the output pixel sampled at `q` (1/32 pixel): the first input
+    // pixel (relative to the tile), how many, and their weights (kernel size + 1 floats, zero
+    // past the count).
+    void tapAt(std::int64_t q, std::int64_t insideBegin, std::int64_t insideEnd,
+               std::int64_t tileBegin, std::int64_t tileEnd, int& first, int& count,
+               float* weights) const {
         const std::size_t span = kernel_.size() + 1;
         first = count = 0;
         std::fill(weights, weights + span, 0.0f);
-        // The source position of the pixel centre, in pixel indices (centres at whole
-        // numbers), rounded to 1/32 as the warp's fixed point does.
-        const double position = scale * (double(at) + 0.5) + offset - 0.5;
-        const std::int64_t q = (std::int64_t(std::llround(position * 1024)) + 16) >> 5;
         const std::int64_t x0 = q >> 5;
         const double f = double(q & 31) / 32;
         double w[kMaxRun] = {};
@@ -585,6 +588,7 @@ private:
     }
 
     Affine inverse_;
+    cv::Matx23d grid_;
     bool repeats_ = false;
     std::int64_t reach_ = 0;
     std::vector<double> kernel_;

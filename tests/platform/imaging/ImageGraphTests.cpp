@@ -567,8 +567,12 @@ TEST(ImageGraphTest, ReductionsGiveThePixelsOfBlurringThenWarping) {
     }
     const Image bytes = Image::fromBitmap(noise);
     const Image floats = Image::fromPixels(render(bytes, whole(bytes)));
+    // In the last two, some columns (in the last, also some rows) sample where the warp's
+    // rounding, two shares over a whole grid whose rows run downwards, parts from rounding the
+    // position once.
     const Affine scales[] = {Affine::scale(0.5, 0.5), Affine::scale(2.0 / 3, 2.0 / 3),
-                             Affine{0.37, 0, 0, 0.45, 3.25, -1.5}};
+                             Affine{0.37, 0, 0, 0.45, 3.25, -1.5},
+                             Affine{0.37, 0, 0, 0.43, 3.25, -1.7}};
     for (const Affine& scale : scales) {
         const PixelRect rect = coveringPixels(scale.mapRect(bytes.extent()))->grown(4);
         for (const bool repeated : {false, true}) {
@@ -886,49 +890,69 @@ TEST(ImageGraphTest, PerspectiveAndLanczosResampling) {
 // A resampled picture has one value per pixel of the image, whatever region a render asks
 // for: a part rendered alone (a view scrolled by a pixel, a region kept under an adjustment)
 // is the same part of the whole, bit for bit. Scales, turns and flips, bilinear (from bytes
-// and from floats), bicubic and Lanczos.
+// and from floats), bicubic, Lanczos, and reductions whose low-pass and warp run as one
+// filter (of a picture clear around it, and of one whose edges repeat, as placed video frames
+// are), of a larger picture so that their results hold every part.
 TEST(ImageGraphTest, AResampledPictureGivesThePixelsOfTheWholeInAnyRegion) {
-    QImage bitmap(97, 61, QImage::Format_RGBA8888_Premultiplied);
+    struct Sources {
+        Image bytes, floats;
+    };
     cv::RNG rng(11);
-    for (int y = 0; y < bitmap.height(); ++y) {
-        std::uint8_t* row = bitmap.scanLine(y);
-        for (int x = 0; x < bitmap.width(); ++x) {
-            const int alpha = rng.uniform(128, 256);
-            for (int k = 0; k < 3; ++k) row[4 * x + k] = std::uint8_t(rng.uniform(0, alpha + 1));
-            row[4 * x + 3] = std::uint8_t(alpha);
+    const auto noise = [&](int width, int height) {
+        QImage bitmap(width, height, QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < bitmap.height(); ++y) {
+            std::uint8_t* row = bitmap.scanLine(y);
+            for (int x = 0; x < bitmap.width(); ++x) {
+                const int alpha = rng.uniform(128, 256);
+                for (int k = 0; k < 3; ++k)
+                    row[4 * x + k] = std::uint8_t(rng.uniform(0, alpha + 1));
+                row[4 * x + 3] = std::uint8_t(alpha);
+            }
         }
-    }
-    const Image bytes = Image::fromBitmap(bitmap);
-    ColorMatrix warmer;
-    warmer.r[0] = 1.1f;
-    const Image floats = bytes.colorMatrix(warmer);
+        const Image bytes = Image::fromBitmap(bitmap);
+        ColorMatrix warmer;
+        warmer.r[0] = 1.1f;
+        return Sources{bytes, bytes.colorMatrix(warmer)};
+    };
+    const Sources small = noise(97, 61), large = noise(229, 131);
     const Affine turned = Affine::rotation(0.21).then(Affine::scale(0.97, 0.97));
+    const Affine reduction = Affine::scale(0.37, 0.45).then(Affine::translation(3.25, -1.5));
     struct Case {
         const char* what;
+        const Sources* sources;
         std::function<Image(const Image&)> resample;
     };
     const std::vector<Case> cases{
-        {"reduced a little and moved",
+        {"reduced a little and moved", &small,
          [](const Image& i) {
              return i.transformed(Affine::scale(0.93, 0.93).then(Affine::translation(3.37, 5.81)));
          }},
-        {"enlarged, one side flipped",
+        {"enlarged, one side flipped", &small,
          [](const Image& i) {
              return i.transformed(Affine::scale(-1.13, 1.29).then(Affine::translation(140.2, 2.6)));
          }},
-        {"turned", [&](const Image& i) { return i.transformed(turned); }},
-        {"bicubic, reduced a little",
+        {"turned", &small, [&](const Image& i) { return i.transformed(turned); }},
+        {"bicubic, reduced a little", &small,
          [](const Image& i) {
              return i.transformed(Affine::scale(0.91, 0.87).then(Affine::translation(1.3, 0.45)),
                                   Sampling::highQuality);
          }},
-        {"bicubic, turned",
+        {"bicubic, turned", &small,
          [&](const Image& i) { return i.transformed(turned, Sampling::highQuality); }},
-        {"Lanczos", [](const Image& i) { return i.lanczosScaled(1.37, 0.81); }},
+        {"Lanczos", &small, [](const Image& i) { return i.lanczosScaled(1.37, 0.81); }},
+        {"reduced in one pass", &large,
+         [&](const Image& i) { return i.transformed(reduction, Sampling::highQuality); }},
+        {"reduced in one pass, edges repeated", &large,
+         [&](const Image& i) {
+             return i.clampedToExtent()
+                 .transformed(reduction, Sampling::highQuality)
+                 .cropped(ImageRect::make(-2, -5, 94, 66));
+         }},
     };
     for (const Case& c : cases) {
-        for (const Image* source : {&bytes, &floats}) {
-            SCOPED_TRACE(std::string(c.what) + (source == &bytes ? ", bytes" : ", floats"));
+        for (const Image* source : {&c.sources->bytes, &c.sources->floats}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (source == &c.sources->bytes ? ", bytes" : ", floats"));
             const Image resampled = c.resample(*source);
             const PixelRect all = *coveringPixels(resampled.extent());
             const cv::Mat full = render(resampled, all);
