@@ -131,7 +131,9 @@ TEST(LayerEffects, ChromaKeyCubeKeysNearColoursAndLowersTheDominantChannel) {
                     EXPECT_EQ(alpha, 0) << R << " " << G << " " << B;
                     ++keyed;
                 }
-                if (d >= 0.03) EXPECT_EQ(alpha, 1) << R << " " << G << " " << B;
+                if (d >= 0.03) {
+                    EXPECT_EQ(alpha, 1) << R << " " << G << " " << B;
+                }
             }
     EXPECT_GT(keyed, 0);
 
