@@ -116,11 +116,11 @@ protected:
 };
 
 // The caption looks on two sheets, the inspector on the first caption and the looks film
-// exported, here at 360 × 640 (the scene's own export is 720p).
+// exported, here its first 2 s at 360 × 640 (the scene's own export is the whole 25.6 s at
+// 720p).
 TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
-    // A 25.6 s film exported under the sanitizers.
-    const OptInRun run =
-        runOnly("captions", {{"PELMORA_SHOT_REEL_SIDE", "360"}}, {}, std::chrono::seconds(1200));
+    const OptInRun run = runOnly("captions", {{"PELMORA_SHOT_REEL_SIDE", "360"}, {"PELMORA_SHOT_REEL_SPAN", "2"}},
+                                 {}, std::chrono::seconds(1200));
     EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"23-captions-looks",
                                                          "23a-captions-looks-landscape",
                                                          "23b-captions-inspector"}));
@@ -128,8 +128,10 @@ TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
     EXPECT_EQ(run.shot("23a-captions-looks-landscape").size(), QSize(2700, 760));
     EXPECT_EQ(run.shot("23b-captions-inspector").size(), QSize(600, 1800));
     const std::filesystem::path movie = out() / "23c-captions-reel.mp4";
-    const auto exported = run.startingWith("EXPORT " + movie.string() + " ");
-    ASSERT_EQ(exported.size(), 1u) << run.errors;
+    // The line gives the film's whole length.
+    EXPECT_EQ(run.startingWith("EXPORT " + movie.string() + " "),
+              std::vector<std::string>{"EXPORT " + movie.string() + " 25.6s"})
+        << run.errors;
     const nlohmann::json probed = probe(movie);
     ASSERT_FALSE(probed["streams"].empty());
     bool video = false;
@@ -140,22 +142,25 @@ TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
             EXPECT_EQ(stream["height"], 640);
         }
     EXPECT_TRUE(video);
-    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 25.6, 0.1);
+    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 2, 0.1);
 }
 
 // The behind group on a 5 s film of a dark figure crossing a light room: the stills, the
-// inspector, two playback passes and the export, read back.
+// inspector, two playback passes and the export of its first 2 s, read back.
 TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
+    // At 640 × 360: every frame of the film has its subject found, which under the sanitizers
+    // costs by the film's pixels.
     const std::filesystem::path film = makeMovie(
         "figure.mp4",
-        "-f lavfi -i color=c=0xd8d0c0:s=1280x720:r=30:d=5 -f lavfi -i color=c=0x202020:s=220x520:r=30:d=5 "
-        "-filter_complex \"[0][1]overlay=x='200+150*t':y=200:shortest=1\" "
+        "-f lavfi -i color=c=0xd8d0c0:s=640x360:r=30:d=5 -f lavfi -i color=c=0x202020:s=110x260:r=30:d=5 "
+        "-filter_complex \"[0][1]overlay=x='100+75*t':y=100:shortest=1\" "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
     ASSERT_FALSE(film.empty());
-    // The export small: its frames are composed as at full size, fewer pixels each.
+    // The export small and short: its frames are composed as at full size, fewer pixels each.
     const OptInRun run = runOnly("behind",
                                  {{"PELMORA_BEHIND_FILE", QString::fromStdString(film.string())},
-                                  {"PELMORA_SHOT_REEL_SIDE", "360"}},
+                                  {"PELMORA_SHOT_REEL_SIDE", "360"},
+                                  {"PELMORA_SHOT_REEL_SPAN", "2"}},
                                  {}, std::chrono::seconds(1200));
     ASSERT_FALSE(run.shots.empty()) << run.errors;
     EXPECT_EQ(run.shots.front().name, "22-behind-stills");
@@ -167,7 +172,10 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
     EXPECT_TRUE(passes[1].starts_with("PERF behind, pass 2: ")) << passes[1];
     EXPECT_EQ(run.startingWith("PERF behind, last look: ").size(), 1u);
     const std::filesystem::path movie = out() / "22b-behind.mp4";
-    ASSERT_EQ(run.startingWith("EXPORT " + movie.string() + " ").size(), 1u);
+    const auto exported = run.startingWith("EXPORT " + movie.string() + " ");
+    ASSERT_EQ(exported.size(), 1u);
+    // The line gives the whole film's length.
+    EXPECT_TRUE(exported[0].starts_with("EXPORT " + movie.string() + " 5.0 s of film in ")) << exported[0];
     const nlohmann::json probed = probe(movie);
     bool video = false;
     for (const auto& stream : probed["streams"]) {
@@ -177,7 +185,7 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
             << probed.dump();
     }
     EXPECT_TRUE(video) << probed.dump();
-    EXPECT_GT(std::stod(probed["format"]["duration"].get<std::string>()), 1.0);
+    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 2, 0.1);
 }
 
 // The study group on a short film: the film imported and the window shot taken.
