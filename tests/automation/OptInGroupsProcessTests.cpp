@@ -316,13 +316,16 @@ bool isBackgroundOnly(const QImage& cell) {
 
 // The 3D sheets and the object capture in one run on a cut-out disc: three sheets, the disc
 // imported by both groups, and the capture run by the photogrammetry program on the sixty
-// views: its progress lines, then either the model (and its sheet) or the answer that the
-// plain clay disc could not be matched, with nothing of the work left in the temporary folder.
+// views (filmed at 300 × 300, the group's own are 900 × 900): its progress lines, then either
+// the model (and its sheet) or the answer that the plain clay disc could not be matched, with
+// nothing of the work left in the temporary folder.
 // Then without a driver and with an empty cut-out path: the two sheets with empty cells, no
 // import, and no view filmed to capture from.
 TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
     const std::filesystem::path disc = writeDisc(scratch / "disc.png");
-    const OptInRun run = runOnly("capture3d,3d", {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())}},
+    const OptInRun run = runOnly("capture3d,3d",
+                                 {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())},
+                                  {"PELMORA_SHOT_CAPTURE_SIDE", "300"}},
                                  "3d", std::chrono::seconds(1500));
     const std::vector<std::string> capture = run.startingWith("CAPTURE");
     ASSERT_FALSE(capture.empty());
