@@ -20,6 +20,7 @@
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
+#include "support/KeptMedia.h"
 #include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -91,12 +92,14 @@ protected:
         return run;
     }
 
-    // A movie made by the ffmpeg tool from lavfi sources; empty when it fails.
+    // A movie made by the ffmpeg tool from lavfi sources (once, then kept), as `name` in the
+    // scratch folder; empty when it fails.
     std::filesystem::path makeMovie(const std::string& name, const std::string& arguments) {
+        const std::filesystem::path kept = testing::keptFfmpegMedia(arguments, "mp4");
         const std::filesystem::path movie = scratch / name;
-        testing::commandOutput("ffmpeg -v error -y " + arguments + " " + testing::shellQuoted(movie) +
-                               " 2>&1");
-        return std::filesystem::exists(movie) ? movie : std::filesystem::path();
+        std::error_code failed;
+        if (kept.empty() || !std::filesystem::copy_file(kept, movie, failed)) return {};
+        return movie;
     }
 
     nlohmann::json probe(const std::filesystem::path& movie) const {
