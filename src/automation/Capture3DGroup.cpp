@@ -15,6 +15,7 @@
 #include "automation/ShotCapture.h"
 #include "automation/ShotGroups.h"
 #include "automation/ShotSession.h"
+#include "automation/ShotSizeOverride.h"
 #include "automation/TurntableCapture.h"
 #include "model/AIError.h"
 #include "platform/core/MainQueue.h"
@@ -53,7 +54,10 @@ Task<void> runCapture3DGroup(std::shared_ptr<ShotSession> session,
         session->print("CAPTURE failed: " + std::string(ObjectCapture::unavailableMessage));
         co_return;
     }
-    const std::vector<ObjectCapture::Frame> frames = filmTurntable(turntable);
+    // PELMORA_SHOT_CAPTURE_SIDE (64 to 900 pixels): the process tests film small views, as the
+    // software renderer's time goes by their pixels.
+    const std::vector<ObjectCapture::Frame> frames = filmTurntable(
+        turntable, shotSizeOverride("PELMORA_SHOT_CAPTURE_SIDE", 64, kTurntableSide).value_or(kTurntableSide));
     std::error_code noTemp;
     std::filesystem::path folder = std::filesystem::temp_directory_path(noTemp);
     if (noTemp) folder = "/tmp";

@@ -144,7 +144,7 @@ Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sun
     return project;
 }
 
-Task<Result> makeLaunchContent(AppModel& app) {
+Task<Result> makeLaunchContent(AppModel& app, std::optional<std::filesystem::path> keptRushes) {
     QPointer<AppModel> model(&app);
     MediaLibrary& library = app.getLibrary();
     const Asset sunset =
@@ -155,9 +155,9 @@ Task<Result> makeLaunchContent(AppModel& app) {
     QPointer<MediaLibrary> libraryHandle(&library);
     std::vector<Asset> rushes;
     // Named tasks: GCC 12 destroys temporaries of a co_await expression twice.
-    auto makingA = makeRush(libraryHandle, "Rush A", 3, 0.6);
+    auto makingA = makeRush(libraryHandle, "Rush A", 3, 0.6, keptRushes);
     std::optional<Asset> rushA = co_await makingA;
-    auto makingB = makeRush(libraryHandle, "Rush B", 3, 0.1);
+    auto makingB = makeRush(libraryHandle, "Rush B", 3, 0.1, keptRushes);
     std::optional<Asset> rushB = co_await makingB;
     if (!model) throw SeedError("the application closed");
     if (rushA && rushB) rushes = {*rushA, *rushB};

@@ -3,6 +3,8 @@
 // rushes in the media library, and two saved projects, the design "App launch" and the video
 // "Did you know… #1". Each call adds a new set (fresh ids); nothing is ever removed.
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,8 +46,10 @@ Project makeLaunchDesignProject(const Uuid& starryNight);
 Project makeLaunchVideoProject(const std::vector<Asset>& rushes, const Uuid& sunset);
 
 // Adds the four media and saves both projects (the design one with its thumbnail), then
-// reloads the project list. Throws SeedError when a picture cannot be stored.
-Task<Result> makeLaunchContent(AppModel& app);
+// reloads the project list. Throws SeedError when a picture cannot be stored. The rushes are
+// taken from (and kept in) `keptRushes` when given (makeRush).
+Task<Result> makeLaunchContent(AppModel& app,
+                               std::optional<std::filesystem::path> keptRushes = std::nullopt);
 
 }  // namespace Seed
 

@@ -2,6 +2,7 @@
 // window, and the demo montage exported as a movie, a GIF and an M4A sound, one "EXPORT" line
 // per export.
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <system_error>
@@ -76,11 +77,14 @@ Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
     // Awaited tasks are named: GCC 12 destroys temporaries of a co_await expression twice.
     // PELMORA_SHOT_REEL_SIDE (16 to 720 pixels): the process tests export small.
     const std::optional<int> smallSide = shotSizeOverride("PELMORA_SHOT_REEL_SIDE", 16, 720);
-    auto movieExport = exportOffMain([video, movie, smallSide] {
+    // PELMORA_SHOT_REEL_SPAN (1 to 3600 s): only the movie's first seconds.
+    const std::optional<int> span = shotSizeOverride("PELMORA_SHOT_REEL_SPAN", 1, 3600);
+    auto movieExport = exportOffMain([video, movie, smallSide, span] {
         ExportSettings settings;
         settings.resolution = ExportSettings::Resolution::p720;
         settings.codec = ExportSettings::Codec::h264;
         if (smallSide) settings.exactShortSide = *smallSide;
+        if (span) settings.maxLength = *span;
         MontagePlayer::exportMovie(video, settings, movie, {});
     });
     std::exception_ptr failure = co_await movieExport;
@@ -95,9 +99,10 @@ Task<void> runRenderGroup(std::shared_ptr<ShotSession> session,
     }
 
     const std::filesystem::path gif = session->folder() / "23-export.gif";
+    // The GIF's first 4 s, or the span's when shorter.
     auto gifExport =
-        exportOffMain([video, gif, longerSide = smallSide.value_or(540)] {
-            MontagePlayer::exportGIF(video, gif, longerSide, 12, 4);
+        exportOffMain([video, gif, longerSide = smallSide.value_or(540), seconds = std::min(span.value_or(4), 4)] {
+            MontagePlayer::exportGIF(video, gif, longerSide, 12, seconds);
         });
     failure = co_await gifExport;
     if (failure) {

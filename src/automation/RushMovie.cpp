@@ -3,6 +3,8 @@
 #include <cmath>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include <QColor>
 #include <QLinearGradient>
 #include <QPainter>
@@ -60,15 +62,48 @@ bool writeRushMovie(const std::filesystem::path& file, int seconds, double hue) 
     }
 }
 
+std::string keptRushName(int seconds, double hue) {
+    return fmt::format("rush-{}s-{:.3f}.mov", seconds, hue);
+}
+
+namespace {
+
+// The movie at `file`, copied from the kept folder when it holds it, else written (and a copy
+// kept: written beside under a name of its own, then renamed, so that a run beside this one
+// never reads half a movie).
+bool writeOrCopyRush(const std::filesystem::path& file, int seconds, double hue,
+                     const std::optional<std::filesystem::path>& kept) {
+    std::error_code failed;
+    if (kept) {
+        const std::filesystem::path copy = *kept / keptRushName(seconds, hue);
+        if (std::filesystem::copy_file(copy, file, failed)) return true;
+        std::filesystem::remove(file, failed);
+    }
+    if (!writeRushMovie(file, seconds, hue)) return false;
+    if (kept) {
+        const std::filesystem::path part = *kept / (Uuid::random().toString() + ".part");
+        std::filesystem::create_directories(*kept, failed);
+        if (std::filesystem::copy_file(file, part, failed))
+            std::filesystem::rename(part, *kept / keptRushName(seconds, hue), failed);
+        std::filesystem::remove(part, failed);
+    }
+    return true;
+}
+
+}  // namespace
+
 Task<std::optional<Asset>> makeRush(QPointer<MediaLibrary> library, std::string name,
-                                    int seconds, double hue) {
+                                    int seconds, double hue,
+                                    std::optional<std::filesystem::path> kept) {
     // The user's temporary folder as TMPDIR names it; none that exists, no movie.
     std::error_code noFolder;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
     if (noFolder) co_return std::nullopt;
     const std::filesystem::path file = folder / (Uuid::random().toString() + ".mov");
     // A named awaiter: GCC 12 destroys temporaries of a co_await expression twice.
-    auto writing = onWorker([file, seconds, hue] { return writeRushMovie(file, seconds, hue); });
+    auto writing = onWorker([file, seconds, hue, kept = std::move(kept)] {
+        return writeOrCopyRush(file, seconds, hue, kept);
+    });
     const bool written = co_await writing;
     if (!written) co_return std::nullopt;
     std::optional<Asset> asset;

@@ -33,6 +33,9 @@ Task<std::string> exportSceneReel(std::shared_ptr<ShotSession> session, Project 
         // PELMORA_SHOT_REEL_SIDE (16 to 720 pixels): the process tests export small.
         if (const std::optional<int> side = shotSizeOverride("PELMORA_SHOT_REEL_SIDE", 16, 720))
             settings.exactShortSide = *side;
+        // PELMORA_SHOT_REEL_SPAN (1 to 3600 s): only the reel's first seconds.
+        if (const std::optional<int> span = shotSizeOverride("PELMORA_SHOT_REEL_SPAN", 1, 3600))
+            settings.maxLength = *span;
         MontagePlayer::exportMovie(project, settings, movie, {});
     });
     const std::exception_ptr failure = co_await running;

@@ -1,6 +1,7 @@
 #pragma once
 // A scene's movie export into the shot folder: 720p H.264 (or the short side that
-// PELMORA_SHOT_REEL_SIDE names), off the main thread, with the line the run prints for it.
+// PELMORA_SHOT_REEL_SIDE names; only the first seconds that PELMORA_SHOT_REEL_SPAN names), off
+// the main thread, with the line the run prints for it.
 
 #include <exception>
 #include <filesystem>
@@ -16,7 +17,8 @@ class ShotSession;
 
 namespace Shots {
 
-// "EXPORT <label> reel failed <message>", or "EXPORT <path> <seconds>s" with one decimal.
+// "EXPORT <label> reel failed <message>", or "EXPORT <path> <seconds>s" with one decimal (the
+// project's length).
 std::string describeReelExport(const std::string& label, const std::filesystem::path& movie,
                                const std::exception_ptr& failure, double seconds);
 

@@ -1,7 +1,9 @@
 #include "automation/ShotRun.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <QApplication>
@@ -47,6 +49,15 @@ void buildOffscreenWindow(ShotSession& session, const RootMaker& makeRoot) {
                                   origin.y()));
         other->close();
     }
+}
+
+// PELMORA_SHOT_RUSH_FOLDER: where the demo's rushes are kept between runs (the process tests
+// start the application many times, and under the sanitizers the two movies cost much of
+// each start).
+std::optional<std::filesystem::path> keptRushFolder() {
+    const char* folder = std::getenv("PELMORA_SHOT_RUSH_FOLDER");
+    if (!folder || !*folder) return std::nullopt;
+    return std::filesystem::path(folder);
 }
 
 void placeMainWindow(const ShotSession& session) {
@@ -96,7 +107,7 @@ Task<int> run(std::shared_ptr<ShotSession> session, RootMaker makeRoot) {
 
     std::shared_ptr<const Seed::Result> demo;
     try {
-        auto seeding = Seed::makeLaunchContent(session->app());
+        auto seeding = Seed::makeLaunchContent(session->app(), keptRushFolder());
         demo = std::make_shared<const Seed::Result>(co_await seeding);
     } catch (const Seed::SeedError& error) {
         session->print(std::string("SEED failed: ") + error.what());

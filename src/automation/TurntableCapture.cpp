@@ -90,12 +90,12 @@ QImage maskFromAlpha(const QImage& view) {
     return mask;
 }
 
-std::vector<ObjectCapture::Frame> filmTurntable(const Scene3D& scene) {
+std::vector<ObjectCapture::Frame> filmTurntable(const Scene3D& scene, int side) {
     std::vector<ObjectCapture::Frame> frames;
     Renderer3D& renderer = Renderer3D::shared();
     for (int i = 0; i < kTurntableViews; ++i) {
         const std::optional<QImage> view = renderer.renderBitmap(
-            scene, turntableCamera(scene, i), std::nullopt, 0, kTurntableSide, kTurntableSide);
+            scene, turntableCamera(scene, i), std::nullopt, 0, side, side);
         if (!view || view->isNull()) continue;
         QImage picture = view->convertToFormat(QImage::Format_RGBA8888);
         if (picture.isNull()) continue;

@@ -34,9 +34,9 @@ Camera3D turntableCamera(const Scene3D& scene, int i);
 // The grey mask of a rendered view: each pixel's alpha as its grey (white on the object).
 QImage maskFromAlpha(const QImage& view);
 
-// The 60 views rendered at 900 × 900 (RGBA8), each with its mask; views the renderer cannot
-// draw are left out.
-std::vector<ObjectCapture::Frame> filmTurntable(const Scene3D& scene);
+// The 60 views rendered at `side` × `side` (RGBA8), each with its mask; views the renderer
+// cannot draw are left out.
+std::vector<ObjectCapture::Frame> filmTurntable(const Scene3D& scene, int side = kTurntableSide);
 
 // "<folder>/capture-<new UUID>.ply".
 std::filesystem::path makeCaptureFile(const std::filesystem::path& folder);

@@ -45,6 +45,13 @@ double exportLength(const Project& project) {
     return std::isfinite(d) ? std::max(d, 0.1) : 0.1;
 }
 
+// The montage's length, or the first seconds the settings ask for.
+double exportLength(const Project& project, const ExportSettings& settings) {
+    const double whole = exportLength(project);
+    const std::optional<double>& most = settings.maxLength;
+    return most && std::isfinite(*most) && *most > 0 ? std::min(whole, *most) : whole;
+}
+
 // Made first in an export, so it ends last: once the composition, its decoders, the writer and
 // the stages' threads are gone, the image engine's idle working buffers go too and what the
 // export freed is handed back, so that memory returns to where it stood before.
@@ -113,7 +120,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
 
     const VideoComposition& video = *output.videoComposition;
     const int frameRate = std::max(video.frameRate, 1);
-    const double length = exportLength(project);
+    const double length = exportLength(project, settings);
     const std::int64_t frames =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(length * frameRate - 1e-6)));
     const std::int64_t samples = std::llround(length * kSampleRate);

@@ -43,6 +43,9 @@ struct ExportSettings {
     Codec codec = Codec::h264;
     // Used instead of the resolution's short side when present and at least 16.
     std::optional<double> exactShortSide;
+    // Only the first seconds of the montage when present and above 0 (a shorter one is
+    // exported whole).
+    std::optional<double> maxLength;
 
     static const std::vector<Resolution>& allResolutions();
     static const std::vector<Codec>& allCodecs();

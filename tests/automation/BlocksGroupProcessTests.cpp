@@ -55,10 +55,11 @@ class BlocksGroupProcess : public testing::AppModelTest {};
 TEST_F(BlocksGroupProcess, SheetsCapturesAndTheReelExportedWithoutTheStrap) {
     const testing::ScratchFolder child;
     const std::filesystem::path out = child / "out";
-    // The 55 s reel exported under the sanitizers at 360 lines, where its time goes by its pixels
-    // (the scene's own export is 720p).
+    // The 55 s reel's first 2 s exported under the sanitizers at 360 lines, where its time goes by
+    // its frames and pixels (the scene's own export is the whole reel at 720p).
     const testing::ChildRunOutput run = testing::runShotGroups(
-        child, out, "blocks", {{"PELMORA_SHOT_REEL_SIDE", "360"}}, std::chrono::seconds(1500));
+        child, out, "blocks", {{"PELMORA_SHOT_REEL_SIDE", "360"}, {"PELMORA_SHOT_REEL_SPAN", "2"}},
+        std::chrono::seconds(1500));
     const std::vector<testing::ShotLine> shots = testing::keepShots(run, "blocks");
     ASSERT_TRUE(run.ended) << "no end within the limit";
     EXPECT_EQ(run.status, 0) << run.errors;
@@ -103,7 +104,7 @@ TEST_F(BlocksGroupProcess, SheetsCapturesAndTheReelExportedWithoutTheStrap) {
             EXPECT_EQ(stream["height"], 360);
         }
     EXPECT_TRUE(video) << probed.dump();
-    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), length, 0.1);
+    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 2, 0.1);
 
     // The movie's frame at 1 s against the reel drawn here at 1 s, with and without the strap
     // the group added (the same kind, texts and start), where the two stills differ.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,8 @@
 #include "automation/TestPicture.h"
 #include "automation/ToneWav.h"
 #include "model/LayerContent.h"
+#include "state/MediaLibrary.h"
+#include "support/CommandOutput.h"
 #include "support/EventLoopWait.h"
 #include "templates/DesignTemplates.h"
 
@@ -194,6 +197,41 @@ TEST_F(LaunchContentTest, WithoutRushesTheVideoStartsWithTheSunsetPicture) {
     EXPECT_DOUBLE_EQ(main.clips[0].start, 0);
     EXPECT_DOUBLE_EQ(main.clips[0].duration, 2);
     EXPECT_EQ(app->getLibrary().assets().size(), 2u);
+}
+
+// A rush with a folder to keep it in: written and kept on the first call, then taken from the
+// folder as it is there, and named by its length and hue.
+TEST_F(LaunchContentTest, AKeptRushIsWrittenOnceAndThenCopiedFromTheFolder) {
+    QPointer<MediaLibrary> library(&app->getLibrary());
+    auto make = [&](std::string name) {
+        std::optional<std::optional<Asset>> made;
+        startTask<std::optional<Asset>>(Seed::makeRush(library, std::move(name), 1, 0.3, scratch / "kept"),
+                                        [&](TaskResult<std::optional<Asset>> done) {
+                                            ASSERT_FALSE(done.failed());
+                                            made = std::get<1>(std::move(done.outcome));
+                                        });
+        EXPECT_TRUE(testing::runEventsUntil([&] { return made.has_value(); }));
+        return made.value_or(std::nullopt);
+    };
+    const std::optional<Asset> first = make("First");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Seed::keptRushName(1, 0.3), "rush-1s-0.300.mov");
+    const std::filesystem::path kept = scratch / "kept" / "rush-1s-0.300.mov";
+    std::vector<std::string> inFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch / "kept"))
+        inFolder.push_back(entry.path().filename().string());
+    EXPECT_EQ(inFolder, std::vector<std::string>{"rush-1s-0.300.mov"});
+    EXPECT_EQ(testing::readFile(root() / "Media" / first->fileName), testing::readFile(kept));
+
+    // Another movie in its place: the next rush is that movie, not one written anew.
+    testing::commandOutput("ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=30:d=1 -c:v libx264 -f mov " +
+                           testing::shellQuoted(kept));
+    const std::string other = testing::readFile(kept);
+    ASSERT_NE(other, testing::readFile(root() / "Media" / first->fileName));
+    const std::optional<Asset> second = make("Second");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->kind, AssetKind::video);
+    EXPECT_EQ(testing::readFile(root() / "Media" / second->fileName), other);
 }
 
 TEST(DesignTemplates, TheLaunchPageScalesWithTheCanvas) {

@@ -15,6 +15,7 @@
 #include "model/SpeedRamp.h"
 #include "support/CommandOutput.h"
 #include "support/EventLoopWait.h"
+#include "support/KeptMedia.h"
 
 namespace pelmora {
 namespace {
@@ -23,7 +24,7 @@ class DemoVideoGroupsTest : public testing::AppModelTest {
 protected:
     Seed::Result seedDemo() {
         std::optional<Seed::Result> result;
-        startTask<Seed::Result>(Seed::makeLaunchContent(*app), [&](TaskResult<Seed::Result> done) {
+        startTask<Seed::Result>(Seed::makeLaunchContent(*app, testing::keptRushFolderOfThisProgram()), [&](TaskResult<Seed::Result> done) {
             ASSERT_FALSE(done.failed());
             result = std::get<1>(std::move(done.outcome));
         });

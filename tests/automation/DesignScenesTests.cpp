@@ -18,6 +18,7 @@
 #include "render/RenderScope.h"
 #include "render/SubjectMatte.h"
 #include "support/EventLoopWait.h"
+#include "support/KeptMedia.h"
 
 namespace pelmora {
 namespace {
@@ -35,7 +36,7 @@ protected:
         std::optional<Seed::Result> seeded;
         ASSERT_TRUE(runToEnd(
             [&]() -> Task<void> {
-                auto seeding = Seed::makeLaunchContent(*app);
+                auto seeding = Seed::makeLaunchContent(*app, testing::keptRushFolderOfThisProgram());
                 seeded = co_await seeding;
             }()));
         demo = *seeded;

@@ -20,6 +20,7 @@
 #include "automation/ShotCapture.h"
 #include "platform/ScratchFolder.h"
 #include "support/CommandOutput.h"
+#include "support/KeptMedia.h"
 #include "support/ShotRunProcess.h"
 #include "support/ui/XvfbSession.h"
 #include "ui/kit/Theme.h"
@@ -91,12 +92,14 @@ protected:
         return run;
     }
 
-    // A movie made by the ffmpeg tool from lavfi sources; empty when it fails.
+    // A movie made by the ffmpeg tool from lavfi sources (once, then kept), as `name` in the
+    // scratch folder; empty when it fails.
     std::filesystem::path makeMovie(const std::string& name, const std::string& arguments) {
+        const std::filesystem::path kept = testing::keptFfmpegMedia(arguments, "mp4");
         const std::filesystem::path movie = scratch / name;
-        testing::commandOutput("ffmpeg -v error -y " + arguments + " " + testing::shellQuoted(movie) +
-                               " 2>&1");
-        return std::filesystem::exists(movie) ? movie : std::filesystem::path();
+        std::error_code failed;
+        if (kept.empty() || !std::filesystem::copy_file(kept, movie, failed)) return {};
+        return movie;
     }
 
     nlohmann::json probe(const std::filesystem::path& movie) const {
@@ -116,11 +119,11 @@ protected:
 };
 
 // The caption looks on two sheets, the inspector on the first caption and the looks film
-// exported, here at 360 × 640 (the scene's own export is 720p).
+// exported, here its first 2 s at 360 × 640 (the scene's own export is the whole 25.6 s at
+// 720p).
 TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
-    // A 25.6 s film exported under the sanitizers.
-    const OptInRun run =
-        runOnly("captions", {{"PELMORA_SHOT_REEL_SIDE", "360"}}, {}, std::chrono::seconds(1200));
+    const OptInRun run = runOnly("captions", {{"PELMORA_SHOT_REEL_SIDE", "360"}, {"PELMORA_SHOT_REEL_SPAN", "2"}},
+                                 {}, std::chrono::seconds(1200));
     EXPECT_EQ(run.shotNames(), (std::vector<std::string>{"23-captions-looks",
                                                          "23a-captions-looks-landscape",
                                                          "23b-captions-inspector"}));
@@ -128,8 +131,10 @@ TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
     EXPECT_EQ(run.shot("23a-captions-looks-landscape").size(), QSize(2700, 760));
     EXPECT_EQ(run.shot("23b-captions-inspector").size(), QSize(600, 1800));
     const std::filesystem::path movie = out() / "23c-captions-reel.mp4";
-    const auto exported = run.startingWith("EXPORT " + movie.string() + " ");
-    ASSERT_EQ(exported.size(), 1u) << run.errors;
+    // The line gives the film's whole length.
+    EXPECT_EQ(run.startingWith("EXPORT " + movie.string() + " "),
+              std::vector<std::string>{"EXPORT " + movie.string() + " 25.6s"})
+        << run.errors;
     const nlohmann::json probed = probe(movie);
     ASSERT_FALSE(probed["streams"].empty());
     bool video = false;
@@ -140,22 +145,25 @@ TEST_F(OptInGroupsProcess, CaptionsDrawsTheLooksAndExportsTheirFilm) {
             EXPECT_EQ(stream["height"], 640);
         }
     EXPECT_TRUE(video);
-    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 25.6, 0.1);
+    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 2, 0.1);
 }
 
 // The behind group on a 5 s film of a dark figure crossing a light room: the stills, the
-// inspector, two playback passes and the export, read back.
+// inspector, two playback passes and the export of its first 2 s, read back.
 TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
+    // At 640 × 360: every frame of the film has its subject found, which under the sanitizers
+    // costs by the film's pixels.
     const std::filesystem::path film = makeMovie(
         "figure.mp4",
-        "-f lavfi -i color=c=0xd8d0c0:s=1280x720:r=30:d=5 -f lavfi -i color=c=0x202020:s=220x520:r=30:d=5 "
-        "-filter_complex \"[0][1]overlay=x='200+150*t':y=200:shortest=1\" "
+        "-f lavfi -i color=c=0xd8d0c0:s=640x360:r=30:d=5 -f lavfi -i color=c=0x202020:s=110x260:r=30:d=5 "
+        "-filter_complex \"[0][1]overlay=x='100+75*t':y=100:shortest=1\" "
         "-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
     ASSERT_FALSE(film.empty());
-    // The export small: its frames are composed as at full size, fewer pixels each.
+    // The export small and short: its frames are composed as at full size, fewer pixels each.
     const OptInRun run = runOnly("behind",
                                  {{"PELMORA_BEHIND_FILE", QString::fromStdString(film.string())},
-                                  {"PELMORA_SHOT_REEL_SIDE", "360"}},
+                                  {"PELMORA_SHOT_REEL_SIDE", "360"},
+                                  {"PELMORA_SHOT_REEL_SPAN", "2"}},
                                  {}, std::chrono::seconds(1200));
     ASSERT_FALSE(run.shots.empty()) << run.errors;
     EXPECT_EQ(run.shots.front().name, "22-behind-stills");
@@ -167,7 +175,10 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
     EXPECT_TRUE(passes[1].starts_with("PERF behind, pass 2: ")) << passes[1];
     EXPECT_EQ(run.startingWith("PERF behind, last look: ").size(), 1u);
     const std::filesystem::path movie = out() / "22b-behind.mp4";
-    ASSERT_EQ(run.startingWith("EXPORT " + movie.string() + " ").size(), 1u);
+    const auto exported = run.startingWith("EXPORT " + movie.string() + " ");
+    ASSERT_EQ(exported.size(), 1u);
+    // The line gives the whole film's length.
+    EXPECT_TRUE(exported[0].starts_with("EXPORT " + movie.string() + " 5.0 s of film in ")) << exported[0];
     const nlohmann::json probed = probe(movie);
     bool video = false;
     for (const auto& stream : probed["streams"]) {
@@ -177,7 +188,7 @@ TEST_F(OptInGroupsProcess, BehindShootsTheStillsPlaysTwiceAndExports) {
             << probed.dump();
     }
     EXPECT_TRUE(video) << probed.dump();
-    EXPECT_GT(std::stod(probed["format"]["duration"].get<std::string>()), 1.0);
+    EXPECT_NEAR(std::stod(probed["format"]["duration"].get<std::string>()), 2, 0.1);
 }
 
 // The study group on a short film: the film imported and the window shot taken.
@@ -308,13 +319,16 @@ bool isBackgroundOnly(const QImage& cell) {
 
 // The 3D sheets and the object capture in one run on a cut-out disc: three sheets, the disc
 // imported by both groups, and the capture run by the photogrammetry program on the sixty
-// views: its progress lines, then either the model (and its sheet) or the answer that the
-// plain clay disc could not be matched, with nothing of the work left in the temporary folder.
+// views (filmed at 300 × 300, the group's own are 900 × 900): its progress lines, then either
+// the model (and its sheet) or the answer that the plain clay disc could not be matched, with
+// nothing of the work left in the temporary folder.
 // Then without a driver and with an empty cut-out path: the two sheets with empty cells, no
 // import, and no view filmed to capture from.
 TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
     const std::filesystem::path disc = writeDisc(scratch / "disc.png");
-    const OptInRun run = runOnly("capture3d,3d", {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())}},
+    const OptInRun run = runOnly("capture3d,3d",
+                                 {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())},
+                                  {"PELMORA_SHOT_CAPTURE_SIDE", "300"}},
                                  "3d", std::chrono::seconds(1500));
     const std::vector<std::string> capture = run.startingWith("CAPTURE");
     ASSERT_FALSE(capture.empty());

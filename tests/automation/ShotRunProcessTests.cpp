@@ -54,8 +54,10 @@ TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
     testing::ScratchFolder scratch;
     QProcess app;
     QProcessEnvironment environment = testing::childRunEnvironment(scratch);
-    // The render group's movie and GIF small: their size is checked, not their detail.
+    // The render group's movie and GIF small and short (the first 2 s): their size and length
+    // are checked, not their detail.
     environment.insert("PELMORA_SHOT_REEL_SIDE", "360");
+    environment.insert("PELMORA_SHOT_REEL_SPAN", "2");
     app.setProcessEnvironment(environment);
     app.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
     // A relative folder, made with its parents.
@@ -118,7 +120,7 @@ TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
             line.starts_with("EXPORT m4a "))
             exports.push_back(line);
     ASSERT_EQ(exports.size(), 3u);
-    EXPECT_TRUE(std::regex_match(exports[0], std::regex(R"(EXPORT ok 8\.00s \d+ KB)")))
+    EXPECT_TRUE(std::regex_match(exports[0], std::regex(R"(EXPORT ok 2\.00s \d+ KB)")))
         << exports[0];
     const auto probe = nlohmann::json::parse(testing::commandOutput(
         "ffprobe -v error -of json -show_entries stream=codec_name,width,height " +
@@ -126,11 +128,12 @@ TEST(ShotRunProcess, ARunOffScreenWritesTheHomeMotionAndRenderGroups) {
     EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(probe["streams"][0]["width"], 360);
     EXPECT_EQ(probe["streams"][0]["height"], 640);
-    EXPECT_TRUE(std::regex_match(exports[1], std::regex(R"(EXPORT gif 48 frames \d+ KB)")))
+    // 12 frames a second.
+    EXPECT_TRUE(std::regex_match(exports[1], std::regex(R"(EXPORT gif 24 frames \d+ KB)")))
         << exports[1];
     const std::string gif =
         testing::commandOutput("gifsicle --info " + testing::shellQuoted(out / "23-export.gif"));
-    EXPECT_NE(gif.find("48 images"), std::string::npos) << gif;
+    EXPECT_NE(gif.find("24 images"), std::string::npos) << gif;
     EXPECT_NE(gif.find("loop forever"), std::string::npos) << gif;
     EXPECT_TRUE(std::regex_search(gif, std::regex(R"(logical screen \d+x360)"))) << gif;
     EXPECT_EQ(exports[2], "EXPORT m4a failed This video has no sound to export");

@@ -20,6 +20,7 @@
 #include "automation/UITestDriver.h"
 #include "editor/ProjectEditor.h"
 #include "support/EventLoopWait.h"
+#include "support/KeptMedia.h"
 #include "ui/frame/EditorViews.h"
 #include "video/MontagePlayer.h"
 
@@ -43,7 +44,7 @@ protected:
                                                 false);
         std::filesystem::create_directories(scratch / "shots");
         bool seeded = false;
-        startTask<Seed::Result>(Seed::makeLaunchContent(*app), [&](TaskResult<Seed::Result> r) {
+        startTask<Seed::Result>(Seed::makeLaunchContent(*app, testing::keptRushFolderOfThisProgram()), [&](TaskResult<Seed::Result> r) {
             ASSERT_FALSE(r.failed());
             seed = std::make_shared<const Seed::Result>(std::get<1>(std::move(r.outcome)));
             seeded = true;

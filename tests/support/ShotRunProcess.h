@@ -18,17 +18,20 @@
 
 #include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
+#include "support/KeptMedia.h"
 #include "support/ui/XvfbSession.h"
 
 namespace pelmora::testing {
 
-// Data, settings, home and temporary files all in `scratch`.
+// Data, settings, home and temporary files all in `scratch`; the demo's rushes written once
+// for every run of this build of the application.
 inline QProcessEnvironment childRunEnvironment(const ScratchFolder& scratch) {
     QProcessEnvironment env = desktopRunEnvironment(scratch / "home", scratch.path());
     for (const char* name : {"home-dir", "tmp", "config/pelmora"})
         std::filesystem::create_directories(scratch / name);
     env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
     env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
+    env.insert("PELMORA_SHOT_RUSH_FOLDER", QString::fromStdString(keptRushFolder(PELMORA_APP_BINARY).string()));
     return env;
 }
 

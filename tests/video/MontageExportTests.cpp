@@ -130,6 +130,11 @@ ExportSettings settingsOf(ExportSettings::Resolution resolution,
     return settings;
 }
 
+ExportSettings firstSeconds(ExportSettings settings, double seconds) {
+    settings.maxLength = seconds;
+    return settings;
+}
+
 std::size_t entries(const std::filesystem::path& folder) {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
@@ -164,6 +169,10 @@ TEST(MovieExport, SizesCodecsFramesAndLength) {
         {"exact 12 ignored", 100, 100, 0.1, settingsOf(R::p720, 12.0), 720, 720, 3, 0.1},
         {"empty timeline", 100, 100, 0, settingsOf(R::p720), 720, 720, 3, 0.1},
         {"2.55 s", 40, 40, 2.55, settingsOf(R::p720, 16.0), 16, 16, 77, 77 / 30.0},
+        {"first 1.5 s of 2.55", 40, 40, 2.55, firstSeconds(settingsOf(R::p720, 16.0), 1.5), 16, 16, 45,
+         1.5},
+        {"first 5 s of 0.2", 40, 40, 0.2, firstSeconds(settingsOf(R::p720, 16.0), 5), 16, 16, 6, 0.2},
+        {"first 0 s: whole", 40, 40, 0.2, firstSeconds(settingsOf(R::p720, 16.0), 0), 16, 16, 6, 0.2},
         {"HEVC", 100, 100, 0.1, settingsOf(R::p720, std::nullopt, ExportSettings::Codec::hevc), 720,
          720, 3, 0.1},
     };
@@ -217,6 +226,15 @@ TEST(MovieExport, PicturesFollowTheVideoAndSoundIsAacOnlyWithSound) {
     EXPECT_NEAR(sound.size() / 2 / 48000.0, 1.0, 0.03);
     EXPECT_NEAR(testing::zeroCrossingFrequency(sound, 0.2, 0.8), 440, 5);
     EXPECT_NEAR(testing::rmsLevel(sound, 0.2, 0.8), 0.5 / std::sqrt(2.0), 0.04);
+
+    // The first half second only: its pictures and its sound.
+    const auto first = folder / "first.mp4";
+    MontagePlayer::exportMovie(project, firstSeconds(settingsOf(ExportSettings::Resolution::p720, 32.0), 0.5),
+                               first, {});
+    const auto firstPictures = testing::decodePictures(first);
+    ASSERT_EQ(firstPictures.size(), 15u);
+    EXPECT_NEAR(firstPictures[10].pixel(16, 16)[1], pictures[10].pixel(16, 16)[1], 2);
+    EXPECT_NEAR(testing::decodeSound(first).size() / 2 / 48000.0, 0.5, 0.03);
 }
 
 TEST(MovieExport, ProgressOverwriteAndFailures) {
