@@ -3,7 +3,9 @@
 // (inpaintSelection) on the same picture and mask in the same run. The tool adds loading the
 // picture, writing the result as a picture file and the layer edit; each run is undone so
 // every fill starts from the same cached picture. The main thread runs the event loop the
-// tool resumes on, as in the application.
+// tool resumes on, as in the application. Two pictures: gradients under a fine checker (a PNG),
+// and a photograph's smooth shading and grain (a JPEG), whose result file costs the most to
+// write.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 #include "support/BenchApp.h"
+#include "support/PhotoJpeg.h"
 
 namespace pelmora {
 namespace {
@@ -37,6 +40,19 @@ QImage makePicture() {
             row[x] = qRgb(x / 8, y / 8, ((x / 4 + y / 4) % 2) * 120 + 40);
     }
     return image;
+}
+
+// The top left 2048 × 2048 of the 4000 × 3000 photograph, as JPEG bytes.
+std::string makePhotoJpeg() {
+    const std::string whole = bench::photoJpeg(3);
+    const QImage photo =
+        QImage::fromData(reinterpret_cast<const uchar*>(whole.data()), int(whole.size()))
+            .copy(0, 0, kSide, kSide);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "jpeg", 92);
+    return jpeg.toStdString();
 }
 
 QImage makeHoleMask() {
@@ -59,15 +75,10 @@ bool runTool(const AgentTool& tool, const Json& arguments) {
     return *ok;
 }
 
-void BM_ContentFillTool(benchmark::State& state) {
-    const QImage picture = makePicture();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+void runContentFillTool(benchmark::State& state, std::string_view file,
+                        std::string_view extension) {
     const std::optional<Asset> asset = app->app().getLibrary().addData(
-        std::string_view(png.constData(), png.size()), AssetKind::image, "Picture", "png",
-        AssetOrigin::imported(), {});
+        file, AssetKind::image, "Picture", extension, AssetOrigin::imported(), {});
     if (!asset) return state.SkipWithError("no asset");
     Project project = Project::create(CanvasFormat::presets()[0], "Fill");
     Layer layer;
@@ -93,10 +104,8 @@ void BM_ContentFillTool(benchmark::State& state) {
     }
     AgentTools::bindAppModel(nullptr);
 }
-BENCHMARK(BM_ContentFillTool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_InpaintSelectionAlone(benchmark::State& state) {
-    const QImage picture = makePicture().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+void runInpaintSelectionAlone(benchmark::State& state, const QImage& picture) {
     const QImage mask = makeHoleMask();
     for (auto _ : state) {
         const std::optional<QImage> filled = inpaintSelection(picture, mask);
@@ -104,7 +113,35 @@ void BM_InpaintSelectionAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(filled);
     }
 }
+
+void BM_ContentFillTool(benchmark::State& state) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    makePicture().save(&buffer, "PNG");
+    runContentFillTool(state, std::string_view(png.constData(), png.size()), "png");
+}
+BENCHMARK(BM_ContentFillTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InpaintSelectionAlone(benchmark::State& state) {
+    runInpaintSelectionAlone(state,
+                             makePicture().convertToFormat(QImage::Format_RGBA8888_Premultiplied));
+}
 BENCHMARK(BM_InpaintSelectionAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ContentFillToolPhoto(benchmark::State& state) {
+    runContentFillTool(state, makePhotoJpeg(), "jpg");
+}
+BENCHMARK(BM_ContentFillToolPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The photograph as the tool's loader gives it.
+void BM_InpaintSelectionAlonePhoto(benchmark::State& state) {
+    const std::string jpeg = makePhotoJpeg();
+    runInpaintSelectionAlone(
+        state, QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), int(jpeg.size()))
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+BENCHMARK(BM_InpaintSelectionAlonePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace pelmora

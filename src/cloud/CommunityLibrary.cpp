@@ -21,7 +21,7 @@ namespace pelmora {
 namespace {
 
 // PNG bytes of the picture; one without a single transparent pixel is written without an alpha
-// channel (a quarter less to compress and to send).
+// channel (a quarter less to compress and to send), compactly: it leaves the computer.
 std::optional<std::string> pngOf(QImage image) {
     if (image.format() == QImage::Format_ARGB32_Premultiplied ||
         image.format() == QImage::Format_ARGB32) {
@@ -38,7 +38,7 @@ std::optional<std::string> pngOf(QImage image) {
         // Opaque premultiplied pixels are RGB32 pixels byte for byte.
         if (opaque) image.reinterpretAsFormat(QImage::Format_RGB32);
     }
-    return encodePNG(image);
+    return encodeCompactPNG(image);
 }
 
 }  // namespace

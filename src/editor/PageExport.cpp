@@ -68,7 +68,7 @@ PageWriteResult writePageFile(const Design& page, const RenderScope& scope,
             : std::nullopt;
     std::optional<std::string> data;
     if (picture)
-        data = choices.format == PageFormat::png ? encodePNG(*picture)
+        data = choices.format == PageFormat::png ? encodeCompactPNG(*picture)
                                                  : encodeJPEG(*picture, pageJpegQuality);
     if (!data) {
         result.failure = PageWriteResult::Failure::notRendered;

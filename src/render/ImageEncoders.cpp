@@ -1,10 +1,15 @@
 #include "render/ImageEncoders.h"
 
+#include "platform/imaging/BandedPNG.h"
 #include "platform/imaging/ImageFiles.h"
 
 namespace pelmora {
 
 std::optional<std::string> encodePNG(const QImage& image) {
+    return encodeBandedPNG(image);
+}
+
+std::optional<std::string> encodeCompactPNG(const QImage& image) {
     return encodePng(image);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QPainter>
+#include <QSysInfo>
 #include <opencv2/imgproc.hpp>
 
 #include "render/BitmapRender.h"
@@ -167,6 +168,18 @@ QImage rgbaCopy(const QImage& picture) {
     if (picture.isNull() || !renderable(picture.width(), picture.height())) return {};
     // Shared with the caller's picture until written: Qt copies it then.
     return picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
+
+// The picture's premultiplied pixels for the fill to rebuild in place: its own bytes when alpha
+// is already their fourth (the fill weighs the four bytes alike, whatever their order), so that
+// the common B, G, R, A picture is copied rather than converted; else R, G, B, A.
+QImage fillableCopy(const QImage& picture) {
+    const bool alphaLast = picture.format() == QImage::Format_RGBA8888_Premultiplied ||
+                           (picture.format() == QImage::Format_ARGB32_Premultiplied &&
+                            QSysInfo::ByteOrder == QSysInfo::LittleEndian);
+    if (!alphaLast) return rgbaCopy(picture);
+    if (picture.isNull() || !renderable(picture.width(), picture.height())) return {};
+    return picture;  // shared until written: Qt copies it then
 }
 
 // The mask as grey of exactly the picture's size, unselected beyond its own.
@@ -391,14 +404,14 @@ std::optional<QImage> extractSelection(const QImage& picture, const QImage& mask
 }
 
 std::optional<QImage> inpaintSelection(const QImage& picture, const QImage& mask) {
-    QImage rgba = rgbaCopy(picture);
-    if (rgba.isNull()) return std::nullopt;
-    const PackedGray packed = packGrayMask(maskFor(mask, rgba.width(), rgba.height()));
+    QImage filled = fillableCopy(picture);
+    if (filled.isNull()) return std::nullopt;
+    const PackedGray packed = packGrayMask(maskFor(mask, filled.width(), filled.height()));
     if (packed.bytes == nullptr) return std::nullopt;
-    const int result = inpaintKernel(rgba.bits(), rgba.bytesPerLine(), packed.bytes, packed.width,
-                                     rgba.width(), rgba.height());
+    const int result = inpaintKernel(filled.bits(), filled.bytesPerLine(), packed.bytes,
+                                     packed.width, filled.width(), filled.height());
     if (result != kInpaintFilled) return std::nullopt;
-    return rgba;
+    return filled;
 }
 
 }  // namespace pelmora

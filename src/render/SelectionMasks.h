@@ -77,7 +77,8 @@ std::optional<QImage> eraseSelection(const QImage& picture, const QImage& mask);
 // Only the selected pixels, over transparency.
 std::optional<QImage> extractSelection(const QImage& picture, const QImage& mask);
 // The selected pixels (any non-zero mask byte) rebuilt from the rest of the picture; nothing when
-// there is no whole patch to copy from (a mask over the whole picture) or memory runs out.
+// there is no whole patch to copy from (a mask over the whole picture) or memory runs out. In
+// the picture's own format when that is ARGB32_Premultiplied, else RGBA8888_Premultiplied.
 std::optional<QImage> inpaintSelection(const QImage& picture, const QImage& mask);
 
 // What the photo-tool overlay shows when inpaintSelection gives nothing.

@@ -26,17 +26,20 @@ constexpr std::size_t kBandBytes = std::size_t(1) << 20;
 constexpr std::uint8_t kPaeth = 4;
 
 struct FileLayout {
-    std::uint8_t colourType = 0;  // PNG's: 0 grey, 6 RGBA
+    std::uint8_t colourType = 0;  // PNG's: 0 grey, 2 RGB, 6 RGBA
     int bytesPerPixel = 0;
     QImage::Format rowFormat = QImage::Format_Invalid;  // what the rows are converted to
 };
 
+// The colour type Qt's writer gives: RGBA with an alpha channel, RGB without, grey for grey.
 std::optional<FileLayout> layoutOf(const QImage& image) {
-    if (image.colorSpace().isValid() || !image.textKeys().isEmpty() || !image.offset().isNull())
-        return std::nullopt;
     switch (image.format()) {
         case QImage::Format_Grayscale8:
             return FileLayout{0, 1, QImage::Format_Grayscale8};
+        case QImage::Format_RGB888:
+        case QImage::Format_RGB32:
+        case QImage::Format_RGBX8888:
+            return FileLayout{2, 3, QImage::Format_RGB888};
         case QImage::Format_RGBA8888:
         case QImage::Format_RGBA8888_Premultiplied:
         case QImage::Format_ARGB32:
@@ -65,6 +68,68 @@ void appendChunk(std::string& png, std::string_view type,
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(part.data()), part.size());
     }
     appendBigEndian(png, static_cast<std::uint32_t>(crc));
+}
+
+// A keyword as PNG wants it: 1 to 79 printable Latin-1 characters, single spaces inside.
+std::string pngKeyword(const QString& text, std::string_view fallback) {
+    std::string keyword;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u > 32 && u < 127) || (u >= 161 && u <= 255)) {
+            keyword += char(u);
+        } else if (u == ' ' && !keyword.empty() && keyword.back() != ' ') {
+            keyword += ' ';
+        }
+        if (keyword.size() == 79) break;
+    }
+    while (!keyword.empty() && keyword.back() == ' ') keyword.pop_back();
+    return keyword.empty() ? std::string(fallback) : keyword;
+}
+
+// The chunks Qt's reader turns back into the picture's colour space, offset and text. Qt's
+// colour spaces are RGB ones, which a grey file may not carry (libpng drops them too).
+bool appendDescription(std::string& png, const QImage& image, std::uint8_t colourType) {
+    const QByteArray profile = image.colorSpace().isValid() && colourType != 0
+                                   ? image.colorSpace().iccProfile()
+                                   : QByteArray();
+    if (!profile.isEmpty()) {
+        std::string packed(compressBound(uLong(profile.size())), '\0');
+        uLongf length = uLongf(packed.size());
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &length,
+                      reinterpret_cast<const Bytef*>(profile.constData()), uLong(profile.size()),
+                      Z_DEFAULT_COMPRESSION) != Z_OK) {
+            return false;
+        }
+        packed.resize(length);
+        const std::string name = pngKeyword(image.colorSpace().description(), "ICC profile");
+        // The name, its end, deflate.
+        appendChunk(png, "iCCP", {name, std::string_view("\0\0", 2), packed});
+    }
+    if (!image.offset().isNull()) {
+        std::string offset;
+        appendBigEndian(offset, static_cast<std::uint32_t>(image.offset().x()));
+        appendBigEndian(offset, static_cast<std::uint32_t>(image.offset().y()));
+        offset.push_back(char(0));  // pixels
+        appendChunk(png, "oFFs", {offset});
+    }
+    for (const QString& key : image.textKeys()) {
+        if (key.isEmpty()) continue;
+        const QString value = image.text(key);
+        const bool latin1 = std::all_of(value.begin(), value.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u <= 255 && (u >= 32 || u == '\n') && (u < 127 || u >= 160);
+        });
+        const std::string keyword = pngKeyword(key, "Text");
+        const QByteArray text = latin1 ? value.toLatin1() : value.toUtf8();
+        const std::string_view bytes(text.constData(), std::size_t(text.size()));
+        if (latin1) {
+            appendChunk(png, "tEXt", {keyword, std::string_view("\0", 1), bytes});
+        } else {
+            // Uncompressed, no language, no translated keyword.
+            appendChunk(png, "iTXt", {keyword, std::string_view("\0\0\0\0\0", 5), bytes});
+        }
+    }
+    return true;
 }
 
 // One band's rows filtered and deflated: deflate data that ends on a byte boundary or, for the
@@ -144,6 +209,7 @@ std::optional<std::string> encodeBandedPNG(const QImage& image) {
         resolution.push_back(char(1));  // per metre
         appendChunk(png, "pHYs", {resolution});
     }
+    if (!appendDescription(png, image, layout->colourType)) return std::nullopt;
     // One zlib stream over the bands: its header (deflate, 32 KB window, fastest) before the
     // first, the Adler-32 of everything after the last.
     constexpr std::string_view zlibHeader("\x78\x01", 2);

@@ -12,9 +12,10 @@
 
 namespace pelmora {
 
-// 8-bit grey and 8-bit RGBA pictures (straight or premultiplied, either byte order) without a
-// colour space, text or offset are written here; any other picture by Qt's writer. Nothing for a
-// null picture or when encoding fails.
+// 8-bit grey, RGB and RGBA pictures (straight or premultiplied, either byte order) are written
+// here, with their resolution, colour space, offset and text, in the colour type Qt's writer
+// gives (RGBA with an alpha channel, RGB without, grey for grey); any other picture (palettes,
+// 16 bits, floating point) by Qt's writer. Nothing for a null picture or when encoding fails.
 std::optional<std::string> encodeBandedPNG(const QImage& image);
 
 }  // namespace pelmora

@@ -152,7 +152,8 @@ QString AIStudioPanel::optionText(const AIModel& model) {
 std::optional<std::string> AIStudioPanel::startPicture(const std::filesystem::path& file) {
     const std::optional<QImage> picture = loadImageFile(file, startPictureSide);
     if (!picture || picture->isNull()) return std::nullopt;
-    return encodePNG(*picture);
+    // Sent to the generator: the smaller file.
+    return encodeCompactPNG(*picture);
 }
 
 AIStudioPanel::AIStudioPanel(ProjectEditor& editor, QWidget* parent)

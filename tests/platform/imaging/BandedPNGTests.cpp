@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QColorSpace>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,14 +15,17 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/ScratchFolder.h"
 #include "platform/imaging/BandedPNG.h"
 #include "platform/imaging/ImageFiles.h"
 #include "support/CommandOutput.h"
+#include "support/MediaFixtures.h"
 
 namespace pelmora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScratchFolder;
 
 QImage decodedPNG(const std::string& png) {
     return QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
@@ -78,6 +82,10 @@ TEST(BandedPNG, DecodersReadWhatTheyReadFromQtsWriter) {
         bandNoise(131, 77, QImage::Format_RGBA8888, 5),
         bandNoise(131, 77, QImage::Format_ARGB32, 6),
         bandNoise(131, 77, QImage::Format_Grayscale8, 7),
+        bandNoise(131, 77, QImage::Format_RGB32, 10),
+        bandNoise(131, 77, QImage::Format_RGBX8888, 11),
+        bandNoise(131, 77, QImage::Format_RGB888, 12),
+        bandNoise(270000, 2, QImage::Format_RGBA8888, 13),  // a row longer than a band
         premultipliedBandNoise(3, 1, 8),
         bandNoise(1, 1, QImage::Format_Grayscale8, 9),
     };
@@ -128,14 +136,112 @@ TEST(BandedPNG, BandsJoinIntoOneStreamThatFfmpegReads) {
     fs::remove_all(folder);
 }
 
+// What a reader sees besides the pixels: colour space, resolution, offset and text.
+void expectSameDescription(const QImage& ours, const QImage& qts) {
+    EXPECT_EQ(ours.colorSpace(), qts.colorSpace());
+    EXPECT_EQ(ours.dotsPerMeterX(), qts.dotsPerMeterX());
+    EXPECT_EQ(ours.dotsPerMeterY(), qts.dotsPerMeterY());
+    EXPECT_EQ(ours.offset(), qts.offset());
+    EXPECT_EQ(ours.textKeys(), qts.textKeys());
+    for (const QString& key : qts.textKeys()) EXPECT_EQ(ours.text(key), qts.text(key));
+}
+
+TEST(BandedPNG, KeepsColourSpaceResolutionOffsetAndText) {
+    const QImage base = premultipliedBandNoise(40, 30, 40);
+    QImage p3 = base.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    p3.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QImage srgb = bandNoise(40, 30, QImage::Format_RGB32, 41);
+    srgb.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    QImage gamma = base;
+    gamma.setColorSpace(
+        QColorSpace(QColorSpace::Primaries::AdobeRgb, QColorSpace::TransferFunction::Gamma, 2.2f));
+    QImage marked = base;
+    marked.setDotsPerMeterX(5000);
+    marked.setDotsPerMeterY(7000);
+    marked.setOffset(QPoint(3, -4));
+    marked.setText("Title", "Plain Latin-1 text, \u00fcnd so weiter");
+    marked.setText("Comment", QString::fromUtf8("Не только латиница \u2603"));
+    marked.setText("Long", QString(300, QChar('x')));
+    for (const QImage& picture : {p3, srgb, gamma, marked}) {
+        const std::optional<std::string> ours = encodeBandedPNG(picture), qt = encodePng(picture);
+        ASSERT_TRUE(ours && qt) << picture.format();
+        EXPECT_NE(*ours, *qt) << picture.format();
+        EXPECT_TRUE(samePixelBytes(decodedPNG(*ours), decodedPNG(*qt))) << picture.format();
+        expectSameDescription(decodedPNG(*ours), decodedPNG(*qt));
+        EXPECT_EQ(decodedPNG(*ours).colorSpace(), picture.colorSpace());
+    }
+    // An RGB colour space has no place in a grey file: left out, as Qt's writer leaves it.
+    QImage grey = bandNoise(40, 30, QImage::Format_Grayscale8, 42);
+    grey.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    const std::optional<std::string> ours = encodeBandedPNG(grey), qt = encodePng(grey);
+    ASSERT_TRUE(ours && qt);
+    EXPECT_EQ(ours->find("iCCP"), std::string::npos);
+    EXPECT_EQ(qt->find("iCCP"), std::string::npos);
+    EXPECT_TRUE(samePixelBytes(decodedPNG(*ours), decodedPNG(*qt)));
+    expectSameDescription(decodedPNG(*ours), decodedPNG(*qt));
+}
+
+TEST(BandedPNG, SameBytesOnAnyNumberOfThreads) {
+    const QImage picture = premultipliedBandNoise(1500, 1400, 43);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const std::optional<std::string> spread = encodeBandedPNG(picture);
+    pool->setMaxThreadCount(1);
+    const std::optional<std::string> alone = encodeBandedPNG(picture);
+    pool->setMaxThreadCount(threads);
+    ASSERT_TRUE(spread);
+    EXPECT_EQ(spread, alone);
+}
+
+// A 1080 x 1920 frame of an H.264 phone clip read back by FFmpeg's own PNG decoder (not libpng),
+// opaque, partly transparent and grey: the bytes Qt reads.
+TEST(BandedPNG, FfmpegReadsAFullSizeFrameAsQtDoes) {
+    ScratchFolder folder;
+    const QImage frame =
+        testing::ffmpegFrame(testing::MediaFixtures::get("portrait-1080.mp4"), 0.5, folder.path());
+    ASSERT_EQ(frame.size(), QSize(1080, 1920));
+    QImage faded = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 900; y < 1000; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(faded.scanLine(y));
+        for (int x = 0; x < faded.width(); ++x)
+            row[x] = qPremultiply(qUnpremultiply(row[x]) & 0x80FFFFFFu);
+    }
+    const struct {
+        QImage picture;
+        const char* ffmpegFormat;
+        QImage::Format readAs;
+    } cases[] = {
+        {frame.convertToFormat(QImage::Format_RGB32), "rgba", QImage::Format_RGBA8888},
+        {faded, "rgba", QImage::Format_RGBA8888},
+        {frame.convertToFormat(QImage::Format_Grayscale8), "gray", QImage::Format_Grayscale8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ffmpegFormat);
+        const std::optional<std::string> png = encodeBandedPNG(c.picture);
+        ASSERT_TRUE(png);
+        const fs::path file = folder.write("frame.png", *png), raw = folder / "frame.raw";
+        const std::string command =
+            "timeout 60 ffmpeg -nostdin -v error -y -err_detect crccheck+explode -i " +
+            testing::shellQuoted(file) + " -f rawvideo -pix_fmt " + c.ffmpegFormat + " " +
+            testing::shellQuoted(raw);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(raw, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const QImage qt = decodedPNG(*png).convertToFormat(c.readAs);
+        const qsizetype rowBytes = qsizetype(qt.width()) * (qt.depth() / 8);
+        ASSERT_EQ(bytes.size(), std::size_t(rowBytes) * std::size_t(qt.height()));
+        EXPECT_TRUE(samePixelBytes(QImage(reinterpret_cast<const uchar*>(bytes.data()), qt.width(),
+                                          qt.height(), rowBytes, qt.format()),
+                                   qt));
+    }
+}
+
 TEST(BandedPNG, OtherPicturesGoToQtsWriter) {
-    QImage described = bandNoise(9, 5, QImage::Format_RGBA8888, 31);
-    described.setColorSpace(QColorSpace::SRgb);
-    QImage labelled = bandNoise(9, 5, QImage::Format_RGBA8888, 32);
-    labelled.setText("Title", "A picture");
-    for (const QImage& picture :
-         {bandNoise(9, 5, QImage::Format_RGB32, 30), bandNoise(9, 5, QImage::Format_RGBA64, 33),
-          described, labelled}) {
+    QImage palette = bandNoise(9, 5, QImage::Format_Indexed8, 34);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i) table.push_back(qRgba(i, 255 - i, i / 2, i));
+    palette.setColorTable(table);
+    for (const QImage& picture : {bandNoise(9, 5, QImage::Format_RGBA64, 33), palette}) {
         EXPECT_EQ(encodeBandedPNG(picture), encodePng(picture)) << picture.format();
     }
     EXPECT_FALSE(encodeBandedPNG(QImage()));
