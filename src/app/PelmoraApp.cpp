@@ -32,6 +32,7 @@
 #include "state/MediaLibrary.h"
 #include "platform/core/WorkInFlight.h"
 #include "state/MemoryWatch.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora {
 
@@ -101,6 +102,10 @@ void PelmoraApp::removeLeftoverExports() {
 }
 
 void PelmoraApp::saveOnQuit(AppModel& app) {
+    // The open project's player outlives main (the model is never released): its render thread
+    // ends here, as a frame drawn while the statics go would read freed memory.
+    if (ProjectEditor* editor = app.getEditor())
+        if (MontagePlayer* player = editor->getLoadedPlayer()) player->endRendering();
     // A running export is stopped, not waited for to finish: its temporary file goes, whatever
     // stood at its destination stays. The loop has ended, so events are taken here until the
     // stopped call has resumed, answered and freed its state (each end posts a wake-up), or

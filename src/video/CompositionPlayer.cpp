@@ -238,6 +238,12 @@ void CompositionPlayer::pause() {
     for (auto& [token, observer] : observers_) observer.task.reset();
 }
 
+void CompositionPlayer::endRendering() {
+    pause();
+    renderingEnded_ = true;
+    renderer_.reset();  // joins the thread
+}
+
 void CompositionPlayer::seek(double t, std::function<void()> completion) {
     const double end = item_ ? std::max(item_->duration, 0.0) : 0.0;
     position_ = std::isfinite(t) ? std::clamp(t, 0.0, end) : 0.0;
@@ -350,7 +356,7 @@ void CompositionPlayer::scheduleTick() {
 
 void CompositionPlayer::requestFrame(double t, const std::optional<LiveClipEdit>& live,
                                      bool seek) {
-    if (!item_) return;
+    if (!item_ || renderingEnded_) return;
     if (!renderer_) {
         // The report goes to the main thread and is dropped once this player is gone.
         renderer_ = std::make_shared<Renderer>(

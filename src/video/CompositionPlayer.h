@@ -52,6 +52,10 @@ public:
 
     void play();
     void pause();
+    // Pauses and ends the render thread once the frame it draws is done; nothing is drawn
+    // after (seeks then never complete). For the process's end: the player of a project left
+    // open outlives main, and a frame drawn while the statics go reads freed memory.
+    void endRendering();
     // 1 while playing, else 0.
     int rate() const { return playing_ ? 1 : 0; }
     // Moves to t (clamped to the item) exactly; `completion` runs once the frame there was
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<AudioOutput> sound_;
     bool playing_ = false;
     bool muted_ = false;
+    bool renderingEnded_ = false;
     // Where the clock stands: the position at the anchor, and while playing the anchor's
     // scheduler time (wall clock) or the sound started there.
     mutable double position_ = 0;

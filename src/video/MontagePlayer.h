@@ -130,6 +130,9 @@ public:
     void stop();
     // stop, then drops the item and what it was built from.
     void teardown();
+    // stop, then the render thread ends once its frame is drawn and nothing is drawn again
+    // (CompositionPlayer::endRendering): the process is ending.
+    void endRendering();
 
     // --- Dragging a clip on the paused preview ------------------------------------------------
     // While a clip is dragged, an edit that changes only that clip draws it over the rest of

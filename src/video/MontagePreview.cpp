@@ -344,6 +344,11 @@ void MontagePlayer::stop() {
     hideStill();
 }
 
+void MontagePlayer::endRendering() {
+    stop();
+    player_.endRendering();
+}
+
 void MontagePlayer::teardown() {
     stop();
     drag_.reset();

@@ -180,7 +180,9 @@ TEST_F(LocalVoicesTest, BoxGivesOneResultAndLeavesNoPartFileAfterAFailedWrite) {
             FileSizeLimit limit(64 * 1024);
             for (int i = 0; i < 10 && taking; ++i) {
                 taking = broken.take(second.data(), second.size(), 22050);
-                if (i == 0) EXPECT_TRUE(fs::exists(failing));  // written part-way
+                if (i == 0) {
+                    EXPECT_TRUE(fs::exists(failing));  // written part-way
+                }
             }
             EXPECT_ANY_THROW(broken.finish());
         }

@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+
 #include "platform/ScratchFolder.h"
 #include "platform/core/Scheduler.h"
 #include "support/EventLoopWait.h"
@@ -166,6 +167,46 @@ TEST(PlayerSeek, EachTickShowsItsOwnFrameWhileTheNextIsDrawnAhead) {
     awaitAhead(90);
     clock.advanceSeconds(1.0 / 30);
     expectShown(7, 91, quarter / 2);
+}
+
+// At the process's end: a player ended while a frame may be drawing puts nothing more in its
+// sink once the call returns, whatever is asked of it after, while a second player on the
+// same clock goes on showing frames meanwhile.
+TEST(PlayerSeek, EndedRenderingDrawsNoMore) {
+    auto sink = std::make_shared<FrameSink>();
+    auto otherSink = std::make_shared<FrameSink>();
+    ManualScheduler clock;
+    CompositionPlayer player(clock);
+    CompositionPlayer other(clock);
+    player.replaceCurrentItem(numberedItem(sink));
+    other.replaceCurrentItem(numberedItem(otherSink));
+    int shown = 0;
+    int otherShown = 0;
+    player.setFrameHandler([&] { ++shown; });
+    other.setFrameHandler([&] { ++otherShown; });
+    player.play();
+    other.play();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return shown >= 1 && otherShown >= 1; }));
+    clock.advanceSeconds(1.0 / 30);
+    player.seek(100 / 30.0);
+    player.endRendering();
+    EXPECT_EQ(player.rate(), 0);
+    const auto timeInSink = [&]() -> std::optional<double> {
+        const std::optional<FrameSink::Frame> frame = sink->readFrame();
+        return frame ? std::optional<double>(frame->time) : std::nullopt;
+    };
+    const std::optional<double> atEnd = timeInSink();
+
+    bool completed = false;
+    player.seek(50 / 30.0, [&] { completed = true; });
+    player.play();
+    for (int step = 1; step <= 3; ++step) {
+        const int before = otherShown;
+        clock.advanceSeconds(1.0 / 30);
+        ASSERT_TRUE(testing::runEventsUntil([&] { return otherShown > before; }));
+    }
+    EXPECT_EQ(timeInSink(), atEnd);
+    EXPECT_FALSE(completed);
 }
 
 }  // namespace

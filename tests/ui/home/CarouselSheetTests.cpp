@@ -15,6 +15,7 @@
 #include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/net/Endpoints.h"
+#include "platform/secrets/TestKeyring.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaFixtures.h"
 #include "support/PictureFixtures.h"
@@ -61,10 +62,18 @@ json carouselAnswer() {
 
 class CarouselSheetTest : public testing::UiTest {
 protected:
+    // Other test programs store a key in the shared keyring while they hold its lock, and the
+    // settings read the key once, when the fixture makes them: held from before then, the sheet
+    // sees only this test's key.
+    void SetUp() override {
+        if (testing::hasTestKeyring()) lock_.emplace();
+        UiTest::SetUp();
+    }
     void TearDown() override {
         settings->setAnthropicKey("");
         UiTest::TearDown();
     }
+    std::optional<testing::KeyringLock> lock_;
     CarouselSheet& openSheet(CarouselRequest request = carouselRequestOf()) {
         CarouselSheet& sheet = make<CarouselSheet>(*app, request);
         show(sheet, sheet.size());
