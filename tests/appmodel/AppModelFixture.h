@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QThreadPool>
 
 #include "appmodel/AppModel.h"
@@ -32,13 +34,37 @@ std::shared_ptr<int> countSignals(Object* object, Signal signal) {
     return count;
 }
 
+// Counts the queued calls delivered on the main thread while it lives.
+class DeliveredCalls : public QObject {
+public:
+    DeliveredCalls() { QCoreApplication::instance()->installEventFilter(this); }
+    ~DeliveredCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall) ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
 // Lets background work finish and delivers what it sent back to the main thread, until what
-// was delivered starts no more (a save's outcome starts its thumbnail).
+// was delivered starts no more (a save's outcome starts its thumbnail). A task started by a
+// delivered call can end before the pool is asked whether it is busy, its answer queued but
+// not yet delivered: a round that delivered a call is followed by another (at most 50 such).
 inline void drainBackgroundWork() {
+    const DeliveredCalls delivered;
+    int rounds = 0;
+    bool deliveredSome = false;
     do {
+        const int before = delivered.count();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents();
-    } while (QThreadPool::globalInstance()->activeThreadCount() > 0);
+        deliveredSome = delivered.count() > before && ++rounds < 50;
+    } while (deliveredSome || QThreadPool::globalInstance()->activeThreadCount() > 0);
 }
 
 // Holds the store's background project writes at their start until released, as a slow disk

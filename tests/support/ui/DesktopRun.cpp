@@ -78,19 +78,25 @@ bool DesktopRun::startDisplay() {
         error_ = display_->error();
         return false;
     }
-    if (setup_.windowManager) {
+    if (!setup_.windowManager) return true;
+    // A manager that ends before it takes the display is started again, twice at most.
+    for (int attempt = 1;; ++attempt) {
         QProcess& manager = display_->start("openbox", {}, environment());
         if (!manager.waitForStarted(10000)) {
             error_ = "openbox did not start: " + manager.errorString().toStdString();
             return false;
         }
         // The manager is up once the screen's root names its check window.
-        if (!runEventsUntil([&] { return windowManagerIsUp(x()); }, std::chrono::seconds(30))) {
-            error_ = "openbox did not take the display";
+        const auto ended = [&] { return manager.state() == QProcess::NotRunning; };
+        (void)runEventsUntil([&] { return ended() || windowManagerIsUp(x()); }, std::chrono::seconds(30));
+        if (!ended() && windowManagerIsUp(x())) return true;
+        if (!ended() || attempt == 3) {
+            error_ = ended() ? "openbox did not take the display: it ended with " +
+                                   std::to_string(manager.exitCode())
+                             : "openbox did not take the display within 30 s";
             return false;
         }
     }
-    return true;
 }
 
 QProcessEnvironment DesktopRun::environment() const {
