@@ -185,6 +185,12 @@ TEST_F(AnimateWithAITest, TheMontageIsDescribedForTheModel) {
 }
 
 TEST_F(AnimateWithAITest, WithoutTheModelNothingChanges) {
+    // Under the keyring's lock and with no key stored: another program's key would otherwise
+    // show here.
+    if (testing::hasTestKeyring()) {
+        lock_.emplace();
+        settings->setAnthropicKey("");
+    }
     ProjectEditor& editor = open(makeSmallMontage());
     claude.emplace(*settings, *account, HttpClient::shared());
     auto result = animate();
