@@ -190,6 +190,8 @@ TEST_F(AnimateWithAITest, WithoutTheModelNothingChanges) {
     if (testing::hasTestKeyring()) {
         lock_.emplace();
         settings->setAnthropicKey("");
+        // Nor a session of the cloud another program left in the keyring.
+        account->signOut();
     }
     ProjectEditor& editor = open(makeSmallMontage());
     claude.emplace(*settings, *account, HttpClient::shared());

@@ -217,6 +217,8 @@ TEST_F(AnimateSheetTest, WithoutALanguageModelTheMessageShowsInRed) {
     if (testing::hasTestKeyring()) {
         lock_.emplace();
         settings->setAnthropicKey("");
+        // Nor a session of the cloud another program left in the keyring.
+        account->signOut();
     }
     ProjectEditor& editor = openMontage();
     claude.emplace(*settings, *account, HttpClient::shared());

@@ -122,6 +122,8 @@ TEST_F(PromptAgentTest, WithoutAModelTheRunnersMessageShowsAndTheRequestLineStay
     if (testing::hasTestKeyring()) {
         lock_.emplace();
         settings->setAnthropicKey("");
+        // Nor a session of the cloud another program left in the keyring.
+        account->signOut();
     }
     openMontage();
     PromptBarModel& montage = bar(PromptPlace::montage);
