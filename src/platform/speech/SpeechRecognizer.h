@@ -4,7 +4,9 @@
 // runs of timed text. Transcription takes it as an interface so that other recognisers (and
 // tests scripting languages this computer lacks) can stand in.
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +73,15 @@ public:
         const std::filesystem::path& audioFile) const {
         (void)audioFile;
         return {};
+    }
+
+    // Makes sure the model is on this computer, fetching it when it is missing, with the
+    // fraction fetched so far; `cancel` (optional) stops it. Throws SpeechError on failure.
+    // The default has nothing to install.
+    virtual void installModel(const std::function<void(double fraction)>& progress,
+                              const std::atomic<bool>* cancel) const {
+        (void)progress;
+        (void)cancel;
     }
 };
 
