@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
@@ -64,6 +65,15 @@ public:
     virtual std::vector<SpeechRun> analyze(const std::filesystem::path& audioFile,
                                            const std::string& locale,
                                            const SpeechAnalysisOptions& options) const = 0;
+
+    // The spoken languages of the audio file's start as (language code, probability) pairs,
+    // most likely first, when the recogniser can tell them in one pass; empty when it can't
+    // (detection then tries each installed language in turn).
+    virtual std::vector<std::pair<std::string, double>> detectLanguages(
+        const std::filesystem::path& audioFile) const {
+        (void)audioFile;
+        return {};
+    }
 
     // Makes sure the model is on this computer, fetching it when it is missing, with the
     // fraction fetched so far; `cancel` (optional) stops it. Throws SpeechError on failure.
