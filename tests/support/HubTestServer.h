@@ -5,7 +5,7 @@
 //   X-Linked-Etag (its SHA-256), X-Linked-Size and X-Repo-Commit;
 // - GET /cdn/<sha256>?…: the download host, honouring Range (206 with Content-Range);
 // - an unknown repo answers 401 (X-Error-Code: RepoNotFound), an unknown file 404.
-// Faults are set per file; every request is kept.
+// Faults are set per file; every request is kept. It also answers as a proxy in front of a hub.
 
 #include <openssl/evp.h>
 
@@ -150,7 +150,9 @@ private:
         std::lock_guard lock(mutex_);
         const auto sp = r.head.find(' ');
         const std::string method = r.head.substr(0, sp);
-        const std::string target = r.head.substr(sp + 1, r.head.find(' ', sp + 1) - sp - 1);
+        std::string target = r.head.substr(sp + 1, r.head.find(' ', sp + 1) - sp - 1);
+        // Asked through it as a proxy: the absolute form names the hub's host.
+        if (target.starts_with("http://")) target.erase(0, target.find('/', 7));
         const bool isHead = method == "HEAD";
         const std::string range = r.header("Range");
 

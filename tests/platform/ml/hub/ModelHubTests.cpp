@@ -330,6 +330,17 @@ TEST_F(ModelHubTest, NamesThatWouldLeaveTheCacheAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(cache_));
 }
 
+TEST_F(ModelHubTest, ProxyVariableLeadsToTheHub) {
+    // The hub's name resolves nowhere: only the proxy can answer for it.
+    ScopedEnvironment endpoint("HF_ENDPOINT", "http://hub.invalid");
+    ScopedEnvironment proxy("http_proxy", hub_.url());
+    const auto folder = ensureModelFiles(kRepo, {"config.json"});
+    EXPECT_EQ(testing::readFile(folder / "config.json"), config_);
+    ASSERT_FALSE(hub_.requests().empty());
+    EXPECT_EQ(hub_.requests().front().path,
+              "http://hub.invalid/acme/whisper-mini/resolve/main/config.json");
+}
+
 TEST_F(ModelHubTest, TwoFetchesAtOnceDownloadEachFileOnce) {
     std::filesystem::path a, b;
     std::thread other([&] { a = ensureModelFiles(kRepo, kFiles); });
