@@ -267,7 +267,7 @@ TEST_F(TrackMotionTest, FootageWithoutASubjectIsNeitherFollowedNorPassedBehind) 
         std::string input;
     };
     const Row rows[] = {
-        {"sky.mp4", "-f lavfi -i gradients=s=320x180:r=10:d=2:c0=0x3060C0:c1=0xA0C8F0:speed=0.01"},
+        {"sky.mp4", "-f lavfi -i gradients=s=320x180:r=10:d=2:c0=0x3060C0:c1=0xA0C8F0:x0=0:y0=0:x1=320:y1=180:speed=0.01:seed=1"},
         {"grass.mp4", "-f lavfi -i nullsrc=s=320x180:r=10:d=2 -vf "
                       "\"geq=lum='90+70*random(1)':cb=100:cr=110\""},
         {"bricks.mp4", "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
