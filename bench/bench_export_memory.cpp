@@ -1,23 +1,26 @@
 // What an export leaves behind: six exports of one 20 s 1280 x 720 montage (two camera-like
 // clips with their sound, a fade between them, a picture, a title, captions and music) written
-// one after another in this one process, each on a worker thread of its own as the export tool
-// runs them. Counters: the resident size (VmRSS) before the first export and after each one,
+// one after another in one process, each on a worker thread of its own as the export tool
+// runs them; each of three repetitions in a fresh process, the counters their medians. Counters: the resident size (VmRSS) before the first export and after each one,
 // in MiB (rss_0 ... rss_6), the last over the first (after_6_over_after_1) and over the size
 // before (after_6_over_before), the heap's bytes in use and free but kept after the last export
-// (heap_used, heap_free: what the allocator holds apart from what the process holds), and
-// the seconds of one export.
+// (heap_used, heap_free: what the allocator holds apart from what the process holds), the
+// first export's growth (after_1_over_before) and the seconds of one export.
 // The source media are made by the ffmpeg tool in a temporary folder.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QGuiApplication>
 
@@ -144,40 +147,82 @@ Project makeMontage(const std::filesystem::path& folder) {
     return project;
 }
 
-void BM_SixExports(benchmark::State& state) {
+// The six exports in this process (a fresh child of the benchmark); one line on standard
+// output: the resident sizes before and after each, the heap's used and free MiB, the seconds
+// of one export.
+int runChild() {
     ensureApplication();
     bench::WorkFolder folder("pelmora-bench-export-memory");
     const Project project = makeMontage(folder.path);
     ExportSettings settings;
     settings.resolution = ExportSettings::Resolution::p720;
     const std::filesystem::path out = folder.path / "out.mp4";
-    for (auto _ : state) {
-        std::vector<double> rss{residentMiB()};
-        double seconds = 0, used = 0, kept = 0;
-        for (int i = 0; i < kExports; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            // Each export on a thread of its own, as the export tool's worker runs it.
-            std::thread worker([&] { MontagePlayer::exportMovie(project, settings, out, {}); });
-            worker.join();
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                           .count();
-            rss.push_back(residentMiB());
-            const struct mallinfo2 heap = ::mallinfo2();
-            used = double(heap.uordblks + heap.hblkhd) / 1048576.0;
-            kept = double(heap.fordblks) / 1048576.0;
-            std::fprintf(stderr, "export %d: %.0f MiB resident, heap %.0f MiB used, %.0f MiB free\n",
-                         i + 1, rss.back(), used, kept);
-        }
-        state.counters["heap_used"] = used;
-        state.counters["heap_free"] = kept;
-        for (std::size_t k = 0; k < rss.size(); ++k)
-            state.counters["rss_" + std::to_string(k)] = rss[k];
-        state.counters["after_6_over_after_1"] = rss[kExports] / rss[1];
-        state.counters["after_6_over_before"] = rss[kExports] / rss[0];
-        state.counters["export_s"] = seconds / kExports;
+    std::vector<double> rss{residentMiB()};
+    double seconds = 0, used = 0, kept = 0;
+    for (int i = 0; i < kExports; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        // Each export on a thread of its own, as the export tool's worker runs it.
+        std::thread worker([&] { MontagePlayer::exportMovie(project, settings, out, {}); });
+        worker.join();
+        seconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rss.push_back(residentMiB());
+        const struct mallinfo2 heap = ::mallinfo2();
+        used = double(heap.uordblks + heap.hblkhd) / 1048576.0;
+        kept = double(heap.fordblks) / 1048576.0;
+        std::fprintf(stderr, "export %d: %.0f MiB resident, heap %.0f MiB used, %.0f MiB free\n",
+                     i + 1, rss.back(), used, kept);
     }
+    for (const double r : rss) std::printf("%.2f ", r);
+    std::printf("%.2f %.2f %.3f\n", used, kept, seconds / kExports);
+    return 0;
 }
-BENCHMARK(BM_SixExports)->Unit(benchmark::kSecond)->Iterations(1);
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Each repetition is a fresh process: what one process keeps after its exports, not what the
+// earlier repetitions left. Counters are medians over the repetitions.
+void BM_SixExports(benchmark::State& state) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    constexpr std::size_t kValues = kExports + 1 + 3;
+    std::vector<std::vector<double>> values(kValues);
+    for (auto _ : state) {
+        FILE* child = ::popen(("'" + self + "' --child").c_str(), "r");
+        if (!child) return state.SkipWithError("the child did not start");
+        std::vector<double> line(kValues, 0);
+        std::size_t read = 0;
+        while (read < kValues && std::fscanf(child, "%lf", &line[read]) == 1) ++read;
+        if (::pclose(child) != 0 || read != kValues) return state.SkipWithError("the child failed");
+        for (std::size_t k = 0; k < kValues; ++k) values[k].push_back(line[k]);
+    }
+    std::vector<double> rss;
+    for (int k = 0; k <= kExports; ++k) {
+        rss.push_back(median(values[std::size_t(k)]));
+        state.counters["rss_" + std::to_string(k)] = rss.back();
+    }
+    state.counters["heap_used"] = median(values[kExports + 1]);
+    state.counters["heap_free"] = median(values[kExports + 2]);
+    state.counters["export_s"] = median(values[kExports + 3]);
+    state.counters["after_1_over_before"] = rss[1] / rss[0];
+    state.counters["after_6_over_after_1"] = rss[kExports] / rss[1];
+    state.counters["after_6_over_before"] = rss[kExports] / rss[0];
+    state.counters["processes"] = double(values[0].size());
+}
+BENCHMARK(BM_SixExports)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 }  // namespace pelmora
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return pelmora::runChild();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,7 +4,9 @@
 //       sound, one text overlay) exported to MP4 (H.264 preset fast, CRF 18, AAC 48 kHz),
 //       beside the ffmpeg command line re-encoding the same source with a drawtext overlay at
 //       the same settings, melt with a text filter, and libx264 alone encoding the decoded
-//       frames (the limit). On `cores` cores (taskset) or all of them;
+//       frames (the limit). On the first `cores` of the cores the benchmark may use (taskset
+//       within its own mask: `taskset -c 4-9 bench_exports` runs the 2-core rows on 4 and 5) or
+//       on all of those;
 //   (b) GifExport: its first 20 s as a GIF (12 fps, 540 px on the longer side), beside the
 //       ffmpeg command line's palettegen / paletteuse;
 //   (c) SoundExport: 60 s of music with fades as M4A, beside the ffmpeg command line's AAC at
@@ -12,10 +14,12 @@
 // Counters: the median seconds of each (ours_s, ffmpeg_s, melt_s, limit_s), ffmpeg's time over
 // ours (speed_vs_ffmpeg: 1 = as fast), ours over the limit, each one's peak resident memory in
 // MiB, and the load average before and after. BENCH_ROUNDS sets the rounds (3); BENCH_BEFORE
-// names an earlier build of this program whose exports run beside as "before".
+// names an earlier build of this program whose exports run beside as "before";
+// BENCH_ENCODER_THREADS=n adds ours with the encoder on n threads.
 // The source media are made by the ffmpeg tool on first use and kept for later runs.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,6 +43,7 @@
 #include "platform/core/DataFolder.h"
 #include "storage/AssetFiles.h"
 #include "video/MontagePlayer.h"
+#include "video/MovieExport.h"
 
 extern char** environ;
 
@@ -171,6 +176,11 @@ int runChild(const std::string& what, double seconds, const std::string& out) {
     ensureApplication();
     if (what == "movie") {
         MontagePlayer::exportMovie(montage(seconds), {}, out, {});
+    } else if (what == "movie-threads") {
+        // The encoder's threads given by BENCH_ENCODER_THREADS (0: the encoder's own choice).
+        ExportPipeline pipeline;
+        pipeline.encoderThreads = std::atoi(std::getenv("BENCH_ENCODER_THREADS"));
+        MontagePlayer::exportMovie(montage(seconds), {}, out, {}, nullptr, pipeline);
     } else if (what == "gif") {
         MontagePlayer::exportGIF(montage(seconds), out, 540, 12, 20);
     } else if (what == "sound") {
@@ -192,12 +202,36 @@ std::string selfPath() {
     return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
-// Runs a command (no shell) on the first `cores` cores, or on all of them for 0.
-Outcome spawn(std::vector<std::string> arguments, int cores) {
-    if (cores > 0) {
-        arguments.insert(arguments.begin(),
-                         {"taskset", "-c", "0-" + std::to_string(cores - 1)});
+// The cores this process may run on (its affinity mask: all of them unless the caller pinned it).
+std::vector<int> allowedCores() {
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) cores.push_back(c);
     }
+    if (cores.empty()) {
+        for (unsigned c = 0; c < std::max(1u, std::thread::hardware_concurrency()); ++c)
+            cores.push_back(int(c));
+    }
+    return cores;
+}
+
+// The first `cores` of the allowed cores as a taskset list; empty for all of them.
+std::string coreList(int cores) {
+    const std::vector<int> allowed = allowedCores();
+    if (cores <= 0 || cores >= int(allowed.size())) return {};
+    std::string list;
+    for (int i = 0; i < cores; ++i) list += (i ? "," : "") + std::to_string(allowed[std::size_t(i)]);
+    return list;
+}
+
+// Runs a command (no shell) on the first `cores` of the cores this process may use, or on all
+// of them for 0 (children inherit the mask).
+Outcome spawn(std::vector<std::string> arguments, int cores) {
+    const std::string list = coreList(cores);
+    if (!list.empty()) arguments.insert(arguments.begin(), {"taskset", "-c", list});
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -214,7 +248,7 @@ Outcome spawn(std::vector<std::string> arguments, int cores) {
     outcome.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!outcome.ok) std::fprintf(stderr, "failed: %s\n", arguments[cores > 0 ? 3 : 0].c_str());
+    if (!outcome.ok) std::fprintf(stderr, "failed: %s\n", arguments[list.empty() ? 0 : 3].c_str());
     return outcome;
 }
 
@@ -262,9 +296,13 @@ void sideBySide(benchmark::State& state, std::vector<Contender>& contenders, int
                 const std::string& label) {
     addEarlierBuild(contenders);
     const double loadBefore = load1();
+    double loadLow = loadBefore, loadHigh = loadBefore;
     int round = 0;
     for (auto _ : state) {
         double ours = 0;
+        const double load = load1();
+        loadLow = std::min(loadLow, load);
+        loadHigh = std::max(loadHigh, load);
         for (std::size_t k = 0; k < contenders.size(); ++k) {
             const std::size_t index = (k + static_cast<std::size_t>(round)) % contenders.size();
             Contender& c = contenders[index];
@@ -303,7 +341,10 @@ void sideBySide(benchmark::State& state, std::vector<Contender>& contenders, int
     }
     state.counters["load_before"] = loadBefore;
     state.counters["load_after"] = load1();
-    std::fprintf(stderr, "%s load %.1f..%.1f\n", line.c_str(), loadBefore, load1());
+    state.counters["load_low"] = loadLow;
+    state.counters["load_high"] = loadHigh;
+    std::fprintf(stderr, "%s load %.1f..%.1f (rounds %.1f..%.1f)\n", line.c_str(), loadBefore,
+                 load1(), loadLow, loadHigh);
 }
 
 std::string fontFile() {
@@ -337,7 +378,8 @@ std::filesystem::path rawFrames(int seconds) {
 void BM_MovieExport(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
     const int cores = static_cast<int>(state.range(1));
-    const int used = cores > 0 ? cores : static_cast<int>(std::thread::hardware_concurrency());
+    const int allowed = static_cast<int>(allowedCores().size());
+    const int used = cores > 0 ? std::min(cores, allowed) : allowed;
     const auto& s = sources();
     const std::filesystem::path raw = rawFrames(seconds);
     const std::string length = std::to_string(seconds);
@@ -369,6 +411,11 @@ void BM_MovieExport(benchmark::State& state) {
           "-s", "1080x1920", "-r", "30", "-i", raw.string(), "-c:v", "libx264", "-preset",
           "fast", "-crf", "18", "-pix_fmt", "yuv420p", out("limit.mp4")}},
     };
+    // BENCH_ENCODER_THREADS: ours once more with the encoder's threads set so, as "ours_threads".
+    if (const char* threads = std::getenv("BENCH_ENCODER_THREADS"); threads && *threads) {
+        contenders.push_back(
+            {"ours_threads", {selfPath(), "--child", "movie-threads", length, out("ours_t.mp4")}});
+    }
     sideBySide(state, contenders, cores,
                "movie " + length + " s on " + std::to_string(used) + " cores:");
     state.counters["ours_fps"] = 30.0 * seconds / median(contenders[0].seconds);

@@ -5,7 +5,8 @@
 // every fill starts from the same cached picture. The main thread runs the event loop the
 // tool resumes on, as in the application. Two pictures: gradients under a fine checker (a PNG),
 // and a photograph's smooth shading and grain (a JPEG), whose result file costs the most to
-// write.
+// write. The tool and the fill alone take turns in each of 15 rounds; the medians are reported
+// with their ratio and the load.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +14,12 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "agent/AgentTools.h"
 #include "agent/ToolTable.h"
@@ -75,8 +80,21 @@ bool runTool(const AgentTool& tool, const Json& arguments) {
     return *ok;
 }
 
-void runContentFillTool(benchmark::State& state, std::string_view file,
-                        std::string_view extension) {
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The tool and the kernel alone taking turns in each iteration (which goes first alternates),
+// so both see the same load; the medians of each and their ratio.
+void runContentFill(benchmark::State& state, std::string_view file, std::string_view extension,
+                    const QImage& alonePicture) {
     const std::optional<Asset> asset = app->app().getLibrary().addData(
         file, AssetKind::image, "Picture", extension, AssetOrigin::imported(), {});
     if (!asset) return state.SkipWithError("no asset");
@@ -96,52 +114,64 @@ void runContentFillTool(benchmark::State& state, std::string_view file,
     const double at = (kSide - kHole) / 2.0;
     const Json selection{{"layer_id", layer.id.toString()}, {"shape", "rect"}, {"rect", {at, at, kHole, kHole}}};
     if (!runTool(select, selection)) return state.SkipWithError("select_pixels failed");
-    for (auto _ : state) {
-        if (!runTool(use, {{"action", "content_fill"}})) state.SkipWithError("content_fill failed");
-        state.PauseTiming();
-        editor.undo();
-        state.ResumeTiming();
-    }
-    AgentTools::bindAppModel(nullptr);
-}
-
-void runInpaintSelectionAlone(benchmark::State& state, const QImage& picture) {
     const QImage mask = makeHoleMask();
-    for (auto _ : state) {
-        const std::optional<QImage> filled = inpaintSelection(picture, mask);
+    std::vector<double> tool, alone;
+    bool toolFirst = true;
+    const auto runTheTool = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        if (!runTool(use, {{"action", "content_fill"}})) state.SkipWithError("content_fill failed");
+        tool.push_back(secondsSince(start));
+        editor.undo();
+    };
+    const auto runAlone = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const std::optional<QImage> filled = inpaintSelection(alonePicture, mask);
+        alone.push_back(secondsSince(start));
         if (!filled) state.SkipWithError("inpaint failed");
         benchmark::DoNotOptimize(filled);
+    };
+    for (auto _ : state) {
+        if (toolFirst) {
+            runTheTool();
+            runAlone();
+        } else {
+            runAlone();
+            runTheTool();
+        }
+        toolFirst = !toolFirst;
+        state.SetIterationTime(tool.back());
     }
+    AgentTools::bindAppModel(nullptr);
+    const double t = medianOf(tool), a = medianOf(alone);
+    state.counters["tool_ms"] = t * 1e3;
+    state.counters["alone_ms"] = a * 1e3;
+    state.counters["tool_over_alone"] = a > 0 ? t / a : 0;
+    state.counters["rounds"] = double(tool.size());
+    double load = 0;
+    if (getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
-void BM_ContentFillTool(benchmark::State& state) {
+// Rounds enough for a steady median of each (the fill alone takes a few hundred ms).
+constexpr int kFillRounds = 15;
+
+void BM_ContentFill(benchmark::State& state) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     makePicture().save(&buffer, "PNG");
-    runContentFillTool(state, std::string_view(png.constData(), png.size()), "png");
+    runContentFill(state, std::string_view(png.constData(), png.size()), "png",
+                   makePicture().convertToFormat(QImage::Format_RGBA8888_Premultiplied));
 }
-BENCHMARK(BM_ContentFillTool)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContentFill)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFillRounds);
 
-void BM_InpaintSelectionAlone(benchmark::State& state) {
-    runInpaintSelectionAlone(state,
-                             makePicture().convertToFormat(QImage::Format_RGBA8888_Premultiplied));
-}
-BENCHMARK(BM_InpaintSelectionAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_ContentFillToolPhoto(benchmark::State& state) {
-    runContentFillTool(state, makePhotoJpeg(), "jpg");
-}
-BENCHMARK(BM_ContentFillToolPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The photograph as the tool's loader gives it.
-void BM_InpaintSelectionAlonePhoto(benchmark::State& state) {
+// The photograph; the kernel alone gets it as the tool's loader gives it.
+void BM_ContentFillPhoto(benchmark::State& state) {
     const std::string jpeg = makePhotoJpeg();
-    runInpaintSelectionAlone(
-        state, QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), int(jpeg.size()))
-                   .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    runContentFill(state, jpeg, "jpg",
+                   QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()), int(jpeg.size()))
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
-BENCHMARK(BM_InpaintSelectionAlonePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContentFillPhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kFillRounds);
 
 }  // namespace
 }  // namespace pelmora

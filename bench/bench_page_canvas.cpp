@@ -1,12 +1,16 @@
 // The page canvas on the twenty-layer 1080 x 1920 page at fit zoom in a 1480 x 920 window
 // (scale 2): a frame after moving one layer, its rasters cached and the drag under way (composed
 // on the main thread over the pixels kept around the moving layer, drawn into the view's
-// buffer), beside QPainter drawing the same cached bitmaps into a buffer of the same size; the
+// buffer), beside QPainter doing the same work (the pixels below and above the moving layer
+// composed once, the layer drawn between them each frame) and beside QPainter composing every
+// cached bitmap again, all by the process's processor time into a buffer of the same size; the
 // cost at zoom 0.25, 1 and 8 in that window; the rasters a zoom within one quarter octave makes.
 // And the live raster view: a 4096 x 4096 raster shown at 1024 x 1024 beside OpenCV's INTER_AREA
 // resize and affine warp of the same buffer.
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -152,22 +156,20 @@ void BM_CanvasDragLoop_Ours(benchmark::State& state) {
                              double(std::max<std::int64_t>(1, state.iterations()));
 }
 
-// QPainter drawing the same cached layer bitmaps, placed and scaled, with the blend modes it
-// has, into a buffer of the view's size.
-void BM_CanvasSameBitmaps_QPainter(benchmark::State& state) {
-    Canvas canvas;
-    const Design& page = bench().page;
-    const View v = viewAt(fitZoom());
-    canvas.warm(page, v);
+// The same cached bitmaps, placed and scaled, with the blend modes QPainter has.
+struct DrawnLayer {
+    std::size_t index;
+    QImage image;
+    QRectF target;
+    QPainter::CompositionMode mode;
+    double opacity;
+};
+
+std::vector<DrawnLayer> drawnLayers(const Design& page, const View& v) {
     const double s = v.zoom * kScale;
-    struct Drawn {
-        QImage image;
-        QRectF target;
-        QPainter::CompositionMode mode;
-        double opacity;
-    };
-    std::vector<Drawn> drawn;
-    for (const Layer& layer : page.layers) {
+    std::vector<DrawnLayer> drawn;
+    for (std::size_t i = 0; i < page.layers.size(); ++i) {
+        const Layer& layer = page.layers.at(i);
         if (layer.parentID) continue;
         const auto raster = LayerRasterizer::shared().lookupCached(
             layer, bench().scope, CanvasBitmaps::layerScale(layer, s));
@@ -180,18 +182,76 @@ void BM_CanvasSameBitmaps_QPainter(benchmark::State& state) {
         if (layer.blend == BlendMode::multiply) mode = QPainter::CompositionMode_Multiply;
         if (layer.blend == BlendMode::screen) mode = QPainter::CompositionMode_Screen;
         if (layer.blend == BlendMode::overlay) mode = QPainter::CompositionMode_Overlay;
-        drawn.push_back({raster->image, r, mode, layer.opacity});
+        drawn.push_back({i, raster->image, r, mode, layer.opacity});
     }
+    return drawn;
+}
+
+void drawLayer(QPainter& painter, const DrawnLayer& d, double dx = 0) {
+    painter.setCompositionMode(d.mode);
+    painter.setOpacity(d.opacity);
+    painter.drawImage(d.target.translated(dx, 0), d.image);
+}
+
+// The peer of a frame of the drag: the work ours does, with QPainter. The layers below the
+// moving one and those above it are composed once beforehand (the pixels kept around it); each
+// frame draws the pixels below, the moving layer at its new place and the pixels above into a
+// buffer of the view's size. Timed by the process's processor time, as ours is.
+void BM_CanvasMoveOneLayer_QPainter(benchmark::State& state) {
+    Canvas canvas;
+    const Design& page = bench().page;
+    const View v = viewAt(fitZoom());
+    canvas.warm(page, v);
+    const std::vector<DrawnLayer> drawn = drawnLayers(page, v);
+    const auto moving = std::find_if(drawn.begin(), drawn.end(),
+                                     [](const DrawnLayer& d) { return d.index == 6; });
+    if (moving == drawn.end()) return state.SkipWithError("the moving layer has no bitmap");
+    QImage below(v.pw, v.ph, QImage::Format_ARGB32_Premultiplied);
+    QImage above(v.pw, v.ph, QImage::Format_ARGB32_Premultiplied);
+    below.fill(Qt::white);
+    above.fill(Qt::transparent);
+    {
+        QPainter under(&below), over(&above);
+        for (auto d = drawn.begin(); d != drawn.end(); ++d) {
+            if (d == moving) continue;
+            QPainter& painter = d < moving ? under : over;
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            drawLayer(painter, *d);
+        }
+    }
+    QImage out(v.pw, v.ph, QImage::Format_ARGB32_Premultiplied);
+    const double s = v.zoom * kScale;
+    double dx = 1;
+    for (auto _ : state) {
+        QPainter painter(&out);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, below);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        drawLayer(painter, *moving, dx * s);
+        painter.setOpacity(1);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, above);
+        painter.end();
+        dx = -dx;
+        benchmark::DoNotOptimize(out.bits());
+    }
+    state.counters["pixels"] = double(v.pw) * v.ph;
+}
+
+// QPainter drawing every cached layer bitmap, placed and scaled, into a buffer of the view's
+// size: a whole page composed again (what a frame without kept pixels costs).
+void BM_CanvasSameBitmaps_QPainter(benchmark::State& state) {
+    Canvas canvas;
+    const Design& page = bench().page;
+    const View v = viewAt(fitZoom());
+    canvas.warm(page, v);
+    const std::vector<DrawnLayer> drawn = drawnLayers(page, v);
     QImage out(v.pw, v.ph, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         out.fill(Qt::white);
         QPainter painter(&out);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        for (const Drawn& d : drawn) {
-            painter.setCompositionMode(d.mode);
-            painter.setOpacity(d.opacity);
-            painter.drawImage(d.target, d.image);
-        }
+        for (const DrawnLayer& d : drawn) drawLayer(painter, d);
         painter.end();
         benchmark::DoNotOptimize(out.bits());
     }
@@ -281,7 +341,8 @@ void BM_LiveRasterResizeWarp_OpenCV(benchmark::State& state) {
 
 BENCHMARK(BM_CanvasMoveOneLayer_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasDragLoop_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_CanvasSameBitmaps_QPainter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CanvasMoveOneLayer_QPainter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CanvasSameBitmaps_QPainter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasZoom_Ours)->Arg(25)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_CanvasZoomWithinQuarterOctave_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LiveRasterRefresh_Ours)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

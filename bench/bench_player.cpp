@@ -8,9 +8,12 @@
 //       decoding and scaling the same seconds to the same size as fast as it can (frames per
 //       second, processor time per frame);
 //   (b) seek to painted frame: from a seek to a far time until the frame there reached the
-//       sink, median and 95th percentile, keyframes every 2 s; beside `ffmpeg -ss t -i film
-//       -frames:v 1 -f null -` for the same times (the whole program, start-up included);
-//   (b') the decoder's own seek, dropping the frames nothing refers to or decoding them all;
+//       sink, median and 95th percentile (nearest rank) of 120 seeks, keyframes every 2 s;
+//       beside libavcodec seeking in this process with the same flags (to the key frame
+//       before, the same threads, frames nothing refers to dropped until two frames before
+//       the time) and scaled to the same 540 x 960 BGRA by libswscale, for the same times; and
+//       `ffmpeg -ss t -i film -frames:v 1 -f null -` (the whole program, start-up included);
+//   (b') our decoder's own seek, dropping the frames nothing refers to or decoding them all;
 //   (b'') scrubbing: bursts of far seeks asked back to back, from the last seek of a burst
 //       until its frame reached the sink;
 //   (c) the main thread's cost of one frame of a 10-minute clip's filmstrip scrolling at
@@ -38,6 +41,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 #include "platform/core/Scheduler.h"
 #include "platform/media/VideoDecoder.h"
@@ -167,10 +176,12 @@ double playSeconds() {
     return asked > 0 ? asked : 60;
 }
 
+// The nearest-rank percentile: the smallest value at or above which lie p of the values.
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))];
+    const auto rank = std::size_t(std::ceil(p * double(values.size())));
+    return values[std::min(values.size() - 1, rank > 0 ? rank - 1 : 0)];
 }
 
 // The cores this process may run on, and the machine's load over the last minute.
@@ -250,9 +261,10 @@ void BM_PlayPeerFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayPeerFfmpeg)->Arg(540)->Arg(720)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// 120 far times over the first 58 s, each at least a second from the one before.
 std::vector<double> seekTimes() {
     std::vector<double> times;
-    for (int i = 0; i < 20; ++i) times.push_back(std::fmod(7.3 * i + 1.1, 58.0));
+    for (int i = 0; i < 120; ++i) times.push_back(std::fmod(7.3 * i + 1.1, 58.0));
     return times;
 }
 
@@ -287,9 +299,11 @@ void BM_SeekToPaintedFrame(benchmark::State& state) {
             spent.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
+    state.counters["seeks"] = double(spent.size());
     state.counters["median_ms"] = percentile(spent, 0.5);
     state.counters["p95_ms"] = percentile(spent, 0.95);
     state.counters["first_ms"] = first;
+    countMachine(state);
 }
 BENCHMARK(BM_SeekToPaintedFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -347,6 +361,97 @@ void BM_SeekPeerFfmpeg(benchmark::State& state) {
     state.counters["p95_ms"] = percentile(spent, 0.95);
 }
 BENCHMARK(BM_SeekPeerFfmpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libavcodec alone, in this process: the film opened once, then for each time a seek to the
+// key frame before it, the frames decoded up to the one on screen at the time (frames nothing
+// refers to dropped while more than two frames before it, as our decoder does), that frame
+// scaled to 540 x 960 BGRA. The same threads as ours ("auto").
+void BM_SeekPeerLibav(benchmark::State& state) {
+    if (film().empty()) return state.SkipWithError("the film could not be made");
+    std::vector<double> spent;
+    for (auto _ : state) {
+        AVFormatContext* input = nullptr;
+        if (avformat_open_input(&input, film().c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(input, nullptr) < 0)
+            return state.SkipWithError("the film could not be read");
+        const int index = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        AVStream* stream = input->streams[index];
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (int(i) != index) input->streams[i]->discard = AVDISCARD_ALL;
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        AVCodecContext* decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, stream->codecpar);
+        decoder->pkt_timebase = stream->time_base;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "threads", "auto", 0);
+        avcodec_open2(decoder, codec, &options);
+        av_dict_free(&options);
+        const std::int64_t origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        const double base = av_q2d(stream->time_base);
+        const double frame = 1.0 / av_q2d(stream->avg_frame_rate);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* decoded = av_frame_alloc();
+        AVFrame* shown = av_frame_alloc();
+        SwsContext* scaler = nullptr;
+        std::vector<std::uint8_t> bgra(540 * 960 * 4);
+        const auto pictureAt = [&](double t) {
+            av_seek_frame(input, index, origin + std::int64_t(t / base), AVSEEK_FLAG_BACKWARD);
+            avcodec_flush_buffers(decoder);
+            av_frame_unref(shown);
+            bool flushing = false;
+            for (;;) {
+                const int received = avcodec_receive_frame(decoder, decoded);
+                if (received == 0) {
+                    const double at = double(decoded->best_effort_timestamp - origin) * base;
+                    if (at > t + 1e-4) break;  // the next frame: the one before is on screen
+                    av_frame_unref(shown);
+                    av_frame_move_ref(shown, decoded);
+                    continue;
+                }
+                if (received != AVERROR(EAGAIN) || flushing) break;
+                if (av_read_frame(input, packet) < 0) {
+                    flushing = true;
+                    avcodec_send_packet(decoder, nullptr);
+                    continue;
+                }
+                if (packet->stream_index == index) {
+                    const double at = double(packet->pts - origin) * base;
+                    decoder->skip_frame = at + 2 * frame <= t ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+                    avcodec_send_packet(decoder, packet);
+                }
+                av_packet_unref(packet);
+            }
+            av_frame_unref(decoded);
+            if (!shown->data[0]) return false;
+            scaler = sws_getCachedContext(scaler, shown->width, shown->height,
+                                          AVPixelFormat(shown->format), 540, 960, AV_PIX_FMT_BGRA,
+                                          SWS_AREA, nullptr, nullptr, nullptr);
+            std::uint8_t* planes[1] = {bgra.data()};
+            const int strides[1] = {540 * 4};
+            sws_scale(scaler, shown->data, shown->linesize, 0, shown->height, planes, strides);
+            return true;
+        };
+        pictureAt(0);
+        for (const double t : seekTimes()) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!pictureAt(t)) return state.SkipWithError("no frame");
+            spent.push_back(double(timer.nsecsElapsed()) / 1e6);
+            benchmark::DoNotOptimize(bgra.data());
+        }
+        sws_freeContext(scaler);
+        av_frame_free(&shown);
+        av_frame_free(&decoded);
+        av_packet_free(&packet);
+        avcodec_free_context(&decoder);
+        avformat_close_input(&input);
+    }
+    state.counters["seeks"] = double(spent.size());
+    state.counters["median_ms"] = percentile(spent, 0.5);
+    state.counters["p95_ms"] = percentile(spent, 0.95);
+    countMachine(state);
+}
+BENCHMARK(BM_SeekPeerLibav)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decoder alone: from a seek to the full-size picture at the time, dropping the frames
 // nothing refers to on the way (1) or decoding every frame from the key frame (0).

@@ -1,11 +1,12 @@
 // The subject finder on a 1080 x 1350 photo (a portrait and a cup, sample photos Debian ships)
-// cut out by SubjectSegmenter::subjectMask, beside OpenCV's GrabCut alone, five rounds, over
-// the same centre rectangle (4 % inside the frame) at the photo's full size. Run it on two
-// cores (taskset -c 0,1) and on all of them. GrabCut alone at this size takes tens of seconds:
-// one iteration.
+// cut out by SubjectSegmenter::subjectMask, beside OpenCV's GrabCut alone doing the same work:
+// on the copy the segmenter works on (240 pixels on its longer side, INTER_AREA) with its two
+// rounds, over the centre rectangle 4 % inside the frame, the mask brought back to the photo's
+// size. Run it on two cores (taskset -c 0,1) and on all of them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QImage>
@@ -50,32 +51,43 @@ void BM_SubjectMaskCup1080x1350(benchmark::State& state) {
 }
 BENCHMARK(BM_SubjectMaskCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// Peer: cv::grabCut alone, five rounds, seeded with the rectangle 4 % inside the photo.
+// The segmenter's working size and GrabCut rounds.
+constexpr int kWorkSide = 240;
+constexpr int kRounds = 2;
+
+// Peer: cv::grabCut alone at the segmenter's size and rounds, seeded with the rectangle 4 %
+// inside the photo, from the photo's pixels to a mask of its size.
 void grabCutAlone(benchmark::State& state, const char* file) {
     const QImage photo = photoAt1080x1350(file);
     if (photo.isNull()) {
         state.SkipWithError("the sample photo is not installed");
         return;
     }
-    const cv::Mat bgr = PicturePixels::bgrOf(photo);
-    const int mx = int(std::lround(0.04 * bgr.cols)), my = int(std::lround(0.04 * bgr.rows));
-    const cv::Rect prior(mx, my, bgr.cols - 2 * mx, bgr.rows - 2 * my);
     for (auto _ : state) {
-        cv::Mat mask, background, foreground;
-        cv::grabCut(bgr, mask, prior, background, foreground, 5, cv::GC_INIT_WITH_RECT);
-        benchmark::DoNotOptimize(mask);
+        const cv::Mat bgr = PicturePixels::bgrOf(photo);
+        const double k = double(kWorkSide) / std::max(bgr.cols, bgr.rows);
+        cv::Mat small;
+        cv::resize(bgr, small, cv::Size(int(std::lround(bgr.cols * k)), int(std::lround(bgr.rows * k))),
+                   0, 0, cv::INTER_AREA);
+        const int mx = int(std::lround(0.04 * small.cols)), my = int(std::lround(0.04 * small.rows));
+        const cv::Rect prior(mx, my, small.cols - 2 * mx, small.rows - 2 * my);
+        cv::Mat mask, background, foreground, full;
+        cv::grabCut(small, mask, prior, background, foreground, kRounds, cv::GC_INIT_WITH_RECT);
+        const cv::Mat found = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);
+        cv::resize(found, full, bgr.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(full.data);
     }
 }
 
 void BM_GrabCutAlonePortrait1080x1350(benchmark::State& state) {
     grabCutAlone(state, kPortraitPhoto);
 }
-BENCHMARK(BM_GrabCutAlonePortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GrabCutAlonePortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_GrabCutAloneCup1080x1350(benchmark::State& state) {
     grabCutAlone(state, kCupPhoto);
 }
-BENCHMARK(BM_GrabCutAloneCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GrabCutAloneCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace pelmora

@@ -15,8 +15,10 @@ past their end), it reports:
   - in a library, a `using namespace`, a using-declaration or a namespace alias at file scope
     (outside any function or class), which reaches into the files after it in a batch (the test
     programs' files still declare the test kit's names that way).
-It also keeps the window's rooms in their order: a file under src/ui/<room> includes from the
-rooms below its own only (the widget kit at the bottom, the editor's frame above both workspaces).
+It keeps libtorch's headers inside the model layer's .cpp files (src/platform/ml/), where their
+parse cost stays in that folder's few translation units. It also keeps the window's rooms in
+their order: a file under src/ui/<room> includes from the rooms below its own only (the widget
+kit at the bottom, the editor's frame above both workspaces).
 It reads the text only (no compiler), so it takes seconds. Exit status 1 when it reports anything.
 """
 import bisect
@@ -301,8 +303,35 @@ def room_problems(root):
     return problems
 
 
+TORCH_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*[<"](torch|ATen|c10)/', re.M)
+
+
+def torch_problems(root):
+    """libtorch's headers take many seconds to parse in every translation unit that reaches them:
+    only the model layer's own .cpp files include them, never a header or another folder."""
+    problems = []
+    for base in ('src', 'tests'):
+        for dirpath, _, names in os.walk(os.path.join(root, base)):
+            for name in sorted(names):
+                if not name.endswith(('.h', '.hpp', '.cpp')):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, root)
+                if rel.startswith('src/platform/ml/') and name.endswith('.cpp'):
+                    continue
+                with open(path, encoding='utf-8', errors='replace') as f:
+                    text = f.read()
+                m = TORCH_INCLUDE.search(text)
+                if m:
+                    line = text.count('\n', 0, m.start()) + 1
+                    problems.append(f'{rel}:{line}: libtorch is included outside the model '
+                                    "layer's .cpp files (src/platform/ml/); keep it behind that "
+                                    "folder's own interface")
+    return problems
+
+
 def check(root):
-    problems = room_problems(root)
+    problems = room_problems(root) + torch_problems(root)
     for unit, files in units(root):
         internal = defaultdict(set)      # name -> files
         types = defaultdict(list)        # (namespace, name) -> findings
