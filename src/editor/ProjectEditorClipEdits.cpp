@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/LayerChanges.h"
+#include "editor/LayerTextFit.h"
 #include "editor/ProjectEditor.h"
 #include "model/PlaybackRate.h"
 
@@ -20,8 +21,9 @@ constexpr double splitMargin = 0.05;
 void changeOneClip(Project& p, ClipLocation at, const ProjectEditor::ClipChange& change) {
     p.timeline.tracks.edit(at.trackIndex, [&](Track& track) {
         track.clips.edit(at.clipIndex, [&](Clip& clip) {
+            const Layer before = clip.layer;
             change(clip);
-            refitTextHeight(clip.layer);
+            refitTextAfterEdit(clip.layer, before, p.format.size.width);
         });
     });
     if (at.trackIndex == p.timeline.findMainTrackIndex()) p.timeline.packMainTrack();
@@ -36,8 +38,9 @@ void changeSelectedClips(Project& p, const std::set<Uuid>& targets,
         for (std::size_t c = 0; c < count; ++c) {
             if (!targets.contains(p.timeline.tracks[t].clips[c].id)) continue;
             p.timeline.tracks.mutableAt(t).clips.edit(c, [&](Clip& clip) {
+                const Layer before = clip.layer;
                 change(clip);
-                refitTextHeight(clip.layer);
+                refitTextAfterEdit(clip.layer, before, p.format.size.width);
             });
         }
     }
