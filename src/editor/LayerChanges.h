@@ -13,9 +13,11 @@ namespace pelmora {
 Fill makeDefaultShapeFill();
 
 // A text layer's height follows its text: the wrapped height at the frame's width replaces
-// the frame's height when they differ by more than half a point; origin and width stay.
+// the frame's height when they differ by more than half a point. A word wider than the frame
+// (a wider font, a larger size) first widens it, up to `pageWidth`, on the side its alignment
+// leaves free, so no word breaks while it fits the page (no widening without a page width).
 // Other layers are left alone. Needs a QGuiApplication (fonts).
-void refitTextHeight(Layer& layer);
+void refitTextHeight(Layer& layer, double pageWidth = 0);
 
 // Shows the asset in the layer: same centre and width, the height from the asset's aspect
 // (the frame's own when the asset has no pixel size), whole-picture crop, the asset's name.

@@ -25,4 +25,10 @@ struct LayerPixels {
 // cannot be read.
 std::optional<LayerPixels> loadLayerPicture(const Layer& layer);
 
+// The picture as the layer shows it: the pixels its enabled mask (a cut-out, a painted mask)
+// hides made transparent, partly hidden ones partly, so a tool that looks for similar colours
+// never reaches through them. The picture itself when the layer has no such mask or it does
+// not load. `picture` is premultiplied.
+QImage hideMaskedPixels(const Layer& layer, const QImage& picture);
+
 }  // namespace pelmora

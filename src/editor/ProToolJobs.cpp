@@ -106,8 +106,10 @@ void ProToolJobs::paintBucketAt(const Layer& layer, QPointF page, std::function<
 
 void ProToolJobs::fillRegion(const Layer& layer, const QImage& picture, QPointF pixel,
                              std::function<void(bool)> done) {
+    // The region is found on what the layer shows (a cut-out's hidden pixels stop it); the
+    // fill paints the picture itself.
     std::optional<QImage> mask =
-        makeMagicWandMask(picture, int(editor_->getWandTolerance()),
+        makeMagicWandMask(hideMaskedPixels(layer, picture), int(editor_->getWandTolerance()),
                           editor_->getWandContiguous(), pixel.x(), pixel.y());
     const std::optional<PixelSelection>& selection = editor_->getPixelSelection();
     if (mask && selection && selection->layerID == layer.id && selection->mask) {

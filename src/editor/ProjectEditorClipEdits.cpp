@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/LayerChanges.h"
+#include "editor/LayerTextFit.h"
 #include "editor/ProjectEditor.h"
 #include "editor/TimedClipCarry.h"
 #include "model/PlaybackRate.h"
@@ -25,8 +26,9 @@ void changeOneClip(Project& p, ClipLocation at, const ProjectEditor::ClipChange&
     const TimedClipCarry carry(origin ? *origin : p.timeline);
     p.timeline.tracks.edit(at.trackIndex, [&](Track& track) {
         track.clips.edit(at.clipIndex, [&](Clip& clip) {
+            const Layer before = clip.layer;
             change(clip);
-            refitTextHeight(clip.layer);
+            refitTextAfterEdit(clip.layer, before, p.format.size.width);
         });
     });
     if (at.trackIndex != p.timeline.findMainTrackIndex()) return;
@@ -44,8 +46,9 @@ void changeSelectedClips(Project& p, const std::set<Uuid>& targets,
         for (std::size_t c = 0; c < count; ++c) {
             if (!targets.contains(p.timeline.tracks[t].clips[c].id)) continue;
             p.timeline.tracks.mutableAt(t).clips.edit(c, [&](Clip& clip) {
+                const Layer before = clip.layer;
                 change(clip);
-                refitTextHeight(clip.layer);
+                refitTextAfterEdit(clip.layer, before, p.format.size.width);
             });
         }
     }

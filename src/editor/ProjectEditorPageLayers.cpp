@@ -10,6 +10,7 @@
 #include <QRectF>
 
 #include "editor/ProjectEditor.h"
+#include "editor/LayerTextFit.h"
 #include "model/AspectFit.h"
 #include "model/ColorContrast.h"
 #include "render/TextLayout.h"
@@ -77,7 +78,7 @@ void changeSelectedLayers(Design& page, const std::set<Uuid>& selection,
         const Layer before = page.layers[*index];
         page.layers.edit(*index, [&](Layer& layer) {
             change(layer);
-            refitTextHeight(layer);
+            refitTextAfterEdit(layer, before, page.size.width);
         });
         if (before.isGroupLayer()) ProjectEditor::applyGroupChange(page, before);
         anyMember = anyMember || before.parentID.has_value();
@@ -90,8 +91,9 @@ void changeOneLayer(Design& page, const Uuid& layerID, const ProjectEditor::Laye
     if (!index) return;
     bool member = false;
     page.layers.edit(*index, [&](Layer& layer) {
+        const Layer before = layer;
         change(layer);
-        refitTextHeight(layer);
+        refitTextAfterEdit(layer, before, page.size.width);
         member = layer.parentID.has_value();
     });
     if (member) page.updateGroupFrames();
@@ -244,6 +246,11 @@ Layer ProjectEditor::addShape(ShapeKind kind, const std::optional<Fill>& fill,
     if (fill) shape.fill = *fill;
     Layer layer;
     layer.frame = makePlacementFrame(point, size);
+    // A white line on a light page would not be seen: it takes the readable colour of text.
+    if (isLineKind(kind)) {
+        const Fill ink = makeReadableTextFill(Fill::color(*shape.strokeColor), findColourUnder(layer.frame));
+        if (const auto* plain = std::get_if<Fill::Color>(&ink.value)) shape.strokeColor = plain->color;
+    }
     layer.content = LayerContent::shape(shape);
     layer.name = std::string(getTitle(kind));
     insertLayer(layer, "Add shape");

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/LayerChanges.h"
+#include "editor/LayerTextFit.h"
 #include "editor/ProjectEditor.h"
 #include "editor/TimedClipCarry.h"
 #include "video/MontagePlayer.h"
@@ -94,8 +95,9 @@ void changeClipsAt(Project& project, const std::set<Uuid>& targets, double t,
         for (std::size_t c = 0; c < count; ++c) {
             if (!targets.contains(timeline.tracks[i].clips[c].id)) continue;
             timeline.tracks.mutableAt(i).clips.edit(c, [&](Clip& clip) {
+                const Layer before = clip.layer;
                 clip.editLayerAt(t - clip.start, change);
-                refitTextHeight(clip.layer);
+                refitTextAfterEdit(clip.layer, before, project.format.size.width);
             });
         }
     }

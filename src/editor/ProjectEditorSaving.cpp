@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "editor/ProjectEditor.h"
+#include "editor/StrokePictures.h"
 #include "video/MontagePlayer.h"
 #include "state/ProjectStore.h"
 
@@ -104,6 +105,11 @@ void ProjectEditor::save(std::function<void(bool written)> done) {
         }
         // Changes made while the write ran are still to be saved.
         if (upTo == changesToSave_) unsaved_ = false;
+        // What the disk holds now is known: stroke pictures nothing needs can go.
+        if (StrokePictures* pictures = StrokePictures::find(*this)) {
+            pictures->written(outcome.project);
+            pictures->dropUnused();
+        }
         setLastSaved(Date::now());
         if (done) done(true);
     });
@@ -118,6 +124,8 @@ void ProjectEditor::teardown() {
     undoStack_.clear();
     redoStack_.clear();
     gestureSnapshot_.reset();  // abandoned, not ended
+    // Without a history only the pictures the project (or its last written file) shows stay.
+    if (StrokePictures* pictures = StrokePictures::find(*this)) pictures->dropUnused();
     setRasterPreview(std::nullopt);
     setPixelSelection(std::nullopt);
     setCutoutRefineID(std::nullopt);

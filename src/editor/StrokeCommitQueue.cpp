@@ -4,6 +4,7 @@
 
 #include "editor/LayerChanges.h"
 #include "editor/ProjectEditor.h"
+#include "editor/StrokePictures.h"
 #include "render/ImageEncoders.h"
 #include "state/MediaLibrary.h"
 
@@ -85,6 +86,7 @@ void StrokeCommitQueue::finish(const std::shared_ptr<StrokeCommit>& commit,
             const std::optional<Layer> after = editor_.getCurrentDesign().findLayer(stroke.layerID);
             changed = after && ProToolJobs::shownAsset(*after, stroke.target) == asset->id;
             made = asset->id;
+            StrokePictures::of(editor_).adopt(asset->id);
         }
     }
     commit->result = changed ? made : base;

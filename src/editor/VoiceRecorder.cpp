@@ -103,9 +103,17 @@ void VoiceRecorder::start(ProjectEditor& editor) {
                 if (!opened) {
                     // The toast stays until clicked away; why it failed goes to the log.
                     std::cerr << failureLogLine(reason) << '\n';
+                    // The toast keeps its words; the reason goes where the user looks next,
+                    // on the voice-over button.
+                    self->lastFailure_ = reason;
+                    emit self->lastFailureChanged();
                     LastingToasts::show(target->getApp(), std::string(startFailedMessage),
                                         Toast::Style::error);
                     return;
+                }
+                if (!self->lastFailure_.empty()) {
+                    self->lastFailure_.clear();
+                    emit self->lastFailureChanged();
                 }
                 self->recordingStarted(*target, std::move(recorder));
             },

@@ -56,6 +56,9 @@ public:
     double getStartTime() const { return startTime_; }
     // A start was asked for and has not ended yet.
     bool isStarting() const { return starting_; }
+    // Why the last start failed, as the microphone said it ("no microphone or other sound
+    // input was found on this computer"); empty once a start succeeded or none failed.
+    const std::string& lastFailure() const { return lastFailure_; }
 
     // Stops when recording; otherwise starts, unless a start is already under way.
     void toggle(ProjectEditor& editor);
@@ -72,6 +75,7 @@ public:
 signals:
     void isRecordingChanged(bool recording);
     void elapsedChanged(double elapsed);
+    void lastFailureChanged();
 
 private:
     void recordingStarted(ProjectEditor& editor, std::shared_ptr<VoiceFileRecorder> recorder);
@@ -86,6 +90,7 @@ private:
     double elapsed_ = 0;
     double startTime_ = 0;
     bool starting_ = false;
+    std::string lastFailure_;
     std::shared_ptr<VoiceFileRecorder> recorder_;
     std::unique_ptr<ScheduledTask> ticker_;
     std::weak_ptr<const bool> editorAlive_;

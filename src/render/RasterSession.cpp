@@ -191,6 +191,7 @@ void RasterSession::markChanged(QPointF centre, double radius) const {
 
 void RasterSession::markChanged(const QRectF& area) const {
     if (live_) live_->markChanged(area);
+    if (selected_) touched_ |= area;
 }
 
 QImage RasterSession::wrapBitmap() const {
@@ -238,6 +239,7 @@ void RasterSession::strokeTo(const BrushSettings& brush, CanvasTool tool, bool a
     if (target_ == Target::pixels &&
         (tool == CanvasTool::tone || tool == CanvasTool::focus || tool == CanvasTool::liquify)) {
         retouchStroke(brush, tool, options, p, radius);
+        keepOutsideSelection();
         return;
     }
     const QPointF q = lastPoint_.value_or(p);
@@ -256,6 +258,7 @@ void RasterSession::strokeTo(const BrushSettings& brush, CanvasTool tool, bool a
         }
     }
     lastPoint_ = p;
+    keepOutsideSelection();
 }
 
 void RasterSession::stampDab(const BrushSettings& brush, CanvasTool tool, bool alternate,
@@ -334,6 +337,7 @@ void RasterSession::finishHeal() {
     const std::uint32_t seed = secureRandom32();
     healKernel(bits_, coverage_->bits(), width_, height_, rowBytes_, seed, 1.0f);
     markChanged(QRectF(0, 0, width_, height_));
+    keepOutsideSelection();
     coverage_.reset();
 }
 

@@ -90,6 +90,12 @@ public:
     // The first position of a clone stroke; false when no source was picked.
     bool beginClone(const Point& point);
 
+    // From now on strokes change only the selected pixels: `mask` is grey (255 selected),
+    // stretched over the bitmap, and what the bitmap holds now outside it is kept (partly
+    // selected pixels change partly). A pixels session only; a null mask lifts the limit.
+    void limitToSelection(const QImage& mask);
+    bool isLimitedToSelection() const { return selected_.has_value(); }
+
     // A copy of the bitmap: RGBA8888_Premultiplied for pixels, Grayscale8 for a mask.
     std::optional<QImage> makeImage() const;
     std::optional<std::string> makePNGData() const;
@@ -122,6 +128,8 @@ private:
     void stampDab(const BrushSettings& brush, CanvasTool tool, bool alternate, QPointF centre,
                   double radius);
     void cloneDab(const BrushSettings& brush, QPointF centre, double radius);
+    // Puts back what lies outside the selection in the pixels changed since the last call.
+    void keepOutsideSelection();
     // Parameter range [t0, t1] of the segment q + (p - q) t, t in [0, 1], inside the box.
     static bool clipSegment(QPointF q, QPointF p, const QRectF& box, double& t0, double& t1);
 
@@ -145,6 +153,11 @@ private:
     std::shared_ptr<LiveRaster> live_;
     std::optional<QPointF> cloneSourcePixel_;
     bool reduced_ = false;
+    // The selection strokes stay in, the pixels kept outside it, and the box changed since
+    // they were last put back.
+    std::optional<QImage> selected_;
+    QImage keptPixels_;
+    mutable QRectF touched_;
 };
 
 }  // namespace pelmora

@@ -124,6 +124,7 @@ void RasterSession::applyLiquify(const BrushSettings& brush, const RetouchOption
                 static_cast<float>(brush.hardness), static_cast<float>(brush.opacity), {});
     warp_->render(bits, QRectF(p.x() - (r + 2), p.y() - (r + 2), 2 * r + 4, 2 * r + 4));
     markChanged(QRectF(p.x() - (r + 10), p.y() - (r + 10), 2 * r + 20, 2 * r + 20));
+    keepOutsideSelection();
 }
 
 void RasterSession::toneDab(QPointF p, double radius, const BrushSettings& brush,

@@ -196,6 +196,25 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
     return {gone.begin(), gone.end()};
 }
 
+std::vector<Uuid> MediaLibrary::deleteAssets(const std::set<Uuid>& ids) {
+    std::set<Uuid> gone;
+    for (const Asset& asset : *assets_) {
+        if (!ids.contains(asset.id) || gone.contains(asset.id)) continue;
+        const std::optional<std::filesystem::path> url = makeAssetURL(asset);
+        std::error_code error;
+        if (url) std::filesystem::remove(*url, error);
+        if (url && isPresent(*url)) continue;
+        gone.insert(asset.id);
+    }
+    if (!gone.empty()) {
+        std::erase_if(ownAssets(), [&](const Asset& a) { return gone.contains(a.id); });
+        emit assetsChanged();
+        AssetFiles::shared().remove(gone);
+        writeIndex();
+    }
+    return {gone.begin(), gone.end()};
+}
+
 void MediaLibrary::load() {
     removeStaleTemporaries(storageRoot());
     removeStaleTemporaries(mediaFolder());

@@ -90,6 +90,10 @@ public:
     // was gone already), so a failed move loses nothing. Unknown identifiers are ignored.
     // Returns the identifiers removed from the list.
     std::vector<Uuid> trashAssets(const std::set<Uuid>& ids);
+    // Deletes the assets' files for good (not to the Trash): for pictures the application made
+    // for itself and no longer needs. As with trashAssets, an asset leaves the list only when
+    // its file is gone; returns the identifiers removed.
+    std::vector<Uuid> deleteAssets(const std::set<Uuid>& ids);
     // Refreshes AssetFiles at once and writes the index in the background, on one writer: an
     // index still waiting behind the write under way is replaced by the newer one, so a burst
     // of changes costs two writes and the last change made is the one left on disk. The

@@ -14,13 +14,15 @@ AssetCache& AssetCache::shared() {
     return *cache;
 }
 
-std::shared_ptr<const MediaAsset> AssetCache::asset(const std::filesystem::path& file) {
+std::shared_ptr<const MediaAsset> AssetCache::asset(const std::filesystem::path& file,
+                                                    const std::string& shownName) {
     // Held across the probe, so two builds asking for one new file share one probe.
     std::lock_guard guard(lock_);
     if (auto found = assets_.find(file); found != assets_.end()) return found->second;
     const std::optional<MediaProbe> probe = probeMediaFile(file);
     if (!probe) {
-        throw CompositionBuildError("The media file \"" + file.filename().string() +
+        throw CompositionBuildError("The media file \"" +
+                                    (shownName.empty() ? file.filename().string() : shownName) +
                                     "\" could not be read.");
     }
     auto made = std::make_shared<MediaAsset>();

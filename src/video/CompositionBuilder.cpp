@@ -94,7 +94,7 @@ void placeVideo(BuildState& state, const Track& track) {
         const std::optional<std::filesystem::path> file =
             AssetFiles::shared().lookupURL(*videoAsset(clip));
         if (!file) continue;
-        const std::shared_ptr<const MediaAsset> asset = AssetCache::shared().asset(*file);
+        const std::shared_ptr<const MediaAsset> asset = AssetCache::shared().asset(*file, clip.layer.name);
         if (!asset->hasVideo) continue;
         const std::optional<ClipTiming> timing = usableTiming(clip);
         if (!timing) continue;

@@ -92,8 +92,11 @@ struct MediaAsset {
 class AssetCache {
 public:
     static AssetCache& shared();
-    // The probed file; throws CompositionBuildError when it cannot be read as media.
-    std::shared_ptr<const MediaAsset> asset(const std::filesystem::path& file);
+    // The probed file; throws CompositionBuildError when it cannot be read as media, naming
+    // the file as the user knows it (`shownName`: the clip's name; the file's own name when
+    // empty), never the library's internal file name.
+    std::shared_ptr<const MediaAsset> asset(const std::filesystem::path& file,
+                                            const std::string& shownName = {});
     void removeAll();
     std::size_t count() const;
 

@@ -102,7 +102,7 @@ void placeSound(BuildState& state, const Track& track) {
         const std::optional<std::filesystem::path> file =
             AssetFiles::shared().lookupURL(*soundAsset(clip));
         if (!file) continue;
-        const std::shared_ptr<const MediaAsset> asset = AssetCache::shared().asset(*file);
+        const std::shared_ptr<const MediaAsset> asset = AssetCache::shared().asset(*file, clip.layer.name);
         if (!asset->hasAudio) continue;
         const std::optional<ClipTiming> timing = usableTiming(clip);
         if (!timing) continue;

@@ -95,19 +95,27 @@ TEST_F(LayerPageTest, ShapesTakeTheirSizeFromTheShorterSideOfThePage) {
         Size size;
         ShapeContent content;
     };
-    const ShapeContent line(ShapeKind::line, std::nullopt, RGBA{1, 1, 1, 1}, 11.34);
+    // Lines are white where that reads (a dark page) and the dark ink on the default white page.
+    const RGBA white{1, 1, 1, 1};
+    const RGBA ink = ProjectEditor::darkTextInk;
+    const ShapeContent line(ShapeKind::line, std::nullopt, ink, 11.34);
     const Row rows[] = {
         {{1080, 1920}, ShapeKind::line, std::nullopt, {604.8, 22.68}, line},
         {{20, 40},
          ShapeKind::arrowLine,
          std::nullopt,
          {11.2, 12},
-         ShapeContent(ShapeKind::arrowLine, std::nullopt, RGBA{1, 1, 1, 1}, 6)},
+         ShapeContent(ShapeKind::arrowLine, std::nullopt, ink, 6)},
         {{1080, 1920},
          ShapeKind::dashedLine,
          red,
          {604.8, 22.68},
-         ShapeContent(ShapeKind::dashedLine, red, RGBA{1, 1, 1, 1}, 11.34)},
+         ShapeContent(ShapeKind::dashedLine, red, ink, 11.34)},
+        {{1080, 1920},
+         ShapeKind::doubleArrowLine,
+         std::nullopt,
+         {604.8, 22.68},
+         ShapeContent(ShapeKind::doubleArrowLine, std::nullopt, white, 11.34)},
         {{1000, 1000},
          ShapeKind::speech,
          std::nullopt,
@@ -122,6 +130,11 @@ TEST_F(LayerPageTest, ShapesTakeTheirSizeFromTheShorterSideOfThePage) {
     };
     for (const Row& row : rows) {
         ProjectEditor& editor = openPage(row.page);
+        // The double arrow is drawn on a black page.
+        if (row.kind == ShapeKind::doubleArrowLine)
+            editor.applyWithoutUndo([](Project& p) {
+                p.designs.mutableAt(0).background = Fill::color(RGBA{0, 0, 0, 1});
+            });
         const Project before = editor.getProject();
         const Layer layer = editor.addShape(row.kind, row.fill, Point{100, 100});
         expectFrame(layer.frame, {{100 - row.size.width / 2, 100 - row.size.height / 2}, row.size});
@@ -134,6 +147,64 @@ TEST_F(LayerPageTest, ShapesTakeTheirSizeFromTheShorterSideOfThePage) {
         EXPECT_FALSE(shape->dashed);
         EXPECT_EQ(layer.name, getTitle(row.kind));
         expectOneEntryUndone(editor, before, "Add shape");
+    }
+}
+
+// A font change that makes a word wider than its box widens the box (on the side its alignment
+// leaves free, at most to the page's width) rather than breaking the word; a word wider than
+// the page still wraps inside it.
+TEST_F(LayerPageTest, AWiderFontWidensTheTextBoxInsteadOfBreakingAWord) {
+    // Every line after the first starts after a space: no word was broken.
+    const auto wrapsAtSpaces = [](const Layer& layer) {
+        const TextContent& text = *layer.content.get<LayerContent::Text>();
+        const AttributedText attributed = makeAttributedString(text);
+        const double m = getPadding(text.style);
+        const TextFrame frame(attributed, QSizeF(std::max(layer.frame.size.width - 2 * m, 1.0), 1e6));
+        for (std::size_t i = 1; i < frame.lines().size(); ++i) {
+            const qsizetype start = frame.lines()[i].start;
+            if (start > 0 && !attributed.text[start - 1].isSpace()) return false;
+        }
+        return true;
+    };
+    struct Case {
+        TextAlign alignment;
+        double size;
+        double pageWidth;
+    };
+    for (const Case& c : {Case{TextAlign::center, 120, 1080}, Case{TextAlign::leading, 120, 1080},
+                          Case{TextAlign::trailing, 120, 1080}, Case{TextAlign::center, 300, 1080}}) {
+        TextStyle narrow;
+        narrow.fontName = "Arial Narrow";
+        narrow.size = c.size;
+        narrow.alignment = c.alignment;
+        Layer title = box("Title", {{100, 100}, {10, 10}});
+        const TextContent start{"Summer Sale", narrow};
+        title.frame.size.width = measureWidth(TextContent{"Summer", narrow}) + 4;
+        title.content = LayerContent::text(start);
+        refitTextHeight(title);
+        const Rect before = title.frame;
+        ProjectEditor& editor = openPage({c.pageWidth, 1920}, {title});
+        editor.updateLayer(title.id, "Font", [](Layer& layer) {
+            layer.content.getMutable<LayerContent::Text>()->style.fontName = "Arial Black";
+        });
+        const Layer after = *editor.getCurrentDesign().findLayer(title.id);
+        TextStyle wide = narrow;
+        wide.fontName = "Arial Black";
+        const double wordWidth = measureWidth(TextContent{"Summer", wide});
+        ASSERT_GT(wordWidth, before.size.width);
+        ASSERT_LT(before.size.width, c.pageWidth);
+        const double expected = std::min(wordWidth, c.pageWidth);
+        EXPECT_NEAR(after.frame.size.width, expected, 1e-6) << c.size;
+        const double grown = expected - before.size.width;
+        const double shift = c.alignment == TextAlign::center ? grown / 2
+                             : c.alignment == TextAlign::trailing ? grown : 0;
+        EXPECT_NEAR(after.frame.origin.x, before.origin.x - shift, 1e-6);
+        EXPECT_EQ(wrapsAtSpaces(after), wordWidth <= c.pageWidth) << c.size;
+        EXPECT_NEAR(after.frame.size.height,
+                    measureHeight(*after.content.get<LayerContent::Text>(), after.frame.size.width).height,
+                    0.5);
+        const Project unchanged = editor.getUndoStack().back().project;
+        expectOneEntryUndone(editor, unchanged, "Font");
     }
 }
 

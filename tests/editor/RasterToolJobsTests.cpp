@@ -3,6 +3,7 @@
 #include "support/EventLoopWait.h"
 
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 
@@ -314,6 +315,78 @@ TEST_F(RasterToolJobsTest, AStrokeOverAnUndonePictureIsDroppedWithItsPreview) {
     EXPECT_EQ(committed, false);
     EXPECT_EQ(editor.getHistory().applied, std::vector<std::string>{"Flip"});
     EXPECT_FALSE(editor.getRasterPreview());
+}
+
+// A long series of strokes keeps the media folder bounded: each stroke's picture stays while
+// an undo entry, the project or its file on disk needs it, superseded ones go once nothing
+// does (undone strokes replaced by a new one, entries past the undo limit), and closing leaves
+// only the picture shown. One undo still takes one stroke back.
+TEST_F(RasterToolJobsTest, StrokeSeriesKeepTheMediaFolderBoundedAndUndoable) {
+    ProjectEditor& editor = openPhoto();
+    ProToolJobs overlay(editor);
+    const std::filesystem::path media = MediaLibrary::storageRoot() / "Media";
+    const auto files = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(media)) count += entry.is_regular_file();
+        return count;
+    };
+    const std::size_t start = files();
+    const std::size_t assets = app->getLibrary().assets().size();
+    const auto saveNow = [&] {
+        std::optional<bool> written;
+        editor.save([&](bool done) { written = done; });
+        ASSERT_TRUE(testing::runEventsUntil([&] { return written.has_value(); }));
+        ASSERT_EQ(written, true);
+    };
+    // Stroke i paints column i % 40 in a colour of its own, over the picture shown.
+    const auto colourOf = [](int i) { return QColor::fromHsv((i * 37) % 360, 255, 255).rgb(); };
+    const auto stroke = [&](int i) {
+        QImage picture = shown(photo(editor)).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        for (int y = 0; y < 20; ++y) picture.setPixelColor(i % 40, y, QColor(colourOf(i)));
+        ProToolJobs::PendingStroke pending{photoID, RasterSession::Target::pixels,
+                                           ProToolJobs::shownAsset(photo(editor), RasterSession::Target::pixels),
+                                           picture};
+        pending.tool = "brush";
+        std::optional<bool> committed;
+        overlay.commitStroke(pending, "Brush", [&](bool changed) { committed = changed; });
+        drainBackgroundWork();
+        ASSERT_EQ(committed, true) << i;
+    };
+    for (int i = 0; i < 12; ++i) stroke(i);
+    saveNow();
+    // Every picture is still some undo entry's.
+    EXPECT_EQ(files(), start + 12);
+    for (int i = 0; i < 5; ++i) editor.undo();
+    EXPECT_EQ(QRgb(shown(photo(editor)).pixel(6, 10)), colourOf(6));
+    EXPECT_NE(QRgb(shown(photo(editor)).pixel(7, 10)), colourOf(7));
+    saveNow();
+    EXPECT_EQ(files(), start + 12);  // the undone strokes can still be redone
+    stroke(100);  // replaces the five undone strokes
+    saveNow();
+    EXPECT_EQ(files(), start + 8);
+    EXPECT_EQ(app->getLibrary().assets().size(), assets + 8);
+    editor.undo();
+    EXPECT_EQ(QRgb(shown(photo(editor)).pixel(6, 10)), colourOf(6));
+    EXPECT_NE(QRgb(shown(photo(editor)).pixel(100 % 40, 10)), colourOf(100));
+    editor.redo();
+
+    // Past the undo limit the oldest pictures go too: the folder never holds more than the
+    // history can reach.
+    for (int i = 0; i < int(ProjectEditor::maxUndoEntries) + 5; ++i) stroke(200 + i);
+    saveNow();
+    EXPECT_LE(files(), start + ProjectEditor::maxUndoEntries + 1);
+    editor.undo();
+    EXPECT_EQ(QRgb(shown(photo(editor)).pixel((200 + int(ProjectEditor::maxUndoEntries) + 3) % 40, 10)),
+              colourOf(200 + int(ProjectEditor::maxUndoEntries) + 3));
+    editor.redo();
+
+    // Closing leaves the picture shown and the original.
+    const Uuid last = photo(editor).content.get<LayerContent::Image>()->assetID;
+    app->closeEditor();
+    drainBackgroundWork();
+    EXPECT_EQ(files(), start + 1);
+    EXPECT_TRUE(app->getLibrary().findAsset(last));
+    EXPECT_EQ(app->getLibrary().assets().size(), assets + 1);
 }
 
 TEST_F(RasterToolJobsTest, GenerativeFillReportsTheServicesFailure) {

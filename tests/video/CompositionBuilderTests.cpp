@@ -223,6 +223,20 @@ TEST(CompositionBuild, MissingFileFailsUnknownAssetIsSkipped) {
                        nullptr, 1),
                  CompositionBuildError);
 
+    // The error names the clip as the timeline shows it, not the library's file (a picture and
+    // a sound alike).
+    for (const TrackKind kind : {TrackKind::video, TrackKind::audio}) {
+        Clip named = mediaClip(gone, 0, 2);
+        if (kind == TrackKind::audio) named.layer.content = LayerContent::audio(MediaContent{gone.id});
+        named.layer.name = "Beach walk";
+        try {
+            build(montage({lane(kind, {named}, kind == TrackKind::video)}), nullptr, 1);
+            ADD_FAILURE() << "no error";
+        } catch (const CompositionBuildError& error) {
+            EXPECT_STREQ(error.what(), "The media file \"Beach walk\" could not be read.");
+        }
+    }
+
     Asset unknown = Asset::make(AssetKind::video, "elsewhere", "elsewhere.mp4");
     const Clip stray = mediaClip(unknown, 2, 2);
     const Output output =

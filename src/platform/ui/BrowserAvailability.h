@@ -1,12 +1,14 @@
 #pragma once
 // Whether a link handed to the desktop can show up in a browser here: a display to show it on
-// and a handler to take it (xdg-open). Without them opening a link does nothing visible, so the
+// and a handler to take it (xdg-open and a default browser xdg-mime names). Without them opening a link does nothing visible, so the
 // caller shows the link itself. Main thread.
 
 #include <optional>
 
 #include <QGuiApplication>
 #include <QStandardPaths>
+
+#include "platform/ui/FileManagerAvailability.h"
 
 namespace pelmora::BrowserAvailability {
 
@@ -20,11 +22,8 @@ inline void setOverride(std::optional<bool> value) { overridden() = value; }
 
 inline bool canShowLinks() {
     if (overridden()) return *overridden();
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return false;
-    return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+    // xdg-open with no browser behind it takes the link and shows nothing.
+    return FileManagerAvailability::hasDefaultHandler("x-scheme-handler/https");
 }
 
 }  // namespace pelmora::BrowserAvailability

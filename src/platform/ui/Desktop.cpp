@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "platform/ui/FileManagerAvailability.h"
+
 namespace pelmora::Desktop {
 namespace {
 
@@ -46,6 +48,13 @@ void giveBackKeys(const QPointer<QWidget>& owner) {
 }  // namespace
 
 const DesktopSeams& seams() { return current(); }
+
+void revealItemOrTell(const std::filesystem::path& item,
+                      const std::function<void(const std::string& text)>& tell) {
+    revealItem(item);
+    if (tell && !FileManagerAvailability::canRevealFiles())
+        tell(std::string(FileManagerAvailability::noFileManagerText) + item.string());
+}
 
 DesktopSeams replaceSeams(DesktopSeams seams) {
     DesktopSeams before = std::move(current());

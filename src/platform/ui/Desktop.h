@@ -86,6 +86,10 @@ inline void chooseSaveFile(QWidget* parent, const SavePanelRequest& request,
     seams().chooseSaveFile(parent, request, std::move(done));
 }
 inline void revealItem(const std::filesystem::path& item) { seams().revealItem(item); }
+// Reveals the item and, when no file manager can answer here, also hands `tell` the text that
+// shows where the item is, for the caller to show.
+void revealItemOrTell(const std::filesystem::path& item,
+                      const std::function<void(const std::string& text)>& tell);
 inline void ask(QWidget* parent, const QuestionRequest& request,
                 std::function<void(bool)> done) {
     seams().ask(parent, request, std::move(done));

@@ -437,11 +437,19 @@ std::shared_ptr<ProToolOverlay::OpenSession> ProToolOverlay::openSession(
         RasterSession::make(layer, target, std::nullopt, true, pageSize,
                             pending ? std::optional<QImage>(pending->image) : std::nullopt);
     if (!raster) return nullptr;
+    limitToPixelSelection(*raster);
     auto open = std::make_shared<OpenSession>();
     open->raster = std::move(raster);
     open->after = pending ? pending->after : nullptr;
     open->base = ProToolJobs::shownAsset(layer, target);
     return open;
+}
+
+void ProToolOverlay::limitToPixelSelection(RasterSession& raster) const {
+    const std::optional<PixelSelection>& selection = editor_.getPixelSelection();
+    const bool limits = raster.target() == RasterSession::Target::pixels && selection &&
+                        selection->layerID == raster.layerID() && selection->mask;
+    raster.limitToSelection(limits ? *selection->mask : QImage());
 }
 
 void ProToolOverlay::paint(const Layer& layer, QPointF p, bool alternate) {

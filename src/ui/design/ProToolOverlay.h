@@ -155,6 +155,8 @@ private:
     void finishPolygon(const Layer& layer);
     // The shape through overlay points, as a mask of the layer's picture, given to the editor.
     bool installShape(const Layer& layer, const std::vector<QPointF>& points, SelectionMode mode);
+    // Strokes of a pixels session stay inside the pixel selection of its layer, if any.
+    void limitToPixelSelection(RasterSession& raster) const;
     void magicWand(const Layer& layer, QPointF page, SelectionMode mode);
     void paintRubberBands(QPainter& painter) const;
     // Repaints what the rubber bands covered before a change and cover after it.

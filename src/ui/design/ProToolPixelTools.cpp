@@ -26,6 +26,8 @@ void ProToolOverlay::liquify(const Layer& layer, QPointF p, bool alternate) {
                 jobs_.pendingImage(layer, RasterSession::Target::pixels);
             liquifySession_->after = pending ? pending->after : nullptr;
             liquifySession_->base = shown;
+            // The selection may have changed since the last stroke.
+            limitToPixelSelection(*liquifySession_->raster);
             session_ = liquifySession_;
         } else {
             session_ = openSession(layer, RasterSession::Target::pixels, true);

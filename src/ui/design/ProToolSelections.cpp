@@ -214,9 +214,10 @@ void ProToolOverlay::magicWand(const Layer& layer, QPointF page, SelectionMode m
     const QImage& picture = pixels->picture;
     const QPointF seed =
         RasterSession::mapToPixels(layer, picture.width(), picture.height(), {page.x(), page.y()});
+    // The wand looks at what the layer shows: pixels a cut-out hides stop it.
     const std::optional<QImage> mask =
-        makeMagicWandMask(picture, int(editor_.getWandTolerance()), editor_.getWandContiguous(),
-                          seed.x(), seed.y());
+        makeMagicWandMask(hideMaskedPixels(layer, picture), int(editor_.getWandTolerance()),
+                          editor_.getWandContiguous(), seed.x(), seed.y());
     editor_.setSelectionMask(mask, layer.id, mode);
 }
 

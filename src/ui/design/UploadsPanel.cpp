@@ -284,9 +284,11 @@ QMenu* UploadsPanel::buildMenu(const Asset& asset, QWidget* parent) {
         }
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Show in File Manager"), this, [asset] {
+    menu->addAction(QStringLiteral("Show in File Manager"), this, [this, asset] {
         if (const std::optional<std::filesystem::path> file = MediaLibrary::makeAssetURL(asset))
-            Desktop::revealItem(*file);
+            Desktop::revealItemOrTell(*file, [this](const std::string& text) {
+                app_.showToast(text, Toast::Style::info);
+            });
     });
     QAction* trash = menu->addAction(QStringLiteral("Move to Trash"), this, [this, id = asset.id] {
         app_.getLibrary().trashAssets({id});

@@ -479,6 +479,13 @@ ExportSheet::ExportSheet(ProjectEditor& editor, ExportRun& run, QWidget* parent)
     error_ = makeLabel({}, Theme::body(), Theme::red(), this);
     error_->setWordWrap(true);
     column->addWidget(error_);
+    // Where the file is, when no file manager answers "Show in File Manager".
+    where_ = makeLabel({}, Theme::caption(), Theme::textSecondary(), this);
+    where_->setObjectName("exportWhere");
+    where_->setWordWrap(true);
+    where_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    where_->hide();
+    column->addWidget(where_);
 
     auto* footer = new QHBoxLayout;
     reveal_ = new QuietButton("Show in File Manager", this);
@@ -573,6 +580,7 @@ void ExportSheet::followRun() {
     }
     show(error_, run_.error().has_value());
     show(reveal_, run_.result().has_value());
+    if (!run_.result()) where_->hide();
     show(cancel_, run_.isRunning());
     if (cancel_->isEnabled() == run_.isCancelling()) cancel_->setEnabled(!run_.isCancelling());
     const bool enabled = !(progress && *progress < 1) && !run_.isRunning();
@@ -663,7 +671,11 @@ void ExportSheet::showCheck(const VideoCheck& check) {
 }
 
 void ExportSheet::showInFileManager() {
-    if (run_.result()) Desktop::revealItem(*run_.result());
+    if (!run_.result()) return;
+    Desktop::revealItemOrTell(*run_.result(), [this](const std::string& text) {
+        where_->setText(QString::fromStdString(text));
+        where_->show();
+    });
 }
 
 }  // namespace pelmora

@@ -132,6 +132,8 @@ public:
     QProgressBar* progressBar() const { return progressBar_; }
     QLabel* progressLabel() const { return progressLabel_; }
     QLabel* errorLabel() const { return error_; }
+    // The path shown when no file manager answers.
+    QLabel* whereLabel() const { return where_; }
     QAbstractButton* showInFileManagerButton() const { return reveal_; }
     QAbstractButton* exportButton() const { return export_; }
     // "Cancel", shown while a montage export runs: stops it (ExportRun::cancel).
@@ -180,6 +182,7 @@ private:
     QProgressBar* progressBar_;
     QLabel* progressLabel_;
     QLabel* error_;
+    QLabel* where_;
     QAbstractButton* reveal_;
     QAbstractButton* cancel_;
     QAbstractButton* export_;

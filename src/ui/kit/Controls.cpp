@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -444,7 +445,9 @@ ColorWell::ColorWell(RGBA color, std::function<void(RGBA)> onChange, bool suppor
 void ColorWell::setColor(RGBA color) {
     color_ = color;
     update();
-    if (panel_) {
+    // The panel already showing this colour keeps its fields as they are: setting it again
+    // would rewrite a hex value being typed ("#ffd" read as #ffffdd).
+    if (panel_ && panel_->currentColor().rgba() != toColour(color_).rgba()) {
         const QSignalBlocker quiet(panel_.data());
         panel_->setCurrentColor(toColour(color_));
     }
@@ -455,13 +458,17 @@ void ColorWell::openPanel() {
         panel_ = new QColorDialog(toColour(color_), this);
         panel_->setAttribute(Qt::WA_DeleteOnClose);
         panel_->setOption(QColorDialog::ShowAlphaChannel, supportsOpacity_);
-        panel_->setOption(QColorDialog::NoButtons, true);
         panel_->setModal(false);
         connect(panel_, &QColorDialog::currentColorChanged, this, [this](const QColor& picked) {
             const QColor c = picked.toRgb();
             if (onChange_)
                 onChange_({c.redF(), c.greenF(), c.blueF(), supportsOpacity_ ? c.alphaF() : 1.0});
         });
+        // Cancel takes back what the panel changed since it opened; OK and closing keep it.
+        if (auto* buttons = panel_->findChild<QDialogButtonBox*>())
+            connect(buttons, &QDialogButtonBox::rejected, this, [this, opened = color_] {
+                if (onChange_ && !(color_ == opened)) onChange_(opened);
+            });
     }
     panel_->show();
     panel_->raise();

@@ -100,15 +100,15 @@ void GrowingTextField::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void GrowingTextField::paintEvent(QPaintEvent* event) {
-    if (backdrop_ > 0) {
+bool GrowingTextField::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && backdrop_ > 0) {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(whiteAt(backdrop_));
         p.drawRoundedRect(QRectF(rect()), radius_, radius_);
     }
-    QPlainTextEdit::paintEvent(event);
+    return QPlainTextEdit::event(event);
 }
 
 }  // namespace pelmora

@@ -40,7 +40,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    // The backdrop is painted on the field itself, under its viewport: a scroll area's paint
+    // events for its viewport are the only ones that reach paintEvent.
+    bool event(QEvent* event) override;
 
 private:
     void fitHeight();

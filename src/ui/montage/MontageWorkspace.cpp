@@ -338,7 +338,11 @@ void MontageWorkspace::applyTimelineHeight() {
     double shown = timelineHeight_;
     // Before the first layout the workspace has no height of its own yet.
     if (testAttribute(Qt::WA_Resized) || isVisible()) {
-        const double room = height() - upperLeast - TimelineResizeHandle::stripHeight - padding;
+        // The preview keeps at least a third of the window's height, and the upper row never
+        // less than its least height.
+        const double previewThird = window()->height() / 3.0;
+        const double upper = std::max<double>(upperLeast, previewThird + promptHeight + 10 + padding);
+        const double room = height() - upper - TimelineResizeHandle::stripHeight - padding;
         shown = std::max(std::min(shown, room), TimelineResizeHandle::minHeight);
     }
     timeline_->setFixedHeight(static_cast<int>(std::lround(shown)));

@@ -36,6 +36,7 @@ VoiceOverButton::VoiceOverButton(ProjectEditor& editor, QWidget* parent)
     connect(this, &QAbstractButton::clicked, this, [this] { recorder_.toggle(editor_); });
     connect(&recorder_, &VoiceRecorder::isRecordingChanged, this, [this] { follow(); });
     connect(&recorder_, &VoiceRecorder::elapsedChanged, this, [this] { follow(); });
+    connect(&recorder_, &VoiceRecorder::lastFailureChanged, this, [this] { follow(); });
     follow();
 }
 
@@ -51,8 +52,21 @@ void VoiceOverButton::follow() {
     recording_ = recording;
     elapsed_ = elapsed;
     const QString help = QString::fromUtf8(recording_ ? stopHelp : recordHelp);
-    setToolTip(help);
     setAccessibleName(help);
+    // After a start that failed, the microphone's reason shows with the help.
+    const std::string& failure = recorder_.lastFailure();
+    if (!recording_ && !failure.empty()) {
+        QString reason = QString::fromStdString(failure);
+        reason[0] = reason[0].toUpper();
+        const QString why = QString::fromUtf8(VoiceRecorder::startFailedMessage.data(),
+                                              int(VoiceRecorder::startFailedMessage.size())) +
+                            QStringLiteral(": ") + reason + QStringLiteral(".");
+        setToolTip(help + QStringLiteral("\n") + why);
+        setAccessibleDescription(why);
+    } else {
+        setToolTip(help);
+        setAccessibleDescription({});
+    }
     if (resized) updateGeometry();
     update();
 }

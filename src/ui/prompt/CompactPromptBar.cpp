@@ -1,5 +1,7 @@
 #include "ui/prompt/CompactPromptBar.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -7,6 +9,7 @@
 
 #include "appmodel/AppModel.h"
 #include "editor/AgentMarks.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/prompt/AgentLogView.h"
@@ -53,11 +56,19 @@ CompactPromptBar::CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidge
     column->setContentsMargins(20, 0, 20, bottomMargin);
     column->setSpacing(8);
 
-    log_ = new AgentLogView([this] { bar_.setAgentLog({}); }, this);
+    log_ = new AgentLogView([this] { bar_.closeAgentLog(); }, this);
     log_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The log and the bar fill the width up to their limit, centred (an alignment would hold
     // them to their hinted width).
     column->addWidget(log_);
+    auto* reopen = new QuietButton(QStringLiteral("Agent log"), this);
+    reopen->setObjectName("reopenAgentLog");
+    reopen->setSymbol("text.bubble");
+    reopen->setToolTip(QStringLiteral("Show the agent's log again"));
+    reopen->setAccessibleName(QStringLiteral("Show the agent log"));
+    connect(reopen, &QAbstractButton::clicked, this, [this] { bar_.reopenAgentLog(); });
+    reopenLog_ = reopen;
+    column->addWidget(reopenLog_, 0, Qt::AlignHCenter);
     running_ = new RunningLine(bar_, true, this);
     column->addWidget(running_, 0, Qt::AlignHCenter);
     marks_ = new MarksChip(this);
@@ -137,6 +148,17 @@ int CompactPromptBar::oneRowWidth() const {
 void CompactPromptBar::fitWidth(int available) {
     available_ = available;
     arrangeRows(available < oneRowWidth());
+    // The height for the new arrangement is asked for at once.
+    if (layout()) layout()->activate();
+}
+
+QSize CompactPromptBar::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    if (available_ > 0 && available_ < QWIDGETSIZE_MAX) {
+        const QMargins outer = layout()->contentsMargins();
+        hint.setWidth(std::min(available_, maxBarWidth + outer.left() + outer.right()));
+    }
+    return hint;
 }
 
 void CompactPromptBar::arrangeRows(bool twoRows) {
@@ -170,7 +192,8 @@ bool CompactPromptBar::event(QEvent* event) {
 
 void CompactPromptBar::fitMask() {
     QRegion shown;
-    for (QWidget* part : {static_cast<QWidget*>(log_), static_cast<QWidget*>(running_),
+    for (QWidget* part : {static_cast<QWidget*>(log_), static_cast<QWidget*>(reopenLog_),
+                          static_cast<QWidget*>(running_),
                           static_cast<QWidget*>(marks_), body_}) {
         // Room around each part for its shadow.
         if (part->isVisibleTo(this)) shown += part->geometry().adjusted(-12, -12, 12, 12);
@@ -220,9 +243,11 @@ void CompactPromptBar::followMode() {
 }
 
 void CompactPromptBar::followLog() {
-    const bool shows = !bar_.agentLog().empty() && bar_.mode() == PromptMode::agent;
+    const bool agent = bar_.mode() == PromptMode::agent;
+    const bool shows = !bar_.agentLog().empty() && agent;
     if (shows) log_->setLines(bar_.agentLog());
     log_->setVisible(shows);
+    reopenLog_->setVisible(agent && bar_.canReopenAgentLog());
 }
 
 void CompactPromptBar::followChips() {

@@ -6,6 +6,7 @@
 // the start of mark drawing switches to agent mode. Where one row would cut its controls the
 // field takes the bar's first row and the buttons a second one under it.
 
+#include <QAbstractButton>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ public:
 
     PromptBarModel& model() const { return bar_; }
     AgentLogView* agentLog() const { return log_; }
+    // Brings a closed agent log back (agent mode, the log closed).
+    QAbstractButton* reopenLogButton() const { return reopenLog_; }
     RunningLine* runningLine() const { return running_; }
     MarksChip* marksChip() const { return marks_; }
     QWidget* body() const { return body_; }
@@ -47,6 +50,9 @@ public:
     ReferenceSwitch* referenceSwitch() const { return reference_; }
     SendButton* sendButton() const { return send_; }
     void fitWidth(int available) override;
+    // As wide as the room given last (fitWidth), up to the bar's limit: the bar fills its row
+    // whatever the width its controls hinted at an earlier, narrower size.
+    QSize sizeHint() const override;
     bool isInTwoRows() const { return twoRows_; }
 
 protected:
@@ -67,6 +73,7 @@ private:
 
     PromptBarModel& bar_;
     AgentLogView* log_;
+    QAbstractButton* reopenLog_;
     RunningLine* running_;
     MarksChip* marks_;
     QWidget* body_;

@@ -132,6 +132,20 @@ void PromptBarModel::appendAgentLine(std::string line) {
     emit agentLogChanged();
 }
 
+void PromptBarModel::closeAgentLog() {
+    if (agentLog_.empty()) return;
+    closedLog_ = std::move(agentLog_);
+    agentLog_.clear();
+    emit agentLogChanged();
+}
+
+void PromptBarModel::reopenAgentLog() {
+    if (!canReopenAgentLog()) return;
+    agentLog_ = std::move(closedLog_);
+    closedLog_.clear();
+    emit agentLogChanged();
+}
+
 AIModel PromptBarModel::imageModel() const {
     return PromptOptions::imageModel(app_.getSettings().imageModel());
 }

@@ -74,6 +74,12 @@ public:
     const std::vector<std::string>& agentLog() const { return agentLog_; }
     void setAgentLog(std::vector<std::string> lines);
     void appendAgentLine(std::string line);
+    // The log's close button: the log empties, and its lines are kept so the bar can bring
+    // them back (reopenAgentLog) until the next request or close replaces them.
+    void closeAgentLog();
+    void reopenAgentLog();
+    // Closed lines that can come back while the log is empty.
+    bool canReopenAgentLog() const { return agentLog_.empty() && !closedLog_.empty(); }
 
     // --- Derived values ---------------------------------------------------------------------
     AIModel imageModel() const;
@@ -135,6 +141,7 @@ private:
     bool useReference_ = false;
     std::vector<Running> running_;
     std::vector<std::string> agentLog_;
+    std::vector<std::string> closedLog_;
 };
 
 }  // namespace pelmora

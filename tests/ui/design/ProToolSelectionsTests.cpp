@@ -15,6 +15,7 @@
 #include "editor/ProjectEditor.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
+#include "support/EventLoopWait.h"
 #include "support/ui/UiTest.h"
 #include "ui/design/ProToolOverlay.h"
 #include "ui/shell/MainWindow.h"
@@ -297,6 +298,70 @@ TEST_F(ProToolSelectionsTest, TheWandSelectsWhatOpenCVsRangeAndFloodFillSelect) 
     EXPECT_EQ(selectedBox(), QRect(4, 4, 16, 16));
     EXPECT_GT(first, 0);
     testing::saveShot(grab(mainWindow()), "pro-wand-selection");
+}
+
+// A cut-out hides a band down the middle of the grey picture: the wand stops at it, so a
+// contiguous click selects only its own side, and a global one both sides but never the band.
+TEST_F(ProToolSelectionsTest, TheWandStopsAtPixelsACutOutHides) {
+    openPictures();
+    QImage cut(64, 64, QImage::Format_Grayscale8);
+    cut.fill(255);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 28; x < 36; ++x) cut.scanLine(y)[x] = 0;
+    const Uuid maskID = addPicture(cut, "Grey · cutout");
+    editor().updateLayer(otherID, "Remove background", [&](Layer& layer) {
+        layer.mask = LayerMask{maskID, false, 0, true};
+    });
+    editor().setSelection({otherID});
+    editor().setTool(CanvasTool::wand);
+    editor().setWandTolerance(20);
+    settle();
+    struct Case {
+        bool contiguous;
+        QRect selected;
+    };
+    for (const Case& c : {Case{true, QRect(0, 0, 28, 64)}, Case{false, QRect(0, 0, 64, 64)}}) {
+        editor().setWandContiguous(c.contiguous);
+        settle();
+        clickPage(100 + 10.5, 100 + 30.5);
+        ASSERT_TRUE(selection()) << c.contiguous;
+        EXPECT_EQ(selection()->layerID, otherID);
+        EXPECT_EQ(selectedBox(), c.selected) << c.contiguous;
+        const QImage& mask = *selection()->mask;
+        for (int x = 28; x < 36; ++x) EXPECT_EQ(mask.constScanLine(30)[x], 0) << x;
+        EXPECT_EQ(mask.constScanLine(30)[50] != 0, !c.contiguous);
+    }
+}
+
+// With a selection on the layer, a brush stroke across the whole picture paints only the
+// selected half; the other half keeps its pixels exactly, and one undo takes the stroke back.
+TEST_F(ProToolSelectionsTest, TheBrushPaintsOnlyInsideTheSelection) {
+    openPictures();
+    editor().setSelection({otherID});
+    selectRect(100, 100, 32, 64);
+    ASSERT_TRUE(selection());
+    ASSERT_EQ(selection()->layerID, otherID);
+    editor().setTool(CanvasTool::brush);
+    BrushSettings brush = editor().getBrush();
+    brush.color = {1, 0, 0, 1};
+    brush.size = 12;
+    brush.hardness = 1;
+    brush.opacity = 1;
+    editor().setBrush(brush);
+    settle();
+    const Layer before = *editor().getCurrentDesign().findLayer(otherID);
+    dragOverlay(at(104, 130), at(160, 130));
+    ASSERT_TRUE(testing::runEventsUntil([&] { return !editor().getHistory().applied.empty(); }));
+    EXPECT_EQ(editor().getHistory().applied.back(), "Brush");
+    const Layer painted = *editor().getCurrentDesign().findLayer(otherID);
+    const std::optional<LayerPixels> pixels = loadLayerPicture(painted);
+    ASSERT_TRUE(pixels);
+    const QImage picture = pixels->picture.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_GT(qRed(picture.pixel(12, 30)), 200);
+    EXPECT_LT(qGreen(picture.pixel(12, 30)), 60);
+    for (const int x : {34, 40, 50, 60}) EXPECT_EQ(QColor(picture.pixel(x, 30)), QColor(128, 128, 128)) << x;
+    editor().undo();
+    EXPECT_EQ(*editor().getCurrentDesign().findLayer(otherID), before);
 }
 
 }  // namespace

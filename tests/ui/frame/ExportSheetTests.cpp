@@ -21,6 +21,7 @@
 #include <QScrollArea>
 
 #include "editor/ProjectEditor.h"
+#include "platform/ui/FileManagerAvailability.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
 #include "support/ui/UiProbes.h"
@@ -302,8 +303,19 @@ TEST_F(ExportSheetTest, PagesGoToNamedFilesAndTheCaptionOnlyBesideSeveralPages) 
     EXPECT_EQ(run().result(), folder);
     EXPECT_EQ(s.progressLabel()->text(), "Done");
     EXPECT_TRUE(s.showInFileManagerButton()->isVisible());
+    // With a file manager the desktop answers; without one (offscreen, nothing on the bus)
+    // the sheet also shows where the files are.
+    FileManagerAvailability::setOverride(true);
     s.showInFileManagerButton()->click();
     EXPECT_EQ(desktop.revealedItems, std::vector<std::filesystem::path>{folder});
+    EXPECT_FALSE(s.whereLabel()->isVisible());
+    FileManagerAvailability::setOverride(false);
+    s.showInFileManagerButton()->click();
+    FileManagerAvailability::setOverride(std::nullopt);
+    EXPECT_EQ(desktop.revealedItems.size(), 2u);
+    EXPECT_TRUE(s.whereLabel()->isVisible());
+    EXPECT_EQ(s.whereLabel()->text().toStdString(),
+              std::string(FileManagerAvailability::noFileManagerText) + folder.string());
     EXPECT_FALSE(s.errorLabel()->isVisible());
 
     // A cancelled panel starts nothing and takes the way to the last file away.
@@ -311,6 +323,7 @@ TEST_F(ExportSheetTest, PagesGoToNamedFilesAndTheCaptionOnlyBesideSeveralPages) 
     settle();
     EXPECT_FALSE(run().result());
     EXPECT_FALSE(s.showInFileManagerButton()->isVisible());
+    EXPECT_FALSE(s.whereLabel()->isVisible());
 
     // One page: a file of its own, never a caption; the toggle doesn't decide, the pages do.
     ed.applyWithoutUndo([](Project& p) {

@@ -6,6 +6,9 @@
 #include <limits>
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTest>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -202,6 +205,45 @@ TEST_F(ControlsTest, ColorWellTellsPickedColoursAndShowsWhatItIsGiven) {
     well->setColor(seen.back());
     EXPECT_TRUE(colourNear(colourAt(grab(*well), {15, 12}), QColor(0, 0, 255), 3));
     well->panel()->close();
+}
+
+// Typed into the panel's hex field key by key, with the caller passing each colour back as the
+// inspector does, "#ffd400" stays "#ffd400"; OK keeps the colour, Cancel takes it back.
+TEST_F(ControlsTest, ColorWellPanelTakesTypedHexAndHasOkAndCancel) {
+    std::vector<RGBA> seen;
+    ColorWell* well = nullptr;
+    well = new ColorWell({1, 1, 1, 1}, [&](RGBA c) {
+        seen.push_back(c);
+        well->setColor(c);
+    }, false);
+    place(well, {30, 24});
+    testing::click(well, {15, 12});
+    QColorDialog* panel = well->panel();
+    ASSERT_TRUE(panel);
+    QLineEdit* hex = nullptr;
+    for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+        if (field->text().startsWith('#')) hex = field;
+    ASSERT_TRUE(hex);
+    hex->selectAll();
+    QTest::keyClicks(hex, "#ffd400");
+    EXPECT_EQ(hex->text(), "#ffd400");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(toQColor(seen.back()).name(), "#ffd400");
+
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ASSERT_TRUE(ok && ok->isVisible());
+    ok->click();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(toQColor(well->color()).name(), "#ffd400");
+
+    testing::click(well, {15, 12});
+    ASSERT_TRUE(well->panel());
+    well->panel()->setCurrentColor(QColor(0, 0, 255));
+    EXPECT_EQ(toQColor(well->color()).name(), "#0000ff");
+    well->panel()->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_EQ(toQColor(well->color()).name(), "#ffd400");
 }
 
 TEST(Checkerboard, CellsFromTheOriginCutAtTheEdges) {

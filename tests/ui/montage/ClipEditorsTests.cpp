@@ -162,6 +162,45 @@ TEST_F(ClipEditorsTest, TextTabTypingSwitchingOutlinesAndLooks) {
     EXPECT_TRUE(clipOf(editor, hello.id).layer.effects.glow);
 }
 
+// Every painter Qt refuses while the fields draw; a scroll area paints only its viewport.
+std::vector<std::string>* refusedPaints = nullptr;
+void catchRefusedPaints(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (refusedPaints && type == QtWarningMsg && message.contains("paintEngine"))
+        refusedPaints->push_back(message.toStdString());
+}
+
+// The text fields of the Text and Block tabs draw their rounded backdrop: the inset beside the
+// text is lighter than the panel beside the field, and the rounded corner is not.
+TEST_F(ClipEditorsTest, TextFieldsDrawTheirRoundedBackdrop) {
+    const Clip hello = titleClip("Hello");
+    const Clip strap = blockClip(BlockKind::underline, 5);
+    ProjectEditor& editor = openTracks({{TrackKind::text, {hello}}, {TrackKind::overlay, {strap}}});
+    std::vector<std::string> refused;
+    refusedPaints = &refused;
+    const QtMessageHandler previous = qInstallMessageHandler(catchRefusedPaints);
+    struct Case {
+        const char* tab;
+        Uuid clip;
+    };
+    for (const Case& c : {Case{"text", hello.id}, Case{"block", strap.id}}) {
+        GrowingTextField* field = nullptr;
+        if (std::string(c.tab) == "text") field = inspect<TextClipEditor>(editor, {c.clip}, c.tab).textField();
+        else field = inspect<BlockClipEditor>(editor, {c.clip}, c.tab).fields()[0];
+        ASSERT_TRUE(field && field->isVisible()) << c.tab;
+        const QImage shot = grab(*inspector_);
+        const QPoint origin = field->mapTo(inspector_, QPoint(0, 0));
+        const int middle = origin.y() + field->height() / 2;
+        const QColor inset = testing::colourAt(shot, {origin.x() + 4, middle});
+        const QColor beside = testing::colourAt(shot, {origin.x() - 3, middle});
+        const QColor corner = testing::colourAt(shot, origin);
+        EXPECT_GT(inset.lightness(), beside.lightness() + 5) << c.tab;
+        EXPECT_LE(testing::colourDistance(corner, beside), 4) << c.tab;
+    }
+    qInstallMessageHandler(previous);
+    refusedPaints = nullptr;
+    EXPECT_TRUE(refused.empty()) << refused.front();
+}
+
 TEST_F(ClipEditorsTest, TextTabOutlineColourGivesAWidthAndTwoTitlesShareOneSizeDrag) {
     const Clip a = titleClip("A");
     const Clip b = titleClip("B", 3);

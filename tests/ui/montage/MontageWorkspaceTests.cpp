@@ -203,6 +203,26 @@ TEST_F(MontageWorkspaceTest, TheDraggedTimelineHeightIsKeptAndFitsTheWindow) {
     EXPECT_EQ(shown.timelineSlot()->height(), 430);
 }
 
+// However tall the timeline is dragged, the preview keeps at least a third of the window's
+// height at every window size, and its picture stays large (not the 90 x 160 of a squeezed
+// preview at 1180 x 720).
+TEST_F(MontageWorkspaceTest, ATallTimelineLeavesThePreviewAThirdOfTheWindow) {
+    openMontage();
+    for (const QSize size : {QSize(1180, 720), QSize(1480, 920), QSize(1920, 1200)}) {
+        mainWindow().resize(size);
+        settle();
+        MontageWorkspace& shown = workspace();
+        TimelineResizeHandle* handle = shown.resizeHandle();
+        const QPointF at = handle->rect().center();
+        testing::drag(handle, at, at + QPointF(0, -800));
+        settle();
+        EXPECT_EQ(shown.timelineHeight(), 600) << size.height();
+        EXPECT_GE(shown.previewArea()->height(), mainWindow().height() / 3) << size.height();
+        EXPECT_GE(shown.timelineSlot()->height(), TimelineResizeHandle::minHeight);
+        testing::saveShot(grab(mainWindow()), "montage-tall-timeline-" + std::to_string(size.width()));
+    }
+}
+
 TEST_F(MontageWorkspaceTest, DockSlotsAndInspectorFollowTheEditor) {
     ProjectEditor& editor = openMontage();
     MontageWorkspace& shown = workspace();

@@ -133,8 +133,18 @@ TEST_F(VoiceOverButtonWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) 
     EXPECT_EQ(app->getToast()->message, "The microphone couldn't start");
     EXPECT_EQ(app->getToast()->style, Toast::Style::error);
     EXPECT_TRUE(LastingToasts::isLasting(app->getToast()->message));
-    // The toast keeps its words; the reason is in the log.
+    // The toast keeps its words; the reason is in the log and on the button the user just
+    // pressed (its tooltip and accessible description).
     EXPECT_NE(logged.find("pelmora: the microphone couldn't start: "), std::string::npos) << logged;
+    const std::string reason = recorder.lastFailure();
+    ASSERT_FALSE(reason.empty());
+    EXPECT_NE(logged.find(reason), std::string::npos);
+    const std::string tip = button().toolTip().toStdString();
+    EXPECT_EQ(tip.rfind(VoiceOverButton::recordHelp, 0), 0u) << tip;
+    const QString shown = button().accessibleDescription();
+    EXPECT_TRUE(shown.startsWith("The microphone couldn't start: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(reason.substr(1)))) << shown.toStdString();
+    EXPECT_NE(tip.find(shown.toStdString()), std::string::npos) << tip;
 }
 
 class VoiceOverButtonOnPulse : public VoiceOverButtonTest {

@@ -175,6 +175,47 @@ TEST_F(PromptAgentTest, StepsAndTheAnswerFollowTheRequestLine) {
     EXPECT_FALSE(view.agentLog()->isVisible());
 }
 
+// Closing the log empties it, as before; its lines can come back from the bar (agent mode
+// only) until another log replaces them.
+TEST_F(PromptAgentTest, AClosedLogComesBackFromTheBar) {
+    openMontage();
+    auto& view = make<CompactPromptBar>(bar(PromptPlace::montage), 0);
+    show(view, {700, 400});
+    PromptBarModel& montage = view.model();
+    montage.setMode(PromptMode::agent);
+    const std::vector<std::string> lines{requestLine + "add captions", stepLine + "Reading the project"};
+    montage.setAgentLog(lines);
+    settle();
+    EXPECT_FALSE(view.reopenLogButton()->isVisible());
+    testing::click(view.agentLog()->closeButton(), QPointF(9, 9));
+    settle();
+    EXPECT_TRUE(montage.agentLog().empty());
+    EXPECT_FALSE(view.agentLog()->isVisible());
+    ASSERT_TRUE(view.reopenLogButton()->isVisible());
+    EXPECT_FALSE(view.reopenLogButton()->toolTip().isEmpty());
+    EXPECT_FALSE(view.reopenLogButton()->accessibleName().isEmpty());
+    // Not in another mode.
+    montage.setMode(PromptMode::image);
+    settle();
+    EXPECT_FALSE(view.reopenLogButton()->isVisible());
+    montage.setMode(PromptMode::agent);
+    settle();
+    testing::click(view.reopenLogButton(), QRectF(view.reopenLogButton()->rect()).center());
+    settle();
+    EXPECT_EQ(montage.agentLog(), lines);
+    EXPECT_TRUE(view.agentLog()->isVisible());
+    EXPECT_FALSE(view.reopenLogButton()->isVisible());
+    // Closed again and replaced by a new request's log: the new one is what comes back next.
+    testing::click(view.agentLog()->closeButton(), QPointF(9, 9));
+    montage.setAgentLog({requestLine + "and music"});
+    settle();
+    EXPECT_FALSE(view.reopenLogButton()->isVisible());
+    testing::click(view.agentLog()->closeButton(), QPointF(9, 9));
+    settle();
+    testing::click(view.reopenLogButton(), QRectF(view.reopenLogButton()->rect()).center());
+    EXPECT_EQ(montage.agentLog(), std::vector<std::string>{requestLine + "and music"});
+}
+
 TEST_F(PromptAgentTest, AProjectClosedDuringARunEndsTheRequestWithoutSavingTheClosedEditor) {
     if (!useKey()) GTEST_SKIP() << "needs the throwaway keyring: run through scripts/with-keyring.sh";
     ProjectEditor& editor = openMontage();

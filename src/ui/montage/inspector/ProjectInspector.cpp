@@ -253,7 +253,10 @@ ProjectInspector::ProjectInspector(ProjectEditor& editor, QWidget* parent)
     reveal_ = new QuietButton(QStringLiteral("Show in File Manager"), content);
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
         // The file need not exist: the file manager answers as it does.
-        Desktop::revealItem(ProjectStore::makeFileURL(editor_.getProject().id, ".json"));
+        Desktop::revealItemOrTell(ProjectStore::makeFileURL(editor_.getProject().id, ".json"),
+                                  [this](const std::string& text) {
+                                      editor_.getApp().showToast(text, Toast::Style::info);
+                                  });
     });
     revealRow->addWidget(reveal_);
     revealRow->addStretch(1);
