@@ -62,8 +62,9 @@ public:
     struct Limits {
         // Connections being read; more wait to be accepted. One still without its whole head
         // gives way to a waiting one once its peer has been quiet for a second (counted from
-        // before it was accepted: a long wait in the backlog without a word counts), and so
-        // does one whose body has been quiet for a second.
+        // its last byte, also before it was accepted: a half head idling in the backlog counts;
+        // one that has sent nothing has a second from its acceptance), and so does one whose
+        // body has been quiet for a second.
         std::size_t maxConnections = 32;
         // From acceptance until the whole head has arrived.
         std::chrono::milliseconds headDeadline{5'000};

@@ -33,10 +33,13 @@ int millisecondsUntil(Clock::time_point deadline) {
 
 constexpr short kHangUp = POLLRDHUP | POLLHUP | POLLERR;
 
-// When the peer was last heard from: the system counts from the last byte received, or from the
-// connection's establishment before any, also while it waited in the backlog. The moment of
-// acceptance when the system does not say.
+// When the peer was last heard from: the system counts from the last byte received, also while
+// the connection waited in the backlog. The moment of acceptance when nothing has arrived (a
+// real client on a busy machine may not have been given the time to write yet) or when the
+// system does not say.
 Clock::time_point lastHeardFrom(int fd, Clock::time_point accepted) {
+    char probe;
+    if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return accepted;
     tcp_info info{};
     socklen_t length = sizeof info;
     if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
@@ -321,9 +324,10 @@ void LoopbackListener::runOnLoop(std::function<void()> task) {
 // A real client writes its request as soon as it has connected, also while it waits in the
 // backlog, so a head that is whole by then is read before anyone gives way (see makeRoom). Only a
 // peer that has been quiet for the grace period, with nothing or half a head sent, gives way: one
-// that waited long in the backlog without a word does so as soon as it is accepted, a client
-// that has just connected keeps its place for the whole grace however full the listener is, and
-// bytes that trickle in after acceptance do not renew it. A body is quiet from its last byte.
+// that idled long in the backlog with half a head does so as soon as it is accepted, a client
+// that has sent nothing yet keeps its place for the whole grace after its acceptance however full
+// the listener is, and bytes that trickle in after acceptance do not renew it. A body is quiet
+// from its last byte.
 Clock::time_point LoopbackListener::givesWayAt(const Entry& entry) const {
     return entry.heard + options_.quietGrace;
 }

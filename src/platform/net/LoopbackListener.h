@@ -81,9 +81,10 @@ private:
 // connections wait in the system's backlog (never refused with a reset). When one waits there, a
 // connection being read gives up its place to it once its peer has been quiet for a grace
 // period. In its opening (see Next) that counts from the last byte that arrived before the
-// connection was accepted, or from the connection itself when nothing had: a peer that idles
-// with a half-sent head loses its place, however long it waited to be accepted, while a real
-// client just accepted keeps it although it has not written yet. Reading the rest (a body), it
+// connection was accepted, or from its acceptance when nothing had: a peer that idles with a
+// half-sent head loses its place, however long it waited to be accepted, while a client just
+// accepted keeps it for the grace although it has not written yet (on a busy machine a real
+// client may not have had the time to). Reading the rest (a body), it
 // counts from the last byte received: a body that stalls gives way as an idle opening does.
 // Openings have a short deadline of their own.
 class LoopbackListener {
