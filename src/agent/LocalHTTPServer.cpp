@@ -500,6 +500,7 @@ LocalHTTPServer::LocalHTTPServer(Handler handler, Limits limits, HeadCheck check
     LoopbackListener::Options options;
     options.threadName = std::string(kQueueLabel);
     options.maxConnections = limits_.maxConnections;
+    options.maxAnswering = limits_.maxAnswering;
     options.openingDeadline = limits_.headDeadline;
     options.readDeadline = limits_.readDeadline;
     options.receiveLimit = kReceiveLimit;

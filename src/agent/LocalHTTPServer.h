@@ -60,10 +60,11 @@ public:
     // Bounds that keep a local process or a web page posting to 127.0.0.1 from holding the
     // server's memory or connections.
     struct Limits {
-        // Connections being read or waiting for their reply; more wait to be accepted. One
-        // still without its whole head gives way to a waiting one once its peer has been quiet
-        // for a second (counted from before it was accepted: a long wait in the backlog
-        // without a word counts).
+        // Connections being read; more wait to be accepted. One still without its whole head
+        // gives way to a waiting one once its peer has been quiet for a second (counted from
+        // its last byte, also before it was accepted: a half head idling in the backlog counts;
+        // one that has sent nothing has a second from its acceptance), and so does one whose
+        // body has been quiet for a second.
         std::size_t maxConnections = 32;
         // From acceptance until the whole head has arrived.
         std::chrono::milliseconds headDeadline{5'000};
@@ -71,6 +72,8 @@ public:
         std::chrono::milliseconds readDeadline{30'000};
         // For the peer to take the whole reply.
         std::chrono::milliseconds writeTimeout{60'000};
+        // Requests whose handler is at work (a tool's answer), apart from those being read.
+        std::size_t maxAnswering = 256;
     };
 
     explicit LocalHTTPServer(Handler handler);

@@ -41,10 +41,16 @@ void MemoryWatch::purge(bool critical) {
     caches.run(CacheSlot::shatterPatterns, level);
     caches.run(CacheSlot::contextCaches, level);
     caches.run(CacheSlot::canvasTextures, level);
-    if (!critical) return;
+    // The filmstrips' decoders hold the most for the least use: a warning closes them, a
+    // critical event empties the frames too.
+    if (!critical) {
+        caches.run(CacheSlot::filmstrips, level);
+        return;
+    }
     caches.run(CacheSlot::canvasBitmaps, level);
     caches.run(CacheSlot::layerImages, level);
     caches.run(CacheSlot::assetImages, level);
+    caches.run(CacheSlot::filmstrips, level);
     caches.runExtras(level);
 }
 

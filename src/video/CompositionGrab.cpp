@@ -5,6 +5,7 @@
 #include <exception>
 #include <variant>
 
+#include "platform/core/Allocator.h"
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayback.h"
 #include "video/CompositionStills.h"
@@ -14,6 +15,8 @@ namespace pelmora::CompositionBuilder {
 std::optional<QImage> grabFrameNow(const Project& project, double time, double maxSide) {
     const double scale = stillScale(project.format.size, maxSide);
     if (scale <= 0) return std::nullopt;
+    // The composition's decoders and buffers go at the end: what they freed goes back.
+    const HeapReturningJob job;
     try {
         const Output output = build(project, nullptr, scale);
         if (!output.composition || !output.videoComposition) return std::nullopt;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QPainter>
 #include <QTransform>
 
 #include "platform/core/CachePurges.h"
+#include "platform/core/MainQueue.h"
 #include "platform/media/MediaProbe.h"
 #include "platform/media/VideoDecoder.h"
 #include "storage/AssetFiles.h"
@@ -18,21 +20,120 @@ struct FilmstripCache::Generator {
     std::mutex lock;
     std::unique_ptr<VideoDecoder> decoder;
     QTransform upright;
+    std::size_t bytes = 0;  // decoderBytes of its pictures
+    Scheduler::Clock::time_point used;  // under the cache's lock
+};
+
+// The pending sweep of idle decoders; main thread only, but for `due`, under the cache's lock.
+struct FilmstripCache::Sweep {
+    FilmstripCache* cache = nullptr;
+    std::unique_ptr<ScheduledTask> task;
+    bool due = false;
 };
 
 FilmstripCache& FilmstripCache::shared() {
     static FilmstripCache* cache = [] {
         auto* made = new FilmstripCache;
-        CachePurges::shared().fill(CacheSlot::filmstrips,
-                                   [made](PurgeLevel) { made->removeAll(); });
+        CachePurges::shared().fill(CacheSlot::filmstrips, [made](PurgeLevel level) {
+            if (level == PurgeLevel::warning) made->closeDecoders();
+            else made->removeAll();
+        });
         followLimitShare(*made);
         return made;
     }();
     return *cache;
 }
 
-FilmstripCache::FilmstripCache() = default;
-FilmstripCache::~FilmstripCache() = default;
+FilmstripCache::FilmstripCache() : sweep_(std::make_shared<Sweep>()) {
+    sweep_->cache = this;
+}
+
+FilmstripCache::~FilmstripCache() {
+    sweep_->cache = nullptr;
+    sweep_->task.reset();
+}
+
+void FilmstripCache::useScheduler(Scheduler& scheduler) {
+    std::lock_guard guard(lock_);
+    scheduler_ = &scheduler;
+    sweep_->task.reset();
+    sweep_->due = false;
+}
+
+std::size_t FilmstripCache::decoderBytes(int width, int height) {
+    // References a stream may keep (H.264's most at these sizes), one frame in flight per
+    // thread, and the frame being converted.
+    constexpr std::size_t frames = 6 + kDecoderThreads + 1;
+    return std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 3 / 2 * frames;
+}
+
+std::size_t FilmstripCache::openDecoderBytes() const {
+    std::lock_guard guard(lock_);
+    std::size_t total = 0;
+    for (const auto& entry : generators_) total += entry.second->bytes;
+    return total;
+}
+
+void FilmstripCache::fitDecoderLimits() {
+    std::size_t total = 0;
+    for (const auto& entry : generators_) total += entry.second->bytes;
+    // The most recent one stays, whatever its size.
+    while (generators_.size() > 1 &&
+           (generators_.size() > kMaxDecoders || total > kMaxDecoderBytes)) {
+        total -= generators_.back().second->bytes;
+        generators_.pop_back();
+    }
+}
+
+void FilmstripCache::wantSweep() {
+    {
+        std::lock_guard guard(lock_);
+        if (sweep_->due) return;
+        sweep_->due = true;
+    }
+    auto schedule = [weak = std::weak_ptr<Sweep>(sweep_)] {
+        const auto sweep = weak.lock();
+        if (sweep && sweep->cache) sweep->cache->scheduleSweep(kDecoderIdle);
+    };
+    if (isMainThread()) schedule();
+    else runOnMain(schedule);
+}
+
+// Main thread.
+void FilmstripCache::scheduleSweep(Scheduler::Clock::duration delay) {
+    Scheduler& clock = scheduler_ ? *scheduler_ : Scheduler::main();
+    sweep_->task = clock.after(delay, [this] { closeIdleDecoders(); });
+}
+
+void FilmstripCache::closeIdleDecoders() {
+    std::vector<std::shared_ptr<Generator>> closing;  // closed outside the lock
+    std::optional<Scheduler::Clock::duration> next;
+    {
+        std::lock_guard guard(lock_);
+        const Scheduler& clock = scheduler_ ? *scheduler_ : Scheduler::main();
+        const auto now = clock.now();
+        for (auto it = generators_.begin(); it != generators_.end();) {
+            const auto idleUntil = it->second->used + kDecoderIdle;
+            if (idleUntil <= now) {
+                closing.push_back(std::move(it->second));
+                it = generators_.erase(it);
+            } else {
+                next = next ? std::min(*next, idleUntil - now) : idleUntil - now;
+                ++it;
+            }
+        }
+        // Off the main thread nothing can be scheduled: the next use asks for a sweep again.
+        if (!isMainThread()) next.reset();
+        sweep_->due = next.has_value();
+    }
+    if (next) scheduleSweep(*next);
+}
+
+void FilmstripCache::closeDecoders() {
+    std::list<std::pair<Uuid, std::shared_ptr<Generator>>> closing;
+    std::lock_guard guard(lock_);
+    closing.swap(generators_);
+}
 
 std::string FilmstripCache::key(const Uuid& assetID, double time) {
     const double halves = std::trunc(time * 2);
@@ -47,23 +148,31 @@ std::shared_ptr<FilmstripCache::Generator> FilmstripCache::generator(const Uuid&
                                         [&](const auto& entry) { return entry.first == assetID; });
         if (found != generators_.end()) {
             generators_.splice(generators_.begin(), generators_, found);
+            found->second->used = (scheduler_ ? *scheduler_ : Scheduler::main()).now();
             return found->second;
         }
     }
     const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(assetID);
     if (!file) return nullptr;
     auto made = std::make_shared<Generator>();
-    made->decoder = VideoDecoder::open(*file);
+    made->decoder = VideoDecoder::open(*file, nullptr, kDecoderThreads);
     if (!made->decoder) return nullptr;
+    // Pictures at the frames' size: no full-size conversion, a pool of small pictures.
+    made->decoder->fitWithin(kMaxSide);
+    made->bytes = decoderBytes(made->decoder->codedWidth(), made->decoder->codedHeight());
     if (const auto probe = probeMediaFile(*file); probe && probe->video) {
         const auto& m = probe->video->displayMatrix;
         made->upright = QTransform(m[0], m[1], m[2], m[3], 0, 0);
     }
-    std::lock_guard guard(lock_);
-    // Another request may have opened one meanwhile: the later store wins.
-    generators_.remove_if([&](const auto& entry) { return entry.first == assetID; });
-    generators_.emplace_front(assetID, made);
-    while (generators_.size() > kMaxDecoders) generators_.pop_back();
+    {
+        std::lock_guard guard(lock_);
+        made->used = (scheduler_ ? *scheduler_ : Scheduler::main()).now();
+        // Another request may have opened one meanwhile: the later store wins.
+        generators_.remove_if([&](const auto& entry) { return entry.first == assetID; });
+        generators_.emplace_front(assetID, made);
+        fitDecoderLimits();
+    }
+    wantSweep();
     return made;
 }
 
@@ -86,7 +195,7 @@ std::optional<QImage> FilmstripCache::frame(const Uuid& assetID, double time) {
     } else {
         picture = picture.copy();  // off the decoder's pool
     }
-    frames_.put(k, picture, 1);
+    frames_.put(k, picture, std::size_t(picture.sizeInBytes()));
     return picture;
 }
 
@@ -122,8 +231,7 @@ QImage FilmstripCache::scaledTile(const QImage& picture, QSize pixels) {
 void FilmstripCache::removeAll() {
     frames_.removeAll();
     tiles_.removeAll();
-    std::lock_guard guard(lock_);
-    generators_.clear();
+    closeDecoders();
 }
 
 std::size_t FilmstripCache::openDecoders() const {

@@ -202,6 +202,27 @@ TEST_F(HardenedBridgeTest, HalfSentHeadsDoNotLockClientsOut) {
     EXPECT_EQ(answered, 10);
 }
 
+// 32 authorised clients whose bodies stall after the head cannot keep a 33rd out: a body quiet
+// past the grace gives way as an idle head does.
+TEST_F(HardenedBridgeTest, StalledBodiesDoNotLockClientsOut) {
+    serve();
+    const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    std::vector<std::unique_ptr<RawHttpClient>> stalled;
+    for (int i = 0; i < 32; ++i) {
+        stalled.push_back(std::make_unique<RawHttpClient>(port));
+        const std::string whole = request(body);
+        stalled.back()->send(whole.substr(0, whole.size() - body.size() / 2));
+    }
+    const RawReply reply = RawReply::parse(testing::whileServing([&] {
+        RawHttpClient client(port);
+        client.send(request(body));
+        std::string answer = client.readAll(20s);
+        return client.timedOut ? std::string() : answer;
+    }));
+    EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
+    EXPECT_NE(reply.body.find("\"result\""), std::string::npos);
+}
+
 // Fifty clients at once, a new connection for every request, for two seconds: every request is
 // answered, none is reset.
 TEST_F(HardenedBridgeTest, FiftyClientsAreAllAnswered) {

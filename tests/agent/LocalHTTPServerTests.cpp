@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
 #include <vector>
 #include <memory>
@@ -421,6 +422,59 @@ TEST(LocalHTTPServer, HandlesRequestsConcurrently) {
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(RawReply::parse(exchange(port, {"GET /fast HTTP/1.1\r\n\r\n"})).body, "fast");
     EXPECT_EQ(RawReply::parse(slow.get()).body, "slow");
+}
+
+// Requests whose handler is still at work hold no reading place: with every one of them taken
+// by a request waiting for its answer, another request is still read and answered, and bodies
+// that stall give way to it as idle heads do.
+TEST(LocalHTTPServer, WorkInProgressAndStalledBodiesLeaveRoom) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int working = 0;
+    bool release = false;
+    LocalHTTPServer server(
+        [&](Request request) {
+            if (request.path != "/slow") return Response{200, {}, "quick"};
+            std::unique_lock lock(mutex);
+            ++working;
+            changed.notify_all();
+            changed.wait_for(lock, 60s, [&] { return release; });
+            return Response{200, {}, "slow"};
+        },
+        {.maxConnections = 4, .headDeadline = 60s, .readDeadline = 60s, .writeTimeout = 60s});
+    const auto port = server.start(0);
+
+    std::vector<std::future<std::string>> slow;
+    for (int i = 0; i < 4; ++i)
+        slow.push_back(std::async(std::launch::async, [port] {
+            return exchange(port, {"GET /slow HTTP/1.1\r\n\r\n"});
+        }));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return working == 4; }));
+    }
+    // Every reading place now holds a body that stalls after its first bytes.
+    std::vector<std::unique_ptr<RawHttpClient>> stalled;
+    for (int i = 0; i < 4; ++i) {
+        stalled.push_back(std::make_unique<RawHttpClient>(port));
+        stalled.back()->send("POST /mcp HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"jsonrpc\"");
+    }
+    RawHttpClient next(port);
+    ASSERT_TRUE(next.send("GET /quick HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(RawReply::parse(next.readAll(20s)).body, "quick");
+    EXPECT_FALSE(next.timedOut);
+    // A stalled body gave way, closed without a reply.
+    int closed = 0;
+    for (auto& peer : stalled)
+        if (peer->readAll(100ms).empty() && !peer->timedOut) ++closed;
+    EXPECT_GE(closed, 1);
+
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    for (auto& reply : slow) EXPECT_EQ(RawReply::parse(reply.get()).body, "slow");
 }
 
 TEST(LocalHTTPServer, ReplyInFlightOutlivesTheServer) {

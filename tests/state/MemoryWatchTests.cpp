@@ -45,13 +45,14 @@ protected:
 TEST_F(MemoryWatchTest, AWarningTrimsAndACriticalEventEmptiesInOrder) {
     MemoryWatch::handleEvent(MemoryPressureLevel::warning);
     EXPECT_EQ(calls, (std::vector<std::string>{"meshes:warning", "shatter:warning",
-                                               "context:warning", "textures:warning"}));
+                                               "context:warning", "textures:warning",
+                                               "filmstrips:warning"}));
     calls.clear();
     MemoryWatch::handleEvent(MemoryPressureLevel::critical);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"meshes:critical", "shatter:critical", "context:critical",
                                         "textures:critical", "bitmaps:critical", "layers:critical",
-                                        "assets:critical"}));
+                                        "assets:critical", "filmstrips:critical"}));
 }
 
 TEST_F(MemoryWatchTest, AClosedProjectEmptiesTheCachesInTheCloseOrder) {

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "platform/core/CachePurges.h"
+#include "platform/core/Scheduler.h"
 #include "storage/AssetFiles.h"
 #include "video/BuilderFixtures.h"
 #include "video/FilmstripCache.h"
@@ -85,6 +86,71 @@ TEST(FilmstripCache, KeepsEightDecodersAndEmptiesUnderPressure) {
     ASSERT_TRUE(cache.frame(assets[8].id, 1.0));  // made again
     EXPECT_TRUE(cache.hasDecoder(assets[8].id));
     EXPECT_FALSE(cache.frame(Uuid::random(), 1.0));  // no file, no frame
+}
+
+// A decoder nobody asks is closed with its pictures once the idle time has passed on the
+// cache's clock, one asked meanwhile stays until its own time is up, and a frame already made
+// needs no decoder. A warning of memory pressure closes the decoders and keeps the frames.
+TEST(FilmstripCache, ClosesIdleDecodersOnItsClockAndUnderPressure) {
+    ManualScheduler clock;
+    FilmstripCache cache;
+    cache.useScheduler(clock);
+    const std::string recipe =
+        "-f lavfi -i testsrc=s=32x32:r=10:d=2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+    const Asset first = madeAsset("strip.mp4", recipe, AssetKind::video);
+    const Asset second = madeAsset("strip.mp4", recipe, AssetKind::video);
+    ASSERT_TRUE(cache.frame(first.id, 0.5));
+    clock.advance(FilmstripCache::kDecoderIdle / 2);
+    ASSERT_TRUE(cache.frame(second.id, 0.5));
+    EXPECT_EQ(cache.openDecoders(), 2u);
+    EXPECT_GT(cache.openDecoderBytes(), 0u);
+
+    clock.advance(FilmstripCache::kDecoderIdle / 2);
+    EXPECT_FALSE(cache.hasDecoder(first.id));
+    EXPECT_TRUE(cache.hasDecoder(second.id));
+    ASSERT_TRUE(cache.frame(first.id, 0.7));  // the same half second: kept, no decoder
+    EXPECT_FALSE(cache.hasDecoder(first.id));
+
+    clock.advance(FilmstripCache::kDecoderIdle);
+    EXPECT_EQ(cache.openDecoders(), 0u);
+    EXPECT_EQ(cache.openDecoderBytes(), 0u);
+    EXPECT_EQ(clock.countPending(), 0u);  // nothing open, nothing left to sweep
+
+    // The shared cache under a warning: decoders closed, frames kept.
+    FilmstripCache& shared = FilmstripCache::shared();
+    shared.removeAll();
+    ASSERT_TRUE(shared.frame(first.id, 1.0));
+    const std::size_t frames = shared.frameBytes();
+    EXPECT_EQ(shared.openDecoders(), 1u);
+    CachePurges::shared().run(CacheSlot::filmstrips, PurgeLevel::warning);
+    EXPECT_EQ(shared.openDecoders(), 0u);
+    EXPECT_EQ(shared.frameBytes(), frames);
+    CachePurges::shared().run(CacheSlot::filmstrips, PurgeLevel::critical);
+    EXPECT_EQ(shared.frameBytes(), 0u);
+}
+
+// Full-size phone footage: a frame comes at the strip's size, and the open decoders are bounded
+// by what they are estimated to hold as well as by their count.
+TEST(FilmstripCache, BoundsDecodersByTheirBytes) {
+    ManualScheduler clock;
+    FilmstripCache cache;
+    cache.useScheduler(clock);
+    const std::string recipe =
+        "-f lavfi -i testsrc2=s=1080x1920:r=30:d=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
+    const std::size_t each = FilmstripCache::decoderBytes(1080, 1920);
+    const std::size_t fitting = FilmstripCache::kMaxDecoderBytes / each;
+    ASSERT_LT(fitting, FilmstripCache::kMaxDecoders);
+    std::vector<Asset> assets;
+    for (std::size_t i = 0; i <= fitting; ++i) {
+        assets.push_back(madeAsset("phone-strip.mp4", recipe, AssetKind::video));
+        const auto frame = cache.frame(assets.back().id, 0.5);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->size(), QSize(90, 160));
+    }
+    EXPECT_EQ(cache.openDecoders(), fitting);
+    EXPECT_LE(cache.openDecoderBytes(), FilmstripCache::kMaxDecoderBytes);
+    EXPECT_FALSE(cache.hasDecoder(assets.front().id));
+    EXPECT_TRUE(cache.hasDecoder(assets.back().id));
 }
 
 // A tile shows the frame's middle, filling it: a wide frame loses its sides in a tall tile.

@@ -2,6 +2,10 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
 namespace pelmora {
 
 void keepFreedMemoryForReuse() {
@@ -17,6 +21,33 @@ void releaseFreeMemory() {
 void limitHeapCount() {
     static const int done = mallopt(M_ARENA_MAX, 2);
     (void)done;
+}
+
+namespace {
+
+std::atomic<int> runningJobs{0};
+std::atomic<int> trimCount{0};
+std::atomic<std::int64_t> lastTrim{0};  // steady clock, milliseconds
+
+}  // namespace
+
+HeapReturningJob::HeapReturningJob() {
+    ++runningJobs;
+}
+
+HeapReturningJob::~HeapReturningJob() {
+    if (--runningJobs != 0) return;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = lastTrim.load();
+    if (now - last < 1000 || !lastTrim.compare_exchange_strong(last, now)) return;
+    releaseFreeMemory();
+    ++trimCount;
+}
+
+int HeapReturningJob::trims() {
+    return trimCount.load();
 }
 
 }  // namespace pelmora

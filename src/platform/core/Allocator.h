@@ -21,4 +21,17 @@ void releaseFreeMemory();
 // pipeline thread leaves a heap of its own whose free pages stay resident. Any thread; once.
 void limitHeapCount();
 
+// Held by a job that makes large short-lived buffers off the main thread (a frame drawn for a
+// look at the work): when the last such job ends, the free heap goes back to the system, at
+// most once a second (the trim itself takes a few milliseconds on a large heap).
+class HeapReturningJob {
+public:
+    HeapReturningJob();
+    ~HeapReturningJob();
+    HeapReturningJob(const HeapReturningJob&) = delete;
+    HeapReturningJob& operator=(const HeapReturningJob&) = delete;
+    // Trims made so far.
+    static int trims();
+};
+
 }  // namespace pelmora

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace pelmora::av {
@@ -112,7 +113,7 @@ InputContext openInput(const std::filesystem::path& path, std::string* error,
     return context;
 }
 
-CodecContext openDecoder(const AVStream& stream, std::string* error) {
+CodecContext openDecoder(const AVStream& stream, std::string* error, int threads) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (!codec) {
         report(error, "no decoder");
@@ -127,7 +128,8 @@ CodecContext openDecoder(const AVStream& stream, std::string* error) {
     if (code >= 0) {
         context->pkt_timebase = stream.time_base;
         Dictionary options;
-        av_dict_set(&options.entries, "threads", "auto", 0);
+        av_dict_set(&options.entries, "threads",
+                    threads > 0 ? std::to_string(threads).c_str() : "auto", 0);
         code = avcodec_open2(context.get(), codec, &options.entries);
     }
     if (code < 0) {

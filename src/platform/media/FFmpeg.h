@@ -64,7 +64,9 @@ InputContext openInput(const std::filesystem::path& path, std::string* error = n
 
 // Opens a decoder for one stream of an open input (threads chosen by FFmpeg). Null when the
 // codec is unknown or cannot be opened.
-CodecContext openDecoder(const AVStream& stream, std::string* error = nullptr);
+// `threads`: how many threads decode (0: as many as the machine has; each keeps frames of its
+// own).
+CodecContext openDecoder(const AVStream& stream, std::string* error = nullptr, int threads = 0);
 
 Frame makeFrame();
 Packet makePacket();

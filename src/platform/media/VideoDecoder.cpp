@@ -270,7 +270,7 @@ struct VideoDecoder::State {
 };
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& file,
-                                                 std::string* error) {
+                                                 std::string* error, int threads) {
     auto state = std::make_unique<State>();
     state->input = av::openInput(file, error);
     if (!state->input) return nullptr;
@@ -279,7 +279,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::filesystem::path& fi
         if (error) *error = "no video stream";
         return nullptr;
     }
-    state->decoder = av::openDecoder(*state->stream, error);
+    state->decoder = av::openDecoder(*state->stream, error, threads);
     if (!state->decoder || !state->packet) return nullptr;
     // Only the picture stream is demuxed into packets we keep.
     for (unsigned i = 0; i < state->input->nb_streams; ++i) {
@@ -324,6 +324,13 @@ QImage VideoDecoder::pictureAt(std::int64_t ticks, const std::function<bool()>& 
 void VideoDecoder::fitWithin(int side) {
     state_->maxSide = std::max(side, 0);
     state_->shown = -1;  // the next picture is made at the new size
+}
+
+int VideoDecoder::codedWidth() const {
+    return state_->stream->codecpar->width;
+}
+int VideoDecoder::codedHeight() const {
+    return state_->stream->codecpar->height;
 }
 
 std::int64_t VideoDecoder::lastFrameTicks() const {

@@ -26,8 +26,13 @@ public:
 
     // Opens the first video stream (cover art aside); null when the file is not readable media
     // with a decodable video stream, with the reason in `error` when given.
+    // `threads` decode (0: as many as the machine has, each with frames of its own; a decoder
+    // that reads a frame now and then needs few).
     static std::unique_ptr<VideoDecoder> open(const std::filesystem::path& file,
-                                              std::string* error = nullptr);
+                                              std::string* error = nullptr, int threads = 0);
+    // The stored picture size.
+    int codedWidth() const;
+    int codedHeight() const;
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -33,10 +33,13 @@ int millisecondsUntil(Clock::time_point deadline) {
 
 constexpr short kHangUp = POLLRDHUP | POLLHUP | POLLERR;
 
-// When the peer was last heard from: the system counts from the last byte received, or from the
-// connection's establishment before any, also while it waited in the backlog. The moment of
-// acceptance when the system does not say.
+// When the peer was last heard from: the system counts from the last byte received, also while
+// the connection waited in the backlog. The moment of acceptance when nothing has arrived (a
+// real client on a busy machine may not have been given the time to write yet) or when the
+// system does not say.
 Clock::time_point lastHeardFrom(int fd, Clock::time_point accepted) {
+    char probe;
+    if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return accepted;
     tcp_info info{};
     socklen_t length = sizeof info;
     if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
@@ -99,10 +102,10 @@ struct LoopbackConnection::Loop {
 
 // ---------------------------------------------------------------------------------------------
 
-LoopbackConnection::LoopbackConnection(int fd, std::shared_ptr<std::atomic<std::size_t>> openCount,
+LoopbackConnection::LoopbackConnection(int fd, std::shared_ptr<Counts> counts,
                                        std::shared_ptr<Loop> loop)
-    : fd_(fd), openCount_(std::move(openCount)), loop_(loop) {
-    ++*openCount_;
+    : fd_(fd), counts_(std::move(counts)), loop_(loop) {
+    ++counts_->reading;
 }
 
 LoopbackConnection::~LoopbackConnection() {
@@ -110,7 +113,24 @@ LoopbackConnection::~LoopbackConnection() {
 }
 
 void LoopbackConnection::uncount() {
-    if (counted_.exchange(false)) --*openCount_;
+    switch (counted_.exchange(none)) {
+        case reading:
+            --counts_->reading;
+            break;
+        case answering:
+            --counts_->answering;
+            break;
+        default:
+            break;
+    }
+}
+
+void LoopbackConnection::countAsAnswering() {
+    int expected = reading;
+    // Answering is counted first, so the total never seems to drop.
+    ++counts_->answering;
+    if (counted_.compare_exchange_strong(expected, answering)) --counts_->reading;
+    else --counts_->answering;
 }
 
 void LoopbackConnection::closeSocket() {
@@ -179,11 +199,15 @@ void LoopbackConnection::lingerHere(std::chrono::milliseconds linger, std::size_
 struct LoopbackListener::Entry {
     enum class Phase { opening, rest, handed, lingering };
 
+    // Being read: it counts against the read bound and may give way when quiet.
+    bool reading() const { return !done && (phase == Phase::opening || phase == Phase::rest); }
+
     std::shared_ptr<LoopbackConnection> connection;
     Reader reader;
     Phase phase = Phase::opening;
     Clock::time_point accepted;
-    // The peer's last byte before acceptance, or its connection when it had sent none.
+    // In the opening, the peer's last byte before acceptance, or its connection when it had
+    // sent none; reading the rest, the last byte received (or the head's end).
     Clock::time_point heard;
     Clock::time_point deadline;
     std::size_t drainLeft = 0;
@@ -213,9 +237,10 @@ LoopbackListener::LoopbackListener(Options options)
       loop_(std::make_shared<LoopbackConnection::Loop>(
           [this](std::shared_ptr<LoopbackConnection> connection, std::chrono::milliseconds linger,
                  std::size_t drain) { startLingering(connection.get(), linger, drain); })),
-      openCount_(std::make_shared<std::atomic<std::size_t>>(0)) {
+      counts_(std::make_shared<LoopbackConnection::Counts>()) {
     options_.receiveLimit = std::max<std::size_t>(options_.receiveLimit, 1);
     options_.maxConnections = std::max<std::size_t>(options_.maxConnections, 1);
+    options_.maxAnswering = std::max<std::size_t>(options_.maxAnswering, 1);
     buffer_.resize(options_.receiveLimit);
     thread_ = std::thread([this] { run(); });
 }
@@ -268,7 +293,16 @@ void LoopbackListener::cancel() {
 }
 
 std::size_t LoopbackListener::openConnections() const {
-    return openCount_->load();
+    return counts_->reading.load() + counts_->answering.load();
+}
+
+std::size_t LoopbackListener::readingConnections() const {
+    return counts_->reading.load();
+}
+
+bool LoopbackListener::hasRoom() const {
+    return counts_->reading.load() < options_.maxConnections &&
+           counts_->answering.load() < options_.maxAnswering;
 }
 
 // Runs `task` on the event thread and waits for it, so the caller sees its effect on return.
@@ -290,20 +324,22 @@ void LoopbackListener::runOnLoop(std::function<void()> task) {
 // A real client writes its request as soon as it has connected, also while it waits in the
 // backlog, so a head that is whole by then is read before anyone gives way (see makeRoom). Only a
 // peer that has been quiet for the grace period, with nothing or half a head sent, gives way: one
-// that waited long in the backlog without a word does so as soon as it is accepted, a client
-// that has just connected keeps its place for the whole grace however full the listener is, and
-// bytes that trickle in after acceptance do not renew it.
+// that idled long in the backlog with half a head does so as soon as it is accepted, a client
+// that has sent nothing yet keeps its place for the whole grace after its acceptance however full
+// the listener is, and bytes that trickle in after acceptance do not renew it. A body is quiet
+// from its last byte.
 Clock::time_point LoopbackListener::givesWayAt(const Entry& entry) const {
-    return entry.heard + options_.openingGrace;
+    return entry.heard + options_.quietGrace;
 }
 
-// Reads what has already arrived on the connections in their opening, so that a head that is
-// whole by now is taken as such before anyone is asked to give way.
+// Reads what has already arrived on the connections being read, so that a head or body that is
+// whole by now is taken as such (and a body that moves counts as heard) before anyone is asked
+// to give way.
 void LoopbackListener::readArrivedOpenings() {
     openingFds_.clear();
     openingEntries_.clear();
     for (auto& entry : entries_)
-        if (!entry->done && entry->phase == Entry::Phase::opening) {
+        if (entry->reading()) {
             openingFds_.push_back({entry->fd(), POLLIN, 0});
             openingEntries_.push_back(entry.get());
         }
@@ -317,15 +353,16 @@ void LoopbackListener::readArrivedOpenings() {
     }
 }
 
-// When full: closes the connection in its opening whose peer has been quiet longest, if it has
-// been quiet for the grace period, so that a connection waiting in the backlog takes its place.
+// When full: closes the connection being read whose peer has been quiet longest, if it has been
+// quiet for the grace period, so that a connection waiting in the backlog takes its place.
+// Connections waiting for their reply are never closed for room: their bound is their own.
 bool LoopbackListener::makeRoom(Clock::time_point now) {
     readArrivedOpenings();
-    if (openCount_->load() < options_.maxConnections) return true;
+    if (hasRoom()) return true;
+    if (counts_->answering.load() >= options_.maxAnswering) return false;
     Entry* quietest = nullptr;
     for (auto& entry : entries_)
-        if (!entry->done && entry->phase == Entry::Phase::opening &&
-            (!quietest || givesWayAt(*entry) < givesWayAt(*quietest)))
+        if (entry->reading() && (!quietest || givesWayAt(*entry) < givesWayAt(*quietest)))
             quietest = entry.get();
     if (!quietest || givesWayAt(*quietest) > now) return false;
     quietest->connection->closeSocket();
@@ -335,7 +372,7 @@ bool LoopbackListener::makeRoom(Clock::time_point now) {
 
 void LoopbackListener::acceptPending() {
     while (listenFd_ >= 0) {
-        if (openCount_->load() >= options_.maxConnections) {
+        if (!hasRoom()) {
             // Room is made only for a connection that is really waiting.
             pollfd waiting{listenFd_, POLLIN, 0};
             if (::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN)) return;
@@ -353,7 +390,7 @@ void LoopbackListener::acceptPending() {
         }
         auto entry = std::make_unique<Entry>();
         entry->connection = std::shared_ptr<LoopbackConnection>(
-            new LoopbackConnection(fd, openCount_, loop_));
+            new LoopbackConnection(fd, counts_, loop_));
         entry->accepted = now;
         entry->heard = lastHeardFrom(fd, now);
         entry->deadline = now + std::min(options_.openingDeadline, options_.readDeadline);
@@ -399,6 +436,7 @@ void LoopbackListener::readFrom(Entry& entry) {
     } else {
         received.error = std::error_code(errno, std::generic_category());
     }
+    if (got > 0 && entry.phase == Entry::Phase::rest) entry.heard = Clock::now();
     Next next = entry.reader(received);
     std::size_t taken = std::min(received.consumed, received.bytes.size());
     if (next != Next::Stop && taken == 0) taken = received.bytes.size();
@@ -414,6 +452,7 @@ void LoopbackListener::readFrom(Entry& entry) {
         // Someone else holds it for the reply: watch for the peer giving up meanwhile.
         if (entry.connection.use_count() > 1) {
             entry.phase = Entry::Phase::handed;
+            entry.connection->countAsAnswering();
             if (received.finished || received.error) {
                 entry.connection->peerGone_->cancel();
                 entry.watched = false;
@@ -423,6 +462,7 @@ void LoopbackListener::readFrom(Entry& entry) {
         }
     } else if (next == Next::ReceiveRest && entry.phase == Entry::Phase::opening) {
         entry.phase = Entry::Phase::rest;
+        entry.heard = Clock::now();
         entry.deadline = entry.accepted + options_.readDeadline;
     }
 }
@@ -443,13 +483,13 @@ void LoopbackListener::run() {
             if (!wakeAt || at < *wakeAt) wakeAt = at;
         };
 
-        // The listening socket only while there is room, or a waiting opening may give way.
-        bool acceptNow = listenFd_ >= 0 && openCount_->load() < options_.maxConnections;
-        if (listenFd_ >= 0 && !acceptNow) {
+        // The listening socket only while there is room, or a quiet reading may give way.
+        bool acceptNow = listenFd_ >= 0 && hasRoom();
+        if (listenFd_ >= 0 && !acceptNow &&
+            counts_->answering.load() < options_.maxAnswering) {
             std::optional<Clock::time_point> firstToGive;
             for (auto& entry : entries_)
-                if (!entry->done && entry->phase == Entry::Phase::opening &&
-                    (!firstToGive || givesWayAt(*entry) < *firstToGive))
+                if (entry->reading() && (!firstToGive || givesWayAt(*entry) < *firstToGive))
                     firstToGive = givesWayAt(*entry);
             if (firstToGive && *firstToGive <= now) acceptNow = true;
             else if (firstToGive) wakeBy(*firstToGive);

@@ -37,7 +37,7 @@ public:
     // the connection failed or the time ran out.
     bool sendAll(std::string_view bytes, std::chrono::milliseconds timeout);
 
-    // After the last write: the connection stops counting against the listener's limit, our
+    // After the last write: the connection stops counting against the listener's limits, our
     // side is ended, and it closes once the peer has closed too or after `linger`. Meanwhile at
     // most `drain` bytes of what the peer still sends are read and dropped (a reply that
     // refuses a body reads none of it), so that unread input rarely turns the close into a
@@ -51,16 +51,24 @@ public:
 private:
     friend class LoopbackListener;
     struct Loop;
-    LoopbackConnection(int fd, std::shared_ptr<std::atomic<std::size_t>> openCount,
-                       std::shared_ptr<Loop> loop);
+    // Connections being read, and those handed over that wait for their reply.
+    struct Counts {
+        std::atomic<std::size_t> reading{0};
+        std::atomic<std::size_t> answering{0};
+    };
+    enum Counted : int { none, reading, answering };
+
+    LoopbackConnection(int fd, std::shared_ptr<Counts> counts, std::shared_ptr<Loop> loop);
 
     void uncount();
+    // From the read bound to the bound of those waiting for their reply (once reading ends).
+    void countAsAnswering();
     void lingerHere(std::chrono::milliseconds linger, std::size_t drain);
     void closeSocket();
 
     int fd_;
-    std::shared_ptr<std::atomic<std::size_t>> openCount_;
-    std::atomic<bool> counted_{true};
+    std::shared_ptr<Counts> counts_;
+    std::atomic<int> counted_{reading};
     std::atomic<bool> finishing_{false};
     std::weak_ptr<Loop> loop_;
     std::shared_ptr<Cancellation> peerGone_ = std::make_shared<Cancellation>();
@@ -68,14 +76,17 @@ private:
 
 // A TCP listener bound to 127.0.0.1 with its own event thread (a serial queue): accepting and every
 // receive of every connection happen there, one after another, so per-connection state needs no
-// lock. It bounds the number of connections it reads or that wait for their reply; past the
-// bound, new connections wait in the system's backlog (never refused with a reset). When one
-// waits there, a connection still in its opening (see Next) gives up its place to it once its
-// peer has been quiet for a grace period, counted from the last byte that arrived before the
-// connection was accepted, or from the connection itself when nothing had: a peer that idles
-// with a half-sent head loses its place, however long it waited to be accepted, while a real
-// client just accepted keeps it although it has not written yet. Openings have a short deadline
-// of their own.
+// lock. It bounds the number of connections it reads, and apart from them the number handed over
+// that wait for their reply (a slow answer never takes a reading place); past either bound, new
+// connections wait in the system's backlog (never refused with a reset). When one waits there, a
+// connection being read gives up its place to it once its peer has been quiet for a grace
+// period. In its opening (see Next) that counts from the last byte that arrived before the
+// connection was accepted, or from its acceptance when nothing had: a peer that idles with a
+// half-sent head loses its place, however long it waited to be accepted, while a client just
+// accepted keeps it for the grace although it has not written yet (on a busy machine a real
+// client may not have had the time to). Reading the rest (a body), it
+// counts from the last byte received: a body that stalls gives way as an idle opening does.
+// Openings have a short deadline of their own.
 class LoopbackListener {
 public:
     enum class Next {
@@ -108,15 +119,17 @@ public:
 
     struct Options {
         std::string threadName = "loopback";
-        // Connections being read or waiting for their reply; more wait in the backlog.
+        // Connections being read; more wait in the backlog.
         std::size_t maxConnections = 32;
+        // Connections handed over and waiting for their reply, apart from those being read.
+        std::size_t maxAnswering = 256;
         // From acceptance until the reader first says ReceiveRest or Stop.
         std::chrono::milliseconds openingDeadline{30'000};
         // From acceptance until the reader returns Stop.
         std::chrono::milliseconds readDeadline{30'000};
-        // How long the peer of a connection in its opening may have been quiet before the
+        // How long the peer of a connection being read may have been quiet before the
         // connection gives its place to one that waits.
-        std::chrono::milliseconds openingGrace{1'000};
+        std::chrono::milliseconds quietGrace{1'000};
         // Most bytes one receive looks at.
         std::size_t receiveLimit = 1 << 20;
     };
@@ -137,6 +150,8 @@ public:
 
     // Connections accepted and neither finished nor closed.
     std::size_t openConnections() const;
+    // Of those, the ones being read (the others wait for their reply).
+    std::size_t readingConnections() const;
 
 private:
     struct Entry;
@@ -144,8 +159,10 @@ private:
     void run();
     void runOnLoop(std::function<void()> task);
     void acceptPending();
-    // Where a connection in its opening stops keeping its place against one that waits.
+    // Where a connection being read stops keeping its place against one that waits.
     std::chrono::steady_clock::time_point givesWayAt(const Entry& entry) const;
+    // Whether there is room for one more connection now.
+    bool hasRoom() const;
     void readArrivedOpenings();
     bool makeRoom(std::chrono::steady_clock::time_point now);
     void startLingering(LoopbackConnection* connection, std::chrono::milliseconds linger,
@@ -154,7 +171,7 @@ private:
 
     Options options_;
     std::shared_ptr<LoopbackConnection::Loop> loop_;
-    std::shared_ptr<std::atomic<std::size_t>> openCount_;
+    std::shared_ptr<LoopbackConnection::Counts> counts_;
 
     // Owned by the event thread.
     int listenFd_ = -1;
