@@ -29,6 +29,7 @@ constexpr std::array<double, 6> kTemperatures = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
 constexpr double kPauseDecibels = 35.0;
 constexpr double kSilenceFloor = 1e-4;  // RMS of digital near-silence
 constexpr double kNoiseMarginDecibels = 15.0;  // speech stands this far above the noise
+constexpr double kSpeechRangeDecibels = 25.0;  // speech spans this far below its loudest
 constexpr long kPauseFrames = 15;  // 0.15 s of silence is a pause between words
 
 // Languages written without spaces between words.
@@ -532,8 +533,12 @@ WhisperResult WhisperModel::transcribe(std::span<const float> samples,
                     noise = heard[heard.size() / 10];
                 }
             }
-            const double quiet = std::max({kSilenceFloor, loud * std::pow(10.0, -kPauseDecibels / 20),
-                                           noise * std::pow(10.0, kNoiseMarginDecibels / 20)});
+            // The noise bound never rises into speech: without any real noise (digital
+            // silence between the words) the quietest tenth is itself speech.
+            const double quiet = std::max(
+                {kSilenceFloor, loud * std::pow(10.0, -kPauseDecibels / 20),
+                 std::min(noise * std::pow(10.0, kNoiseMarginDecibels / 20),
+                          loud * std::pow(10.0, -kSpeechRangeDecibels / 20))});
             const auto frameAt = [&](double seconds) {
                 return std::clamp<long>(std::lround(seconds / kWhisperFrameSeconds), 0,
                                         static_cast<long>(energy.size()));
@@ -586,7 +591,13 @@ WhisperResult WhisperModel::transcribe(std::span<const float> samples,
                 long e = std::max(s, a);
                 while (e < b && voicedAt(e)) ++e;
                 if (e <= s) {
-                    heard[w] = false;  // a word over no sound at all was never said
+                    // A word with no sound anywhere near it was never said; one the alignment
+                    // squeezed beside its sound keeps the aligned span.
+                    bool near = false;
+                    for (long f = a - 2 * kPauseFrames; f < b + 2 * kPauseFrames && !near; ++f) {
+                        near = voicedAt(f);
+                    }
+                    heard[w] = near;
                     s = a;
                     e = b;
                 }
