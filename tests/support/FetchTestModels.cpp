@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ml/hub/ModelHub.h"
+#include "platform/speech/WhisperRecognizer.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ struct TestModel {
 
 // The smallest Whisper checkpoint, with the files the recogniser reads.
 const std::vector<TestModel> kModels = {
-    {"openai/whisper-tiny",
-     {"config.json", "generation_config.json", "preprocessor_config.json", "model.safetensors",
-      "vocab.json", "merges.txt", "tokenizer.json", "added_tokens.json",
-      "special_tokens_map.json", "normalizer.json"}},
+    {"openai/whisper-tiny", pelmora::whisperCheckpointFiles()},
 };
 
 }  // namespace
