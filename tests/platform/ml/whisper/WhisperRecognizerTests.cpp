@@ -130,7 +130,7 @@ TEST(WhisperRecognizer, WordErrorRatesOnHumanAndSyntheticSpeech) {
     table << "mean: human " << mean(human) << ", eSpeak NG " << mean(synthetic) << "\n";
     std::cout << table.str();
     EXPECT_LE(mean(human), 0.10) << table.str();
-    // The smallest model hears eSpeak NG's voice less well than people (0.18 here, against the
+    // The smallest model hears eSpeak NG's voice less well than people (0.16 here, against the
     // 0.15 aimed at).
     EXPECT_LE(mean(synthetic), 0.20) << table.str();
 }
