@@ -2,8 +2,9 @@
 // - the caption run (`--caption clip.mp4 --words words.json`) on a 30 s 1080 x 1920 30 fps
 //   H.264 + AAC clip, against the ffmpeg command line re-encoding that clip with libx264 at the
 //   export's preset, quality and threads (goal: at most 1.6 times ffmpeg's wall time);
-// - the transcribe run (`--transcribe speech.wav`) on 60 s of eSpeak NG speech, against
-//   pocketsphinx_continuous -infile on the same WAV and model (goal: at most 1.1 times).
+// - the transcribe run (`--transcribe speech.wav`) on 60 s of eSpeak NG speech with the default
+//   speech model (whisper-base), against faster-whisper (PyPI) with the same size on the same
+//   WAV, word times on (bench/support/faster_whisper_peer.py).
 // The jobs are called as the process calls them, on one application model over a data folder of
 // its own, followed by the saves the process finishes before it ends; their output goes to a log
 // file. Each iteration times ours, then the peer: "ours_s" and "peer_s" are the wall seconds,
@@ -33,7 +34,6 @@
 #include "editor/ProjectEditor.h"
 #include "model/Json.h"
 #include "platform/media/MovieWriter.h"
-#include "platform/speech/PocketSphinxRecognizer.h"
 #include "sound/Transcript.h"
 #include "state/AppSettings.h"
 #include "state/MediaLibrary.h"
@@ -215,15 +215,15 @@ void BM_CaptionRunVsFfmpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptionRunVsFfmpeg)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
+void BM_TranscribeRunVsFasterWhisper(benchmark::State& state) {
     AppModel& model = app();
     const fs::path& wav = speechWav();
     const fs::path log = work() / "transcribe.log";
-    const fs::path modelFolder = PocketSphinxRecognizer::defaultModelFolder() / "en-us";
-    const std::string peer = "pocketsphinx_continuous -infile " + quoted(wav) + " -hmm " +
-                             quoted(modelFolder / "en-us") + " -lm " +
-                             quoted(modelFolder / "en-us.lm.bin") + " -dict " +
-                             quoted(modelFolder / "cmudict-en-us.dict") + " >/dev/null 2>&1";
+    const char* python = std::getenv("PELMORA_PEER_PYTHON");
+    const std::string peer = std::string(python && *python ? python : "python3") + " " +
+                             quoted(fs::path(PELMORA_BENCH_DIR) / "support" /
+                                    "faster_whisper_peer.py") +
+                             " base " + quoted(wav) + " >/dev/null 2>&1";
     const std::vector<std::string> arguments{"--transcribe", wav.string()};
     std::size_t words = 0;
     bench::SideBySide totals;
@@ -233,8 +233,8 @@ void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
         const int status = runJob(model, arguments, log);
         const double a = secondsSince(start);
         totals.oursCpu += bench::processCpuSeconds() - cpu;
-        // "No speech was heard" (status 1) is a finished run too: eSpeak NG's voice is hard
-        // for the en-US model, and the time is what is measured here.
+        // "No speech was heard" (status 1) is a finished run too: the time is what is
+        // measured here.
         const std::string output = readText(log);
         const bool heardNothing = output.find("No speech was heard") != std::string::npos;
         if (status != Headless::exitOK && !(status == Headless::exitFailure && heardNothing)) {
@@ -255,7 +255,7 @@ void BM_TranscribeRunVsPocketsphinxContinuous(benchmark::State& state) {
     state.counters["rtf"] = totals.ours / (60.0 * static_cast<double>(state.iterations()));
     state.counters["words"] = static_cast<double>(words);
 }
-BENCHMARK(BM_TranscribeRunVsPocketsphinxContinuous)
+BENCHMARK(BM_TranscribeRunVsFasterWhisper)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);

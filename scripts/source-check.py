@@ -241,9 +241,15 @@ def units(root):
         cmake_file = os.path.join(root, base, 'CMakeLists.txt')
         if not os.path.exists(cmake_file):
             continue
-        for folder in cmake_folders(cmake_file, function):
+        folders = cmake_folders(cmake_file, function)
+        for folder in folders:
             files = []
             for dirpath, _, names in os.walk(os.path.join(root, base, folder)):
+                sub = os.path.relpath(dirpath, os.path.join(root, base))
+                # A subfolder that is a library of its own is a unit of its own.
+                if sub != folder and any(sub == f or sub.startswith(f + '/')
+                                         for f in folders if f.startswith(folder + '/')):
+                    continue
                 for name in names:
                     if not name.endswith('.cpp'):
                         continue

@@ -53,6 +53,32 @@ std::optional<std::string> Transcriber::chooseInstalledLocale(const std::filesys
         chooseCandidates(recognizer().installedLocales(), preferred);
     if (candidates.size() < 2) return std::nullopt;
 
+    // A recogniser that tells languages apart in one pass reads the first 30 s once; the
+    // candidate of the most likely language among those installed wins.
+    if (recognizer().detectsLanguages()) {
+        std::filesystem::path audio;
+        try {
+            audio = extractAudio(media, Range{0, sampleLength});
+        } catch (...) {
+            return std::nullopt;
+        }
+        std::vector<std::pair<std::string, double>> languages;
+        try {
+            languages = recognizer().detectLanguages(audio);
+        } catch (...) {
+            languages.clear();
+        }
+        removeFile(audio);
+        if (!languages.empty()) {
+            for (const auto& [language, probability] : languages) {
+                for (const std::string& candidate : candidates) {
+                    if (languageCode(candidate) == languageCode(language)) return candidate;
+                }
+            }
+            return std::nullopt;
+        }
+    }
+
     const double length = loadDuration(media);
     const int samples = length > shortMedia ? static_cast<int>(std::size(sampleStarts)) : 1;
     for (int sample = 0; sample < samples; ++sample) {

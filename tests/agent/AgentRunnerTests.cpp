@@ -18,6 +18,7 @@
 #include "platform/net/Base64.h"
 #include "platform/net/Endpoints.h"
 #include "platform/secrets/TestKeyring.h"
+#include "support/WhisperTestModel.h"
 #include "support/HttpTestServer.h"
 #include "support/SpeechFixtures.h"
 

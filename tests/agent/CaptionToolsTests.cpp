@@ -10,6 +10,7 @@
 #include "agent/CoreToolFixture.h"
 #include "editor/ProjectEditorCaptions.h"
 #include "model/CaptionLooks.h"
+#include "support/WhisperTestModel.h"
 #include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {

@@ -9,6 +9,7 @@
 #include "agent/CoreToolFixture.h"
 #include "agent/CuttingTools.h"
 #include "agent/ToolJSON.h"
+#include "support/WhisperTestModel.h"
 #include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {

@@ -16,6 +16,7 @@
 #include <QProcessEnvironment>
 
 #include "platform/ScratchFolder.h"
+#include "support/WhisperTestModel.h"
 #include "sound/Translator.h"
 
 namespace pelmora {
@@ -101,6 +102,13 @@ protected:
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString((scratch / "runtime").string()));
         env.insert("LANG", "en_US.UTF-8");
         env.insert("LC_ALL", "en_US.UTF-8");
+        // The smallest speech model, from the cache the test fixture fills.
+        env.insert("HF_HUB_CACHE", QString::fromStdString(testing::speechModelCache()));
+        if (!fs::exists(scratch / "config" / "pelmora" / "defaults.json")) {
+            fs::create_directories(scratch / "config" / "pelmora");
+            std::ofstream(scratch / "config" / "pelmora" / "defaults.json")
+                << R"({"speechModel": {"text": "openai/whisper-tiny"}})";
+        }
         if (home) env.insert("PELMORA_HOME", QString::fromStdString(home->string()));
         QProcess process;
         process.setProcessEnvironment(env);
@@ -192,7 +200,7 @@ TEST_F(HeadlessRun, TranscribesAWavAndAMovie) {
         SCOPED_TRACE(name);
         const HeadlessOutcome run = pelmora({"--transcribe", path(media.at(name))});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "Go forward ten meters\n");
+        EXPECT_EQ(run.out, "Go forward 10 meters.\n");
         EXPECT_TRUE(run.printed("Extracting audio…")) << run.err;
         EXPECT_TRUE(run.printed("Transcribing on this computer…"));
         EXPECT_TRUE(run.printed(std::string("4 words · ") +
@@ -215,7 +223,7 @@ TEST_F(HeadlessRun, WritesTheTranscriptToANewFolder) {
     EXPECT_TRUE(run.printed("4 words · 0:10 · English (US)")) << run.err;
     const std::string written = readText(out);
     EXPECT_TRUE(written.ends_with("}\n")) << written;
-    EXPECT_NE(written.find("\"meters\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"meters.\""), std::string::npos) << written;
 }
 
 TEST_F(HeadlessRun, SilenceAndAnUnsupportedLanguageFail) {
@@ -225,11 +233,12 @@ TEST_F(HeadlessRun, SilenceAndAnUnsupportedLanguageFail) {
         "No speech was heard in English (US). Give the language spoken: --language fr-FR"))
         << silent.err;
     EXPECT_EQ(silent.out, "");
-    const HeadlessOutcome french =
-        pelmora({"--transcribe", path(media.at("speech.wav")), "--language", "fr-FR"});
-    EXPECT_EQ(french.status, 1);
-    EXPECT_TRUE(french.printed("On-device transcription doesn't support this language yet."))
-        << french.err;
+    // Cantonese is the one common language the speech models lack.
+    const HeadlessOutcome cantonese =
+        pelmora({"--transcribe", path(media.at("speech.wav")), "--language", "yue-CN"});
+    EXPECT_EQ(cantonese.status, 1);
+    EXPECT_TRUE(cantonese.printed("On-device transcription doesn't support this language yet."))
+        << cantonese.err;
 }
 
 // Spanish SubRip that libavformat's own reader takes.
@@ -240,7 +249,7 @@ TEST_F(HeadlessRun, TranslatedSubRip) {
     EXPECT_TRUE(run.printed("Translating to Spanish on this computer…")) << run.err;
     EXPECT_TRUE(run.printed("4 words · 0:02 · English (US), translated to Spanish")) << run.err;
     EXPECT_TRUE(run.out.starts_with("1\n00:00:0")) << run.out;
-    EXPECT_NE(run.out.find("diez"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("metros"), std::string::npos) << run.out;
     const fs::path srt = scratch.write("spanish.srt", run.out);
     const std::string probe = "ffprobe -v error -f srt -show_entries packet=pts_time -of csv=p=0 " +
                               quote(srt) + " > " + quote(scratch / "packets.txt");

@@ -15,6 +15,7 @@
 #include "editor/ProjectEditor.h"
 #include "platform/defaults/UserDefaults.h"
 #include "state/MediaLibrary.h"
+#include "support/WhisperTestModel.h"
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"
 #include "support/ui/DesktopRun.h"

@@ -46,8 +46,9 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
     testing::ScratchFolder scratch;
     // The user's own port setting, which the run must give back.
     std::filesystem::create_directories(scratch / "config" / "pelmora");
+    // The smallest speech model, which the test fixture hub_test_models keeps in the cache.
     std::ofstream(scratch / "config" / "pelmora" / "defaults.json")
-        << R"({"mcpPort": {"integer": 19600}})";
+        << R"({"mcpPort": {"integer": 19600}, "speechModel": {"text": "openai/whisper-tiny"}})";
     std::uint16_t port = 0;
     {
         QTcpServer probe;
@@ -117,15 +118,14 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
     EXPECT_FALSE(byName.contains("cutout.setup"));
     EXPECT_FALSE(byName.contains("fal.generate"));
     // The speech chain runs whole on this computer's voice and recogniser: the sentence spoken,
-    // words heard (whether the recogniser makes out "test" in the synthetic voice is its own
-    // affair, and the line says which), the silences cut and the karaoke captions made.
+    // its words heard ("test" among them), the silences cut and the karaoke captions made.
     EXPECT_TRUE(byName["voice.en-available"].starts_with("PASS voice.en-available \u00B7 "))
         << byName["voice.en-available"];
     EXPECT_TRUE(std::regex_match(byName["voice.synthesize"],
                                  std::regex("PASS voice.synthesize \u00B7 \\d+\\.\\d s")))
         << byName["voice.synthesize"];
     EXPECT_TRUE(std::regex_match(byName["transcribe.en"],
-                                 std::regex("(PASS|FAIL) transcribe.en \u00B7 [1-9]\\d* words in "
+                                 std::regex("PASS transcribe.en \u00B7 [1-9]\\d* words in "
                                             "\\d+\\.\\d s: \\S.*")))
         << byName["transcribe.en"];
     EXPECT_TRUE(std::regex_match(byName["rush.silence-cut"],

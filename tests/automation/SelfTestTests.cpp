@@ -32,6 +32,7 @@
 #include "support/EventLoopWait.h"
 #include "support/FalTestServer.h"
 #include "support/SpeechFixtures.h"
+#include "support/WhisperTestModel.h"
 
 namespace pelmora {
 namespace {

@@ -13,6 +13,7 @@
 #include "platform/core/Task.h"
 #include "platform/net/Endpoints.h"
 #include "sound/TranscriptStore.h"
+#include "support/WhisperTestModel.h"
 #include "support/EventLoopWait.h"
 #include "support/MediaReadback.h"
 #include "support/SpeechFixtures.h"
@@ -317,7 +318,7 @@ TEST_F(RoughCutTest, ASpokenMovieIsHeardPlannedCutAndExported) {
         clip.trimIn + clip.computeSourceDuration());
     const std::vector<Sentence> sentences = Transcriber::groupSentences(words, 0.7);
     ASSERT_EQ(sentences.size(), 2u) << words.size() << " words";
-    EXPECT_EQ(sentences[0].text, "go forward ten meters");
+    EXPECT_EQ(sentences[0].text, "Go forward 10 meters.");
     EXPECT_EQ(sentences[1].text, sentences[0].text);
 
     // The rules drop the first take for the second.

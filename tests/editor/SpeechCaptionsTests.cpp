@@ -18,6 +18,7 @@
 #include "platform/core/MainQueue.h"
 #include "storage/AssetFiles.h"
 #include "state/AppSettings.h"
+#include "support/WhisperTestModel.h"
 #include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {

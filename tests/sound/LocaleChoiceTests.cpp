@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ScratchFolder.h"
 #include "sound/ScriptedRecognizer.h"
 #include "sound/Transcriber.h"
+#include "support/SpeechFixtures.h"
+#include "support/WhisperTestModel.h"
 
 namespace pelmora {
 namespace {
@@ -150,12 +154,34 @@ TEST_F(LocaleChoiceTest, MediaWithoutSoundGivesNothing) {
     fs::remove(notMedia);
 }
 
-TEST(LocaleChoice, ThisComputerHasOneLanguage) {
-    // Only en-US is installed here: nothing to choose between, so nothing is transcribed and
-    // callers keep their own locale.
+// Every common locale whose language Whisper speaks is installed with its model; "auto" reads
+// the language of a French or a Spanish sentence from the model in one pass and keeps the
+// preferred region among a language's locales.
+TEST(LocaleChoice, ThisComputerHearsTheLanguageSpoken) {
     const std::vector<std::string> installed = Transcriber().recognizer().installedLocales();
-    EXPECT_LE(installed.size(), 1u);
+    EXPECT_EQ(installed.size(), 34u);
+    EXPECT_EQ(std::count(installed.begin(), installed.end(), "fr-CA"), 1);
     EXPECT_EQ(Transcriber().chooseInstalledLocale("/nonexistent.wav", "en-US"), std::nullopt);
+    struct Case {
+        std::string language, text, preferred, expected;
+    };
+    const std::vector<Case> cases = {
+        {"fr", "bonjour à tous et bienvenue dans notre émission de ce soir", "en-US", "fr-FR"},
+        {"fr", "bonjour à tous et bienvenue dans notre émission de ce soir", "fr-CA", "fr-CA"},
+        {"es", "buenos días a todos y bienvenidos a nuestro programa de hoy", "en-GB", "es-ES"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = testing::SpeechFixtures::spokenSentence(c.language, c.text);
+        const std::optional<std::string> chosen = Transcriber().chooseInstalledLocale(file, c.preferred);
+        ASSERT_EQ(chosen, std::optional<std::string>(c.expected)) << c.text;
+        std::string heard;
+        for (const TranscriptWord& word : Transcriber().transcribe(file, std::nullopt, *chosen)) {
+            heard += word.text + " ";
+        }
+        // Heard in its own language, not as English.
+        EXPECT_NE(heard.find(c.language == "fr" ? "bienvenue" : "bienvenidos"), std::string::npos)
+            << heard;
+    }
 }
 
 TEST(LocaleNames, LanguageCodesAndEnglishNames) {

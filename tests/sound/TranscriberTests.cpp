@@ -13,6 +13,7 @@
 #include "platform/media/FFmpeg.h"
 #include "support/MediaFixtures.h"
 #include "support/SpeechFixtures.h"
+#include "support/WhisperTestModel.h"
 
 namespace pelmora {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(TranscriberTest, RangeTimesCountFromItsStartInBritishEnglish) {
 TEST_F(TranscriberTest, UnsupportedLanguageStopsAfterExtraction) {
     std::vector<std::string> progress;
     try {
-        Transcriber().transcribe(SpeechFixtures::get("goforward.wav"), std::nullopt, "fr-FR",
+        Transcriber().transcribe(SpeechFixtures::get("goforward.wav"), std::nullopt, "yue-CN",
                                  [&](const std::string& text) { progress.push_back(text); });
         ADD_FAILURE() << "transcribed";
     } catch (const AIError& error) {
@@ -183,7 +184,7 @@ TEST_F(TranscriberTest, TwoTranscriptionsAtOnce) {
     auto run = [&speech] { return texts(Transcriber().transcribe(speech, std::nullopt, "en-US")); };
     auto first = std::async(std::launch::async, run);
     auto second = std::async(std::launch::async, run);
-    const std::vector<std::string> phrase = {"go", "forward", "ten", "meters"};
+    const std::vector<std::string> phrase = {"Go", "forward", "10", "meters."};
     EXPECT_EQ(first.get(), phrase);
     EXPECT_EQ(second.get(), phrase);
 }

@@ -10,6 +10,7 @@
 #include "model/AIError.h"
 #include "platform/ScratchFolder.h"
 #include "sound/ScriptedRecognizer.h"
+#include "support/WhisperTestModel.h"
 #include "sound/SoundTestHome.h"
 #include "storage/AssetFiles.h"
 
@@ -306,7 +307,7 @@ TEST_F(TranscriptStoreTest, LocalesThatWouldNameAnotherFileFormNoKey) {
               json::encode(Transcript{"en", {}, 1}));
 }
 
-// The whole road on this computer's recogniser: a real recording, heard by PocketSphinx.
+// The whole road on this computer's recogniser: a real recording, heard by Whisper.
 TEST(TranscriptStoreSpeech, ARecordingIsHeardOnceAndCached) {
     const fs::path raw = "/usr/share/pocketsphinx/test/data/goforward.raw";
     if (!fs::exists(raw)) GTEST_SKIP() << "pocketsphinx-testdata is not installed";

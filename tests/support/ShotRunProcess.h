@@ -19,6 +19,7 @@
 #include "platform/ScratchFolder.h"
 #include "support/EventLoopWait.h"
 #include "support/KeptMedia.h"
+#include "support/WhisperTestModel.h"
 #include "support/ui/XvfbSession.h"
 
 namespace pelmora::testing {
@@ -31,6 +32,8 @@ inline QProcessEnvironment childRunEnvironment(const ScratchFolder& scratch) {
         std::filesystem::create_directories(scratch / name);
     env.insert("HOME", QString::fromStdString((scratch / "home-dir").string()));
     env.insert("TMPDIR", QString::fromStdString((scratch / "tmp").string()));
+    // The speech models of this user's hub cache, which the test fixture fills.
+    env.insert("HF_HUB_CACHE", QString::fromStdString(speechModelCache()));
     env.insert("PELMORA_SHOT_RUSH_FOLDER", QString::fromStdString(keptRushFolder(PELMORA_APP_BINARY).string()));
     return env;
 }

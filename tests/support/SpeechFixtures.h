@@ -9,6 +9,11 @@
 //   amiable woman he might have been made still more respectable than he was" (6.05 s);
 // - "at14.mp4": the same kind of movie, 20 s long, with "he was not an ill disposed young man"
 //   (2.99 s) starting at 14 s;
+// - "pause.wav": eSpeak NG's "the quick brown fox jumps over the lazy dog", 2 s of silence,
+//   then "she sells sea shells by the sea shore", 16 kHz mono;
+// - "silence.wav", "tone.wav" (a chord of three sines swelling four times a second, as music
+//   does), "noise.wav" (pink noise): 10 s each, 16 kHz mono, no speech in them;
+// - "long.wav": 5 min of the librivox recordings in turn, each followed by 1 s of silence.
 // - "faststart.mp4": "recording.mp4" with its index before the media data;
 // - "silence.mp4": the same kind of movie, 3 s, its sound track silent;
 // - "takes.mp4": a full-size 1080 x 1920 H.264 movie at 30 frames per second with the sound of
@@ -85,9 +90,75 @@ private:
         } else if (name == "faststart.mp4") {
             run("-i " + quote(get("recording.mp4")) + " -c copy -movflags +faststart " +
                 quote(out));
+        } else if (name == "pause.wav") {
+            const std::filesystem::path first =
+                spoken("en", "the quick brown fox jumps over the lazy dog");
+            const std::filesystem::path second =
+                spoken("en", "she sells sea shells by the sea shore");
+            run("-i " + quote(first) + " -f lavfi -t 2 -i anullsrc=r=16000:cl=mono -i " +
+                quote(second) +
+                " -filter_complex '[0]aresample=16000[a];[2]aresample=16000[b];"
+                "[a][1][b]concat=n=3:v=0:a=1' -ac 1 -c:a pcm_s16le " +
+                quote(out));
+        } else if (name == "silence.wav") {
+            run("-f lavfi -t 10 -i anullsrc=r=16000:cl=mono -c:a pcm_s16le " + quote(out));
+        } else if (name == "tone.wav") {
+            run("-f lavfi -t 10 -i 'aevalsrc=0.2*(sin(2*PI*220*t)+sin(2*PI*277*t)+sin(2*PI*330*t))"
+                "*(0.6+0.4*sin(2*PI*4*t)):s=16000' -ac 1 -c:a pcm_s16le " +
+                quote(out));
+        } else if (name == "noise.wav") {
+            run("-f lavfi -t 10 -i 'anoisesrc=r=16000:color=pink:amplitude=0.3' -ac 1 "
+                "-c:a pcm_s16le " +
+                quote(out));
+        } else if (name == "long.wav") {
+            std::string inputs;
+            std::string chain;
+            std::string joined;
+            int count = 0;
+            for (double total = 0; total < 300;) {
+                for (const std::string& part : longParts()) {
+                    const std::string index = std::to_string(count++);
+                    inputs += " -i " + quote(part);
+                    chain += "[" + index + "]aresample=16000,apad=pad_dur=1[p" + index + "];";
+                    joined += "[p" + index + "]";
+                    total += 4.5;  // the recordings' shortest length with its pause
+                }
+            }
+            run(inputs + " -filter_complex '" + chain + joined + "concat=n=" +
+                std::to_string(count) + ":v=0:a=1[a]' -map '[a]' -t 300 -ac 1 -c:a pcm_s16le " +
+                quote(out));
         } else {
             ADD_FAILURE() << "no recipe for " << name;
         }
+        return out;
+    }
+
+public:
+    // A sentence read by eSpeak NG at 150 words a minute in a language ("en", "fr", "es").
+    static std::filesystem::path spokenSentence(const std::string& language,
+                                                const std::string& text) {
+        static SpeechFixtures fixtures;
+        return fixtures.spoken(language, text);
+    }
+
+    // The recordings "long.wav" cycles through, in order.
+    static std::vector<std::string> longParts() {
+        std::vector<std::string> out;
+        for (const char* id : {"0870", "0880", "0890", "0920", "0930"}) {
+            out.push_back((speechTestData / "librivox" /
+                           ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav"))
+                              .string());
+        }
+        return out;
+    }
+
+private:
+    std::filesystem::path spoken(const std::string& language, const std::string& text) {
+        const std::filesystem::path out =
+            folder_ / ("spoken-" + std::to_string(spokenCount_++) + "-" + language + ".wav");
+        const std::string command = "timeout 60 espeak-ng -v " + language + " -s 150 -w " +
+                                    quote(out) + " " + quote(text);
+        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "espeak-ng failed: " << command;
         return out;
     }
 
@@ -102,6 +173,7 @@ private:
 
     ScratchFolder folder_;
     std::map<std::string, std::filesystem::path> made_;
+    int spokenCount_ = 0;
 };
 
 // How many of `expected` appear in `heard` in the same order (longest common subsequence).

@@ -99,7 +99,7 @@ std::vector<std::string_view> splitPieces(std::string_view text) {
     const std::vector<CodePoint> cps = codePoints(text);
     std::vector<std::string_view> pieces;
     std::size_t i = 0;
-    auto emit = [&](std::size_t from, std::size_t to) {
+    auto addPiece = [&](std::size_t from, std::size_t to) {
         pieces.push_back(text.substr(static_cast<std::size_t>(cps[from].begin),
                                      static_cast<std::size_t>(cps[to - 1].end - cps[from].begin)));
     };
@@ -116,7 +116,7 @@ std::vector<std::string_view> splitPieces(std::string_view text) {
                     if (cps[i + 1 + k].value != static_cast<unsigned char>(ending[k])) same = false;
                 }
                 if (same) {
-                    emit(i, i + 1 + ending.size());
+                    addPiece(i, i + 1 + ending.size());
                     i += 1 + ending.size();
                     matched = true;
                     break;
@@ -140,7 +140,7 @@ std::vector<std::string_view> splitPieces(std::string_view text) {
                     ++k;
                 }
             }
-            emit(start, k);
+            addPiece(start, k);
             i = k;
             continue;
         }
@@ -149,7 +149,7 @@ std::vector<std::string_view> splitPieces(std::string_view text) {
         std::size_t k = i;
         while (k < cps.size() && isSpace(cps[k].value)) ++k;
         if (k < cps.size() && k - i > 1) k -= 1;
-        emit(i, k);
+        addPiece(i, k);
         i = k;
     }
     return pieces;
@@ -213,7 +213,8 @@ BpeTokenizer BpeTokenizer::fromFolder(const std::filesystem::path& folder) {
             merges.emplace_back(line.substr(0, space), line.substr(space + 1));
         }
         if (std::filesystem::exists(folder / "added_tokens.json")) {
-            for (auto& [token, id] : ModelConfig::load(folder / "added_tokens.json").root().items()) {
+            const ModelConfig addedFile = ModelConfig::load(folder / "added_tokens.json");
+            for (auto& [token, id] : addedFile.root().items()) {
                 if (!id.is_number_integer()) {
                     throw ModelError("The model file added_tokens.json is damaged");
                 }
@@ -243,6 +244,12 @@ BpeTokenizer::BpeTokenizer(std::unordered_map<std::string, int> vocabulary,
     for (const auto& [token, id] : vocabulary_) {
         idToToken_[id] = token;
         idToBytes_[id] = tokenToBytes(token).value_or(token);
+        // The vocabulary's own control tokens ("<|endoftext|>") are matched whole, as added
+        // tokens are.
+        if (token.size() > 4 && token.starts_with("<|") && token.ends_with("|>") &&
+            !added_.count(token)) {
+            added_.emplace(token, id);
+        }
     }
     for (const auto& [token, id] : added_) {
         idToToken_[id] = token;

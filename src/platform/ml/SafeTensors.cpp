@@ -137,9 +137,6 @@ SafeTensorsFile::SafeTensorsFile(const std::filesystem::path& file) : path_(file
             if (end - begin != count * elementSize(view.type)) {
                 fail("is damaged: the size of " + key + " doesn't match its shape");
             }
-            if ((dataStart + begin) % elementSize(view.type) != 0) {
-                fail("is damaged: " + key + " is not aligned");
-            }
             view.bytes = std::span<const std::byte>(base + dataStart + begin, end - begin);
             tensors_.emplace(key, std::move(view));
         }

@@ -4,7 +4,7 @@
 
 #include <ATen/Parallel.h>
 
-#include <mutex>
+#include <atomic>
 
 #include "platform/core/UsableCores.h"
 
@@ -25,15 +25,16 @@ void setMatrixThreads(int threads) {
 
 }  // namespace
 
-void prepareTensorThreads() {
+void prepareTensorThreads(bool smallProducts) {
     thread_local int preparedFor = 0;
-    const int cores = usableCores();
-    if (preparedFor == cores) return;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> guard(lock);
-    at::set_num_threads(cores);
-    setMatrixThreads(cores);
-    preparedFor = cores;
+    static std::atomic<int> matrixThreads{0};
+    const int threads = usableCores();
+    if (preparedFor != threads) {
+        at::set_num_threads(threads);
+        preparedFor = threads;
+    }
+    const int wanted = smallProducts ? 1 : threads;
+    if (matrixThreads.exchange(wanted) != wanted) setMatrixThreads(wanted);
 }
 
 int tensorThreads() { return at::get_num_threads(); }

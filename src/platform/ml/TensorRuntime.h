@@ -8,9 +8,11 @@
 namespace pelmora::ml {
 
 // Sets the tensor library's and the matrix library's thread counts to usableCores() for the
-// calling thread and the process. Cheap after the first call on a thread; every entry point
-// into a model calls it.
-void prepareTensorThreads();
+// calling thread. Cheap when nothing changes (a change of the tensor library's count rebuilds
+// its thread pools); every entry point into a model calls it. With `smallProducts` the matrix
+// library runs on one thread: a product with a single row (one token through a decoder) spends
+// more time handing work to other threads than computing.
+void prepareTensorThreads(bool smallProducts = false);
 
 // Threads the tensor library uses on the calling thread.
 int tensorThreads();

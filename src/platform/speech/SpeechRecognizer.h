@@ -66,9 +66,12 @@ public:
                                            const std::string& locale,
                                            const SpeechAnalysisOptions& options) const = 0;
 
+    // Whether detectLanguages tells languages apart; when not, detection tries each
+    // installed language in turn.
+    virtual bool detectsLanguages() const { return false; }
+
     // The spoken languages of the audio file's start as (language code, probability) pairs,
-    // most likely first, when the recogniser can tell them in one pass; empty when it can't
-    // (detection then tries each installed language in turn).
+    // most likely first, in one pass; empty when the recogniser can't tell them.
     virtual std::vector<std::pair<std::string, double>> detectLanguages(
         const std::filesystem::path& audioFile) const {
         (void)audioFile;
@@ -85,8 +88,8 @@ public:
     }
 };
 
-// The recogniser of this computer, shared by every caller (PocketSphinx with the installed
-// en-US model).
+// The recogniser of this computer, shared by every caller: Whisper with the chosen checkpoint
+// (platform/speech/WhisperRecognizer.h), fetched on first use.
 std::shared_ptr<const SpeechRecognizer> systemSpeechRecognizer();
 
 }  // namespace pelmora

@@ -45,6 +45,8 @@ public:
                                    const std::string& locale,
                                    const SpeechAnalysisOptions& options) const override;
 
+    bool detectsLanguages() const override { return true; }
+
     // The spoken languages of the file's first 30 s, most likely first ("fr", 0.93), in one
     // pass of the model.
     std::vector<std::pair<std::string, double>> detectLanguages(

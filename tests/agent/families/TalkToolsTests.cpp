@@ -16,6 +16,7 @@
 #include "sound/TranscriptText.h"
 #include "sound/Translator.h"
 #include "storage/AssetFiles.h"
+#include "support/WhisperTestModel.h"
 #include "support/SpeechFixtures.h"
 
 namespace pelmora::testing {

@@ -13,6 +13,7 @@
 #include "editor/ProjectEditor.h"
 #include "sound/Translator.h"
 #include "storage/AssetFiles.h"
+#include "support/WhisperTestModel.h"
 #include "support/SpeechFixtures.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/SegmentedControl.h"

@@ -26,6 +26,7 @@
 #include "platform/net/Endpoints.h"
 #include "platform/secrets/TestKeyring.h"
 #include "state/MediaLibrary.h"
+#include "support/WhisperTestModel.h"
 #include "support/EventLoopWait.h"
 #include "support/HttpTestServer.h"
 #include "support/SpeechFixtures.h"
@@ -236,7 +237,7 @@ TEST_F(RushSheetTest, TheClipIsHeardPlannedAndAdjusted) {
     EXPECT_TRUE(sheet.loadingRow()->isVisible());
     waitForPlan(sheet);
     ASSERT_EQ(sheet.sentences().size(), 2u);
-    EXPECT_EQ(sheet.sentences()[0].text, "go forward ten meters");
+    EXPECT_EQ(sheet.sentences()[0].text, "Go forward 10 meters.");
     EXPECT_FALSE(sheet.loadingRow()->isVisible());
     EXPECT_FALSE(sheet.errorLabel()->isVisible());
     ASSERT_EQ(sheet.rows().size(), 2u);

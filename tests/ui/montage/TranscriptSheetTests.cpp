@@ -27,6 +27,7 @@
 #include "platform/media/FFmpeg.h"
 #include "sound/ScriptedRecognizer.h"
 #include "sound/TranscriptStore.h"
+#include "support/WhisperTestModel.h"
 #include "support/EventLoopWait.h"
 #include "support/SpeechFixtures.h"
 #include "support/ui/UiTest.h"
@@ -398,7 +399,7 @@ TEST_F(TranscriptSheetTest, ARealTranscriptionOnThisComputerFillsTheSheet) {
     ASSERT_TRUE(sheet.model().transcript()) << sheet.model().error().value_or("");
     std::vector<std::string> heard;
     for (const TranscriptWord& w : sheet.model().transcript()->words) heard.push_back(w.text);
-    EXPECT_GE(testing::wordsInOrder({"go", "forward", "ten", "meters"}, heard), 3u);
+    EXPECT_GE(testing::wordsInOrder({"Go", "forward", "10", "meters."}, heard), 3u);
     ASSERT_TRUE(sheet.textView());
     EXPECT_TRUE(sheet.textView()->browser()->toPlainText().startsWith("00:00\t"));
 }

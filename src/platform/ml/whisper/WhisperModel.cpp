@@ -28,6 +28,9 @@ constexpr std::array<double, 6> kTemperatures = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
 // Quieter than this below the window's loud speech, a 10 ms frame counts as a pause.
 constexpr double kPauseDecibels = 35.0;
 constexpr double kSilenceFloor = 1e-4;  // RMS of digital near-silence
+constexpr double kNoiseMarginDecibels = 15.0;  // speech stands this far above the noise
+constexpr double kSpeechRangeDecibels = 25.0;  // speech spans this far below its loudest
+constexpr long kPauseFrames = 15;  // 0.15 s of silence is a pause between words
 
 // Languages written without spaces between words.
 bool isUnspaced(const std::string& language) {
@@ -516,7 +519,26 @@ WhisperResult WhisperModel::transcribe(std::span<const float> samples,
                                  sorted.end());
                 loud = sorted[sorted.size() * 95 / 100];
             }
-            const double quiet = std::max(kSilenceFloor, loud * std::pow(10.0, -kPauseDecibels / 20));
+            // The recording's own noise (its quietest tenth, digital silence aside) is no
+            // speech either.
+            double noise = 0;
+            {
+                std::vector<double> heard;
+                for (const double e : energy) {
+                    if (e > 1e-7) heard.push_back(e);
+                }
+                if (!heard.empty()) {
+                    std::nth_element(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(heard.size() / 10),
+                                     heard.end());
+                    noise = heard[heard.size() / 10];
+                }
+            }
+            // The noise bound never rises into speech: without any real noise (digital
+            // silence between the words) the quietest tenth is itself speech.
+            const double quiet = std::max(
+                {kSilenceFloor, loud * std::pow(10.0, -kPauseDecibels / 20),
+                 std::min(noise * std::pow(10.0, kNoiseMarginDecibels / 20),
+                          loud * std::pow(10.0, -kSpeechRangeDecibels / 20))});
             const auto frameAt = [&](double seconds) {
                 return std::clamp<long>(std::lround(seconds / kWhisperFrameSeconds), 0,
                                         static_cast<long>(energy.size()));
@@ -524,19 +546,105 @@ WhisperResult WhisperModel::transcribe(std::span<const float> samples,
             const auto soundAt = [&](long f) {
                 return f >= 0 && f < static_cast<long>(energy.size()) && energy[static_cast<std::size_t>(f)] > quiet;
             };
-            for (std::size_t w = 0; w < words.size(); ++w) {
-                long a = frameAt(starts[w]);
-                long b = std::max(a + 1, frameAt(ends[w]));
-                long s = a;
-                while (s < b && !soundAt(s)) ++s;
-                long e = b;
-                while (e > s && !soundAt(e - 1)) --e;
-                if (e > s) {
-                    a = s;
-                    b = e;
+            // Frames of speech: sound, with dips shorter than a pause bridged (stops and
+            // fricatives inside words). A pause is silence of kPauseFrames or more.
+            const auto frames = static_cast<long>(energy.size());
+            std::vector<bool> voiced(energy.size(), false);
+            for (long f = 0; f < frames; ++f) voiced[static_cast<std::size_t>(f)] = soundAt(f);
+            for (long f = 0; f < frames;) {
+                if (voiced[static_cast<std::size_t>(f)]) {
+                    ++f;
+                    continue;
                 }
-                starts[w] = a * kWhisperFrameSeconds;
-                ends[w] = std::max(b * kWhisperFrameSeconds, starts[w] + 0.02);
+                long g = f;
+                while (g < frames && !voiced[static_cast<std::size_t>(g)]) ++g;
+                if (f > 0 && g < frames && g - f < kPauseFrames) {
+                    for (long k = f; k < g; ++k) voiced[static_cast<std::size_t>(k)] = true;
+                }
+                f = g;
+            }
+            const auto voicedAt = [&](long f) {
+                return f >= 0 && f < frames && voiced[static_cast<std::size_t>(f)];
+            };
+            // A word starts where its sound does (the aligned start, moved back to the onset of
+            // the speech it falls in, or on to the next speech) and ends at the first pause
+            // after it: the aligned end is the next word's start, which lies past any pause.
+            std::vector<bool> heard(words.size(), true);
+            long previousEnd = 0;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                const long a = frameAt(starts[w]);
+                const long b = std::max(a + 1, frameAt(ends[w]));
+                long s = a;
+                if (!voicedAt(s)) {
+                    // The nearer speech, before (not the previous word's) or after.
+                    long forward = a;
+                    while (forward < b && !voicedAt(forward)) ++forward;
+                    long back = a - 1;
+                    while (back >= std::max(previousEnd, a - kPauseFrames * 2) && !voicedAt(back)) --back;
+                    const bool before = back >= std::max(previousEnd, a - kPauseFrames * 2) &&
+                                        (forward >= b || a - back < forward - a);
+                    s = before ? back : forward;
+                }
+                if (voicedAt(s)) {
+                    while (s > previousEnd && voicedAt(s - 1)) --s;
+                }
+                long e = std::max(s, a);
+                while (e < b && voicedAt(e)) ++e;
+                if (e <= s) {
+                    // A word with no sound anywhere near it was never said; one the alignment
+                    // squeezed beside its sound keeps the aligned span.
+                    bool near = false;
+                    for (long f = a - 2 * kPauseFrames; f < b + 2 * kPauseFrames && !near; ++f) {
+                        near = voicedAt(f);
+                    }
+                    heard[w] = near;
+                    s = a;
+                    e = b;
+                }
+                previousEnd = std::max(previousEnd, e);
+                starts[w] = s * kWhisperFrameSeconds;
+                ends[w] = std::max(e * kWhisperFrameSeconds, starts[w] + 0.02);
+            }
+            // When the model doubts there is speech, words it placed oddly (unlikely, or far
+            // too short or too long) are what it makes up over music and noise: OpenAI's
+            // anomaly score over the first eight words.
+            if (options.wordTimes && decoded.noSpeechProbability > kNoSpeechLimit) {
+                double anomaly = 0;
+                std::size_t counted = 0;
+                for (std::size_t w = 0; w < words.size() && counted < 8; ++w) {
+                    if (isPunctuationOnly(words[w].text)) continue;
+                    ++counted;
+                    double probability = 0;
+                    for (std::size_t k = 0; k < words[w].count; ++k) {
+                        probability += probabilities[words[w].first + k];
+                    }
+                    probability /= double(std::max<std::size_t>(1, words[w].count));
+                    const double duration = heard[w] ? ends[w] - starts[w] : 0.0;
+                    if (probability < 0.15) anomaly += 1.0;
+                    if (duration < 0.133) anomaly += (0.133 - duration) * 15;
+                    if (duration > 2.0) anomaly += duration - 2.0;
+                }
+                if (anomaly >= 3 || anomaly + 0.01 >= double(counted)) {
+                    result.windows.back().silent = true;
+                    seek += segmentFrames;
+                    continue;
+                }
+            }
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                if (!heard[w]) words[w].text.clear();
+            }
+            // The model sometimes closes a window on one segment that runs to its end while
+            // speech goes on after the last word it heard: the next window starts there.
+            const double lastEnd = ends.empty() ? 0 : *std::max_element(ends.begin(), ends.end());
+            if (advance == segmentFrames && contentSeconds - lastEnd > 1.0) {
+                long sounding = 0;
+                for (long f = frameAt(lastEnd); f < static_cast<long>(energy.size()); ++f) {
+                    if (soundAt(f)) ++sounding;
+                }
+                if (sounding >= 30) {
+                    advance = std::clamp(static_cast<int>(std::lround(lastEnd / kWhisperFrameSeconds)),
+                                         1, segmentFrames);
+                }
             }
             for (std::size_t w = 0; w < words.size(); ++w) {
                 WhisperWord word;

@@ -84,7 +84,9 @@ struct WhisperNetwork::Weights {
             throw ModelError("The model file model.safetensors holds " + name +
                              " in a shape that doesn't match config.json");
         }
-        if (view.type == TensorType::f32) {
+        // Data the file doesn't align to a float is copied out.
+        if (view.type == TensorType::f32 &&
+            reinterpret_cast<std::uintptr_t>(view.bytes.data()) % alignof(float) == 0) {
             // The mapping is read-only; nothing writes into weights.
             return at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
                                  at::TensorOptions().dtype(at::kFloat));
@@ -178,7 +180,7 @@ WhisperSession::WhisperSession(std::unique_ptr<State> state) : state_(std::move(
 WhisperSession::~WhisperSession() = default;
 
 std::vector<float> WhisperSession::feed(std::span<const int> tokens) {
-    prepareTensorThreads();
+    prepareTensorThreads(tokens.size() == 1);
     at::NoGradGuard noGrad;
     if (tokens.empty()) return {};
     const at::Tensor hidden = state_->run(tokens, true, nullptr);
