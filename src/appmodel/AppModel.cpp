@@ -1,4 +1,5 @@
 #include "appmodel/AppModel.h"
+#include "state/ImportNotes.h"
 
 #include "blocks/BlockSeams.h"
 #include "render/SceneRendering.h"
@@ -48,6 +49,9 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     installSceneRenderer();
     // Dropped Photoshop documents are placed as layers.
     installPhotoshopPlacer();
+    // What an import left behind (a model's missing picture) is said where the user looks.
+    connect(&ImportNotes::shared(), &ImportNotes::noted, this,
+            [this](const QString& note) { showToast(note.toStdString(), Toast::Style::info); });
 }
 
 AppModel::~AppModel() = default;
