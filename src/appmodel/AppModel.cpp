@@ -1,6 +1,8 @@
 #include "appmodel/AppModel.h"
 #include "state/ImportNotes.h"
 
+#include "appmodel/SpeechModelChoice.h"
+
 #include "blocks/BlockSeams.h"
 #include "render/SceneRendering.h"
 
@@ -52,6 +54,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     // What an import left behind (a model's missing picture) is said where the user looks.
     connect(&ImportNotes::shared(), &ImportNotes::noted, this,
             [this](const QString& note) { showToast(note.toStdString(), Toast::Style::info); });
+    // The recogniser hears with the speech model the settings chose.
+    followSpeechModelChoice(settings_, this);
 }
 
 AppModel::~AppModel() = default;
