@@ -152,6 +152,8 @@ void Viewport3D::requestRender() {
     const QRectF picture = pictureRect();
     RenderKey key{editor_.getCurrentScene(), editor_.getTime3D(), picture.width(),
                   picture.height(), editor_.getSelected3D(), interacting_};
+    // Read here, while the editor is sure to be there: a render can come back after it went.
+    playing_ = editor_.getPlaying3D();
     if (lastKey_ && *lastKey_ == key) return;
     lastKey_ = key;
     const std::uint64_t generation = ++generation_;
@@ -197,7 +199,7 @@ void Viewport3D::showImage(std::uint64_t generation, std::optional<QImage> pictu
         shownGeneration_ = generation;
         image_ = picture ? std::move(*picture) : QImage();
         update();
-    } else if (picture && lastKey_ && lastKey_->scene && (interacting_ || editor_.getPlaying3D())) {
+    } else if (picture && lastKey_ && lastKey_->scene && (interacting_ || playing_)) {
         // Overtaken while the scene moves: shown until the newer render comes, so playback
         // and drags show frames however long each takes.
         image_ = std::move(*picture);

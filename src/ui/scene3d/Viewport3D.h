@@ -141,6 +141,7 @@ private:
     std::uint64_t shownGeneration_ = 0;
     // The render drawing now, and the newest key's render waiting for it to end.
     bool rendering_ = false;
+    bool playing_ = false;  // the editor's playing3D at the newest render asked for
     std::optional<std::pair<RenderRequest, std::uint64_t>> waiting_;
     RenderFunction render_;
     EmptyScene3D* emptyState_ = nullptr;
