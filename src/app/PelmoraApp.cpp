@@ -30,6 +30,7 @@
 #include "platform/core/StandardFolders.h"
 #include "platform/media/TemporaryOutput.h"
 #include "state/MediaLibrary.h"
+#include "platform/core/LongWork.h"
 #include "platform/core/WorkInFlight.h"
 #include "state/MemoryWatch.h"
 #include "video/MontagePlayer.h"
@@ -106,6 +107,9 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
     // ends here, as a frame drawn while the statics go would read freed memory.
     if (ProjectEditor* editor = app.getEditor())
         if (MontagePlayer* player = editor->getLoadedPlayer()) player->endRendering();
+    // The same for the 3D views' frames: none starts from here, the one drawing is waited for
+    // within the bound, so no frame is drawn while the statics go.
+    endLongWork(kStopLimit);
     // A running export is stopped, not waited for to finish: its temporary file goes, whatever
     // stood at its destination stays. The loop has ended, so events are taken here until the
     // stopped call has resumed, answered and freed its state (each end posts a wake-up), or

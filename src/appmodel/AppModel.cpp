@@ -1,4 +1,5 @@
 #include "appmodel/AppModel.h"
+#include "state/ImportNotes.h"
 
 #include "appmodel/SpeechModelChoice.h"
 
@@ -50,6 +51,9 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     installSceneRenderer();
     // Dropped Photoshop documents are placed as layers.
     installPhotoshopPlacer();
+    // What an import left behind (a model's missing picture) is said where the user looks.
+    connect(&ImportNotes::shared(), &ImportNotes::noted, this,
+            [this](const QString& note) { showToast(note.toStdString(), Toast::Style::info); });
     // The recogniser hears with the speech model the settings chose.
     followSpeechModelChoice(settings_, this);
 }

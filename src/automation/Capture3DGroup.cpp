@@ -42,11 +42,32 @@ Task<std::vector<Asset>> importOneFile(std::shared_ptr<ShotSession> session,
 Task<void> runCapture3DGroup(std::shared_ptr<ShotSession> session,
                              std::shared_ptr<const Seed::Result> /*demo*/) {
     Scene3D turntable = makeTurntableScene();
+    bool subject = false;
     if (const char* cutout = std::getenv("PELMORA_CUTOUT")) {
         // Regular files only: "" or a folder imports nothing and the crown stays.
         auto importing = importOneFile(session, keepRegularFile(cutout));
         const std::vector<Asset> imported = co_await importing;
-        if (!imported.empty()) putSubjectOnTurntable(turntable, imported.front().id);
+        if (!imported.empty()) {
+            putSubjectOnTurntable(turntable, imported.front().id);
+            subject = true;
+        }
+    }
+    // The crown turns on a marked block, which the photogrammetry can follow from view to view
+    // (the smooth gold crown alone it never could). The block is a model with its material and
+    // picture, imported as any model is.
+    if (!subject) {
+        std::error_code noTemp;
+        std::filesystem::path temporary = std::filesystem::temp_directory_path(noTemp);
+        if (noTemp) temporary = "/tmp";
+        const std::filesystem::path folder = temporary / ("pelmora-turntable-" + Uuid::random().toString());
+        std::vector<std::filesystem::path> files;
+        if (const std::optional<std::filesystem::path> model = writeTurntableModel(folder))
+            files.push_back(*model);
+        auto importing = importOneFile(session, std::move(files));
+        const std::vector<Asset> imported = co_await importing;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        if (!imported.empty()) putCrownOnTurntable(turntable, imported.front().id);
     }
     readyTurntableForFilming(turntable);
     // The capture would refuse whatever the frames: no point filming sixty views for it.

@@ -25,6 +25,15 @@ Scene3D makeTurntableScene();
 // The crown replaced by the white clay "Subject", the picture `assetID` inflated to depth 0.8,
 // under soft light.
 void putSubjectOnTurntable(Scene3D& scene, const Uuid& assetID);
+// The marks of the turntable under the crown: a square covered with marks of many sizes and
+// colours, `side` pixels across. The smooth gold crown alone gives the photogrammetry nothing
+// to match between views; the turning block under it does.
+QImage drawTurntableMarks(int side);
+// "Turntable.obj" in `folder`: a block whose every side bears the marks, with its material
+// library and picture beside it; none when a file cannot be written.
+std::optional<std::filesystem::path> writeTurntableModel(const std::filesystem::path& folder);
+// The crown standing on "Turntable", the model `assetID` as a low block just under its base.
+void putCrownOnTurntable(Scene3D& scene, const Uuid& assetID);
 // Ground shadow off, camera distance 3.2: the scene as it is filmed.
 void readyTurntableForFilming(Scene3D& scene);
 

@@ -5,7 +5,9 @@
 #include "platform/gpu/GpuContext.h"
 #include "render/AssetImageCache.h"
 #include "render/Renderer3D.h"
+#include "scene3d/ModelMesh.h"
 #include "storage/AssetFiles.h"
+#include "storage/ModelCompanions.h"
 
 namespace pelmora {
 namespace {
@@ -71,7 +73,11 @@ MeshData Renderer3D::buildMeshData(const MeshSource& source) {
     const auto& m = std::get<MeshSource::Model>(source.value);
     const std::optional<std::filesystem::path> file = AssetFiles::shared().lookupURL(m.assetID);
     if (!file) return MeshData::makeRoundedBox(2, {1, 1, 1}, 0.015f);
-    return MeshData::loadModel(*file);
+    // An imported model's materials and pictures are in its folder of files, when it has one.
+    std::error_code noFolder;
+    const std::filesystem::path companions = makeModelCompanionFolder(*file);
+    return loadModelWithCompanions(
+        *file, std::filesystem::is_directory(companions, noFolder) ? companions : std::filesystem::path());
 }
 
 std::optional<GpuTexture> Renderer3D::makeTexture(const QImage& picture) {

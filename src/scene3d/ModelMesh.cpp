@@ -68,11 +68,17 @@ void visitModelObject(const ModelNode& node, MeshData& mesh, const Matrix4& pare
     for (const ModelNode& child : node.children) visitModelObject(child, mesh, world);
 }
 
-MeshData MeshData::loadModel(const std::filesystem::path& file) {
+MeshData loadModelWithCompanions(const std::filesystem::path& file,
+                                 const std::filesystem::path& companions) {
     MeshData mesh;
-    for (const ModelNode& node : readModelFile(file)) visitModelObject(node, mesh, Matrix4::identity());
+    for (const ModelNode& node : readModelFile(file, {}, companions))
+        visitModelObject(node, mesh, Matrix4::identity());
     mesh.fit(1);
     return mesh;
+}
+
+MeshData MeshData::loadModel(const std::filesystem::path& file) {
+    return loadModelWithCompanions(file, {});
 }
 
 }  // namespace pelmora

@@ -22,9 +22,12 @@
 #include "platform/imaging/ImageProbe.h"
 #include "platform/media/FileTypes.h"
 #include "platform/media/MediaProbe.h"
+#include "platform/models/ModelReferences.h"
 #include "sound/SoundProfiles.h"
 #include "sound/TranscriptStore.h"
+#include "state/ImportNotes.h"
 #include "storage/AssetFiles.h"
+#include "storage/ModelCompanions.h"
 #include "storage/JsonCoders.h"
 
 namespace pelmora {
@@ -179,6 +182,12 @@ std::vector<Uuid> MediaLibrary::trashAssets(const std::set<Uuid>& ids) {
         // A record whose file name is not a plain name never touches the disk.
         const bool fileGone = !url || moveFileToTrash(*url) || !isPresent(*url);
         if (!fileGone) continue;
+        // A model's folder of files goes with it.
+        if (url && asset.kind == AssetKind::model) {
+            const std::filesystem::path companions = makeModelCompanionFolder(*url);
+            std::error_code noFolder;
+            if (std::filesystem::is_directory(companions, noFolder)) moveFileToTrash(companions);
+        }
         gone.insert(asset.id);
         TranscriptStore::shared().forgetAsset(asset.id);
         try {
@@ -305,6 +314,29 @@ std::shared_ptr<const MediaLibrary::ImportGate>& installedImportGate() {
     return gate;
 }
 
+// The files a model names, copied into its folder of files beside `target` at the same
+// relative paths; what is not there becomes a note. Nothing is brought for a model that names
+// nothing.
+void copyModelCompanions(const std::filesystem::path& source, const std::filesystem::path& target,
+                         std::vector<std::string>& notes) {
+    const ModelReferences references = findModelReferences(source);
+    const std::filesystem::path folder = makeModelCompanionFolder(target);
+    const std::string model = source.filename().string();
+    for (const std::filesystem::path& relative : references.files) {
+        std::error_code error;
+        std::filesystem::create_directories((folder / relative).parent_path(), error);
+        if (error || !copyFileAtomically(source.parent_path() / relative, folder / relative))
+            notes.push_back(model + ": couldn't copy " + relative.string() + ", so it was left out.");
+    }
+    for (const std::string& name : references.missing)
+        notes.push_back(model + ": " + name + " isn't in the model's folder, so it was left out.");
+}
+
+void removeModelCompanions(const std::filesystem::path& modelFile) {
+    std::error_code ignored;
+    std::filesystem::remove_all(makeModelCompanionFolder(modelFile), ignored);
+}
+
 }  // namespace
 
 void MediaLibrary::setImportGate(ImportGate gate) {
@@ -320,6 +352,7 @@ std::vector<Asset> MediaLibrary::copyIntoMedia(const std::vector<std::filesystem
         gate = installedImportGate();
     }
     std::vector<Asset> added;
+    std::vector<std::string> notes;
     for (const std::filesystem::path& source : urls) {
         if (gate) (*gate)(source);
         const std::optional<AssetKind> fileKind = kind(source);
@@ -337,10 +370,17 @@ std::vector<Asset> MediaLibrary::copyIntoMedia(const std::vector<std::filesystem
         Asset asset = makeRecord(id, *fileKind, displayName(source.stem().string(), *fileKind),
                                  *safeExtension, origin, {});
         const std::filesystem::path target = mediaFolder() / asset.fileName;
-        if (!copyFileAtomically(source, target)) continue;
+        std::vector<std::string> modelNotes;
+        if (*fileKind == AssetKind::model) copyModelCompanions(source, target, modelNotes);
+        if (!copyFileAtomically(source, target)) {
+            removeModelCompanions(target);
+            continue;
+        }
+        notes.insert(notes.end(), modelNotes.begin(), modelNotes.end());
         probe(asset, target);
         added.push_back(std::move(asset));
     }
+    for (const std::string& note : notes) ImportNotes::shared().post(note);
     return added;
 }
 
@@ -363,6 +403,7 @@ Task<std::vector<Asset>> MediaLibrary::importFilesOffMain(QPointer<MediaLibrary>
             if (const std::optional<std::filesystem::path> file = makeAssetURL(asset)) {
                 std::error_code ignored;
                 std::filesystem::remove(*file, ignored);
+                if (asset.kind == AssetKind::model) removeModelCompanions(*file);
             }
         co_return std::vector<Asset>{};
     }

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iostream>
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 
 #include "app/SavedProjectOnXvfb.h"
 #include "state/MediaLibrary.h"
@@ -18,10 +21,13 @@
 #include "support/ui/DesktopRun.h"
 #include "support/ui/UiTest.h"
 #include "ui/kit/Controls.h"
+#include "ui/kit/IconButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/scene3d/AddPanel3D.h"
 #include "ui/scene3d/CaptureSheet3D.h"
 #include "ui/scene3d/EmptyScene3D.h"
+#include "ui/scene3d/Transport3D.h"
+#include "ui/scene3d/Workspace3D.h"
 #include "ui/scene3d/Viewport3D.h"
 #include "ui/shell/MainWindow.h"
 
@@ -211,6 +217,133 @@ TEST_F(Workspace3DOnXvfb, TheCaptureSheetStandsWholeOverTheSmallestWindow) {
     EXPECT_EQ(pelmora.state(), QProcess::Running);
     pelmora.terminate();
     EXPECT_TRUE(pelmora.waitForFinished(60000));
+}
+
+
+// Playing a scene whose camera orbits keeps the real window answering: every render of the
+// viewport used to queue on the pool Qt's own painting waits on, behind the renderer's lock, and
+// the window froze for good within seconds, deaf to SIGTERM. While it plays the transport's time
+// keeps moving on the screen; a click on the pause button shows the play symbol within half a
+// second, and SIGTERM during playback ends the process within 5 s.
+class Workspace3DPlaybackOnXvfb : public testing::UiTest {};
+
+TEST_F(Workspace3DPlaybackOnXvfb, PlayingAnOrbitKeepsTheWindowAnsweringAndSigtermEndsIt) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs xdotool";
+    if (std::system("command -v openbox >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs openbox";
+    MainWindow& window = mainWindow();
+    Project project = Project::create(
+        CanvasFormat{"story", "Story", {1080, 1920}, "rectangle.portrait", true}, "Orbiting crowns");
+    project.workspace = Workspace::scene3D;
+    Scene3D scene;
+    scene.id = Uuid::random();
+    scene.name = "Orbit";
+    scene.camera.move = CameraMove3D::orbit;
+    for (int i = 0; i < 4; ++i) {
+        Object3D object;
+        object.id = Uuid::random();
+        object.name = "Shape";
+        object.mesh = MeshSource::primitive(i == 0 ? Primitive3D::crown : static_cast<Primitive3D>(i));
+        object.material = Material3D::makePreset(i == 0 ? MaterialLook::gold : MaterialLook::plastic);
+        object.position = Vector3{float(i % 2) * 1.2f - 0.6f, float(i / 2) * 1.2f - 0.6f, 0};
+        object.scale = Vector3{0.9f, 0.9f, 0.9f};
+        scene.objects.push_back(std::move(object));
+    }
+    project.scenes = std::vector<Scene3D>{scene};
+    ASSERT_TRUE(app->getProjects().save(project, QImage()));
+    testing::drainBackgroundWork();
+    app->getProjects().reload();
+    settle();
+
+    // Where the play button, the time and the picture stand in the window at its first size.
+    app->openEditor(*app->getProjects().load(project.id));
+    settle();
+    auto* workspace = window.findChild<Workspace3D*>();
+    ASSERT_TRUE(workspace);
+    const auto inWindow = [&](QWidget* widget) {
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    };
+    const QRect play = inWindow(workspace->transport()->playButton());
+    const QRect time = inWindow(workspace->transport()->timeText());
+    const QRectF pictureInView = workspace->viewport()->pictureRect();
+    const QRect picture(workspace->viewport()->mapTo(&window, pictureInView.topLeft().toPoint()),
+                        pictureInView.size().toSize());
+    app->closeEditor();
+    settle();
+    testing::drainBackgroundWork();
+    const std::optional<QPoint> cardPoint = testing::findSavedProjectCard(*app, window);
+    ASSERT_TRUE(cardPoint) << "the saved project's card is not in sight";
+
+    testing::DesktopRun run(scratch.path(), {.preparedHome = MediaLibrary::storageRoot(),
+                                             .screen = MainWindow::defaultSize + QSize(40, 60),
+                                             .window = MainWindow::defaultSize,
+                                             .windowManager = true});
+    ASSERT_TRUE(run.start()) << run.error();
+    QProcess& pelmora = run.app();
+    QImage& screen = run.screen;
+    std::optional<QRect> main = run.waitForWindow();
+    ASSERT_TRUE(main) << testing::saveShot(screen, "xvfb-3d-play-no-window").string();
+    ASSERT_TRUE(run.waitForHome()) << testing::saveShot(screen, "xvfb-3d-play-no-home").string();
+    const QPoint origin = main->topLeft();
+    run.waitForStill();
+    const QImage homeScreen = screen;
+    ASSERT_TRUE(run.click(origin + *cardPoint));
+    const QRect onScreen = picture.translated(origin);
+    ASSERT_TRUE(run.waitUntil(
+        [&] {
+            return countChanged(homeScreen, screen, onScreen) >
+                   onScreen.width() * onScreen.height() / 3;
+        },
+        std::chrono::seconds(90)))
+        << testing::saveShot(screen, "xvfb-3d-play-not-opened").string();
+    run.waitForStill();
+    const QRect playOnScreen = play.translated(origin);
+    const QRect timeOnScreen = time.translated(origin);
+
+    // Playing: the orbit turns the picture and the time moves, again and again.
+    const QImage paused = screen;
+    ASSERT_TRUE(run.click(playOnScreen.center()));
+    ASSERT_TRUE(run.waitUntil([&] { return countChanged(paused, screen, playOnScreen) > 20; },
+                              std::chrono::seconds(30)))
+        << testing::saveShot(screen, "xvfb-3d-play-not-playing").string();
+    const auto playFor = [&](std::chrono::seconds length) {
+        const auto end = std::chrono::steady_clock::now() + length;
+        while (std::chrono::steady_clock::now() < end) {
+            const QImage before = run.grab();
+            if (!run.waitUntil([&] { return countChanged(before, screen, timeOnScreen) > 4; },
+                               std::chrono::seconds(5)))
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(playFor(std::chrono::seconds(30)))
+        << "the time stopped moving: " << testing::saveShot(screen, "xvfb-3d-play-frozen").string();
+    testing::saveShot(screen, "xvfb-3d-playing-orbit");
+
+    // Pausing answers at once: the play symbol is back within half a second of the click.
+    const QImage playing = run.grab();
+    const auto clicked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.click(playOnScreen.center()));
+    ASSERT_TRUE(run.waitUntil([&] { return countChanged(playing, screen, playOnScreen) > 20; },
+                              std::chrono::seconds(10)))
+        << testing::saveShot(screen, "xvfb-3d-pause-unanswered").string();
+    EXPECT_LE(std::chrono::steady_clock::now() - clicked, std::chrono::milliseconds(500));
+    run.waitForStill(playOnScreen);
+
+    // SIGTERM while it plays ends it, cleanly, within 5 s.
+    const QImage stopped = screen;
+    ASSERT_TRUE(run.click(playOnScreen.center()));
+    ASSERT_TRUE(run.waitUntil([&] { return countChanged(stopped, screen, playOnScreen) > 20; },
+                              std::chrono::seconds(10)));
+    ASSERT_TRUE(playFor(std::chrono::seconds(3)));
+    const auto terminated = std::chrono::steady_clock::now();
+    pelmora.terminate();
+    ASSERT_TRUE(pelmora.waitForFinished(60000)) << "SIGTERM did not end the playing app";
+    const auto ending = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - terminated);
+    EXPECT_LE(ending.count(), 5000) << "SIGTERM took " << ending.count() << " ms: " << run.output();
+    std::cout << "SIGTERM ended the app in " << ending.count() << " ms" << std::endl;
+    EXPECT_EQ(pelmora.exitStatus(), QProcess::NormalExit) << run.output();
+    EXPECT_EQ(pelmora.exitCode(), 0) << run.output();
 }
 
 }  // namespace

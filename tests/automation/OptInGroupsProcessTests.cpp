@@ -317,25 +317,40 @@ bool isBackgroundOnly(const QImage& cell) {
     return true;
 }
 
-// The 3D sheets and the object capture in one run on a cut-out disc: three sheets, the disc
-// imported by both groups, and the capture run by the photogrammetry program on the sixty
-// views (filmed at 300 × 300, the group's own are 900 × 900): its progress lines, then either
-// the model (and its sheet) or the answer that the plain clay disc could not be matched, with
-// nothing of the work left in the temporary folder.
+// The 3D sheets on a cut-out disc: three sheets, the disc imported. Then the object capture
+// on its own turntable (no cut-out): the crown on its marked block, filmed from sixty views (at
+// 300 × 300; the group's own are 900 × 900) and rebuilt by the photogrammetry program: its
+// progress lines, the done line, the model imported and its sheet, with nothing of the work
+// left in the temporary folder.
 // Then without a driver and with an empty cut-out path: the two sheets with empty cells, no
 // import, and no view filmed to capture from.
 TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
     const std::filesystem::path disc = writeDisc(scratch / "disc.png");
-    const OptInRun run = runOnly("capture3d,3d",
-                                 {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())},
-                                  {"PELMORA_SHOT_CAPTURE_SIDE", "300"}},
-                                 "3d", std::chrono::seconds(1500));
-    const std::vector<std::string> capture = run.startingWith("CAPTURE");
+    const OptInRun run = runOnly("3d", {{"PELMORA_CUTOUT", QString::fromStdString(disc.string())}}, "3d");
+    EXPECT_TRUE(run.startingWith("CAPTURE").empty());
+    std::vector<std::string> written = run.shotNames();
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"70-3d-primitives", "71-3d-showcase", "72-3d-cutout"}));
+    const QImage primitives = run.shot("70-3d-primitives");
+    const QImage showcase = run.shot("71-3d-showcase");
+    EXPECT_EQ(primitives.size(), QSize(1800, 1640));
+    EXPECT_EQ(showcase.size(), QSize(1620, 1976));
+    EXPECT_EQ(run.shot("72-3d-cutout").size(), QSize(1440, 776));
+    EXPECT_NE(sheetCell(showcase, 1, 3, {540, 960}), sheetCell(showcase, 2, 3, {540, 960}));
+    EXPECT_FALSE(isBackgroundOnly(sheetCell(primitives, 0, 6, {300, 300})));
+    EXPECT_FALSE(isBackgroundOnly(sheetCell(run.shot("72-3d-cutout"), 0, 4, {360, 360})));
+    std::vector<std::string> names = libraryNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "disc"), 1);
+
+    std::filesystem::remove_all(out());
+    const OptInRun captured = runOnly("capture3d", {{"PELMORA_SHOT_CAPTURE_SIDE", "300"}}, "capture3d",
+                                      std::chrono::seconds(1500));
+    const std::vector<std::string> capture = captured.startingWith("CAPTURE");
     ASSERT_FALSE(capture.empty());
     const bool colmap = testing::commandOutput("command -v colmap").find("colmap") != std::string::npos;
-    std::vector<std::string> shots{"70-3d-primitives", "71-3d-showcase", "72-3d-cutout"};
     if (!colmap) {
         EXPECT_EQ(capture, std::vector<std::string>{"CAPTURE failed: 3D capture isn't available on this computer."});
+        EXPECT_TRUE(captured.shotNames().empty());
     } else {
         int previous = -1;
         for (std::size_t i = 0; i + 1 < capture.size(); ++i) {
@@ -346,31 +361,19 @@ TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
             previous = std::stoi(percent[1]);
         }
         EXPECT_GE(capture.size(), 4u);
-        if (capture.back().starts_with("CAPTURE done in ")) {
-            EXPECT_TRUE(std::regex_match(capture.back(), std::regex(R"(CAPTURE done in \d+ s: .+/capture-[0-9A-F-]{36}\.ply)")))
-                << capture.back();
-            shots.push_back("77-object-capture");
-        } else {
-            EXPECT_EQ(capture.back(), "CAPTURE failed: Not enough of the object could be matched between frames.");
-        }
+        EXPECT_TRUE(std::regex_match(capture.back(), std::regex(R"(CAPTURE done in \d+ s: .+/capture-[0-9A-F-]{36}\.ply)")))
+            << capture.back();
+        EXPECT_EQ(captured.shotNames(), std::vector<std::string>{"77-object-capture"});
+        const QImage sheet = captured.shot("77-object-capture");
+        EXPECT_EQ(sheet.size(), QSize(1800, 388));
+        // The source view and each view of the model that came back show something.
+        for (int k = 0; k < 5; ++k) EXPECT_FALSE(isBackgroundOnly(sheetCell(sheet, k, 5, {360, 360}))) << k;
     }
-    std::sort(shots.begin(), shots.end());
-    std::vector<std::string> written = run.shotNames();
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, shots);
-    if (!run.shotFile("77-object-capture").empty())
-        EXPECT_EQ(run.shot("77-object-capture").size(), QSize(1800, 388));
-    const QImage primitives = run.shot("70-3d-primitives");
-    const QImage showcase = run.shot("71-3d-showcase");
-    EXPECT_EQ(primitives.size(), QSize(1800, 1640));
-    EXPECT_EQ(showcase.size(), QSize(1620, 1976));
-    EXPECT_EQ(run.shot("72-3d-cutout").size(), QSize(1440, 776));
-    EXPECT_NE(sheetCell(showcase, 1, 3, {540, 960}), sheetCell(showcase, 2, 3, {540, 960}));
-    EXPECT_FALSE(isBackgroundOnly(sheetCell(primitives, 0, 6, {300, 300})));
-    EXPECT_FALSE(isBackgroundOnly(sheetCell(run.shot("72-3d-cutout"), 0, 4, {360, 360})));
-    std::vector<std::string> names = libraryNames();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "disc"), 2);
+    // The block under the crown came in as a model with its material and picture.
+    names = libraryNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Turntable"), 1);
     for (const auto& entry : std::filesystem::directory_iterator(scratch / "tmp")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("pelmora-turntable-")) << entry.path();
         EXPECT_FALSE(entry.path().filename().string().starts_with("pelmora-capture-")) << entry.path();
         EXPECT_FALSE(entry.path().filename().string().starts_with("colmap")) << entry.path();
     }
@@ -388,7 +391,7 @@ TEST_F(OptInGroupsProcess, ThreeDSheetsAndTheCapture) {
     EXPECT_TRUE(isBackgroundOnly(sheetCell(bare.shot("70-3d-primitives"), 0, 6, {300, 300})));
     EXPECT_TRUE(isBackgroundOnly(sheetCell(bare.shot("71-3d-showcase"), 4, 3, {540, 960})));
     names = libraryNames();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "disc"), 2);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "disc"), 1);
 }
 
 // Pixels of the 3D selection outline's colour, sRGB (94, 209, 255), within a few levels, in the

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QColor>
@@ -14,8 +15,10 @@
 #include <QTemporaryDir>
 
 #include "platform/models/ModelFile.h"
+#include "platform/models/ModelReferences.h"
 #include "scene3d/MeshChecks.h"
 #include "scene3d/MeshData.h"
+#include "scene3d/ModelMesh.h"
 
 namespace pelmora {
 namespace {
@@ -293,6 +296,90 @@ TEST_F(ModelFiles, UnreadableFilesGiveTheEmptyMesh) {
     }
     EXPECT_TRUE(MeshData::loadModel(models / "missing.obj").vertices.empty());
     EXPECT_TRUE(MeshData::loadModel(models).vertices.empty());
+}
+
+
+// What a model names beside itself is found only inside its own folder: an OBJ's libraries and
+// the pictures they name (options before the name skipped), a glTF's buffers and pictures
+// (percent escapes read, data URIs left alone). Names that leave the folder, absolute paths,
+// folders and absent files are listed as missing, each once.
+TEST_F(ModelFiles, WhatAModelNamesIsFoundOnlyInsideItsFolder) {
+    fs::create_directories(models / "maps");
+    fs::create_directories(models / "folder.png");
+    for (const char* name : {"maps/wood grain.png", "bump.png", "scene.bin", "sky tex.png"})
+        writeText(models / name, "bytes");
+    writeText(models / "box.mtl", "newmtl Wood\nmap_Kd -s 1 1 1 -clamp on maps/wood grain.png\n"
+                                  "bump -bm 0.5 bump.png\nmap_Ks ../outside.png\nmap_d folder.png\n"
+                                  "map_Ka missing.png\nmap_Kd ./maps/../bump.png\nmap_Ke " +
+                                      (root / "outside.png").string() + "\n");
+    writeText(models / "box.obj", "# a box\nmtllib box.mtl\nmtllib absent.mtl\nmtllib box.mtl\nv 0 0 0\n");
+    writeText(models / "scene.gltf", R"({"asset": {"version": "2.0"},
+        "buffers": [{"uri": "scene.bin"}, {"uri": "data:application/octet-stream;base64,AAAA"},
+                    {"uri": "../escape.bin"}],
+        "images": [{"uri": "sky%20tex.png"}, {"uri": "gone.png"}, {"bufferView": 0}]})");
+    const struct {
+        const char* model;
+        std::vector<fs::path> files;
+        std::vector<std::string> missing;
+    } cases[] = {
+        {"box.obj", {"box.mtl", "maps/wood grain.png", "bump.png"},
+         {"../outside.png", "folder.png", "missing.png", (root / "outside.png").string(), "absent.mtl"}},
+        {"scene.gltf", {"scene.bin", "sky tex.png"}, {"../escape.bin", "gone.png"}},
+        {"plate.stl", {}, {}},
+    };
+    writeText(models / "plate.stl", kStl);
+    for (const auto& c : cases) {
+        const ModelReferences found = findModelReferences(models / c.model);
+        EXPECT_EQ(found.files, c.files) << c.model;
+        EXPECT_EQ(found.missing, c.missing) << c.model;
+    }
+}
+
+// A glTF whose buffer and picture are separate files reads them from the folder of files it is
+// given in place of its own: the mesh and its picture come back; from its own folder, where
+// they are not, the mesh reads as empty.
+TEST_F(ModelFiles, AGltfReadsItsBufferAndPictureFromItsFolderOfFiles) {
+    QByteArray buffer;
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 1.f, 1.f})
+        buffer.append(reinterpret_cast<const char*>(&v), 4);
+    const fs::path lonely = root / "lonely";
+    const fs::path companions = root / "companions";
+    fs::create_directories(lonely);
+    fs::create_directories(companions / "pictures");
+    writeText(companions / "tri.bin", buffer.toStdString());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(QColor(30, 200, 60));
+    ASSERT_TRUE(picture.save(QString::fromStdString((companions / "pictures" / "green.png").string())));
+    writeText(lonely / "tri.gltf", R"({"asset": {"version": "2.0"}, "scene": 0,
+        "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "TEXCOORD_0": 1}, "material": 0}]}],
+        "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}],
+        "textures": [{"source": 0}], "images": [{"uri": "pictures/green.png"}],
+        "buffers": [{"byteLength": 60, "uri": "tri.bin"}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                        {"buffer": 0, "byteOffset": 36, "byteLength": 24}],
+        "accessors": [
+          {"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+          {"bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC2"}]})");
+    EXPECT_TRUE(MeshData::loadModel(lonely / "tri.gltf").vertices.empty());
+    const MeshData mesh = loadModelWithCompanions(lonely / "tri.gltf", companions);
+    testing::expectValidMesh(mesh, "gltf with companions");
+    ASSERT_EQ(mesh.parts.size(), 1u);
+    ASSERT_TRUE(mesh.parts[0].texture);
+    EXPECT_EQ(mesh.parts[0].texture->pixelColor(1, 1), QColor(30, 200, 60));
+    // The folder of files is the only place read: a picture named out of it is not.
+    ASSERT_TRUE(picture.save(QString::fromStdString((root / "secret.png").string())));
+    writeText(lonely / "out.gltf", R"({"asset": {"version": "2.0"}, "scene": 0,
+        "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "material": 0}]}],
+        "materials": [{"pbrMetallicRoughness": {"baseColorTexture": {"index": 0}}}],
+        "textures": [{"source": 0}], "images": [{"uri": "../secret.png"}],
+        "buffers": [{"byteLength": 60, "uri": "tri.bin"}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]}]})");
+    const MeshData outside = loadModelWithCompanions(lonely / "out.gltf", companions);
+    ASSERT_EQ(outside.parts.size(), 1u);
+    EXPECT_FALSE(outside.parts[0].texture);
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "model/Json.h"
 #include "state/DataFolderTest.h"
 #include "state/MediaLibrary.h"
+#include "state/ImportNotes.h"
 #include "storage/AssetFiles.h"
+#include "storage/ModelCompanions.h"
 #include "support/MediaFixtures.h"
 #include "support/PictureFixtures.h"
 
@@ -327,6 +333,52 @@ TEST_F(AssetImportTest, AddDataKeepsTheExtensionAsPassed) {
     // Such names go to the Trash like any other.
     EXPECT_EQ(library.trashAssets({kept[0].id}), std::vector<Uuid>{kept[0].id});
     EXPECT_FALSE(fs::exists(media(kept[0])));
+}
+
+
+// A model comes in with what it names: its material library and the pictures that names, kept
+// at the same relative paths in its folder of files. A name that is not beside it (absent, or
+// leaving its folder) is left out with a note, and the model still comes in. Trashing the model
+// takes its folder of files too.
+TEST_F(AssetImportTest, AModelBringsTheFilesItNamesAndSaysWhatItLeftOut) {
+    MediaLibrary library;
+    std::vector<std::string> notes;
+    // Heard only while this test runs.
+    struct Listening {
+        QMetaObject::Connection connection;
+        ~Listening() { QObject::disconnect(connection); }
+    } listening{QObject::connect(&ImportNotes::shared(), &ImportNotes::noted,
+                                 [&](const QString& note) { notes.push_back(note.toStdString()); })};
+    fs::create_directories(scratch / "in" / "box" / "maps");
+    testing::writePng(scratch / "in" / "box" / "maps" / "wood.png", 8, 8, false);
+    testing::writePng(scratch / "in" / "secret.png", 8, 8, false);
+    scratch.write("in/box/box.mtl", "newmtl Wood\nmap_Kd maps/wood.png\nmap_Ks ../secret.png\nmap_d gone.png\n");
+    const fs::path box = scratch.write("in/box/Box.obj", "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n");
+    const fs::path plate = scratch.write("in/plate.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+
+    const std::vector<Asset> added = library.importFiles({box, plate}, AssetOrigin::imported());
+    ASSERT_EQ(added.size(), 2u);
+    expectStored(added[0], "obj");
+    EXPECT_EQ(added[0].name, "Box");
+    const fs::path companions = makeModelCompanionFolder(media(added[0]));
+    EXPECT_EQ(companions, root() / "Media" / added[0].id.toString());
+    EXPECT_EQ(readFile(companions / "box.mtl"), readFile(box.parent_path() / "box.mtl"));
+    EXPECT_EQ(readFile(companions / "maps" / "wood.png"), readFile(box.parent_path() / "maps" / "wood.png"));
+    EXPECT_FALSE(fs::exists(companions / ".." / "secret.png"));
+    std::vector<std::string> inFolder;
+    for (const auto& entry : fs::recursive_directory_iterator(companions))
+        inFolder.push_back(entry.path().lexically_relative(companions).string());
+    std::sort(inFolder.begin(), inFolder.end());
+    EXPECT_EQ(inFolder, (std::vector<std::string>{"box.mtl", "maps", "maps/wood.png"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "Box.obj: ../secret.png isn't in the model's folder, so it was left out.",
+                         "Box.obj: gone.png isn't in the model's folder, so it was left out."}));
+    // A model that names nothing has no folder of files.
+    EXPECT_FALSE(fs::exists(makeModelCompanionFolder(media(added[1]))));
+
+    EXPECT_EQ(library.trashAssets({added[0].id}).size(), 1u);
+    EXPECT_FALSE(fs::exists(media(added[0])));
+    EXPECT_FALSE(fs::exists(companions));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPoint>
 
 #include "model/AIError.h"
 #include "platform/core/Task.h"
@@ -120,11 +121,14 @@ TEST(ObjectCaptureTest, MasksCoverTheForegroundOnly) {
         for (int x = 0; x < 200; ++x)
             if ((x - 100) * (x - 100) + (y - 100) * (y - 100) < 40 * 40)
                 disc.setPixel(x, y, qRgb(230, 30, 40));
+    // The finder must find it: a lone saturated object in the middle of a plain ground.
     const auto mask = ObjectCapture::foregroundMask(disc);
-    if (!mask) GTEST_SKIP() << "the classical segmenter finds no subject here";
+    ASSERT_TRUE(mask) << "no subject found on a saturated disc";
     EXPECT_EQ(mask->size(), disc.size());
-    EXPECT_GT(qGray(mask->pixel(100, 100)), 128);
-    EXPECT_LT(qGray(mask->pixel(5, 5)), 128);
+    for (const QPoint inside : {QPoint(100, 100), QPoint(130, 100), QPoint(100, 72)})
+        EXPECT_GT(qGray(mask->pixel(inside)), 128) << inside.x() << "," << inside.y();
+    for (const QPoint outside : {QPoint(5, 5), QPoint(150, 100), QPoint(100, 150), QPoint(194, 194)})
+        EXPECT_LT(qGray(mask->pixel(outside)), 128) << outside.x() << "," << outside.y();
 }
 
 TEST(ObjectCaptureTest, DetailNamesAndProgressLines) {

@@ -37,7 +37,8 @@ void writeAllToPipe(int fd, const std::string& bytes) {
 // on an assertion: it runs in a child process that hands the nodes back through a pipe. Only
 // the forking thread exists in the child, which touches nothing but the import.
 std::optional<std::vector<ModelNode>> importInChildProcess(const std::filesystem::path& file,
-                                                           const ModelReadLimits& limits) {
+                                                           const ModelReadLimits& limits,
+                                                           const std::filesystem::path& companions) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t child = ::fork();
@@ -53,7 +54,7 @@ std::optional<std::vector<ModelNode>> importInChildProcess(const std::filesystem
         // from fresh pages.
         ::malloc_trim(0);
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-        std::optional<std::vector<ModelNode>> nodes = importModelFile(file, limits);
+        std::optional<std::vector<ModelNode>> nodes = importModelFile(file, limits, companions);
         if (nodes) writeAllToPipe(fds[1], encodeModelNodes(*nodes));
         ::close(fds[1]);
         ::_exit(nodes ? 0 : 1);
@@ -124,10 +125,11 @@ void decodeTextures(std::vector<ModelNode>& nodes) {
 
 }  // namespace
 
-std::vector<ModelNode> readModelFile(const std::filesystem::path& file, const ModelReadLimits& limits) {
+std::vector<ModelNode> readModelFile(const std::filesystem::path& file, const ModelReadLimits& limits,
+                                     const std::filesystem::path& companions) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return {};
-    std::optional<std::vector<ModelNode>> nodes = importInChildProcess(file, limits);
+    std::optional<std::vector<ModelNode>> nodes = importInChildProcess(file, limits, companions);
     if (!nodes) return {};
     decodeTextures(*nodes);
     return std::move(*nodes);

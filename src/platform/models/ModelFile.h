@@ -69,8 +69,11 @@ struct ModelReadLimits {
 // indices pass their mesh's vertices are dropped; points and lines are dropped; normals are
 // made (smooth, creases above 60°) only for meshes without any; textures are read only from
 // the file itself or the model's own folder. The parser runs in a child process: a file that
-// makes it hang, or crash, reads as none.
+// makes it hang, or crash, reads as none. `companions`, when given, is the folder that holds
+// what the model names (its materials, buffers and pictures) in place of its own folder: a
+// model of the media library keeps them in a folder of its own.
 std::vector<ModelNode> readModelFile(const std::filesystem::path& file,
-                                     const ModelReadLimits& limits = {});
+                                     const ModelReadLimits& limits = {},
+                                     const std::filesystem::path& companions = {});
 
 }  // namespace pelmora

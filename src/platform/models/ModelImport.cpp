@@ -5,6 +5,7 @@
 #include <utility>
 #include <system_error>
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -15,6 +16,38 @@ namespace pelmora {
 
 namespace {
 
+// What the importer opens beside the model (its materials, buffers, pictures) is read from the
+// model's folder of files instead: the model's own folder maps onto it, the model stays where
+// it is, and nothing is written.
+class CompanionIOSystem final : public Assimp::DefaultIOSystem {
+public:
+    CompanionIOSystem(std::filesystem::path model, std::filesystem::path companions)
+        : model_(std::move(model)), folder_(model_.parent_path()), companions_(std::move(companions)) {}
+
+    using DefaultIOSystem::Exists;
+    using DefaultIOSystem::Open;
+    bool Exists(const char* file) const override {
+        return DefaultIOSystem::Exists(redirect(file).c_str());
+    }
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (!mode || std::strpbrk(mode, "wa+")) return nullptr;
+        return DefaultIOSystem::Open(redirect(file).c_str(), mode);
+    }
+
+private:
+    std::string redirect(const char* file) const {
+        std::string name = file ? file : "";
+        for (char& c : name)
+            if (c == '\\') c = '/';
+        const std::filesystem::path path = std::filesystem::path(name).lexically_normal();
+        if (path == model_) return name;
+        const std::filesystem::path relative = path.lexically_relative(folder_);
+        if (relative.empty() || *relative.begin() == "..") return name;
+        return (companions_ / relative).string();
+    }
+
+    std::filesystem::path model_, folder_, companions_;
+};
 
 struct ModelReading {
     const aiScene* scene = nullptr;
@@ -247,16 +280,25 @@ ModelNode readNode(ModelReading& reading, const aiNode& node, int depth) {
 }  // namespace
 
 std::optional<std::vector<ModelNode>> importModelFile(const std::filesystem::path& file,
-                                                      const ModelReadLimits& limits) {
+                                                      const ModelReadLimits& limits,
+                                                      const std::filesystem::path& companions) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(file, error).parent_path();
+    std::filesystem::path folder = std::filesystem::weakly_canonical(file, error).parent_path();
     if (error) return std::nullopt;
 
     Assimp::Importer importer;
+    std::filesystem::path opened = file;
+    if (!companions.empty()) {
+        folder = std::filesystem::weakly_canonical(companions, error);
+        if (error) return std::nullopt;
+        opened = std::filesystem::absolute(file, error).lexically_normal();
+        if (error) return std::nullopt;
+        importer.SetIOHandler(new CompanionIOSystem(opened, folder));  // the importer owns it
+    }
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 60.0f);
-    const aiScene* scene = importer.ReadFile(file.string(), 0);
+    const aiScene* scene = importer.ReadFile(opened.string(), 0);
     if (!scene || !scene->mRootNode || !withinCaps(*scene, limits)) return std::nullopt;
     // The importer owns the scene and hands it out read-only; the faces are mended in place.
     dropBadFaces(const_cast<aiScene&>(*scene));

@@ -13,9 +13,11 @@
 namespace pelmora {
 
 // Assimp's import with the caps and mends; pictures are left as their sources (no Qt here:
-// this runs in the child). None when the file cannot be read or passes a cap.
+// this runs in the child). None when the file cannot be read or passes a cap. `companions`, when
+// given, holds what the model names in place of its own folder (readModelFile).
 std::optional<std::vector<ModelNode>> importModelFile(const std::filesystem::path& file,
-                                                      const ModelReadLimits& limits);
+                                                      const ModelReadLimits& limits,
+                                                      const std::filesystem::path& companions = {});
 
 std::string encodeModelNodes(const std::vector<ModelNode>& nodes);
 // None when the bytes are not a whole encoding within the caps.

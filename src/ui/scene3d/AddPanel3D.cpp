@@ -1,5 +1,6 @@
 #include "ui/scene3d/AddPanel3D.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,9 @@ namespace {
 
 constexpr int addPanelPadding = 12;
 constexpr int shapeColumns = 4;
+constexpr int shapeSide = 64;
+constexpr int shapeGap = 6;
+constexpr int widestModelButton = shapeColumns * shapeSide + (shapeColumns - 1) * shapeGap;
 
 // A shape of the add panel: its symbol over its title.
 class ShapeTile3D : public QAbstractButton {
@@ -38,7 +42,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
-    QSize sizeHint() const override { return {64, 64}; }
+    QSize sizeHint() const override { return {shapeSide, shapeSide}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -86,7 +90,7 @@ AddPanel3D::AddPanel3D(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
 
     column->addWidget(new SectionTitle(QStringLiteral("Shapes"), std::nullopt, content));
     auto* grid = new QGridLayout();
-    grid->setSpacing(6);
+    grid->setSpacing(shapeGap);
     for (int i = 0; i < 16; ++i) {
         const auto primitive = static_cast<Primitive3D>(i);
         auto* tile = new ShapeTile3D(primitive, content);
@@ -165,13 +169,18 @@ void AddPanel3D::followLibrary() {
     box->addWidget(new SectionTitle(QStringLiteral("Models"), std::nullopt, libraryBox_));
     for (const Asset& asset : assets) {
         if (asset.kind != AssetKind::model) continue;
-        auto* button = new QuietButton(QString::fromStdString(asset.name), libraryBox_);
+        const QString name = QString::fromStdString(asset.name);
+        auto* button = new QuietButton(name, libraryBox_);
         button->setSymbol("cube");
+        // A long name is cut to the width of the shapes: the panel never widens for it.
+        const QFontMetrics metrics(Theme::bodyMedium());
+        const int frame = button->sizeHint().width() - metrics.horizontalAdvance(name);
+        button->setText(metrics.elidedText(name, Qt::ElideRight, widestModelButton - frame));
+        button->setToolTip(name);
         button->setFocusPolicy(Qt::NoFocus);
         const Uuid id = asset.id;
-        const std::string name = asset.name;
         connect(button, &QAbstractButton::clicked, this,
-                [this, id, name] { editor_.addObject3D(MeshSource::model(id), name); });
+                [this, id, modelName = asset.name] { editor_.addObject3D(MeshSource::model(id), modelName); });
         box->addWidget(button, 0, Qt::AlignLeft);
         models_.push_back(button);
     }

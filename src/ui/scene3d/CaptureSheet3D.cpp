@@ -240,7 +240,11 @@ Task<void> CaptureSheet3D::runCapture(std::shared_ptr<Run> run) {
         run->sheet->finish(std::string("The model couldn't be saved."));
         co_return;
     }
-    const Asset& model = imported.front();
+    // The file's name is made by a machine ("capture-<UUID>"): the model and its object are
+    // named as the capture names what it rebuilt.
+    Asset model = imported.front();
+    model.name = std::string(capturedModelName);
+    library.updateAsset(model);
     run->sheet->editor_.addObject3D(MeshSource::model(model.id), model.name, std::nullopt,
                                     {Motion3D::spin});
     run->sheet->finish(std::nullopt);

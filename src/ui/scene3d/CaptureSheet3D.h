@@ -6,6 +6,7 @@
 // the sheet.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QDialog>
@@ -29,6 +30,8 @@ class CaptureSheet3D : public QDialog {
 
 public:
     static constexpr int captureFrames = 48;
+    // The name of the model a capture brings in, and of its object.
+    static constexpr std::string_view capturedModelName = "Captured";
 
     explicit CaptureSheet3D(ProjectEditor& editor, QWidget* parent = nullptr);
     ~CaptureSheet3D() override;

@@ -15,6 +15,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
+#include "platform/core/LongWork.h"
 #include "platform/core/MainQueue.h"
 #include "render/Renderer3D.h"
 #include "ui/kit/IconButton.h"
@@ -151,10 +152,13 @@ void Viewport3D::requestRender() {
     const QRectF picture = pictureRect();
     RenderKey key{editor_.getCurrentScene(), editor_.getTime3D(), picture.width(),
                   picture.height(), editor_.getSelected3D(), interacting_};
+    // Read here, while the editor is sure to be there: a render can come back after it went.
+    playing_ = editor_.getPlaying3D();
     if (lastKey_ && *lastKey_ == key) return;
     lastKey_ = key;
     const std::uint64_t generation = ++generation_;
     if (!key.scene) {
+        waiting_.reset();
         image_ = QImage();
         shownGeneration_ = generation;
         update();
@@ -168,9 +172,19 @@ void Viewport3D::requestRender() {
                           int(std::lround(key.height * scale)),
                           key.selected,
                           key.draft};
-    // The render runs on a worker; its result comes back queued and is dropped when the view
-    // went or a newer key overtook it (showImage).
-    runOnWorker([render = render_, request = std::move(request),
+    if (rendering_) {
+        // One render at a time: the ticks that come while it draws are coalesced into one.
+        waiting_.emplace(std::move(request), generation);
+        return;
+    }
+    startRender(std::move(request), generation);
+}
+
+void Viewport3D::startRender(RenderRequest request, std::uint64_t generation) {
+    rendering_ = true;
+    // On the long-work pool (a software-rendered frame may take long; the shared pool is what
+    // Qt's painting waits on); the result comes back queued and is dropped when the view went.
+    runLongWork([render = render_, request = std::move(request),
                  view = QPointer<Viewport3D>(this), generation]() mutable {
         std::optional<QImage> picture = render(request);
         runOnMain([view = std::move(view), generation, picture = std::move(picture)]() mutable {
@@ -180,11 +194,22 @@ void Viewport3D::requestRender() {
 }
 
 void Viewport3D::showImage(std::uint64_t generation, std::optional<QImage> picture) {
-    // A render overtaken by a newer key never shows.
-    if (generation != generation_) return;
-    shownGeneration_ = generation;
-    image_ = picture ? std::move(*picture) : QImage();
-    update();
+    rendering_ = false;
+    if (generation == generation_) {
+        shownGeneration_ = generation;
+        image_ = picture ? std::move(*picture) : QImage();
+        update();
+    } else if (picture && lastKey_ && lastKey_->scene && (interacting_ || playing_)) {
+        // Overtaken while the scene moves: shown until the newer render comes, so playback
+        // and drags show frames however long each takes.
+        image_ = std::move(*picture);
+        update();
+    }
+    if (waiting_) {
+        auto [request, next] = std::move(*waiting_);
+        waiting_.reset();
+        if (next == generation_) startRender(std::move(request), next);
+    }
 }
 
 void Viewport3D::zoom(double steps) { zoomCamera3D(editor_, steps); }

@@ -3,13 +3,16 @@
 // does over it: a drag on empty space orbits the camera, a drag on an object moves it in the
 // plane of the screen (with Alt: turns it), a click selects what it lands on, the wheel, a
 // pinch and two buttons move the camera closer or farther, and a third button frames every
-// object. The picture is rendered off the main thread, one render per render key; a render
-// overtaken by a newer key is dropped, and while dragging the render runs at one pixel a point.
+// object. The picture is rendered off the main thread, one render per render key, with at most
+// one render in flight: keys that come while it draws are coalesced into one render of the
+// newest. A render overtaken by a newer key is dropped, except while playing or dragging, where
+// it still shows until the newer one comes; while dragging the render runs at one pixel a point.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QImage>
 #include <QSizeF>
@@ -121,6 +124,7 @@ private:
     // The picture coordinates (0...1 across) of a point of the widget.
     QPointF toPictureFraction(QPointF point) const;
     std::optional<Uuid> hitTest(QPointF point) const;
+    void startRender(RenderRequest request, std::uint64_t generation);
     void showImage(std::uint64_t generation, std::optional<QImage> picture);
 
     ProjectEditor& editor_;
@@ -135,6 +139,10 @@ private:
     std::optional<RenderKey> lastKey_;
     std::uint64_t generation_ = 0;
     std::uint64_t shownGeneration_ = 0;
+    // The render drawing now, and the newest key's render waiting for it to end.
+    bool rendering_ = false;
+    bool playing_ = false;  // the editor's playing3D at the newest render asked for
+    std::optional<std::pair<RenderRequest, std::uint64_t>> waiting_;
     RenderFunction render_;
     EmptyScene3D* emptyState_ = nullptr;
     IconButton* farther_ = nullptr;

@@ -21,6 +21,8 @@
 #include "support/MediaFixtures.h"
 #include "ui/scene3d/AddPanel3D.h"
 #include "ui/scene3d/CaptureSheet3D.h"
+#include "ui/scene3d/Workspace3D.h"
+#include "ui/shell/MainWindow.h"
 
 namespace pelmora {
 namespace {
@@ -74,9 +76,11 @@ TEST_F(CaptureSheet3DTest, ACaptureAddsTheModelSpinningToTheScene) {
     ASSERT_EQ(app->getLibrary().assets().size(), before + 1);
     const Asset model = app->getLibrary().assets().front();
     EXPECT_EQ(model.kind, AssetKind::model);
+    // Named as the capture names what it rebuilt, not by the file's machine-made name.
+    EXPECT_EQ(model.name, "Captured");
     const Object3D added = editor().getCurrentScene()->objects.back();
     EXPECT_EQ(added.mesh, MeshSource::model(model.id));
-    EXPECT_EQ(added.name, model.name);
+    EXPECT_EQ(added.name, "Captured");
     EXPECT_EQ(added.motions, std::vector<Motion3D>{Motion3D::spin});
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("capture-")) << entry.path();
@@ -120,6 +124,41 @@ TEST_F(CaptureSheet3DTest, CancelEndsTheCaptureAndKeepsTheSheet) {
     QPointer<CaptureSheet3D> alive(&sheet);
     press(sheet.cancelButton());
     EXPECT_TRUE(testing::runEventsUntil([&] { return alive.isNull(); }));
+}
+
+
+// At the smallest window a model with a long name (a capture file's, as the agent's capture
+// brings it in) keeps the add panel at its width: the four columns of shapes stay whole in
+// sight, and the model's button shows its name cut short, whole in its tooltip and its
+// accessible name.
+TEST_F(CaptureSheet3DTest, ALongModelNameIsCutShortAndKeepsEveryColumnOfShapes) {
+    const std::string base = "capture-" + Uuid::random().toString();
+    const std::filesystem::path file = scratch.path() / (base + ".ply");
+    std::ofstream(file) << "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                           "property float y\nproperty float z\nelement face 1\n"
+                           "property list uchar int vertex_indices\nend_header\n"
+                           "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    ASSERT_EQ(app->getLibrary().importFiles({file}, AssetOrigin::imported()).size(), 1u);
+    mainWindow().resize(MainWindow::smallestSize);
+    openScene3D();
+    settle();
+    AddPanel3D& panel = *workspace().addPanel();
+    ASSERT_EQ(panel.modelButtons().size(), 1u);
+    QAbstractButton* model = panel.modelButtons().front();
+    const QString name = QString::fromStdString(app->getLibrary().assets().front().name);
+    EXPECT_EQ(name.toStdString(), base);
+    EXPECT_NE(model->text(), name);
+    EXPECT_TRUE(model->text().endsWith(QChar(0x2026))) << model->text().toStdString();
+    EXPECT_EQ(model->toolTip(), name);
+    EXPECT_EQ(model->accessibleName(), name);
+    const QRect shapes = panel.shapeButtons()[0]->geometry().united(panel.shapeButtons()[3]->geometry());
+    EXPECT_LE(model->width(), shapes.width());
+    for (int column = 0; column < 4; ++column) {
+        QAbstractButton* tile = panel.shapeButtons()[std::size_t(column)];
+        EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << column;
+    }
+    EXPECT_LE(panel.width(), Workspace3D::columnWidth);
+    testing::saveShot(grab(mainWindow()), "scene3d-long-model-name-1180");
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The 3D viewport in the real window: the fitted picture over the checkerboard, renders by key
 // off the main thread, clicks and drags through the real hit test, and the camera's zoom.
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -10,6 +16,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "render/Renderer3D.h"
+#include "state/MediaLibrary.h"
 #include "ui/scene3d/Scene3DFixture.h"
 #include "ui/kit/IconButton.h"
 #include "ui/scene3d/EmptyScene3D.h"
@@ -113,8 +120,7 @@ TEST_F(Scene3DTest, RendersOncePerKeyAndDropsARenderThatWasOvertaken) {
     });
     // Overtaken before its result came back: the first render never shows.
     editor.setTime3D(0.5);
-    ASSERT_TRUE(testing::runEventsUntil([&] { return finished == 2; }));
-    testing::drainBackgroundWork();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return finished == 2 && viewport().isPictureCurrent(); }));
     settle();
     ASSERT_FALSE(viewport().image().isNull());
     EXPECT_EQ(viewport().image().pixelColor(2, 2), QColor(Qt::green));
@@ -132,7 +138,8 @@ TEST_F(Scene3DTest, RendersOncePerKeyAndDropsARenderThatWasOvertaken) {
     const QPointF corner = viewport().pictureRect().topLeft() + QPointF(20, 20);
     testing::drag(&viewport(), corner, corner + QPointF(30, 0), {}, 3);
     settle();
-    testing::drainBackgroundWork();
+    // One render at a time: the full one follows the drafts once they are done.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return viewport().isPictureCurrent(); }));
     settle();
     std::lock_guard<std::mutex> guard(lock);
     ASSERT_GE(asked.size(), 4u);
@@ -141,6 +148,53 @@ TEST_F(Scene3DTest, RendersOncePerKeyAndDropsARenderThatWasOvertaken) {
     EXPECT_TRUE(asked[asked.size() - 2].draft);
     const double scale = viewport().devicePixelRatioF();
     EXPECT_EQ(asked.back().pixelHeight, int(std::lround(viewport().pictureRect().height() * scale)));
+}
+
+// Playback ticks faster than a slow renderer draws: the view has one render in flight at a
+// time and coalesces the ticks that come meanwhile into one render of the newest time. While
+// playing, the overtaken picture still shows until the newer one comes.
+TEST_F(Scene3DTest, OneRenderInFlightAndTicksCoalescedToTheNewest) {
+    ProjectEditor& editor = openScene3D();
+    addUnitCube(editor);
+    settle();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = true;
+    int inFlight = 0, most = 0;
+    std::vector<double> times;
+    viewport().setRenderFunction([&](const Viewport3D::RenderRequest& r) {
+        std::unique_lock<std::mutex> guard(lock);
+        times.push_back(r.time);
+        most = std::max(most, ++inFlight);
+        changed.wait(guard, [&] { return !held; });
+        --inFlight;
+        QImage image(r.pixelWidth, r.pixelHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgbF(float(r.time / 4), 0, 0));
+        return std::optional<QImage>(image);
+    });
+    ASSERT_TRUE(testing::runEventsUntil([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return inFlight == 1;
+    }));
+    editor.setPlaying3D(true);
+    for (int tick = 1; tick <= 30; ++tick) {
+        editor.setTime3D(tick * 0.1);
+        settle();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        held = false;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(testing::runEventsUntil([&] { return viewport().isPictureCurrent(); }));
+    editor.setPlaying3D(false);
+    settle();
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(most, 1);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_DOUBLE_EQ(times[0], 0);
+    EXPECT_NEAR(times[1], 3, 1e-9);
+    EXPECT_EQ(viewport().image().pixelColor(2, 2).red(), std::lround(3.0 / 4 * 255));
 }
 
 TEST_F(Scene3DTest, AClickSelectsWhatItLandsOnAndDragsOrbitMoveAndTurn) {
@@ -313,6 +367,62 @@ TEST_F(Scene3DTest, FrameEverythingHoldsEveryObjectAndNeverStoresInfinities) {
     EXPECT_NEAR(camera.distance, 3.456, 2e-3);
     EXPECT_EQ(editor.getUndoName(), "Frame everything");
     EXPECT_FALSE(editor.isGestureOpen());
+}
+
+
+// A textured box as people export it: the OBJ names its material library, which names the
+// picture in a folder below. Imported into the library and added to the scene, the box is drawn
+// with the picture's two colours, not the plain grey of a model without its picture.
+TEST_F(Scene3DTest, AnImportedObjBoxIsDrawnWithItsPicture) {
+    ProjectEditor& editor = openScene3D();
+    const std::filesystem::path folder = scratch.path() / "textured box";
+    std::filesystem::create_directories(folder / "textures");
+    QImage checker(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checker.setPixelColor(x, y, (x < 32) == (y < 32) ? QColor(30, 200, 60) : QColor(200, 40, 190));
+    ASSERT_TRUE(checker.save(QString::fromStdString((folder / "textures" / "checker.png").string())));
+    std::string obj = "mtllib box.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl Checker\n";
+    // Six faces of the unit cube, each a quad over the whole picture, wound outwards.
+    const int faces[6][4][3] = {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, {{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                                {{1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+                                {{0, 1, 1}, {1, 1, 1}, {1, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}};
+    int vertex = 0;
+    for (const auto& face : faces) {
+        for (const auto& corner : face)
+            obj += "v " + std::to_string(corner[0]) + " " + std::to_string(corner[1]) + " " +
+                   std::to_string(corner[2]) + "\n";
+        obj += "f";
+        for (int k = 0; k < 4; ++k) obj += " " + std::to_string(vertex + k + 1) + "/" + std::to_string(k + 1);
+        obj += "\n";
+        vertex += 4;
+    }
+    const std::filesystem::path model = folder / "box.obj";
+    std::ofstream(model) << obj;
+    std::ofstream(folder / "box.mtl") << "newmtl Checker\nKd 1 1 1\nmap_Kd textures/checker.png\n";
+
+    const std::vector<Asset> imported = app->getLibrary().importFiles({model}, AssetOrigin::imported());
+    ASSERT_EQ(imported.size(), 1u);
+    Material3D white = Material3D::makePreset(MaterialLook::clay, RGBA{1, 1, 1, 1});
+    const Object3D box = editor.addObject3D(MeshSource::model(imported.front().id), "Box", white);
+    updateObject3D(editor, box.id, "Turn", false, [](Object3D& o) { o.rotation = {20, 35, 0}; });
+    editor.setSelected3D(std::nullopt);
+    settle();
+    ASSERT_TRUE(testing::runEventsUntil(
+        [&] { return viewport().isPictureCurrent() && !viewport().image().isNull(); },
+        std::chrono::seconds(120)));
+    const QImage picture = viewport().image();
+    int green = 0, magenta = 0;
+    const QRect middle(picture.width() / 2 - 40, picture.height() / 2 - 40, 80, 80);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.green() > c.red() + 60 && c.green() > c.blue() + 60) ++green;
+            if (c.red() > c.green() + 60 && c.blue() > c.green() + 60) ++magenta;
+        }
+    testing::saveShot(grab(viewport()), "scene3d-textured-obj-box");
+    EXPECT_GT(green, 400) << "green " << green << ", magenta " << magenta;
+    EXPECT_GT(magenta, 400) << "green " << green << ", magenta " << magenta;
 }
 
 }  // namespace
