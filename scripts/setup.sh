@@ -30,6 +30,15 @@ for npm_tests in "$here/../tests/mcp" "$here/../tests/psd/agpsd"; do
   fi
 done
 
+# The Python peers of the tests (the model hub's own client), exactly as pinned, in a virtual
+# environment of their own outside the clone; done again only when the list changes.
+peers="${XDG_CACHE_HOME:-$HOME/.cache}/pelmora/python-peers"
+if ! cmp -s "$here/python-peers.txt" "$peers/.installed.txt"; then
+  python3 -m venv "$peers"
+  "$peers/bin/python" -m pip install --quiet --disable-pip-version-check -r "$here/python-peers.txt"
+  cp "$here/python-peers.txt" "$peers/.installed.txt"
+fi
+
 # The sanitizer and release trees together outgrow ccache's default 5 GB, and an evicted cache
 # turns the next build back into a cold one: keep room for both.
 if command -v ccache >/dev/null; then

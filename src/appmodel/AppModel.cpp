@@ -1,5 +1,7 @@
 #include "appmodel/AppModel.h"
 
+#include "appmodel/SpeechModelChoice.h"
+
 #include "blocks/BlockSeams.h"
 #include "render/SceneRendering.h"
 
@@ -48,6 +50,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     installSceneRenderer();
     // Dropped Photoshop documents are placed as layers.
     installPhotoshopPlacer();
+    // The recogniser hears with the speech model the settings chose.
+    followSpeechModelChoice(settings_, this);
 }
 
 AppModel::~AppModel() = default;

@@ -1,6 +1,8 @@
 // Captions from the speech of chosen clips, and the language spoken in the project.
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "appmodel/CaptionsBusyLine.h"
 #include "editor/EditorHost.h"
@@ -8,6 +10,8 @@
 #include "editor/ProjectEditorCaptions.h"
 #include "appmodel/SpeechCaptions.h"
 #include "model/CaptionLooks.h"
+#include "sound/AudioMix.h"
+#include "sound/SoundProfiles.h"
 #include "sound/TranscriptStore.h"
 #include "state/AppSettings.h"
 #include "storage/AssetFiles.h"
@@ -33,6 +37,19 @@ void showCaptionCount(ProjectEditor& editor) {
                               Toast::Style::success);
 }
 
+// Whether the stretch from..to of the asset's sound holds speech, as its sound profile tells:
+// music and tones are never transcribed (a recogniser makes words of anything). A sound that
+// can't be analysed is listened to anyway.
+bool holdsSpeech(const Uuid& asset, double from, double to) {
+    const std::optional<SoundProfile> profile = SoundProfiles::shared().loadProfile(asset);
+    if (!profile) return true;
+    if (AudioMix::classifyRole(*profile) == AudioMix::Role::music) return false;
+    double heard = 0;
+    for (const SoundProfile::Span& span : profile->speech)
+        heard += std::max(0.0, std::min(span.end, to) - std::max(span.start, from));
+    return heard >= AudioMix::minVoiceSpeech;
+}
+
 }  // namespace
 
 Task<void> makeCaptionsFromSpeech(std::shared_ptr<ProjectEditor> editor, std::vector<Clip> clips,
@@ -53,6 +70,8 @@ Task<void> makeCaptionsFromSpeech(std::shared_ptr<ProjectEditor> editor, std::ve
     const CaptionsBusyLine busy(editor);
 
     const std::size_t count = clips.size();
+    // The captions this job made: a later clip of the job replaces none of them.
+    std::set<Uuid> made;
     for (std::size_t i = 0; i < count; ++i) {
         const Clip& clip = clips[i];
         const std::optional<Uuid> asset = clip.layer.content.getAssetID();
@@ -64,6 +83,11 @@ Task<void> makeCaptionsFromSpeech(std::shared_ptr<ProjectEditor> editor, std::ve
         const std::string prefix = std::to_string(i + 1) + "/" + std::to_string(count) + " · ";
         const Transcriber::Progress progress = busy.reporter<std::string>(
             [prefix](const std::string& text) { return prefix + text; });
+
+        auto profiling = onWorker([asset = *asset, from, to] { return holdsSpeech(asset, from, to); });
+        const bool speech = co_await profiling;
+        if (!editor->isAlive()) co_return;
+        if (!speech) continue;
 
         std::optional<std::string> failure;
         std::vector<TranscriptWord> words;
@@ -88,9 +112,13 @@ Task<void> makeCaptionsFromSpeech(std::shared_ptr<ProjectEditor> editor, std::ve
             word.end += from;
         }
         const Size canvas = editor->getCanvasSize();
+        std::set<Uuid> before;
+        for (const Clip& caption : editor->listCaptionClips()) before.insert(caption.id);
         addAutoCaptionsToClip(*editor, clip.id, std::move(words),
                               makeCaptionStyle(look, canvas.width, canvas.height), look,
-                              std::nullopt, wordsPerCaption);
+                              std::nullopt, wordsPerCaption, made);
+        for (const Clip& caption : editor->listCaptionClips())
+            if (!before.contains(caption.id)) made.insert(caption.id);
     }
     showCaptionCount(*editor);
     editor->setCaptionsBusy(std::nullopt);

@@ -21,6 +21,13 @@ constexpr double shortestShot = 0.05;
 constexpr double candidateStep = 0.125;
 constexpr double darkInterest = 0.08;
 constexpr double overlapPenalty = 0.6;
+// Cut times this close to the cut's start are its start: a beat grid's arithmetic leaves
+// -1e-17 there, which reads as a picture that starts after the film.
+constexpr double sameInstant = 1e-6;
+
+double snapToStart(double t) {
+    return std::abs(t) < sameInstant ? 0.0 : t;
+}
 
 bool isNear(double a, double b) {
     return std::abs(a - b) <= sameBeat;
@@ -213,8 +220,8 @@ std::vector<Shot> plan(std::span<const double> beatList, std::span<const double>
         const std::size_t index = shots.size() % count;
         const Source& source = sources[index];
         Shot shot;
-        shot.start = t0 - start;
-        shot.end = t1 - start;
+        shot.start = snapToStart(t0 - start);
+        shot.end = snapToStart(t1 - start);
         shot.source = int(index);
         shot.onDrop = onDrop(positions[i]);
         if (shot.onDrop && !shots.empty()) shot.transition = dropTransition(pace);

@@ -585,10 +585,9 @@ public:
     // A title at the playhead, centred in the upper third, on a text track ("Add text").
     void addTextClip(const std::string& text, const TextStyle& style, double duration);
     // Into the magnetic main track before the first clip whose middle lies after `time` (at the
-    // end without one), the track then laid end to end ("Add to video"). With
-    // `carryTimedClips`, a clip of any other track that starts over a main clip moves as far as
-    // that main clip moved, in the same entry.
-    void addClipToVideo(Clip clip, std::optional<double> time, bool carryTimedClips = false);
+    // end without one), the track then laid end to end ("Add to video"). A clip of any other
+    // track that starts over a main clip moves as far as that main clip moved, in the same entry.
+    void addClipToVideo(Clip clip, std::optional<double> time);
     // On the first track of the kind, other than the main track, where the clip overlaps
     // nothing; else on a new track on top.
     void insertClip(Clip clip, TrackKind kind, std::string_view undoName);
@@ -943,6 +942,10 @@ public:
     static void setClipVoiceClean(Clip& clip, const std::optional<VoiceClean>& voice);
     // The speech of other sounding clips around the clip, from known profiles only.
     std::vector<SoundProfile::Span> getVoiceSpans(const Clip& clip) const;
+    // While a clip is lowered under voices, the sounds it could dip under that were never
+    // listened to (a voice added or moved in since) are analysed in the background, and the
+    // views told so that the duck curve follows. Called after every change of the project.
+    void followDuckedSounds();
     // "Auto mix" (only when something changes) after listening, then the report's sentence as
     // a toast (success with a voice, else info); `done` receives the report.
     void autoMix(std::function<void(const AudioMix::Report&)> done = {});
@@ -1235,6 +1238,8 @@ private:
     std::map<Uuid, std::uint64_t> pendingDuckSwitches_;
     std::map<Uuid, std::uint64_t> pendingVoiceSwitches_;
     std::uint64_t switchCount_ = 0;
+    // Sounds being listened to for the duck curve, each asked for once at a time.
+    std::set<Uuid> listeningForDucks_;
     // Last, so that it goes first: its clean-up still finds the editor whole.
     std::unique_ptr<MontagePlayer> loadedPlayer_;
 };

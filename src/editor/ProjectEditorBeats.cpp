@@ -8,6 +8,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorBeats.h"
+#include "editor/TimedClipCarry.h"
 #include "model/PlaybackRate.h"
 #include "sound/AudioMix.h"
 #include "sound/BeatDetector.h"
@@ -154,6 +155,7 @@ void ProjectEditor::cutToBeat(int beatsPerClip) {
                                         beats.begin());
     };
     editProject("Cut to the beat", [&](Project& p) {
+        const TimedClipCarry carry(p.timeline);
         Track& track = p.timeline.tracks.mutableAt(main);
         double sum = 0;
         std::size_t b = firstAfter(beatSkip);
@@ -175,6 +177,7 @@ void ProjectEditor::cutToBeat(int beatsPerClip) {
             b = firstAfter(sum + beatSkip);
         }
         p.timeline.packMainTrack();
+        carry.apply(p.timeline);
     });
     app_.showToast(std::string(cutToBeatMessage), Toast::Style::success);
 }

@@ -24,6 +24,9 @@ bool isCaption(const Clip& clip) {
     return clip.layer.content.is<LayerContent::Caption>();
 }
 
+// A word heard this near the start of an old word is heard at its time.
+constexpr double sameWordTime = 0.12;
+
 bool overlapsAny(const Track& track, const std::vector<Clip>& clips) {
     for (const Clip& existing : track.clips)
         for (const Clip& added : clips)
@@ -31,6 +34,32 @@ bool overlapsAny(const Track& track, const std::vector<Clip>& clips) {
                 existing.start < added.start + added.duration)
                 return true;
     return false;
+}
+
+// The clips join the first caption track (not the main track) where none of them overlaps a
+// clip, else a new caption track at the end.
+void joinCaptionTrack(Project& p, const std::vector<Clip>& clips) {
+    auto& tracks = p.timeline.tracks;
+    auto into = std::find_if(tracks.begin(), tracks.end(), [&](const Track& track) {
+        return track.kind == TrackKind::caption && !track.isMain && !overlapsAny(track, clips);
+    });
+    if (into != tracks.end()) {
+        Track& track = tracks.mutableAt(static_cast<std::size_t>(into - tracks.begin()));
+        for (const Clip& clip : clips) track.clips.push_back(clip);
+        track.clips.stableSort([](const Clip& a, const Clip& b) { return a.start < b.start; });
+    } else {
+        Track track;
+        track.kind = TrackKind::caption;
+        for (const Clip& clip : clips) track.clips.push_back(clip);
+        tracks.push_back(std::move(track));
+    }
+}
+
+// The caption tracks (not the main one) that hold no clip go.
+void dropEmptyCaptionTracks(Project& p) {
+    p.timeline.tracks.eraseIf([](const Track& track) {
+        return track.kind == TrackKind::caption && !track.isMain && track.clips.empty();
+    });
 }
 
 }  // namespace
@@ -115,23 +144,8 @@ void insertCaptionClips(ProjectEditor& editor, const std::vector<Clip>& clips,
                     tracks.mutableAt(i).clips.eraseIf(isCaption);
             }
         }
-        auto into = std::find_if(tracks.begin(), tracks.end(), [&](const Track& track) {
-            return track.kind == TrackKind::caption && !track.isMain && !overlapsAny(track, clips);
-        });
-        if (into != tracks.end()) {
-            Track& track = tracks.mutableAt(static_cast<std::size_t>(into - tracks.begin()));
-            for (const Clip& clip : clips) track.clips.push_back(clip);
-            track.clips.stableSort([](const Clip& a, const Clip& b) { return a.start < b.start; });
-        } else {
-            Track track;
-            track.kind = TrackKind::caption;
-            for (const Clip& clip : clips) track.clips.push_back(clip);
-            tracks.push_back(std::move(track));
-        }
-        if (replace)
-            tracks.eraseIf([](const Track& track) {
-                return track.kind == TrackKind::caption && !track.isMain && track.clips.empty();
-            });
+        joinCaptionTrack(p, clips);
+        if (replace) dropEmptyCaptionTracks(p);
     });
     if (applied) editor.setSelectedClips({clips.front().id});
 }
@@ -139,7 +153,7 @@ void insertCaptionClips(ProjectEditor& editor, const std::vector<Clip>& clips,
 void addAutoCaptions(ProjectEditor& editor, const std::vector<Uuid>& clipIDs,
                      std::vector<TranscriptWord> words, std::optional<TextStyle> style,
                      CaptionPreset preset, std::optional<RGBA> activeColor,
-                     std::int64_t wordsPerCaption) {
+                     std::int64_t wordsPerCaption, const std::set<Uuid>& kept) {
     std::vector<Clip> clips;
     for (const Uuid& id : clipIDs)
         if (std::optional<Clip> clip = editor.getProject().timeline.findClip(id))
@@ -178,16 +192,82 @@ void addAutoCaptions(ProjectEditor& editor, const std::vector<Uuid>& clipIDs,
                                             wordsPerCaption, std::string(autoTemplateName));
     templateClip.layer.content.getMutable<LayerContent::Caption>()->activeColor =
         activeColor.value_or(makeCaptionActiveColor(preset));
-    addCaptionClipsFromWords(editor, captionWords, templateClip, wordsPerCaption,
-                             CaptionNames::autoCaptions);
+
+    // The captions the clips have already go in the same edit; the user's fixes stay.
+    const Timeline& timeline = editor.getProject().timeline;
+    std::set<Uuid> replaced;
+    for (const Clip& clip : clips)
+        for (const Uuid& id : findCaptionsOver(timeline, clip))
+            if (!kept.contains(id)) replaced.insert(id);
+    std::vector<CaptionWord> oldWords;
+    for (const Clip& old : listClipsByID(editor, replaced)) {
+        for (CaptionWord word : old.layer.content.get<LayerContent::Caption>()->words) {
+            word.start += old.start;
+            word.end += old.start;
+            oldWords.push_back(std::move(word));
+        }
+    }
+    keepFixedWords(captionWords, oldWords);
+
+    const std::vector<Clip> made = makeCaptionClips(
+        groupCaptionWords(captionWords, wordsPerCaption, std::nullopt, true, false), templateClip);
+    if (made.empty()) return;
+    const bool applied = editor.editProject(CaptionNames::autoCaptions, [&](Project& p) {
+        if (!replaced.empty()) {
+            auto& tracks = p.timeline.tracks;
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                const auto& held = tracks[i].clips;
+                const auto isReplaced = [&](const Clip& c) { return replaced.contains(c.id); };
+                if (std::any_of(held.begin(), held.end(), isReplaced))
+                    tracks.mutableAt(i).clips.eraseIf(isReplaced);
+            }
+        }
+        joinCaptionTrack(p, made);
+        if (!replaced.empty()) dropEmptyCaptionTracks(p);
+    });
+    if (applied) editor.setSelectedClips({made.front().id});
+}
+
+std::set<Uuid> findCaptionsOver(const Timeline& timeline, const Clip& clip) {
+    std::set<Uuid> found;
+    const std::size_t main = timeline.findMainTrackIndex();
+    for (std::size_t i = 0; i < timeline.tracks.size(); ++i) {
+        if (i == main) continue;
+        for (const Clip& caption : timeline.tracks[i].clips) {
+            if (!isCaption(caption) || caption.id == clip.id) continue;
+            const double middle = caption.start + caption.duration * 0.5;
+            if (middle >= clip.start && middle < clip.start + clip.duration) found.insert(caption.id);
+        }
+    }
+    return found;
+}
+
+void keepFixedWords(std::vector<CaptionWord>& fresh, const std::vector<CaptionWord>& old) {
+    std::vector<bool> used(old.size(), false);
+    for (CaptionWord& word : fresh) {
+        std::size_t best = old.size();
+        double nearest = sameWordTime;
+        for (std::size_t i = 0; i < old.size(); ++i) {
+            if (used[i]) continue;
+            const double apart = std::abs(old[i].start - word.start);
+            // Heard at the same time: starts close, and the two stretches overlap.
+            if (apart > nearest || old[i].end <= word.start || word.end <= old[i].start) continue;
+            nearest = apart;
+            best = i;
+        }
+        if (best == old.size()) continue;
+        used[best] = true;
+        word.text = old[best].text;
+        word.key = old[best].key;
+    }
 }
 
 void addAutoCaptionsToClip(ProjectEditor& editor, const Uuid& clipID,
                            std::vector<TranscriptWord> words, std::optional<TextStyle> style,
                            CaptionPreset preset, std::optional<RGBA> activeColor,
-                           std::int64_t wordsPerCaption) {
+                           std::int64_t wordsPerCaption, const std::set<Uuid>& kept) {
     addAutoCaptions(editor, {clipID}, std::move(words), std::move(style), preset, activeColor,
-                    wordsPerCaption);
+                    wordsPerCaption, kept);
 }
 
 }  // namespace pelmora

@@ -15,6 +15,7 @@
 #include "model/Geometry.h"
 #include "model/LayerContent.h"
 #include "model/RGBA.h"
+#include "model/Timeline.h"
 #include "model/TextStyle.h"
 #include "model/Uuid.h"
 #include "sound/CaptionClips.h"
@@ -67,14 +68,24 @@ void insertCaptionClips(ProjectEditor& editor, const std::vector<Clip>& clips,
 // past the window is left out) at their timeline times. The look's style and spoken-word
 // colour stand in for those not given. Unknown clips are skipped; words whose times are not
 // finite are dropped; nothing happens when no word falls inside a clip.
+// Captions asked for again replace those the clips already have (the caption clips of the
+// other tracks whose middle lies over one of the clips, but for `kept`) in the same edit, never
+// a second set: where a word is heard again at the time of an old caption's word, the old
+// word's text and key stay (the user's fixes survive).
 void addAutoCaptions(ProjectEditor& editor, const std::vector<Uuid>& clipIDs,
                      std::vector<TranscriptWord> words, std::optional<TextStyle> style,
                      CaptionPreset preset, std::optional<RGBA> activeColor,
-                     std::int64_t wordsPerCaption);
+                     std::int64_t wordsPerCaption, const std::set<Uuid>& kept = {});
 void addAutoCaptionsToClip(ProjectEditor& editor, const Uuid& clipID,
                            std::vector<TranscriptWord> words, std::optional<TextStyle> style,
                            CaptionPreset preset, std::optional<RGBA> activeColor,
-                           std::int64_t wordsPerCaption);
+                           std::int64_t wordsPerCaption, const std::set<Uuid>& kept = {});
+// The caption clips of other tracks than the main one whose middle lies within the clip's
+// span: the captions the clip has.
+std::set<Uuid> findCaptionsOver(const Timeline& timeline, const Clip& clip);
+// The words of `fresh` (timeline times) that are heard when an old word (timeline times) was:
+// they take its text and key. Each old word matches at most one fresh word.
+void keepFixedWords(std::vector<CaptionWord>& fresh, const std::vector<CaptionWord>& old);
 
 // --- Editing captions (ProjectEditorCaptionEdits.cpp) ---
 

@@ -7,6 +7,7 @@
 
 #include "editor/LayerChanges.h"
 #include "editor/ProjectEditor.h"
+#include "editor/TimedClipCarry.h"
 #include "model/PlaybackRate.h"
 
 namespace pelmora {
@@ -16,21 +17,28 @@ namespace {
 // Clips closer than this to an end are not split there.
 constexpr double splitMargin = 0.05;
 
-// The change on the clip at `at`, its text refitted, the main track packed when it holds it.
-void changeOneClip(Project& p, ClipLocation at, const ProjectEditor::ClipChange& change) {
+// The change on the clip at `at`, its text refitted, the main track packed when it holds it
+// (what lies over the main track moving with it: inside a gesture, from where all stood when
+// it began, `origin`).
+void changeOneClip(Project& p, ClipLocation at, const ProjectEditor::ClipChange& change,
+                   const Timeline* origin) {
+    const TimedClipCarry carry(origin ? *origin : p.timeline);
     p.timeline.tracks.edit(at.trackIndex, [&](Track& track) {
         track.clips.edit(at.clipIndex, [&](Clip& clip) {
             change(clip);
             refitTextHeight(clip.layer);
         });
     });
-    if (at.trackIndex == p.timeline.findMainTrackIndex()) p.timeline.packMainTrack();
+    if (at.trackIndex != p.timeline.findMainTrackIndex()) return;
+    p.timeline.packMainTrack();
+    carry.apply(p.timeline, origin != nullptr, origin);
 }
 
 // The change on every clip with an id in `targets`, in track and clip order, each text
 // refitted, then the main track packed once.
 void changeSelectedClips(Project& p, const std::set<Uuid>& targets,
-                         const ProjectEditor::ClipChange& change) {
+                         const ProjectEditor::ClipChange& change, const Timeline* origin) {
+    const TimedClipCarry carry(origin ? *origin : p.timeline);
     for (std::size_t t = 0; t < p.timeline.tracks.size(); ++t) {
         const std::size_t count = p.timeline.tracks[t].clips.size();
         for (std::size_t c = 0; c < count; ++c) {
@@ -42,6 +50,7 @@ void changeSelectedClips(Project& p, const std::set<Uuid>& targets,
         }
     }
     p.timeline.packMainTrack();
+    carry.apply(p.timeline, origin != nullptr, origin);
 }
 
 // A copy that is a clip of its own: new ids for the clip and its layer.
@@ -108,13 +117,14 @@ void ProjectEditor::updateClip(const Uuid& clipID, std::string_view undoName,
                                const ClipChange& change) {
     const std::optional<ClipLocation> at = project_.timeline.locateClip(clipID);
     if (!at) return;
-    editProject(undoName, [&](Project& p) { changeOneClip(p, *at, change); });
+    editProject(undoName, [&](Project& p) { changeOneClip(p, *at, change, nullptr); });
 }
 
 void ProjectEditor::updateClipLive(const Uuid& clipID, const ClipChange& change) {
     const std::optional<ClipLocation> at = project_.timeline.locateClip(clipID);
     if (!at) return;
-    editProjectLive([&](Project& p) { changeOneClip(p, *at, change); });
+    const Timeline origin = getGestureSnapshot() ? getGestureSnapshot()->timeline : project_.timeline;
+    editProjectLive([&](Project& p) { changeOneClip(p, *at, change, &origin); });
 }
 
 void ProjectEditor::updateClips(const std::set<Uuid>& clipIDs, std::string_view undoName, bool live,
@@ -137,12 +147,13 @@ void ProjectEditor::updateClips(const std::set<Uuid>& clipIDs, std::string_view 
 
 void ProjectEditor::editSelectedClips(std::string_view undoName, const ClipChange& change) {
     const std::set<Uuid> targets = selectedClips_;
-    editProject(undoName, [&](Project& p) { changeSelectedClips(p, targets, change); });
+    editProject(undoName, [&](Project& p) { changeSelectedClips(p, targets, change, nullptr); });
 }
 
 void ProjectEditor::editSelectedClipsLive(std::string_view undoName, const ClipChange& change) {
     const std::set<Uuid> targets = selectedClips_;
-    applyLiveEdit(undoName, [&](Project& p) { changeSelectedClips(p, targets, change); });
+    const Timeline origin = getGestureSnapshot() ? getGestureSnapshot()->timeline : project_.timeline;
+    applyLiveEdit(undoName, [&](Project& p) { changeSelectedClips(p, targets, change, &origin); });
 }
 
 void ProjectEditor::moveClipLive(const Uuid& clipID, int trackIndex, double start) {
@@ -172,6 +183,7 @@ void ProjectEditor::deleteSelectedClips() {
     if (selectedClips_.empty()) return;
     const std::set<Uuid> doomed = selectedClips_;
     editProject("Delete clip", [&](Project& p) {
+        const TimedClipCarry carry(p.timeline);
         auto& tracks = p.timeline.tracks;
         const std::size_t main = p.timeline.findMainTrackIndex();
         for (std::size_t i = tracks.size(); i-- > 0;) {
@@ -185,6 +197,7 @@ void ProjectEditor::deleteSelectedClips() {
             if (i != main && tracks[i].clips.empty()) tracks.erase(i);
         }
         p.timeline.packMainTrack();
+        carry.apply(p.timeline);
     });
     setSelectedClips({});
 }
@@ -192,6 +205,7 @@ void ProjectEditor::deleteSelectedClips() {
 void ProjectEditor::duplicateSelectedClips() {
     std::set<Uuid> copies;
     editProject("Duplicate clip", [&](Project& p) {
+        const TimedClipCarry carry(p.timeline);
         auto& tracks = p.timeline.tracks;
         const std::size_t main = p.timeline.findMainTrackIndex();
         bool mainChanged = false;
@@ -208,7 +222,9 @@ void ProjectEditor::duplicateSelectedClips() {
             }
         }
         // The copies push the later clips of the main track back.
-        if (mainChanged) p.timeline.packMainTrack();
+        if (!mainChanged) return;
+        p.timeline.packMainTrack();
+        carry.apply(p.timeline);
     });
     setSelectedClips(std::move(copies));
 }

@@ -7,6 +7,7 @@
 
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorScenes3D.h"
+#include "editor/TimedClipCarry.h"
 #include "model/Asset.h"
 #include "render/TextLayout.h"
 
@@ -149,19 +150,13 @@ void ProjectEditor::addTextClip(const std::string& text, const TextStyle& style,
     insertClip(std::move(clip), TrackKind::text, "Add text");
 }
 
-void ProjectEditor::addClipToVideo(Clip clip, std::optional<double> time, bool carryTimedClips) {
+void ProjectEditor::addClipToVideo(Clip clip, std::optional<double> time) {
     const Uuid id = clip.id;
     editProject("Add to video", [&](Project& p) {
         // A damaged file may hold no track at all; the clip then starts a new main track.
         const std::size_t main = p.timeline.ensureMainTrack();
         // Where each main clip stood before, to carry what lies over it to where it goes.
-        struct Span {
-            Uuid id;
-            double start = 0, end = 0;
-        };
-        std::vector<Span> before;
-        for (const Clip& c : p.timeline.tracks[main].clips)
-            before.push_back({c.id, c.start, c.start + c.duration});
+        const TimedClipCarry carry(p.timeline);
         p.timeline.tracks.edit(main, [&](Track& track) {
             track.clips.stableSort([](const Clip& a, const Clip& b) { return a.start < b.start; });
             std::size_t at = track.clips.size();
@@ -182,34 +177,9 @@ void ProjectEditor::addClipToVideo(Clip clip, std::optional<double> time, bool c
                 t += track.clips[i].duration;
             }
         });
-        if (!carryTimedClips) return;
         // A clip of another track that starts over a main clip moves as that clip moved, so
         // captions, overlays and sounds stay with the pictures they were timed to.
-        std::vector<double> moved(before.size(), 0);
-        for (std::size_t k = 0; k < before.size(); ++k)
-            for (const Clip& c : p.timeline.tracks[main].clips)
-                if (c.id == before[k].id) moved[k] = c.start - before[k].start;
-        const auto moveOf = [&](double start) -> double {
-            for (std::size_t k = 0; k < before.size(); ++k)
-                if (start >= before[k].start && start < before[k].end) return moved[k];
-            return 0;
-        };
-        struct Move {
-            std::size_t track, clip;
-            double by;
-        };
-        std::vector<Move> moves;
-        for (std::size_t i = 0; i < p.timeline.tracks.size(); ++i) {
-            if (i == main) continue;
-            const Track& track = p.timeline.tracks[i];
-            for (std::size_t k = 0; k < track.clips.size(); ++k)
-                if (const double by = moveOf(track.clips[k].start); by != 0)
-                    moves.push_back({i, k, by});
-        }
-        for (const Move& move : moves)
-            p.timeline.tracks.edit(move.track, [&](Track& track) {
-                track.clips.mutableAt(move.clip).start += move.by;
-            });
+        carry.apply(p.timeline);
     });
     setSelectedClips({id});
 }

@@ -183,7 +183,7 @@ void ProjectEditor::addDesignToVideo(const Uuid& pageID, bool asOverlay) {
         insertClip(std::move(clip), TrackKind::overlay, "Add design");
     } else {
         // The page pushes the main track on; what is timed to it goes along.
-        addClipToVideo(std::move(clip), playhead_, true);
+        addClipToVideo(std::move(clip), playhead_);
     }
 }
 

@@ -215,6 +215,7 @@ void ProjectEditor::didChange(bool save) {
     setRevision(static_cast<std::int64_t>(static_cast<std::uint64_t>(revision_) + 1));
     if (save) scheduleSave();
     if (timelineDidChange_) timelineDidChange_();
+    followDuckedSounds();
 }
 
 }  // namespace pelmora

@@ -1,6 +1,7 @@
 // Changes inside live gestures, and keyed edits that fold repeats into one undo entry.
 
 #include "editor/ProjectEditor.h"
+#include "editor/TimedClipCarry.h"
 #include "model/Json.h"
 #include "motion/MotionPlan.h"
 
@@ -22,7 +23,13 @@ void ProjectEditor::editDesignLive(std::size_t index, const DesignChange& change
 }
 
 void ProjectEditor::packMainTrackLive() {
-    editProjectLive([](Project& p) { p.timeline.packMainTrack(); });
+    // From where everything stood when the gesture began: a drag back leaves all as it was.
+    const Timeline origin = gestureSnapshot_ ? gestureSnapshot_->timeline : project_.timeline;
+    editProjectLive([&](Project& p) {
+        const TimedClipCarry carry(origin);
+        p.timeline.packMainTrack();
+        carry.apply(p.timeline, true, &origin);
+    });
 }
 
 int ProjectEditor::applyMotionPlanLive(const Json& plan, const std::vector<Json>& entries) {

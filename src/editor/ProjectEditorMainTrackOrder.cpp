@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editor/ProjectEditor.h"
+#include "editor/TimedClipCarry.h"
 
 namespace pelmora {
 
@@ -39,8 +40,11 @@ bool reorderMainTrackClip(ProjectEditor& editor, const Uuid& clipID, double drop
     Timeline reordered = editor.getProject().timeline;
     reorderMainTrack(reordered, clipID, droppedStart);
     if (reordered == editor.getProject().timeline) return false;
-    editor.editProject("Reorder",
-                       [&](Project& p) { reorderMainTrack(p.timeline, clipID, droppedStart); });
+    editor.editProject("Reorder", [&](Project& p) {
+        const TimedClipCarry carry(p.timeline);
+        reorderMainTrack(p.timeline, clipID, droppedStart);
+        carry.apply(p.timeline);
+    });
     return true;
 }
 

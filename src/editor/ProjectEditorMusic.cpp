@@ -268,12 +268,19 @@ Task<MusicEdit::Summary> ProjectEditor::cutToMusic(Asset song, std::vector<Asset
         // so do the voices: the cut replaces the music, not what is said over it.
         const Uuid mainID = timeline.tracks[main].id;
         const MediaLibrary& library = app_.getLibrary();
-        timeline.tracks.eraseIf([&](const Track& track) {
+        const auto replaced = [&](const Track& track) {
             if (track.id == mainID) return false;
             if (track.kind == TrackKind::camera) return true;
             return track.kind == TrackKind::audio && !track.isMain &&
                    !carriesVoice(track, voices, library);
-        });
+        };
+        // The new song keeps lowering under the voices as the music it replaces did.
+        for (const Track& track : timeline.tracks) {
+            if (songClip.duck || track.kind != TrackKind::audio || !replaced(track)) continue;
+            for (const Clip& clip : track.clips)
+                if (clip.duck && !songClip.duck) songClip.duck = clip.duck;
+        }
+        timeline.tracks.eraseIf(replaced);
         timeline.tracks.push_back(makeMusicTrack(TrackKind::audio, {std::move(songClip)}));
         if (!flashes.empty())
             timeline.tracks.push_back(makeMusicTrack(TrackKind::overlay, std::move(flashes)));

@@ -5,6 +5,7 @@
 
 #include "editor/LayerChanges.h"
 #include "editor/ProjectEditor.h"
+#include "editor/TimedClipCarry.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora {
@@ -87,6 +88,7 @@ namespace {
 void changeClipsAt(Project& project, const std::set<Uuid>& targets, double t,
                    const std::function<void(Layer&)>& change) {
     Timeline& timeline = project.timeline;
+    const TimedClipCarry carry(timeline);
     for (std::size_t i = 0; i < timeline.tracks.size(); ++i) {
         const std::size_t count = timeline.tracks[i].clips.size();
         for (std::size_t c = 0; c < count; ++c) {
@@ -98,6 +100,7 @@ void changeClipsAt(Project& project, const std::set<Uuid>& targets, double t,
         }
     }
     timeline.packMainTrack();
+    carry.apply(timeline);
 }
 
 }  // namespace

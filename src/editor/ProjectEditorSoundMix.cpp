@@ -135,6 +135,46 @@ void ProjectEditor::setClipVoiceClean(Clip& clip, const std::optional<VoiceClean
         std::pow(10.0, AudioMix::levelGain(AudioMix::voiceTarget, *level, profile->peak) / 20);
 }
 
+void ProjectEditor::followDuckedSounds() {
+    const SoundLoader& loader = installedLoader();
+    if (!loader) return;
+    const Timeline& timeline = project_.timeline;
+    bool ducking = false;
+    for (const Track& track : timeline.tracks)
+        if (!track.isMuted)
+            for (const Clip& clip : track.clips) ducking = ducking || clip.duck.has_value();
+    if (!ducking) return;
+    // The sounds the ducked clips dip under: heard, not ducked themselves.
+    std::vector<Uuid> missing;
+    for (const Track& track : timeline.tracks) {
+        if (track.isMuted) continue;
+        for (const Clip& clip : track.clips) {
+            if (clip.duck || !(clip.volume > 0)) continue;
+            const LayerContent& content = clip.layer.content;
+            if (!content.is<LayerContent::Video>() && !content.is<LayerContent::Audio>()) continue;
+            const std::optional<Uuid> asset = content.getAssetID();
+            if (!asset || listeningForDucks_.contains(*asset) ||
+                SoundProfiles::shared().lookupProfile(*asset))
+                continue;
+            const std::optional<Asset> record = app_.getLibrary().findAsset(*asset);
+            if (!record || !record->hasAudio) continue;
+            listeningForDucks_.insert(*asset);
+            missing.push_back(*asset);
+        }
+    }
+    if (missing.empty()) return;
+    runInBackground(
+        [loader, missing] {
+            for (const Uuid& id : missing) loader(id);
+            return true;
+        },
+        [this, missing](bool) {
+            for (const Uuid& id : missing) listeningForDucks_.erase(id);
+            // The project is the same, but what its duck curves read changed.
+            emit changed(EditorField::project);
+        });
+}
+
 std::vector<SoundProfile::Span> ProjectEditor::getVoiceSpans(const Clip& clip) const {
     std::vector<SoundProfile::Span> spans;
     for (const AudioMix::Span& span :

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/TimedClipCarry.h"
 #include "model/Project.h"
 
 namespace pelmora {
@@ -33,6 +34,7 @@ void copyStudyRhythm(ProjectEditor& editor, const std::vector<double>& lengths) 
             limits.push_back(editor.maxClipDuration(clip));
     editor.editProject(copyStudyRhythmEditName, [&lengths, &limits](Project& project) {
         Timeline& edited = project.timeline;
+        const TimedClipCarry carry(edited);
         const std::size_t index = edited.findMainTrackIndex();
         // A timeline without tracks has an empty main track: nothing to lay out.
         if (index >= edited.tracks.size()) return;
@@ -47,6 +49,7 @@ void copyStudyRhythm(ProjectEditor& editor, const std::vector<double>& lengths) 
             });
         }
         edited.packMainTrack();
+        carry.apply(edited);
     });
 }
 

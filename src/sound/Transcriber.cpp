@@ -76,7 +76,8 @@ Transcriber::Transcriber(std::shared_ptr<const SpeechRecognizer> recognizer)
 std::vector<Transcriber::Word> Transcriber::transcribe(const std::filesystem::path& media,
                                                        const std::optional<Range>& range,
                                                        const std::string& locale,
-                                                       const Progress& progress) const {
+                                                       const Progress& progress,
+                                                       const std::atomic<bool>* cancel) const {
     auto report = [&](const char* text) {
         if (progress) progress(text);
     };
@@ -85,7 +86,7 @@ std::vector<Transcriber::Word> Transcriber::transcribe(const std::filesystem::pa
     try {
         const std::optional<std::string> supported = recognizer_->supportedLocale(locale);
         if (!supported) throw AIError(unsupportedLanguageText);
-        // The model is a system package: there is nothing to download here.
+        installModel(progress, cancel);
         report(transcribingText);
         Analysis analysis = analyzeAudioFile(audio, *supported, false);
         removeFile(audio);
@@ -94,6 +95,23 @@ std::vector<Transcriber::Word> Transcriber::transcribe(const std::filesystem::pa
         removeFile(audio);
         throw;
     }
+}
+
+void Transcriber::installModel(const Progress& progress, const std::atomic<bool>* cancel) const {
+    int shown = -1;
+    recognizer_->installModel(
+        [&](double fraction) {
+            const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+            if (percent == shown || !progress) return;
+            shown = percent;
+            progress(downloadingText(fraction));
+        },
+        cancel);
+}
+
+std::string Transcriber::downloadingText(double fraction) {
+    const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100);
+    return std::string(downloadingModelText) + " " + std::to_string(percent) + " %";
 }
 
 Transcriber::Analysis Transcriber::analyzeAudioFile(const std::filesystem::path& audioFile,

@@ -8,6 +8,7 @@
 // failures of the media layer (MediaError) and of the recogniser (SpeechError) pass through
 // with their own description.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     // Progress and failure texts.
     static constexpr const char* extractingText = "Extracting audio…";
     static constexpr const char* transcribingText = "Transcribing on this computer…";
+    // Followed by " 38 %" as the download goes.
+    static constexpr const char* downloadingModelText = "Downloading the speech model…";
     static constexpr const char* noSoundText = "This clip has no sound.";
     static constexpr const char* readFailedText = "Couldn't read the sound: ";
     static constexpr const char* audioFormatText = "audio format";
@@ -55,12 +58,21 @@ public:
     const SpeechRecognizer& recognizer() const { return *recognizer_; }
 
     // The speech of the file (or the range) as words ordered by start, times from the start
-    // of the range. Reports "Extracting audio…", then "Transcribing on this computer…". The
-    // temporary sound file is deleted on every path. Fails with the texts above, or the
-    // recogniser's error.
+    // of the range. Reports "Extracting audio…", then, while the recogniser's model is
+    // fetched on first use, "Downloading the speech model… 38 %", then "Transcribing on this
+    // computer…". `cancel` (optional) stops the download. The temporary sound file is deleted
+    // on every path. Fails with the texts above, or the recogniser's error.
     std::vector<Word> transcribe(const std::filesystem::path& media,
                                  const std::optional<Range>& range, const std::string& locale,
-                                 const Progress& progress = {}) const;
+                                 const Progress& progress = {},
+                                 const std::atomic<bool>* cancel = nullptr) const;
+
+    // Fetches the recogniser's model when it is missing, reporting "Downloading the speech
+    // model… 38 %" at each whole percent. Throws SpeechError.
+    void installModel(const Progress& progress, const std::atomic<bool>* cancel = nullptr) const;
+
+    // "Downloading the speech model… 38 %" for a fraction of 0.38.
+    static std::string downloadingText(double fraction);
 
     // Recognises a sound file in a supported locale (see SpeechRecognizer::supportedLocale);
     // with `confidence` the recogniser is asked for run confidences.

@@ -96,6 +96,8 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       mcpPort_(readPort(d, "mcpPort", 19555)),
       transcriptionLocale_(readText(d, "transcriptionLocale", defaultTranscriptionLocale())),
       agentModel_(readText(d, "agentModel", "claude-opus-5")),
+      speechModel_(readText(d, "speechModel", "openai/whisper-base")),
+      speechModelFolder_(readText(d, "speechModelFolder", "")),
       monthlyBudgetUSD_(d.number("monthlyBudgetUSD").value_or(20.0)),
       spentUSD_(readAmount(d, "spentUSD")),
       spentMonth_(readText(d, "spentMonth", "")),
@@ -122,6 +124,15 @@ void AppSettings::assignText(std::string_view key, std::string& member, std::str
                              void (AppSettings::*changed)()) {
     d_.setText(key, v);
     store(member, std::move(v), changed);
+}
+
+void AppSettings::setSpeechModel(std::string v) {
+    assignText("speechModel", speechModel_, std::move(v), &AppSettings::speechModelChanged);
+}
+
+void AppSettings::setSpeechModelFolder(std::string v) {
+    assignText("speechModelFolder", speechModelFolder_, std::move(v),
+               &AppSettings::speechModelFolderChanged);
 }
 
 void AppSettings::setImageModel(std::string v) {

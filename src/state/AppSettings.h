@@ -42,6 +42,10 @@ public:
     int mcpPort() const { return mcpPort_; }
     const std::string& transcriptionLocale() const { return transcriptionLocale_; }
     const std::string& agentModel() const { return agentModel_; }
+    // The hub repo of the on-device speech recogniser ("openai/whisper-base").
+    const std::string& speechModel() const { return speechModel_; }
+    // A folder of the user's own models, looked in before the hub's cache; empty for none.
+    const std::string& speechModelFolder() const { return speechModelFolder_; }
     double monthlyBudgetUSD() const { return monthlyBudgetUSD_; }
     double spentUSD() const { return spentUSD_; }
     const std::string& spentMonth() const { return spentMonth_; }
@@ -64,6 +68,8 @@ public:
     void setMcpPort(int v);
     void setTranscriptionLocale(std::string v);
     void setAgentModel(std::string v);
+    void setSpeechModel(std::string v);
+    void setSpeechModelFolder(std::string v);
     void setMonthlyBudgetUSD(double v);
     void setSpentUSD(double v);
     void setSpentMonth(std::string v);
@@ -101,6 +107,8 @@ signals:
     void mcpPortChanged();
     void transcriptionLocaleChanged();
     void agentModelChanged();
+    void speechModelChanged();
+    void speechModelFolderChanged();
     void monthlyBudgetUSDChanged();
     void spentUSDChanged();
     void spentMonthChanged();
@@ -128,6 +136,8 @@ private:
     int mcpPort_;
     std::string transcriptionLocale_;
     std::string agentModel_;
+    std::string speechModel_;
+    std::string speechModelFolder_;
     double monthlyBudgetUSD_;
     double spentUSD_;
     std::string spentMonth_;

@@ -73,8 +73,11 @@ std::vector<std::string> splitWords(const std::string& text);
 std::string makeLabel(const std::string& text);
 // The height one more line adds to a text of the style (canvas points), at least 1.
 double lineHeight(const TextStyle& style);
-// Whether every time of the clip is a finite number and none is negative: the checks skip
-// the others.
+// A time as the checks read it: within 1e-9 s of 0 it is 0 (sums of beat times leave -1e-17
+// where a clip starts the film).
+double readTime(double t);
+// Whether every time of the clip is a finite number and none is negative (as `readTime` reads
+// it): the checks skip the others.
 bool hasSaneTimes(const Clip& clip);
 // The words of the visible tracks (not audio or camera), stably sorted by clip start.
 std::vector<Words> collectWords(const Project& project);

@@ -72,10 +72,11 @@ std::vector<VideoCheck> checkTiming(const Project& project) {
         if (!isVisible(track)) continue;
         for (const Clip& clip : track.clips) {
             if (!hasSaneTimes(clip) || !(clip.duration > 0)) continue;
-            const double end = clip.start + clip.duration;
-            boundaries.push_back(clip.start);
+            const double start = readTime(clip.start);
+            const double end = start + clip.duration;
+            boundaries.push_back(start);
             boundaries.push_back(end);
-            if (drawsPicture(clip.layer.content)) pictures.emplace_back(clip.start, end);
+            if (drawsPicture(clip.layer.content)) pictures.emplace_back(start, end);
             const std::optional<Uuid> asset = mediaAsset(clip.layer.content);
             if (asset && !fileExists(*asset)) {
                 findings.push_back({VideoCheck::Kind::missing, VideoCheck::Weight::fix, clip.start,

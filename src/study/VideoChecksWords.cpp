@@ -79,9 +79,13 @@ double lineHeight(const TextStyle& style) {
     return std::isfinite(height) ? std::max(height, 1.0) : 1.0;
 }
 
+double readTime(double t) {
+    return std::abs(t) < 1e-9 ? 0.0 : t;
+}
+
 bool hasSaneTimes(const Clip& clip) {
-    return std::isfinite(clip.start) && std::isfinite(clip.duration) && clip.start >= 0 &&
-           clip.duration >= 0;
+    return std::isfinite(clip.start) && std::isfinite(clip.duration) && readTime(clip.start) >= 0 &&
+           readTime(clip.duration) >= 0;
 }
 
 std::vector<Words> collectWords(const Project& project) {

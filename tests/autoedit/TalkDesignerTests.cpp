@@ -200,20 +200,30 @@ TEST(TalkScreenshots, PrintedWordsAreReadAndMatchTheirSentence) {
         for (const Sentence& s : sentences) p.decisions.push_back({s, true, "", {}});
         return p;
     }();
-    const std::vector<std::optional<std::size_t>> matches = TalkDesigner::matchScreenshots(
-        {read, {"battery", "saver"}, {}, {"zebra"}}, plan);
+    // Two of the battery sentence's words among eight that no sentence says: its own sentence
+    // scores 2 ln 5 / sqrt 10 = 1.02, the sentence before it half that (0.51, below 0.55).
+    const std::vector<std::string> crowded{"battery", "saver", "zebra", "giraffe", "lion",
+                                           "tiger",   "hippo", "koala", "panda",   "otter"};
+    const std::vector<std::optional<std::size_t>> matches =
+        TalkDesigner::matchScreenshots({read, crowded, {}, {"zebra"}}, plan);
     ASSERT_EQ(matches.size(), 4u);
-    // The first takes the sentence sharing its rarest words; the second would go to the
+    // The first takes the sentence sharing its rarest words: battery, saver and mode (three,
+    // each said once) beat notification and settings (two); the second would go to the
     // battery sentence but it is taken and no other scores enough.
-    ASSERT_TRUE(matches[0].has_value());
-    EXPECT_TRUE(*matches[0] == 3 || *matches[0] == 1);
+    EXPECT_EQ(matches[0], std::optional<std::size_t>(1));
+    EXPECT_EQ(matches[1], std::nullopt) << "its sentence is taken and no other scores enough";
     EXPECT_EQ(matches[2], std::nullopt);
     EXPECT_EQ(matches[3], std::nullopt) << "a word no sentence says";
+    // Alone, the crowded list still reaches its sentence.
+    EXPECT_EQ(TalkDesigner::matchScreenshots({crowded}, plan).front(), std::optional<std::size_t>(1));
 
+    // Two short lists that both match the battery sentence best: the first takes it, the second
+    // goes to its next best, the sentence before it, on half the weight of its neighbour's
+    // words (2 ln 5 / 2 / sqrt 2 = 1.14).
     const std::vector<std::optional<std::size_t>> battery =
         TalkDesigner::matchScreenshots({{"battery", "saver"}, {"battery", "saver"}}, plan);
     EXPECT_EQ(battery[0], std::optional<std::size_t>(1));
-    EXPECT_NE(battery[1], std::optional<std::size_t>(1));
+    EXPECT_EQ(battery[1], std::optional<std::size_t>(0));
 }
 
 TEST(TalkScreenshots, PicturesFitTheirBoxAndSentencesTimeThem) {

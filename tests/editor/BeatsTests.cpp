@@ -213,7 +213,12 @@ TEST_F(BeatsTest, CutsTheMainTrackToTheBeat) {
             EXPECT_EQ(main.clips[i].trimIn, row.clips[i].trimIn);
             start += row.durations[i];
         }
-        EXPECT_EQ(editor.getProject().timeline.tracks[1], project.timeline.tracks[1]);
+        // The sound over the first clip stays, ending with the pictures when they now end
+        // before it does.
+        Track sound = project.timeline.tracks[1];
+        const double picturesEnd = main.computeEndTime();
+        if (picturesEnd < 1) sound.clips.mutableAt(0).duration = picturesEnd;
+        EXPECT_EQ(editor.getProject().timeline.tracks[1], sound) << row.name;
         testing::expectOneEntry(editor, project, "Cut to the beat");
         EXPECT_EQ(toastText(), "Cuts now land on the beat");
     }

@@ -220,5 +220,84 @@ TEST_F(CaptionPlacementTest, AutoCaptionsWithSlamAGivenColourAndAStoredSpeedOfZe
                 1e-9);
 }
 
+// Captions asked for again over a clip replace the clip's own in one entry: one caption set,
+// the word the user fixed kept where the same word is heard at the same time; captions over
+// another clip stay.
+TEST_F(CaptionPlacementTest, AutoCaptionsAskedForAgainReplaceTheClipsOwnKeepingFixes) {
+    Project project = makeMontageProject();
+    const Clip talk = sourceClip(0, 6, 0, 1);
+    const Clip other = sourceClip(6, 4, 0, 1);
+    project.timeline.tracks.mutableAt(0).clips = {talk, other};
+    ProjectEditor& editor = open(project);
+    const std::vector<TranscriptWord> heard{
+        {"hello", 0.5, 0.9}, {"wold", 1.0, 1.4}, {"again", 1.6, 2.0}, {"bye", 4.0, 4.5}};
+    addAutoCaptionsToClip(editor, other.id, {{"later", 1, 1.5}}, std::nullopt,
+                          CaptionPreset::karaoke, std::nullopt, 3);
+    addAutoCaptionsToClip(editor, talk.id, heard, std::nullopt, CaptionPreset::karaoke,
+                          std::nullopt, 3);
+    ASSERT_EQ(captionTracks(editor.getProject()).size(), 1u);
+    const auto findCaption = [&](const std::string& word) {
+        for (const Clip& clip : editor.listCaptionClips())
+            for (const CaptionWord& w : placedCaptionOf(clip).words)
+                if (w.text == word) return clip;
+        ADD_FAILURE() << word;
+        return Clip{};
+    };
+    const Clip wrong = findCaption("wold");
+    // The user fixes the word, keeping its timing (same word count).
+    std::string fixedText;
+    for (const CaptionWord& w : placedCaptionOf(wrong).words)
+        fixedText += (fixedText.empty() ? "" : " ") + (w.text == "wold" ? std::string("world") : w.text);
+    editCaption(editor, wrong.id, fixedText);
+    const Uuid laterID = findCaption("later").id;
+    const Project fixed = editor.getProject();
+    const std::size_t entries = editor.getHistory().applied.size();
+
+    const auto words = [&] {
+        std::vector<std::pair<std::string, double>> all;
+        for (const Clip& clip : editor.listCaptionClips())
+            for (const CaptionWord& w : placedCaptionOf(clip).words) all.emplace_back(w.text, clip.start + w.start);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        return all;
+    };
+    addAutoCaptionsToClip(editor, talk.id, heard, std::nullopt, CaptionPreset::karaoke,
+                          std::nullopt, 3);
+    EXPECT_EQ(editor.getHistory().applied.size(), entries + 1);
+    EXPECT_EQ(editor.getUndoName(), "Auto captions");
+    ASSERT_EQ(captionTracks(editor.getProject()).size(), 1u);
+    const std::vector<std::pair<std::string, double>> once = words();
+    ASSERT_EQ(once.size(), 5u);
+    EXPECT_EQ(once[1].first, "world");
+    EXPECT_NEAR(once[1].second, 1.0, 1e-9);
+    EXPECT_EQ(once[4].first, "later");
+    EXPECT_EQ(findCaption("later").id, laterID);
+    editor.undo();
+    EXPECT_EQ(editor.getProject(), fixed);
+
+    // Heard again later than the fix (another recording of the clip): the fix has no word at
+    // its time and goes; still one set.
+    std::vector<TranscriptWord> shifted = heard;
+    for (TranscriptWord& w : shifted) {
+        w.start += 0.3;
+        w.end += 0.3;
+    }
+    addAutoCaptionsToClip(editor, talk.id, shifted, std::nullopt, CaptionPreset::karaoke,
+                          std::nullopt, 3);
+    const std::vector<std::pair<std::string, double>> moved = words();
+    ASSERT_EQ(moved.size(), 5u);
+    EXPECT_EQ(moved[1].first, "wold");
+    ASSERT_EQ(captionTracks(editor.getProject()).size(), 1u);
+}
+
+// Fixed words match by time: the nearest old word whose stretch overlaps, each used once.
+TEST(KeptCaptionWords, AFixStaysOnlyWhereAWordIsHeardAtItsTime) {
+    std::vector<CaptionWord> fresh{{"wold", 1.0, 1.4, {}}, {"wold", 1.45, 1.8, {}}, {"far", 5, 5.3, {}}};
+    keepFixedWords(fresh, {{"world", 1.02, 1.38, true}, {"elsewhere", 5.4, 5.6, {}}});
+    EXPECT_EQ(fresh[0].text, "world");
+    EXPECT_EQ(fresh[0].key, std::optional<bool>(true));
+    EXPECT_EQ(fresh[1].text, "wold") << "each old word matches once";
+    EXPECT_EQ(fresh[2].text, "far") << "not heard at the same time";
+}
+
 }  // namespace
 }  // namespace pelmora::testing

@@ -159,6 +159,10 @@ TEST_F(ClipSettingsTest, LiveFieldsAndAdjustmentsJoinTheOpenGesture) {
     expected.duration = 3;
     Project packed = withClip(before, expected);
     packed.timeline.packMainTrack();
+    // The title started over the second of the source that the trim now shows first.
+    Clip title = before.timeline.tracks[1].clips[0];
+    title.start = 0;
+    packed = withClip(packed, title);
     EXPECT_EQ(editor.getProject(), packed);
     expectOneEntry(editor, before, "Trim");
 

@@ -17,6 +17,9 @@
 #include "editor/MontageFixture.h"
 #include "model/AIError.h"
 #include "state/MediaLibrary.h"
+#include "study/VideoChecks.h"
+#include "support/MediaReadback.h"
+#include "video/MontagePlayer.h"
 #include "support/EventLoopWait.h"
 
 namespace pelmora {
@@ -283,6 +286,57 @@ TEST_F(CutToMusicTest, TheVoiceOverStaysAndTheCutOpensOnAPicture) {
     // The first picture shows from the first instant: no black before the first beat.
     EXPECT_EQ(timeline().tracks[0].clips.at(0).start, 0);
     testing::expectOneEntry(editor, project, "Edit to the music");
+}
+
+// With a voice-over and the old song lowered under it, the new song keeps lowering under the
+// voice; the cut opens on a picture from the first frame and the review finds no black.
+TEST_F(CutToMusicTest, TheNewSongKeepsLoweringUnderTheVoiceAndOpensOnAPicture) {
+    const Asset song = import(MusicEditMedia::get("steady-song.m4a"));
+    const std::vector<Asset> footage{import(MusicEditMedia::get("clip-3.mp4")),
+                                     import(MusicEditMedia::get("clip-4.mp4"))};
+    const std::filesystem::path spoken = scratch / "Voice over.wav";
+    const std::string command = "timeout 60 espeak-ng -w '" + spoken.string() +
+                                "' 'We walked along the harbour at sunset and talked for hours.'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Asset voice = import(spoken);
+    const Asset oldSong = import(MusicEditMedia::get("drop-song.m4a"));
+    Project project = testing::makeMontageProject();
+    project.timeline.tracks.mutableAt(0).clips.push_back(testing::makeVideoClip(0, 4));
+    project.timeline.tracks.push_back(makeTrack(
+        TrackKind::audio,
+        {testing::makeContentClip(LayerContent::audio(MediaContent{voice.id}), 0.5, voice.duration, "Voice over")}));
+    Clip ducked = testing::makeContentClip(LayerContent::audio(MediaContent{oldSong.id}), 0, 8, "Old song");
+    ducked.duck = Duck{-9};
+    project.timeline.tracks.push_back(makeTrack(TrackKind::audio, {ducked}));
+    ProjectEditor& editor = open(project);
+
+    MusicEdit::CutChoices choices;
+    choices.pace = MusicEdit::Pace::groove;
+    choices.start = 0.75;  // off the song's first beat: the plan's sums land near, not on, 0
+    choices.length = 6;
+    choices.camera = false;
+    cut(song, footage, choices);
+    ASSERT_EQ(kinds(), (std::vector<TrackKind>{TrackKind::video, TrackKind::audio, TrackKind::audio}));
+    const Clip& newSong = timeline().tracks[2].clips.at(0);
+    EXPECT_EQ(newSong.layer.content.getAssetID(), song.id);
+    EXPECT_EQ(newSong.duck, Duck{-9}) << "the song no longer lowers under the voice";
+    EXPECT_EQ(timeline().tracks[0].clips.at(0).start, 0.0);
+    for (const Clip& shot : timeline().tracks[0].clips) EXPECT_GE(shot.start, 0.0);
+    for (const VideoCheck& finding : VideoChecks::reviewNow(editor.getProject(), false))
+        EXPECT_NE(finding.kind, VideoCheck::Kind::black) << finding.title;
+
+    // The first exported frame shows the footage.
+    const std::filesystem::path out = scratch / "cut.mp4";
+    ExportSettings settings;
+    settings.exactShortSide = 108;
+    settings.maxLength = 0.5;
+    MontagePlayer::exportMovie(editor.getProject(), settings, out, {});
+    const std::vector<testing::DecodedPicture> pictures = testing::decodePictures(out);
+    ASSERT_FALSE(pictures.empty());
+    double sum = 0;
+    for (std::size_t i = 0; i < pictures.front().bgra.size(); ++i)
+        if (i % 4 != 3) sum += pictures.front().bgra[i];
+    EXPECT_GT(sum / (pictures.front().bgra.size() * 0.75), 8.0) << "the first frame is black";
 }
 
 TEST_F(CutToMusicTest, FailuresLeaveTheProjectAsItWas) {

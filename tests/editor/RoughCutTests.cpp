@@ -76,10 +76,12 @@ TEST_F(RoughCutTest, PiecesReplaceTheClipOnTheMainTrack) {
     EXPECT_EQ(e.getSelectedClips(), (std::set<Uuid>{main.clips[1].id, main.clips[2].id}));
     EXPECT_EQ(toastText(), "Rough cut: 2 shots, 0:40 removed");
     EXPECT_EQ(toastStyle(), Toast::Style::success);
-    // Over the overlay track, what starts over the intro stays; what starts over the outro
-    // moved with it, 40 s earlier.
+    // Over the overlay track, what starts over the intro stays, but ends with the pictures
+    // (at 35 s, no longer at 60); what starts over the outro moved with it, 40 s earlier.
     ASSERT_EQ(track(1).clips.size(), 2u);
-    EXPECT_EQ(track(1).clips[0], project.timeline.tracks[1].clips[0]);
+    Clip over = project.timeline.tracks[1].clips[0];
+    over.duration = 35;
+    EXPECT_EQ(track(1).clips[0], over);
     EXPECT_EQ(track(1).clips[1].start, 30);
     // One step: undo gives the clip back under its id.
     expectOneEntry(e, project, "Rough cut");

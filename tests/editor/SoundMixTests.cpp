@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "editor/MontageFixture.h"
+#include "sound/AudioMix.h"
 #include "sound/SoundProfiles.h"
 #include "state/MediaLibrary.h"
 #include "study/VideoChecks.h"
@@ -183,6 +184,57 @@ TEST_F(SoundMixTest, SwitchesWaitForListeningAndTheLatestWins) {
     EXPECT_FALSE(clipAt(0).duck);
     EXPECT_EQ(clipAt(1).duck, Duck{-6});
     EXPECT_FALSE(clipAt(1).voice);
+}
+
+// While the music is lowered under voices, a voice added later is listened to on its own, and
+// the duck curve follows it as it is added, moved and removed; the views are told.
+TEST_F(SoundMixTest, TheDuckCurveFollowsAVoiceAddedMovedAndRemoved) {
+    const Clip music = makeSoundClip(addSound(makeMusic(-14, -1)), 0, 20);
+    std::atomic<int> analysed = 0;
+    LoaderScope loader([&](const Uuid& id) -> std::optional<SoundProfile> {
+        ++analysed;
+        SoundProfiles::shared().storeProfile(makeVoice(-20, -6), id);
+        return makeVoice(-20, -6);
+    });
+    ProjectEditor& editor = openWith({music});
+    editor.setLowerUnderVoices({music.id}, Duck{-12});
+    ASSERT_EQ(clipAt(0).duck, Duck{-12});
+    const auto curve = [&] {
+        std::vector<AudioMix::Span> spans;
+        for (const SoundProfile::Span& span : editor.getVoiceSpans(clipAt(0)))
+            spans.push_back({span.start, span.end});
+        const std::vector<AudioMix::Point> points = AudioMix::makeGainPoints(clipAt(0), spans, clipAt(0).duration);
+        double lowest = 1;
+        for (const AudioMix::Point& point : points) lowest = std::min(lowest, point.gain);
+        return lowest;
+    };
+    EXPECT_DOUBLE_EQ(curve(), 1);
+    int told = 0;
+    QObject::connect(&editor, &ProjectEditor::changed, [&](EditorField field) {
+        if (field == EditorField::project) ++told;
+    });
+
+    // Speech at 1-4 s and 6-9 s of its source; the clip plays 0-6 s of it from 2 s.
+    const Clip voice = makeSoundClip(addSound(std::nullopt), 2, 6);
+    editor.editProject("Add", [&](Project& p) {
+        p.timeline.tracks.push_back(makeTrack(TrackKind::audio, {voice}));
+    });
+    const int toldByTheEdit = told;
+    drainBackgroundWork();
+    EXPECT_EQ(analysed, 1);
+    EXPECT_GT(told, toldByTheEdit) << "the views were not told the voice was heard";
+    EXPECT_EQ(editor.getVoiceSpans(clipAt(0)), (std::vector<SoundProfile::Span>{{3, 6}}));
+    EXPECT_NEAR(curve(), std::pow(10.0, -12.0 / 20), 1e-9);
+
+    editor.updateClip(voice.id, "Move", [](Clip& clip) { clip.start = 10; });
+    drainBackgroundWork();
+    EXPECT_EQ(editor.getVoiceSpans(clipAt(0)), (std::vector<SoundProfile::Span>{{11, 14}}));
+    EXPECT_EQ(analysed, 1) << "a voice is listened to once";
+
+    editor.setSelectedClips({voice.id});
+    editor.deleteSelectedClips();
+    EXPECT_TRUE(editor.getVoiceSpans(clipAt(0)).empty());
+    EXPECT_DOUBLE_EQ(curve(), 1);
 }
 
 TEST_F(SoundMixTest, AutoMix) {

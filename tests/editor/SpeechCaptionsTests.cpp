@@ -14,6 +14,7 @@
 #include "editor/ProjectEditorCaptions.h"
 #include "appmodel/SpeechCaptions.h"
 #include "model/CaptionLooks.h"
+#include "sound/TranscriptStore.h"
 #include "platform/core/MainQueue.h"
 #include "storage/AssetFiles.h"
 #include "state/AppSettings.h"
@@ -372,6 +373,28 @@ TEST_F(SpeechCaptionsTest, SpokenLanguageFromCaptionsElseHeardOnce) {
 }
 
 // --- Translating captions -------------------------------------------------------------------
+
+// Music and tones are never heard for words: their sound profile holds no speech, so the
+// recogniser is never asked (it makes words of anything) and no caption is made.
+TEST_F(SpeechCaptionsTest, MusicIsNeverTranscribed) {
+    const fs::path tones = scratch / "tones.m4a";
+    const std::string command =
+        "timeout 60 ffmpeg -nostdin -v error -y -f lavfi -i "
+        "'aevalsrc=0.4*sin(2*PI*(440+220*floor(t*2))*t):s=48000:d=6' -c:a aac '" +
+        tones.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Asset music = import(tones);
+    Project project = makeMontageProject();
+    project.timeline.tracks.mutableAt(0).clips = {makeTitleClip(0, 6)};
+    const Clip song = mediaClip(music, 0, 6);
+    project.timeline.tracks.push_back(makeTrack(TrackKind::audio, {song}));
+    const std::shared_ptr<ProjectEditor> editor = openShared(project);
+    runTask(makeCaptionsFromSpeech(editor, {song}, CaptionPreset::karaoke, 5)).get();
+    EXPECT_TRUE(editor->listCaptionClips().empty());
+    EXPECT_EQ(toasts, std::vector<std::string>{"0 captions · 0 credits"});
+    EXPECT_FALSE(TranscriptStore::shared().latestTranscript(music.id)) << "the tones were transcribed";
+    EXPECT_TRUE(editor->getHistory().applied.empty());
+}
 
 class CaptionTranslationTest : public SpeechCaptionsTest {
 protected:

@@ -10,6 +10,7 @@
 
 #include "platform/core/Task.h"
 #include "support/EventLoopWait.h"
+#include "editor/BehindSubjectAction.h"
 #include "editor/MontageFixture.h"
 #include "model/AIError.h"
 #include "state/MediaLibrary.h"
@@ -256,6 +257,39 @@ TEST_F(TrackMotionTest, RefusalsChangeNothing) {
     }
     EXPECT_EQ(editor.getProject(), before);
     EXPECT_TRUE(editor.getHistory().applied.empty());
+}
+
+// Footage without a subject (a sky, grass, bricks panned): following the subject says so and
+// moves nothing, and so does passing behind it, as both do over a photo without one.
+TEST_F(TrackMotionTest, FootageWithoutASubjectIsNeitherFollowedNorPassedBehind) {
+    struct Row {
+        const char* name;
+        std::string input;
+    };
+    const Row rows[] = {
+        {"sky.mp4", "-f lavfi -i gradients=s=320x180:r=10:d=2:c0=0x3060C0:c1=0xA0C8F0:x0=0:y0=0:x1=320:y1=180:speed=0.01:seed=1"},
+        {"grass.mp4", "-f lavfi -i nullsrc=s=320x180:r=10:d=2 -vf "
+                      "\"geq=lum='90+70*random(1)':cb=100:cr=110\""},
+        {"bricks.mp4", "-loop 1 -framerate 10 -i /usr/lib/python3/dist-packages/skimage/data/brick.png "
+                       "-vf \"crop=320:180:x='40*t':y=100\" -t 2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Asset footage = import(row.name, row.input + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p");
+        const Clip video = videoOf(footage, 0, 2);
+        const Clip title = titleAt(0, 2);
+        ProjectEditor& editor = openWith({video}, {title});
+        const Project before = editor.getProject();
+        auto followed = track(video.id, std::nullopt, title.id);
+        EXPECT_EQ(failureOf(followed), MotionTracker::kNoSubjectMessage);
+        std::optional<BehindSubject::Outcome> outcome;
+        BehindSubject::placeBehindSubject(editor, {title.id}, "Behind the subject",
+                                          [&](BehindSubject::Outcome done) { outcome = done; });
+        testing::drainBackgroundWork();
+        EXPECT_EQ(outcome, BehindSubject::Outcome::noSubject);
+        EXPECT_EQ(editor.getProject(), before);
+        EXPECT_TRUE(editor.getHistory().applied.empty());
+    }
 }
 
 // The follower is found again when the frames are in: gone, it gets nothing; a closed project

@@ -71,11 +71,13 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
     const Span rest{0, 4, 0};
     const Span overlay{5.5, 2.5, 0};
     const Row rows[] = {
+        // What lies over the main track moves with it: the overlay started over the stretch
+        // that Q removes, so it starts where the pictures go on.
         {"Q on the selected clip",
          true,
          6,
          {{0, 1}},
-         {{rest, {4, 4, 2}, {8, 3, 0}}, {overlay}},
+         {{rest, {4, 4, 2}, {8, 3, 0}}, {{4, 2.5, 0}}},
          4,
          {{0, 1}}},
         {"W on the selected clip",
@@ -89,7 +91,7 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
          true,
          6,
          {},
-         {{rest, {4, 4, 2}, {8, 3, 0}}, {{6, 2, 0.5}}},
+         {{rest, {4, 4, 2}, {8, 3, 0}}, {{4, 2, 0.5}}},
          4,
          {{0, 1}, {1, 0}}},
         {"W on every clip under the playhead",
@@ -101,8 +103,8 @@ TEST_F(TrimToPlayheadTest, QAndWCutTheClipsUnderThePlayhead) {
          {}},
         // On a cut only the clip that starts there counts, and it is too close to be split;
         // Q leaves the selection on it, as the piece it would have kept.
-        {"Q on a cut", true, 4, {}, {{rest, {4, 3, 0}}, {overlay}}, 4, {}, {{0, 1}}},
-        {"W on a cut", false, 4, {}, {{rest, {4, 3, 0}}, {overlay}}, 4, {}},
+        {"Q on a cut", true, 4, {}, {{rest, {4, 3, 0}}, {{4, 2.5, 0}}}, 4, {}, {{0, 1}}},
+        {"W on a cut", false, 4, {}, {{rest, {4, 3, 0}}, {{4, 2.5, 0}}}, 4, {}},
         // The overlay clip starts 0.03125 s before the playhead: whole or untouched.
         {"Q beside a clip too close to cut",
          true,

@@ -37,6 +37,10 @@ TEST(VideoReviewTiming, BlackAtTheStartBetweenClipsAndAtTheTail) {
     const Case cases[] = {
         {{{0.2, 5}}, 0, "", "", 0},
         {{{0.3, 5}}, 0, "It starts on black for 0.3 s", gapDetail, 0},
+        // Sums of beat times leave -1.2e-17 where the first shot opens the film: that is 0. A
+        // clip that truly starts before the film is left out, and black shows until the next.
+        {{{-1.2e-17, 0.5}, {0.5, 5}}, 0, "", "", 0},
+        {{{-0.01, 0.5}, {0.5, 5}}, 0, "It starts on black for 0.5 s", gapDetail, 0},
         {{{0, 4.2}, {4.5, 8}}, 0, "Black from 0:04 to 0:04", gapDetail, 4.2},
         {{{0, 20}}, 23, "The picture ends at 0:20, the film goes on for 3.0 s", tailDetail, 20},
     };

@@ -102,6 +102,7 @@ struct Transfer {
     // Bytes handed to the request's sink.
     std::size_t sunkBytes = 0;
     bool sinkRefused = false;
+    bool sinkStarted = false;
     // The transfer was stopped once the kept prefix was whole.
     bool cutAtPrefix = false;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -120,6 +121,15 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         t->sunkBytes += n;
         bool taken = false;
         try {
+            if (!t->sinkStarted) {
+                t->sinkStarted = true;
+                long status = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                if (!t->request.answerSink->start(static_cast<int>(status), t->response.headers)) {
+                    t->sinkRefused = true;
+                    return 0;
+                }
+            }
             taken = t->request.answerSink->write(data, n);
         } catch (...) {
             taken = false;  // nothing may be thrown through libcurl
@@ -183,6 +193,8 @@ HttpTransportError transportError(CURLcode code, const Transfer& t) {
                 "The answer is larger than " + std::to_string(t.request.maxAnswerBytes) + " bytes"};
     if (t.sinkRefused) return {Kind::failed, "The answer's body could not be written"};
     const std::string text = t.errorText[0] ? std::string(t.errorText) : curl_easy_strerror(code);
+    if (code == CURLE_ABORTED_BY_CALLBACK && t.request.cancel && t.request.cancel->load())
+        return {Kind::cancelled, "The request was cancelled"};
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return {Kind::timedOut, text};
@@ -192,6 +204,12 @@ HttpTransportError transportError(CURLcode code, const Transfer& t) {
         default:
             return {Kind::failed, text};
     }
+}
+
+// Stops the transfer once the request's cancel flag is set.
+int watchCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    return t->request.cancel->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -222,6 +240,17 @@ void configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    if (r.stallTimeout.count() > 0) {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                         std::max(1L, static_cast<long>(r.stallTimeout.count() / 1000)));
+    }
+    if (!r.caBundle.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, r.caBundle.c_str());
+    if (r.cancel) {
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, watchCancel);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    }
 
     // GET and POST go through libcurl's own verbs, so a 303 turns a POST into a GET as
     // browsers do; other methods are named as given and keep their body.

@@ -20,6 +20,7 @@
 //   a proxy; connections are kept and reused between requests to the same host.
 // `perform` is the blocking form, for threads without an event loop.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -67,6 +68,13 @@ class HttpAnswerSink {
 public:
     virtual ~HttpAnswerSink() = default;
     virtual bool write(const char* data, std::size_t size) = 0;
+    // Called once before the final answer's first body byte, with its status and headers
+    // (a redirect's body never reaches the sink); false stops the transfer.
+    virtual bool start(int status, const std::vector<HttpHeader>& headers) {
+        (void)status;
+        (void)headers;
+        return true;
+    }
 };
 
 struct HttpRequest {
@@ -94,6 +102,12 @@ struct HttpRequest {
     // Receives the body instead of `HttpResponse::body`, which stays empty; `maxAnswerBytes`
     // still caps it. A sink that refuses bytes fails the call (kind `failed`).
     std::shared_ptr<HttpAnswerSink> answerSink;
+    // The transfer fails (kind `timedOut`) when no byte arrives for this long; zero never.
+    std::chrono::milliseconds stallTimeout{0};
+    // A file of trusted certificates in place of the system's; empty for the system's.
+    std::string caBundle;
+    // Turned true from any thread, stops the transfer (kind `cancelled`); must outlive it.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpResponse {

@@ -4,12 +4,15 @@
 // runs of timed text. Transcription takes it as an interface so that other recognisers (and
 // tests scripting languages this computer lacks) can stand in.
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelmora {
@@ -62,6 +65,24 @@ public:
     virtual std::vector<SpeechRun> analyze(const std::filesystem::path& audioFile,
                                            const std::string& locale,
                                            const SpeechAnalysisOptions& options) const = 0;
+
+    // The spoken languages of the audio file's start as (language code, probability) pairs,
+    // most likely first, when the recogniser can tell them in one pass; empty when it can't
+    // (detection then tries each installed language in turn).
+    virtual std::vector<std::pair<std::string, double>> detectLanguages(
+        const std::filesystem::path& audioFile) const {
+        (void)audioFile;
+        return {};
+    }
+
+    // Makes sure the model is on this computer, fetching it when it is missing, with the
+    // fraction fetched so far; `cancel` (optional) stops it. Throws SpeechError on failure.
+    // The default has nothing to install.
+    virtual void installModel(const std::function<void(double fraction)>& progress,
+                              const std::atomic<bool>* cancel) const {
+        (void)progress;
+        (void)cancel;
+    }
 };
 
 // The recogniser of this computer, shared by every caller (PocketSphinx with the installed

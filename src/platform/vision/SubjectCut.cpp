@@ -37,6 +37,10 @@ constexpr double kNearPart = 0.15;
 // Colours of the subject and the rest must differ by this much (Bhattacharyya distance): a
 // texture cut anywhere differs from itself by sampling noise only.
 constexpr double kLeastSeparation = 0.3;
+// A subject's outline runs along edges of the picture: the mean Sobel strength (grey levels,
+// 3 x 3) along it must reach this. A sky's or a wall's smooth shading stands apart in colour
+// from its other end but has no outline anywhere.
+constexpr double kLeastOutlineEdge = 12;
 // A picture whose grey levels vary less than this (standard deviation) has no subject.
 constexpr double kFlatPicture = 2.0;
 
@@ -144,6 +148,25 @@ cv::Mat colourHistogramOf(const cv::Mat& bgr, const cv::Mat& mask) {
     return hist;
 }
 
+// The mean edge strength of the picture along the part's outline (a band of 3 pixels).
+double outlineEdge(const cv::Mat& small, const cv::Mat& part) {
+    cv::Mat grey, dx, dy, strength;
+    cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
+    cv::Sobel(grey, dx, CV_32F, 1, 0);
+    cv::Sobel(grey, dy, CV_32F, 0, 1);
+    cv::magnitude(dx, dy, strength);
+    cv::Mat band;
+    cv::morphologyEx(part, band, cv::MORPH_GRADIENT,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
+    // The picture's own border is no outline.
+    band(cv::Rect(0, 0, band.cols, 1)).setTo(0);
+    band(cv::Rect(0, band.rows - 1, band.cols, 1)).setTo(0);
+    band(cv::Rect(0, 0, 1, band.rows)).setTo(0);
+    band(cv::Rect(band.cols - 1, 0, 1, band.rows)).setTo(0);
+    if (cv::countNonZero(band) == 0) return 0;
+    return cv::mean(strength, band)[0];
+}
+
 // The one plausible subject in GrabCut's foreground: the largest part with the large parts
 // beside it, holes filled; empty when it is too small, too large, scattered or alike in colour
 // to the rest.
@@ -189,6 +212,7 @@ cv::Mat plausibleSubject(const cv::Mat& small, const cv::Mat& cut) {
                                               colourHistogramOf(small, ~kept),
                                               cv::HISTCMP_BHATTACHARYYA);
     if (!(separation >= kLeastSeparation)) return {};
+    if (!(outlineEdge(small, kept) >= kLeastOutlineEdge)) return {};
     return kept;
 }
 

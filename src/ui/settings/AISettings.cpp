@@ -18,6 +18,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
+#include "ui/settings/SpeechModelCard.h"
 
 namespace pelmora {
 
@@ -141,6 +142,9 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
     connect(up_, &QAbstractButton::clicked, this, [this] { stepBudget(+1); });
     keys->add(budgetRow_);
     layout->addWidget(keys);
+
+    speech_ = new SpeechModelCard(settings_, this);
+    layout->addWidget(speech_);
 
     for (auto changed :
          {&AppSettings::imageModelChanged, &AppSettings::videoModelChanged,

@@ -1,8 +1,9 @@
 #pragma once
 // The "AI" pane: the default image and video models and the agent's language model, sharing AI
 // stickers, the user's own fal and Anthropic keys, and, with an own fal key, the month's spending
-// beside the budget stepper. Every control writes its setting as it changes; prices are asked
-// of the generation centre again whenever the route may have changed.
+// beside the budget stepper; then the on-device speech model (SpeechModelCard). Every control
+// writes its setting as it changes; prices are asked of the generation centre again whenever the
+// route may have changed.
 
 #include <string>
 
@@ -21,6 +22,7 @@ namespace pelmora {
 class AppModel;
 class AppSettings;
 class GenerationCenter;
+class SpeechModelCard;
 
 class AISettings : public QWidget {
     Q_OBJECT
@@ -50,6 +52,7 @@ public:
     QLabel* budgetLabel() const { return budget_; }
     QAbstractButton* budgetDown() const { return down_; }
     QAbstractButton* budgetUp() const { return up_; }
+    SpeechModelCard* speechModelCard() const { return speech_; }
 
 private:
     void showPrices();
@@ -69,6 +72,7 @@ private:
     QLabel* budget_;
     QAbstractButton* down_;
     QAbstractButton* up_;
+    SpeechModelCard* speech_;
 };
 
 }  // namespace pelmora

@@ -1,0 +1,48 @@
+#include "platform/ml/TensorRuntime.h"
+
+#include <dlfcn.h>
+
+#include <ATen/Parallel.h>
+
+#include <mutex>
+
+#include "platform/core/UsableCores.h"
+
+namespace pelmora::ml {
+
+namespace {
+
+// OpenBLAS is reached through the BLAS alternative libtorch links, so its own controls are
+// looked up at run time rather than linked.
+using SetThreads = void (*)(int);
+using GetConfig = char* (*)();
+
+void setMatrixThreads(int threads) {
+    static const auto set =
+        reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    if (set) set(threads);
+}
+
+}  // namespace
+
+void prepareTensorThreads() {
+    thread_local int preparedFor = 0;
+    const int cores = usableCores();
+    if (preparedFor == cores) return;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    at::set_num_threads(cores);
+    setMatrixThreads(cores);
+    preparedFor = cores;
+}
+
+int tensorThreads() { return at::get_num_threads(); }
+
+std::string matrixLibrary() {
+    const auto config = reinterpret_cast<GetConfig>(::dlsym(RTLD_DEFAULT, "openblas_get_config"));
+    if (!config) return "unknown";
+    const char* text = config();
+    return text ? std::string(text) : std::string("OpenBLAS");
+}
+
+}  // namespace pelmora::ml

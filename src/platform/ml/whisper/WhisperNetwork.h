@@ -1,0 +1,75 @@
+#pragma once
+// The Whisper encoder-decoder of one checkpoint (model.safetensors with config.json), on the
+// tensor library. The weights are mapped read-only and shared by every thread; each window
+// being decoded has a session of its own holding the encoded audio and the decoder's
+// key/value cache.
+
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace pelmora::ml {
+
+struct WhisperDimensions {
+    int mels = 80;
+    int audioPositions = 1500;
+    int textPositions = 448;
+    int width = 0;
+    int encoderHeads = 0;
+    int decoderHeads = 0;
+    int encoderLayers = 0;
+    int decoderLayers = 0;
+    int vocabulary = 0;
+};
+
+class WhisperNetwork;
+
+// One window's encoded audio and the decoder's state over it. Not shared between threads.
+class WhisperSession {
+public:
+    ~WhisperSession();
+
+    // Feeds tokens after those fed before and returns the logits of each of them,
+    // tokens × vocabulary, row-major.
+    std::vector<float> feed(std::span<const int> tokens);
+    // Forgets the fed tokens (the encoded audio stays).
+    void restart();
+    int fedCount() const;
+
+    // The cross-attention scores (before the softmax) of the given (layer, head) pairs for a
+    // whole token sequence, heads × tokens × audio positions, row-major. Leaves the cache as
+    // it was.
+    std::vector<float> crossAttention(std::span<const int> tokens,
+                                      const std::vector<std::pair<int, int>>& heads) const;
+
+private:
+    friend class WhisperNetwork;
+    struct State;
+    explicit WhisperSession(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+class WhisperNetwork {
+public:
+    // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
+    explicit WhisperNetwork(const std::filesystem::path& folder);
+    ~WhisperNetwork();
+
+    const WhisperDimensions& dimensions() const;
+
+    // The log-mel features of one window: up to 30 s of samples, padded with silence,
+    // mels × 3000, row-major.
+    std::vector<float> logMel(std::span<const float> samples) const;
+
+    // Encodes one window's features (from logMel).
+    std::unique_ptr<WhisperSession> encode(const std::vector<float>& features) const;
+
+    struct Weights;  // the tensors, opaque outside the tensor code
+
+private:
+    std::shared_ptr<const Weights> weights_;
+};
+
+}  // namespace pelmora::ml

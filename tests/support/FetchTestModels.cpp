@@ -1,0 +1,46 @@
+// Fetches the models the test suite needs into the hub's standard cache with our own client,
+// once per machine: what is already there is used as it is. Prints progress on standard error.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ml/hub/ModelHub.h"
+#include "platform/speech/WhisperRecognizer.h"
+
+namespace {
+
+struct TestModel {
+    const char* repo;
+    std::vector<std::string> files;
+};
+
+// The smallest Whisper checkpoint, with the files the recogniser reads.
+const std::vector<TestModel> kModels = {
+    {"openai/whisper-tiny", pelmora::whisperCheckpointFiles()},
+};
+
+}  // namespace
+
+int main() {
+    int status = 0;
+    for (const TestModel& model : kModels) {
+        int lastPercent = -1;
+        try {
+            const auto folder = pelmora::ml::ensureModelFiles(
+                model.repo, model.files, [&](const pelmora::ml::ModelFetchProgress& p) {
+                    if (p.totalBytes <= 0) return;
+                    const int percent = static_cast<int>(p.doneBytes * 100 / p.totalBytes);
+                    if (percent != lastPercent) {
+                        lastPercent = percent;
+                        std::fprintf(stderr, "%s: %d %%\n", model.repo, percent);
+                    }
+                });
+            std::printf("%s: %s\n", model.repo, folder.c_str());
+        } catch (const pelmora::ml::ModelHubError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            status = 1;
+        }
+    }
+    return status;
+}
