@@ -317,7 +317,10 @@ TEST_F(RoughCutTest, ASpokenMovieIsHeardPlannedCutAndExported) {
         movie.id, *MediaLibrary::makeAssetURL(movie), "en-US", {}, clip.trimIn,
         clip.trimIn + clip.computeSourceDuration());
     const std::vector<Sentence> sentences = Transcriber::groupSentences(words, 0.7);
-    ASSERT_EQ(sentences.size(), 2u) << words.size() << " words";
+    std::string heard;
+    for (const TranscriptWord& w : words)
+        heard += w.text + " [" + std::to_string(w.start) + ", " + std::to_string(w.end) + "] ";
+    ASSERT_EQ(sentences.size(), 2u) << heard;
     EXPECT_EQ(sentences[0].text, "Go forward 10 meters.");
     EXPECT_EQ(sentences[1].text, sentences[0].text);
 

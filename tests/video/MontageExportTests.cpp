@@ -239,7 +239,10 @@ TEST(MovieExport, PicturesFollowTheVideoAndSoundIsAacOnlyWithSound) {
 
 TEST(MovieExport, ProgressOverwriteAndFailures) {
     ScratchFolder folder;
-    const auto path = folder.write("out.mp4", "old");
+    // An earlier movie at the destination is replaced.
+    ExportMedia::get();
+    const auto path = folder / "out.mp4";
+    std::filesystem::copy_file(testing::BuilderMedia::folder() / "export-ramp.mp4", path);
     std::vector<double> values;
     MontagePlayer::exportMovie(colourProject(100, 100, 1),
                                settingsOf(ExportSettings::Resolution::p720, 16.0), path,
@@ -249,7 +252,8 @@ TEST(MovieExport, ProgressOverwriteAndFailures) {
     EXPECT_EQ(std::count(values.begin(), values.end(), 1.0), 1);
     EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
     EXPECT_GT(values.front(), 0);
-    EXPECT_TRUE(testing::readMedia(path).opened);  // overwritten
+    EXPECT_TRUE(testing::readMedia(path).opened);
+    EXPECT_NEAR(testing::readMedia(path).duration, 1.0, 0.1);  // the 2 s movie was replaced
     const std::string written = testing::readFile(path);
 
     // A missing media file fails the build: the old file stays, nothing else is left.
@@ -640,7 +644,9 @@ TEST(SoundExport, CodesProgressAndLength) {
     Project project = colourProject(32, 32, 2);
     project.timeline.tracks.push_back(
         testing::track(TrackKind::audio, {soundClip(media.tone.id, 0, 1)}));
-    const auto path = folder.write("sound.m4a", "old");
+    // An earlier sound at the destination is replaced.
+    const auto path = folder / "sound.m4a";
+    MontagePlayer::exportSound(project, path);
     MontagePlayer::exportSound(project, path, [&](double p) { values.push_back(p); });
     EXPECT_EQ(values, (std::vector<double>{0.1, 1.0}));
     const auto readback = testing::readMedia(path);
@@ -716,8 +722,10 @@ TEST(GifExport, BadRatesAndDestinationsFailClearly) {
         4);
     EXPECT_EQ(message, "The GIF couldn't be created");
     EXPECT_EQ(entries(folder.path()), 0u);
-    // An existing file is replaced.
-    const auto path = folder.write("a.gif", "old");
+    // An earlier GIF is replaced.
+    const auto path = folder / "a.gif";
+    MontagePlayer::exportGIF(project, path, 40, 6, 20);
+    ASSERT_EQ(testing::gifDelays(path).size(), 6u);
     MontagePlayer::exportGIF(project, path, 40, 12, 20);
     EXPECT_EQ(testing::gifDelays(path).size(), 12u);
 }

@@ -496,7 +496,27 @@ WhisperResult WhisperModel::transcribe(std::span<const float> samples,
                     ends[w] = nextRow < entries.size() ? entries[nextRow] * kWhisperPositionSeconds
                                                        : contentSeconds;
                 }
-                // The last word ends where its sound does, at the latest.
+                // The alignment gives the silence after a sentence to the next sentence's first
+                // word: a word after a sentence's end keeps only the last stretch of its span
+                // that a word can last (twice the median word, as OpenAI's timing does).
+                std::vector<double> lengths;
+                for (std::size_t w = 0; w < words.size(); ++w) {
+                    if (ends[w] > starts[w]) lengths.push_back(ends[w] - starts[w]);
+                }
+                if (!lengths.empty()) {
+                    std::nth_element(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2),
+                                     lengths.end());
+                    const double longest = 2 * std::min(0.7, lengths[lengths.size() / 2]);
+                    const auto endsSentence = [](const std::string& word) {
+                        const std::string t = trimmed(word);
+                        return !t.empty() && (t.back() == '.' || t.back() == '?' || t.back() == '!');
+                    };
+                    for (std::size_t w = 1; w < words.size(); ++w) {
+                        if (ends[w] - starts[w] > longest && endsSentence(words[w - 1].text)) {
+                            starts[w] = ends[w] - longest;
+                        }
+                    }
+                }
             } else {
                 const double step = windowSeconds / double(words.size());
                 for (std::size_t w = 0; w < words.size(); ++w) {
