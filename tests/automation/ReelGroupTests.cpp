@@ -38,7 +38,9 @@ TEST_F(ReelGroupTest, EachReelIsExportedThenShotAndAFailureDoesNotStopTheRest) {
     testing::ScratchFolder scratch;
     const std::filesystem::path out = scratch / "out";
     std::filesystem::create_directories(out / "reel");
-    std::ofstream(out / "reel" / "kinetic.mp4") << "a stale file of an earlier run";
+    // A stale movie of an earlier run (its signature) is replaced.
+    std::ofstream(out / "reel" / "kinetic.mp4", std::ios::binary)
+        << std::string("\0\0\0\x14" "ftypisom\0\0\0\0isom", 20) << "a stale file of an earlier run";
     std::ostringstream lines;
     auto session = std::make_shared<ShotSession>(*app, out, lines, clock, true);
 

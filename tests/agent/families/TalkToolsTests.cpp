@@ -143,9 +143,9 @@ TEST_F(TalkToolsTest, AFullSizeMovieIsHeardAndSilenceNamesItsLanguage) {
     EXPECT_EQ(call("transcribe_media", {{"path", SpeechFixtures::get("silence.mp4").string()}}).text,
               "No speech was heard in English (US). Give the language spoken (language: fr-FR, "
               "en-US, …).");
-    // Another language is the recogniser's own answer.
+    // A language the speech models lack is the recogniser's own answer.
     EXPECT_EQ(call("transcribe_media", {{"path", SpeechFixtures::get("goforward.wav").string()},
-                                        {"language", "fr-FR"}})
+                                        {"language", "yue-CN"}})
                   .text,
               Transcriber::unsupportedLanguageText);
 }

@@ -458,7 +458,11 @@ TEST_F(ExportSheetTest, CancelStopsTheExportAndKeepsTheEarlierFile) {
         std::filesystem::create_directories(folder);
         const std::filesystem::path file =
             folder / (format == "GIF" ? "Reel.gif" : "Reel.mp4");
-        std::ofstream(file, std::ios::binary) << "an earlier export";
+        // An earlier export of the same kind (its signature), which the cancelled one keeps.
+        const std::string earlier =
+            format == "GIF" ? std::string("GIF89a an earlier export")
+                            : std::string("\0\0\0\x14" "ftypisom\0\0\0\0isom", 20) + "an earlier export";
+        std::ofstream(file, std::ios::binary) << earlier;
         ExportSheet& s = sheet();
         EXPECT_FALSE(s.cancelButton()->isVisible()) << "nothing to cancel yet";
         s.movieFormatPicker()->segment(format)->click();
@@ -480,7 +484,7 @@ TEST_F(ExportSheetTest, CancelStopsTheExportAndKeepsTheEarlierFile) {
                                             std::chrono::seconds(30)));
         settle();
         // The earlier file is untouched and nothing of the new one is left.
-        EXPECT_EQ(readText(file), "an earlier export") << format.toStdString();
+        EXPECT_EQ(readText(file), earlier) << format.toStdString();
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             left.push_back(entry.path().filename().string());

@@ -528,12 +528,12 @@ TEST_F(TranscriptSheetTest, AddCaptionsHearsInTheSheetsLanguageAfterClosingIt) {
     EXPECT_FALSE(app->getTranscriptRequest());
     EXPECT_EQ(editor.getMontagePanel(), MontagePanel::captions);
     EXPECT_TRUE(editor.getCaptionsBusy());
-    // The captioning runs on after the sheet, in French on this computer's recogniser, which
-    // hears only English.
+    // The captioning runs on after the sheet, in French on this computer's recogniser.
     ASSERT_TRUE(testing::runEventsUntil([&] { return !editor.getCaptionsBusy(); },
                                         std::chrono::seconds(60)));
-    EXPECT_EQ(toasts, (std::vector<std::string>{Transcriber::unsupportedLanguageText,
-                                                "0 captions · 0 credits"}));
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_NE(toasts[0].find(" captions · 0 credits"), std::string::npos) << toasts[0];
+    EXPECT_NE(toasts[0], "0 captions · 0 credits");
 }
 
 TEST_F(TranscriptSheetTest, CopyFollowsTimesAndCountsTheWordsWithGrouping) {
