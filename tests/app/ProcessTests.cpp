@@ -75,7 +75,7 @@ TEST(PelmoraProcess, SigtermRightAfterAnEditLeavesTheProjectOnDisk) {
         EXPECT_FALSE(answer["result"].value("isError", false)) << answer.dump();
         return answer["result"]["content"][0].value("text", "");
     };
-    const auto made = nlohmann::json::parse(call("create_project", {{"format", "Instagram post"},
+    const auto made = nlohmann::json::parse(call("create_project", {{"format", "tiktok"},
                                                                     {"name", "Quit test"}}));
     call("design_add_text", {{"text", "Last words"}});
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
@@ -165,7 +165,7 @@ TEST(PelmoraProcess, AStreamOfEditsSurvivesAKill) {
     {
         McpRun run(scratch);
         ASSERT_NE(run.waitForPort(), 0) << run.errors();
-        const auto made = run.call("create_project", {{"format", "Instagram post"}, {"name", "Stream"}});
+        const auto made = run.call("create_project", {{"format", "tiktok"}, {"name", "Stream"}});
         ASSERT_TRUE(made) << run.errors();
         projectID = nlohmann::json::parse(*made)["id"].get<std::string>();
         const auto start = Clock::now();
