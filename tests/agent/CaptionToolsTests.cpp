@@ -102,8 +102,9 @@ TEST_F(CaptionToolsTest, AddCaptionsTranscribesTheClipAndCaptionsIt) {
     const Clip latest = editor().getProject().timeline.tracks.back().clips.front();
     EXPECT_EQ(latest.layer.content.get<LayerContent::Caption>()->preset, CaptionPreset::neon);
     EXPECT_EQ(latest.layer.content.get<LayerContent::Caption>()->activeColor, (RGBA{0, 1, 0, 1}));
+    // Asked again, the clip's captions are replaced, never laid twice.
     EXPECT_EQ(neon.text, std::to_string(words) + " words captioned, " +
-                             std::to_string(2 * captions.size()) + " captions on the timeline.");
+                             std::to_string(captions.size()) + " captions on the timeline.");
 }
 
 TEST_F(CaptionToolsTest, ASpedClipIsHeardOverTwiceItsDuration) {
