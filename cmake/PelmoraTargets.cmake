@@ -107,9 +107,10 @@ endfunction()
 # a main that starts a QGuiApplication (fonts, text layout, clipboard) in place of gtest_main;
 # UI_MAIN a QApplication in the window's theme with the UI test kit (tests/support/ui).
 # OWN_PROCESS names test suites that must run in a process of their own (they depend on state
-# a process keeps once it has been set, such as a bus connection).
+# a process keeps once it has been set, such as a bus connection). CASES_PER_SHARD overrides
+# the shard size for a program whose cases each take minutes, so that they run side by side.
 function(pelmora_tests folder)
-  cmake_parse_arguments(ARG "QT_MAIN;UI_MAIN" "" "DEPS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN;UI_MAIN" "CASES_PER_SHARD" "DEPS;OWN_PROCESS" ${ARGN})
   string(REPLACE "/" "_" target tests_${folder})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp)
   # A subfolder declared earlier as a test program of its own keeps its files.
@@ -148,7 +149,11 @@ function(pelmora_tests folder)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock ${main})
   set_property(GLOBAL APPEND PROPERTY PELMORA_TEST_PROGRAMS ${target})
-  pelmora_register_test_shards(${target} ${cases} "${ARG_OWN_PROCESS}")
+  set(per_shard ${PELMORA_CASES_PER_SHARD})
+  if(ARG_CASES_PER_SHARD)
+    set(per_shard ${ARG_CASES_PER_SHARD})
+  endif()
+  pelmora_register_test_shards(${target} ${cases} ${per_shard} "${ARG_OWN_PROCESS}")
 endfunction()
 
 # Starting a sanitizer-built test program costs seconds of CPU (relocations, shadow memory, the
@@ -156,8 +161,8 @@ endfunction()
 # runs instead as a few shards (Google Test's own sharding: every case in exactly one shard), about
 # PELMORA_CASES_PER_SHARD cases each, so that CTest still spreads the work over the cores.
 set(PELMORA_CASES_PER_SHARD 16 CACHE STRING "Test cases per test process")
-function(pelmora_register_test_shards target cases own_process)
-  math(EXPR shards "(${cases} + ${PELMORA_CASES_PER_SHARD} - 1) / ${PELMORA_CASES_PER_SHARD}")
+function(pelmora_register_test_shards target cases per_shard own_process)
+  math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
   if(shards LESS 1)
     set(shards 1)
   endif()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -37,7 +38,8 @@ TaskResult<T> runTask(Task<T> task) {
     startTask(std::move(task),
               std::function<void(TaskResult<T>)>([&](TaskResult<T> r) { result = std::move(r); }));
     pumpUntil([&] { return result.has_value(); });
-    return result ? std::move(*result) : TaskResult<T>{};
+    if (result) return std::move(*result);
+    return TaskResult<T>{std::make_exception_ptr(std::runtime_error("the task did not finish in time"))};
 }
 
 // Runs `work` on another thread while the event loop turns here; gives its result.

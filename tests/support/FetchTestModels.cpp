@@ -15,9 +15,17 @@ struct TestModel {
     std::vector<std::string> files;
 };
 
-// The smallest Whisper checkpoint, with the files the recogniser reads.
+// The files the recogniser reads, and the tokenizer's single-file form that the tokenizer's
+// checks compare with them.
+std::vector<std::string> whisperTestFiles() {
+    std::vector<std::string> files = pelmora::whisperCheckpointFiles();
+    files.push_back("tokenizer.json");
+    return files;
+}
+
+// The smallest Whisper checkpoint.
 const std::vector<TestModel> kModels = {
-    {"openai/whisper-tiny", pelmora::whisperCheckpointFiles()},
+    {"openai/whisper-tiny", whisperTestFiles()},
 };
 
 }  // namespace

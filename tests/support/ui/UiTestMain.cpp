@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "platform/core/LongWork.h"
 #include "platform/gpu/LeakSuppressions.h"
 #include "platform/ui/Motion.h"
 #include "ui/kit/Theme.h"
@@ -22,5 +23,9 @@ int main(int argc, char** argv) {
     pelmora::Motion::setInstant(true);
     // Skies draw on the GPU only in the tests of the sky.
     pelmora::NightSky::setRenderingSuppressed(true);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A frame still drawing on the long-work threads (a 3D view's, a thumbnail's) ends before
+    // the statics and the GL driver go and the leak check stops every thread.
+    pelmora::endLongWork(std::chrono::seconds(60));
+    return status;
 }

@@ -290,7 +290,8 @@ TEST_F(CaptionsPanelTest, GenerateAndRoughCutChooseTheirClips) {
 
     ProjectEditor& opened = openMontage({1080, 1920}, 0);
     const Clip picture = testing::makeColourClip(0, 1, {1, 0, 0, 1}, {{0, 0}, {100, 100}});
-    const Clip talkingClip = assetClip(talking, 1, 2);
+    // The whole sentence: two seconds of it leave a recogniser only "had he mar..." to guess from.
+    const Clip talkingClip = assetClip(talking, 4, 7.5);
     const Clip muteClip = assetClip(mute, 3, 1);
     const Clip voiceClip = assetClip(voice, 0, 2);
     Clip title = testing::makeColourClip(0, 1, {1, 1, 1, 1}, {{0, 0}, {100, 100}}, "Title");
