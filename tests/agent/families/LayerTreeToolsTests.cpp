@@ -114,7 +114,10 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
         {"move_layer", {{"layer_id", base}, {"into", "Page"}}, unknown},
         {"move_layer", {{"layer_id", base}, {"into", levels}}, "into: a group_id or \"page\""},
         {"move_layer", {{"layer_id", "nope"}, {"into", "page"}}, unknown},
-        {"add_adjustment_layer", {{"kind", "foo"}}, "unknown kind"},
+        {"add_adjustment_layer", {{"kind", "foo"}},
+         "add_adjustment_layer: kind must be one of brightnessContrast, levels, curves, exposure, "
+         "vibrance, hueSaturation, colorBalance, blackWhite, photoFilter, channelMixer, "
+         "selectiveColor, invert, posterize, threshold, gradientMap, cameraRaw; not \"foo\"."},
         {"add_adjustment_layer", {{"kind", 3}}, "unknown kind"},
         {"add_adjustment_layer", {{"kind", "levels"}, {"settings", {{"levels", {{"white", 1}}}}}},
          levelsMessage},
@@ -130,7 +133,9 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
         {"add_smart_filter", {{"layer_id", levels}, {"kind", "median"}},
          "a layer with pixels and a known kind"},
         {"add_smart_filter", {{"layer_id", base}, {"kind", "blur"}},
-         "a layer with pixels and a known kind"},
+         "add_smart_filter: kind must be one of motionBlur, zoomBlur, lensBlur, tiltShift, "
+         "unsharpMask, highPass, reduceNoise, median, emboss, findEdges, chromaticAberration, "
+         "twirl, pinch, spherize, mosaic, crystallize, pointillize, halftone; not \"blur\"."},
         {"add_smart_filter", {{"layer_id", "nope"}, {"kind", "median"}}, unknown},
         {"update_smart_filter", {{"layer_id", base}, {"filter_id", "nope"}}, "unknown filter_id"},
         {"update_smart_filter", {{"layer_id", base}, {"filter_id", Uuid::random().toString()}},
@@ -155,7 +160,7 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
     EXPECT_EQ(call("get_layer_tree").text, AgentTools::noProjectMessage);
     EXPECT_EQ(call("set_layer_style", {{"layer_id", base}, {"style", "bevel"}}).text,
               AgentTools::noProjectMessage);
-    EXPECT_EQ(call("add_adjustment_layer", {{"kind", "foo"}}).text, AgentTools::noProjectMessage);
+    EXPECT_EQ(call("add_adjustment_layer", {{"kind", "levels"}}).text, AgentTools::noProjectMessage);
 }
 
 TEST_F(LayerTools, GroupingRenamingAndUngroupingAreNamedEntries) {
@@ -176,12 +181,12 @@ TEST_F(LayerTools, GroupingRenamingAndUngroupingAreNamedEntries) {
 TEST_F(LayerTools, SetLayerChangesWhatItIsGivenWithinBounds) {
     openTree();
     const std::string base = idOf("Base");
-    // Infinity is no number (JSON writes it as null): refused, nothing changes.
+    // Infinity is no number: refused, nothing changes.
     EXPECT_EQ(call("set_layer", {{"layer_id", base},
                                  {"rotation", 45},
                                  {"y", std::numeric_limits<double>::infinity()}})
                   .text,
-              "set_layer: y must be a number, not null.");
+              "set_layer: y must be a finite number, not Infinity.");
     EXPECT_TRUE(history().empty());
     const Json answer = callJSON(
         "set_layer", {{"layer_id", base}, {"opacity", 1.5}, {"w", 0}, {"blend", "foo"},
@@ -343,9 +348,11 @@ TEST_F(LayerTools, LayerStylesStartFromTheirDefaultsAndKeepWhatIsOn) {
     EXPECT_FALSE(effects().bevel.has_value());
     EXPECT_EQ(style({{"style", "bevel"}, {"remove", true}}), "Removed.");
     const Effects kept = effects();
-    EXPECT_EQ(style({{"style", "sparkle"}}), "Styled.");
+    EXPECT_EQ(style({{"style", "sparkle"}}),
+              "set_layer_style: style must be one of drop_shadow, outer_glow, stroke, inner_shadow, "
+              "inner_glow, color_overlay, gradient_overlay, bevel; not \"sparkle\".");
     EXPECT_EQ(effects(), kept);
-    EXPECT_EQ(history().size(), entries + 3);
+    EXPECT_EQ(history().size(), entries + 2);
     for (std::size_t i = entries; i < history().size(); ++i) EXPECT_EQ(history()[i], "Layer style");
 }
 

@@ -27,7 +27,7 @@ TEST_F(MotionToolTest, EveryToolNeedsAnOpenProject) {
     const std::vector<std::pair<std::string, Json>> calls{
         {"impact", {{"clip_id", Uuid::random().toString()}, {"times", {1}}, {"kind", "punch"}}},
         {"add_title", {{"text", "Hi"}, {"start", 0}, {"duration", 1}}},
-        {"add_shape_clip", {{"kind", "nothing"}, {"start", 0}, {"duration", 1}}},
+        {"add_shape_clip", {{"kind", "star"}, {"start", 0}, {"duration", 1}}},
         {"add_overlay", {{"asset_id", "x"}, {"start", 0}, {"duration", 1}}},
         {"add_flash", {{"time", 0}}},
         {"camera", {{"start", 0}, {"duration", 1}}},
@@ -72,11 +72,11 @@ TEST_F(MotionToolTest, ImpactKeepsTheMomentsOnTheClipAndNamesWhatItAdded) {
     // A list that is not all numbers is refused, naming the one that is not.
     expectRefused("impact", {{"clip_id", other.id.toString()}, {"times", {1, "2"}}, {"kind", "slam"}},
                   "impact: times[1] must be a number, not \"2\".");
-    // A kind outside the five counts its moments and adds nothing.
+    // A kind outside the five is refused: nothing is added, nothing is claimed.
     const auto before = timeline().findClip(other.id)->keyframes;
     EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1}}, {"kind", "bounce"}})
                   .text,
-              "Added 1 bounce to the clip.");
+              "impact: kind must be one of punch, shake, slam, zoom_in, zoom_out; not \"bounce\".");
     EXPECT_EQ(timeline().findClip(other.id)->keyframes, before);
 }
 
@@ -303,9 +303,12 @@ TEST_F(MotionToolTest, AShapeFillsTheFrameByDefault) {
     EXPECT_EQ(multiplied.layer.content.get<LayerContent::Shape>()->fill,
               Fill::linear({{RGBA{0, 0, 0, 1}, 0}, {RGBA{1, 1, 1, 1}, 1}}, 90));
 
-    for (const Json& kind : {Json("hexagram"), Json("Burst")})
+    std::string kinds;
+    for (const Json& kind : AgentTools::findTool("add_shape_clip")->properties["kind"]["enum"])
+        kinds += (kinds.empty() ? "" : ", ") + kind.get<std::string>();
+    for (const std::string kind : {"hexagram", "Burst"})
         expectRefused("add_shape_clip", {{"kind", kind}, {"start", 0}, {"duration", 1}},
-                      "unknown kind");
+                      "add_shape_clip: kind must be one of " + kinds + "; not \"" + kind + "\".");
     expectRefused("add_shape_clip", {{"kind", 3}, {"start", 0}, {"duration", 1}},
                   "add_shape_clip: kind must be a text, not 3.");
 }
