@@ -64,11 +64,14 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
     return arguments;
 }
 
-bool keepsFallback(std::string_view tool, std::string_view argument) {
-    const auto& kept = keptFallbacks();
-    return std::any_of(kept.begin(), kept.end(), [&](const KeptFallback& entry) {
+// Whether the tool reads a value outside the published list at `argument` itself: by a
+// fallback, or by its own refusal.
+bool readsUnlisted(std::string_view tool, std::string_view argument) {
+    const auto names = [&](const auto& entry) {
         return entry.tool == tool && entry.argument == argument;
-    });
+    };
+    return std::any_of(keptFallbacks().begin(), keptFallbacks().end(), names) ||
+           std::any_of(ownRefusals().begin(), ownRefusals().end(), names);
 }
 
 OwnReading readingOf(std::string_view tool, std::string_view argument) {
@@ -92,6 +95,11 @@ const std::vector<KeptFallback>& keptFallbacks() {
         {"generate_image", "add_to", "any other value: it stays in the library only"},
         {"generate_image", "model", "an id the catalogue lacks: its first image model"},
         {"generate_video", "model", "an unknown model id: the default video model"},
+        {"make_carousel", "writer", "any other value or none: the on-device writer"},
+        {"make_carousel", "voice", "absent or not a raw name, casual"},
+        {"make_carousel", "look", "absent or not a raw name gives bold"},
+        {"make_carousel", "shape", "absent or not a raw name gives portrait"},
+        {"export_pages", "format", "only \"jpg\" selects JPEG; anything else is PNG"},
         {"auto_animate", "style", "absent, not a string or unknown means premium"},
         {"animate", "clips[].loop", "names outside the list remove the loop"},
         {"animate", "clips[].transition", "a name outside the list removes the transition"},
@@ -143,6 +151,22 @@ const std::vector<KeptFallback>& keptFallbacks() {
     return kept;
 }
 
+const std::vector<OwnRefusal>& ownRefusals() {
+    static const std::vector<OwnRefusal> refusals{
+        {"transcribe_media", "format", "format is one of text, timed, srt, vtt, json"},
+        {"caption_look", "preset", "unknown preset "},
+        {"add_shape_clip", "kind", "unknown kind"},
+        {"speed_ramp", "preset", "give a preset or at least two points"},
+        {"add_adjustment_layer", "kind", "unknown kind"},
+        {"add_smart_filter", "kind", "a layer with pixels and a known kind"},
+        {"set_layer_mask", "action", "unknown action"},
+        {"use_selection", "action", "unknown action"},
+        {"page_document", "action", "unknown action"},
+        {"add_3d_object", "kind", "unknown kind "},
+    };
+    return refusals;
+}
+
 bool readsOtherTypes(std::string_view tool, std::string_view argument) {
     return readingOf(tool, argument) != OwnReading::none;
 }
@@ -185,7 +209,7 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
     checkArgumentValues(
         tool.name, tool.properties, arguments,
         [&](std::string_view key) { return readingOf(tool.name, key); },
-        [&](std::string_view path) { return keepsFallback(tool.name, path); });
+        [&](std::string_view path) { return readsUnlisted(tool.name, path); });
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ inline constexpr std::string_view noProjectMessage =
 // in that order: the unknown names are reported first, even when some are missing too. Values in
 // arrays and objects are checked too (the argument then reads "clips[0].in.duration"), and so
 // are the members a closed object does not know. A value outside a published list passes only
-// where the tool's rules give it a fallback (`keptFallbacks`). What else a value means (a
-// tighter range, an id, a partial entry) is the tool's to read. A value of another type passes
-// only where the tool reads it itself (`readsOtherTypes`). The tool's own failure passes
-// through unchanged.
+// where the tool's rules give it a fallback (`keptFallbacks`) or refuse it with the tool's own
+// message (`ownRefusals`). What else a value means (a tighter range, an id, a partial entry) is
+// the tool's to read. A value of another type passes only where the tool reads it itself
+// (`readsOtherTypes`). The tool's own failure passes through unchanged.
 Task<ToolOutput> callTool(AgentTool tool, Json arguments);
 
 // The arguments (a path such as "clips[].loop") whose values outside their published list the
@@ -50,6 +50,16 @@ struct KeptFallback {
     std::string_view rule;
 };
 const std::vector<KeptFallback>& keptFallbacks();
+
+// The arguments whose values outside their published list the tool refuses itself, in its own
+// words (where its check stands among its others: after the open project, say), so that the
+// call leaves them to it. `message` is how the tool's refusal begins.
+struct OwnRefusal {
+    std::string_view tool;
+    std::string_view argument;
+    std::string_view message;
+};
+const std::vector<OwnRefusal>& ownRefusals();
 
 // Whether `tool` reads values of `argument` of another type than its schema's itself (its own
 // rules say what they do), so that the call does not refuse them.

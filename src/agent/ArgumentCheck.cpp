@@ -88,7 +88,7 @@ std::string withoutPositions(std::string_view path) {
 
 struct Checker {
     std::string_view tool;
-    const KeepsFallback& keptFallback;
+    const LeftToTool& leftToTool;
 
     [[noreturn]] void fail(const std::string& message) const {
         throw AIError(std::string(tool) + ": " + message);
@@ -145,7 +145,7 @@ struct Checker {
         const auto listed = schema.find("enum");
         if (listed == schema.end() || !listed->is_array()) return;
         if (std::find(listed->begin(), listed->end(), value) != listed->end()) return;
-        if (keptFallback && keptFallback(withoutPositions(path))) return;
+        if (leftToTool && leftToTool(withoutPositions(path))) return;
         std::vector<std::string> names;
         for (const Json& name : *listed)
             names.push_back(name.is_string() ? name.get<std::string>() : name.dump());
@@ -182,9 +182,9 @@ struct Checker {
 }  // namespace
 
 void checkArgumentValues(std::string_view tool, const Json& properties, const Json& arguments,
-                         const OtherTypes& readsOtherTypes, const KeepsFallback& keptFallback) {
+                         const OtherTypes& readsOtherTypes, const LeftToTool& leftToTool) {
     if (!arguments.is_object() || !properties.is_object()) return;
-    const Checker checker{tool, keptFallback};
+    const Checker checker{tool, leftToTool};
     // No number means anything when it is not finite, wherever it stands and whoever reads it.
     for (const auto& [key, value] : arguments.items()) checker.requireFinite(key, value);
     for (const auto& [key, value] : arguments.items()) {

@@ -34,10 +34,11 @@ using OtherTypes = std::function<OwnReading(std::string_view argument)>;
 // members of an object whose schema gives "additionalProperties" as a schema (a map from any
 // name) are the tool's to read.
 // Whether a value outside the listed ones at `path` ("clips[].loop": list positions as "[]")
-// is the tool's to read by a fallback of its own rules, rather than refused.
-using KeepsFallback = std::function<bool(std::string_view path)>;
+// is the tool's to read, rather than refused here: by a fallback of its own rules, or by its
+// own refusal, whose message is the one the caller gets.
+using LeftToTool = std::function<bool(std::string_view path)>;
 
 void checkArgumentValues(std::string_view tool, const Json& properties, const Json& arguments,
-                         const OtherTypes& readsOtherTypes, const KeepsFallback& keptFallback = {});
+                         const OtherTypes& readsOtherTypes, const LeftToTool& leftToTool = {});
 
 }  // namespace pelmora::AgentTools

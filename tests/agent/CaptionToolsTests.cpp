@@ -189,9 +189,7 @@ TEST_F(CaptionToolsTest, CaptionLookRestylesTracksAndLightsKeyWords) {
     EXPECT_EQ(history().size(), entries);
     EXPECT_EQ(call("caption_look", {{"clip_id", video.id.toString()}}).text,
               "clip_id is not a caption");
-    EXPECT_EQ(call("caption_look", {{"preset", "sparkle"}}).text,
-              "caption_look: preset must be one of karaoke, pop, box, clean, bounce, pill, neon, "
-              "gradient, slam; not \"sparkle\".");
+    EXPECT_EQ(call("caption_look", {{"preset", "sparkle"}}).text, "unknown preset sparkle");
     EXPECT_EQ(call("caption_look", {{"active_color", "blue"}}).text,
               "active_color is not a hex colour");
     EXPECT_EQ(call("caption_look", {{"key_words", "some"}}).text,

@@ -97,6 +97,12 @@ bool isKept(std::string_view tool, std::string_view argument) {
     return false;
 }
 
+const AgentTools::OwnRefusal* ownRefusal(std::string_view tool, std::string_view argument) {
+    for (const AgentTools::OwnRefusal& own : AgentTools::ownRefusals())
+        if (own.tool == tool && own.argument == argument) return &own;
+    return nullptr;
+}
+
 class DispatchGuardTest : public CoreToolTest {
 protected:
     void SetUp() override {
@@ -119,9 +125,10 @@ protected:
     }
 };
 
-// Every published list of names, of every tool, refuses one name it does not hold.
+// Every published list of names, of every tool, refuses one name it does not hold: the call
+// with the list, or the tool in its own words where it has them.
 TEST_F(DispatchGuardTest, EveryListedValueIsHeldAtTheCall) {
-    std::size_t lists = 0;
+    std::size_t lists = 0, own = 0;
     for (const AgentTool& tool : AgentTools::allTools().tools()) {
         std::vector<std::pair<Path, Json>> places;
         for (const auto& [key, schema] : tool.properties.items())
@@ -130,12 +137,50 @@ TEST_F(DispatchGuardTest, EveryListedValueIsHeldAtTheCall) {
             SCOPED_TRACE(tool.name + " " + shown(path));
             if (isKept(tool.name, pattern(path))) continue;
             ++lists;
-            expectRefused(tool, argumentsWith(tool, path, "not-listed"),
+            const Json arguments = argumentsWith(tool, path, "not-listed");
+            if (ownRefusal(tool.name, pattern(path))) {
+                ++own;
+                const Project before = editor().getProject();
+                const ToolResult result = call(tool.name, arguments);
+                EXPECT_TRUE(result.isError) << arguments.dump();
+                EXPECT_EQ(result.text.find(" must be one of "), std::string::npos) << result.text;
+                EXPECT_EQ(editor().getProject(), before);
+                continue;
+            }
+            expectRefused(tool, arguments,
                           tool.name + ": " + shown(path) + " must be one of " +
                               joined(schema["enum"]) + "; not \"not-listed\".");
         }
     }
-    EXPECT_GE(lists, 25u);
+    // Every list but the kept fallbacks, each own refusal among them once.
+    EXPECT_GE(lists, 20u);
+    EXPECT_EQ(own, AgentTools::ownRefusals().size());
+}
+
+// Where the tool refuses an unlisted name itself, its message is the answer, in its place
+// among the tool's own checks: with a project open, each refusal reads as listed and changes
+// nothing.
+TEST_F(DispatchGuardTest, OwnRefusalsAnswerInTheToolsWords) {
+    struct Case {
+        std::string tool, argument;
+        Json arguments;
+    };
+    for (const Case& row : std::vector<Case>{
+             {"transcribe_media", "format", {{"format", "SRT"}, {"path", "/no/such/file.mp4"}}},
+             {"add_shape_clip", "kind", {{"kind", "hexagram"}, {"start", 0}, {"duration", 1}}},
+             {"add_adjustment_layer", "kind", {{"kind", "foo"}}},
+             {"page_document", "action", {{"action", "Trim"}}},
+             {"add_3d_object", "kind", {{"kind", "Cube"}}}}) {
+        const std::string& name = row.tool;
+        const AgentTools::OwnRefusal* refusal = ownRefusal(name, row.argument);
+        ASSERT_TRUE(refusal) << name;
+        const Project before = editor().getProject();
+        const ToolResult result = call(name, row.arguments);
+        EXPECT_TRUE(result.isError) << name;
+        EXPECT_TRUE(result.text.starts_with(refusal->message)) << name << ": " << result.text;
+        // A 3D object of no kind makes no scene for it either.
+        EXPECT_EQ(editor().getProject(), before) << name;
+    }
 }
 
 // The fallbacks the tools' rules give are kept: each names a place of its tool, and where the

@@ -329,10 +329,11 @@ test("export_video writes only where an absolute path says, as an MP4", async ()
 });
 
 // A long export started over MCP: quitting stops it at once, and so does its client giving up;
-// neither leaves its temporary file, and the movie already at that path stays as it was. At
-// 720p: a stop waits for the encoder's frames in flight, which a loaded test machine makes slow.
+// neither leaves its temporary file, and the movie already at that path stays as it was (a real
+// movie: an export replaces nothing else, and would refuse before it began). At 720p: a stop
+// waits for the encoder's frames in flight, which a loaded test machine makes slow.
 test("a running export stops on SIGTERM and when its client gives up", async () => {
-  const { readdirSync, readFileSync, writeFileSync, mkdirSync } = await import("node:fs");
+  const { readdirSync, readFileSync, mkdirSync } = await import("node:fs");
   const start = async () => {
     const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
       /^pelmora: MCP server at (\S+)$/);
@@ -344,8 +345,11 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     const folder = join(app.scratch, "exports");
     mkdirSync(folder, { recursive: true });
     const movie = join(folder, "Long.mp4");
-    writeFileSync(movie, "the earlier export");
-    return { app, client, call, folder, movie };
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "color=c=green:s=32x32:d=0.2", "-c:v", "libx264", "-pix_fmt", "yuv420p", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const earlier = readFileSync(movie);
+    return { app, client, call, folder, movie, earlier };
   };
   const temporaries = (folder) => readdirSync(folder).filter((name) => name.endsWith(".part"));
   const untilExporting = async (folder) => {
@@ -359,7 +363,7 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
   // been left behind). The exit itself is not timed: under the sanitizers on a loaded machine
   // it alone can take seconds, with or without an export.
   {
-    const { app, call, folder, movie } = await start();
+    const { app, call, folder, movie, earlier } = await start();
     let answeredAt;
     const exporting = call("export_video", { path: movie, resolution: "720p" })
       .then((result) => { answeredAt = Date.now(); return result; });
@@ -373,13 +377,13 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     assert.ok(took < 2000, `answered ${took} ms after SIGTERM`);
     assert.deepEqual(await app.exited, { code: 0, signal: null }, app.lines.join("\n"));
     assert.deepEqual(temporaries(folder), []);
-    assert.equal(readFileSync(movie, "utf8"), "the earlier export");
+    assert.deepEqual(readFileSync(movie), earlier);
     rmSync(app.scratch, { recursive: true, force: true });
   }
 
   // The client gives up (it says notifications/cancelled and closes the request).
   {
-    const { app, client, call, folder, movie } = await start();
+    const { app, client, call, folder, movie, earlier } = await start();
     try {
       const abort = new AbortController();
       const exporting = call("export_video", { path: movie, resolution: "720p" }, { signal: abort.signal });
@@ -389,7 +393,7 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
       for (let i = 0; i < 100 && temporaries(folder).length > 0; i++)
         await new Promise((resolve) => setTimeout(resolve, 50));
       assert.deepEqual(temporaries(folder), []);
-      assert.equal(readFileSync(movie, "utf8"), "the earlier export");
+      assert.deepEqual(readFileSync(movie), earlier);
       const next = await call("get_project", {});
       assert.notEqual(next.isError, true);
       await client.close();

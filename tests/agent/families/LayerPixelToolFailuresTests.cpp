@@ -50,9 +50,7 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
         {"set_layer_mask", {{"layer_id", box}, {"action", "subject"}}, "subject: an image layer"},
         {"set_layer_mask", {{"layer_id", photo}, {"action", "from_selection"}},
          "from_selection: select pixels on this layer first (select_pixels)"},
-        {"set_layer_mask", {{"layer_id", box}, {"action", "Hide_all"}, {"feather", 3}},
-         "set_layer_mask: action must be one of reveal_all, hide_all, subject, from_selection, "
-         "invert, enable, disable, delete; not \"Hide_all\"."},
+        {"set_layer_mask", {{"layer_id", box}, {"action", "Hide_all"}, {"feather", 3}}, "unknown action"},
         // No subject is found here: never an empty mask.
         {"set_layer_mask", {{"layer_id", photo}, {"action", "subject"}}, "couldn't make the mask"},
         {"distort_layer", {{"layer_id", folder}, {"reset", true}}, "a layer with pixels"},
@@ -78,9 +76,7 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
         {"page_document", {{"action", "trim"}, {"width", 0}}, sizes},
         {"page_document", {{"action", "canvas_size"}, {"width", 20001}}, sizes},
         {"page_document", {{"action", "rotate_cw"}, {"height", -5}}, sizes},
-        {"page_document", {{"action", "Trim"}},
-         "page_document: action must be one of canvas_size, image_size, trim, rotate_cw, "
-         "rotate_ccw, flip_horizontal, flip_vertical; not \"Trim\"."},
+        {"page_document", {{"action", "Trim"}}, "unknown action"},
         {"page_document", {{"action", "image_size"}, {"width", 19999.6}},
          "That size can't be used: each side must be a number from 1 to 19999 pixels"},
     });
@@ -91,9 +87,7 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
     check({
         {"use_selection", {{"action", "expand"}}, "px"},
         {"use_selection", {{"action", "expand"}, {"px", "3"}}, "px"},
-        {"use_selection", {{"action", "Erase"}},
-         "use_selection: action must be one of expand, contract, feather, smooth, border, "
-         "copy_to_layer, cut_to_layer, fill, crop, erase, content_fill; not \"Erase\"."},
+        {"use_selection", {{"action", "Erase"}}, "unknown action"},
         // Nothing around the selection to fill it from.
         {"use_selection", {{"action", "content_fill"}}, "couldn't do it"},
     });

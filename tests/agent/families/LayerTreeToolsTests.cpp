@@ -114,10 +114,7 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
         {"move_layer", {{"layer_id", base}, {"into", "Page"}}, unknown},
         {"move_layer", {{"layer_id", base}, {"into", levels}}, "into: a group_id or \"page\""},
         {"move_layer", {{"layer_id", "nope"}, {"into", "page"}}, unknown},
-        {"add_adjustment_layer", {{"kind", "foo"}},
-         "add_adjustment_layer: kind must be one of brightnessContrast, levels, curves, exposure, "
-         "vibrance, hueSaturation, colorBalance, blackWhite, photoFilter, channelMixer, "
-         "selectiveColor, invert, posterize, threshold, gradientMap, cameraRaw; not \"foo\"."},
+        {"add_adjustment_layer", {{"kind", "foo"}}, "unknown kind"},
         {"add_adjustment_layer", {{"kind", 3}}, "unknown kind"},
         {"add_adjustment_layer", {{"kind", "levels"}, {"settings", {{"levels", {{"white", 1}}}}}},
          levelsMessage},
@@ -133,9 +130,7 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
         {"add_smart_filter", {{"layer_id", levels}, {"kind", "median"}},
          "a layer with pixels and a known kind"},
         {"add_smart_filter", {{"layer_id", base}, {"kind", "blur"}},
-         "add_smart_filter: kind must be one of motionBlur, zoomBlur, lensBlur, tiltShift, "
-         "unsharpMask, highPass, reduceNoise, median, emboss, findEdges, chromaticAberration, "
-         "twirl, pinch, spherize, mosaic, crystallize, pointillize, halftone; not \"blur\"."},
+         "a layer with pixels and a known kind"},
         {"add_smart_filter", {{"layer_id", "nope"}, {"kind", "median"}}, unknown},
         {"update_smart_filter", {{"layer_id", base}, {"filter_id", "nope"}}, "unknown filter_id"},
         {"update_smart_filter", {{"layer_id", base}, {"filter_id", Uuid::random().toString()}},
@@ -160,7 +155,7 @@ TEST_F(LayerTools, EveryFailureLeavesTheProjectAndItsHistoryAlone) {
     EXPECT_EQ(call("get_layer_tree").text, AgentTools::noProjectMessage);
     EXPECT_EQ(call("set_layer_style", {{"layer_id", base}, {"style", "bevel"}}).text,
               AgentTools::noProjectMessage);
-    EXPECT_EQ(call("add_adjustment_layer", {{"kind", "levels"}}).text, AgentTools::noProjectMessage);
+    EXPECT_EQ(call("add_adjustment_layer", {{"kind", "foo"}}).text, AgentTools::noProjectMessage);
 }
 
 TEST_F(LayerTools, GroupingRenamingAndUngroupingAreNamedEntries) {

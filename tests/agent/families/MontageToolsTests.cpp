@@ -369,7 +369,7 @@ TEST_F(MontageToolTest, SpeedRampsFromPointsOrPresets) {
     openMontage({ramped});
     EXPECT_EQ(call("speed_ramp", {{"clip_id", video.id.toString()},
                                   {"clear", true},
-                                  {"preset", "bullet"},
+                                  {"preset", "nothing"},
                                   {"points", {{{"at", 0}}}}})
                   .text,
               "Back to constant speed.");
@@ -387,9 +387,7 @@ TEST_F(MontageToolTest, SpeedRampFailuresChangeNothing) {
                                  {"points", {{{"at", 0}, {"speed", 1}}, {{"at", 1}}}}}, message);
     expectRefused("speed_ramp", {{"clip_id", id}, {"points", {{{"at", 0}, {"speed", 1}}, {{"at", 1}, {"speed", inf}}}}},
                   "speed_ramp: points[1].speed must be a finite number, not Infinity.");
-    expectRefused("speed_ramp", {{"clip_id", id}, {"preset", "warp"}},
-                  "speed_ramp: preset must be one of velocity, ramp_up, slow_down, bullet, punch; "
-                  "not \"warp\".");
+    expectRefused("speed_ramp", {{"clip_id", id}, {"preset", "warp"}}, message);
 }
 
 TEST_F(MontageToolTest, SpeedRampAnswersWhatTheClipPlaysAndFitsItsSource) {

@@ -63,10 +63,9 @@ protected:
 // --- transcribe_media -----------------------------------------------------------------------
 
 TEST_F(TalkToolsTest, TranscribeChecksTheFormatFirstAndNeedsAProjectOnlyForTheTimeline) {
-    for (const std::string format : {"SRT", "txt", ""})
+    for (const char* format : {"SRT", "txt", ""})
         EXPECT_EQ(call("transcribe_media", {{"format", format}, {"path", "/no/such/file.mp4"}}).text,
-                  "transcribe_media: format must be one of text, timed, srt, vtt, json; not \"" +
-                      format + "\".")
+                  "format is one of text, timed, srt, vtt, json")
             << format;
     EXPECT_EQ(call("transcribe_media").text, noProjectText);
     EXPECT_EQ(call("transcribe_media", {{"language", ""}, {"path", ""}}).text, noProjectText);
