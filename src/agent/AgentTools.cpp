@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "agent/ArgumentCheck.h"
+#include "agent/ArgumentRanges.h"
 #include "agent/JsonText.h"
 #include "appmodel/AppModel.h"
 #include "editor/ProjectEditor.h"
@@ -63,6 +64,16 @@ const std::set<std::pair<std::string_view, std::string_view>>& toolsReadingOther
     return arguments;
 }
 
+// Whether the tool reads a value outside the published list at `argument` itself: by a
+// fallback, or by its own refusal.
+bool readsUnlisted(std::string_view tool, std::string_view argument) {
+    const auto names = [&](const auto& entry) {
+        return entry.tool == tool && entry.argument == argument;
+    };
+    return std::any_of(keptFallbacks().begin(), keptFallbacks().end(), names) ||
+           std::any_of(ownRefusals().begin(), ownRefusals().end(), names);
+}
+
 OwnReading readingOf(std::string_view tool, std::string_view argument) {
     const auto& arguments = toolsReadingOtherTypes();
     const std::string items = std::string(argument) + "[]";
@@ -72,6 +83,89 @@ OwnReading readingOf(std::string_view tool, std::string_view argument) {
 }
 
 }  // namespace
+
+const std::vector<KeptFallback>& keptFallbacks() {
+    // Only where the tool's rules say in so many words what an unlisted value does; every other
+    // value outside a published list is refused.
+    static const std::vector<KeptFallback> kept{
+        {"create_project", "workspace", "an unknown text gives none"},
+        {"list_media", "kind", "an unknown text gives no filter"},
+        {"add_text_clip", "animation", "an unknown name leaves the entrance as added"},
+        {"add_text_clip", "position", "anything else is the middle (0.5)"},
+        {"generate_image", "add_to", "any other value: it stays in the library only"},
+        {"generate_image", "model", "an id the catalogue lacks: its first image model"},
+        {"generate_video", "model", "an unknown model id: the default video model"},
+        {"make_carousel", "writer", "any other value or none: the on-device writer"},
+        {"make_carousel", "voice", "absent or not a raw name, casual"},
+        {"make_carousel", "look", "absent or not a raw name gives bold"},
+        {"make_carousel", "shape", "absent or not a raw name gives portrait"},
+        {"export_pages", "format", "only \"jpg\" selects JPEG; anything else is PNG"},
+        {"auto_animate", "style", "absent, not a string or unknown means premium"},
+        {"animate", "clips[].loop", "names outside the list remove the loop"},
+        {"animate", "clips[].transition", "a name outside the list removes the transition"},
+        {"animate", "clips[].in.preset", "a name outside the list leaves the entrance"},
+        {"animate", "clips[].out.preset", "a name outside the list leaves the exit"},
+        {"animate", "clips[].in.curve", "other names give no curve"},
+        {"animate", "clips[].out.curve", "other names give no curve"},
+        {"animate", "clips[].in.unit", "anything else gives none"},
+        {"animate", "clips[].out.unit", "anything else gives none"},
+        {"animate", "clips[].in.order", "anything else gives none"},
+        {"animate", "clips[].out.order", "anything else gives none"},
+        {"beat_sequence", "shots[].animation", "unknown animation names are ignored"},
+        {"beat_sequence", "shots[].transition", "unknown names give no transition"},
+        {"music_edit", "pace", "absent or unknown gives groove"},
+        {"music_edit", "framing", "any other value or none means fill"},
+        {"music_edit", "order", "any other value or none means best"},
+        {"add_title", "animation", "an unknown value gives none"},
+        {"add_title", "animation_out", "the same way as animation"},
+        {"add_title", "loop", "\"none\" or an unknown value gives no loop"},
+        {"add_title", "curve", "another text gives no curve"},
+        {"add_shape_clip", "animation", "every other unusable argument falls back"},
+        {"add_shape_clip", "animation_out", "every other unusable argument falls back"},
+        {"add_shape_clip", "loop", "every other unusable argument falls back"},
+        {"add_shape_clip", "curve", "every other unusable argument falls back"},
+        {"add_overlay", "animation", "any other value changes nothing"},
+        {"add_overlay", "animation_out", "every other unusable argument falls back"},
+        {"add_overlay", "loop", "any other value changes nothing"},
+        {"add_overlay", "curve", "every other unusable argument falls back"},
+        {"camera", "kind", "an unknown kind adds nothing; its moments are still counted"},
+        {"camera", "animation", "unusable arguments fall back to their defaults"},
+        {"camera", "loop", "unusable arguments fall back to their defaults"},
+        {"create_3d_scene", "lighting", "other strings are ignored"},
+        {"create_3d_scene", "camera_move", "a value not one of the raw values is ignored"},
+        {"set_3d_camera", "lighting", "a value not one of the raw values is ignored"},
+        {"set_3d_camera", "move", "a value not one of the raw values is ignored"},
+        {"capture_3d", "detail", "any other name counts as reduced"},
+        {"import_subtitles", "style", "absent or not a preset name gives clean"},
+        {"translate_captions", "style", "not a preset name: the captions keep their look"},
+        {"script_to_video", "style", "absent or not a style name gives hype"},
+        {"talk_edit", "pace", "absent or not a pace name gives natural"},
+        {"set_layer", "blend", "an unknown string is ignored"},
+        {"set_layer_style", "blend", "unknown blend modes are ignored"},
+        {"set_layer_style", "position", "any other string keeps the current position"},
+        {"select_pixels", "mode", "absent, not a string or no match gives replace"},
+        {"select_pixels", "shape", "any other string: the pixel selection becomes absent"},
+        {"add_block", "kind", "an unknown name also gives none"},
+        {"update_adjustment_layer", "kind", "an unknown or non-string kind is ignored"},
+    };
+    return kept;
+}
+
+const std::vector<OwnRefusal>& ownRefusals() {
+    static const std::vector<OwnRefusal> refusals{
+        {"transcribe_media", "format", "format is one of text, timed, srt, vtt, json"},
+        {"caption_look", "preset", "unknown preset "},
+        {"add_shape_clip", "kind", "unknown kind"},
+        {"speed_ramp", "preset", "give a preset or at least two points"},
+        {"add_adjustment_layer", "kind", "unknown kind"},
+        {"add_smart_filter", "kind", "a layer with pixels and a known kind"},
+        {"set_layer_mask", "action", "unknown action"},
+        {"use_selection", "action", "unknown action"},
+        {"page_document", "action", "unknown action"},
+        {"add_3d_object", "kind", "unknown kind "},
+    };
+    return refusals;
+}
 
 bool readsOtherTypes(std::string_view tool, std::string_view argument) {
     return readingOf(tool, argument) != OwnReading::none;
@@ -112,9 +206,10 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
             missing.push_back(name);
     }
     if (!missing.empty()) throw AIError(tool.name + ": missing " + joined(missing) + ".");
-    checkArgumentValues(tool.name, tool.properties, arguments, [&](std::string_view key) {
-        return readingOf(tool.name, key);
-    });
+    checkArgumentValues(
+        tool.name, tool.properties, arguments,
+        [&](std::string_view key) { return readingOf(tool.name, key); },
+        [&](std::string_view path) { return readsUnlisted(tool.name, path); });
 }
 
 }  // namespace
@@ -122,6 +217,10 @@ void checkArguments(const AgentTool& tool, const Json& arguments) {
 Task<ToolOutput> callTool(AgentTool tool, Json arguments) {
     // The tool is a copy owned by this frame. A refused call never starts the tool.
     checkArguments(tool, arguments);
+    // Times and lengths against the open timeline (an empty one without a project).
+    const ProjectEditor* editor = appModel().getEditor();
+    ArgumentRanges::requireTimelineBounds(tool.name, arguments,
+                                          editor ? editor->getProject().timeline : Timeline{});
     co_return co_await tool.run(std::move(arguments));
 }
 

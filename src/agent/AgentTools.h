@@ -28,12 +28,38 @@ inline constexpr std::string_view noProjectMessage =
 //   "<tool>: missing <names in required order>."   (absent or null)
 //   then, for the first value whose JSON type does not fit its schema (agent/ArgumentCheck.h):
 //   "<tool>: <argument> must be <type>, not <value>."   (null included)
+//   "<tool>: <argument> must be a finite number, not <NaN|Infinity|-Infinity>."
+//   "<tool>: <argument> must be one of <the schema's "enum">; not <value>."
+//   and the one bound of times and lengths (agent/ArgumentRanges.h):
+//   "<tool>: <argument> <value> is out of range; allowed: <low>–<high> s."
 // in that order: the unknown names are reported first, even when some are missing too. Values in
 // arrays and objects are checked too (the argument then reads "clips[0].in.duration"), and so
-// are the members a closed object does not know. What a value means (a listed name, a range, a
-// partial entry) is the tool's to read. A value of another type passes only where the tool
-// reads it itself (`readsOtherTypes`). The tool's own failure passes through unchanged.
+// are the members a closed object does not know. A value outside a published list passes only
+// where the tool's rules give it a fallback (`keptFallbacks`) or refuse it with the tool's own
+// message (`ownRefusals`). What else a value means (a tighter range, an id, a partial entry) is
+// the tool's to read. A value of another type passes only where the tool reads it itself
+// (`readsOtherTypes`). The tool's own failure passes through unchanged.
 Task<ToolOutput> callTool(AgentTool tool, Json arguments);
+
+// The arguments (a path such as "clips[].loop") whose values outside their published list the
+// tool reads by a fallback its rules give (an unknown style is "premium"), with where the rule
+// is written down.
+struct KeptFallback {
+    std::string_view tool;
+    std::string_view argument;
+    std::string_view rule;
+};
+const std::vector<KeptFallback>& keptFallbacks();
+
+// The arguments whose values outside their published list the tool refuses itself, in its own
+// words (where its check stands among its others: after the open project, say), so that the
+// call leaves them to it. `message` is how the tool's refusal begins.
+struct OwnRefusal {
+    std::string_view tool;
+    std::string_view argument;
+    std::string_view message;
+};
+const std::vector<OwnRefusal>& ownRefusals();
 
 // Whether `tool` reads values of `argument` of another type than its schema's itself (its own
 // rules say what they do), so that the call does not refuse them.

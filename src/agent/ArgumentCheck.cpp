@@ -21,6 +21,11 @@ std::string joinedWith(const std::vector<std::string>& names, std::string_view s
 }  // namespace
 
 std::string shownValue(const Json& value) {
+    // JSON has no text for these: the writer would show them as null.
+    if (value.is_number_float() && !std::isfinite(value.get<double>())) {
+        const double number = value.get<double>();
+        return std::isnan(number) ? "NaN" : number > 0 ? "Infinity" : "-Infinity";
+    }
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     constexpr std::size_t longest = 40;
     if (text.size() > longest) {
@@ -70,8 +75,20 @@ std::vector<std::string> typesOf(const Json& schema) {
     return types;
 }
 
+// "clips[2].in.preset" as "clips[].in.preset".
+std::string withoutPositions(std::string_view path) {
+    std::string out;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out += path[i];
+        if (path[i] != '[') continue;
+        while (i + 1 < path.size() && path[i + 1] != ']') ++i;
+    }
+    return out;
+}
+
 struct Checker {
     std::string_view tool;
+    const LeftToTool& leftToTool;
 
     [[noreturn]] void fail(const std::string& message) const {
         throw AIError(std::string(tool) + ": " + message);
@@ -102,6 +119,7 @@ struct Checker {
             fail(path + " must be " + joinedWith(words, " or ") + ", not " + shownValue(value) +
                  ".");
         }
+        checkListed(path, schema, value);
         if (value.is_array()) {
             const auto items = schema.find("items");
             if (items == schema.end()) return;
@@ -109,6 +127,29 @@ struct Checker {
                 check(path + "[" + std::to_string(i) + "]", *items, value[i]);
         }
         if (value.is_object()) checkMembers(path, schema, value);
+    }
+
+    void requireFinite(const std::string& path, const Json& value) const {
+        if (value.is_number_float() && !std::isfinite(value.get<double>()))
+            fail(path + " must be a finite number, not " + shownValue(value) + ".");
+        if (value.is_array())
+            for (std::size_t i = 0; i < value.size(); ++i)
+                requireFinite(path + "[" + std::to_string(i) + "]", value[i]);
+        if (value.is_object())
+            for (const auto& [key, member] : value.items()) requireFinite(path + "." + key, member);
+    }
+
+    // A value outside the closed list of values its schema publishes ("enum") is refused with
+    // the list, so that no tool reads an unknown name as some other one.
+    void checkListed(const std::string& path, const Json& schema, const Json& value) const {
+        const auto listed = schema.find("enum");
+        if (listed == schema.end() || !listed->is_array()) return;
+        if (std::find(listed->begin(), listed->end(), value) != listed->end()) return;
+        if (leftToTool && leftToTool(withoutPositions(path))) return;
+        std::vector<std::string> names;
+        for (const Json& name : *listed)
+            names.push_back(name.is_string() ? name.get<std::string>() : name.dump());
+        fail(path + " must be one of " + joinedWith(names) + "; not " + shownValue(value) + ".");
     }
 
     // Unknown members of a closed object, then the type of each named member. Members an entry
@@ -141,9 +182,11 @@ struct Checker {
 }  // namespace
 
 void checkArgumentValues(std::string_view tool, const Json& properties, const Json& arguments,
-                         const OtherTypes& readsOtherTypes) {
+                         const OtherTypes& readsOtherTypes, const LeftToTool& leftToTool) {
     if (!arguments.is_object() || !properties.is_object()) return;
-    const Checker checker{tool};
+    const Checker checker{tool, leftToTool};
+    // No number means anything when it is not finite, wherever it stands and whoever reads it.
+    for (const auto& [key, value] : arguments.items()) checker.requireFinite(key, value);
     for (const auto& [key, value] : arguments.items()) {
         const auto schema = properties.find(key);
         if (schema == properties.end()) continue;

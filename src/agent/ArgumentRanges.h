@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/Json.h"
+
 namespace pelmora {
 
 struct Timeline;
@@ -28,6 +30,16 @@ void requireWithin(std::string_view tool, std::string_view key, double value, do
 
 // The latest start a clip may be given: a day past the timeline's end.
 double latestStart(const Timeline& timeline);
+
+// What a number argument of a tool measures in seconds, by its name (at any depth, in lists
+// too): a moment (a start, a time, an end) or a length (a duration, a trim, a fade).
+enum class TimeMeasure { none, moment, length };
+TimeMeasure measureOf(std::string_view tool, std::string_view key);
+
+// The one bound of times and lengths, for every tool before it runs: a moment no later than
+// latestStart (an earlier one is each tool's to clamp or refuse), a length no longer than a
+// day. Fails with requireWithin's message naming the argument's path ("segments[0].end").
+void requireTimelineBounds(std::string_view tool, const Json& arguments, const Timeline& timeline);
 
 // Fails with AIError "<tool>: <key> has <n> characters; at most <limit>." for a longer text.
 void requireShortText(std::string_view tool, std::string_view key, std::string_view text,

@@ -4,11 +4,13 @@
 
 #include "agent/SchemaParts.h"
 #include "model/Adjustments.h"
+#include "model/CanvasFormat.h"
 #include "model/LayerContent.h"
 #include "model/LoopMotion.h"
 #include "model/MotionPreset.h"
 #include "model/TransitionKind.h"
 #include "motion/MotionPlanFormat.h"
+#include "video/MontagePlayer.h"
 
 namespace pelmora::AgentTools {
 
@@ -31,6 +33,9 @@ std::vector<ToolSchema> buildSchemas() {
     const auto adjustments = namesOf<AdjustmentKey>();
     const auto captionPresets = namesOf<CaptionPreset>();
     const std::vector<std::string_view> workspaces{"design", "montage"};
+    std::vector<std::string_view> resolutions;
+    for (const ExportSettings::Resolution resolution : ExportSettings::allResolutions())
+        resolutions.push_back(ExportSettings::rawValue(resolution));
 
     const std::string updateClipDescription =
         "Changes a clip. Times in seconds. transition: " + join(transitions) +
@@ -63,14 +68,18 @@ std::vector<ToolSchema> buildSchemas() {
                      "Opens a saved project by id.",
                      {{"project_id", string()}},
                      {"project_id"}});
+    std::vector<std::string_view> formats;
+    for (const CanvasFormat& format : CanvasFormat::presets()) formats.push_back(format.id);
     tools.push_back({"create_project",
-                     "Creates and opens a project. format: tiktok, youtube, short, thumbnail, "
-                     "post, story, square, presentation, logo, a4.",
-                     {{"format", string()}, {"name", string()}, {"workspace", choice(workspaces)}},
+                     "Creates and opens a project. format: " + join(formats) + ".",
+                     {{"format", choice(formats)},
+                      {"name", string()},
+                      {"workspace", choice(workspaces)}},
                      {"format"}});
     tools.push_back({"switch_workspace",
                      "Shows the design editor or the video montage.",
-                     {{"workspace", choice(workspaces)}},
+                     // The tool reads the 3D workspace too: it is one of the choices.
+                     {{"workspace", choice({"design", "montage", "scene3D"})}},
                      {"workspace"}});
     tools.push_back({"list_media",
                      "Lists the media library (id, kind, name, duration, width, height, is_ai, "
@@ -242,7 +251,7 @@ std::vector<ToolSchema> buildSchemas() {
     tools.push_back({"export_video",
                      "Renders the montage to an MP4 and returns its path. resolution: 720p, "
                      "1080p, 2K, 4K.",
-                     {{"path", string()}, {"resolution", string()}},
+                     {{"path", string()}, {"resolution", choice(resolutions)}},
                      {}});
     tools.push_back({"set_keyframe",
                      "Animates a visual clip: sets a keyframe `time` seconds into the clip. x, y: "

@@ -15,24 +15,10 @@
 #include "model/AIError.h"
 #include "platform/core/Cancellation.h"
 #include "state/MediaLibrary.h"
+#include "storage/ReplaceRule.h"
 #include "video/MontagePlayer.h"
 
 namespace pelmora::CoreTools {
-
-namespace {
-
-// A regular file (not a link) whose name says it is a movie.
-bool isReplaceableMovie(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
-        return false;
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".mp4" || extension == ".m4v" || extension == ".mov";
-}
-
-}  // namespace
 
 Task<Answer> exportVideo(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
@@ -49,13 +35,9 @@ Task<Answer> exportVideo(Json arguments) {
         destination = MediaLibrary::makeExportFolderURL() / (name + ".mp4");
     }
     // The path comes from outside: an export replaces only a file that is itself a movie, never
-    // a document or a folder that happens to stand at that path.
-    std::error_code status;
-    if (std::filesystem::exists(std::filesystem::symlink_status(destination, status)) &&
-        !isReplaceableMovie(destination)) {
-        throw AIError("export_video: " + destination.string() +
-                      " already exists and is not a movie; choose another path.");
-    }
+    // a document, a link or a folder that happens to stand at that path.
+    if (const auto refusal = ReplaceRule::refusal(destination, ReplaceRule::Kind::movie))
+        throw AIError("export_video: " + *refusal);
     // A folder that cannot be made is reported by the export itself.
     std::error_code ignored;
     if (destination.has_parent_path())

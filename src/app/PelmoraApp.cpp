@@ -98,6 +98,8 @@ PelmoraApp::Launch PelmoraApp::launch(AppModel& app, AgentBridge& bridge, std::o
 }
 
 void PelmoraApp::removeLeftoverExports() {
+    // Wherever the user chose to export: the folders that writes under way recorded.
+    TemporaryOutput::removeRecordedLeftovers();
     TemporaryOutput::removeLeftovers(resolveMoviesFolder(), 0);
     TemporaryOutput::removeLeftovers(MediaLibrary::makeExportFolderURL(), 2);
 }

@@ -32,8 +32,9 @@ public:
                          const LaunchMode& mode = LaunchFlags::processMode());
 
     // Removes the temporary files of exports that a run no longer alive left, or that were
-    // left more than a day ago, from the user's movies folder and from the application's export
-    // folder in it (with the folders under it, two levels down). Blocks on the disk.
+    // left more than a day ago, from the user's movies folder, from the application's export
+    // folder in it (with the folders under it, two levels down), and from every folder that a
+    // write under way recorded (TemporaryOutput::recordFile). Blocks on the disk.
     static void removeLeftoverExports();
 
     // The most quitting waits for cancelled work (an export) to end; a stopped export

@@ -13,6 +13,7 @@
 #include "sound/Transcriber.h"
 #include "sound/TranscriptText.h"
 #include "sound/Translator.h"
+#include "storage/ReplaceRule.h"
 
 namespace pelmora::Headless {
 namespace {
@@ -64,6 +65,13 @@ int runTranscribe(AppModel& app, Arguments arguments) {
         printError("--format is one of " + joined(", "));
         return exitUsage;
     }
+    // Checked before the long transcription, and again before the write.
+    const std::optional<std::filesystem::path> out = optionURL(arguments, "--out");
+    const ReplaceRule::Kind kind = ReplaceRule::transcriptKind(format);
+    if (const auto refusal = out ? ReplaceRule::refusal(*out, kind) : std::nullopt) {
+        printError(*refusal);
+        return exitFailure;
+    }
     std::optional<std::string> target;
     try {
         target = translateTarget(arguments);
@@ -111,7 +119,11 @@ int runTranscribe(AppModel& app, Arguments arguments) {
         text = TranscriptText::formatTranscript(Transcript{locale, words, length}, format);
     }
 
-    if (const std::optional<std::filesystem::path> out = optionURL(arguments, "--out")) {
+    if (out) {
+        if (const auto refusal = ReplaceRule::refusal(*out, kind)) {
+            printError(*refusal);
+            return exitFailure;
+        }
         std::error_code error;
         if (out->has_parent_path()) std::filesystem::create_directories(out->parent_path(), error);
         if (error) {

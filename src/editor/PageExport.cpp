@@ -7,6 +7,7 @@
 
 #include "platform/core/AtomicFile.h"
 #include "render/ImageEncoders.h"
+#include "storage/ReplaceRule.h"
 
 namespace pelmora {
 namespace {
@@ -46,6 +47,13 @@ std::string makeNotSavedMessage(const std::filesystem::path& file) {
 PageWriteResult writePageFile(const Design& page, const RenderScope& scope,
                               const std::filesystem::path& file, const PageExportChoices& choices) {
     PageWriteResult result;
+    const auto kind =
+        choices.format == PageFormat::psd ? ReplaceRule::Kind::psd : ReplaceRule::Kind::picture;
+    if (std::optional<std::string> refusal = ReplaceRule::refusal(file, kind)) {
+        result.failure = PageWriteResult::Failure::exists;
+        result.refusal = std::move(*refusal);
+        return result;
+    }
     if (choices.format == PageFormat::psd) {
         if (!PSDWriter::fits(page, choices.scale)) {
             result.failure = PageWriteResult::Failure::tooLarge;

@@ -43,8 +43,10 @@ struct PageWriteResult {
         tooLarge,     // the page at the scale does not fit a Photoshop file: nothing written
         notRendered,  // no picture or no encoded data: nothing written
         notSaved,     // the write failed (`saveError`); an earlier file there is untouched
+        exists,       // something that is not a page of this format stands there (`refusal`)
     };
     std::optional<Failure> failure;
+    std::string refusal;
     std::error_code saveError;
     PSDWriter::Report report;
 };
@@ -53,7 +55,8 @@ struct PageWriteResult {
 std::string makeNotSavedMessage(const std::filesystem::path& file);
 
 // Renders (or encodes as PSD) the page with the project's render scope and writes it to the file
-// atomically, replacing one of that name.
+// atomically, replacing one of that name only when it is a picture (or a Photoshop file) itself
+// (storage/ReplaceRule.h); anything else there is kept and nothing is rendered.
 PageWriteResult writePageFile(const Design& page, const RenderScope& scope,
                               const std::filesystem::path& file, const PageExportChoices& choices);
 

@@ -71,6 +71,8 @@ std::vector<std::filesystem::path> ProjectEditor::writeCarouselPages(
         const PageWriteResult result = writePageFile(project.designs[i], scope, file, choices);
         if (result.failure == PageWriteResult::Failure::notRendered)
             throw AIError(fmt::format("Page {} couldn't be rendered.", i + 1));
+        if (result.failure == PageWriteResult::Failure::exists)
+            throw std::runtime_error(result.refusal);
         if (result.failure) throw std::runtime_error(makeNotSavedMessage(file));
         written.push_back(file);
     }

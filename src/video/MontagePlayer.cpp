@@ -17,6 +17,7 @@
 #include "platform/media/M4AWriter.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MovieWriter.h"
+#include "storage/ReplaceRule.h"
 #include "video/CompositionBuilder.h"
 #include "video/CompositionPlayback.h"
 #include "video/MovieExport.h"
@@ -92,6 +93,17 @@ MovieCodec movieCodec(ExportSettings::Codec codec) {
 
 }  // namespace
 
+namespace {
+
+// Whatever stands at the destination and is not a file of the kind written stays, unread by
+// the export and untouched: the export ends before anything is built.
+void requireReplaceable(const std::filesystem::path& destination, ReplaceRule::Kind kind) {
+    if (std::optional<std::string> refusal = ReplaceRule::refusal(destination, kind))
+        throw ExportError(7, *refusal);
+}
+
+}  // namespace
+
 void MontagePlayer::exportMovie(const Project& project, const ExportSettings& settings,
                                 const std::filesystem::path& destination,
                                 const Progress& progress, const Cancellation* cancellation,
@@ -101,6 +113,7 @@ void MontagePlayer::exportMovie(const Project& project, const ExportSettings& se
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };
     stopIfCancelled();
+    requireReplaceable(destination, ReplaceRule::Kind::movie);
     const double scale = movieScale(project, settings);
     const Size size = RenderPlan::roundedRenderSize(project.format.size, scale);
     if (!(size.width <= kMaxExportSide && size.height <= kMaxExportSide)) {
@@ -154,6 +167,7 @@ void MontagePlayer::exportGIF(const Project& project, const std::filesystem::pat
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };
     stopIfCancelled();
+    requireReplaceable(destination, ReplaceRule::Kind::gif);
     if (!(fps > 0) || !std::isfinite(fps)) {
         throw ExportError(4, "The GIF couldn't be created: its frame rate must be above 0");
     }
@@ -219,6 +233,7 @@ void MontagePlayer::exportSound(const Project& project, const std::filesystem::p
         if (cancellation && cancellation->isCancelled()) throw ExportCancelled();
     };
     stopIfCancelled();
+    requireReplaceable(destination, ReplaceRule::Kind::sound);
     const CompositionBuilder::Output output = CompositionBuilder::build(project, nullptr, 0.1);
     if (!hasPlacedSound(*output.composition)) {
         throw ExportError(3, "This video has no sound to export");

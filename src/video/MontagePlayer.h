@@ -63,7 +63,9 @@ struct ExportSettings {
 // compositor could not draw, 2 no encoder ("Export isn't available on this computer", "Audio
 // export isn't available on this computer"), 3 no sound to export, 4 the GIF could not be
 // made (also for a frame rate or length it cannot hold), 5 the GIF could not be written (also
-// without any frame), 6 a movie size out of range (a side above kMaxExportSide or below 1).
+// without any frame), 6 a movie size out of range (a side above kMaxExportSide or below 1), 7
+// something other than a file of the kind written stands at the destination (storage/
+// ReplaceRule.h: it is kept).
 struct ExportError : std::runtime_error {
     ExportError(int code, const std::string& message) : std::runtime_error(message), code(code) {}
     static constexpr std::string_view domain = "Pelmora";

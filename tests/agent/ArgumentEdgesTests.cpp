@@ -71,7 +71,7 @@ TEST_F(ArgumentEdgesTest, EachCallAnswersAndRefusalsChangeNothing) {
          "export_video",
          {{"path", (scratch / "taken").string()}},
          "export_video: " + (scratch / "taken.mp4").string() +
-             " already exists and is not a movie; choose another path."},
+             " already exists and is a folder; choose another path."},
         {"a text file's name gets the movie's extension",
          "export_video",
          {{"path", (out / "cut.txt").string()}, {"resolution", "720p"}},
@@ -96,12 +96,11 @@ TEST_F(ArgumentEdgesTest, EachCallAnswersAndRefusalsChangeNothing) {
              const Uuid id = *Uuid::parse(result.json["clip_ids"][0].get<std::string>());
              EXPECT_EQ(editor().getProject().timeline.findClip(id)->start, 0);
          }},
-        // Where the tool says how another value reads, that holds over the schema's choices.
-        {"a workspace the tool reads itself",
+        // A value outside the schema's choices is refused.
+        {"a workspace outside the choices",
          "switch_workspace",
          {{"workspace", "timeline"}},
-         "",
-         [this](const ToolResult&) { EXPECT_EQ(editor().getWorkspace(), Workspace::montage); }},
+         "switch_workspace: workspace must be one of design, montage, scene3D; not \"timeline\"."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,10 +126,10 @@ TEST_F(ArgumentEdgesTest, EachCallAnswersAndRefusalsChangeNothing) {
     EXPECT_EQ(written, (std::vector<std::string>{"Cut.MP4", "cut.mp4", "cut.txt.mp4"}));
 }
 
-// A value of another type than the schema's is refused before the tool runs, wherever it stands
-// in the arguments; a text outside a schema's choices, an entry without the members its schema
+// A value of another type than the schema's, or a text outside its choices, is refused before
+// the tool runs, wherever it stands in the arguments; an entry without the members its schema
 // lists and a fraction where a whole number is asked reach the tool, whose rules read them.
-TEST_F(ArgumentEdgesTest, TypesAreHeldAndChoicesAreTheToolsToRead) {
+TEST_F(ArgumentEdgesTest, TypesAndChoicesAreHeld) {
     open(makeMontageProject(64, 48));
     const Json sizes = {{"type", "string"}, {"enum", {"small", "large"}}};
     const AgentTool pick{
@@ -150,10 +149,12 @@ TEST_F(ArgumentEdgesTest, TypesAreHeldAndChoicesAreTheToolsToRead) {
         .run = [](Json) -> Task<ToolOutput> { co_return ToolOutput::text("ran"); }};
     const std::pair<Json, std::string> cases[] = {
         {{{"label", "a"}, {"size", "small"}}, "ran"},
-        {{{"label", "a"}, {"size", "huge"}}, "ran"},
-        {{{"label", "a"}, {"size", "Small"}}, "ran"},
-        {{{"label", "a"}, {"sizes", {"large", "tiny"}}}, "ran"},
-        {{{"label", "a"}, {"plan", {{"size", "x"}, {"note", "y"}}}}, "ran"},
+        {{{"label", "a"}, {"size", "huge"}}, R"(error: pick: size must be one of small, large; not "huge".)"},
+        {{{"label", "a"}, {"size", "Small"}}, R"(error: pick: size must be one of small, large; not "Small".)"},
+        {{{"label", "a"}, {"sizes", {"large", "tiny"}}},
+         R"(error: pick: sizes[1] must be one of small, large; not "tiny".)"},
+        {{{"label", "a"}, {"plan", {{"size", "x"}, {"note", "y"}}}},
+         R"(error: pick: plan.size must be one of small, large; not "x".)"},
         {{{"label", "a"}, {"plan", {{"note", "anything"}}}}, "ran"},
         {{{"label", "a"}, {"count", 2.5}}, "ran"},
         {{{"label", "a"}, {"names", {{"first", 42}}}}, "ran"},

@@ -122,8 +122,10 @@ TEST_F(ArgumentSchemaTest, SchemasPublishWhatTheToolsRead) {
     const Json text = {{"type", "string"}};
     for (const char* key : {"transition", "animation_in", "animation_out", "animation_loop", "filter"})
         EXPECT_EQ(schemaOf("update_clip", key), text) << key;
-    EXPECT_EQ(schemaOf("create_project", "format"), text);
-    EXPECT_EQ(schemaOf("export_video", "resolution"), text);
+    EXPECT_EQ(schemaOf("create_project", "format")["enum"],
+              (Json{"tiktok", "youtube", "short", "thumbnail", "post", "story", "square",
+                    "presentation", "logo", "a4"}));
+    EXPECT_EQ(schemaOf("export_video", "resolution")["enum"], (Json{"720p", "1080p", "2K", "4K"}));
     EXPECT_EQ(schemaOf("add_captions", "preset"), text);
     EXPECT_EQ(schemaOf("generate_video", "duration"), (Json{{"type", "integer"}}));
     EXPECT_EQ(schemaOf("add_to_timeline", "track")["enum"], (Json{"main", "overlay", "audio"}));
@@ -147,9 +149,10 @@ TEST_F(ArgumentSchemaTest, ListedNamesPartialEntriesAndFractionsReachTheTool) {
                                       {"animation_in", "explode"}, {"filter", "sparkle"}})
                      .isError);
     EXPECT_FALSE(editor().getProject().timeline.findClip(clip)->transition);
-    EXPECT_FALSE(call("add_to_timeline", {{"asset_id", Uuid::random().toString()},
-                                          {"track", "sideways"}})
-                     .text.starts_with("add_to_timeline: "));
+    EXPECT_EQ(call("add_to_timeline", {{"asset_id", Uuid::random().toString()},
+                                       {"track", "sideways"}})
+                  .text,
+              "add_to_timeline: track must be one of main, overlay, audio; not \"sideways\".");
     EXPECT_FALSE(
         call("animate", {{"clips", {{{"clip_id", clip.toString()}, {"transition", "whip"}}}}})
             .isError);
@@ -185,9 +188,9 @@ TEST_F(ArgumentSchemaTest, RangesAndIdsAreRefusedByName) {
     };
     const Case cases[] = {
         {"update_clip", {{"clip_id", clip}, {"duration", 1e308}},
-         "update_clip: duration 1e+308 is out of range; allowed: 0.1–86400 s."},
-        {"update_clip", {{"clip_id", clip}, {"trim_in", 1e6}},
-         "update_clip: trim_in 1000000 is out of range; allowed: 0–20 s."},
+         "update_clip: duration 1e+308 is out of range; allowed: 0–86400 s."},
+        {"update_clip", {{"clip_id", clip}, {"trim_in", 100}},
+         "update_clip: trim_in 100 is out of range; allowed: 0–20 s."},
         {"update_clip", {{"clip_id", clip}, {"start", 1e12}},
          "update_clip: start 1000000000000 is out of range; allowed: 0–86406 s."},
         {"update_clip", {{"clip_id", clip}, {"start", "NaN"}},
@@ -195,14 +198,15 @@ TEST_F(ArgumentSchemaTest, RangesAndIdsAreRefusedByName) {
         {"add_title", {{"text", "Hi"}, {"start", 1e12}, {"duration", 2}},
          "add_title: start 1000000000000 is out of range; allowed: 0–86406 s."},
         {"add_title", {{"text", "Hi"}, {"start", 0}, {"duration", 1e300}},
-         "add_title: duration 1e+300 is out of range; allowed: 0.1–86400 s."},
+         "add_title: duration 1e+300 is out of range; allowed: 0–86400 s."},
         {"add_title", {{"text", std::string(200000, 'a')}, {"start", 0}, {"duration", 2}},
          "add_title: text has 200000 characters; at most 2000."},
         {"add_title", {{"text", 123}, {"start", 0}, {"duration", 2}},
          "add_title: text must be a text, not 123."},
         {"add_to_timeline", {{"asset_id", movie.id.toString()}, {"start", 1e308}},
          "add_to_timeline: start 1e+308 is out of range; allowed: 0–86406 s."},
-        {"split_at", {{"time", 1e308}}, "split_at: time 1e+308 is out of range; allowed: 0–6 s."},
+        {"split_at", {{"time", 1e308}}, "split_at: time 1e+308 is out of range; allowed: 0–86406 s."},
+        {"split_at", {{"time", 100}}, "split_at: time 100 is out of range; allowed: 0–6 s."},
         {"split_at", {{"time", -1}}, "split_at: time -1 is out of range; allowed: 0–6 s."},
         {"split_at", {{"time", 3}, {"clip_id", other}},
          "split_at: unknown clip_id \"" + other + "\"."},

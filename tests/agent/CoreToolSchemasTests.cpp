@@ -177,7 +177,7 @@ TEST(CoreToolSchemas, DigestOfTheWholeFamily) {
             tool.name + '\n' + tool.description + '\n' + json::dump(inputSchemaOf(tool)) + '\n';
         for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
     }
-    EXPECT_EQ(hash, 13608912054843434302u);
+    EXPECT_EQ(hash, 2929122831260073984u);
 }
 
 // The schemas pass the JSON Schema meta-schema, and sample arguments pass or fail as the

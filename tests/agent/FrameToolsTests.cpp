@@ -107,9 +107,13 @@ TEST_F(FrameToolsTest, ExportVideoWritesAnMP4AndAnswersItsPath) {
         makeContentClip(LayerContent::color(Fill::color(RGBA{0, 0.5, 1, 1})), 0, 0.2)};
     open(project);
 
-    // By default into the export folder, the name's slash made a hyphen; an unknown resolution
-    // is 1080p: the shorter side becomes 1080.
-    const Json answer = callJSON("export_video", {{"resolution", "8K"}});
+    // A resolution outside the list writes nothing.
+    EXPECT_EQ(call("export_video", {{"resolution", "8K"}}).text,
+              "export_video: resolution must be one of 720p, 1080p, 2K, 4K; not \"8K\".");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "Movies"));
+    // By default into the export folder, the name's slash made a hyphen; no resolution is
+    // 1080p: the shorter side becomes 1080.
+    const Json answer = callJSON("export_video");
     const std::filesystem::path expected = scratch / "Movies" / "Pelmora" / "Trip-Day 1.mp4";
     EXPECT_EQ(answer, (Json{{"path", expected.string()}}));
     const MediaReadback movie = readMedia(expected);
@@ -135,7 +139,7 @@ TEST_F(FrameToolsTest, ExportVideoWritesAnMP4AndAnswersItsPath) {
     std::filesystem::create_symlink(notes, scratch / "notes.mp4");
     const ToolResult refused = call("export_video", {{"path", (scratch / "notes.mp4").string()}});
     EXPECT_TRUE(refused.isError);
-    EXPECT_NE(refused.text.find("is not a movie"), std::string::npos) << refused.text;
+    EXPECT_NE(refused.text.find("is a symbolic link"), std::string::npos) << refused.text;
     std::ifstream kept(notes);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 

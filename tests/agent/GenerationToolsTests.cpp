@@ -221,10 +221,10 @@ TEST_F(GenerationToolsTest, AVideoOfTheNearestLengthInTheCanvasShapeAtTheTimelin
         {{{"model", "kling-2.5"}, {"duration", 9.5}}, kling, "5"},
         {{{"duration", 11.5}}, seedance, "4"},
         {{{"model", "kling-2.5"}, {"duration", 8}}, kling, "10"},
-        {{{"model", "kling-2.5"}, {"duration", -1e300}}, kling, "5"},
+        {{{"model", "kling-2.5"}, {"duration", -1e6}}, kling, "5"},
         // 6 lies as near to 4 as to 8: the first listed wins.
         {{{"duration", 6}}, seedance, "4"},
-        {{{"duration", 1e300}}, seedance, "12"},
+        {{{"duration", 86400}}, seedance, "12"},
         {{{"duration", 12.0}}, seedance, "12"},
         // Not a video row, or no row: the default video model.
         {{{"model", "nano-banana-2"}, {"duration", 8}}, seedance, "8"},
@@ -352,9 +352,10 @@ TEST_F(GenerationToolsTest, AVoiceOverOnAnAudioTrack) {
         }
     EXPECT_EQ(placed, 5u);
 
-    // start given: at that time, clamped as every time is, never before 0.
+    // start given: at that time, clamped as every time is, never before 0 (past a day after the
+    // timeline's end, the call is refused before it runs).
     for (const auto& [given, at] : std::vector<std::pair<Json, double>>{
-             {Json(2.25), 2.25}, {Json(-3), 0}, {Json(1e300), 86400}}) {
+             {Json(2.25), 2.25}, {Json(-3), 0}, {Json(86400), 86400}}) {
         open(makeMontageProject());
         editor().setPlayhead(1.5);
         generate("generate_voice", {{"text", "four"}, {"voice", "Aria"}, {"start", given}});

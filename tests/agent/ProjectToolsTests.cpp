@@ -38,7 +38,7 @@ TEST_F(ProjectToolsTest, ToolsOnTheProjectFailWithoutOne) {
 }
 
 TEST_F(ProjectToolsTest, CreateProjectAnswersTheOverviewOfTheNewProject) {
-    const Json created = callJSON("create_project", {{"format", "TikTok"}, {"name", "Launch"}});
+    const Json created = callJSON("create_project", {{"format", "tiktok"}, {"name", "Launch"}});
     ProjectEditor& open = editor();
     const Project& project = open.getProject();
     const Design& page = project.designs[0];
@@ -65,7 +65,7 @@ TEST_F(ProjectToolsTest, CreateProjectAnswersTheOverviewOfTheNewProject) {
     EXPECT_TRUE(std::filesystem::exists(projectFile(project.id)));
 }
 
-TEST_F(ProjectToolsTest, CreateProjectFallsBackToTikTokAndReadsTheWorkspace) {
+TEST_F(ProjectToolsTest, CreateProjectTakesAListedFormatAndReadsTheWorkspace) {
     struct Case {
         Json arguments;
         std::string format;
@@ -74,9 +74,7 @@ TEST_F(ProjectToolsTest, CreateProjectFallsBackToTikTokAndReadsTheWorkspace) {
     };
     const std::vector<Case> cases{
         {{{"format", "square"}}, "square", 1080, 1080, "design"},
-        {{{"format", "TikTok"}}, "tiktok", 1080, 1920, "montage"},
-        {{{"format", "billboard"}}, "tiktok", 1080, 1920, "montage"},
-        {{{"format", "../../etc"}}, "tiktok", 1080, 1920, "montage"},
+        {{{"format", "tiktok"}}, "tiktok", 1080, 1920, "montage"},
         {{{"format", "youtube"}, {"workspace", "design"}}, "youtube", 1920, 1080, "design"},
         {{{"format", "a4"}, {"workspace", "scene3D"}}, "a4", 2480, 3508, "scene3D"},
         {{{"format", "a4"}, {"workspace", "timeline"}}, "a4", 2480, 3508, "design"},
@@ -89,12 +87,20 @@ TEST_F(ProjectToolsTest, CreateProjectFallsBackToTikTokAndReadsTheWorkspace) {
         EXPECT_EQ(overview["workspace"], c.workspace) << c.arguments;
         EXPECT_EQ(overview.size(), 9u);
     }
-    // A format that is no text makes no project.
+    // A format that is no text, or none of the listed ones, makes no project.
     const Uuid open = app->getEditor()->getProject().id;
-    const ToolResult result = call("create_project", {{"format", 7}});
-    EXPECT_TRUE(result.isError);
-    EXPECT_EQ(result.text, "create_project: format must be a text, not 7.");
-    EXPECT_EQ(app->getEditor()->getProject().id, open);
+    const std::string formats =
+        "tiktok, youtube, short, thumbnail, post, story, square, presentation, logo, a4";
+    for (const auto& [format, message] : std::vector<std::pair<Json, std::string>>{
+             {7, "create_project: format must be a text, not 7."},
+             {"TikTok", "create_project: format must be one of " + formats + "; not \"TikTok\"."},
+             {"../../etc",
+              "create_project: format must be one of " + formats + "; not \"../../etc\"."}}) {
+        const ToolResult result = call("create_project", {{"format", format}});
+        EXPECT_TRUE(result.isError);
+        EXPECT_EQ(result.text, message);
+        EXPECT_EQ(app->getEditor()->getProject().id, open);
+    }
 }
 
 TEST_F(ProjectToolsTest, OverviewTruncatesLayerFramesAndRoundsTimes) {
@@ -179,14 +185,18 @@ TEST_F(ProjectToolsTest, CreatingWhenNothingCanBeSavedFailsAndKeepsTheOpenProjec
     repairProjectsFolder();
 }
 
-TEST_F(ProjectToolsTest, SwitchWorkspaceReadsTheRawValueAndFallsBackToTheMontage) {
+TEST_F(ProjectToolsTest, SwitchWorkspaceReadsTheRawValueAndRefusesAnyOther) {
     callJSON("create_project", {{"format", "post"}});
     const std::vector<std::pair<Json, Workspace>> cases{{"scene3D", Workspace::scene3D},
                                                         {"design", Workspace::design},
-                                                        {"timeline", Workspace::montage},
-                                                        {"design", Workspace::design}};
+                                                        {"timeline", Workspace::design},
+                                                        {"montage", Workspace::montage}};
     for (const auto& [value, shown] : cases) {
-        EXPECT_EQ(call("switch_workspace", {{"workspace", value}}).text, "OK");
+        const ToolResult result = call("switch_workspace", {{"workspace", value}});
+        EXPECT_EQ(result.text, value == "timeline"
+                                   ? "switch_workspace: workspace must be one of design, montage, "
+                                     "scene3D; not \"timeline\"."
+                                   : "OK");
         EXPECT_EQ(editor().getWorkspace(), shown) << value;
     }
 }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <sstream>
 
 #include <QApplication>
@@ -14,6 +19,7 @@
 #include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/media/TemporaryOutput.h"
 #include "storage/JsonCoders.h"
 #include "support/CloudTestServer.h"
 #include "support/EventLoopWait.h"
@@ -141,6 +147,54 @@ TEST_F(PelmoraAppTest, LaunchRemovesWhatKilledExportsLeft) {
     QThreadPool::globalInstance()->waitForDone();
     for (const auto& file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
     for (const auto& file : others) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+// A write that was killed in a folder the user chose leaves its part and its record; the next
+// launch sweeps that folder, and keeps what a run still alive is writing.
+TEST_F(PelmoraAppTest, LaunchRemovesWhatKilledExportsLeftWhereverTheyWrote) {
+    namespace fs = std::filesystem;
+    testing::ScratchFolder data, chosen, movies;
+    testing::ScopedEnvironment home("PELMORA_HOME", data.path().string());
+    testing::ScopedEnvironment videos("XDG_VIDEOS_DIR", movies.path().string());
+    const fs::path folder = chosen.path() / "Far away";
+    fs::create_directories(folder);
+    const fs::path kept = chosen.write("Far away/notes.txt", "mine");
+    const auto partsIn = [&] {
+        std::vector<fs::path> parts;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".part") parts.push_back(entry.path());
+        return parts;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TemporaryOutput output(folder / "Reel.mp4");
+        std::ofstream(output.path()) << "partial movie";
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(partsIn().size(), 1u);
+    ASSERT_NE(readWholeFile(TemporaryOutput::recordFile())->find(folder.string()), std::string::npos);
+
+    // A write of this run, under way in the same folder.
+    TemporaryOutput running(folder / "Live.mp4");
+    std::ofstream(running.path()) << "still writing";
+
+    const ToolTable tools({});
+    AgentBridge bridge(*app, tools, {std::nullopt, "token"}, defaults);
+    std::ostringstream log;
+    EXPECT_EQ(PelmoraApp::launch(*app, bridge, log, {}), PelmoraApp::Launch::running);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(partsIn(), std::vector<fs::path>{running.path()});
+    EXPECT_TRUE(fs::exists(kept));
+    // Only the live write is still recorded, and once it ends nothing is.
+    const std::optional<std::string> record = readWholeFile(TemporaryOutput::recordFile());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(std::count(record->begin(), record->end(), '\n'), 1);
+    EXPECT_NE(record->find(std::to_string(::getpid()) + " "), std::string::npos);
 }
 
 // Closing the last window, Quit (Ctrl+Q) and SIGINT all end the event loop, and the edit made

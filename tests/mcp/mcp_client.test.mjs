@@ -244,7 +244,7 @@ test("the core tools drive a session in the application", async () => {
     const noProject = await client.callTool({ name: "get_project", arguments: {} });
     assert.equal(noProject.isError, true);
 
-    const created = JSON.parse(await call("create_project", { format: "TikTok", name: "MCP session" }));
+    const created = JSON.parse(await call("create_project", { format: "tiktok", name: "MCP session" }));
     assert.equal(created.format, "tiktok");
     assert.deepEqual([created.width, created.height], [1080, 1920]);
 
@@ -303,7 +303,7 @@ test("export_video writes only where an absolute path says, as an MP4", async ()
   try {
     const client = await connectHttp(app.url);
     const call = (name, args) => client.callTool({ name, arguments: args });
-    await call("create_project", { format: "TikTok", name: "Paths" });
+    await call("create_project", { format: "tiktok", name: "Paths" });
     await call("add_text_clip", { text: "Short", duration: 0.3 });
     const folder = join(app.scratch, "exports");
     const work = join(app.scratch, "work");
@@ -329,23 +329,27 @@ test("export_video writes only where an absolute path says, as an MP4", async ()
 });
 
 // A long export started over MCP: quitting stops it at once, and so does its client giving up;
-// neither leaves its temporary file, and the movie already at that path stays as it was. At
-// 720p: a stop waits for the encoder's frames in flight, which a loaded test machine makes slow.
+// neither leaves its temporary file, and the movie already at that path stays as it was (a real
+// movie: an export replaces nothing else, and would refuse before it began). At 720p: a stop
+// waits for the encoder's frames in flight, which a loaded test machine makes slow.
 test("a running export stops on SIGTERM and when its client gives up", async () => {
-  const { readdirSync, readFileSync, writeFileSync, mkdirSync } = await import("node:fs");
+  const { readdirSync, readFileSync, mkdirSync } = await import("node:fs");
   const start = async () => {
     const app = await startServer(requireProgram("PELMORA_APP_BINARY"), "stderr",
       /^pelmora: MCP server at (\S+)$/);
     const client = await connectHttp(app.url);
     const call = async (name, args, options) =>
       client.callTool({ name, arguments: args }, undefined, options);
-    await call("create_project", { format: "TikTok", name: "Long" });
+    await call("create_project", { format: "tiktok", name: "Long" });
     await call("add_text_clip", { text: "A long title", duration: 600 });
     const folder = join(app.scratch, "exports");
     mkdirSync(folder, { recursive: true });
     const movie = join(folder, "Long.mp4");
-    writeFileSync(movie, "the earlier export");
-    return { app, client, call, folder, movie };
+    const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+      "color=c=green:s=32x32:d=0.2", "-c:v", "libx264", "-pix_fmt", "yuv420p", movie]);
+    assert.equal(made.status, 0, String(made.stderr));
+    const earlier = readFileSync(movie);
+    return { app, client, call, folder, movie, earlier };
   };
   const temporaries = (folder) => readdirSync(folder).filter((name) => name.endsWith(".part"));
   const untilExporting = async (folder) => {
@@ -359,7 +363,7 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
   // been left behind). The exit itself is not timed: under the sanitizers on a loaded machine
   // it alone can take seconds, with or without an export.
   {
-    const { app, call, folder, movie } = await start();
+    const { app, call, folder, movie, earlier } = await start();
     let answeredAt;
     const exporting = call("export_video", { path: movie, resolution: "720p" })
       .then((result) => { answeredAt = Date.now(); return result; });
@@ -373,13 +377,13 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
     assert.ok(took < 2000, `answered ${took} ms after SIGTERM`);
     assert.deepEqual(await app.exited, { code: 0, signal: null }, app.lines.join("\n"));
     assert.deepEqual(temporaries(folder), []);
-    assert.equal(readFileSync(movie, "utf8"), "the earlier export");
+    assert.deepEqual(readFileSync(movie), earlier);
     rmSync(app.scratch, { recursive: true, force: true });
   }
 
   // The client gives up (it says notifications/cancelled and closes the request).
   {
-    const { app, client, call, folder, movie } = await start();
+    const { app, client, call, folder, movie, earlier } = await start();
     try {
       const abort = new AbortController();
       const exporting = call("export_video", { path: movie, resolution: "720p" }, { signal: abort.signal });
@@ -389,7 +393,7 @@ test("a running export stops on SIGTERM and when its client gives up", async () 
       for (let i = 0; i < 100 && temporaries(folder).length > 0; i++)
         await new Promise((resolve) => setTimeout(resolve, 50));
       assert.deepEqual(temporaries(folder), []);
-      assert.equal(readFileSync(movie, "utf8"), "the earlier export");
+      assert.deepEqual(readFileSync(movie), earlier);
       const next = await call("get_project", {});
       assert.notEqual(next.isError, true);
       await client.close();
@@ -487,7 +491,7 @@ test("the context tools give what the user points at", async () => {
       assert.notEqual(result.isError, true, result.content[0].text);
       return result.content;
     };
-    await call("create_project", { format: "TikTok", name: "Pointing" });
+    await call("create_project", { format: "tiktok", name: "Pointing" });
     await call("switch_workspace", { workspace: "montage" });
     await call("add_text_clip", { text: "Hello", position: "top" });
 
@@ -545,7 +549,7 @@ test("the motion tools title and flash a montage", async () => {
       assert.notEqual(result.isError, true, result.content[0].text);
       return result.content;
     };
-    await call("create_project", { format: "TikTok", name: "Motion" });
+    await call("create_project", { format: "tiktok", name: "Motion" });
     const [added] = await call("add_title", { text: "GO", start: 0, duration: 2, size: 0.1 });
     const answer = JSON.parse(added.text);
     assert.equal(answer.lines, 1);
@@ -614,7 +618,7 @@ test("check_video reviews the open montage", async () => {
       assert.notEqual(result.isError, true, result.content[0].text);
       return JSON.parse(result.content[0].text);
     };
-    await call("create_project", { format: "TikTok", name: "Review" });
+    await call("create_project", { format: "tiktok", name: "Review" });
     await call("add_title", { text: "Words before the picture", start: 0, duration: 3, size: 0.06 });
     await call("add_flash", { time: 1, duration: 0.4, color: "#FFFFFF" });
 
@@ -875,7 +879,7 @@ test("the montage tools lay shots on the beat and check the layout", async () =>
       assert.notEqual(result.isError, true, result.content[0].text);
       return result.content;
     };
-    await call("create_project", { format: "TikTok", name: "Beats" });
+    await call("create_project", { format: "tiktok", name: "Beats" });
     const [laid] = await call("beat_sequence", {
       beats: [0.5, 1, 1.5, 2],
       shots: [
@@ -949,7 +953,7 @@ test("track_motion makes a title follow a subject and auto_reframe reframes a cl
     assert.equal(await refusal("auto_reframe", { clip_id: "0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0" }),
       "No project is open. Call create_project or open_project first.");
 
-    await call("create_project", { format: "TikTok", name: "Follow" });
+    await call("create_project", { format: "tiktok", name: "Follow" });
     const { spawnSync } = await import("node:child_process");
     const movie = join(app.scratch, "Square.mp4");
     const made = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y",
@@ -1026,7 +1030,7 @@ test("add_block adds, changes and places animated blocks", async () => {
 
     assert.equal(await failure({ kind: "underline" }),
       "No project is open. Call create_project or open_project first.");
-    await call("create_project", { format: "TikTok", name: "Blocks" });
+    await call("create_project", { format: "tiktok", name: "Blocks" });
 
     // Each message, in the order the checks run.
     const kinds = "underline, boldBlock, cleanBar, colorBlock, darkCard, kicker, maskReveal, " +
@@ -1187,7 +1191,7 @@ test("generate_image and mix_audio through the real client", async () => {
     const ffmpeg = spawnSync("ffmpeg", ["-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
       "sine=frequency=440:sample_rate=48000:duration=2", tone]);
     assert.equal(ffmpeg.status, 0, String(ffmpeg.stderr));
-    await content("create_project", { format: "TikTok", name: "Mix" });
+    await content("create_project", { format: "tiktok", name: "Mix" });
     const [sound] = JSON.parse(await content("import_media", { paths: [tone] }));
     const { clip_ids: [clipID] } = JSON.parse(await content("add_to_timeline", { asset_id: sound.id }));
     const mixed = JSON.parse(await content("mix_audio", {}));
@@ -1283,7 +1287,7 @@ test("the talk tools transcribe, place and translate subtitles", async () => {
       assert.equal(readFileSync(join(scratchHome, ".bashrc"), "utf8"), "export KEEP=1\n");
     }
 
-    assert.equal((await answer("create_project", { format: "TikTok", name: "Talk" })).error, false);
+    assert.equal((await answer("create_project", { format: "tiktok", name: "Talk" })).error, false);
     assert.deepEqual(await answer("import_subtitles", {
       text: "1\n00:00:01,000 --> 00:00:03,000\nThe weather is very nice today.\n\n" +
         "2\n00:00:04,000 --> 00:00:06,000\nThe children are playing in the garden.\n",
@@ -1347,7 +1351,7 @@ test("talk_analysis and talk_edit cut a spoken clip", async () => {
       "-pix_fmt", "yuv420p", "-c:a", "aac", movie]);
     assert.equal(made.status, 0, String(made.stderr));
 
-    await json("create_project", { format: "TikTok", name: "Talk" });
+    await json("create_project", { format: "tiktok", name: "Talk" });
     const [asset] = await json("import_media", { paths: [movie] });
     const first = (await json("add_to_timeline", { asset_id: asset.id })).clip_ids[0];
     const second = (await json("add_to_timeline", { asset_id: asset.id })).clip_ids[0];
@@ -1432,7 +1436,7 @@ test("script_to_video makes a video from a few sentences", async () => {
     };
     assert.deepEqual(await answer({ script: "Go now." }), { error: true,
       text: "No project is open. Call create_project or open_project first." });
-    await json("create_project", { format: "TikTok", name: "Script" });
+    await json("create_project", { format: "tiktok", name: "Script" });
     assert.deepEqual(await answer({ script: " . " }), { error: true,
       text: "Write a few sentences first." });
 
@@ -1533,7 +1537,7 @@ test("decal_video and replace_image make an editable kit of a video", async () =
     const picture = join(app.scratch, "Sticker.png");
     make(["-f", "lavfi", "-i", "color=c=red:s=200x100", "-frames:v", "1", picture]);
 
-    await json("create_project", { format: "TikTok", name: "Kit" });
+    await json("create_project", { format: "tiktok", name: "Kit" });
     const giveVideo = { error: true, text: "Give a video: asset_id or path." };
     assert.deepEqual(await answer("decal_video", { path: picture }), giveVideo);
     const [plainVideo, sticker] = await json("import_media", { paths: [plain, picture] });
@@ -1655,7 +1659,7 @@ test("keep_segments and remove_silences cut a spoken clip", async () => {
       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", movie]);
     assert.equal(made.status, 0, String(made.stderr));
 
-    await json("create_project", { format: "TikTok", name: "Cuts" });
+    await json("create_project", { format: "tiktok", name: "Cuts" });
     const [asset] = await json("import_media", { paths: [movie] });
     const clipID = (await json("add_to_timeline", { asset_id: asset.id })).clip_ids[0];
     await json("update_clip", { clip_id: clipID, trim_in: 12, duration: 8 });
@@ -1745,7 +1749,7 @@ test("music_edit cuts the main track's footage to a song", async () => {
     const tone = join(app.scratch, "Tone.wav");
     make(["-f", "lavfi", "-i", "sine=frequency=440:duration=1", tone]);
 
-    await json("create_project", { format: "TikTok", name: "Cut" });
+    await json("create_project", { format: "tiktok", name: "Cut" });
     const library = async () => (await json("list_media", {})).length;
     const giveSong = "Give the song: an asset_id (song) or a file (song_path).";
     const noFootage = "No footage: pass footage asset_ids, or put clips on the main track first.";
@@ -1926,7 +1930,7 @@ test("the carousel tools make, show and export a carousel", async () => {
         ...extra, file]);
       assert.equal(made.status, 0, String(made.stderr));
     }
-    await json("create_project", { format: "TikTok", name: "Media" });
+    await json("create_project", { format: "tiktok", name: "Media" });
     const [image, video] = await json("import_media", { paths: [picture, clip] });
     const slides = (n) => Array.from({ length: n }, (_, i) => ({ title: `Slide ${i + 1}`, text: "Short text." }));
     const typed = await client.callTool({ name: "make_carousel", arguments: {

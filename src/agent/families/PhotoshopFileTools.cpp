@@ -16,24 +16,9 @@
 #include "psd/PSDReader.h"
 #include "psd/PSDWriter.h"
 #include "state/MediaLibrary.h"
+#include "storage/ReplaceRule.h"
 
 namespace pelmora::PhotoshopFileTools {
-namespace {
-
-
-// What an export may replace: nothing, or a regular file (not a link) named as a Photoshop file.
-bool isReplaceable(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-    if (!std::filesystem::exists(status)) return true;
-    if (!std::filesystem::is_regular_file(status)) return false;
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".psd" || extension == ".psb";
-}
-
-}  // namespace
 
 Task<ToolOutput> exportPSD(Json arguments) {
     const std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
@@ -44,11 +29,10 @@ Task<ToolOutput> exportPSD(Json arguments) {
         destination = MediaLibrary::makeExportFolderURL() /
                       (makeExportBaseName(editor->getProject().name) + ".psd");
     }
-    // The path comes from outside: only a Photoshop file is ever replaced, never a document or
-    // a folder that happens to stand there.
-    if (!isReplaceable(destination))
-        throw AIError("export_psd: " + destination.string() +
-                      " already exists and is not a Photoshop file; choose another path.");
+    // The path comes from outside: only a Photoshop file is ever replaced, never a document,
+    // a link or a folder that happens to stand there.
+    if (const auto refusal = ReplaceRule::refusal(destination, ReplaceRule::Kind::psd))
+        throw AIError("export_psd: " + *refusal);
     std::error_code ignored;
     if (destination.has_parent_path())
         std::filesystem::create_directories(destination.parent_path(), ignored);
@@ -59,6 +43,8 @@ Task<ToolOutput> exportPSD(Json arguments) {
     auto writing = onWorker([page, scope = editor->makeRenderScope(), destination] {
         const PageWriteResult result =
             writePageFile(page, scope, destination, {PageFormat::psd, 1, false});
+        if (result.failure == PageWriteResult::Failure::exists)
+            throw AIError("export_psd: " + result.refusal);
         if (result.failure == PageWriteResult::Failure::tooLarge)
             throw AIError(std::string(PSDWriter::kTooLargeMessage));
         if (result.failure) throw AIError(result.saveError.message());

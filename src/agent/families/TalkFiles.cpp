@@ -14,7 +14,7 @@
 #include "model/AIError.h"
 #include "model/Json.h"
 #include "platform/core/AtomicFile.h"
-#include "sound/TranscriptText.h"
+#include "storage/ReplaceRule.h"
 
 namespace pelmora::TalkFiles {
 
@@ -44,34 +44,6 @@ std::string_view extensionOf(std::string_view format) {
     return ".txt";
 }
 
-std::string_view withoutByteOrderMark(std::string_view text) {
-    return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
-}
-
-// Whether `bytes` hold a transcript of the kind the extension names, as this tool writes them:
-// cues for subtitles, the transcript's members for JSON, text for the rest.
-bool holdsTranscript(std::string_view extension, std::string_view bytes) {
-    const std::string_view text = withoutByteOrderMark(bytes);
-    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
-    if (extension == ".json") {
-        const std::optional<Json> document = json::tryParse(text);
-        if (!document || !document->is_object()) return false;
-        for (const auto& [key, value] : document->items())
-            if (key != "duration" && key != "locale" && key != "words") return false;
-        return document->contains("words") && (*document)["words"].is_array();
-    }
-    if (extension == ".srt" || extension == ".vtt") {
-        const bool webVTT = text.starts_with("WEBVTT");
-        return webVTT == (extension == ".vtt") &&
-               !TranscriptText::parseSubtitles(text).empty();
-    }
-    // Plain text: no NUL and no other control character a text has no use for.
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 && c != '\n' && c != '\r' && c != '\t';
-    });
-}
-
 [[noreturn]] void failWithFileSystem(const char* what, const std::filesystem::path& file,
                                      std::error_code error) {
     throw AIError(std::filesystem::filesystem_error(what, file, error).what());
@@ -88,29 +60,23 @@ struct OpenFile {
 }  // namespace
 
 std::filesystem::path checkTranscriptTarget(const std::string& saveTo, std::string_view format) {
-    const std::filesystem::path asked = ExportPaths::requireAbsolute(saveTo);
+    const std::filesystem::path file = ExportPaths::requireAbsolute(saveTo);
+    if (file.filename().empty())
+        throw AIError(file.string() + " is a folder; choose another path.");
     std::error_code error;
-    // Links anywhere on the way, the last one too, lead to the file that would be written.
-    std::filesystem::path file = std::filesystem::weakly_canonical(asked, error);
-    if (error) failWithFileSystem("cannot resolve path", asked, error);
-    if (file.filename().empty()) throw AIError(file.string() + " is not a regular file.");
-
     const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
-    if (std::filesystem::exists(status)) {
-        if (!std::filesystem::is_regular_file(status))
-            throw AIError(file.string() + " is not a regular file.");
-        if (!hasTranscriptExtension(file))
-            throw AIError(file.string() +
-                          " already exists and is not a .txt, .srt, .vtt or .json file.");
-        // Replaced only by a transcript of its own kind: a package.json or a notes file named
-        // .srt keeps its content.
-        const std::string_view wanted = extensionOf(format);
-        const SubtitleFileBytes existing = readSubtitleFile(file.string());
-        if (lowerExtension(file) != wanted || !existing.bytes ||
-            !holdsTranscript(wanted, *existing.bytes))
-            throw AIError(file.string() + " already exists and is not a " + std::string(wanted) +
-                          " transcript.");
-    }
+    // Another kind of file named as no transcript is: a configuration, a script.
+    if (std::filesystem::is_regular_file(status) && !hasTranscriptExtension(file))
+        throw AIError(file.string() +
+                      " already exists and is not a .txt, .srt, .vtt or .json file.");
+    // Replaced only by a transcript of its own kind, never through a link: a package.json or a
+    // notes file named .srt keeps its content.
+    const std::string_view wanted = extensionOf(format);
+    const ReplaceRule::Kind kind = ReplaceRule::transcriptKind(format);
+    if (std::filesystem::is_regular_file(status) && lowerExtension(file) != wanted)
+        throw AIError(file.string() + " already exists and is not " +
+                      std::string(ReplaceRule::describe(kind)) + "; choose another path.");
+    if (const auto refusal = ReplaceRule::refusal(file, kind)) throw AIError(*refusal);
     return file;
 }
 

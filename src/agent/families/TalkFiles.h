@@ -3,7 +3,7 @@
 // is saved only as a regular file, written whole or not at all, and it replaces an existing
 // file only when that file is itself a transcript of the format being written (named .txt,
 // .srt, .vtt or .json as the format is, and holding such a transcript, or nothing), so that a
-// path such as "~/.bashrc", "package.json" or a link to either never loses its content. A subtitle file is read only
+// path such as "~/.bashrc", "package.json" or a link to any file never loses its content. A subtitle file is read only
 // when it is a regular file of at most 20 MiB: a pipe or a device is refused before anything
 // waits on it. Both block on the disk: call them off the main thread.
 
@@ -19,10 +19,11 @@ inline constexpr std::size_t subtitleFileLimit = 20u << 20;
 
 // Writes `text`, a transcript in `format` (one of TranscriptText::formatNames), to `saveTo` (a
 // leading tilde is the home folder; only an absolute path is taken), creating missing folders.
-// Links are followed to the file they name. Fails with AIError: "Give an absolute path.",
-// "<file> is not a regular file.", "<file> already exists and is not a .txt, .srt, .vtt or
-// .json file.", "<file> already exists and is not a <.ext> transcript." (another format's
-// file, or one holding something else), or the file system's message.
+// An existing file is replaced by the one rule of storage/ReplaceRule.h (never a link or a
+// folder). Fails with AIError: "Give an absolute path.", "<file> already exists and is not a
+// .txt, .srt, .vtt or .json file.", the rule's refusal ("<file> already exists and is not a
+// <.ext> transcript; choose another path." for another format's file or one holding something
+// else), or the file system's message.
 void saveTranscriptFile(const std::string& saveTo, std::string_view format, std::string_view text);
 // The file `saveTranscriptFile` would write, after the same checks, creating nothing: asked
 // before a long transcription so that a refused path fails at once.

@@ -366,7 +366,9 @@ std::vector<AgentTool> makeTools() {
 
         Json addProps = Json::object();
         addProps["scene_id"] = typed("string");
-        addProps["kind"] = typed("string");
+        Json kinds = rawValueList<Primitive3D>();
+        for (const char* kind : {"text", "inflate", "extrude", "model"}) kinds.push_back(kind);
+        addProps["kind"] = {{"type", "string"}, {"enum", std::move(kinds)}};
         addProps["text"] = typed("string");
         addProps["font"] = typed("string");
         addProps["asset_id"] = typed("string");

@@ -30,6 +30,16 @@ std::string primitiveList3D() {
     return out;
 }
 
+bool isObjectKind(const std::string& kind) {
+    return kind == "text" || kind == "inflate" || kind == "extrude" || kind == "model" ||
+           parseRawValue<Primitive3D>(kind).has_value();
+}
+
+[[noreturn]] void refuseKind(const std::string& kind) {
+    throw AIError("unknown kind " + kind + ": use a solid (" + primitiveList3D() +
+                  "), text, inflate, extrude or model");
+}
+
 MeshSource makeObjectMesh(const Json& arguments, const std::string& kind) {
     const auto depth = readFloatNumber(arguments, "depth");
     if (kind == "text") {
@@ -58,8 +68,7 @@ MeshSource makeObjectMesh(const Json& arguments, const std::string& kind) {
     }
     if (const auto primitive = parseRawValue<Primitive3D>(kind))
         return MeshSource::primitive(*primitive);
-    throw AIError("unknown kind " + kind + ": use a solid (" + primitiveList3D() +
-                  "), text, inflate, extrude or model");
+    refuseKind(kind);
 }
 
 // The uniform scale for "size" (clamped to 0.02…3) at the depth of the position's z.
@@ -111,9 +120,11 @@ std::optional<Keyframe3D> parseKeyframe(const Json& element, const Object3D& obj
 
 Task<ToolOutput> addObject(Json arguments) {
     std::shared_ptr<ProjectEditor> editor = AgentTools::requireEditor();
-    resolveScene(*editor, arguments);
     const std::string kind =
         ToolArguments::readString(ToolArguments::member(arguments, "kind")).value_or("");
+    // Before the scene: a refused kind makes no new scene.
+    if (!isObjectKind(kind)) refuseKind(kind);
+    resolveScene(*editor, arguments);
     MeshSource mesh = makeObjectMesh(arguments, kind);
     const auto name = ToolArguments::readString(ToolArguments::member(arguments, "name"));
     const Object3D object = editor->addObject3D(mesh, name, std::nullopt, {});

@@ -1,5 +1,7 @@
 #include "platform/media/TemporaryOutput.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,12 +9,15 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 
+#include "platform/core/AtomicFile.h"
+#include "platform/core/StandardFolders.h"
 #include "platform/media/MediaError.h"
 
 namespace pelmora {
@@ -151,6 +156,62 @@ void sweep(const std::filesystem::path& folder, int depth,
     }
 }
 
+// The record of writes under way, changed under a lock on the folder that holds it (so that
+// two runs never lose each other's lines, and nothing else is left there), and under a mutex
+// for the writes of this run.
+std::mutex recordMutex;
+
+struct RecordLock {
+    int fd = -1;
+    explicit RecordLock(const std::filesystem::path& record) {
+        std::error_code error;
+        std::filesystem::create_directories(record.parent_path(), error);
+        fd = ::open(record.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    ~RecordLock() {
+        if (fd >= 0) ::close(fd);
+    }
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+};
+
+std::vector<std::string> readRecordLines(const std::filesystem::path& record) {
+    std::vector<std::string> lines;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool writeRecordLines(const std::filesystem::path& record, const std::vector<std::string>& lines) {
+    std::error_code error;
+    if (lines.empty()) return std::filesystem::remove(record, error) || !error;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return writeFileAtomically(record, text);
+}
+
+// "<pid> <start> <hex> <folder>": the run, and the folder, which may hold blanks.
+struct RecordEntry {
+    RunIdentity run;
+    std::filesystem::path folder;
+};
+
+std::optional<RecordEntry> readRecordLine(std::string_view line) {
+    std::string_view fields[3];
+    for (std::string_view& field : fields) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) return std::nullopt;
+        field = line.substr(0, blank);
+        line.remove_prefix(blank + 1);
+    }
+    const auto pid = readDigits<long long>(fields[0]);
+    const auto started = readDigits<unsigned long long>(fields[1]);
+    if (!pid || !started || line.empty() || line.front() != '/') return std::nullopt;
+    return RecordEntry{RunIdentity{*pid, *started}, std::filesystem::path(line)};
+}
+
 }  // namespace
 
 TemporaryOutput::TemporaryOutput(std::filesystem::path destination) {
@@ -165,12 +226,55 @@ TemporaryOutput::TemporaryOutput(std::filesystem::path destination) {
     do {
         temporary_ = folder / ("." + name + "." + owner + "." + randomHex() + std::string(kSuffix));
     } while (std::filesystem::exists(temporary_, error));
+    // A folder name holding a line feed cannot be recorded; the default sweeps still cover the
+    // usual folders.
+    const std::string folderText = folder.string();
+    if (!folder.is_absolute() || folderText.find('\n') != std::string::npos) return;
+    const std::string line = std::to_string(run.pid) + " " + std::to_string(run.started) + " " +
+                             randomHex() + " " + folderText;
+    const std::filesystem::path record = recordFile();
+    const std::lock_guard<std::mutex> held(recordMutex);
+    const RecordLock lock(record);
+    std::vector<std::string> lines = readRecordLines(record);
+    lines.push_back(line);
+    if (writeRecordLines(record, lines)) recordLine_ = line;
 }
 
 TemporaryOutput::~TemporaryOutput() {
-    if (committed_) return;
-    std::error_code ignored;
-    std::filesystem::remove(temporary_, ignored);
+    if (!committed_) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary_, ignored);
+    }
+    if (recordLine_.empty()) return;
+    const std::filesystem::path record = recordFile();
+    const std::lock_guard<std::mutex> held(recordMutex);
+    const RecordLock lock(record);
+    std::vector<std::string> lines = readRecordLines(record);
+    std::erase(lines, recordLine_);
+    writeRecordLines(record, lines);
+}
+
+std::filesystem::path TemporaryOutput::recordFile() {
+    return resolveDataFolder() / "Exports under way.txt";
+}
+
+std::vector<std::filesystem::path> TemporaryOutput::removeRecordedLeftovers() {
+    std::vector<std::filesystem::path> removed;
+    const std::filesystem::path record = recordFile();
+    const std::lock_guard<std::mutex> held(recordMutex);
+    const RecordLock lock(record);
+    std::vector<std::string> kept;
+    for (const std::string& line : readRecordLines(record)) {
+        const std::optional<RecordEntry> entry = readRecordLine(line);
+        if (!entry) continue;  // unreadable: nothing to sweep by it
+        if (isAlive(entry->run)) {
+            kept.push_back(line);
+            continue;
+        }
+        sweep(entry->folder, 0, removed);
+    }
+    writeRecordLines(record, kept);
+    return removed;
 }
 
 std::string TemporaryOutput::url() const {

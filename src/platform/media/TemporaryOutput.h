@@ -2,7 +2,9 @@
 // A media file written under a temporary name beside its destination and renamed over it only
 // once it is whole, so that a failed or abandoned write keeps whatever file was there and
 // leaves nothing behind. A process killed mid-write cannot remove its file: the name says it is
-// ours and which run made it, so that a later run can.
+// ours and which run made it, so that a later run can; and the folder it stands in is recorded
+// in the data folder while the write is under way, so that the next launch finds it wherever
+// the user chose to export.
 
 #include <chrono>
 #include <filesystem>
@@ -17,9 +19,10 @@ public:
     static constexpr std::chrono::hours kAbandonedAge{24};
 
     // Picks a free hidden name ".<name>.pelmora-<pid>-<start>.<hex>.part" in the destination's
-    // folder, <pid> and <start> naming this process and when it started; creates nothing.
+    // folder, <pid> and <start> naming this process and when it started, and records the folder
+    // (recordFile); creates nothing there.
     explicit TemporaryOutput(std::filesystem::path destination);
-    // Removes the temporary file unless it was committed.
+    // Removes the temporary file unless it was committed, and the folder's record.
     ~TemporaryOutput();
     TemporaryOutput(const TemporaryOutput&) = delete;
     TemporaryOutput& operator=(const TemporaryOutput&) = delete;
@@ -40,9 +43,17 @@ public:
     static std::vector<std::filesystem::path> removeLeftovers(const std::filesystem::path& folder,
                                                               int depth = 0);
 
+    // The record of the folders of writes under way: "<data folder>/Exports under way.txt",
+    // one "<pid> <start> <hex> <folder>" a line, written atomically.
+    static std::filesystem::path recordFile();
+    // At launch: sweeps (removeLeftovers, this folder only) every recorded folder of a run that
+    // is no longer alive, and drops those entries from the record. Returns what was removed.
+    static std::vector<std::filesystem::path> removeRecordedLeftovers();
+
 private:
     std::filesystem::path destination_;
     std::filesystem::path temporary_;
+    std::string recordLine_;  // this write's line of the record; empty when none was made
     bool committed_ = false;
 };
 

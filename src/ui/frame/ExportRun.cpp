@@ -94,6 +94,8 @@ ExportRun::PageOutcome ExportRun::writePageFile(const Design& page, const Render
     } else if (result.failure == Failure::notRendered) {
         // An encoder that gives nothing is a page that could not be made: no file, and it says so.
         outcome.failure = std::string(pageFailedMessage);
+    } else if (result.failure == Failure::exists) {
+        outcome.failure = result.refusal;
     } else if (result.failure == Failure::notSaved) {
         outcome.failure = makeNotSavedMessage(file);
     } else {

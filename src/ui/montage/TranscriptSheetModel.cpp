@@ -16,6 +16,7 @@
 #include "platform/ui/Desktop.h"
 #include "sound/TranscriptStore.h"
 #include "storage/AssetFiles.h"
+#include "storage/ReplaceRule.h"
 
 namespace pelmora {
 namespace {
@@ -505,15 +506,18 @@ void TranscriptSheetModel::save(SaveFormat format, QWidget* parent) {
     panel.suggestedName = suggestedFileName(format);
     panel.filters = {std::string(label(format)).replace(label(format).find("(."), 2, "(*.")};
     std::weak_ptr<TranscriptSheetModel> model = weak_from_this();
-    Desktop::chooseSaveFile(parent, panel, [model, bytes = std::move(bytes)](
+    const ReplaceRule::Kind kind = ReplaceRule::transcriptKind(extension(format));
+    Desktop::chooseSaveFile(parent, panel, [model, kind, bytes = std::move(bytes)](
                                                std::optional<std::filesystem::path> chosen) {
         const std::shared_ptr<TranscriptSheetModel> self = model.lock();
         if (!self || !chosen) return;
         // A transcript that can't be written as JSON (a time that isn't a number) is a failure,
-        // never an empty file reported as saved.
-        const std::optional<std::string> failure =
-            bytes ? writeFile(chosen->string(), *bytes)
-                  : std::optional<std::string>("The transcript can't be written in this format.");
+        // never an empty file reported as saved; a file that is no transcript is never replaced.
+        std::optional<std::string> failure = ReplaceRule::refusal(*chosen, kind);
+        if (!failure)
+            failure = bytes ? writeFile(chosen->string(), *bytes)
+                            : std::optional<std::string>(
+                                  "The transcript can't be written in this format.");
         if (failure)
             self->showToast("Couldn't save: " + *failure, Toast::Style::error);
         else

@@ -107,7 +107,9 @@ TEST_F(LayerPixelToolFailures, EveryMessageChangesNothing) {
         for (const std::string& name : found->required)
             arguments[name] = found->properties[name].value("type", "") == "array" ? Json::array()
                               : name == "color"                                     ? Json("#000000")
-                                                                                    : Json("x");
+                              : found->properties[name].contains("enum")
+                                  ? found->properties[name]["enum"][0]
+                                  : Json("x");
         EXPECT_EQ(call(tool, arguments).text, AgentTools::noProjectMessage) << tool;
     }
 }

@@ -176,12 +176,12 @@ TEST_F(LayerTools, GroupingRenamingAndUngroupingAreNamedEntries) {
 TEST_F(LayerTools, SetLayerChangesWhatItIsGivenWithinBounds) {
     openTree();
     const std::string base = idOf("Base");
-    // Infinity is no number (JSON writes it as null): refused, nothing changes.
+    // Infinity is no number: refused, nothing changes.
     EXPECT_EQ(call("set_layer", {{"layer_id", base},
                                  {"rotation", 45},
                                  {"y", std::numeric_limits<double>::infinity()}})
                   .text,
-              "set_layer: y must be a number, not null.");
+              "set_layer: y must be a finite number, not Infinity.");
     EXPECT_TRUE(history().empty());
     const Json answer = callJSON(
         "set_layer", {{"layer_id", base}, {"opacity", 1.5}, {"w", 0}, {"blend", "foo"},
@@ -343,9 +343,11 @@ TEST_F(LayerTools, LayerStylesStartFromTheirDefaultsAndKeepWhatIsOn) {
     EXPECT_FALSE(effects().bevel.has_value());
     EXPECT_EQ(style({{"style", "bevel"}, {"remove", true}}), "Removed.");
     const Effects kept = effects();
-    EXPECT_EQ(style({{"style", "sparkle"}}), "Styled.");
+    EXPECT_EQ(style({{"style", "sparkle"}}),
+              "set_layer_style: style must be one of drop_shadow, outer_glow, stroke, inner_shadow, "
+              "inner_glow, color_overlay, gradient_overlay, bevel; not \"sparkle\".");
     EXPECT_EQ(effects(), kept);
-    EXPECT_EQ(history().size(), entries + 3);
+    EXPECT_EQ(history().size(), entries + 2);
     for (std::size_t i = entries; i < history().size(); ++i) EXPECT_EQ(history()[i], "Layer style");
 }
 

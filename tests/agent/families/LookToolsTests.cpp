@@ -101,11 +101,11 @@ TEST_F(LookToolTest, VideoFrameShowsExactlyTheFrameOnScreenLarge) {
         EXPECT_EQ(picture.size(), QSize(1080, 608)) << time;
         EXPECT_EQ(frameShown(picture), frame) << time;
     }
-    // A time that is not a number (JSON writes NaN as null) is refused; without one, the first
+    // A time that is not a number is refused; without one, the first
     // frame.
     EXPECT_EQ(call("video_frame", {{"path", path}, {"time", std::numeric_limits<double>::quiet_NaN()}})
                   .text,
-              "video_frame: time must be a number, not null.");
+              "video_frame: time must be a finite number, not NaN.");
     const QImage first = pictureOf(call("video_frame", {{"path", path}, {"time", 0}}));
     EXPECT_EQ(frameShown(first), 0);
 }
@@ -132,7 +132,7 @@ TEST_F(LookToolTest, VideoFrameFailsWhereNoFrameIsDrawn) {
     QImage(40, 30, QImage::Format_RGB32).save(QString::fromStdString(picture.string()));
     const std::vector<Json> cases{
         {{"path", colouredMovie().string()}, {"time", 2.5}},
-        {{"path", colouredMovie().string()}, {"time", 1e300}},
+        {{"path", colouredMovie().string()}, {"time", 86000}},
         {{"path", picture.string()}, {"time", 0}}};
     for (const Json& arguments : cases) {
         const ToolResult result = call("video_frame", arguments);

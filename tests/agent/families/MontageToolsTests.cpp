@@ -131,7 +131,7 @@ TEST_F(MontageToolTest, TheGridFallsBackToTheBeatMarkersAndFailsWithoutBeats) {
     expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {1.0}}}, noBeats);
     // Times that are no numbers (JSON writes infinity as null) are refused by their place.
     expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {inf, 1.0}}},
-                  "beat_sequence: beats[0] must be a number, not null.");
+                  "beat_sequence: beats[0] must be a finite number, not Infinity.");
     expectRefused("beat_sequence", {{"shots", {colourShot(1)}}, {"beats", {"0", "1"}}},
                   "beat_sequence: beats[0] must be a number, not \"0\".");
 }
@@ -301,7 +301,7 @@ TEST_F(MontageToolTest, EchoStoresClampedTrailsOrRemovesThem) {
     const std::string id = clip.id.toString();
     expectRefused("echo", {{"clip_id", 12}}, "echo: clip_id must be a text, not 12.");
     expectRefused("echo", {{"clip_id", id}, {"count", "7"}}, "echo: count must be a whole number, not \"7\".");
-    expectRefused("echo", {{"clip_id", id}, {"delay", inf}}, "echo: delay must be a number, not null.");
+    expectRefused("echo", {{"clip_id", id}, {"delay", inf}}, "echo: delay must be a finite number, not Infinity.");
     expectRefused("echo", {{"clip_id", id}, {"decay", "half"}}, "echo: decay must be a number, not \"half\".");
 }
 
@@ -359,7 +359,7 @@ TEST_F(MontageToolTest, SpeedRampsFromPointsOrPresets) {
     // A hit that is not finite, or a list of other things than points, is refused.
     openMontage({video});
     expectRefused("speed_ramp", {{"clip_id", video.id.toString()}, {"preset", "ramp_up"}, {"hit_at", -inf}},
-                  "speed_ramp: hit_at must be a number, not null.");
+                  "speed_ramp: hit_at must be a finite number, not -Infinity.");
     expectRefused("speed_ramp", {{"clip_id", video.id.toString()}, {"points", {1, 2}}, {"preset", "slow_down"}},
                   "speed_ramp: points[0] must be an object, not 1.");
 
@@ -386,7 +386,7 @@ TEST_F(MontageToolTest, SpeedRampFailuresChangeNothing) {
     expectRefused("speed_ramp", {{"clip_id", id}, {"preset", "velocity"},
                                  {"points", {{{"at", 0}, {"speed", 1}}, {{"at", 1}}}}}, message);
     expectRefused("speed_ramp", {{"clip_id", id}, {"points", {{{"at", 0}, {"speed", 1}}, {{"at", 1}, {"speed", inf}}}}},
-                  "speed_ramp: points[1].speed must be a number, not null.");
+                  "speed_ramp: points[1].speed must be a finite number, not Infinity.");
     expectRefused("speed_ramp", {{"clip_id", id}, {"preset", "warp"}}, message);
 }
 
@@ -470,9 +470,9 @@ TEST_F(MontageToolTest, TransformClipPlacesTheFrameExactly) {
     expectRefused("transform_clip", {{"clip_id", "sticker"}, {"x", 0.1}}, "unknown clip_id");
     // Numbers that are not finite (JSON writes them as null) are refused.
     const std::string id = sticker.id.toString();
-    expectRefused("transform_clip", {{"clip_id", id}, {"x", inf}}, "transform_clip: x must be a number, not null.");
+    expectRefused("transform_clip", {{"clip_id", id}, {"x", inf}}, "transform_clip: x must be a finite number, not Infinity.");
     expectRefused("transform_clip", {{"clip_id", id}, {"rotation", -inf}},
-                  "transform_clip: rotation must be a number, not null.");
+                  "transform_clip: rotation must be a finite number, not -Infinity.");
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ TEST_F(MotionToolTest, ImpactKeepsTheMomentsOnTheClipAndNamesWhatItAdded) {
     // A list that is not all numbers is refused, naming the one that is not.
     expectRefused("impact", {{"clip_id", other.id.toString()}, {"times", {1, "2"}}, {"kind", "slam"}},
                   "impact: times[1] must be a number, not \"2\".");
-    // A kind outside the five counts its moments and adds nothing.
+    // A kind outside the five is refused: nothing is added, nothing is claimed.
     const auto before = timeline().findClip(other.id)->keyframes;
     EXPECT_EQ(call("impact", {{"clip_id", other.id.toString()}, {"times", {1}}, {"kind", "bounce"}})
                   .text,
-              "Added 1 bounce to the clip.");
+              "impact: kind must be one of punch, shake, slam, zoom_in, zoom_out; not \"bounce\".");
     EXPECT_EQ(timeline().findClip(other.id)->keyframes, before);
 }
 

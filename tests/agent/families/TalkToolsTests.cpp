@@ -203,7 +203,7 @@ TEST_F(TalkToolsTest, SaveToWritesOnlyTranscriptsAndNeverThroughALink) {
         EXPECT_TRUE(refused.isError) << file << " " << format;
         const std::string extension = format == "text" ? ".txt" : "." + format;
         EXPECT_EQ(refused.text, (home / file).string() + " already exists and is not a " +
-                                    extension + " transcript.")
+                                    extension + " transcript; choose another path.")
             << file << " " << format;
         EXPECT_EQ(contentOf(home / file), before) << file;
     }
@@ -222,10 +222,11 @@ TEST_F(TalkToolsTest, SaveToWritesOnlyTranscriptsAndNeverThroughALink) {
     for (const Row& row : std::vector<Row>{
              {"~/.bashrc", bashrc + " already exists and is not a .txt, .srt, .vtt or .json file."},
              {(home / "link.txt").string(),
-              bashrc + " already exists and is not a .txt, .srt, .vtt or .json file."},
-             {(home / "dangling.txt").string(), (home / "dangling.txt").string() + " is not a regular file."},
-             {pipe.string(), pipe.string() + " is not a regular file."},
-             {(home / "Talks").string(), (home / "Talks").string() + " is not a regular file."},
+              (home / "link.txt").string() + " already exists and is a symbolic link; choose another path."},
+             {(home / "dangling.txt").string(),
+              (home / "dangling.txt").string() + " already exists and is a symbolic link; choose another path."},
+             {pipe.string(), pipe.string() + " already exists and is not a regular file; choose another path."},
+             {(home / "Talks").string(), (home / "Talks").string() + " already exists and is a folder; choose another path."},
              {"Talks/relative.txt", "Give an absolute path."}}) {
         const ToolResult refused = save(row.saveTo);
         EXPECT_TRUE(refused.isError) << row.saveTo;
