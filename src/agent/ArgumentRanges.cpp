@@ -47,6 +47,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> toolMomen
     {"echo", "delay"},
 }};
 
+// Lengths that are not on the timeline: the tool clamps them to its own range.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> ownLengths{{
+    {"create_3d_scene", "duration"},  // a scene's loop, 0.5 to 60 s
+}};
+
 template <class Names, class Key>
 bool holds(const Names& names, const Key& key) {
     return std::find(names.begin(), names.end(), key) != names.end();
@@ -85,6 +90,8 @@ struct BoundsWalk {
 }  // namespace
 
 TimeMeasure measureOf(std::string_view tool, std::string_view key) {
+    if (holds(ownLengths, std::pair<std::string_view, std::string_view>{tool, key}))
+        return TimeMeasure::none;
     if (holds(momentNames, key)) return TimeMeasure::moment;
     if (holds(lengthNames, key)) return TimeMeasure::length;
     if (holds(toolMoments, std::pair<std::string_view, std::string_view>{tool, key})) return TimeMeasure::moment;

@@ -13,8 +13,13 @@
 #include <QEventLoop>
 
 #include "platform/core/Task.h"
+#include "state/DataFolderTest.h"
 
 namespace pelmora::testing {
+
+// Fixed as the program starts: the tool tests outside the data-folder fixture reach the data
+// folder too, and the first to reach it would fix it at the user's own.
+inline const bool dataFolderFixedAtStart = !dataFolder().empty();
 
 // Turns the event loop until `done()` holds (at most 120 s, a bound for a busy machine, then
 // fails the test).

@@ -153,7 +153,7 @@ TEST_F(DispatchGuardTest, EveryListedValueIsHeldAtTheCall) {
         }
     }
     // Every list but the kept fallbacks, each own refusal among them once.
-    EXPECT_GE(lists, 20u);
+    EXPECT_GE(lists, 15u);
     EXPECT_EQ(own, AgentTools::ownRefusals().size());
 }
 

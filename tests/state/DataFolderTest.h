@@ -14,10 +14,15 @@
 
 namespace pelmora::testing {
 
-inline const std::filesystem::path& dataFolder() {
+inline const std::filesystem::path& dataFolderScratch() {
     static ScratchFolder folder;
+    static const std::filesystem::path path = folder / "Pelmora";
+    return path;
+}
+
+inline const std::filesystem::path& dataFolder() {
     static const std::filesystem::path& root = []() -> const std::filesystem::path& {
-        ::setenv("PELMORA_HOME", (folder / "Pelmora").c_str(), 1);
+        ::setenv("PELMORA_HOME", dataFolderScratch().c_str(), 1);
         return MediaLibrary::storageRoot();
     }();
     return root;
@@ -26,7 +31,8 @@ inline const std::filesystem::path& dataFolder() {
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(dataFolder().filename(), "Pelmora");
+        ASSERT_EQ(dataFolder(), std::filesystem::absolute(dataFolderScratch()))
+            << "the data folder was fixed before the test program chose it";
         std::filesystem::remove_all(dataFolder());
     }
 
