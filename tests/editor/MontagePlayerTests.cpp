@@ -40,6 +40,16 @@ RGBA rgb(double r, double g, double b) {
     return RGBA{r, g, b, 1};
 }
 
+// A view that only counts the frames whose report reached the main thread: a frame lands in
+// the sink on the render thread first, and what follows a seek starts with its report.
+struct ReportedFrames final : PlayerView {
+    int count = 0;
+    void showStill(const std::optional<QImage>&) override {}
+    void frameArrived() override { ++count; }
+    bool isStillShown() const override { return false; }
+    bool isReadyForDisplay() const override { return count > 0; }
+};
+
 class MontagePlayerTest : public EditorTest {
 protected:
     void SetUp() override {
@@ -330,7 +340,12 @@ TEST_F(MontagePlayerTest, StillsCoverARebuildUntilTheNewPlanShowsAFrame) {
     clock.advanceSeconds(0.12);
     ASSERT_TRUE(runEventsUntil([&] { return builtCurrent(editor); }));
     EXPECT_TRUE(player.still().has_value());
-    ASSERT_TRUE(frameShown(player, 1));
+    ReportedFrames reports;
+    player.addView(&reports);
+    ASSERT_TRUE(runEventsUntil([&] {
+        return reports.count > 0 && player.sink()->hasFrame(player.currentPlan(), 1);
+    }));
+    player.removeView(&reports);
     clock.advanceSeconds(0.02);  // the next check sees the frame
     EXPECT_TRUE(player.still().has_value());
     clock.advanceSeconds(0.04);
