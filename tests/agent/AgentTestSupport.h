@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -39,11 +40,12 @@ bool pumpUntil(Done done) {
 // Runs a task to its end on this (main) thread and gives its outcome.
 template <typename T>
 TaskResult<T> runTask(Task<T> task) {
-    std::optional<TaskResult<T>> result;
-    startTask(std::move(task),
-              std::function<void(TaskResult<T>)>([&](TaskResult<T> r) { result = std::move(r); }));
-    pumpUntil([&] { return result.has_value(); });
-    if (result) return std::move(*result);
+    // Shared: a task that ends after the wait gave up still writes where it may.
+    const auto result = std::make_shared<std::optional<TaskResult<T>>>();
+    startTask(std::move(task), std::function<void(TaskResult<T>)>(
+                                   [result](TaskResult<T> r) { *result = std::move(r); }));
+    pumpUntil([&] { return result->has_value(); });
+    if (*result) return std::move(**result);
     return TaskResult<T>{std::make_exception_ptr(std::runtime_error("the task did not finish in time"))};
 }
 
