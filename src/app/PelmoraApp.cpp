@@ -7,6 +7,7 @@
 #include "editor/ProjectEditor.h"
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -44,9 +45,11 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 void onSignal(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     // Only async-signal-safe work here: the event loop does the rest.
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -111,7 +114,7 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
         if (MontagePlayer* player = editor->getLoadedPlayer()) player->endRendering();
     // The same for the 3D views' frames: none starts from here, the one drawing is waited for
     // within the bound, so no frame is drawn while the statics go.
-    endLongWork(kStopLimit);
+    const bool framesEnded = endLongWork(kFrameLimit);
     // A running export is stopped, not waited for to finish: its temporary file goes, whatever
     // stood at its destination stays. The loop has ended, so events are taken here until the
     // stopped call has resumed, answered and freed its state (each end posts a wake-up), or
@@ -135,6 +138,14 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
         if (editor->hasUnsavedChanges()) app.getProjects().writeRecoveryCopy(editor->getProject());
     }
     app.getLibrary().waitForPendingSaves();
+    if (!framesEnded) {
+        // Everything is on disk; a frame still drawing would outlive the statics it draws with
+        // (and the leak check, in a test build, would wait on it).
+        std::fflush(nullptr);
+        std::cout.flush();
+        std::cerr.flush();
+        ::_exit(0);
+    }
 }
 
 void PelmoraApp::saveWhenQuitting(AppModel& app) {

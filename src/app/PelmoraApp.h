@@ -40,11 +40,15 @@ public:
     // The most quitting waits for cancelled work (an export) to end; a stopped export
     // normally ends within a frame or two.
     static constexpr std::chrono::milliseconds kStopLimit{5000};
+    // The most quitting waits for a 3D frame being drawn; the software renderer's frames now and
+    // then take seconds, and a quit must end within a few.
+    static constexpr std::chrono::milliseconds kFrameLimit{1500};
 
     // Stops running exports (their temporary files removed), then saves the open project, if
     // any, and waits for it and for the library's index to reach the disk (a project write
     // within the pending-save bound; past it, or when it fails, the project goes to a recovery
-    // copy). Main thread.
+    // copy). A 3D frame still drawing past kFrameLimit ends the process as soon as everything
+    // is saved, before the statics it draws with go. Main thread.
     static void saveOnQuit(AppModel& app);
     // Runs saveOnQuit when the event loop ends, whatever ended it.
     static void saveWhenQuitting(AppModel& app);

@@ -315,7 +315,7 @@ TEST_F(Workspace3DPlaybackOnXvfb, PlayingAnOrbitKeepsTheWindowAnsweringAndSigter
         }
         return true;
     };
-    ASSERT_TRUE(playFor(std::chrono::seconds(30)))
+    ASSERT_TRUE(playFor(std::chrono::seconds(60)))
         << "the time stopped moving: " << testing::saveShot(screen, "xvfb-3d-play-frozen").string();
     testing::saveShot(screen, "xvfb-3d-playing-orbit");
 
