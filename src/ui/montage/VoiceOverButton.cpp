@@ -20,6 +20,7 @@ namespace {
 constexpr double voiceSymbolSide = 13;
 constexpr double voiceLabelGap = 6;
 constexpr double voicePadding = 9;
+constexpr double failureMarkRadius = 3.5;
 
 const QFont& elapsedFont() {
     static const QFont font = makeFixedDigitsFont(11.5, QFont::DemiBold);
@@ -55,7 +56,8 @@ void VoiceOverButton::follow() {
     setAccessibleName(help);
     // After a start that failed, the microphone's reason shows with the help.
     const std::string& failure = recorder_.lastFailure();
-    if (!recording_ && !failure.empty()) {
+    failed_ = !recording_ && !failure.empty();
+    if (failed_) {
         QString reason = QString::fromStdString(failure);
         reason[0] = reason[0].toUpper();
         const QString why = QString::fromUtf8(VoiceRecorder::startFailedMessage.data(),
@@ -88,6 +90,12 @@ void VoiceOverButton::paintEvent(QPaintEvent*) {
     const QRectF symbol(voicePadding, box.center().y() - voiceSymbolSide / 2, voiceSymbolSide,
                         voiceSymbolSide);
     drawSymbol(p, symbolName(), symbol, colour);
+    if (failed_) {
+        const QPointF mark = symbol.topRight() + QPointF(1, 1);
+        p.setPen(QPen(Theme::background(), 1.5));
+        p.setBrush(Theme::red());
+        p.drawEllipse(mark, failureMarkRadius, failureMarkRadius);
+    }
     if (!recording_) return;
     p.setFont(elapsedFont());
     p.setPen(Theme::red());

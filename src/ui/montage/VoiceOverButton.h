@@ -26,6 +26,9 @@ public:
     // The elapsed time shown while recording ("0:07"); empty while idle.
     QString elapsedText() const;
     const char* symbolName() const { return recording_ ? "stop.circle.fill" : "mic.fill"; }
+    // After a start that failed, until one succeeds: a red mark on the symbol says the button
+    // has the reason (in its tooltip).
+    bool showsFailure() const { return failed_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -39,6 +42,7 @@ private:
     VoiceRecorder& recorder_;
     bool recording_ = false;
     double elapsed_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace pelmora

@@ -21,6 +21,7 @@
 #include "ui/montage/MontageUiFixture.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/VoiceOverButton.h"
+#include "ui/kit/Theme.h"
 
 namespace pelmora {
 namespace {
@@ -145,6 +146,19 @@ TEST_F(VoiceOverButtonWithoutDevice, SaysTheMicrophoneCouldntStartAndStaysIdle) 
     EXPECT_TRUE(shown.startsWith("The microphone couldn't start: ")) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QString::fromStdString(reason.substr(1)))) << shown.toStdString();
     EXPECT_NE(tip.find(shown.toStdString()), std::string::npos) << tip;
+    // A red mark on the microphone says the button has more to tell.
+    EXPECT_TRUE(button().showsFailure());
+    const QImage drawn = button().grab().toImage();
+    int red = 0;
+    for (int y = 0; y < drawn.height() / 2; ++y)
+        for (int x = drawn.width() / 2; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            const QColor want = Theme::red();
+            if (std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                    std::abs(c.blue() - want.blue()) < 40)
+                ++red;
+        }
+    EXPECT_GE(red, 8) << "no failure mark on the button";
 }
 
 class VoiceOverButtonOnPulse : public VoiceOverButtonTest {
