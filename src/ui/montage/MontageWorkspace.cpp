@@ -275,6 +275,9 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
     centreColumn->addWidget(preview_, 1);
     prompt_ = makeSlot("AI bar", views.promptBar, editor_, centre);
     if (!prompt_->content()) prompt_->setFixedHeight(promptHeight);
+    // The AI bar takes two rows in a narrow window: the timeline then gives up what the
+    // preview's third needs.
+    if (prompt_->content()) prompt_->content()->installEventFilter(this);
     centreColumn->addWidget(prompt_);
     row->addWidget(centre, 1);
 
@@ -341,7 +344,9 @@ void MontageWorkspace::applyTimelineHeight() {
         // The preview keeps at least a third of the window's height, and the upper row never
         // less than its least height.
         const double previewThird = window()->height() / 3.0;
-        const double upper = std::max<double>(upperLeast, previewThird + promptHeight + 10 + padding);
+        const int barHeight = prompt_->content() ? prompt_->content()->sizeHint().height() : 0;
+        const double bar = std::max(promptHeight, barHeight);
+        const double upper = std::max<double>(upperLeast, previewThird + bar + 10 + padding);
         const double room = height() - upper - TimelineResizeHandle::stripHeight - padding;
         shown = std::max(std::min(shown, room), TimelineResizeHandle::minHeight);
     }
@@ -356,6 +361,21 @@ void MontageWorkspace::rememberTimelineHeight() {
 void MontageWorkspace::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyTimelineHeight();
+}
+
+void MontageWorkspace::followPromptHeight() {
+    // The slot's layout keeps the height it gave last: the slot is told the bar's own.
+    prompt_->setFixedHeight(prompt_->content()->sizeHint().height());
+    applyTimelineHeight();
+}
+
+bool MontageWorkspace::eventFilter(QObject* watched, QEvent* event) {
+    const bool taken = QWidget::eventFilter(watched, event);
+    if (watched == prompt_->content() &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) &&
+        prompt_->content()->sizeHint().height() != prompt_->height())
+        followPromptHeight();
+    return taken;
 }
 
 MontageSlot* MontageWorkspace::inspectorSlot() const {

@@ -151,10 +151,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void followInspector();
     void applyTimelineHeight();
+    // The AI bar's slot and the timeline follow the bar's height (one row or two).
+    void followPromptHeight();
     void rememberTimelineHeight();
 
     ProjectEditor& editor_;

@@ -137,8 +137,7 @@ CompactPromptBar::~CompactPromptBar() {
 
 int CompactPromptBar::oneRowWidth() const {
     const QMargins outer = layout()->contentsMargins();
-    int width = outer.left() + outer.right() + 8 + 7 + 4 * row_->spacing() +
-                field_->minimumSizeHint().width();
+    int width = outer.left() + outer.right() + 8 + 7 + 4 * row_->spacing() + oneRowFieldWidth;
     for (const QWidget* control : {static_cast<const QWidget*>(modeMenu_), static_cast<const QWidget*>(options_),
                                    static_cast<const QWidget*>(reference_), static_cast<const QWidget*>(send_)})
         width += control->sizeHint().width();
@@ -186,6 +185,9 @@ void CompactPromptBar::arrangeRows(bool twoRows) {
 
 bool CompactPromptBar::event(QEvent* event) {
     const bool taken = QWidget::event(event);
+    // A host's layout that never says the room (fitWidth) gives it as the bar's own width.
+    if (event->type() == QEvent::Resize && (available_ <= 0 || available_ >= QWIDGETSIZE_MAX))
+        arrangeRows(width() < oneRowWidth());
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fitMask();
     return taken;
 }

@@ -33,6 +33,8 @@ class CompactPromptBar : public QWidget, public FittingBar {
 public:
     static constexpr int maxBarWidth = 760;
     static constexpr double barRadius = 24;
+    // The least width of the field beside the controls: the placeholder's first words read.
+    static constexpr int oneRowFieldWidth = 240;
 
     CompactPromptBar(PromptBarModel& bar, int bottomMargin, QWidget* parent = nullptr);
     ~CompactPromptBar() override;

@@ -40,6 +40,8 @@
 #include "ui/frame/EditorView.h"
 #include "ui/image/SelectionActionsBar.h"
 #include "ui/kit/Theme.h"
+#include "ui/prompt/CompactPromptBar.h"
+#include "ui/prompt/PromptBarViews.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SharedViews.h"
 #include "ui/shell/UnbuiltViews.h"
@@ -119,6 +121,39 @@ TEST_F(DesignWorkspaceTest, TheRowsWidthsFollowTheColumnsShown) {
     const double ratio = shot.devicePixelRatio();
     EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, QPoint(3, 400) * ratio), QColor(4, 6, 17), 1));
     EXPECT_TRUE(testing::colourNear(testing::colourAt(shot, QPoint(80, 400) * ratio), QColor(4, 6, 17), 1));
+}
+
+// The prompt bar follows the canvas both ways: narrowed to the smallest window it takes two
+// rows, and grown again it is as wide as it may be, its field on one row with the chips.
+TEST_F(DesignWorkspaceTest, ThePromptBarWidensAgainWhenTheWindowGrows) {
+    const testing::SlotsInstalled views(false);
+    WorkspaceSlots::installed().promptBar = &makeDesignPromptBar;
+    ProjectEditor& ed = openPage();
+    DesignWorkspace& workspace = show(make<DesignWorkspace>(ed), QSize(1180, 720));
+    settle();
+    ASSERT_TRUE(workspace.promptBar());
+    const auto barWidthFor = [&] {
+        return std::min(workspace.canvas()->width() - 20, CompactPromptBar::maxBarWidth + 40);
+    };
+    EXPECT_EQ(workspace.promptBar()->width(), barWidthFor());
+    for (const QSize size : {QSize(1920, 1200), QSize(1180, 720), QSize(1480, 920)}) {
+        workspace.resize(size);
+        settle();
+        EXPECT_EQ(workspace.promptBar()->width(), barWidthFor()) << size.width();
+        const auto* field = workspace.promptBar()->findChild<QWidget*>("promptField");
+        ASSERT_TRUE(field);
+        const auto* body = workspace.promptBar()->findChild<QWidget*>("promptBarBody");
+        ASSERT_TRUE(body);
+        // Every control inside the glass, none over another.
+        for (const QWidget* child : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible()) continue;
+            EXPECT_TRUE(body->rect().contains(child->geometry()))
+                << child->metaObject()->className() << " at " << size.width();
+            if (child != field)
+                EXPECT_FALSE(child->geometry().intersects(field->geometry()))
+                    << child->metaObject()->className() << " over the field at " << size.width();
+        }
+    }
 }
 
 TEST_F(DesignWorkspaceTest, ThePhotoEditorShowsOnlyForOneSelectedPicture) {

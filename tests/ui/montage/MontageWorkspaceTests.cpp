@@ -24,6 +24,7 @@
 #include "ui/montage/PreviewArea.h"
 #include "ui/montage/TimelineToolbar.h"
 #include "ui/montage/TransportBar.h"
+#include "ui/prompt/CompactPromptBar.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SharedViews.h"
 
@@ -338,6 +339,37 @@ TEST_F(MontageWorkspaceTest, EveryControlFitsAtTheSmallestWindow) {
     EXPECT_FALSE(shown.dock()->button(MontagePanel::media)->isCompact());
     EXPECT_TRUE(toolbar->showsTitles());
     expectSideBySide(toolbar, "timeline toolbar at the default size");
+}
+
+// The AI bar follows the window both ways: at the smallest window its controls stay clear of
+// the field, and grown again the glass is as wide as it may be.
+TEST_F(MontageWorkspaceTest, ThePromptBarFollowsTheWindowBothWays) {
+    openMontage();
+    for (const QSize size : {MainWindow::smallestSize, QSize(1920, 1200), MainWindow::smallestSize,
+                             MainWindow::defaultSize}) {
+        mainWindow().resize(size);
+        settle();
+        auto* bar = workspace().findChild<CompactPromptBar*>();
+        ASSERT_TRUE(bar);
+        const auto* body = bar->findChild<QWidget*>("promptBarBody");
+        const auto* field = bar->findChild<QWidget*>("promptField");
+        ASSERT_TRUE(body && field);
+        const QMargins outer = bar->layout()->contentsMargins();
+        EXPECT_EQ(body->width(), std::min(CompactPromptBar::maxBarWidth,
+                                          bar->parentWidget()->width() - outer.left() - outer.right()))
+            << size.width();
+        EXPECT_GE(field->width(), 200) << size.width();
+        // The slot is as tall as the bar, one row or two: no band left from the other size.
+        EXPECT_EQ(workspace().promptSlot()->height(), bar->sizeHint().height()) << size.width();
+        for (const QWidget* child : body->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isVisible()) continue;
+            EXPECT_TRUE(body->rect().contains(child->geometry()))
+                << child->metaObject()->className() << " at " << size.width();
+            if (child != field)
+                EXPECT_FALSE(child->geometry().intersects(field->geometry()))
+                    << child->metaObject()->className() << " over the field at " << size.width();
+        }
+    }
 }
 
 TEST_F(MontageWorkspaceTest, InstalledViewsFillTheSlots) {
