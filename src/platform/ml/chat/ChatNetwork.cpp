@@ -28,6 +28,14 @@ at::Tensor rotateHalf(const at::Tensor& x) {
     return at::cat({-x.narrow(-1, half, half), x.narrow(-1, 0, half)}, -1);
 }
 
+// x [t, in] through weight [out, in]. One row is a matrix-vector product: the matrix library
+// packs the whole weight for a matrix product, which for a single row costs more than the
+// product itself.
+at::Tensor project(const at::Tensor& x, const at::Tensor& weight) {
+    if (x.size(0) == 1) return at::mv(weight, x[0]).unsqueeze(0);
+    return at::linear(x, weight);
+}
+
 int positive(const ModelConfig& config, const std::string& key) {
     const std::int64_t v = config.integer(key);
     if (v <= 0 || v > 1'000'000) config.fail(key, "is not a positive size");
@@ -71,7 +79,7 @@ struct ChatNetwork::Weights {
 };
 
 ChatNetwork::ChatNetwork(const std::filesystem::path& folder) {
-    prepareTensorThreads();
+    prepareTensorThreads(false, true);
     at::NoGradGuard noGrad;
     const ModelConfig config = ModelConfig::load(folder / "config.json");
     const std::string type = config.text("model_type", "");
@@ -158,7 +166,7 @@ std::unique_ptr<ChatSession> ChatNetwork::session(int capacity) const {
 }
 
 std::vector<float> ChatSession::feed(std::span<const int> tokens) {
-    prepareTensorThreads();
+    prepareTensorThreads(false, true);
     at::NoGradGuard noGrad;
     if (tokens.empty()) return {};
     State& s = *state_;
@@ -186,11 +194,11 @@ std::vector<float> ChatSession::feed(std::span<const int> tokens) {
     for (std::size_t l = 0; l < w.layers.size(); ++l) {
         const ChatLayer& layer = w.layers[l];
         const at::Tensor h = rmsNorm(x, layer.attentionNorm, d.normEpsilon);
-        at::Tensor q = at::linear(h, layer.query).view({count, d.heads, d.headWidth}).transpose(0, 1);
-        at::Tensor k = at::linear(h, layer.key)
+        at::Tensor q = project(h, layer.query).view({count, d.heads, d.headWidth}).transpose(0, 1);
+        at::Tensor k = project(h, layer.key)
                            .view({count, d.keyValueHeads, d.headWidth})
                            .transpose(0, 1);
-        const at::Tensor v = at::linear(h, layer.value)
+        const at::Tensor v = project(h, layer.value)
                                  .view({count, d.keyValueHeads, d.headWidth})
                                  .transpose(0, 1);
         q = q * cos + rotateHalf(q) * sin;
@@ -206,14 +214,13 @@ std::vector<float> ChatSession::feed(std::span<const int> tokens) {
                                         .reshape({d.heads, count, d.headWidth})
                                         .transpose(0, 1)
                                         .reshape({count, d.heads * d.headWidth});
-        x = x + at::linear(attended, layer.out);
+        x = x + project(attended, layer.out);
         const at::Tensor f = rmsNorm(x, layer.feedNorm, d.normEpsilon);
-        x = x + at::linear(at::silu(at::linear(f, layer.gate)) * at::linear(f, layer.up),
-                           layer.down);
+        x = x + project(at::silu(project(f, layer.gate)) * project(f, layer.up), layer.down);
     }
     s.fed = static_cast<int>(total);
     const at::Tensor last = rmsNorm(x.narrow(0, count - 1, 1), w.finalNorm, d.normEpsilon);
-    const at::Tensor logits = at::linear(last, w.output).contiguous();
+    const at::Tensor logits = project(last, w.output).contiguous();
     const float* data = logits.data_ptr<float>();
     return std::vector<float>(data, data + logits.numel());
 }

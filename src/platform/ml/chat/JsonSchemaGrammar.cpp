@@ -61,6 +61,14 @@ int JsonSchemaGrammar::compile(const nlohmann::json& schema, int depth) {
             throw std::invalid_argument("A string schema of an unknown form.");
         node.kind = word ? Kind::word : Kind::string;
         node.shortest = word ? 3 : 2;
+        node.maximumLength = word ? kMaxWordLength : 0;
+        if (schema.contains("maximumLength")) {
+            const nlohmann::json& n = schema["maximumLength"];
+            if (!n.is_number_integer() || n.get<long long>() < 1 || n.get<long long>() > 1'000'000)
+                throw std::invalid_argument("A string schema's maximumLength is not a count.");
+            node.maximumLength = static_cast<int>(n.get<long long>());
+            if (word) node.maximumLength = std::min(node.maximumLength, kMaxWordLength);
+        }
     } else if (type == "object") {
         node.kind = Kind::object;
         const nlohmann::json properties = schema.value("properties", nlohmann::json::array());
@@ -160,10 +168,11 @@ void JsonSchemaGrammar::State::popValue() {
 }
 
 bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
-    const bool word = grammar_->nodes_[static_cast<std::size_t>(f.node)].kind == Kind::word;
+    const Node& node = grammar_->nodes_[static_cast<std::size_t>(f.node)];
+    const bool word = node.kind == Kind::word;
     const auto oneMore = [&] {
         ++f.length;
-        return !word || f.length <= kMaxWordLength;
+        return node.maximumLength == 0 || f.length <= node.maximumLength;
     };
     switch (f.phase) {
         case sBody:

@@ -8,6 +8,7 @@
 //   {"type": "string"}                      any text
 //   {"type": "string", "form": "word"}      a single word: letters and digits only, lowercase,
 //                                           1 to 40 characters, no escapes
+//   "maximumLength": n                      on either, at most n characters
 //   {"type": "object", "properties": [{"name": N, "schema": S, …}, …]}
 //   {"type": "array", "items": S, "minimumElements": a, "maximumElements": b}
 // Other keys ("description", "name") are ignored. Whitespace is allowed between the parts of
@@ -79,6 +80,7 @@ public:
         std::vector<int> values;
         int items = -1;
         int minimum = 0, maximum = 0;
+        int maximumLength = 0;  // of a string's characters; 0: none
         int shortest = 0;  // bytes of the shortest value
     };
 

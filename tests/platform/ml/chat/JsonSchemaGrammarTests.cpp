@@ -11,6 +11,7 @@ using nlohmann::json;
 
 const json kText = {{"type", "string"}};
 const json kWord = {{"type", "string"}, {"form", "word"}};
+const json kShort = {{"type", "string"}, {"maximumLength", 3}};
 
 json array(json items, int minimum, int maximum) {
     return {{"type", "array"}, {"items", std::move(items)}, {"minimumElements", minimum},
@@ -85,6 +86,8 @@ TEST(JsonSchemaGrammar, AllowsOnlyPrefixesOfTheSchemasValues) {
         {"word accented uppercase", kWord, "\"Été\"", false, false},
         {"word escape", kWord, R"("a\u0062")", false, false},
         {"word too long", kWord, "\"" + std::string(41, 'a') + "\"", false, false},
+        {"text at its maximum", kShort, "\"a\\né\"", true, true},
+        {"text past its maximum", kShort, "\"abcd", false, false},
     };
     for (const Case& c : cases) {
         const JsonSchemaGrammar grammar(c.schema);
