@@ -74,6 +74,8 @@ protected:
         UiTest::TearDown();
     }
     std::optional<testing::KeyringLock> lock_;
+    // No download of the on-device writing model: here it stays missing.
+    testing::ScopedEnvironment offline_{"HF_HUB_OFFLINE", "1"};
     CarouselSheet& openSheet(CarouselRequest request = carouselRequestOf()) {
         CarouselSheet& sheet = make<CarouselSheet>(*app, request);
         show(sheet, sheet.size());
