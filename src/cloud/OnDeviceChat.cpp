@@ -87,7 +87,7 @@ void describe(const Json& schema, const std::string& indent, std::string& out) {
 
 
 // A small model may run on in one string; a cap keeps every answer to the budget's scale.
-constexpr int kLongestText = 240;
+constexpr int kLongestText = 180;
 
 
 // A failure of the model layer as the writer sorts them.
@@ -198,8 +198,14 @@ public:
         std::vector<ml::ChatMessage> messages = {
             {"system", instructions_},
             {"user", includeSchemaInPrompt ? requestWithSchema(request, schema) : request}};
-        // Progress crosses to the main thread; a burst of tokens sends one report.
+        // Progress crosses to the main thread; a burst of tokens sends one report, and none
+        // is delivered once this answer has ended.
         auto reported = std::make_shared<std::atomic<int>>(0);
+        auto open = std::make_shared<bool>(true);  // main thread only
+        struct Close {
+            std::shared_ptr<bool> open;
+            ~Close() { *open = false; }
+        } close{open};
         std::function<void(int)> progress = progress_;
         // Named, not a temporary of the co_await: the compiler destroys a temporary awaiter
         // twice when its result is a thrown failure.
@@ -213,9 +219,12 @@ public:
                 chat.grammar = &grammar;
                 chat.cancelled = [cancel] { return isCancelled(cancel); };
                 if (progress) {
-                    chat.progress = [progress, reported](const ml::ChatProgress& p) {
+                    chat.progress = [progress, reported, open](const ml::ChatProgress& p) {
                         if (reported->exchange(p.tokens) != 0) return;
-                        runOnMain([progress, reported] { progress(reported->exchange(0)); });
+                        runOnMain([progress, reported, open] {
+                            const int tokens = reported->exchange(0);
+                            if (*open) progress(tokens);
+                        });
                     };
                 }
                 ml::ChatAnswer answer = model->answer(messages, chat);

@@ -36,11 +36,25 @@ public:
     ~InstalledModel() { installOnDeviceModel(nullptr); }
 };
 
+// A write on 2 cores under the address sanitizer takes a minute or more: the waits are long.
+constexpr std::chrono::minutes kWriteLimit{10};
+
+template <class T>
+TaskResult<T> run(Task<T> task, std::shared_ptr<Cancellation> cancellation = {}) {
+    std::optional<TaskResult<T>> result;
+    startTask(std::move(task),
+              std::function<void(TaskResult<T>)>([&](TaskResult<T> r) { result = std::move(r); }),
+              std::move(cancellation));
+    EXPECT_TRUE(testing::runEventsUntil([&] { return result.has_value(); }, kWriteLimit));
+    if (!result) throw std::runtime_error("the write didn't end");
+    return std::move(*result);
+}
+
 // The raw answer of one conversation, as the writer asks for it.
 json answer(OnDeviceLanguageModel& model, const cw::Brief& brief) {
     std::shared_ptr<OnDeviceConversation> conversation =
         model.startConversation(cw::instructions(brief));
-    TaskResult<json> result = testing::runTask(conversation->respond(
+    TaskResult<json> result = run(conversation->respond(
         cw::prompt(brief, cw::sourceBudgets(brief).front()), cw::onDeviceSchema(brief), true, {}));
     EXPECT_EQ(testing::failureText(result), "");
     return result.failed() ? json() : result.get();
@@ -104,16 +118,16 @@ TEST(OnDeviceChat, LongSourceWalksTheBudgetLadder) {
     // Room for the request without its page only: the third budget writes.
     {
         InstalledModel installed(smallModel(1900));
-        const auto written = testing::runTask(cw::writeOnDevice(withPage));
+        const auto written = run(cw::writeOnDevice(withPage));
         EXPECT_EQ(testing::failureText(written), "");
     }
     // Room for nothing: every budget overflows.
     {
         InstalledModel installed(smallModel(1100));
-        EXPECT_EQ(testing::failureText(testing::runTask(cw::writeOnDevice(withPage))),
+        EXPECT_EQ(testing::failureText(run(cw::writeOnDevice(withPage))),
                   "This page is too long for the on-device model. Use Claude, or paste the part "
                   "that matters.");
-        EXPECT_EQ(testing::failureText(testing::runTask(cw::writeOnDevice(withoutPage))),
+        EXPECT_EQ(testing::failureText(run(cw::writeOnDevice(withoutPage))),
                   "This subject is too long for the on-device model. Shorten it, or use Claude.");
     }
 }
@@ -125,7 +139,7 @@ TEST(OnDeviceChat, CancelledWriteEndsAndLeavesTheModelFree) {
     const cw::Brief brief{.subject = "3 ways to start journaling", .slides = 3};
     const CancelToken cancel = makeCancelToken();
     int tokens = 0;
-    const auto result = testing::runTask(cw::writeOnDevice(brief, [&](int so_far) {
+    const auto result = run(cw::writeOnDevice(brief, [&](int so_far) {
                                              tokens = so_far;
                                              if (so_far >= 5) cancel->cancel();
                                          }),
@@ -135,7 +149,7 @@ TEST(OnDeviceChat, CancelledWriteEndsAndLeavesTheModelFree) {
     EXPECT_GE(tokens, 5);
     // Free again: a short answer comes (a model still writing refuses as busy).
     const std::shared_ptr<OnDeviceConversation> next = onDeviceModel()->startConversation("Be brief.");
-    const auto again = testing::runTask(
+    const auto again = run(
         next->respond("Say hello.", json{{"type", "string"}, {"maximumLength", 8}}, true, {}));
     EXPECT_EQ(testing::failureText(again), "");
 }

@@ -42,6 +42,29 @@ bool isWordCharacter(std::uint32_t c) {
     return u_isUAlphabetic(u) && !u_isUUppercase(u) && !u_istitle(u);
 }
 
+// The code points a word may hold, as sorted ranges, found once.
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& wordRanges() {
+    static const std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges = [] {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+        for (std::uint32_t c = 0; c <= 0x10FFFF; ++c) {
+            if (!isWordCharacter(c)) continue;
+            if (!out.empty() && out.back().second + 1 == c) out.back().second = c;
+            else out.emplace_back(c, c);
+        }
+        return out;
+    }();
+    return ranges;
+}
+
+// Whether a word character lies in [low, high]: a character begun in UTF-8 must be able to end
+// as one.
+bool anyWordCharacter(std::uint32_t low, std::uint32_t high) {
+    const auto& ranges = wordRanges();
+    auto it = std::lower_bound(ranges.begin(), ranges.end(), low,
+                               [](const auto& r, std::uint32_t v) { return r.second < v; });
+    return it != ranges.end() && it->first <= high;
+}
+
 }  // namespace
 
 JsonSchemaGrammar::JsonSchemaGrammar(const nlohmann::json& schema) {
@@ -167,6 +190,18 @@ void JsonSchemaGrammar::State::popValue() {
     }
 }
 
+namespace {
+
+// The character a word's frame has begun can still end as a word character.
+template <class Frame>
+bool canEndAsWord(const Frame& f) {
+    const unsigned shift = 6u * f.pending;
+    const std::uint32_t low = f.codePoint << shift;
+    return anyWordCharacter(low, low | ((1u << shift) - 1u));
+}
+
+}  // namespace
+
 bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
     const Node& node = grammar_->nodes_[static_cast<std::size_t>(f.node)];
     const bool word = node.kind == Kind::word;
@@ -207,13 +242,13 @@ bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
                 return false;
             }
             f.phase = sContinuation;
-            return true;
+            return !word || canEndAsWord(f);
         case sContinuation:
             if (b < f.minNext || b > f.maxNext) return false;
             f.minNext = 0x80;
             f.maxNext = 0xBF;
             f.codePoint = (f.codePoint << 6) | (b & 0x3F);
-            if (--f.pending > 0) return true;
+            if (--f.pending > 0) return !word || canEndAsWord(f);
             f.phase = sBody;
             return (!word || isWordCharacter(f.codePoint)) && oneMore();
         case sEscape:

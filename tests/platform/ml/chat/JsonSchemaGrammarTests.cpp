@@ -84,6 +84,8 @@ TEST(JsonSchemaGrammar, AllowsOnlyPrefixesOfTheSchemasValues) {
         {"word letters and digits", kWord, R"("run5k")", true, true},
         {"word accented lowercase", kWord, "\"éte\"", true, true},
         {"word accented uppercase", kWord, "\"Été\"", false, false},
+        {"word begun with an emoji's bytes", kWord, "\"\xF0\x9F\x98", false, false},
+        {"word begun with a letter's bytes", kWord, "\"\xC3", true, false},
         {"word escape", kWord, R"("a\u0062")", false, false},
         {"word too long", kWord, "\"" + std::string(41, 'a') + "\"", false, false},
         {"text at its maximum", kShort, "\"a\\né\"", true, true},
