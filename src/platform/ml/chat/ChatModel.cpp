@@ -144,7 +144,12 @@ ChatAnswer ChatModel::answer(const std::vector<ChatMessage>& messages,
                             chosen = id;
                         }
                     }
-                    if (chosen < 0) throw ModelError("No token continues the answer's form");
+                    if (chosen < 0)
+                        throw ModelError("No token continues the answer's form after \"" +
+                                         result.text.substr(result.text.size() > 60
+                                                                ? result.text.size() - 60
+                                                                : 0) +
+                                         "\"");
                     break;
                 }
             }

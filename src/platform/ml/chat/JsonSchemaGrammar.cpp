@@ -209,6 +209,8 @@ bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
         ++f.length;
         return node.maximumLength == 0 || f.length <= node.maximumLength;
     };
+    // A character may begin (an escape, a lead byte) only where one more still fits.
+    const bool room = node.maximumLength == 0 || f.length < node.maximumLength;
     switch (f.phase) {
         case sBody:
             if (b == '"') {
@@ -217,12 +219,13 @@ bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
                 return true;
             }
             if (b == '\\') {
-                if (word) return false;
+                if (word || !room) return false;
                 f.phase = sEscape;
                 return true;
             }
             if (b < 0x20) return false;
             if (b < 0x80) return (!word || isWordCharacter(b)) && oneMore();
+            if (!room) return false;
             f.minNext = 0x80;
             f.maxNext = 0xBF;
             if (b >= 0xC2 && b <= 0xDF) {

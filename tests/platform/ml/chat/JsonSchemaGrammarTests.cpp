@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace pelmora::ml {
@@ -90,6 +91,8 @@ TEST(JsonSchemaGrammar, AllowsOnlyPrefixesOfTheSchemasValues) {
         {"word too long", kWord, "\"" + std::string(41, 'a') + "\"", false, false},
         {"text at its maximum", kShort, "\"a\\né\"", true, true},
         {"text past its maximum", kShort, "\"abcd", false, false},
+        {"escape past its maximum", kShort, "\"abc\\", false, false},
+        {"character begun past its maximum", kShort, "\"abc\xC3", false, false},
     };
     for (const Case& c : cases) {
         const JsonSchemaGrammar grammar(c.schema);
@@ -146,6 +149,37 @@ TEST(JsonSchemaGrammar, MinimumCompletionIsExact) {
     }
     EXPECT_TRUE(state.complete());
     EXPECT_EQ(state.minimumCompletion(), 0);
+}
+
+// What the decoder relies on, from any state a writer can reach: some byte lowers the bytes
+// still needed by exactly one, and none by more (walks of random allowed bytes, fixed seed).
+TEST(JsonSchemaGrammar, EveryReachableStateCanStillComplete) {
+    const json schema = object({{"hook", kShort},
+                                {"points", array(object({{"title", kText}}), 1, 2)},
+                                {"tags", array(kWord, 1, 2)}});
+    const JsonSchemaGrammar grammar(schema);
+    std::mt19937 random(7);
+    for (int walk = 0; walk < 200; ++walk) {
+        JsonSchemaGrammar::State state = grammar.start();
+        std::string written;
+        while (!state.complete() && written.size() < 200) {
+            const int need = state.minimumCompletion();
+            std::vector<unsigned char> lowering, allowed;
+            for (int b = 0; b < 256; ++b) {
+                JsonSchemaGrammar::State next = state;
+                if (!next.feed(std::string(1, char(b)))) continue;
+                allowed.push_back(static_cast<unsigned char>(b));
+                ASSERT_GE(next.minimumCompletion(), need - 1) << written;
+                if (next.minimumCompletion() == need - 1) lowering.push_back(static_cast<unsigned char>(b));
+            }
+            ASSERT_FALSE(lowering.empty()) << "stuck after " << written;
+            // Mostly any allowed byte, now and then the shortest way on.
+            const auto& pool = random() % 4 == 0 ? lowering : allowed;
+            const unsigned char b = pool[random() % pool.size()];
+            written.push_back(static_cast<char>(b));
+            ASSERT_TRUE(state.feed(std::string(1, static_cast<char>(b))));
+        }
+    }
 }
 
 TEST(JsonSchemaGrammar, RefusesSchemasItCantRead) {
