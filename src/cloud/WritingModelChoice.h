@@ -12,7 +12,7 @@ struct WritingModelOption {
     const char* label;            // "Balanced"
     const char* repo;             // "HuggingFaceTB/SmolLM2-360M-Instruct"
     std::int64_t downloadBytes;   // the checkpoint's files on the hub
-    std::int64_t memoryBytes;     // the weights as 32-bit floats, and a conversation's cache
+    std::int64_t memoryBytes;     // the peak memory while writing
 };
 
 // Fast, Balanced (the default), Best.

@@ -166,7 +166,9 @@ std::unique_ptr<ChatSession> ChatNetwork::session(int capacity) const {
 }
 
 std::vector<float> ChatSession::feed(std::span<const int> tokens) {
-    prepareTensorThreads(false, true);
+    // One token is a row of matrix-vector products, bound by memory: more threads add little,
+    // and on a busy computer their waiting for each other costs many times the product.
+    prepareTensorThreads(tokens.size() == 1, true);
     at::NoGradGuard noGrad;
     if (tokens.empty()) return {};
     State& s = *state_;
