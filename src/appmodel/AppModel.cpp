@@ -2,6 +2,7 @@
 #include "state/ImportNotes.h"
 
 #include "appmodel/SpeechModelChoice.h"
+#include "appmodel/WritingModelFollow.h"
 
 #include "blocks/BlockSeams.h"
 #include "render/SceneRendering.h"
@@ -56,6 +57,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
             [this](const QString& note) { showToast(note.toStdString(), Toast::Style::info); });
     // The recogniser hears with the speech model the settings chose.
     followSpeechModelChoice(settings_, this);
+    // The carousel writer and the agent write on this computer with the chosen chat model.
+    followWritingModelChoice(settings_, this);
 }
 
 AppModel::~AppModel() = default;

@@ -87,7 +87,8 @@ bool containsIgnoringCase(const std::string& text, std::string_view part) {
     return haystack.find(lowercased(toUtf16(part))) != std::u16string::npos;
 }
 
-Task<CarouselScript> writeOnDeviceWith(Brief brief, Scheduler* scheduler) {
+Task<CarouselScript> writeOnDeviceWith(Brief brief, Scheduler* scheduler,
+                                       std::function<void(int tokens)> progress) {
     const std::shared_ptr<OnDeviceLanguageModel> model = onDeviceModel();
     const OnDeviceCheck check = checkOnDeviceModel();
     if (!model || !check.available) throw AIError(check.reason);
@@ -105,6 +106,7 @@ Task<CarouselScript> writeOnDeviceWith(Brief brief, Scheduler* scheduler) {
         try {
             // A new conversation for every attempt: nothing of an earlier one carries over.
             std::shared_ptr<OnDeviceConversation> conversation = model->startConversation(system);
+            if (progress) conversation->setProgress(progress);
             Task<Json> answering =
                 conversation->respond(prompt(brief, budgets.front()), schema, true, options);
             const Json content = co_await answering;
@@ -161,6 +163,11 @@ OnDeviceCheck checkOnDeviceModel() {
     return {false, unavailableReason(availability)};
 }
 
+std::optional<double> onDeviceFetchProgress() {
+    const std::shared_ptr<OnDeviceLanguageModel> model = onDeviceModel();
+    return model ? model->fetchProgress() : std::nullopt;
+}
+
 std::vector<std::size_t> sourceBudgets(const Brief& brief) {
     if (trimWhitespaceAndLineBreaks(toUtf16(brief.source)).empty()) return {0};
     return {4500, 2200, 0};
@@ -210,7 +217,7 @@ Json onDeviceSchema(const Brief& brief) {
                       "Hashtags for this subject, each a different single word, lowercase, "
                       "without the # sign.",
                       {{"type", "array"},
-                       {"items", textSchema()},
+                       {"items", {{"type", "string"}, {"form", "word"}}},
                        {"minimumElements", 4},
                        {"maximumElements", 6}}),
          })},
@@ -258,11 +265,11 @@ ModelErrorClass classifyModelError(std::exception_ptr error) {
 }
 
 Task<CarouselScript> writeOnDevice(Brief brief, Scheduler& scheduler) {
-    return writeOnDeviceWith(std::move(brief), &scheduler);
+    return writeOnDeviceWith(std::move(brief), &scheduler, {});
 }
 
-Task<CarouselScript> writeOnDevice(Brief brief) {
-    return writeOnDeviceWith(std::move(brief), &Scheduler::main());
+Task<CarouselScript> writeOnDevice(Brief brief, std::function<void(int tokens)> progress) {
+    return writeOnDeviceWith(std::move(brief), &Scheduler::main(), std::move(progress));
 }
 
 }  // namespace pelmora::CarouselWriter

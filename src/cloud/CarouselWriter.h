@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,8 @@ struct OnDeviceCheck {
 
 // Whether the on-device model can write, and why not. Any thread.
 OnDeviceCheck checkOnDeviceModel();
+// While the on-device model's files are being fetched, the part fetched (0 to 1).
+std::optional<double> onDeviceFetchProgress();
 
 // Source budgets tried in turn: 4500, 2200, then 0 when the brief has a source.
 std::vector<std::size_t> sourceBudgets(const Brief& brief);
@@ -126,6 +129,7 @@ ModelErrorClass classifyModelError(std::exception_ptr error);
 // and shrinking the source when the model's context overflows. Runs in the caller's context;
 // `scheduler` must outlive the task.
 Task<CarouselScript> writeOnDevice(Brief brief, Scheduler& scheduler);
-Task<CarouselScript> writeOnDevice(Brief brief);
+// `progress` hears the answer's tokens so far, on the main thread.
+Task<CarouselScript> writeOnDevice(Brief brief, std::function<void(int tokens)> progress = {});
 
 }  // namespace pelmora::CarouselWriter

@@ -1,17 +1,20 @@
 #pragma once
 // The on-device language model, as the carousel writer needs it: availability, the languages it
-// writes, and conversations that answer a request with content shaped by a schema. No model of
-// this kind exists on this platform: none is installed, so the writer reports it unavailable.
-// Tests install a scripted one.
+// writes, and conversations that answer a request with content shaped by a schema. The
+// application installs the chat model of OnDeviceChat.h; with none installed the writer reports
+// the model unavailable.
 //
 // The schema is a JSON value:
 //   {"type": "string"}
+//   {"type": "string", "form": "word"}  (a single lowercase word of letters and digits)
 //   {"type": "object", "name": N, "properties": [{"name", "description", "schema"}, …]}
 //     (every property required, in order)
 //   {"type": "array", "items": S, "minimumElements": a, "maximumElements": b}
 // The content answered is the JSON value that fills it.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -69,6 +72,8 @@ public:
     virtual Task<nlohmann::json> respond(std::string request, nlohmann::json schema,
                                          bool includeSchemaInPrompt,
                                          OnDeviceGenerationOptions options) = 0;
+    // Called on the main thread with the answer's tokens so far while `respond` runs.
+    virtual void setProgress(std::function<void(int tokens)> progress) { (void)progress; }
 };
 
 class OnDeviceLanguageModel {
@@ -80,6 +85,8 @@ public:
     virtual bool supportsLanguage(const std::string& code) const = 0;
     // A fresh conversation, no earlier exchange carried into it.
     virtual std::shared_ptr<OnDeviceConversation> startConversation(std::string instructions) = 0;
+    // While the model's files are being fetched, the part fetched (0 to 1).
+    virtual std::optional<double> fetchProgress() const { return std::nullopt; }
 };
 
 // The model in use, none when no model is installed (always so outside tests). Any thread.

@@ -98,6 +98,7 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       agentModel_(readText(d, "agentModel", "claude-opus-5")),
       speechModel_(readText(d, "speechModel", "openai/whisper-base")),
       speechModelFolder_(readText(d, "speechModelFolder", "")),
+      writingModel_(readText(d, "writingModel", "")),
       monthlyBudgetUSD_(d.number("monthlyBudgetUSD").value_or(20.0)),
       spentUSD_(readAmount(d, "spentUSD")),
       spentMonth_(readText(d, "spentMonth", "")),
@@ -133,6 +134,10 @@ void AppSettings::setSpeechModel(std::string v) {
 void AppSettings::setSpeechModelFolder(std::string v) {
     assignText("speechModelFolder", speechModelFolder_, std::move(v),
                &AppSettings::speechModelFolderChanged);
+}
+
+void AppSettings::setWritingModel(std::string v) {
+    assignText("writingModel", writingModel_, std::move(v), &AppSettings::writingModelChanged);
 }
 
 void AppSettings::setImageModel(std::string v) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ml/chat/ChatModel.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/speech/WhisperRecognizer.h"
 
@@ -23,9 +24,10 @@ std::vector<std::string> whisperTestFiles() {
     return files;
 }
 
-// The smallest Whisper checkpoint.
+// The smallest Whisper checkpoint, and the smallest chat checkpoint the hub serves.
 const std::vector<TestModel> kModels = {
     {"openai/whisper-tiny", whisperTestFiles()},
+    {"HuggingFaceTB/SmolLM2-135M-Instruct", pelmora::ml::chatCheckpointFiles()},
 };
 
 }  // namespace

@@ -25,13 +25,14 @@ void setMatrixThreads(int threads) {
 
 }  // namespace
 
-void prepareTensorThreads(bool smallProducts) {
+void prepareTensorThreads(bool smallProducts, bool serialOperations) {
     thread_local int preparedFor = 0;
     static std::atomic<int> matrixThreads{0};
     const int threads = usableCores();
-    if (preparedFor != threads) {
-        at::set_num_threads(threads);
-        preparedFor = threads;
+    const int operations = serialOperations ? 1 : threads;
+    if (preparedFor != operations) {
+        at::set_num_threads(operations);
+        preparedFor = operations;
     }
     const int wanted = smallProducts ? 1 : threads;
     if (matrixThreads.exchange(wanted) != wanted) setMatrixThreads(wanted);

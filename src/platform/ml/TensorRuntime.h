@@ -11,8 +11,11 @@ namespace pelmora::ml {
 // calling thread. Cheap when nothing changes (a change of the tensor library's count rebuilds
 // its thread pools); every entry point into a model calls it. With `smallProducts` the matrix
 // library runs on one thread: a product with a single row (one token through a decoder) spends
-// more time handing work to other threads than computing.
-void prepareTensorThreads(bool smallProducts = false);
+// more time handing work to other threads than computing. With `serialOperations` the tensor
+// library's own operations run on the calling thread alone: on rows of a few hundred values
+// its idle threads spin for longer than the work takes, and on a few cores they take the
+// cores from the matrix products.
+void prepareTensorThreads(bool smallProducts = false, bool serialOperations = false);
 
 // Threads the tensor library uses on the calling thread.
 int tensorThreads();

@@ -378,6 +378,11 @@ QWidget* CarouselSheet::makeFooter() {
     row->addWidget(spinner_);
     status_ = makeLabel("", Theme::body(), Theme::textSecondary(), footer);
     row->addWidget(status_);
+    auto* stop = new QuietButton("Cancel", footer);
+    stop->setAccessibleName("Stop writing");
+    connect(stop, &QAbstractButton::clicked, this, [this] { model_->cancelWriting(); });
+    stopWriting_ = stop;
+    row->addWidget(stop);
     error_ = makeLabel("", Theme::body(), Theme::red(), footer);
     error_->setWordWrap(true);
     error_->setMaximumHeight(static_cast<int>(std::ceil(2 * QFontMetricsF(Theme::body()).lineSpacing())));
@@ -469,6 +474,7 @@ void CarouselSheet::refresh() {
     spinner_->setVisible(busy);
     status_->setVisible(busy);
     status_->setText(busy ? QString::fromStdString(*m.status()) : QString());
+    stopWriting_->setVisible(busy && m.isWriting());
     error_->setVisible(!busy && m.error());
     error_->setText(m.error() ? QString::fromUtf8("\u26A0 ") + QString::fromStdString(*m.error())
                               : QString());

@@ -80,6 +80,7 @@ public:
     QAbstractButton* againButton() const { return again_; }
     QAbstractButton* makeButton() const { return make_; }
     QAbstractButton* writeButton() const { return write_; }
+    QAbstractButton* stopWritingButton() const { return stopWriting_; }
 
     // Runs the picture panel: image files, several at once.
     void pickPictures();
@@ -136,6 +137,7 @@ private:
     QLabel* error_ = nullptr;
     QLabel* summary_ = nullptr;
     QAbstractButton* again_ = nullptr;
+    QAbstractButton* stopWriting_ = nullptr;
     QAbstractButton* make_ = nullptr;
     QAbstractButton* write_ = nullptr;
 };

@@ -212,7 +212,12 @@ std::optional<std::string> CarouselSheetModel::writerProblem() const {
     switch (engine()) {
         case Engine::mac: {
             const CarouselWriter::OnDeviceCheck check = CarouselWriter::checkOnDeviceModel();
-            if (!check.available) return check.reason;
+            if (!check.available) {
+                if (const std::optional<double> fetched = CarouselWriter::onDeviceFetchProgress())
+                    return check.reason + " " + std::to_string(std::lround(*fetched * 100)) +
+                           " % downloaded.";
+                return check.reason;
+            }
             return std::nullopt;
         }
         case Engine::claude:
@@ -453,6 +458,14 @@ void CarouselSheetModel::write() {
     emit changed();
 }
 
+void CarouselSheetModel::cancelWriting() {
+    if (!work_) return;
+    std::shared_ptr<Cancellation> running = std::move(work_);
+    running->cancel();
+    status_.reset();
+    emit changed();
+}
+
 Task<void> CarouselSheetModel::runWriter(std::shared_ptr<CarouselSheetModel> self,
                                          std::string subject,
                                          std::shared_ptr<Cancellation> cancel) {
@@ -506,8 +519,15 @@ Task<void> CarouselSheetModel::runWriter(std::shared_ptr<CarouselSheetModel> sel
     std::optional<CarouselScript> written;
     std::exception_ptr failure;
     try {
-        if (engine == Engine::mac)
-            written = co_await CarouselWriter::writeOnDevice(brief);
+        if (engine == Engine::mac) {
+            // The tokens written so far, while the model writes.
+            written = co_await CarouselWriter::writeOnDevice(brief, [self, cancel](int tokens) {
+                if (self->work_ != cancel || cancel->isCancelled()) return;
+                self->status_ = std::string(writingOnDevice) + " " + std::to_string(tokens) +
+                                " tokens";
+                emit self->changed();
+            });
+        }
         else
             written = co_await CarouselWriter::writeWithClaude(brief, *self->claude_);
     } catch (...) {
@@ -590,6 +610,15 @@ void CarouselSheetModel::appear() {
     if (!CarouselWriter::checkOnDeviceModel().available && engine() == Engine::mac &&
         claude_->configuration())
         setEngineRaw(std::string(CarouselWriter::rawValue(Engine::claude)));
+    if (!fetchWatch_) {
+        fetchWatch_ = new QTimer(this);
+        fetchWatch_->setInterval(500);
+        connect(fetchWatch_, &QTimer::timeout, this, [this] {
+            if (!CarouselWriter::onDeviceFetchProgress()) fetchWatch_->stop();
+            emit changed();
+        });
+    }
+    if (CarouselWriter::onDeviceFetchProgress()) fetchWatch_->start();
     emit changed();
     refreshPreviews();
 }

@@ -18,6 +18,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QSizeF>
 
@@ -164,6 +165,8 @@ public:
     // --- Work -----------------------------------------------------------------------------
     // The primary action: the own text laid out, or a writing task started.
     void write();
+    // Stops the writing under way; the slides stay as they were.
+    void cancelWriting();
     // Makes the project (opened in the editor), writes a changed handle to the brand kit, shows
     // the toast and asks the sheet to close; the error when nothing could be laid out.
     void make();
@@ -219,6 +222,8 @@ private:
     std::vector<QImage> images_;
     std::map<CarouselLook, QImage> lookImages_;
     std::shared_ptr<Cancellation> work_;
+    // While the on-device model's files are fetched, the sheet refreshes to show how far.
+    QTimer* fetchWatch_ = nullptr;
 
     bool appeared_ = false;
     bool gone_ = false;

@@ -19,6 +19,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SpeechModelCard.h"
+#include "ui/settings/WritingModelCard.h"
 
 namespace pelmora {
 
@@ -145,6 +146,7 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
 
     speech_ = new SpeechModelCard(settings_, this);
     layout->addWidget(speech_);
+    layout->addWidget(new WritingModelCard(settings_, this));
 
     for (auto changed :
          {&AppSettings::imageModelChanged, &AppSettings::videoModelChanged,

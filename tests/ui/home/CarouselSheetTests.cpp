@@ -74,6 +74,11 @@ protected:
         UiTest::TearDown();
     }
     std::optional<testing::KeyringLock> lock_;
+    // No on-device writing model on this computer, and none downloaded: an empty hub cache,
+    // offline.
+    testing::ScratchFolder emptyCache_;
+    testing::ScopedEnvironment cache_{"HF_HUB_CACHE", emptyCache_.path().string()};
+    testing::ScopedEnvironment offline_{"HF_HUB_OFFLINE", "1"};
     CarouselSheet& openSheet(CarouselRequest request = carouselRequestOf()) {
         CarouselSheet& sheet = make<CarouselSheet>(*app, request);
         show(sheet, sheet.size());

@@ -1,0 +1,230 @@
+#include "platform/ml/chat/ChatNetwork.h"
+
+#include <ATen/ATen.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/ml/ModelConfig.h"
+#include "platform/ml/SafeTensors.h"
+#include "platform/ml/TensorRuntime.h"
+
+namespace pelmora::ml {
+
+namespace {
+
+struct ChatLayer {
+    at::Tensor attentionNorm, query, key, value, out;
+    at::Tensor feedNorm, gate, up, down;
+};
+
+at::Tensor rmsNorm(const at::Tensor& x, const at::Tensor& weight, double eps) {
+    return x * at::rsqrt(x.pow(2).mean(-1, true) + eps) * weight;
+}
+
+// [heads, positions, d]: the second half of each row turned against the first.
+at::Tensor rotateHalf(const at::Tensor& x) {
+    const std::int64_t half = x.size(-1) / 2;
+    return at::cat({-x.narrow(-1, half, half), x.narrow(-1, 0, half)}, -1);
+}
+
+// x [t, in] through weight [out, in]. One row is a matrix-vector product: the matrix library
+// packs the whole weight for a matrix product, which for a single row costs more than the
+// product itself.
+at::Tensor project(const at::Tensor& x, const at::Tensor& weight) {
+    if (x.size(0) == 1) return at::mv(weight, x[0]).unsqueeze(0);
+    return at::linear(x, weight);
+}
+
+int positive(const ModelConfig& config, const std::string& key) {
+    const std::int64_t v = config.integer(key);
+    if (v <= 0 || v > 1'000'000) config.fail(key, "is not a positive size");
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+struct ChatNetwork::Weights {
+    std::unique_ptr<SafeTensorsFile> file;
+    ChatDimensions dims;
+    at::Tensor embedding;  // [vocabulary, width]
+    at::Tensor output;     // [vocabulary, width]: the embedding itself when tied
+    at::Tensor finalNorm;
+    std::vector<ChatLayer> layers;
+    at::Tensor inverseFrequencies;  // [headWidth / 2]
+    std::int64_t bytes = 0;
+
+    at::Tensor tensor(const std::string& name, std::vector<std::int64_t> shape) {
+        const TensorView& view = file->tensor(name);
+        if (view.shape != shape) {
+            throw ModelError("The model file model.safetensors holds " + name +
+                             " in a shape that doesn't match config.json");
+        }
+        at::Tensor t;
+        const auto address = reinterpret_cast<std::uintptr_t>(view.bytes.data());
+        if (view.type == TensorType::bf16 && address % 2 == 0) {
+            t = at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
+                              at::TensorOptions().dtype(at::kBFloat16))
+                    .to(at::kFloat);
+        } else if (view.type == TensorType::f16 && address % 2 == 0) {
+            t = at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
+                              at::TensorOptions().dtype(at::kHalf))
+                    .to(at::kFloat);
+        } else {
+            t = at::tensor(SafeTensorsFile::toFloats(view)).view(shape);
+        }
+        bytes += t.numel() * static_cast<std::int64_t>(sizeof(float));
+        return t;
+    }
+};
+
+ChatNetwork::ChatNetwork(const std::filesystem::path& folder) {
+    prepareTensorThreads(false, true);
+    at::NoGradGuard noGrad;
+    const ModelConfig config = ModelConfig::load(folder / "config.json");
+    const std::string type = config.text("model_type", "");
+    if (type != "llama" && type != "mistral" && type != "qwen2") {
+        config.fail("model_type", "names a kind of model this decoder doesn't run (" + type + ")");
+    }
+    auto w = std::make_shared<Weights>();
+    ChatDimensions& d = w->dims;
+    d.width = positive(config, "hidden_size");
+    d.layers = positive(config, "num_hidden_layers");
+    d.heads = positive(config, "num_attention_heads");
+    d.keyValueHeads = static_cast<int>(config.integer("num_key_value_heads", d.heads));
+    d.headWidth = static_cast<int>(config.integer("head_dim", d.width / d.heads));
+    d.feedForward = positive(config, "intermediate_size");
+    d.vocabulary = positive(config, "vocab_size");
+    d.contextLength = positive(config, "max_position_embeddings");
+    d.ropeTheta = config.number("rope_theta", 10000);
+    d.normEpsilon = config.number("rms_norm_eps", 1e-5);
+    if (d.keyValueHeads <= 0 || d.heads % d.keyValueHeads != 0 || d.headWidth % 2 != 0)
+        config.fail("num_key_value_heads", "doesn't divide the attention heads");
+    if (config.root().contains("rope_scaling") && !config.root()["rope_scaling"].is_null())
+        config.fail("rope_scaling", "asks for a scaling of positions this decoder doesn't do");
+    const bool tied = config.root().value("tie_word_embeddings", false);
+
+    w->file = std::make_unique<SafeTensorsFile>(folder / "model.safetensors");
+    const std::int64_t qWidth = std::int64_t(d.heads) * d.headWidth;
+    const std::int64_t kvWidth = std::int64_t(d.keyValueHeads) * d.headWidth;
+    w->embedding = w->tensor("model.embed_tokens.weight", {d.vocabulary, d.width});
+    w->output = tied ? w->embedding : w->tensor("lm_head.weight", {d.vocabulary, d.width});
+    w->finalNorm = w->tensor("model.norm.weight", {d.width});
+    for (int l = 0; l < d.layers; ++l) {
+        const std::string p = "model.layers." + std::to_string(l) + ".";
+        ChatLayer layer;
+        layer.attentionNorm = w->tensor(p + "input_layernorm.weight", {d.width});
+        layer.query = w->tensor(p + "self_attn.q_proj.weight", {qWidth, d.width});
+        layer.key = w->tensor(p + "self_attn.k_proj.weight", {kvWidth, d.width});
+        layer.value = w->tensor(p + "self_attn.v_proj.weight", {kvWidth, d.width});
+        layer.out = w->tensor(p + "self_attn.o_proj.weight", {d.width, qWidth});
+        layer.feedNorm = w->tensor(p + "post_attention_layernorm.weight", {d.width});
+        layer.gate = w->tensor(p + "mlp.gate_proj.weight", {d.feedForward, d.width});
+        layer.up = w->tensor(p + "mlp.up_proj.weight", {d.feedForward, d.width});
+        layer.down = w->tensor(p + "mlp.down_proj.weight", {d.width, d.feedForward});
+        w->layers.push_back(std::move(layer));
+    }
+    // The floats are copies: the mapping is no longer needed.
+    w->file.reset();
+    w->inverseFrequencies =
+        1.0 / at::pow(d.ropeTheta, at::arange(0, d.headWidth, 2, at::kDouble) / d.headWidth);
+    w->inverseFrequencies = w->inverseFrequencies.to(at::kFloat);
+    weights_ = std::move(w);
+}
+
+ChatNetwork::~ChatNetwork() = default;
+
+const ChatDimensions& ChatNetwork::dimensions() const { return weights_->dims; }
+
+std::int64_t ChatNetwork::weightBytes() const { return weights_->bytes; }
+
+struct ChatSession::State {
+    std::shared_ptr<const ChatNetwork::Weights> weights;
+    std::vector<at::Tensor> keys, values;  // per layer [kv heads, capacity, head width]
+    int capacity = 0;
+    int fed = 0;
+};
+
+ChatSession::ChatSession(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChatSession::~ChatSession() = default;
+
+int ChatSession::fedCount() const { return state_->fed; }
+int ChatSession::capacity() const { return state_->capacity; }
+
+std::unique_ptr<ChatSession> ChatNetwork::session(int capacity) const {
+    const ChatDimensions& d = weights_->dims;
+    if (capacity <= 0 || capacity > d.contextLength)
+        throw ModelError("A chat session longer than the model's context");
+    auto state = std::make_unique<ChatSession::State>();
+    state->weights = weights_;
+    state->capacity = capacity;
+    for (int l = 0; l < d.layers; ++l) {
+        state->keys.push_back(at::zeros({d.keyValueHeads, capacity, d.headWidth}, at::kFloat));
+        state->values.push_back(at::zeros({d.keyValueHeads, capacity, d.headWidth}, at::kFloat));
+    }
+    return std::unique_ptr<ChatSession>(new ChatSession(std::move(state)));
+}
+
+std::vector<float> ChatSession::feed(std::span<const int> tokens) {
+    // One token is a row of matrix-vector products, bound by memory: more threads add little,
+    // and on a busy computer their waiting for each other costs many times the product.
+    prepareTensorThreads(tokens.size() == 1, true);
+    at::NoGradGuard noGrad;
+    if (tokens.empty()) return {};
+    State& s = *state_;
+    const ChatNetwork::Weights& w = *s.weights;
+    const ChatDimensions& d = w.dims;
+    const auto count = static_cast<std::int64_t>(tokens.size());
+    const std::int64_t start = s.fed;
+    if (start + count > s.capacity) throw ModelError("The conversation is longer than its session");
+    std::vector<std::int64_t> ids(tokens.begin(), tokens.end());
+    for (const std::int64_t id : ids) {
+        if (id < 0 || id >= d.vocabulary) throw ModelError("A token outside the model");
+    }
+    at::Tensor x = w.embedding.index_select(0, at::tensor(ids, at::kLong));  // [t, width]
+
+    const at::Tensor positions = at::arange(start, start + count, at::kFloat);
+    const at::Tensor angles = at::outer(positions, w.inverseFrequencies);
+    const at::Tensor both = at::cat({angles, angles}, -1);  // [t, head width]
+    const at::Tensor cos = both.cos(), sin = both.sin();
+    const std::int64_t group = d.heads / d.keyValueHeads;
+    const std::int64_t total = start + count;
+    at::Tensor mask;
+    if (count > 1) mask = at::full({count, total}, -INFINITY, at::kFloat).triu(start + 1);
+    const double scale = 1.0 / std::sqrt(double(d.headWidth));
+
+    for (std::size_t l = 0; l < w.layers.size(); ++l) {
+        const ChatLayer& layer = w.layers[l];
+        const at::Tensor h = rmsNorm(x, layer.attentionNorm, d.normEpsilon);
+        at::Tensor q = project(h, layer.query).view({count, d.heads, d.headWidth}).transpose(0, 1);
+        at::Tensor k = project(h, layer.key)
+                           .view({count, d.keyValueHeads, d.headWidth})
+                           .transpose(0, 1);
+        const at::Tensor v = project(h, layer.value)
+                                 .view({count, d.keyValueHeads, d.headWidth})
+                                 .transpose(0, 1);
+        q = q * cos + rotateHalf(q) * sin;
+        k = k * cos + rotateHalf(k) * sin;
+        s.keys[l].narrow(1, start, count).copy_(k);
+        s.values[l].narrow(1, start, count).copy_(v);
+        const at::Tensor keys = s.keys[l].narrow(1, 0, total).unsqueeze(1);      // [kv,1,n,d]
+        const at::Tensor values = s.values[l].narrow(1, 0, total).unsqueeze(1);  // [kv,1,n,d]
+        const at::Tensor grouped = (q * scale).view({d.keyValueHeads, group, count, d.headWidth});
+        at::Tensor scores = at::matmul(grouped, keys.transpose(-1, -2));  // [kv,g,t,n]
+        if (mask.defined()) scores = scores + mask;
+        const at::Tensor attended = at::matmul(at::softmax(scores, -1), values)  // [kv,g,t,d]
+                                        .reshape({d.heads, count, d.headWidth})
+                                        .transpose(0, 1)
+                                        .reshape({count, d.heads * d.headWidth});
+        x = x + project(attended, layer.out);
+        const at::Tensor f = rmsNorm(x, layer.feedNorm, d.normEpsilon);
+        x = x + project(at::silu(project(f, layer.gate)) * project(f, layer.up), layer.down);
+    }
+    s.fed = static_cast<int>(total);
+    const at::Tensor last = rmsNorm(x.narrow(0, count - 1, 1), w.finalNorm, d.normEpsilon);
+    const at::Tensor logits = project(last, w.output).contiguous();
+    const float* data = logits.data_ptr<float>();
+    return std::vector<float>(data, data + logits.numel());
+}
+
+}  // namespace pelmora::ml
