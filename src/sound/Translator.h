@@ -113,7 +113,7 @@ using BatchTranslator = std::function<std::vector<std::string>(const std::vector
 
 inline constexpr std::size_t batchSize = 40;
 
-// The translator of this computer (Apertium).
+// The translator of this computer (neural models where one covers the pair, else Apertium).
 TranslationService& defaultService();
 
 // Never fails.

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "model/AIError.h"
-#include "platform/language/ApertiumTranslation.h"
+#include "platform/language/NeuralTranslation.h"
 #include "sound/Translator.h"
 #include "sound/TranscriptText.h"
 
@@ -74,7 +74,7 @@ std::string incompleteMessage(std::size_t received, std::size_t sent) {
 }
 
 TranslationService& defaultService() {
-    return ApertiumTranslation::shared();
+    return NeuralTranslation::shared();
 }
 
 Availability checkAvailability(const std::string& source, const std::string& target,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ml/hub/ModelHub.h"
+#include "platform/ml/t5/T5Translator.h"
 #include "platform/speech/WhisperRecognizer.h"
 
 namespace {
@@ -23,9 +24,10 @@ std::vector<std::string> whisperTestFiles() {
     return files;
 }
 
-// The smallest Whisper checkpoint.
+// The smallest Whisper checkpoint and the smallest translator.
 const std::vector<TestModel> kModels = {
     {"openai/whisper-tiny", whisperTestFiles()},
+    {"google-t5/t5-small", pelmora::ml::t5CheckpointFiles()},
 };
 
 }  // namespace
