@@ -21,6 +21,7 @@
 #include "platform/language/LanguageTag.h"
 #include "platform/language/TranslationService.h"
 #include "sound/Transcriber.h"
+#include "sound/TranscriptText.h"
 
 namespace pelmora::Translator {
 
@@ -120,6 +121,11 @@ TranslationService& defaultService();
 Availability checkAvailability(const std::string& source, const std::string& target,
                                TranslationService& service = defaultService());
 
+// Fails with "This is already in …" or the availability messages unless the pair can be
+// translated here now.
+void requireTranslatable(const std::string& source, const std::string& target,
+                         TranslationService& service = defaultService());
+
 // The texts translated in one request (client identifiers are the positions); a position that
 // no usable response names keeps its source text. Throws the session's error.
 std::vector<std::string> translateBatch(const std::vector<std::string>& texts,
@@ -181,6 +187,16 @@ struct Subtitle {
 // neighbours' boundary moved toward the one that needs the time. Pure; never fails.
 std::vector<Subtitle> makeSubtitles(const std::vector<Word>& words, std::string_view language,
                                     std::optional<int> maxWords = std::nullopt);
+
+// Timed captions translated one for one (a video's caption set): each keeps its start and end,
+// its text becomes the translation, and its words are spread over it by their length (none for
+// unspaced targets). Captions go in batches of 40, progress after each; blank captions and
+// captions without a word come back as they were. Fails as translateWords (the languages are
+// checked first), or with the translator's error; nothing is returned then.
+std::vector<Subtitle> translateCaptionSet(const std::vector<TranscriptText::Cue>& captions,
+                                          const std::string& source, const std::string& target,
+                                          const Progress& progress = {},
+                                          TranslationService& service = defaultService());
 
 // The characters of a group of words, with one per gap between words for spaced languages.
 std::int64_t joinedLength(const std::vector<CaptionWord>& group, bool unspaced);

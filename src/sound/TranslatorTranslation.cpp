@@ -86,6 +86,20 @@ Availability checkAvailability(const std::string& source, const std::string& tar
     }
 }
 
+void requireTranslatable(const std::string& source, const std::string& target,
+                         TranslationService& service) {
+    if (matchLanguages(source, target))
+        throw AIError(std::string(alreadyInText) + describeLanguage(target) + ".");
+    switch (checkAvailability(source, target, service)) {
+        case Availability::supported:
+            throw AIError(describeLanguage(target) + std::string(downloadNeededText));
+        case Availability::unsupported:
+            throw AIError(unsupportedMessage(source, target));
+        case Availability::installed:
+            break;
+    }
+}
+
 std::vector<std::string> translateBatch(const std::vector<std::string>& texts,
                                         TranslationSession& session) {
     if (texts.empty()) return {};
@@ -123,16 +137,7 @@ std::vector<Word> translateWords(const std::vector<Word>& words,
             words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), detectionWords)));
         from = detectLanguage(TranscriptText::joinWords(opening, "en")).value_or("en");
     }
-    if (matchLanguages(from, target))
-        throw AIError(std::string(alreadyInText) + describeLanguage(target) + ".");
-    switch (checkAvailability(from, target, service)) {
-        case Availability::supported:
-            throw AIError(describeLanguage(target) + std::string(downloadNeededText));
-        case Availability::unsupported:
-            throw AIError(unsupportedMessage(from, target));
-        case Availability::installed:
-            break;
-    }
+    requireTranslatable(from, target, service);
     return translateSentences(words, from, target, progress,
                               [&](const std::vector<std::string>& texts) {
                                   // A session per batch, released after it.
