@@ -102,6 +102,41 @@ void translateWithApertium(benchmark::State& state) {
     state.counters["words"] = double(wordCount(captions()));
 }
 
+// The same sentences through every route, printed side by side for reading: T5 into German
+// and French, Apertium into Spanish.
+void sentenceTable(benchmark::State& state) {
+    const std::vector<std::string> sentences = {
+        "The meeting with Anna starts at 9 o'clock in the morning.",
+        "We sold 250 tickets for the concert in Oslo last week.",
+        "Please send me the report before Friday, because the director needs it.",
+        "This recipe needs 3 eggs, 200 grams of flour and a little milk.",
+        "I can't believe how fast this summer went by!",
+        "Don't forget to like and subscribe for more videos.",
+    };
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const char* repo : {"google-t5/t5-small", "google-t5/t5-base"}) {
+            const auto translator = ml::T5Translator::load(ml::ensureModelFiles(repo, ml::t5CheckpointFiles()));
+            for (const char* target : {"de", "fr"}) {
+                const std::vector<std::string> out = translator->translate(sentences, target);
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    std::fprintf(stderr, "  [%s %s] %s\n      → %s\n", repo, target,
+                                 sentences[i].c_str(), out[i].c_str());
+            }
+        }
+        const auto session = ApertiumTranslation::shared().makeSession("en", "es");
+        std::vector<TranslationRequest> requests;
+        for (const std::string& text : sentences) requests.push_back({text, std::nullopt});
+        const std::vector<TranslationResponse> spanish = session->translations(requests);
+        for (std::size_t i = 0; i < spanish.size(); ++i)
+            std::fprintf(stderr, "  [apertium es] %s\n      → %s\n", sentences[i].c_str(),
+                         spanish[i].targetText.c_str());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+BENCHMARK(sentenceTable)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(translateWithT5, t5_small_en_de, "google-t5/t5-small")
     ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(translateWithT5, t5_base_en_de, "google-t5/t5-base")

@@ -2,6 +2,7 @@
 #include "state/ImportNotes.h"
 
 #include "appmodel/SpeechModelChoice.h"
+#include "appmodel/TranslationModelChoice.h"
 
 #include "blocks/BlockSeams.h"
 #include "render/SceneRendering.h"
@@ -56,6 +57,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
             [this](const QString& note) { showToast(note.toStdString(), Toast::Style::info); });
     // The recogniser hears with the speech model the settings chose.
     followSpeechModelChoice(settings_, this);
+    // The translator uses the translation model the settings chose.
+    followTranslationModelChoice(settings_, this);
 }
 
 AppModel::~AppModel() = default;

@@ -11,6 +11,7 @@
 // translator's own error; a failed batch ends the whole translation with no partial result.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,6 +121,21 @@ TranslationService& defaultService();
 // Never fails.
 Availability checkAvailability(const std::string& source, const std::string& target,
                                TranslationService& service = defaultService());
+
+// The source language of timed words: the given one, else detected from the first 600 words
+// ("en" when nothing is recognised).
+std::string resolveSource(const std::vector<Word>& words, const std::optional<std::string>& source);
+
+// "Downloading the translation model… 38 %" for a fraction of 0.38.
+inline constexpr std::string_view downloadingModelText = "Downloading the translation model…";
+std::string describeModelDownload(double fraction);
+
+// Fetches the model the pair is translated with when it isn't on this computer yet, reporting
+// the share fetched; nothing for a pair without one. Throws TranslationError (no network,
+// cancelled).
+void prepareTranslation(const std::string& source, const std::string& target,
+                        const std::function<void(double)>& progress = {},
+                        const std::atomic<bool>* cancel = nullptr);
 
 // Fails with "This is already in …" or the availability messages unless the pair can be
 // translated here now.

@@ -1,7 +1,9 @@
 // Translating timed words: availability, batches of sentences through a session or the
 // caller's translator, and the re-timing of each translated sentence over its source words.
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "model/AIError.h"
@@ -86,6 +88,26 @@ Availability checkAvailability(const std::string& source, const std::string& tar
     }
 }
 
+std::string resolveSource(const std::vector<Word>& words, const std::optional<std::string>& source) {
+    if (source) return *source;
+    const std::vector<Word> opening(
+        words.begin(),
+        words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), detectionWords)));
+    return detectLanguage(TranscriptText::joinWords(opening, "en")).value_or("en");
+}
+
+std::string describeModelDownload(double fraction) {
+    const double share = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    return std::string(downloadingModelText) + " " +
+           std::to_string(static_cast<int>(std::trunc(share * 100))) + " %";
+}
+
+void prepareTranslation(const std::string& source, const std::string& target,
+                        const std::function<void(double)>& progress,
+                        const std::atomic<bool>* cancel) {
+    NeuralTranslation::shared().prepare(source, target, progress, cancel);
+}
+
 void requireTranslatable(const std::string& source, const std::string& target,
                          TranslationService& service) {
     if (matchLanguages(source, target))
@@ -128,15 +150,7 @@ std::vector<Word> translateWords(const std::vector<Word>& words,
                                  const std::optional<std::string>& source,
                                  const std::string& target, const Progress& progress,
                                  TranslationService& service) {
-    std::string from;
-    if (source) {
-        from = *source;
-    } else {
-        const std::vector<Word> opening(
-            words.begin(),
-            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), detectionWords)));
-        from = detectLanguage(TranscriptText::joinWords(opening, "en")).value_or("en");
-    }
+    const std::string from = resolveSource(words, source);
     requireTranslatable(from, target, service);
     return translateSentences(words, from, target, progress,
                               [&](const std::vector<std::string>& texts) {

@@ -98,6 +98,7 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       agentModel_(readText(d, "agentModel", "claude-opus-5")),
       speechModel_(readText(d, "speechModel", "openai/whisper-base")),
       speechModelFolder_(readText(d, "speechModelFolder", "")),
+      translationModel_(readText(d, "translationModel", "google-t5/t5-small")),
       monthlyBudgetUSD_(d.number("monthlyBudgetUSD").value_or(20.0)),
       spentUSD_(readAmount(d, "spentUSD")),
       spentMonth_(readText(d, "spentMonth", "")),
@@ -128,6 +129,11 @@ void AppSettings::assignText(std::string_view key, std::string& member, std::str
 
 void AppSettings::setSpeechModel(std::string v) {
     assignText("speechModel", speechModel_, std::move(v), &AppSettings::speechModelChanged);
+}
+
+void AppSettings::setTranslationModel(std::string v) {
+    assignText("translationModel", translationModel_, std::move(v),
+               &AppSettings::translationModelChanged);
 }
 
 void AppSettings::setSpeechModelFolder(std::string v) {

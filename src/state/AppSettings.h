@@ -46,6 +46,8 @@ public:
     const std::string& speechModel() const { return speechModel_; }
     // A folder of the user's own models, looked in before the hub's cache; empty for none.
     const std::string& speechModelFolder() const { return speechModelFolder_; }
+    // The hub repo of the on-device neural translator ("google-t5/t5-small").
+    const std::string& translationModel() const { return translationModel_; }
     double monthlyBudgetUSD() const { return monthlyBudgetUSD_; }
     double spentUSD() const { return spentUSD_; }
     const std::string& spentMonth() const { return spentMonth_; }
@@ -70,6 +72,7 @@ public:
     void setAgentModel(std::string v);
     void setSpeechModel(std::string v);
     void setSpeechModelFolder(std::string v);
+    void setTranslationModel(std::string v);
     void setMonthlyBudgetUSD(double v);
     void setSpentUSD(double v);
     void setSpentMonth(std::string v);
@@ -109,6 +112,7 @@ signals:
     void agentModelChanged();
     void speechModelChanged();
     void speechModelFolderChanged();
+    void translationModelChanged();
     void monthlyBudgetUSDChanged();
     void spentUSDChanged();
     void spentMonthChanged();
@@ -138,6 +142,7 @@ private:
     std::string agentModel_;
     std::string speechModel_;
     std::string speechModelFolder_;
+    std::string translationModel_;
     double monthlyBudgetUSD_;
     double spentUSD_;
     std::string spentMonth_;

@@ -423,7 +423,7 @@ TEST_F(CaptionTranslationTest, EnglishCaptionsBecomeSpanishSubtitlesInOneUndoabl
 
     EXPECT_EQ(failureOf(editor, "en"), "The captions are already in English.");
     EXPECT_EQ(editor->getProject(), before);
-    EXPECT_EQ(failureOf(editor, "de"), Translator::unsupportedMessage("en", "de"));
+    EXPECT_EQ(failureOf(editor, "ja"), Translator::unsupportedMessage("en", "ja"));
 
     editor->setCaptionsBusy("Preparing…");
     EXPECT_EQ(runTask(translateCaptions(editor, "es", std::nullopt)).get(), 0);

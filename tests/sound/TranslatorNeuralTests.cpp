@@ -18,7 +18,7 @@ struct SmallestTranslationModel {
 const SmallestTranslationModel smallestTranslationModel;
 
 // A sentence as spoken words, 0.4 s each, starting at `start`.
-std::vector<Word> spoken(const std::string& text, double start) {
+std::vector<Word> spokenSentence(const std::string& text, double start) {
     std::vector<Word> words;
     double t = start;
     for (const std::string& piece : splitWords(text)) {
@@ -38,8 +38,8 @@ std::string joined(const std::vector<Word>& words) {
 // language identifier, numbers and names kept, every word inside its source sentence's span,
 // and subtitles that time their words for word-by-word looks.
 TEST(TranslatorNeural, SpokenEnglishBecomesTimedGermanAndFrench) {
-    std::vector<Word> words = spoken("Maria bought 12 apples at the market this morning.", 0);
-    const std::vector<Word> second = spoken("Then she drove to Vienna with her two children.", 6);
+    std::vector<Word> words = spokenSentence("Maria bought 12 apples at the market this morning.", 0);
+    const std::vector<Word> second = spokenSentence("Then she drove to Vienna with her two children.", 6);
     words.insert(words.end(), second.begin(), second.end());
     for (const char* target : {"de", "fr"}) {
         SCOPED_TRACE(target);
