@@ -30,7 +30,8 @@ const std::vector<std::string>& captions() {
         std::vector<std::string> out;
         for (int i = 0; i < 60; ++i) {
             std::string line = std::string(people[i % 6]) + " " + actions[(i * 7) % 10] + " " +
-                               times[(i * 3) % 5] + ".";
+                               times[(i * 3) % 5];
+            line += i % 2 == 0 ? " and it was really great." : ".";
             if (i % 4 == 3) line = "Honestly, " + line;
             out.push_back(std::move(line));
         }

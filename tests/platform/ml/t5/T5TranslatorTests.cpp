@@ -54,6 +54,7 @@ TEST(T5Translator, TranslatesSentencesIntoTheTargetLanguage) {
 // translated before comes from the cache without a model call.
 TEST(T5Translator, BatchesKeepEachTextsAnswer) {
     const std::vector<std::string> one = translator().translate({kSentences[1].text}, "de");
+    translator().translate({kSentences[3].text}, "de");
     ml::T5TranslationOptions options;
     options.piecesPerCall = 4;
     std::vector<std::pair<std::size_t, std::size_t>> reports;
