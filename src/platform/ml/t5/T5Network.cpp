@@ -309,6 +309,8 @@ std::vector<std::vector<int>> T5Network::generate(const std::vector<std::vector<
             y = y + w.feed(w.normalise(y, layer.feedNorm), layer.up, layer.gate, layer.down);
         }
         const at::Tensor hidden = w.normalise(y, w.decoderNorm).select(1, 0) * outputScale;
+        // The product with the whole vocabulary is the step's one large one.
+        prepareTensorThreads(batch == 1);
         const at::Tensor logits = at::linear(hidden, w.output.narrow(0, 0, allowed));
         const at::Tensor best = logits.argmax(-1).contiguous();
         const std::int64_t* chosen = best.data_ptr<std::int64_t>();
