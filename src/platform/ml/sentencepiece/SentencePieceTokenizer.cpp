@@ -179,11 +179,11 @@ SentencePieceTokenizer::SentencePieceTokenizer(const std::filesystem::path& mode
                 else trainer.skip(t);
             }
         } else if (field == 3 && type == 2) {
-            WireReader spec(file.bytes());
-            while (!spec.done()) {
-                const auto [f, t] = spec.key();
+            WireReader normalizer(file.bytes());
+            while (!normalizer.done()) {
+                const auto [f, t] = normalizer.key();
                 if (f == 2 && t == 2) {
-                    const std::string_view map = spec.bytes();
+                    const std::string_view map = normalizer.bytes();
                     if (map.size() < 4) WireReader::fail();
                     std::uint32_t trieBytes = 0;
                     for (int i = 0; i < 4; ++i)
@@ -193,13 +193,13 @@ SentencePieceTokenizer::SentencePieceTokenizer(const std::filesystem::path& mode
                     std::memcpy(m.trie.data(), map.data() + 4, trieBytes);
                     m.normalized = std::string(map.substr(4 + trieBytes));
                 } else if (f == 3 && t == 0) {
-                    m.dummyPrefix = spec.varint() != 0;
+                    m.dummyPrefix = normalizer.varint() != 0;
                 } else if (f == 4 && t == 0) {
-                    m.collapseBlanks = spec.varint() != 0;
+                    m.collapseBlanks = normalizer.varint() != 0;
                 } else if (f == 5 && t == 0) {
-                    m.escapeBlanks = spec.varint() != 0;
+                    m.escapeBlanks = normalizer.varint() != 0;
                 } else {
-                    spec.skip(t);
+                    normalizer.skip(t);
                 }
             }
         } else {
