@@ -11,8 +11,9 @@ namespace pelmora::ml {
 // calling thread. Cheap when nothing changes (a change of the tensor library's count rebuilds
 // its thread pools); every entry point into a model calls it. With `smallProducts` the matrix
 // library runs on one thread: a product with a single row (one token through a decoder) spends
-// more time handing work to other threads than computing.
-void prepareTensorThreads(bool smallProducts = false);
+// more time handing work to other threads than computing. `mostThreads` (when above 0) caps
+// the count for models whose products stay small at any batch.
+void prepareTensorThreads(bool smallProducts = false, int mostThreads = 0);
 
 // Threads the tensor library uses on the calling thread.
 int tensorThreads();

@@ -16,6 +16,10 @@ namespace pelmora::ml {
 
 namespace {
 
+// A caption batch's products are small: beyond a few threads, handing them out costs more than
+// it saves, the more so on a busy machine.
+constexpr int kMostThreads = 4;
+
 // Masked positions get this instead of minus infinity: a row that is all padding still
 // softmaxes to numbers.
 constexpr float kMasked = -1e9f;
@@ -235,7 +239,7 @@ std::vector<std::vector<int>> T5Network::generate(const std::vector<std::vector<
     if (inputs.empty()) return results;
     if (maxTokens.size() != inputs.size())
         throw std::invalid_argument("T5Network::generate: one token limit per input");
-    prepareTensorThreads();
+    prepareTensorThreads(false, kMostThreads);
     at::NoGradGuard noGrad;
 
     const auto batch = static_cast<std::int64_t>(inputs.size());
@@ -285,7 +289,7 @@ std::vector<std::vector<int>> T5Network::generate(const std::vector<std::vector<
         if (std::all_of(done.begin(), done.end(), [](bool v) { return v; })) break;
         if (cancel && cancel->load()) throw std::runtime_error("Cancelled");
         // A step multiplies a few rows: handing them to other threads costs more than it saves.
-        prepareTensorThreads(true);
+        prepareTensorThreads(true, kMostThreads);
         at::Tensor y = w.embedding.index_select(0, at::tensor(next, at::kLong))
                            .view({batch, 1, d.width});
         const at::Tensor selfBias = w.positionBias(w.decoderBias, step, 1, step + 1, false);
@@ -310,7 +314,7 @@ std::vector<std::vector<int>> T5Network::generate(const std::vector<std::vector<
         }
         const at::Tensor hidden = w.normalise(y, w.decoderNorm).select(1, 0) * outputScale;
         // The product with the whole vocabulary is the step's one large one.
-        prepareTensorThreads(batch == 1);
+        prepareTensorThreads(batch == 1, kMostThreads);
         const at::Tensor logits = at::linear(hidden, w.output.narrow(0, 0, allowed));
         const at::Tensor best = logits.argmax(-1).contiguous();
         const std::int64_t* chosen = best.data_ptr<std::int64_t>();
