@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/AIError.h"
+#include "platform/ScratchFolder.h"
 #include "platform/language/NeuralTranslation.h"
 #include "sound/CaptionClips.h"
 #include "sound/TranscriptText.h"
@@ -126,6 +127,23 @@ TEST(TranslatorNeural, UnknownLanguagesAreRefusedClearly) {
         EXPECT_STREQ(error.what(), "This computer can't translate qq to German yet.");
     }
     EXPECT_THROW(Translator::translateCaptionSet(captions, "en", "en"), AIError);
+}
+
+// Without the model and without a network the translation fails with the hub's message,
+// which names the model, and nothing is returned.
+TEST(TranslatorNeural, WithoutTheModelOrANetworkItSaysWhatIsMissing) {
+    const testing::ScratchFolder emptyCache;
+    const testing::ScopedEnvironment cache{"HF_HUB_CACHE", emptyCache.path().string()};
+    // Nothing listens on the discard port of the loopback address.
+    const testing::ScopedEnvironment endpoint{"HF_ENDPOINT", "http://127.0.0.1:9"};
+    const std::vector<TranscriptText::Cue> captions = {{0, 2, "The model is not here."}};
+    try {
+        Translator::translateCaptionSet(captions, "en", "fr");
+        ADD_FAILURE() << "translated without a model";
+    } catch (const TranslationError& error) {
+        EXPECT_NE(std::string(error.what()).find(testing::kSmallestTranslationModel), std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace

@@ -25,11 +25,6 @@ std::string& modelRepoName() {
     return repo;
 }
 
-std::string missingModelMessage(const std::string& repo) {
-    return "The translation model " + repo +
-           " isn't on this computer yet. Connect to the internet and translate again to fetch it.";
-}
-
 // One model per process: the last folder used stays loaded and is shared by every session.
 std::shared_ptr<const ml::T5Translator> sharedTranslator(const std::filesystem::path& folder) {
     static std::mutex lock;
@@ -73,13 +68,8 @@ public:
         for (const TranslationRequest& request : requests) texts.push_back(request.sourceText);
         if (texts.empty()) return {};
         std::optional<std::filesystem::path> folder = ml::localModelFiles(repo_, ml::t5CheckpointFiles());
-        if (!folder) {
-            try {
-                folder = fetchModel(repo_, {}, nullptr);
-            } catch (const TranslationError&) {
-                throw TranslationError(missingModelMessage(repo_));
-            }
-        }
+        // Fetched here when nobody prepared it; the hub's message says what is missing.
+        if (!folder) folder = fetchModel(repo_, {}, nullptr);
         std::vector<std::string> answers;
         try {
             answers = sharedTranslator(*folder)->translate(texts, target_);
