@@ -3,6 +3,7 @@
 
 #include "appmodel/SpeechModelChoice.h"
 #include "appmodel/WritingModelFollow.h"
+#include "appmodel/TranslationModelChoice.h"
 
 #include "blocks/BlockSeams.h"
 #include "render/SceneRendering.h"
@@ -59,6 +60,8 @@ AppModel::AppModel(UserDefaults& defaults, AppSettings* settings, AccountCenter*
     followSpeechModelChoice(settings_, this);
     // The carousel writer and the agent write on this computer with the chosen chat model.
     followWritingModelChoice(settings_, this);
+    // The translator uses the translation model the settings chose.
+    followTranslationModelChoice(settings_, this);
 }
 
 AppModel::~AppModel() = default;

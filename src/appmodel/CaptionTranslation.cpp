@@ -79,6 +79,18 @@ Task<int> translateWithBusyLine(std::shared_ptr<ProjectEditor> editor, std::stri
     }
     if (!editor->isAlive()) co_return 0;
 
+    // A neural pair's model comes from the hub the first time, with its progress in the line.
+    const Translator::Progress fetching = busy.reporter<double>(
+        [](const double& share) -> std::optional<std::string> {
+            return Translator::describeModelDownload(share);
+        });
+    auto preparing = onWorker([source, target, fetching] {
+        Translator::prepareTranslation(source, target, fetching);
+        return true;
+    });
+    co_await preparing;
+    if (!editor->isAlive()) co_return 0;
+
     const std::string translating = std::string(texts::translatingTo) + name + "…";
     editor->setCaptionsBusy(translating);
     const Translator::Progress progress = busy.reporter<double>(

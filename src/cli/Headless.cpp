@@ -1,9 +1,11 @@
 #include "cli/Headless.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "appmodel/AppModel.h"
@@ -144,6 +146,21 @@ void printTranslationProgress(double fraction) {
     if (!std::isfinite(fraction) || fraction >= 1) return;
     printError("Translating " + std::to_string(static_cast<long long>(std::trunc(fraction * 100))) +
                " %");
+}
+
+std::function<void(double)> modelDownloadPrinter() {
+    auto printed = std::make_shared<std::atomic<int>>(-1);
+    return [printed](double fraction) {
+        if (!std::isfinite(fraction)) return;
+        const int tenth = static_cast<int>(std::trunc(std::clamp(fraction, 0.0, 1.0) * 10));
+        int seen = printed->load();
+        while (tenth > seen) {
+            if (printed->compare_exchange_weak(seen, tenth)) {
+                printError(Translator::describeModelDownload(tenth / 10.0));
+                return;
+            }
+        }
+    };
 }
 
 std::string translatingLine(std::string_view target) {

@@ -5,6 +5,7 @@
 // and ends with a status (0, 1, 64, 65 or 66).
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -79,6 +80,10 @@ std::string translateTargetMessage();
 // The translator's progress: "Translating N %" below 1, nothing at 1 or above, nor for a
 // fraction that is not a number.
 void printTranslationProgress(double fraction);
+
+// Prints "Downloading the translation model… 30 %" for each tenth fetched, at most once; call
+// from any thread.
+std::function<void(double)> modelDownloadPrinter();
 
 // "Translating to <language> on this computer…"
 std::string translatingLine(std::string_view target);

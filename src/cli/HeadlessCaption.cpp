@@ -206,6 +206,9 @@ int caption(AppModel& app, Arguments arguments) {
         try {
             const std::vector<Transcriber::Word> translation =
                 awaitOffMain([words, source, target = *options.target] {
+                    // A neural pair's model comes from the hub the first time.
+                    Translator::prepareTranslation(Translator::resolveSource(words, source), target,
+                                                   modelDownloadPrinter());
                     return Translator::translateWords(words, source, target,
                                                       printTranslationProgress);
                 });

@@ -107,6 +107,9 @@ int runTranscribe(AppModel& app, Arguments arguments) {
             const std::string source = Translator::normalizeLanguage(locale);
             const std::vector<Transcriber::Word> translation =
                 awaitOffMain([words, source, target = *target] {
+                    // A neural pair's model comes from the hub the first time.
+                    Translator::prepareTranslation(Translator::resolveSource(words, source), target,
+                                                   modelDownloadPrinter());
                     return Translator::translateWords(words, source, target,
                                                       printTranslationProgress);
                 });

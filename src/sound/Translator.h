@@ -11,6 +11,7 @@
 // translator's own error; a failed batch ends the whole translation with no partial result.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/language/LanguageTag.h"
 #include "platform/language/TranslationService.h"
 #include "sound/Transcriber.h"
+#include "sound/TranscriptText.h"
 
 namespace pelmora::Translator {
 
@@ -113,12 +115,32 @@ using BatchTranslator = std::function<std::vector<std::string>(const std::vector
 
 inline constexpr std::size_t batchSize = 40;
 
-// The translator of this computer (Apertium).
+// The translator of this computer (neural models where one covers the pair, else Apertium).
 TranslationService& defaultService();
 
 // Never fails.
 Availability checkAvailability(const std::string& source, const std::string& target,
                                TranslationService& service = defaultService());
+
+// The source language of timed words: the given one, else detected from the first 600 words
+// ("en" when nothing is recognised).
+std::string resolveSource(const std::vector<Word>& words, const std::optional<std::string>& source);
+
+// "Downloading the translation model… 38 %" for a fraction of 0.38.
+inline constexpr std::string_view downloadingModelText = "Downloading the translation model…";
+std::string describeModelDownload(double fraction);
+
+// Fetches the model the pair is translated with when it isn't on this computer yet, reporting
+// the share fetched; nothing for a pair without one. Throws TranslationError (no network,
+// cancelled).
+void prepareTranslation(const std::string& source, const std::string& target,
+                        const std::function<void(double)>& progress = {},
+                        const std::atomic<bool>* cancel = nullptr);
+
+// Fails with "This is already in …" or the availability messages unless the pair can be
+// translated here now.
+void requireTranslatable(const std::string& source, const std::string& target,
+                         TranslationService& service = defaultService());
 
 // The texts translated in one request (client identifiers are the positions); a position that
 // no usable response names keeps its source text. Throws the session's error.
@@ -181,6 +203,16 @@ struct Subtitle {
 // neighbours' boundary moved toward the one that needs the time. Pure; never fails.
 std::vector<Subtitle> makeSubtitles(const std::vector<Word>& words, std::string_view language,
                                     std::optional<int> maxWords = std::nullopt);
+
+// Timed captions translated one for one (a video's caption set): each keeps its start and end,
+// its text becomes the translation, and its words are spread over it by their length (none for
+// unspaced targets). Captions go in batches of 40, progress after each; blank captions and
+// captions without a word come back as they were. Fails as translateWords (the languages are
+// checked first), or with the translator's error; nothing is returned then.
+std::vector<Subtitle> translateCaptionSet(const std::vector<TranscriptText::Cue>& captions,
+                                          const std::string& source, const std::string& target,
+                                          const Progress& progress = {},
+                                          TranslationService& service = defaultService());
 
 // The characters of a group of words, with one per gap between words for spaced languages.
 std::int64_t joinedLength(const std::vector<CaptionWord>& group, bool unspaced);

@@ -1,11 +1,13 @@
 // Translating timed words: availability, batches of sentences through a session or the
 // caller's translator, and the re-timing of each translated sentence over its source words.
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "model/AIError.h"
-#include "platform/language/ApertiumTranslation.h"
+#include "platform/language/NeuralTranslation.h"
 #include "sound/Translator.h"
 #include "sound/TranscriptText.h"
 
@@ -74,7 +76,7 @@ std::string incompleteMessage(std::size_t received, std::size_t sent) {
 }
 
 TranslationService& defaultService() {
-    return ApertiumTranslation::shared();
+    return NeuralTranslation::shared();
 }
 
 Availability checkAvailability(const std::string& source, const std::string& target,
@@ -83,6 +85,40 @@ Availability checkAvailability(const std::string& source, const std::string& tar
         return service.availability(source, target);
     } catch (...) {
         return Availability::unsupported;
+    }
+}
+
+std::string resolveSource(const std::vector<Word>& words, const std::optional<std::string>& source) {
+    if (source) return *source;
+    const std::vector<Word> opening(
+        words.begin(),
+        words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), detectionWords)));
+    return detectLanguage(TranscriptText::joinWords(opening, "en")).value_or("en");
+}
+
+std::string describeModelDownload(double fraction) {
+    const double share = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    return std::string(downloadingModelText) + " " +
+           std::to_string(static_cast<int>(std::trunc(share * 100))) + " %";
+}
+
+void prepareTranslation(const std::string& source, const std::string& target,
+                        const std::function<void(double)>& progress,
+                        const std::atomic<bool>* cancel) {
+    NeuralTranslation::shared().prepare(source, target, progress, cancel);
+}
+
+void requireTranslatable(const std::string& source, const std::string& target,
+                         TranslationService& service) {
+    if (matchLanguages(source, target))
+        throw AIError(std::string(alreadyInText) + describeLanguage(target) + ".");
+    switch (checkAvailability(source, target, service)) {
+        case Availability::supported:
+            throw AIError(describeLanguage(target) + std::string(downloadNeededText));
+        case Availability::unsupported:
+            throw AIError(unsupportedMessage(source, target));
+        case Availability::installed:
+            break;
     }
 }
 
@@ -114,25 +150,8 @@ std::vector<Word> translateWords(const std::vector<Word>& words,
                                  const std::optional<std::string>& source,
                                  const std::string& target, const Progress& progress,
                                  TranslationService& service) {
-    std::string from;
-    if (source) {
-        from = *source;
-    } else {
-        const std::vector<Word> opening(
-            words.begin(),
-            words.begin() + static_cast<std::ptrdiff_t>(std::min(words.size(), detectionWords)));
-        from = detectLanguage(TranscriptText::joinWords(opening, "en")).value_or("en");
-    }
-    if (matchLanguages(from, target))
-        throw AIError(std::string(alreadyInText) + describeLanguage(target) + ".");
-    switch (checkAvailability(from, target, service)) {
-        case Availability::supported:
-            throw AIError(describeLanguage(target) + std::string(downloadNeededText));
-        case Availability::unsupported:
-            throw AIError(unsupportedMessage(from, target));
-        case Availability::installed:
-            break;
-    }
+    const std::string from = resolveSource(words, source);
+    requireTranslatable(from, target, service);
     return translateSentences(words, from, target, progress,
                               [&](const std::vector<std::string>& texts) {
                                   // A session per batch, released after it.

@@ -99,6 +99,7 @@ AppSettings::AppSettings(UserDefaults& d, QObject* parent)
       speechModel_(readText(d, "speechModel", "openai/whisper-base")),
       speechModelFolder_(readText(d, "speechModelFolder", "")),
       writingModel_(readText(d, "writingModel", "")),
+      translationModel_(readText(d, "translationModel", "google-t5/t5-small")),
       monthlyBudgetUSD_(d.number("monthlyBudgetUSD").value_or(20.0)),
       spentUSD_(readAmount(d, "spentUSD")),
       spentMonth_(readText(d, "spentMonth", "")),
@@ -129,6 +130,11 @@ void AppSettings::assignText(std::string_view key, std::string& member, std::str
 
 void AppSettings::setSpeechModel(std::string v) {
     assignText("speechModel", speechModel_, std::move(v), &AppSettings::speechModelChanged);
+}
+
+void AppSettings::setTranslationModel(std::string v) {
+    assignText("translationModel", translationModel_, std::move(v),
+               &AppSettings::translationModelChanged);
 }
 
 void AppSettings::setSpeechModelFolder(std::string v) {

@@ -48,6 +48,8 @@ public:
     const std::string& speechModelFolder() const { return speechModelFolder_; }
     // The hub repo of the on-device writing model; empty for the default.
     const std::string& writingModel() const { return writingModel_; }
+    // The hub repo of the on-device neural translator ("google-t5/t5-small").
+    const std::string& translationModel() const { return translationModel_; }
     double monthlyBudgetUSD() const { return monthlyBudgetUSD_; }
     double spentUSD() const { return spentUSD_; }
     const std::string& spentMonth() const { return spentMonth_; }
@@ -73,6 +75,7 @@ public:
     void setSpeechModel(std::string v);
     void setSpeechModelFolder(std::string v);
     void setWritingModel(std::string v);
+    void setTranslationModel(std::string v);
     void setMonthlyBudgetUSD(double v);
     void setSpentUSD(double v);
     void setSpentMonth(std::string v);
@@ -113,6 +116,7 @@ signals:
     void speechModelChanged();
     void speechModelFolderChanged();
     void writingModelChanged();
+    void translationModelChanged();
     void monthlyBudgetUSDChanged();
     void spentUSDChanged();
     void spentMonthChanged();
@@ -143,6 +147,7 @@ private:
     std::string speechModel_;
     std::string speechModelFolder_;
     std::string writingModel_;
+    std::string translationModel_;
     double monthlyBudgetUSD_;
     double spentUSD_;
     std::string spentMonth_;

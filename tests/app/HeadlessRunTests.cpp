@@ -257,6 +257,16 @@ TEST_F(HeadlessRun, TranslatedSubRip) {
     EXPECT_FALSE(readText(scratch / "packets.txt").empty());
 }
 
+// English to German goes to the neural model (the default, from the cache the fixture fills).
+TEST_F(HeadlessRun, TranslatedIntoGermanByTheModel) {
+    const HeadlessOutcome run = pelmora({"--transcribe", path(media.at("speech.wav")), "--format", "text",
+                             "--translate", "German"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.printed("Translating to German on this computer…")) << run.err;
+    EXPECT_NE(run.out.find("Meter"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("meters"), std::string::npos) << run.out;
+}
+
 struct Probe {
     std::string codec;
     int width = 0;

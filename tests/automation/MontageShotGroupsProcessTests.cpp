@@ -92,7 +92,7 @@ protected:
 
 
 // The whole montage group: its shots in order (the translated shot too: English reaches French
-// through Spanish), the tuning card scrolled into view, and what it leaves in the demo video's
+// by the T5 model), the tuning card scrolled into view, and what it leaves in the demo video's
 // saved file.
 TEST_F(MontageShotGroups, MontageTakesItsShotsInOrderAndSavesItsEdits) {
     const MontageRun run = runOnly("montage");

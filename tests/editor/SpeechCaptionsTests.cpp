@@ -423,7 +423,7 @@ TEST_F(CaptionTranslationTest, EnglishCaptionsBecomeSpanishSubtitlesInOneUndoabl
 
     EXPECT_EQ(failureOf(editor, "en"), "The captions are already in English.");
     EXPECT_EQ(editor->getProject(), before);
-    EXPECT_EQ(failureOf(editor, "de"), Translator::unsupportedMessage("en", "de"));
+    EXPECT_EQ(failureOf(editor, "ja"), Translator::unsupportedMessage("en", "ja"));
 
     editor->setCaptionsBusy("Preparing…");
     EXPECT_EQ(runTask(translateCaptions(editor, "es", std::nullopt)).get(), 0);
@@ -450,6 +450,33 @@ TEST_F(CaptionTranslationTest, EnglishCaptionsBecomeSpanishSubtitlesInOneUndoabl
 
     // Spanish captions now: translating them again into Spanish is refused.
     EXPECT_EQ(failureOf(editor, "es"), "The captions are already in Spanish.");
+}
+
+// English to German goes to the neural model (the settings' default, fetched by the test
+// fixture): German subtitles with their words timed for word-by-word looks, in one edit.
+TEST_F(CaptionTranslationTest, EnglishCaptionsBecomeGermanSubtitlesByTheModel) {
+    Project project = makeMontageProject();
+    project.timeline.tracks.push_back(
+        makeTrack(TrackKind::caption, {englishCaption(0), englishCaption(5)}));
+    const std::shared_ptr<ProjectEditor> editor = openShared(project);
+    const Project before = editor->getProject();
+    const auto busy = watchBusy(*editor);
+    const int placed = runTask(translateCaptions(editor, "de", std::nullopt)).get();
+    ASSERT_GT(placed, 0) << (toasts.empty() ? "" : toasts.back());
+    EXPECT_EQ(toasts.back(), std::to_string(placed) +
+                                 " subtitles in German · Ctrl+Z brings the captions back");
+    const std::string text = captionText(*editor);
+    EXPECT_EQ(Translator::detectLanguage(text).value_or("none"), "de") << text;
+    EXPECT_NE(text.find("Garten"), std::string::npos) << text;
+    for (const Clip& clip : editor->listCaptionClips()) {
+        const auto* caption = clip.layer.content.get<LayerContent::Caption>();
+        ASSERT_TRUE(caption);
+        EXPECT_FALSE(caption->words.empty());
+    }
+    ASSERT_GE(busy->size(), 3u);
+    EXPECT_EQ((*busy)[1], "Translating to German…");
+    EXPECT_EQ(busy->back(), std::nullopt);
+    expectOneEntry(*editor, before, "Translate captions");
 }
 
 TEST_F(CaptionTranslationTest, WithoutCaptionsTheSpeechIsHeardFirst) {

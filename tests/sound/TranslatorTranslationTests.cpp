@@ -193,18 +193,19 @@ TEST(TranslatorApertium, EnglishWordsBecomeTimedSpanishWords) {
     EXPECT_EQ(progress, std::vector<double>{1.0});
     expectInsideSentences(words, out, "en");
 
-    // French has no pair with English: it goes through Spanish, timed the same way.
-    const std::vector<Word> french = Translator::translateWords(words, "en", "fr", {});
-    std::string frenchText;
-    for (const Word& w : french) frenchText += w.text + " ";
-    EXPECT_NE(frenchText.find("maison"), std::string::npos) << frenchText;
-    EXPECT_NE(frenchText.find("ami"), std::string::npos) << frenchText;
-    expectInsideSentences(words, french, "en");
+    // Italian has no pair with English and no model: it goes through Spanish, timed the same way.
+    const std::vector<Word> italian = Translator::translateWords(words, "en", "it", {});
+    std::string italianText;
+    for (const Word& w : italian) italianText += w.text + " ";
+    EXPECT_NE(italianText.find("casa"), std::string::npos) << italianText;
+    EXPECT_NE(italianText.find("amic"), std::string::npos) << italianText;
+    expectInsideSentences(words, italian, "en");
 
-    EXPECT_EQ(messageOf([&] { Translator::translateWords(words, "en", "de"); }),
-              "This computer can't translate English to German yet.");
+    EXPECT_EQ(messageOf([&] { Translator::translateWords(words, "en", "ja"); }),
+              "This computer can't translate English to Japanese yet.");
     EXPECT_EQ(Translator::checkAvailability("en", "es"), Translator::Availability::installed);
-    EXPECT_EQ(Translator::checkAvailability("en", "de"), Translator::Availability::unsupported);
+    EXPECT_EQ(Translator::checkAvailability("en", "ja"), Translator::Availability::unsupported);
+    EXPECT_EQ(Translator::checkAvailability("xx", "de"), Translator::Availability::unsupported);
 }
 
 TEST(TranslatorApertium, SeveralBatchesThroughOneChild) {

@@ -7,6 +7,7 @@
 
 #include "platform/ml/chat/ChatModel.h"
 #include "platform/ml/hub/ModelHub.h"
+#include "platform/ml/t5/T5Translator.h"
 #include "platform/speech/WhisperRecognizer.h"
 
 namespace {
@@ -24,10 +25,12 @@ std::vector<std::string> whisperTestFiles() {
     return files;
 }
 
-// The smallest Whisper checkpoint, and the smallest chat checkpoint the hub serves.
+// The smallest Whisper checkpoint, the smallest chat checkpoint the hub serves, and the
+// smallest translator.
 const std::vector<TestModel> kModels = {
     {"openai/whisper-tiny", whisperTestFiles()},
     {"HuggingFaceTB/SmolLM2-135M-Instruct", pelmora::ml::chatCheckpointFiles()},
+    {"google-t5/t5-small", pelmora::ml::t5CheckpointFiles()},
 };
 
 }  // namespace

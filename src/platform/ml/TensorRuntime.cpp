@@ -4,6 +4,7 @@
 
 #include <ATen/Parallel.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/core/UsableCores.h"
@@ -25,10 +26,10 @@ void setMatrixThreads(int threads) {
 
 }  // namespace
 
-void prepareTensorThreads(bool smallProducts, bool serialOperations) {
+void prepareTensorThreads(bool smallProducts, bool serialOperations, int mostThreads) {
     thread_local int preparedFor = 0;
     static std::atomic<int> matrixThreads{0};
-    const int threads = usableCores();
+    const int threads = mostThreads > 0 ? std::min(usableCores(), mostThreads) : usableCores();
     const int operations = serialOperations ? 1 : threads;
     if (preparedFor != operations) {
         at::set_num_threads(operations);

@@ -14,8 +14,10 @@ namespace pelmora::ml {
 // more time handing work to other threads than computing. With `serialOperations` the tensor
 // library's own operations run on the calling thread alone: on rows of a few hundred values
 // its idle threads spin for longer than the work takes, and on a few cores they take the
-// cores from the matrix products.
-void prepareTensorThreads(bool smallProducts = false, bool serialOperations = false);
+// cores from the matrix products. `mostThreads` (when above 0) caps the count for models whose
+// products stay small at any batch.
+void prepareTensorThreads(bool smallProducts = false, bool serialOperations = false,
+                          int mostThreads = 0);
 
 // Threads the tensor library uses on the calling thread.
 int tensorThreads();

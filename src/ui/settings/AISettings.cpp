@@ -20,6 +20,7 @@
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SpeechModelCard.h"
 #include "ui/settings/WritingModelCard.h"
+#include "ui/settings/TranslationModelCard.h"
 
 namespace pelmora {
 
@@ -147,6 +148,8 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
     speech_ = new SpeechModelCard(settings_, this);
     layout->addWidget(speech_);
     layout->addWidget(new WritingModelCard(settings_, this));
+    translation_ = new TranslationModelCard(settings_, this);
+    layout->addWidget(translation_);
 
     for (auto changed :
          {&AppSettings::imageModelChanged, &AppSettings::videoModelChanged,

@@ -1,9 +1,9 @@
 #pragma once
 // The "AI" pane: the default image and video models and the agent's language model, sharing AI
 // stickers, the user's own fal and Anthropic keys, and, with an own fal key, the month's spending
-// beside the budget stepper; then the on-device speech model (SpeechModelCard). Every control
-// writes its setting as it changes; prices are asked of the generation centre again whenever the
-// route may have changed.
+// beside the budget stepper; then the on-device speech and translation models (SpeechModelCard,
+// TranslationModelCard). Every control writes its setting as it changes; prices are asked of the
+// generation centre again whenever the route may have changed.
 
 #include <string>
 
@@ -23,6 +23,7 @@ class AppModel;
 class AppSettings;
 class GenerationCenter;
 class SpeechModelCard;
+class TranslationModelCard;
 
 class AISettings : public QWidget {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     QAbstractButton* budgetDown() const { return down_; }
     QAbstractButton* budgetUp() const { return up_; }
     SpeechModelCard* speechModelCard() const { return speech_; }
+    TranslationModelCard* translationModelCard() const { return translation_; }
 
 private:
     void showPrices();
@@ -73,6 +75,7 @@ private:
     QAbstractButton* down_;
     QAbstractButton* up_;
     SpeechModelCard* speech_;
+    TranslationModelCard* translation_;
 };
 
 }  // namespace pelmora

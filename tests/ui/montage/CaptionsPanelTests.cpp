@@ -178,11 +178,11 @@ TEST_F(CaptionsPanelTest, LanguagesTheSameOneUnsupportedOnesAndRealApertiumTrans
     EXPECT_EQ(lastToast(), "The captions are already in English");
     EXPECT_EQ(editor().getProject(), before);
 
-    if (Translator::checkAvailability("en", "de") != Translator::Availability::installed) {
+    if (Translator::checkAvailability("en", "ja") != Translator::Availability::installed) {
         toasts.clear();
-        shown.chooseLanguage("de", "German");
+        shown.chooseLanguage("ja", "Japanese");
         runUntil([&] { return !toasts.empty(); });
-        EXPECT_EQ(lastToast(), "This computer can't translate English to German yet");
+        EXPECT_EQ(lastToast(), "This computer can't translate English to Japanese yet");
         EXPECT_EQ(toastStyle(), Toast::Style::error);
         EXPECT_EQ(editor().getProject(), before);
         EXPECT_FALSE(shown.download());
