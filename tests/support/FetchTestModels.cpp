@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ml/detr/DetrNetwork.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/speech/WhisperRecognizer.h"
 
@@ -23,9 +24,10 @@ std::vector<std::string> whisperTestFiles() {
     return files;
 }
 
-// The smallest Whisper checkpoint.
+// The smallest Whisper checkpoint, and the detector of the subject finder.
 const std::vector<TestModel> kModels = {
     {"openai/whisper-tiny", whisperTestFiles()},
+    {"facebook/detr-resnet-50", pelmora::ml::detrCheckpointFiles()},
 };
 
 }  // namespace
