@@ -1,6 +1,6 @@
 // The detector on ordinary photos that Debian packages ship: what is in them is found with its
 // COCO class, a high score and a box around it, at the checkpoint's own size and the smaller
-// one the subject finder uses.
+// one the subject finder uses (384 pixels on the shorter side).
 
 #include "platform/ml/detr/DetrNetwork.h"
 
@@ -42,7 +42,7 @@ TEST(DetrNetwork, FindsWhatOrdinaryPhotosShow) {
         {kSkimage / "coffee.png", "cup", 0.25f, 0.0f, 0.72f, 0.8f},
         {kSkimage / "motorcycle_left.png", "motorcycle", 0.05f, 0.05f, 1.0f, 1.0f},
     };
-    for (const int shortest : {0, 512}) {
+    for (const int shortest : {0, 384}) {
         const DetrNetwork network(folder, shortest);
         for (const Expected& photo : photos) {
             SCOPED_TRACE(photo.file.filename().string() + " at " + std::to_string(shortest));
