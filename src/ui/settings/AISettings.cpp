@@ -19,6 +19,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/settings/SettingsCard.h"
 #include "ui/settings/SpeechModelCard.h"
+#include "ui/settings/SubjectModelCard.h"
 
 namespace pelmora {
 
@@ -145,6 +146,8 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
 
     speech_ = new SpeechModelCard(settings_, this);
     layout->addWidget(speech_);
+    subject_ = new SubjectModelCard(this);
+    layout->addWidget(subject_);
 
     for (auto changed :
          {&AppSettings::imageModelChanged, &AppSettings::videoModelChanged,

@@ -1,7 +1,8 @@
 #pragma once
 // The "AI" pane: the default image and video models and the agent's language model, sharing AI
 // stickers, the user's own fal and Anthropic keys, and, with an own fal key, the month's spending
-// beside the budget stepper; then the on-device speech model (SpeechModelCard). Every control
+// beside the budget stepper; then the on-device speech model (SpeechModelCard) and the subject
+// model (SubjectModelCard). Every control
 // writes its setting as it changes; prices are asked of the generation centre again whenever the
 // route may have changed.
 
@@ -23,6 +24,7 @@ class AppModel;
 class AppSettings;
 class GenerationCenter;
 class SpeechModelCard;
+class SubjectModelCard;
 
 class AISettings : public QWidget {
     Q_OBJECT
@@ -53,6 +55,7 @@ public:
     QAbstractButton* budgetDown() const { return down_; }
     QAbstractButton* budgetUp() const { return up_; }
     SpeechModelCard* speechModelCard() const { return speech_; }
+    SubjectModelCard* subjectModelCard() const { return subject_; }
 
 private:
     void showPrices();
@@ -73,6 +76,7 @@ private:
     QAbstractButton* down_;
     QAbstractButton* up_;
     SpeechModelCard* speech_;
+    SubjectModelCard* subject_;
 };
 
 }  // namespace pelmora
