@@ -71,6 +71,18 @@ void BM_ClassicalSubjectMaskCup1080x1350(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassicalSubjectMaskCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The detector alone on the portrait: its share of the cut.
+void BM_DetectionPortrait1080x1350(benchmark::State& state) {
+    const QImage photo = photoAt1080x1350(kPortraitPhoto);
+    if (photo.isNull() || !SubjectDetector::installed()) {
+        state.SkipWithError("the sample photo or the detector's model is not installed");
+        return;
+    }
+    benchmark::DoNotOptimize(SubjectDetector::detections(photo));
+    for (auto _ : state) benchmark::DoNotOptimize(SubjectDetector::detections(photo));
+}
+BENCHMARK(BM_DetectionPortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 // The segmenter's working size and GrabCut rounds.
 constexpr int kWorkSide = 240;
 constexpr int kRounds = 2;

@@ -1,6 +1,6 @@
 // The subject cut out along what the detector found: GrabCut seeded from the chosen boxes
-// (outside them surely background, a margin around them probably, the boxes probably the
-// thing, a person's face surely), then the shared edge treatment.
+// (outside them surely background, a margin around them and their edge probably, their core
+// probably the thing, its middle and a person's face surely), then the shared edge treatment.
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,13 @@ constexpr int kFaceCopySide = 400;
 // The margin around a box that is probably background: the box may be a little tight.
 constexpr double kBoxMargin = 0.04;
 // A cut keeping less than this share of its box has probably lost part of the thing.
-constexpr double kLeastBoxShare = 0.45;
+constexpr double kLeastBoxShare = 0.7;
+// The classical cut joins only when it holds this share of the detector's cut.
+constexpr double kLeastAgreement = 0.6;
+// A classical cut filling this share of the box took the backdrop with the thing.
+constexpr double kMostFilled = 0.9;
+// The edge of a box, this share of its sides, starts as probable background.
+constexpr double kBoxEdge = 0.15;
 // The middle of a box, this share of its sides, is surely the thing.
 constexpr double kCoreShare = 0.3;
 // An instance left with less than this share of the picture after the cut is dropped.
@@ -51,7 +57,14 @@ cv::Mat cutBoxes(const cv::Mat& bgr, const cv::Mat& small,
     const cv::Size size = small.size();
     cv::Mat seeds(size, CV_8U, cv::Scalar(cv::GC_BGD));
     for (const auto& d : chosen) seeds(boxPixels(d.box, size, kBoxMargin)).setTo(cv::GC_PR_BGD);
-    for (const auto& d : chosen) seeds(boxPixels(d.box, size, 0)).setTo(cv::GC_PR_FGD);
+    // The box's own edge holds background as much as the thing (a box is tight on the thing's
+    // extremes only): the colour models start from its core.
+    for (const auto& d : chosen) {
+        const UnitBox core{d.box.x + kBoxEdge * d.box.width, d.box.y + kBoxEdge * d.box.height,
+                           (1 - 2 * kBoxEdge) * d.box.width, (1 - 2 * kBoxEdge) * d.box.height};
+        const cv::Rect r = boxPixels(core, size, 0);
+        if (!r.empty()) seeds(r).setTo(cv::GC_PR_FGD);
+    }
     // The middle of a box is the thing itself: colour alone can't tell a red cup from its red
     // saucer, so the colour model starts from there.
     for (const auto& d : chosen) {
@@ -108,7 +121,9 @@ cv::Mat cutBoxes(const cv::Mat& bgr, const cv::Mat& small,
     return labels;
 }
 
-// Whether the picture is a graphic on a plain or shaded backdrop: its border barely changes.
+// Whether the picture is a graphic or a thing shot on a plain or shaded backdrop: its border
+// barely changes. There colour and contrast tell the subject, as the classical finder does, and
+// the thing may be one the detector doesn't know.
 bool plainBackdrop(const cv::Mat& small) {
     cv::Mat grey, edges;
     cv::cvtColor(small, grey, cv::COLOR_BGR2GRAY);
@@ -119,6 +134,11 @@ bool plainBackdrop(const cv::Mat& small) {
     if (small.cols > 2 * sx && small.rows > 2 * sy)
         border(cv::Rect(sx, sy, small.cols - 2 * sx, small.rows - 2 * sy)).setTo(0);
     return cv::mean(edges, border)[0] < kPlainBackdrop;
+}
+
+bool onPlainBackdrop(const QImage& picture) {
+    const cv::Mat bgr = PicturePixels::bgrOf(picture);
+    return !bgr.empty() && plainBackdrop(PicturePixels::shrunkTo(bgr, kBoxCutSide));
 }
 
 struct Detected {
@@ -169,11 +189,19 @@ std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
         const double kept = cv::countNonZero(detected->labels(box) == 1) / double(std::max(1, box.area()));
         if (kept < kLeastBoxShare) {
             const std::optional<cv::Mat> classical = classicalSubjectMask(picture);
-            if (classical && !classical->empty()) {
-                const cv::Rect inside = boxPixels(*detected->subject, mask.size(), kBoxMargin);
-                cv::Mat region = mask(inside);
-                const cv::Mat joined = cv::max(region, (*classical)(inside));
-                joined.copyTo(region);
+            const cv::Rect inside = boxPixels(*detected->subject, mask.size(), kBoxMargin);
+            // Only a classical cut that holds most of what the detector's cut kept is the
+            // same thing: one that took something else instead, or filled the whole box with
+            // the backdrop, is left out.
+            if (classical && !classical->empty() && !inside.empty()) {
+                const cv::Mat ours = mask(inside) > 127, theirs = (*classical)(inside) > 127;
+                const int held = cv::countNonZero(ours & theirs);
+                const double filled = cv::countNonZero(theirs) / double(inside.area());
+                if (held >= kLeastAgreement * std::max(1, cv::countNonZero(ours)) && filled < kMostFilled) {
+                    cv::Mat region = mask(inside);
+                    const cv::Mat joined = cv::max(region, (*classical)(inside));
+                    joined.copyTo(region);
+                }
             }
         }
         return mask;
@@ -186,11 +214,10 @@ std::optional<SubjectSegmenter::Instances> SubjectSegmenter::foregroundInstances
     const QImage& picture, std::size_t mostParts) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
-        if (!PicturePixels::alphaOf(picture).empty()) return classicalInstancesAmong(picture, mostParts);
+        if (!PicturePixels::alphaOf(picture).empty() || onPlainBackdrop(picture))
+            return classicalInstancesAmong(picture, mostParts);
         const std::optional<Detected> detected = detectAndCut(picture, std::clamp<std::size_t>(mostParts, 1, 4));
         if (!detected) return classicalInstancesAmong(picture, mostParts);
-        if (detected->count == 0 && plainBackdrop(detected->small))
-            return classicalInstancesAmong(picture, mostParts);
         Instances found;
         found.workLabels = detected->labels;
         for (std::size_t i = 1; i <= detected->count; ++i)

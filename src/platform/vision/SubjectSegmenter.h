@@ -40,8 +40,9 @@ struct Instances {
 // analysed (a null picture or an error). The entry point for every caller that wants "the
 // subject" of a picture or a frame. With the detector installed (SubjectDetector.h) the
 // subject is what it finds (SubjectChoice.h), cut by GrabCut seeded from the boxes; a picture
-// it finds nothing sound in has no subject, unless it is a graphic on a plain or shaded
-// backdrop (a thing the detector does not know), which the classical finder answers.
+// it finds nothing sound in has no subject, unless it is a graphic or a thing on a plain or
+// shaded backdrop (its border barely changes; perhaps a thing the detector doesn't know), which
+// the classical finder answers.
 std::optional<cv::Mat> subjectMask(const QImage& picture);
 
 // The classical finder alone (people by faces and HOG, else the centre prior), as above.
