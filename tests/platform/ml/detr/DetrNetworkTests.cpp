@@ -33,7 +33,9 @@ std::vector<DetrDetection> detectIn(const DetrNetwork& network, const std::files
                           int(picture.bytesPerLine()), 0.5f);
 }
 
-TEST(DetrNetwork, FindsWhatOrdinaryPhotosShow) {
+// One test, so that each size's network is loaded once: loading is most of the time under the
+// address sanitizer.
+TEST(DetrNetwork, FindsWhatOrdinaryPhotosShowAtBothSizes) {
     const std::filesystem::path folder = testing::detrFolder();
     ASSERT_FALSE(folder.empty());
     const std::vector<Expected> photos = {
@@ -44,6 +46,19 @@ TEST(DetrNetwork, FindsWhatOrdinaryPhotosShow) {
     };
     for (const int shortest : {0, 384}) {
         const DetrNetwork network(folder, shortest);
+        // The checkpoint's own sizing (shortest edge 800, longest 1333), and the smaller one.
+        if (shortest == 0) {
+            EXPECT_EQ(network.inputSize(1080, 1350), (std::pair{800, 1000}));
+            EXPECT_EQ(network.inputSize(4000, 1000), (std::pair{1332, 333}));
+            EXPECT_EQ(network.inputSize(1, 1), (std::pair{800, 800}));
+        } else {
+            EXPECT_EQ(network.inputSize(1350, 1080), (std::pair{480, 384}));
+            EXPECT_EQ(network.inputSize(1080, 1350), (std::pair{384, 480}));
+            // A single pixel is enlarged and answers without a crash; no pixels, nothing.
+            const std::uint8_t pixel[3] = {10, 20, 30};
+            EXPECT_NO_THROW(network.detect(pixel, 1, 1, 3, 0.9f));
+            EXPECT_TRUE(network.detect(nullptr, 4, 4, 12, 0.5f).empty());
+        }
         for (const Expected& photo : photos) {
             SCOPED_TRACE(photo.file.filename().string() + " at " + std::to_string(shortest));
             const std::vector<DetrDetection> found = detectIn(network, photo.file);
@@ -61,18 +76,10 @@ TEST(DetrNetwork, FindsWhatOrdinaryPhotosShow) {
     }
 }
 
-TEST(DetrNetwork, SizesPicturesAsTheCheckpointSaysAndRefusesDamagedFolders) {
+// A folder without a checkpoint is a clear error.
+TEST(DetrNetwork, RefusesAFolderWithoutTheCheckpoint) {
     const std::filesystem::path folder = testing::detrFolder();
     ASSERT_FALSE(folder.empty());
-    const DetrNetwork network(folder);
-    EXPECT_EQ(network.inputSize(1080, 1350), (std::pair{800, 1000}));
-    EXPECT_EQ(network.inputSize(4000, 1000), (std::pair{1332, 333}));
-    EXPECT_EQ(network.inputSize(1, 1), (std::pair{800, 800}));
-    const DetrNetwork small(folder, 512);
-    EXPECT_EQ(small.inputSize(1350, 1080), (std::pair{640, 512}));
-    const std::uint8_t pixel[3] = {10, 20, 30};
-    EXPECT_NO_THROW(small.detect(pixel, 1, 1, 3, 0.9f));
-    EXPECT_TRUE(small.detect(nullptr, 4, 4, 12, 0.5f).empty());
     EXPECT_THROW(DetrNetwork(folder.parent_path()), ModelError);
 }
 
