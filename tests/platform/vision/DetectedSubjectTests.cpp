@@ -21,13 +21,13 @@
 namespace pelmora::detected_subject {
 namespace {
 
-const std::filesystem::path kSkimage = "/usr/lib/python3/dist-packages/skimage/data";
+const std::filesystem::path kSkimageData = "/usr/lib/python3/dist-packages/skimage/data";
 
-struct Area {
+struct HandArea {
     double x0, y0, x1, y1;
 };
 
-cv::Rect pixels(const Area& a, const cv::Size& size) {
+cv::Rect handPixels(const HandArea& a, const cv::Size& size) {
     return cv::Rect(cv::Point(int(a.x0 * size.width), int(a.y0 * size.height)),
                     cv::Point(int(a.x1 * size.width), int(a.y1 * size.height)));
 }
@@ -35,7 +35,7 @@ cv::Rect pixels(const Area& a, const cv::Size& size) {
 // Opaque, as a photo is: the horse's file has an alpha channel (a few of its pixels not quite
 // opaque, which would make the alpha its subject), flattened onto white.
 QImage photo(const char* name) {
-    const std::filesystem::path file = kSkimage / name;
+    const std::filesystem::path file = kSkimageData / name;
     EXPECT_TRUE(std::filesystem::exists(file)) << file << " (scripts/packages.txt)";
     const QImage read(QString::fromStdString(file.string()));
     if (read.isNull()) return read;
@@ -57,17 +57,17 @@ double overlap(const cv::Mat& a, const cv::Mat& b) {
     return double(cv::countNonZero(a & b)) / double(cv::countNonZero(a | b));
 }
 
-struct Photo {
+struct DetectedPhoto {
     const char* file;
     const char* what;
     const char* detected;  // the class the subject is found as, or null for none
-    Area box;              // around the subject
-    Area core;             // surely the subject
+    HandArea box;          // around the subject
+    HandArea core;         // surely the subject
 };
 
 TEST(DetectedSubject, PhotosGiveTheirSubjectAndScenesWithoutOneNone) {
     ASSERT_TRUE(SubjectDetector::installed()) << "run the test hub_test_models while online";
-    const std::vector<Photo> photos = {
+    const std::vector<DetectedPhoto> photos = {
         {"astronaut.png", "head-and-shoulders portrait", "person", {0.0, 0.0, 0.8, 1.0}, {0.3, 0.1, 0.55, 0.6}},
         {"motorcycle_right.png", "motorcycle", "motorcycle", {0.05, 0.05, 1.0, 1.0}, {0.25, 0.35, 0.85, 0.75}},
         {"horse.png", "horse", "horse", {0.0, 0.0, 1.0, 1.0}, {0.3, 0.3, 0.7, 0.5}},
@@ -75,7 +75,7 @@ TEST(DetectedSubject, PhotosGiveTheirSubjectAndScenesWithoutOneNone) {
         {"grass.png", "grass", nullptr, {}, {}},
         {"gravel.png", "gravel", nullptr, {}, {}},
     };
-    for (const Photo& p : photos) {
+    for (const DetectedPhoto& p : photos) {
         SCOPED_TRACE(p.what);
         const QImage picture = photo(p.file);
         ASSERT_FALSE(picture.isNull());
@@ -98,7 +98,7 @@ TEST(DetectedSubject, PhotosGiveTheirSubjectAndScenesWithoutOneNone) {
         ASSERT_EQ(mask->rows, picture.height());
         const cv::Mat on = *mask > 127;
         const double all = cv::countNonZero(on);
-        const cv::Rect box = pixels(p.box, on.size()), core = pixels(p.core, on.size());
+        const cv::Rect box = handPixels(p.box, on.size()), core = handPixels(p.core, on.size());
         EXPECT_GE(cv::countNonZero(on(box)) / all, 0.9);
         EXPECT_GE(cv::countNonZero(on(core)) / double(core.area()), 0.7);
         if (std::string(p.file) == "horse.png") {
@@ -122,7 +122,7 @@ TEST(DetectedSubject, InstancesStartWithTheSubject) {
     EXPECT_EQ(found->labels.size(), cv::Size(picture.width(), picture.height()));
     const std::optional<cv::Mat> first = SubjectSegmenter::instanceMask(picture, *found, {found->instances.front()});
     ASSERT_TRUE(first);
-    const cv::Rect face = pixels({0.3, 0.1, 0.5, 0.35}, first->size());
+    const cv::Rect face = handPixels({0.3, 0.1, 0.5, 0.35}, first->size());
     EXPECT_GE(cv::countNonZero((*first)(face) > 127) / double(face.area()), 0.8);
     const std::optional<SubjectSegmenter::Instances> none =
         SubjectSegmenter::foregroundInstancesAmong(photo("gravel.png"), 4);
@@ -146,7 +146,7 @@ TEST(DetectedSubject, OddPicturesGetAClearAnswer) {
     EXPECT_TRUE(none->empty());
 
     const QImage portrait = photo("astronaut.png");
-    const cv::Rect face = pixels({0.3, 0.1, 0.5, 0.35}, {portrait.width(), portrait.height()});
+    const cv::Rect face = handPixels({0.3, 0.1, 0.5, 0.35}, {portrait.width(), portrait.height()});
     const std::optional<cv::Mat> grey =
         SubjectSegmenter::subjectMask(portrait.convertToFormat(QImage::Format_Grayscale8));
     ASSERT_TRUE(grey);
@@ -160,7 +160,7 @@ TEST(DetectedSubject, OddPicturesGetAClearAnswer) {
     ASSERT_TRUE(big);
     ASSERT_FALSE(big->empty());
     EXPECT_EQ(big->size(), cv::Size(12000, 8000));
-    const cv::Rect bigFace = pixels({0.3, 0.1, 0.5, 0.35}, big->size());
+    const cv::Rect bigFace = handPixels({0.3, 0.1, 0.5, 0.35}, big->size());
     EXPECT_GE(cv::countNonZero((*big)(bigFace) > 127) / double(bigFace.area()), 0.8);
 }
 
