@@ -131,7 +131,8 @@ TEST(DetectedSubject, InstancesStartWithTheSubject) {
 }
 
 // Odd pictures get a clear answer: too small to analyse, a huge one (shrunk for the detector,
-// its mask at its own size), fully transparent (no subject), greyscale (the person still).
+// its mask at its own size, as the same picture's smaller copy has it), fully transparent (no
+// subject), greyscale (the person still).
 TEST(DetectedSubject, OddPicturesGetAClearAnswer) {
     ASSERT_TRUE(SubjectDetector::installed());
     QImage tiny(1, 1, QImage::Format_RGB32);
@@ -153,15 +154,20 @@ TEST(DetectedSubject, OddPicturesGetAClearAnswer) {
     ASSERT_FALSE(grey->empty());
     EXPECT_GE(cv::countNonZero((*grey)(face) > 127) / double(face.area()), 0.8);
 
-    const QImage huge = portrait.convertToFormat(QImage::Format_RGB888)
-                            .scaled(12000, 8000, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // The huge picture's mask is the same picture's at a tenth of the size, scaled back.
+    const QImage stretched = portrait.convertToFormat(QImage::Format_RGB888)
+                                 .scaled(1200, 800, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage huge = stretched.scaled(12000, 8000, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     ASSERT_FALSE(huge.isNull());
     const std::optional<cv::Mat> big = SubjectSegmenter::subjectMask(huge);
-    ASSERT_TRUE(big);
+    const std::optional<cv::Mat> tenth = SubjectSegmenter::subjectMask(stretched);
+    ASSERT_TRUE(big && tenth);
     ASSERT_FALSE(big->empty());
+    ASSERT_FALSE(tenth->empty());
     EXPECT_EQ(big->size(), cv::Size(12000, 8000));
-    const cv::Rect bigFace = handPixels({0.3, 0.1, 0.5, 0.35}, big->size());
-    EXPECT_GE(cv::countNonZero((*big)(bigFace) > 127) / double(bigFace.area()), 0.8);
+    cv::Mat back;
+    cv::resize(*big, back, tenth->size(), 0, 0, cv::INTER_AREA);
+    EXPECT_GE(overlap(back > 127, *tenth > 127), 0.9);
 }
 
 }  // namespace
