@@ -1,5 +1,7 @@
 // The subject finder on a 1080 x 1350 photo (a portrait and a cup, sample photos Debian ships)
-// cut out by SubjectSegmenter::subjectMask, beside OpenCV's GrabCut alone doing the same work:
+// cut out by SubjectSegmenter::subjectMask (the detector, when its model is in the hub's cache:
+// detection plus the cut), beside the classical finder alone and OpenCV's GrabCut alone doing
+// the same work:
 // on the copy the segmenter works on (240 pixels on its longer side, INTER_AREA) with its two
 // rounds, over the centre rectangle 4 % inside the frame, the mask brought back to the photo's
 // size. Run it on two cores (taskset -c 0,1) and on all of them.
@@ -14,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/PicturePixels.h"
+#include "platform/vision/SubjectDetector.h"
 #include "platform/vision/SubjectSegmenter.h"
 
 namespace pelmora {
@@ -28,14 +31,21 @@ QImage photoAt1080x1350(const char* file) {
     return read.scaled(1080, 1350, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void subjectMaskOf(benchmark::State& state, const char* file) {
+void subjectMaskOf(benchmark::State& state, const char* file, bool classical = false) {
     const QImage photo = photoAt1080x1350(file);
     if (photo.isNull()) {
         state.SkipWithError("the sample photo is not installed");
         return;
     }
+    if (!classical && !SubjectDetector::installed()) {
+        state.SkipWithError("the detector's model is not in the hub's cache");
+        return;
+    }
+    // The model loads once per process, before the clock runs.
+    if (!classical) benchmark::DoNotOptimize(SubjectDetector::detections(photo));
     for (auto _ : state) {
-        const std::optional<cv::Mat> mask = SubjectSegmenter::subjectMask(photo);
+        const std::optional<cv::Mat> mask =
+            classical ? SubjectSegmenter::classicalSubjectMask(photo) : SubjectSegmenter::subjectMask(photo);
         if (!mask || mask->empty()) state.SkipWithError("no subject");
         benchmark::DoNotOptimize(mask);
     }
@@ -50,6 +60,28 @@ void BM_SubjectMaskCup1080x1350(benchmark::State& state) {
     subjectMaskOf(state, kCupPhoto);
 }
 BENCHMARK(BM_SubjectMaskCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ClassicalSubjectMaskPortrait1080x1350(benchmark::State& state) {
+    subjectMaskOf(state, kPortraitPhoto, true);
+}
+BENCHMARK(BM_ClassicalSubjectMaskPortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ClassicalSubjectMaskCup1080x1350(benchmark::State& state) {
+    subjectMaskOf(state, kCupPhoto, true);
+}
+BENCHMARK(BM_ClassicalSubjectMaskCup1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The detector alone on the portrait: its share of the cut.
+void BM_DetectionPortrait1080x1350(benchmark::State& state) {
+    const QImage photo = photoAt1080x1350(kPortraitPhoto);
+    if (photo.isNull() || !SubjectDetector::installed()) {
+        state.SkipWithError("the sample photo or the detector's model is not installed");
+        return;
+    }
+    benchmark::DoNotOptimize(SubjectDetector::detections(photo));
+    for (auto _ : state) benchmark::DoNotOptimize(SubjectDetector::detections(photo));
+}
+BENCHMARK(BM_DetectionPortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The segmenter's working size and GrabCut rounds.
 constexpr int kWorkSide = 240;

@@ -21,7 +21,13 @@ namespace {
 // Larger headers than this are not written by any tool; a bigger length is a damaged file.
 constexpr std::uint64_t kMaxHeader = 100u * 1024 * 1024;
 
-std::size_t elementSize(TensorType type) { return type == TensorType::f32 ? 4 : 2; }
+std::size_t elementSize(TensorType type) {
+    switch (type) {
+        case TensorType::f32: return 4;
+        case TensorType::i64: return 8;
+        default: return 2;
+    }
+}
 
 float halfToFloat(std::uint16_t h) {
     const std::uint32_t sign = (h & 0x8000u) << 16;
@@ -115,6 +121,7 @@ SafeTensorsFile::SafeTensorsFile(const std::filesystem::path& file) : path_(file
             if (type == "F32") view.type = TensorType::f32;
             else if (type == "F16") view.type = TensorType::f16;
             else if (type == "BF16") view.type = TensorType::bf16;
+            else if (type == "I64") view.type = TensorType::i64;
             else fail("holds " + key + " as " + type + ", which is not a supported type");
             std::uint64_t count = 1;
             for (const auto& d : *shape) {
@@ -189,6 +196,13 @@ std::vector<float> SafeTensorsFile::toFloats(const TensorView& view) {
                 std::uint16_t h;
                 std::memcpy(&h, data + 2 * i, 2);
                 out[i] = std::bit_cast<float>(std::uint32_t(h) << 16);
+            }
+            break;
+        case TensorType::i64:
+            for (std::size_t i = 0; i < count; ++i) {
+                std::int64_t v;
+                std::memcpy(&v, data + 8 * i, 8);
+                out[i] = float(v);
             }
             break;
     }

@@ -17,7 +17,8 @@
 
 namespace pelmora::ml {
 
-enum class TensorType { f32, f16, bf16 };
+// Integer tensors (a batch norm's counter of batches seen) are read too, as floats.
+enum class TensorType { f32, f16, bf16, i64 };
 
 // One tensor of the file: its element type, its shape and its bytes inside the mapping.
 struct TensorView {

@@ -1,4 +1,5 @@
-// The subject of a picture cut out classically: seeds from people (faces, HOG) or else from a
+// The subject of a picture cut out classically (where the detector is not installed, and for
+// graphics it does not know): seeds from people (faces, HOG) or else from a
 // centre prior with saliency as a hint, GrabCut, then the one plausible part or nothing.
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <opencv2/ximgproc.hpp>
 
 #include "platform/vision/PicturePixels.h"
+#include "platform/vision/SubjectEdges.h"
 #include "platform/vision/SubjectFinder.h"
 #include "platform/vision/SubjectSegmenter.h"
 
@@ -32,8 +34,6 @@ constexpr double kLeastShare = 0.015;
 constexpr double kMostShare = 0.95;
 // The kept part must hold this share of all GrabCut took for foreground, else it is scattered.
 constexpr double kLeastKept = 0.6;
-// A part beside the largest is kept when it is at least this share of the largest.
-constexpr double kNearPart = 0.15;
 // Colours of the subject and the rest must differ by this much (Bhattacharyya distance): a
 // texture cut anywhere differs from itself by sampling noise only.
 constexpr double kLeastSeparation = 0.3;
@@ -174,35 +174,8 @@ cv::Mat plausibleSubject(const cv::Mat& small, const cv::Mat& cut) {
     cv::Mat foreground;
     cv::morphologyEx(cut, foreground, cv::MORPH_OPEN,
                      cv::getStructuringElement(cv::MORPH_ELLIPSE, {3, 3}));
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(foreground, labels, stats, centroids, 8,
-                                                       CV_32S);
-    if (count <= 1) return {};
-    int largest = 1;
-    for (int i = 2; i < count; ++i)
-        if (stats.at<int>(i, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
-            largest = i;
-    cv::Mat kept = labels == largest;
-    cv::Mat reach;
-    cv::dilate(kept, reach, cv::getStructuringElement(cv::MORPH_ELLIPSE, {9, 9}));
-    const double least = kNearPart * stats.at<int>(largest, cv::CC_STAT_AREA);
-    for (int i = 1; i < count; ++i) {
-        if (i == largest || stats.at<int>(i, cv::CC_STAT_AREA) < least) continue;
-        const cv::Mat part = labels == i;
-        if (cv::countNonZero(part & reach) > 0) kept |= part;
-    }
-    // Holes: background parts that touch no edge of the picture.
-    const cv::Mat rest = ~kept;
-    cv::Mat holes, holeStats, holeCentres;
-    const int holeCount =
-        cv::connectedComponentsWithStats(rest, holes, holeStats, holeCentres, 4, CV_32S);
-    for (int i = 1; i < holeCount; ++i) {
-        const int x = holeStats.at<int>(i, cv::CC_STAT_LEFT), y = holeStats.at<int>(i, cv::CC_STAT_TOP);
-        const int right = x + holeStats.at<int>(i, cv::CC_STAT_WIDTH);
-        const int bottom = y + holeStats.at<int>(i, cv::CC_STAT_HEIGHT);
-        if (x > 0 && y > 0 && right < kept.cols && bottom < kept.rows) kept.setTo(255, holes == i);
-    }
-
+    const cv::Mat kept = SubjectEdges::keptParts(cut);
+    if (kept.empty()) return {};
     const double area = double(kept.total());
     const int on = cv::countNonZero(kept);
     const double share = on / area;
@@ -216,28 +189,9 @@ cv::Mat plausibleSubject(const cv::Mat& small, const cv::Mat& cut) {
     return kept;
 }
 
-// The small binary subject at the picture's size: its edges follow the picture's (guided
-// filter on the grey levels), then firmed to a soft edge of a pixel or two.
-cv::Mat subjectAtPictureSize(const cv::Mat& kept, const cv::Mat& bgr) {
-    cv::Mat unit;
-    kept.convertTo(unit, CV_32F, 1.0 / 255);
-    if (unit.size() != bgr.size()) cv::resize(unit, unit, bgr.size(), 0, 0, cv::INTER_LINEAR);
-    cv::Mat grey;
-    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-    const double k = double(std::max(bgr.cols, bgr.rows)) / std::max(kept.cols, kept.rows);
-    const int radius = std::max(2, int(std::lround(2 * k)));
-    cv::Mat guided;
-    cv::ximgproc::guidedFilter(grey, unit, guided, radius, 0.01 * 255 * 255, CV_32F);
-    // Firm: 0.5 stays the edge, an eighth either side reaches 0 or 1.
-    cv::Mat firm;
-    guided.convertTo(firm, CV_8U, 255.0 * 4, -255.0 * 1.5);
-    cv::GaussianBlur(firm, firm, cv::Size(0, 0), 0.8);
-    return firm;
-}
-
 }  // namespace
 
-std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
+std::optional<cv::Mat> SubjectSegmenter::classicalSubjectMask(const QImage& picture) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         if (cv::Mat alpha = PicturePixels::alphaOf(picture); !alpha.empty()) {
@@ -263,7 +217,7 @@ std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
         const cv::Mat cut = (seeds == cv::GC_FGD) | (seeds == cv::GC_PR_FGD);
         const cv::Mat kept = plausibleSubject(small, cut);
         if (kept.empty()) return cv::Mat();
-        return subjectAtPictureSize(kept, bgr);
+        return SubjectEdges::atPictureSize(kept, bgr);
     } catch (const cv::Exception&) {
         return std::nullopt;
     }

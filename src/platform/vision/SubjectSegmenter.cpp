@@ -165,7 +165,7 @@ std::optional<Instances> foregroundInstances(const QImage& picture) {
     return found;
 }
 
-std::optional<Instances> foregroundInstancesAmong(const QImage& picture, std::size_t mostParts) {
+std::optional<Instances> classicalInstancesAmong(const QImage& picture, std::size_t mostParts) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         Instances found;

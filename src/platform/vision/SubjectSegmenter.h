@@ -38,8 +38,15 @@ struct Instances {
 // The subject's mask (CV_8U, the picture's size, 255 on the subject, soft over an edge of a
 // pixel or two); an empty Mat when the picture has no subject; none when it cannot be
 // analysed (a null picture or an error). The entry point for every caller that wants "the
-// subject" of a picture or a frame.
+// subject" of a picture or a frame. With the detector installed (SubjectDetector.h) the
+// subject is what it finds (SubjectChoice.h), cut by GrabCut seeded from the boxes; a picture
+// it finds nothing sound in has no subject, unless it is a graphic or a thing on a plain or
+// shaded backdrop (its border barely changes; perhaps a thing the detector doesn't know), which
+// the classical finder answers.
 std::optional<cv::Mat> subjectMask(const QImage& picture);
+
+// The classical finder alone (people by faces and HOG, else the centre prior), as above.
+std::optional<cv::Mat> classicalSubjectMask(const QImage& picture);
 
 // The subject as the one foreground instance (label 1, its soft mask in `alpha`); none when
 // the picture cannot be analysed, an empty list when it has no subject.

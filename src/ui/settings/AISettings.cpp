@@ -21,6 +21,7 @@
 #include "ui/settings/SpeechModelCard.h"
 #include "ui/settings/WritingModelCard.h"
 #include "ui/settings/TranslationModelCard.h"
+#include "ui/settings/SubjectModelCard.h"
 
 namespace pelmora {
 
@@ -150,6 +151,8 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
     layout->addWidget(new WritingModelCard(settings_, this));
     translation_ = new TranslationModelCard(settings_, this);
     layout->addWidget(translation_);
+    subject_ = new SubjectModelCard(this);
+    layout->addWidget(subject_);
 
     for (auto changed :
          {&AppSettings::imageModelChanged, &AppSettings::videoModelChanged,

@@ -1,9 +1,10 @@
 #pragma once
 // The "AI" pane: the default image and video models and the agent's language model, sharing AI
 // stickers, the user's own fal and Anthropic keys, and, with an own fal key, the month's spending
-// beside the budget stepper; then the on-device speech and translation models (SpeechModelCard,
-// TranslationModelCard). Every control writes its setting as it changes; prices are asked of the
-// generation centre again whenever the route may have changed.
+// beside the budget stepper; then the on-device speech, writing, translation and subject
+// models (SpeechModelCard, WritingModelCard, TranslationModelCard, SubjectModelCard). Every
+// control writes its setting as it changes; prices are asked of the generation centre again
+// whenever the route may have changed.
 
 #include <string>
 
@@ -24,6 +25,7 @@ class AppSettings;
 class GenerationCenter;
 class SpeechModelCard;
 class TranslationModelCard;
+class SubjectModelCard;
 
 class AISettings : public QWidget {
     Q_OBJECT
@@ -55,6 +57,7 @@ public:
     QAbstractButton* budgetUp() const { return up_; }
     SpeechModelCard* speechModelCard() const { return speech_; }
     TranslationModelCard* translationModelCard() const { return translation_; }
+    SubjectModelCard* subjectModelCard() const { return subject_; }
 
 private:
     void showPrices();
@@ -76,6 +79,7 @@ private:
     QAbstractButton* up_;
     SpeechModelCard* speech_;
     TranslationModelCard* translation_;
+    SubjectModelCard* subject_;
 };
 
 }  // namespace pelmora

@@ -30,21 +30,25 @@ std::string floats(std::initializer_list<float> values) {
 
 TEST(SafeTensors, ReadsEveryStoredTypeAsFloats) {
     ScratchFolder folder;
-    // 1.5 and -2 as F16 (0x3e00, 0xc000) and BF16 (0x3fc0, 0xc000), little-endian.
+    // 1.5 and -2 as F16 (0x3e00, 0xc000) and BF16 (0x3fc0, 0xc000), 7 and -1 as I64,
+    // little-endian.
     const std::string data = floats({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}) +
-                             std::string("\x00\x3e\x00\xc0", 4) + std::string("\xc0\x3f\x00\xc0", 4);
+                             std::string("\x00\x3e\x00\xc0", 4) + std::string("\xc0\x3f\x00\xc0", 4) +
+                             std::string("\x07\0\0\0\0\0\0\0", 8) + std::string(8, '\xff');
     const std::string header =
         R"({"__metadata__":{"format":"pt"},"w":{"dtype":"F32","shape":[2,3],"data_offsets":[0,24]},)"
         R"("h":{"dtype":"F16","shape":[2],"data_offsets":[24,28]},)"
-        R"("b":{"dtype":"BF16","shape":[2],"data_offsets":[28,32]}})";
+        R"("b":{"dtype":"BF16","shape":[2],"data_offsets":[28,32]},)"
+        R"("n":{"dtype":"I64","shape":[2],"data_offsets":[32,48]}})";
     const SafeTensorsFile file(writeFile(folder, header, data));
-    EXPECT_EQ(file.names(), (std::vector<std::string>{"b", "h", "w"}));
+    EXPECT_EQ(file.names(), (std::vector<std::string>{"b", "h", "n", "w"}));
     EXPECT_EQ(file.metadata().at("format"), "pt");
     EXPECT_EQ(file.tensor("w").shape, (std::vector<std::int64_t>{2, 3}));
     EXPECT_EQ(SafeTensorsFile::toFloats(file.tensor("w")),
               (std::vector<float>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(SafeTensorsFile::toFloats(file.tensor("h")), (std::vector<float>{1.5f, -2.0f}));
     EXPECT_EQ(SafeTensorsFile::toFloats(file.tensor("b")), (std::vector<float>{1.5f, -2.0f}));
+    EXPECT_EQ(SafeTensorsFile::toFloats(file.tensor("n")), (std::vector<float>{7.0f, -1.0f}));
     EXPECT_THROW(file.tensor("missing"), ModelError);
 }
 
@@ -69,7 +73,7 @@ TEST(SafeTensors, DamagedFilesFailClearly) {
          floats({1.0f, 2.0f}), {}, "doesn't match"},
         {"offsets backwards", R"({"w":{"dtype":"F32","shape":[0],"data_offsets":[8,0]}})",
          floats({1.0f, 2.0f}), {}, "past the end"},
-        {"unknown type", R"({"w":{"dtype":"I64","shape":[1],"data_offsets":[0,8]}})",
+        {"unknown type", R"({"w":{"dtype":"F64","shape":[1],"data_offsets":[0,8]}})",
          floats({1.0f, 2.0f}), {}, "not a supported type"},
         {"negative dimension", R"({"w":{"dtype":"F32","shape":[-2],"data_offsets":[0,8]}})",
          floats({1.0f, 2.0f}), {}, "damaged entry"},
