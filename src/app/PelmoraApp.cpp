@@ -33,6 +33,7 @@
 #include "state/MediaLibrary.h"
 #include "platform/core/LongWork.h"
 #include "platform/core/WorkInFlight.h"
+#include "platform/ml/hub/ModelHub.h"
 #include "state/MemoryWatch.h"
 #include "video/MontagePlayer.h"
 
@@ -112,6 +113,8 @@ void PelmoraApp::saveOnQuit(AppModel& app) {
     // ends here, as a frame drawn while the statics go would read freed memory.
     if (ProjectEditor* editor = app.getEditor())
         if (MontagePlayer* player = editor->getLoadedPlayer()) player->endRendering();
+    // Models fetched in the background (the first use of a writer or a finder) stop here.
+    ml::endModelFetches(std::chrono::seconds(2));
     // The same for the 3D views' frames: none starts from here, the one drawing is waited for
     // within the bound, so no frame is drawn while the statics go.
     const bool framesEnded = endLongWork(kFrameLimit);

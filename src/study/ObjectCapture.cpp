@@ -116,9 +116,9 @@ Task<std::vector<Frame>> extractFrames(std::filesystem::path video, int n, doubl
 }
 
 std::optional<QImage> foregroundMask(const QImage& image) {
-    const auto found = SubjectSegmenter::foregroundInstances(image);
-    if (!found || found->instances.empty()) return std::nullopt;
-    const auto mask = SubjectSegmenter::instanceMask(image, *found, found->instances);
+    // The object on its turntable stands on a plain backdrop, which the classical finder cuts
+    // well; the trained detector would cost seconds on each of the capture's frames.
+    const std::optional<cv::Mat> mask = SubjectSegmenter::classicalSubjectMask(image);
     if (!mask || mask->empty() || mask->type() != CV_8UC1) return std::nullopt;
     QImage grey(mask->cols, mask->rows, QImage::Format_Grayscale8);
     for (int y = 0; y < mask->rows; ++y)

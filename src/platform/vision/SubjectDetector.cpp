@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -36,6 +37,37 @@ std::shared_ptr<const ml::DetrNetwork> network() {
     return loaded;
 }
 
+// The first question without the model fetches it in the background, once per process; the
+// classical finder answers until it is there. Ending the process cancels a fetch under way.
+class FirstUseFetch {
+public:
+    ~FirstUseFetch() {
+        if (!worker_.joinable()) return;
+        ml::endModelFetches(std::chrono::seconds(5));
+        worker_.join();
+    }
+    void start() {
+        std::call_once(started_, [this] {
+            worker_ = std::thread([] {
+                try {
+                    install({}, nullptr);
+                } catch (const std::exception&) {
+                    // No network or no room: the classical finder keeps answering.
+                }
+            });
+        });
+    }
+
+private:
+    std::once_flag started_;
+    std::thread worker_;
+};
+
+void fetchOnFirstUse() {
+    static FirstUseFetch fetch;
+    fetch.start();
+}
+
 }  // namespace
 
 std::vector<std::string> modelFiles() { return ml::detrCheckpointFiles(); }
@@ -59,7 +91,10 @@ void install(const std::function<void(double fraction)>& progress, const std::at
 std::optional<std::vector<Detection>> detections(const QImage& picture, double leastScore) {
     if (picture.isNull() || picture.width() < 1 || picture.height() < 1) return std::nullopt;
     const std::shared_ptr<const ml::DetrNetwork> model = network();
-    if (!model) return std::nullopt;
+    if (!model) {
+        if (!installed()) fetchOnFirstUse();
+        return std::nullopt;
+    }
     try {
         const cv::Mat bgr = PicturePixels::bgrOf(picture);
         if (bgr.empty()) return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 // The things in a picture as a trained detector sees them (DETR on ResNet-50, COCO's people,
 // animals, vehicles and objects, platform/ml/detr), for the subject finder. The model is
-// fetched from the model hub on first use (install()) and loaded once per process; without it
-// the finder stays classical. Any thread.
+// fetched from the model hub in the background at the first question it isn't there for (or
+// by install()) and loaded once per process; until then the finder stays classical. Any thread.
 
 #include <atomic>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "platform/ml/hub/ModelHub.h"
 
 #include <cctype>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 
@@ -163,16 +164,64 @@ std::optional<std::filesystem::path> localModelFiles(const std::string& repo,
     return std::nullopt;
 }
 
+namespace {
+
+// The fetches under way; never destroyed, as a background fetch may still end while the
+// statics go.
+struct FetchesInFlight {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0;
+    std::atomic<bool> ending{false};
+};
+
+FetchesInFlight& fetchesInFlight() {
+    static auto* fetches = new FetchesInFlight;
+    return *fetches;
+}
+
+class FetchInFlight {
+public:
+    FetchInFlight() {
+        FetchesInFlight& f = fetchesInFlight();
+        const std::lock_guard guard(f.lock);
+        ++f.count;
+    }
+    ~FetchInFlight() {
+        FetchesInFlight& f = fetchesInFlight();
+        const std::lock_guard guard(f.lock);
+        --f.count;
+        f.ended.notify_all();
+    }
+    FetchInFlight(const FetchInFlight&) = delete;
+    FetchInFlight& operator=(const FetchInFlight&) = delete;
+};
+
+}  // namespace
+
+bool endModelFetches(std::chrono::milliseconds limit) {
+    FetchesInFlight& f = fetchesInFlight();
+    f.ending.store(true);
+    std::unique_lock guard(f.lock);
+    return f.ended.wait_for(guard, limit, [&f] { return f.count == 0; });
+}
+
 std::filesystem::path ensureModelFiles(const std::string& repo,
                                        const std::vector<std::string>& files,
                                        const ModelFetchProgressFn& progress,
-                                       const std::atomic<bool>* cancel) {
+                                       const std::atomic<bool>* ownCancel) {
     checkNames(repo, files);
     if (files.empty()) throw ModelHubError("No files of the model “" + repo + "” were asked for.");
     if (auto found = localModelFiles(repo, files)) {
         dropFinishedPieces(HubCache(), repo);
         return *found;
     }
+    FetchesInFlight& inFlight = fetchesInFlight();
+    if (inFlight.ending.load())
+        throw ModelHubError("The model “" + repo + "” isn't fetched while Pelmora quits.");
+    const FetchInFlight counted;
+    // A fetch without a cancel of its own ends with the process.
+    const std::atomic<bool>* cancel = ownCancel ? ownCancel : &inFlight.ending;
 
     const HubSettings settings = HubSettings::fromEnvironment();
     const HubCache cache;

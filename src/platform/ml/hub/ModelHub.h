@@ -5,6 +5,7 @@
 // A folder the user chose holding a model's files is used before the cache.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,11 @@ std::filesystem::path ensureModelFiles(const std::string& repo,
                                        const std::vector<std::string>& files,
                                        const ModelFetchProgressFn& progress = {},
                                        const std::atomic<bool>* cancel = nullptr);
+
+// Cancels the fetches under way that have no cancel flag of their own (those in the background)
+// and refuses new ones, waiting up to `limit` for them to end: the process ends next, and a
+// download must not outlive what it runs on. True when none is left.
+bool endModelFetches(std::chrono::milliseconds limit);
 
 // The folder holding `files` of `repo` already on this computer, without the network.
 std::optional<std::filesystem::path> localModelFiles(const std::string& repo,
