@@ -1849,7 +1849,9 @@ test("the carousel tools make, show and export a carousel", async () => {
     /^pelmora: MCP server at (\S+)$/,
     { PELMORA_ANTHROPIC_URL: writer.url,
       PELMORA_KEYRING_STORE: requireProgram("PELMORA_KEYRING_STORE"),
-      PELMORA_APP_BINARY: requireProgram("PELMORA_APP_BINARY") },
+      PELMORA_APP_BINARY: requireProgram("PELMORA_APP_BINARY"),
+      // The on-device writing model is not fetched here: it answers as unavailable.
+      HF_HUB_OFFLINE: "1" },
     ["sh", "-c",
      'printf %s sk-carousel | "$PELMORA_KEYRING_STORE" anthropic && echo "app pid $$" >&2 && ' +
      'HOME="$PELMORA_HOME/../user" exec "$PELMORA_APP_BINARY"']);
