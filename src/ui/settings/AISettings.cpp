@@ -148,7 +148,8 @@ AISettings::AISettings(AppModel& app, QWidget* parent)
 
     speech_ = new SpeechModelCard(settings_, this);
     layout->addWidget(speech_);
-    layout->addWidget(new WritingModelCard(settings_, this));
+    writing_ = new WritingModelCard(settings_, this);
+    layout->addWidget(writing_);
     translation_ = new TranslationModelCard(settings_, this);
     layout->addWidget(translation_);
     subject_ = new SubjectModelCard(this);

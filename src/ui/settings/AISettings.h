@@ -25,6 +25,7 @@ class AppSettings;
 class GenerationCenter;
 class SpeechModelCard;
 class TranslationModelCard;
+class WritingModelCard;
 class SubjectModelCard;
 
 class AISettings : public QWidget {
@@ -56,6 +57,7 @@ public:
     QAbstractButton* budgetDown() const { return down_; }
     QAbstractButton* budgetUp() const { return up_; }
     SpeechModelCard* speechModelCard() const { return speech_; }
+    WritingModelCard* writingModelCard() const { return writing_; }
     TranslationModelCard* translationModelCard() const { return translation_; }
     SubjectModelCard* subjectModelCard() const { return subject_; }
 
@@ -78,6 +80,7 @@ private:
     QAbstractButton* down_;
     QAbstractButton* up_;
     SpeechModelCard* speech_;
+    WritingModelCard* writing_;
     TranslationModelCard* translation_;
     SubjectModelCard* subject_;
 };

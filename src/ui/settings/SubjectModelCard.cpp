@@ -11,6 +11,7 @@
 #include "platform/vision/SubjectDetector.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/settings/ModelChoiceCard.h"
 
 namespace pelmora {
 
@@ -18,10 +19,6 @@ namespace {
 
 // The checkpoint's files as the hub serves them.
 constexpr std::int64_t kDownloadBytes = 166'600'000;
-
-QString subjectMegabytes(std::int64_t bytes) {
-    return QString::fromStdString(fmt::format("{} MB", (bytes + 500'000) / 1'000'000));
-}
 
 }  // namespace
 
@@ -52,9 +49,7 @@ SubjectModelCard::SubjectModelCard(QWidget* parent)
 }
 
 QString SubjectModelCard::stateText(std::int64_t bytesOnDisk, bool inOwnFolder) {
-    if (inOwnFolder) return "In your own folder";
-    if (bytesOnDisk > 0) return "Installed · " + subjectMegabytes(bytesOnDisk);
-    return "Not installed · " + subjectMegabytes(kDownloadBytes) + " to download on first use";
+    return ModelChoiceCard::stateText(bytesOnDisk, kDownloadBytes, inOwnFolder);
 }
 
 void SubjectModelCard::refresh() {

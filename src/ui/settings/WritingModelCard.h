@@ -1,36 +1,25 @@
 #pragma once
 // The AI pane's "Writing model" card: which chat model writes carousels on this computer (Fast,
-// Balanced, Best) and what each takes here. Writes AppSettings as it changes.
+// Balanced, Best), and what each takes here with a way to remove it. Writes AppSettings as it
+// changes.
 
-#include <array>
-
-#include "ui/settings/SettingsCard.h"
-
-class QComboBox;
-class QLabel;
+#include "ui/settings/ModelChoiceCard.h"
 
 namespace pelmora {
 
 class AppSettings;
 
-class WritingModelCard : public SettingsCard {
+class WritingModelCard : public ModelChoiceCard {
     Q_OBJECT
 
 public:
     explicit WritingModelCard(AppSettings& settings, QWidget* parent = nullptr);
 
-    QComboBox* modelPicker() const { return picker_; }
-    QLabel* stateLabel(int option) const { return states_[option]; }
-
-    // Reads what is installed again.
-    void refresh();
-
 private:
-    void showSettings();
+    std::string chosenRepo() const override;
+    void choose(const std::string& repo) override;
 
     AppSettings& settings_;
-    QComboBox* picker_;
-    std::array<QLabel*, 3> states_{};
 };
 
 }  // namespace pelmora
