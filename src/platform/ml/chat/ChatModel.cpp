@@ -8,6 +8,7 @@
 #include "platform/ml/ModelConfig.h"
 #include "platform/ml/chat/ChatNetwork.h"
 #include "platform/ml/chat/JsonSchemaGrammar.h"
+#include "platform/ml/chat/RepetitionGuard.h"
 
 namespace pelmora::ml {
 
@@ -102,9 +103,13 @@ ChatAnswer ChatModel::answer(const std::vector<ChatMessage>& messages,
     };
     const int vocabulary = static_cast<int>(logits.size());
     std::vector<double> weights(static_cast<std::size_t>(vocabulary));
+    RepetitionGuard repetition(options.repetitionPenalty, options.noRepeatRun, vocabulary);
     for (int produced = 0; produced < budget; ++produced) {
         if (stopAsked()) throw ChatCancelled();
         const int left = budget - produced - 1;  // tokens after this one
+        const bool inText = state && state->insideText();
+        if (inText) repetition.penalise(logits);
+        const auto repeats = [&](int id) { return inText && repetition.repeats(id); };
         // Whether a token may come next: with a schema, its bytes keep the prefix and leave
         // room to complete within the budget; without, any token.
         const auto allowed = [&](int id) {
@@ -124,6 +129,12 @@ ChatAnswer ChatModel::answer(const std::vector<ChatMessage>& messages,
             weights[static_cast<std::size_t>(id)] = w;
             mass += w;
         }
+        if (inText) {
+            for (const int id : repetition.refused()) {
+                mass -= weights[static_cast<std::size_t>(id)];
+                weights[static_cast<std::size_t>(id)] = 0;
+            }
+        }
         // Drawing, and drawing again without the tokens the schema refuses, samples the
         // distribution restricted to the allowed tokens.
         int chosen = -1;
@@ -136,13 +147,18 @@ ChatAnswer ChatModel::answer(const std::vector<ChatMessage>& messages,
                     mass += w;
                 }
                 if (mass <= 0) {
-                    // Whatever the model wants is refused: the likeliest allowed token.
-                    float best = -INFINITY;
-                    for (int id = 0; id < vocabulary; ++id) {
-                        if (logits[static_cast<std::size_t>(id)] > best && allowed(id)) {
-                            best = logits[static_cast<std::size_t>(id)];
-                            chosen = id;
+                    // Whatever the model wants is refused: the likeliest allowed token that
+                    // repeats nothing, else the likeliest allowed.
+                    for (const bool avoidRepeats : {true, false}) {
+                        float best = -INFINITY;
+                        for (int id = 0; id < vocabulary; ++id) {
+                            if (logits[static_cast<std::size_t>(id)] > best && allowed(id) &&
+                                !(avoidRepeats && repeats(id))) {
+                                best = logits[static_cast<std::size_t>(id)];
+                                chosen = id;
+                            }
                         }
+                        if (chosen >= 0) break;
                     }
                     if (chosen < 0)
                         throw ModelError("No token continues the answer's form after \"" +
@@ -180,6 +196,7 @@ ChatAnswer ChatModel::answer(const std::vector<ChatMessage>& messages,
             result.complete = true;
             break;
         }
+        repetition.record(chosen, inText);
         const std::string& b = bytes_[static_cast<std::size_t>(chosen)];
         result.text += b;
         if (options.progress) options.progress({result.promptTokens, result.tokens});

@@ -53,6 +53,12 @@ struct ChatOptions {
     int maximumTokens = 1000;
     std::uint64_t seed = 0;     // 0: a fresh seed
     const JsonSchemaGrammar* grammar = nullptr;
+    // Inside the schema's strings, against small models' loops: a token the answer's text has
+    // used already is made less likely (1: not), and no run of this many tokens is written
+    // twice (0: any may be). The defaults keep a carousel's texts apart while leaving its
+    // common words usable.
+    double repetitionPenalty = 1.1;
+    int noRepeatRun = 4;
     std::function<bool()> cancelled;                      // asked before each token
     std::function<void(const ChatProgress&)> progress;    // after each token
 };

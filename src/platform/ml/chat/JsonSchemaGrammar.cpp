@@ -168,6 +168,14 @@ bool JsonSchemaGrammar::State::complete() const {
     return done_ && !failed_;
 }
 
+bool JsonSchemaGrammar::State::insideText() const {
+    if (failed_ || depth_ <= 0) return false;
+    const Frame& f = stack_[static_cast<std::size_t>(depth_ - 1)];
+    if (f.node < 0) return false;
+    const Kind kind = grammar_->nodes_[static_cast<std::size_t>(f.node)].kind;
+    return kind == Kind::string || kind == Kind::word;
+}
+
 bool JsonSchemaGrammar::State::pushValue(int node, unsigned char byte) {
     const Node& n = grammar_->nodes_[static_cast<std::size_t>(node)];
     const bool fits = (n.kind == Kind::string || n.kind == Kind::word)

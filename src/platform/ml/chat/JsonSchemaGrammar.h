@@ -40,6 +40,8 @@ public:
         bool complete() const;
         // The fewest bytes that complete the value from here.
         int minimumCompletion() const;
+        // Inside a string value: the model's own words, not the schema's keys or punctuation.
+        bool insideText() const;
 
     private:
         friend class JsonSchemaGrammar;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
+#include <sstream>
 
 #include "platform/ml/BpeTokenizer.h"
 #include "platform/ml/chat/ChatNetwork.h"
@@ -112,6 +114,56 @@ TEST(ChatModel, RefusesWhatDoesntFitAndStopsWhenAsked) {
     options.cancelled = [&] { return progressed >= 3; };
     EXPECT_THROW((void)model.answer({{"user", "Tell me a long story."}}, options), ChatCancelled);
     EXPECT_EQ(progressed, 3);
+}
+
+// Asked to repeat itself, the model loops inside a string; with the guard no run of four tokens
+// of its text comes twice, while the schema's own keys repeat as the form needs.
+TEST(ChatModel, TheRepetitionGuardBreaksLoopsInsideTheTextOnly) {
+    const ChatModel& model = smallModel();
+    const nlohmann::json point = {
+        {"type", "object"},
+        {"properties", nlohmann::json::array({{{"name", "line"}, {"schema", {{"type", "string"}}}}})}};
+    const nlohmann::json schema = {
+        {"type", "array"}, {"items", point}, {"minimumElements", 3}, {"maximumElements", 3}};
+    const JsonSchemaGrammar grammar(schema);
+    const auto write = [&](double penalty, int run) {
+        ChatOptions options;
+        options.temperature = 0;
+        options.maximumTokens = 160;
+        options.grammar = &grammar;
+        options.repetitionPenalty = penalty;
+        options.noRepeatRun = run;
+        const ChatAnswer answer = model.answer(
+            {{"system", "Answer with JSON."},
+             {"user", "Three lines, each the sentence \"we will win this game together\" written five times."}},
+            options);
+        EXPECT_TRUE(grammar.allowsWhole(answer.text)) << answer.text;
+        std::string text;
+        for (const auto& p : nlohmann::json::parse(answer.text)) text += p["line"].get<std::string>() + "\n";
+        return text;
+    };
+    // The longest run of tokens that comes twice in the lines' text, runs kept inside a line.
+    const auto longestRepeatedRun = [&](const std::string& text) {
+        std::vector<std::vector<int>> lines;
+        std::string line;
+        std::istringstream in(text);
+        while (std::getline(in, line)) lines.push_back(model.tokenizer().encode(line));
+        int longest = 0;
+        for (int n = 1; n <= 12; ++n) {
+            std::set<std::vector<int>> seen;
+            bool twice = false;
+            for (const std::vector<int>& ids : lines)
+                for (std::size_t i = 0; i + static_cast<std::size_t>(n) <= ids.size() && !twice; ++i)
+                    twice = !seen.insert({ids.begin() + static_cast<long>(i),
+                                          ids.begin() + static_cast<long>(i) + n}).second;
+            if (twice) longest = n;
+        }
+        return longest;
+    };
+    const std::string loose = write(1.0, 0);
+    EXPECT_GE(longestRepeatedRun(loose), 6) << "the model no longer loops here:\n" << loose;
+    const std::string guarded = write(1.1, 4);
+    EXPECT_LT(longestRepeatedRun(guarded), 4) << guarded;
 }
 
 }  // namespace
