@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -121,10 +123,68 @@ std::pair<int, int> lanczosReach(int a, int b, int from, int to) {
     return {std::clamp(d0, 0, to), std::clamp(d1, 0, to)};
 }
 
+// The second pass of the Lanczos filter runs in bands of destination rows fixed by the sizes
+// alone. A band is resized from its own source rows, with margins of whole periods of the
+// ratio on either side, so its rows map as they do within the whole and its taps stay inside;
+// a band then comes out the same whether every band or only those a change reaches are redone.
+struct ColumnBands {
+    int period = 0, sourcePeriod = 0;  // destination and source rows of one period of the ratio
+    int periods = 0;                   // periods in the whole
+    int bandPeriods = 0, marginPeriods = 0;
+    int rows() const { return bandPeriods * period; }
+    int count() const { return (periods + bandPeriods - 1) / bandPeriods; }
+};
+
+// Bands from `from` source rows to `to`, or none where the ratio's period is too long to cut.
+std::optional<ColumnBands> columnBands(int from, int to) {
+    constexpr int kBandRows = 48, kMaxPeriod = 64, kReach = 6;  // eight taps, and rounding
+    const int common = std::gcd(from, to);
+    if (common <= 0) return std::nullopt;
+    ColumnBands bands;
+    bands.period = to / common;
+    bands.sourcePeriod = from / common;
+    if (bands.period > kMaxPeriod) return std::nullopt;
+    bands.periods = common;
+    bands.bandPeriods = std::max(1, (kBandRows + bands.period - 1) / bands.period);
+    bands.marginPeriods = std::max(1, (kReach + bands.sourcePeriod - 1) / bands.sourcePeriod);
+    return bands;
+}
+
+// Band `index` of the second pass from `across` into `resized`, over columns [c0, c1).
+void resizeColumnBand(const cv::Mat& across, cv::Mat& resized, const ColumnBands& bands, int index,
+                      int c0, int c1, LiveRasterScratch& scratch) {
+    const int k0 = std::max(0, index * bands.bandPeriods - bands.marginPeriods);
+    const int k1 = std::min(bands.periods, (index + 1) * bands.bandPeriods + bands.marginPeriods);
+    const int rows = (k1 - k0) * bands.period;
+    if (scratch.band.rows < rows || scratch.band.cols < resized.cols || scratch.band.type() != resized.type())
+        scratch.band.create(std::max(rows, (bands.bandPeriods + 2 * bands.marginPeriods) * bands.period),
+                            resized.cols, resized.type());
+    cv::Mat out = scratch.band(cv::Rect(0, 0, c1 - c0, rows));
+    cv::resize(across(cv::Range(k0 * bands.sourcePeriod, k1 * bands.sourcePeriod), cv::Range(c0, c1)), out,
+               out.size(), 0, 0, cv::INTER_LANCZOS4);
+    const int d0 = index * bands.rows(), d1 = std::min(resized.rows, (index + 1) * bands.rows());
+    cv::Mat into = resized(cv::Range(d0, d1), cv::Range(c0, c1));
+    out.rowRange(d0 - k0 * bands.period, d1 - k0 * bands.period).copyTo(into);
+}
+
+// The second pass over columns [c0, c1) and destination rows [r0, r1): whole bands.
+void resizeColumns(const cv::Mat& across, cv::Mat& resized, int c0, int c1, int r0, int r1,
+                   LiveRasterScratch& scratch) {
+    const std::optional<ColumnBands> bands = columnBands(across.rows, resized.rows);
+    if (!bands) {
+        cv::Mat columns = resized.colRange(c0, c1);
+        cv::resize(across.colRange(c0, c1), columns, columns.size(), 0, 0, cv::INTER_LANCZOS4);
+        return;
+    }
+    const int first = r0 / bands->rows(), last = std::min(bands->count() - 1, (r1 - 1) / bands->rows());
+    for (int index = first; index <= last; ++index)
+        resizeColumnBand(across, resized, *bands, index, c0, c1, scratch);
+}
+
 // The Lanczos filter from `source` to `size` in two passes, along rows into scratch.across and
 // then along columns into scratch.resized; with a known change only the rows and then the
-// columns it reaches. Each pass leaves the other axis 1:1, so a band of rows (or columns) comes
-// out as it would within the whole. Returns what changed in scratch.resized.
+// columns and bands of rows it reaches. Each pass leaves the other axis 1:1, so a band of rows
+// (or columns) comes out as it would within the whole. Returns what changed in scratch.resized.
 cv::Rect lanczosInPasses(const cv::Mat& source, const cv::Rect& dirty, bool whole, cv::Size size,
                          LiveRasterScratch& scratch) {
     const cv::Size acrossSize(size.width, source.rows);
@@ -133,7 +193,7 @@ cv::Rect lanczosInPasses(const cv::Mat& source, const cv::Rect& dirty, bool whol
         scratch.across.create(acrossSize, source.type());
         scratch.resized.create(size, source.type());
         cv::resize(source, scratch.across, acrossSize, 0, 0, cv::INTER_LANCZOS4);
-        cv::resize(scratch.across, scratch.resized, size, 0, 0, cv::INTER_LANCZOS4);
+        resizeColumns(scratch.across, scratch.resized, 0, size.width, 0, size.height, scratch);
         return cv::Rect(0, 0, size.width, size.height);
     }
     if (dirty.empty()) return {};
@@ -143,9 +203,7 @@ cv::Rect lanczosInPasses(const cv::Mat& source, const cv::Rect& dirty, bool whol
     const auto [c0, c1] = lanczosReach(dirty.x, dirty.x + dirty.width, source.cols, size.width);
     const auto [r0, r1] = lanczosReach(dirty.y, dirty.y + dirty.height, source.rows, size.height);
     if (c1 <= c0 || r1 <= r0) return {};
-    cv::Mat resizedColumns = scratch.resized.colRange(c0, c1);
-    cv::resize(scratch.across.colRange(c0, c1), resizedColumns, resizedColumns.size(), 0, 0,
-               cv::INTER_LANCZOS4);
+    resizeColumns(scratch.across, scratch.resized, c0, c1, r0, r1, scratch);
     return cv::Rect(c0, r0, c1 - c0, r1 - r0);
 }
 

@@ -40,6 +40,7 @@ enum class LiveResample { none, lanczos, affine };
 struct LiveRasterScratch {
     cv::Mat reduced;
     cv::Mat across;  // the Lanczos filter's first pass: along rows only
+    cv::Mat band;    // one band of the second pass, with its margins
     cv::Mat resized;
     QImage looked;
     // What `reduced` was made from: the raster's memory, the region and the block sizes.
