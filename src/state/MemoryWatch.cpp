@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/core/Allocator.h"
+
 namespace pelmora {
 namespace {
 
@@ -45,13 +47,15 @@ void MemoryWatch::purge(bool critical) {
     // critical event empties the frames too.
     if (!critical) {
         caches.run(CacheSlot::filmstrips, level);
-        return;
+    } else {
+        caches.run(CacheSlot::canvasBitmaps, level);
+        caches.run(CacheSlot::layerImages, level);
+        caches.run(CacheSlot::assetImages, level);
+        caches.run(CacheSlot::filmstrips, level);
+        caches.runExtras(level);
     }
-    caches.run(CacheSlot::canvasBitmaps, level);
-    caches.run(CacheSlot::layerImages, level);
-    caches.run(CacheSlot::assetImages, level);
-    caches.run(CacheSlot::filmstrips, level);
-    caches.runExtras(level);
+    // The allocator keeps what was freed for reuse (Allocator.h): hand it back now.
+    releaseFreeMemory();
 }
 
 void MemoryWatch::purgeAfterClose() {
@@ -61,6 +65,7 @@ void MemoryWatch::purgeAfterClose() {
           CacheSlot::assetImages, CacheSlot::filmstrips, CacheSlot::compositionAssets}) {
         caches.run(slot, PurgeLevel::close);
     }
+    releaseFreeMemory();
 }
 
 }  // namespace pelmora

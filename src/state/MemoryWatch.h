@@ -30,11 +30,12 @@ public:
     // In this order: the 3D meshes (a warning keeps the 6 most recently used), the shatter
     // patterns, the render context's caches, the canvas textures (a warning keeps those of the
     // latest frame); on critical pressure then also the canvas bitmaps, the layer images and
-    // the asset pictures.
+    // the asset pictures. Then the freed heap goes back to the system.
     static void purge(bool critical);
 
     // After a project is closed: the canvas bitmaps, all canvas textures, the layer images,
-    // the asset pictures, the filmstrips and the composition assets, in this order.
+    // the asset pictures, the filmstrips and the composition assets, in this order; then the
+    // freed heap goes back to the system.
     static void purgeAfterClose();
 };
 

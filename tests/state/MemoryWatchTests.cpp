@@ -1,5 +1,7 @@
 #include "state/MemoryWatch.h"
 
+#include "platform/core/Allocator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,8 +44,11 @@ protected:
     std::vector<std::string> calls;
 };
 
+// Each purge ends by handing the freed heap back to the system.
 TEST_F(MemoryWatchTest, AWarningTrimsAndACriticalEventEmptiesInOrder) {
+    const int releases = freeMemoryReleases();
     MemoryWatch::handleEvent(MemoryPressureLevel::warning);
+    EXPECT_EQ(freeMemoryReleases(), releases + 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"meshes:warning", "shatter:warning",
                                                "context:warning", "textures:warning",
                                                "filmstrips:warning"}));
@@ -53,10 +58,13 @@ TEST_F(MemoryWatchTest, AWarningTrimsAndACriticalEventEmptiesInOrder) {
               (std::vector<std::string>{"meshes:critical", "shatter:critical", "context:critical",
                                         "textures:critical", "bitmaps:critical", "layers:critical",
                                         "assets:critical", "filmstrips:critical"}));
+    EXPECT_EQ(freeMemoryReleases(), releases + 2);
 }
 
 TEST_F(MemoryWatchTest, AClosedProjectEmptiesTheCachesInTheCloseOrder) {
+    const int releases = freeMemoryReleases();
     MemoryWatch::purgeAfterClose();
+    EXPECT_EQ(freeMemoryReleases(), releases + 1);
     EXPECT_EQ(calls,
               (std::vector<std::string>{"bitmaps:close", "textures:close", "layers:close",
                                         "assets:close", "filmstrips:close", "composition:close"}));

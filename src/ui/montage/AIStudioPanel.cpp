@@ -257,7 +257,7 @@ AIStudioPanel::AIStudioPanel(ProjectEditor& editor, QWidget* parent)
         this));
 
     connect(prompt_, &QPlainTextEdit::textChanged, this, [this] { followState(); });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::selectedClips) followSelection();
     });
     MediaLibrary& library = editor_.getApp().getLibrary();

@@ -297,7 +297,7 @@ CaptionsPanel::CaptionsPanel(ProjectEditor& editor, QWidget* parent)
     rowsHolder->setAutoFillBackground(false);
     content_->addWidget(settings_);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::captionsBusy) render();
     });
     render();

@@ -65,7 +65,7 @@ Inspector3D::Inspector3D(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     // The column's panel shows through the scroll area.
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::currentSceneID ||
             field == EditorField::selected3D)
             follow();
