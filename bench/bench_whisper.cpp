@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/speech/WhisperRecognizer.h"
 
@@ -58,7 +60,9 @@ struct Speech {
 const Speech& speech() {
     static const Speech made = [] {
         Speech out;
-        const fs::path folder = fs::temp_directory_path() / "pelmora-bench-whisper";
+        // A folder of this run's own: other runs on the machine write the same file.
+        const fs::path folder =
+            fs::temp_directory_path() / ("pelmora-bench-whisper-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         out.file = folder / "sixty-seconds.wav";
         std::string inputs, chain, joined;
