@@ -39,8 +39,10 @@ void MemoryWatch::handleEased() {
 void MemoryWatch::purge(bool critical) {
     const CachePurges& caches = CachePurges::shared();
     const PurgeLevel level = critical ? PurgeLevel::critical : PurgeLevel::warning;
-    // An idle speech model holds hundreds of megabytes and loads again in about a second.
+    // An idle speech or translation model holds hundreds of megabytes and loads again in
+    // about a second.
     caches.run(CacheSlot::speechModel, level);
+    caches.run(CacheSlot::translationModel, level);
     caches.run(CacheSlot::meshes, level);
     caches.run(CacheSlot::shatterPatterns, level);
     caches.run(CacheSlot::contextCaches, level);

@@ -15,7 +15,7 @@ class MemoryWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* names[] = {"meshes", "shatter", "context",    "textures",   "bitmaps",
-                               "layers", "assets",  "filmstrips", "composition", "speech"};
+                               "layers", "assets",  "filmstrips", "composition", "speech", "translation"};
         for (std::size_t i = 0; i < kCacheSlotCount; ++i) {
             CachePurges::shared().fill(static_cast<CacheSlot>(i),
                                        [this, name = std::string(names[i])](PurgeLevel level) {
@@ -49,13 +49,13 @@ TEST_F(MemoryWatchTest, AWarningTrimsAndACriticalEventEmptiesInOrder) {
     const int releases = freeMemoryReleases();
     MemoryWatch::handleEvent(MemoryPressureLevel::warning);
     EXPECT_EQ(freeMemoryReleases(), releases + 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"speech:warning", "meshes:warning", "shatter:warning",
+    EXPECT_EQ(calls, (std::vector<std::string>{"speech:warning", "translation:warning", "meshes:warning", "shatter:warning",
                                                "context:warning", "textures:warning",
                                                "filmstrips:warning"}));
     calls.clear();
     MemoryWatch::handleEvent(MemoryPressureLevel::critical);
     EXPECT_EQ(calls,
-              (std::vector<std::string>{"speech:critical", "meshes:critical", "shatter:critical",
+              (std::vector<std::string>{"speech:critical", "translation:critical", "meshes:critical", "shatter:critical",
                                         "context:critical",
                                         "textures:critical", "bitmaps:critical", "layers:critical",
                                         "assets:critical", "filmstrips:critical"}));
