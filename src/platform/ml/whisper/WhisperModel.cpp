@@ -182,21 +182,27 @@ struct WhisperModel::Parts {
         }
     }
 
-    Decoded decode(WhisperSession& session, const std::vector<int>& start, double temperature,
-                   std::mt19937& random, const std::atomic<bool>* cancel) const {
-        Decoded out;
-        out.temperature = temperature;
+    // Feeds the prompt from a fresh start; answers the logits after its last token, and keeps
+    // the chance of no speech read at the start-of-transcript position in `out`.
+    std::vector<float> feedPrompt(WhisperSession& session, const std::vector<int>& start,
+                                  Decoded& out) const {
         session.restart();
         const std::vector<float> first = session.feed(start);
         const auto vocabulary = static_cast<std::size_t>(tokenizer->size());
         const std::size_t width = first.size() / start.size();
         if (width < vocabulary) throw ModelError("The speech model's vocabulary is too small");
-        // The chance of no speech, read at the start-of-transcript position.
         if (noSpeech >= 0) {
             std::vector<float> row(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(width));
             out.noSpeechProbability = std::exp(logSoftmax(row)[static_cast<std::size_t>(noSpeech)]);
         }
-        std::vector<float> logits(first.end() - static_cast<std::ptrdiff_t>(width), first.end());
+        return std::vector<float>(first.end() - static_cast<std::ptrdiff_t>(width), first.end());
+    }
+
+    Decoded decode(WhisperSession& session, const std::vector<int>& start, double temperature,
+                   std::mt19937& random, const std::atomic<bool>* cancel) const {
+        Decoded out;
+        out.temperature = temperature;
+        std::vector<float> logits = feedPrompt(session, start, out);
         const int limit = std::min<int>(224, 448 - static_cast<int>(start.size()) - 1);
         double sum = 0;
         for (int step = 0; step < limit; ++step) {
@@ -251,18 +257,10 @@ struct WhisperModel::Parts {
             float logProbability;
         };
         Decoded out;
-        session.restart();
-        const std::vector<float> first = session.feed(start);
-        const auto vocabulary = static_cast<std::size_t>(tokenizer->size());
-        const std::size_t width = first.size() / start.size();
-        if (width < vocabulary) throw ModelError("The speech model's vocabulary is too small");
-        if (noSpeech >= 0) {
-            std::vector<float> row(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(width));
-            out.noSpeechProbability = std::exp(logSoftmax(row)[static_cast<std::size_t>(noSpeech)]);
-        }
         // All beams start as the one prompt: the first step extends it alone.
+        std::vector<float> rows = feedPrompt(session, start, out);
+        const std::size_t width = rows.size();
         std::vector<Beam> live(1);
-        std::vector<float> rows(first.end() - static_cast<std::ptrdiff_t>(width), first.end());
         std::vector<Beam> finished;
         std::vector<Candidate> candidates;
         std::vector<int> order(width);
