@@ -44,6 +44,11 @@ Json textSchema() {
     return {{"type", "string"}};
 }
 
+// Text whose word range, asked for in its description, the decoder holds it to.
+Json wordsSchema(int minimum, int maximum) {
+    return {{"type", "string"}, {"minimumWords", minimum}, {"maximumWords", maximum}};
+}
+
 Json property(const char* name, std::string description, Json schema) {
     return {{"name", name}, {"description", std::move(description)}, {"schema", std::move(schema)}};
 }
@@ -182,11 +187,11 @@ Json onDeviceSchema(const Brief& brief) {
          Json::array({property("title",
                                "The point itself, as a short title: 2 to 6 words, no final "
                                "period.",
-                               textSchema()),
+                               wordsSchema(2, 6)),
                       property("text",
                                "One sentence that makes it concrete: what to do, or why. 10 to "
                                "18 words.",
-                               textSchema())})},
+                               wordsSchema(10, 18))})},
     };
     return {
         {"type", "object"},
@@ -196,10 +201,10 @@ Json onDeviceSchema(const Brief& brief) {
              property("hook",
                       "Slide 1. A line that stops the scroll: a number, a mistake, a promise or "
                       "a question. 4 to 9 words.",
-                      textSchema()),
+                      wordsSchema(4, 9)),
              property("promise",
                       "Under the hook: what the reader gets from swiping. 6 to 12 words.",
-                      textSchema()),
+                      wordsSchema(6, 12)),
              property("points",
                       "One slide each, in a useful order. Every point is different and stays on "
                       "the subject.",
@@ -210,7 +215,7 @@ Json onDeviceSchema(const Brief& brief) {
              property("callToAction",
                       "Last slide: one thing to do now (save, follow, try, comment). 3 to 8 "
                       "words.",
-                      textSchema()),
+                      wordsSchema(3, 8)),
              property("caption", "The text posted under the carousel: two short sentences.",
                       textSchema()),
              property("hashtags",

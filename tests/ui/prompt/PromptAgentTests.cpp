@@ -125,6 +125,10 @@ TEST_F(PromptAgentTest, WithoutAModelTheRunnersMessageShowsAndTheRequestLineStay
         // Nor a session of the cloud another program left in the keyring.
         account->signOut();
     }
+    // This test's settings and account, not the shared ones: those read the keyring when first
+    // made, and another test program may have put a key there by then.
+    claude.emplace(*settings, *account, HttpClient::shared());
+    PromptBarModel::setAgentClient(&*claude);
     openMontage();
     PromptBarModel& montage = bar(PromptPlace::montage);
     send(montage, PromptMode::agent, "add captions");

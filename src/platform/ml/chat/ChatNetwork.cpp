@@ -8,6 +8,7 @@
 #include "platform/ml/ModelConfig.h"
 #include "platform/ml/SafeTensors.h"
 #include "platform/ml/TensorRuntime.h"
+#include "platform/ml/WeightTensor.h"
 
 namespace pelmora::ml {
 
@@ -54,25 +55,8 @@ struct ChatNetwork::Weights {
     at::Tensor inverseFrequencies;  // [headWidth / 2]
     std::int64_t bytes = 0;
 
-    at::Tensor tensor(const std::string& name, std::vector<std::int64_t> shape) {
-        const TensorView& view = file->tensor(name);
-        if (view.shape != shape) {
-            throw ModelError("The model file model.safetensors holds " + name +
-                             " in a shape that doesn't match config.json");
-        }
-        at::Tensor t;
-        const auto address = reinterpret_cast<std::uintptr_t>(view.bytes.data());
-        if (view.type == TensorType::bf16 && address % 2 == 0) {
-            t = at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
-                              at::TensorOptions().dtype(at::kBFloat16))
-                    .to(at::kFloat);
-        } else if (view.type == TensorType::f16 && address % 2 == 0) {
-            t = at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
-                              at::TensorOptions().dtype(at::kHalf))
-                    .to(at::kFloat);
-        } else {
-            t = at::tensor(SafeTensorsFile::toFloats(view)).view(shape);
-        }
+    at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) {
+        at::Tensor t = weightTensor(*file, name, shape);
         bytes += t.numel() * static_cast<std::int64_t>(sizeof(float));
         return t;
     }

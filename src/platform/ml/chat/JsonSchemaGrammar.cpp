@@ -13,6 +13,7 @@ using Kind = JsonSchemaGrammar::Node::Kind;
 
 constexpr int kMaxSpaces = 10;
 constexpr int kMaxWordLength = 40;
+constexpr int kMostWords = 10'000;
 constexpr int kMaxDepth = 22;  // leaves room for the root and a string on the stack
 
 // Object phases.
@@ -91,6 +92,25 @@ int JsonSchemaGrammar::compile(const nlohmann::json& schema, int depth) {
                 throw std::invalid_argument("A string schema's maximumLength is not a count.");
             node.maximumLength = static_cast<int>(n.get<long long>());
             if (word) node.maximumLength = std::min(node.maximumLength, kMaxWordLength);
+        }
+        const auto wordCount = [&](const char* key) {
+            if (!schema.contains(key)) return 0;
+            const nlohmann::json& n = schema[key];
+            if (word || !n.is_number_integer() || n.get<long long>() < 1 ||
+                n.get<long long>() > kMostWords)
+                throw std::invalid_argument(std::string("A text schema's ") + key +
+                                            " is not a count of words.");
+            return static_cast<int>(n.get<long long>());
+        };
+        node.minimumWords = wordCount("minimumWords");
+        node.maximumWords = wordCount("maximumWords");
+        if (node.maximumWords > 0 && node.minimumWords > node.maximumWords)
+            throw std::invalid_argument("A text schema asks for more words than it allows.");
+        if (node.minimumWords > 0) {
+            const int due = 2 * node.minimumWords - 1;  // one letter a word, a space between
+            if (node.maximumLength > 0 && node.maximumLength < due)
+                throw std::invalid_argument("A text schema's words don't fit its length.");
+            node.shortest += due;
         }
     } else if (type == "object") {
         node.kind = Kind::object;
@@ -210,6 +230,46 @@ bool canEndAsWord(const Frame& f) {
 
 }  // namespace
 
+namespace {
+
+// Characters a text still needs for its fewest words: a letter for each word it lacks and a
+// space before each (none before the next one when the last character was a space).
+int charactersForWords(const JsonSchemaGrammar::Node& node, int words, bool inWord) {
+    const int missing = node.minimumWords - words;
+    if (missing <= 0) return 0;
+    return inWord ? 2 * missing : 2 * missing - 1;
+}
+
+}  // namespace
+
+// Counts a character of a text against its word counts, refusing the one that would begin a
+// word too many or leave too little room for the words still due.
+bool JsonSchemaGrammar::State::admitCharacter(Frame& f, bool separator) const {
+    const Node& node = grammar_->nodes_[static_cast<std::size_t>(f.node)];
+    if (node.minimumWords == 0 && node.maximumWords == 0) return true;
+    int words = f.words;
+    bool inWord = false;
+    if (!separator) {
+        if (!f.inWord) {
+            if (node.maximumWords > 0 && words >= node.maximumWords) return false;
+            ++words;
+        }
+        inWord = true;
+    }
+    if (node.maximumLength > 0 &&
+        node.maximumLength - (f.length + 1) < charactersForWords(node, words, inWord))
+        return false;
+    f.words = static_cast<std::int16_t>(words);
+    f.inWord = inWord ? 1 : 0;
+    return true;
+}
+
+// Before an escape's letter: whether any character may still come.
+bool JsonSchemaGrammar::State::admitsSomeCharacter(const Frame& f) const {
+    Frame asSeparator = f, asLetter = f;
+    return admitCharacter(asSeparator, true) || admitCharacter(asLetter, false);
+}
+
 bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
     const Node& node = grammar_->nodes_[static_cast<std::size_t>(f.node)];
     const bool word = node.kind == Kind::word;
@@ -223,17 +283,19 @@ bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
         case sBody:
             if (b == '"') {
                 if (word && f.length == 0) return false;
+                if (f.words < node.minimumWords) return false;
                 popValue();
                 return true;
             }
             if (b == '\\') {
-                if (word || !room) return false;
+                if (word || !room || !admitsSomeCharacter(f)) return false;
                 f.phase = sEscape;
                 return true;
             }
             if (b < 0x20) return false;
-            if (b < 0x80) return (!word || isWordCharacter(b)) && oneMore();
-            if (!room) return false;
+            if (b < 0x80)
+                return (!word || isWordCharacter(b)) && admitCharacter(f, b == ' ') && oneMore();
+            if (!room || !admitCharacter(f, false)) return false;
             f.minNext = 0x80;
             f.maxNext = 0xBF;
             if (b >= 0xC2 && b <= 0xDF) {
@@ -264,6 +326,7 @@ bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
             return (!word || isWordCharacter(f.codePoint)) && oneMore();
         case sEscape:
             if (b == 'u') {
+                if (!admitCharacter(f, false)) return false;
                 f.phase = sHex;
                 f.pending = 4;
                 f.codePoint = 0;
@@ -271,6 +334,7 @@ bool JsonSchemaGrammar::State::stringByte(Frame& f, unsigned char b) {
             }
             if (b == '"' || b == '\\' || b == '/' || b == 'b' || b == 'f' || b == 'n' ||
                 b == 'r' || b == 't') {
+                if (!admitCharacter(f, b == 'n' || b == 'r' || b == 't')) return false;
                 f.phase = sBody;
                 return oneMore();
             }
@@ -433,6 +497,13 @@ int JsonSchemaGrammar::State::minimumCompletion() const {
                     case sWantU: total += 5 + 1; break;
                     default: break;
                 }
+                // A character begun (a lead byte's, a \u's) already counts; an escape's
+                // letter can still be a space inside a word, or begin the next word.
+                if (f.phase == sEscape)
+                    total += f.inWord ? charactersForWords(n, f.words, false)
+                                      : charactersForWords(n, f.words + 1, true);
+                else
+                    total += charactersForWords(n, f.words, f.inWord != 0);
                 break;
             }
             case Kind::object: {

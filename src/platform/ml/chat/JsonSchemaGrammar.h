@@ -9,6 +9,8 @@
 //   {"type": "string", "form": "word"}      a single word: letters and digits only, lowercase,
 //                                           1 to 40 characters, no escapes
 //   "maximumLength": n                      on either, at most n characters
+//   "minimumWords": a, "maximumWords": b    on text, its count of words (runs of characters
+//                                           between spaces, \n, \t or \r)
 //   {"type": "object", "properties": [{"name": N, "schema": S, …}, …]}
 //   {"type": "array", "items": S, "minimumElements": a, "maximumElements": b}
 // Other keys ("description", "name") are ignored. Whitespace is allowed between the parts of
@@ -55,10 +57,14 @@ public:
             std::int32_t length = 0;   // characters of a string
             std::uint32_t codePoint = 0;
             std::uint8_t minNext = 0x80, maxNext = 0xBF;  // the next continuation byte's range
+            std::uint8_t inWord = 0;  // the text's last character began or continued a word
+            std::int16_t words = 0;   // words of a text begun
         };
         bool step(unsigned char byte);
         bool pushValue(int node, unsigned char byte);
         bool stringByte(Frame& f, unsigned char byte);
+        bool admitCharacter(Frame& f, bool separator) const;
+        bool admitsSomeCharacter(const Frame& f) const;
         void popValue();
 
         const JsonSchemaGrammar* grammar_ = nullptr;
@@ -83,6 +89,7 @@ public:
         int items = -1;
         int minimum = 0, maximum = 0;
         int maximumLength = 0;  // of a string's characters; 0: none
+        int minimumWords = 0, maximumWords = 0;  // of a text; 0: none
         int shortest = 0;  // bytes of the shortest value
     };
 

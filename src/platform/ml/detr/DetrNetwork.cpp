@@ -11,6 +11,7 @@
 #include "platform/ml/ModelConfig.h"
 #include "platform/ml/SafeTensors.h"
 #include "platform/ml/TensorRuntime.h"
+#include "platform/ml/WeightTensor.h"
 
 namespace pelmora::ml {
 
@@ -104,14 +105,9 @@ struct DetrNetwork::Weights {
     DetrLinear classifier;
     std::array<DetrLinear, 3> box;
 
+    // Copied: the mapping is closed once the network is loaded.
     at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) const {
-        const TensorView& view = file->tensor(name);
-        if (view.shape != shape) {
-            throw ModelError("The model file model.safetensors holds " + name +
-                             " in a shape that doesn't match config.json");
-        }
-        const std::vector<float> floats = SafeTensorsFile::toFloats(view);
-        return at::tensor(floats).view(shape);
+        return weightTensor(*file, name, shape).clone();
     }
     FoldedConv conv(const std::string& convName, const std::string& normName, std::int64_t out,
                     std::int64_t in, int side, int stride) const {

@@ -11,6 +11,7 @@
 #include "platform/ml/ModelConfig.h"
 #include "platform/ml/SafeTensors.h"
 #include "platform/ml/TensorRuntime.h"
+#include "platform/ml/WeightTensor.h"
 
 namespace pelmora::ml {
 
@@ -93,20 +94,8 @@ struct T5Network::Weights {
     std::vector<T5DecoderLayer> decoder;
     at::Tensor decoderNorm;
 
-    at::Tensor tensor(const std::string& name, std::vector<std::int64_t> shape) const {
-        const TensorView& view = file->tensor(name);
-        if (view.shape != shape) {
-            throw ModelError("The model file model.safetensors holds " + name +
-                             " in a shape that doesn't match config.json");
-        }
-        if (view.type == TensorType::f32 &&
-            reinterpret_cast<std::uintptr_t>(view.bytes.data()) % alignof(float) == 0) {
-            // The mapping is read-only; nothing writes into weights.
-            return at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
-                                 at::TensorOptions().dtype(at::kFloat));
-        }
-        const std::vector<float> floats = SafeTensorsFile::toFloats(view);
-        return at::tensor(floats).view(shape);
+    at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) const {
+        return weightTensor(*file, name, shape);
     }
 
     at::Tensor norm(const std::string& name) const {

@@ -13,6 +13,8 @@ using nlohmann::json;
 const json kText = {{"type", "string"}};
 const json kWord = {{"type", "string"}, {"form", "word"}};
 const json kShort = {{"type", "string"}, {"maximumLength", 3}};
+// Two or three words in at most nine characters: little room to spare.
+const json kWords = {{"type", "string"}, {"minimumWords", 2}, {"maximumWords", 3}, {"maximumLength", 9}};
 
 json array(json items, int minimum, int maximum) {
     return {{"type", "array"}, {"items", std::move(items)}, {"minimumElements", minimum},
@@ -93,6 +95,15 @@ TEST(JsonSchemaGrammar, AllowsOnlyPrefixesOfTheSchemasValues) {
         {"text past its maximum", kShort, "\"abcd", false, false},
         {"escape past its maximum", kShort, "\"abc\\", false, false},
         {"character begun past its maximum", kShort, "\"abc\xC3", false, false},
+        {"words within the range", kWords, R"("a bc d")", true, true},
+        {"words split by escapes", kWords, R"("a\nb\tc")", true, true},
+        {"spaces don't make words", kWords, R"("  a   )", true, false},
+        {"closed after spaces and one word", kWords, R"("  a   ")", false, false},
+        {"too few words", kWords, R"("ab")", false, false},
+        {"a word too many", kWords, R"("a b c d)", false, false},
+        {"no room left for the second word", kWords, R"("abcdefgh)", false, false},
+        {"the last room a second word needs", kWords, R"("abcdefg b")", true, true},
+        {"accented words", kWords, "\"été là\"", true, true},
     };
     for (const Case& c : cases) {
         const JsonSchemaGrammar grammar(c.schema);
@@ -109,16 +120,18 @@ TEST(JsonSchemaGrammar, AllowsOnlyPrefixesOfTheSchemasValues) {
 TEST(JsonSchemaGrammar, MinimumCompletionIsExact) {
     const json schema = object({{"hook", kText},
                                 {"points", array(object({{"title", kText}, {"text", kText}}), 2, 2)},
-                                {"tags", array(kWord, 2, 3)}});
+                                {"tags", array(kWord, 2, 3)},
+                                {"close", kWords}});
     const std::string value =
         R"({"hook":"h\u00e9","points":[{"title":"t","text":""},{"title":"é","text":"x"}],)"
-        R"("tags":["ab","c"]})";
+        R"("tags":["ab","c"],"close":"\né \u00e9\n"})";
     const JsonSchemaGrammar grammar(schema);
     ASSERT_TRUE(grammar.allowsWhole(value));
     JsonSchemaGrammar::State state = grammar.start();
     EXPECT_EQ(state.minimumCompletion(),
               static_cast<int>(std::string(R"({"hook":"","points":[{"title":"","text":""},)"
-                                           R"({"title":"","text":""}],"tags":["a","a"]})")
+                                           R"({"title":"","text":""}],"tags":["a","a"],)"
+                                           R"("close":"a a"})")
                                    .size()));
     for (std::size_t i = 0; i < value.size(); ++i) {
         ASSERT_TRUE(state.feed(value.substr(i, 1)));
@@ -155,6 +168,7 @@ TEST(JsonSchemaGrammar, MinimumCompletionIsExact) {
 // still needed by exactly one, and none by more (walks of random allowed bytes, fixed seed).
 TEST(JsonSchemaGrammar, EveryReachableStateCanStillComplete) {
     const json schema = object({{"hook", kShort},
+                                {"close", kWords},
                                 {"points", array(object({{"title", kText}}), 1, 2)},
                                 {"tags", array(kWord, 1, 2)}});
     const JsonSchemaGrammar grammar(schema);
@@ -186,7 +200,11 @@ TEST(JsonSchemaGrammar, RefusesSchemasItCantRead) {
     for (const json& bad : {json{{"type", "number"}}, json::array(), json{{"type", "string"}, {"form", "x"}},
                             json{{"type", "array"}, {"items", kText}, {"minimumElements", 3},
                                  {"maximumElements", 2}},
-                            json{{"type", "object"}, {"properties", json::array({{{"name", "a"}}})}}}) {
+                            json{{"type", "object"}, {"properties", json::array({{{"name", "a"}}})}},
+                            json{{"type", "string"}, {"minimumWords", 3}, {"maximumWords", 2}},
+                            json{{"type", "string"}, {"minimumWords", 3}, {"maximumLength", 4}},
+                            json{{"type", "string"}, {"form", "word"}, {"maximumWords", 2}},
+                            json{{"type", "string"}, {"minimumWords", 0}}}) {
         EXPECT_THROW(JsonSchemaGrammar{bad}, std::invalid_argument) << bad.dump();
     }
 }
