@@ -44,9 +44,10 @@ Json textSchema() {
     return {{"type", "string"}};
 }
 
-// Text whose word range, asked for in its description, the decoder holds it to.
-Json wordsSchema(int minimum, int maximum) {
-    return {{"type", "string"}, {"minimumWords", minimum}, {"maximumWords", maximum}};
+// Text of at least the fewest words its description asks for. The most is asked for only:
+// held to it, a small model glues the words it has left ("yousavemoney") or trails off.
+Json wordsSchema(int minimum) {
+    return {{"type", "string"}, {"minimumWords", minimum}};
 }
 
 Json property(const char* name, std::string description, Json schema) {
@@ -187,11 +188,11 @@ Json onDeviceSchema(const Brief& brief) {
          Json::array({property("title",
                                "The point itself, as a short title: 2 to 6 words, no final "
                                "period.",
-                               wordsSchema(2, 6)),
+                               wordsSchema(2)),
                       property("text",
                                "One sentence that makes it concrete: what to do, or why. 10 to "
                                "18 words.",
-                               wordsSchema(10, 18))})},
+                               wordsSchema(10))})},
     };
     return {
         {"type", "object"},
@@ -201,10 +202,10 @@ Json onDeviceSchema(const Brief& brief) {
              property("hook",
                       "Slide 1. A line that stops the scroll: a number, a mistake, a promise or "
                       "a question. 4 to 9 words.",
-                      wordsSchema(4, 9)),
+                      wordsSchema(4)),
              property("promise",
                       "Under the hook: what the reader gets from swiping. 6 to 12 words.",
-                      wordsSchema(6, 12)),
+                      wordsSchema(6)),
              property("points",
                       "One slide each, in a useful order. Every point is different and stays on "
                       "the subject.",
@@ -215,7 +216,7 @@ Json onDeviceSchema(const Brief& brief) {
              property("callToAction",
                       "Last slide: one thing to do now (save, follow, try, comment). 3 to 8 "
                       "words.",
-                      wordsSchema(3, 8)),
+                      wordsSchema(3)),
              property("caption", "The text posted under the carousel: two short sentences.",
                       textSchema()),
              property("hashtags",
