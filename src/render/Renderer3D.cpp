@@ -131,7 +131,12 @@ Renderer3D::Renderer3D() : work_(std::make_unique<FrameWork>()) {
         *slot = *built;
     }
     programs_ = std::move(programs);
-    sampler_ = makeMipmapSampler(8);
+    // llvmpipe's anisotropic filter walks the texels of the whole footprint, and it runs for
+    // every fragment, textured or not: a face seen nearly edge on made frames take seconds.
+    // Software rasterisers filter trilinearly.
+    sampler_ = makeMipmapSampler(GpuContext::isSoftwareRasteriser(context_->renderer())
+                                     ? 1.0f
+                                     : kTextureAnisotropy);
     glGenVertexArrays(1, &shadowVertexArray_);
     glGenBuffers(2, uniformBuffers_);
     GLint alignment = 0;

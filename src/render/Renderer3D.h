@@ -97,6 +97,8 @@ public:
     // Pictures above this many pixels draw with one sample instead of four.
     static constexpr long long kMultisampleLimit = 16LL * 1024 * 1024;
     static constexpr std::size_t kMeshCacheLimit = 48;
+    // Textures are filtered with this much anisotropy on a GPU, with none on a software rasteriser.
+    static constexpr float kTextureAnisotropy = 8;
 
     // The cache keys from least to most recently used.
     std::vector<std::string> cachedMeshKeys() const;
@@ -112,6 +114,10 @@ public:
         explicit operator bool() const;
         std::shared_ptr<GPUMesh> loadMesh(const MeshSource& source);
         std::optional<GpuTexture> makeTexture(const QImage& picture);
+        // The context's renderer name and the most anisotropy the renderer's sampler allows,
+        // as GL reports them.
+        std::string gpuName() const;
+        float textureAnisotropy() const;
 
     private:
         Renderer3D& renderer_;

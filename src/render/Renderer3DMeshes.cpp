@@ -211,4 +211,20 @@ std::optional<GpuTexture> Renderer3D::Session::makeTexture(const QImage& picture
     return renderer_.makeTexture(picture);
 }
 
+std::string Renderer3D::Session::gpuName() const {
+    if (!*this) return {};
+    const auto* name = glGetString(GL_RENDERER);
+    return name ? reinterpret_cast<const char*>(name) : std::string();
+}
+
+float Renderer3D::Session::textureAnisotropy() const {
+    if (!*this || !renderer_.sampler_) return 0;
+    if (!GpuContext::hasExtension("GL_EXT_texture_filter_anisotropic") &&
+        !GpuContext::hasExtension("GL_ARB_texture_filter_anisotropic"))
+        return 1;
+    GLfloat anisotropy = 0;
+    glGetSamplerParameterfv(renderer_.sampler_, GL_TEXTURE_MAX_ANISOTROPY, &anisotropy);
+    return anisotropy;
+}
+
 }  // namespace pelmora

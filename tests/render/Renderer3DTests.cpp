@@ -118,6 +118,34 @@ TEST(Renderer3DSize, RoundsAndHoldsSidesTo2To8192) {
     EXPECT_EQ(tiny->size(), QSize(2, 2));
 }
 
+// llvmpipe's anisotropic filter walks every texel of a fragment's footprint: faces seen nearly
+// edge on took seconds a frame. Names of software rasterisers, and the sampler GL reports here.
+TEST(Renderer3DSampler, SoftwareRasterisersFilterWithoutAnisotropy) {
+    const struct {
+        const char* name;
+        bool software;
+    } names[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa swrast", true},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(GpuContext::isSoftwareRasteriser(c.name), c.software) << c.name;
+
+    Renderer3D::Session session(testRenderer());
+    ASSERT_TRUE(session) << testRenderer().failure().value_or("");
+    const std::string gpu = session.gpuName();
+    EXPECT_EQ(session.textureAnisotropy(),
+              GpuContext::isSoftwareRasteriser(gpu) ? 1.0f : Renderer3D::kTextureAnisotropy)
+        << gpu;
+}
+
 TEST(Renderer3DProjection, CubeSilhouettesMatchTheAnalyticProjection) {
     ASSERT_FALSE(testRenderer().failure()) << *testRenderer().failure();
     const int w = 240, h = 200;

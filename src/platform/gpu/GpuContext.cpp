@@ -1,6 +1,7 @@
 #include "platform/gpu/GpuContext.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string_view>
 
@@ -57,6 +58,15 @@ GpuContext::CurrentScope::~CurrentScope() {
     else if (display_)
         eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
                        EGL_NO_CONTEXT);
+}
+
+bool GpuContext::isSoftwareRasteriser(std::string_view rendererName) {
+    std::string name(rendererName);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (std::string_view software : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
 }
 
 bool GpuContext::hasExtension(const char* name) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QImage>
 #include <QSize>
@@ -54,6 +55,9 @@ public:
     static bool hasExtension(const char* name);
     // The renderer's name ("llvmpipe (LLVM 15.0.6, 256 bits)").
     const std::string& renderer() const { return renderer_; }
+    // Whether a renderer's name is one of Mesa's software rasterisers (llvmpipe, softpipe,
+    // swrast), directly or under a layer that names it ("zink (llvmpipe ...)").
+    static bool isSoftwareRasteriser(std::string_view rendererName);
 
     // Compiles and links a program; none with the compiler's or linker's log in `log`.
     static std::optional<GLuint> buildProgram(const std::string& vertexSource,
