@@ -28,4 +28,11 @@ at::Tensor weightTensor(const SafeTensorsFile& file, const std::string& name,
     return at::tensor(SafeTensorsFile::toFloats(view)).view(shape);
 }
 
+at::Tensor ownedWeightTensor(const SafeTensorsFile& file, const std::string& name,
+                             const std::vector<std::int64_t>& shape) {
+    at::Tensor t = weightTensor(file, name, shape);
+    if (t.data_ptr() == static_cast<const void*>(file.tensor(name).bytes.data())) return t.clone();
+    return t;
+}
+
 }  // namespace pelmora::ml

@@ -20,4 +20,8 @@ class SafeTensorsFile;
 at::Tensor weightTensor(const SafeTensorsFile& file, const std::string& name,
                         const std::vector<std::int64_t>& shape);
 
+// The same, always in memory of its own: for networks that close the file once loaded.
+at::Tensor ownedWeightTensor(const SafeTensorsFile& file, const std::string& name,
+                             const std::vector<std::int64_t>& shape);
+
 }  // namespace pelmora::ml

@@ -56,7 +56,8 @@ struct ChatNetwork::Weights {
     std::int64_t bytes = 0;
 
     at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) {
-        at::Tensor t = weightTensor(*file, name, shape);
+        // The file is closed once the network is loaded.
+        at::Tensor t = ownedWeightTensor(*file, name, shape);
         bytes += t.numel() * static_cast<std::int64_t>(sizeof(float));
         return t;
     }

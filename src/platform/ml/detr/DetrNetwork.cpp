@@ -105,9 +105,9 @@ struct DetrNetwork::Weights {
     DetrLinear classifier;
     std::array<DetrLinear, 3> box;
 
-    // Copied: the mapping is closed once the network is loaded.
+    // The file is closed once the network is loaded.
     at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) const {
-        return weightTensor(*file, name, shape).clone();
+        return ownedWeightTensor(*file, name, shape);
     }
     FoldedConv conv(const std::string& convName, const std::string& normName, std::int64_t out,
                     std::int64_t in, int side, int stride) const {
