@@ -3,7 +3,8 @@
 // decoder that decodes every frame; a movie with a gap in its frames finds the frame before
 // the gap even when that frame could have been dropped. A seek stopped part way (a newer one
 // overtook it) leaves the decoder sound: whatever time comes next gives the same picture as a
-// decoder that was never stopped.
+// decoder that was never stopped. The picture a seek lands on, and the frames read on after
+// it, are those of a decoder reading every frame from the start.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +94,64 @@ TEST(VideoDecoderSeek, AFrameBeforeAGapIsFoundEvenWhenDroppable) {
     // Times inside the gap show the last frame before it, which nothing refers to: those
     // seeks are made again decoding every frame.
     expectSamePictures(SeekMovies::shared().gapped, {3.5, 1.8, 2.4, 0.9, 2.2, 3.9, 1.6}, true);
+}
+
+// A digest of the picture's pixels, so that a movie's every frame can be kept to compare.
+std::uint64_t digest(const QImage& picture) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint64_t*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width() / 2; ++x) hash = (hash ^ row[x]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+struct SeekThenRead {
+    double time;     // sought
+    int framesAfter; // then read on one frame at a time
+};
+
+TEST(VideoDecoderSeek, SoughtPicturesAndThoseReadOnMatchReadingFromTheStart) {
+    const std::filesystem::path& movie = SeekMovies::shared().full;
+    // Every frame in order, never seeking: the reference.
+    std::map<std::int64_t, std::uint64_t> frames;
+    {
+        std::unique_ptr<VideoDecoder> reader = VideoDecoder::open(movie);
+        ASSERT_TRUE(reader);
+        for (int i = 0; i < 120; ++i) {
+            const QImage picture = reader->pictureAt(ticksAt(i / 30.0));
+            ASSERT_FALSE(picture.isNull()) << i;
+            frames[reader->lastFrameTicks()] = digest(picture);
+        }
+        ASSERT_EQ(reader->seeks(), 0);
+        ASSERT_EQ(frames.size(), 120u);
+    }
+    const std::vector<SeekThenRead> cases = {
+        {3.5, 6},    // far ahead from the start, mid-stretch
+        {0.6, 6},    // back to the first stretch
+        {1.45, 6},   // ahead within the same stretch
+        {2.0, 6},    // a key frame itself
+        {1.97, 6},   // the frame before a key frame, read on across it
+        {3.2, 0},    // back after reading on
+        {3.2, 6},    // the same time again, then on
+        {0.0, 6},    // the very first frame
+        {3.9, 2},    // up to the last frame
+    };
+    std::unique_ptr<VideoDecoder> seeker = VideoDecoder::open(movie);
+    ASSERT_TRUE(seeker);
+    for (const SeekThenRead& c : cases) {
+        for (int k = 0; k <= c.framesAfter; ++k) {
+            const double t = c.time + k / 30.0;
+            const QImage picture = seeker->pictureAt(ticksAt(t));
+            const auto expected = frames.upper_bound(ticksAt(t) + 1);
+            ASSERT_NE(expected, frames.begin()) << t;
+            ASSERT_FALSE(picture.isNull()) << t;
+            EXPECT_EQ(seeker->lastFrameTicks(), std::prev(expected)->first) << t;
+            EXPECT_EQ(digest(picture), std::prev(expected)->second)
+                << "picture at " << t << " s differs after seeking to " << c.time;
+        }
+    }
+    EXPECT_GT(seeker->seeks(), 0);
 }
 
 struct StoppedSeek {

@@ -9,6 +9,7 @@
 #include "platform/ml/SafeTensors.h"
 #include "platform/ml/TensorRuntime.h"
 #include "platform/ml/WeightTensor.h"
+#include "platform/ml/kernels/HalfMatrixVector.h"
 
 namespace pelmora::ml {
 
@@ -31,8 +32,18 @@ at::Tensor rotateHalf(const at::Tensor& x) {
 
 // x [t, in] through weight [out, in]. One row is a matrix-vector product: the matrix library
 // packs the whole weight for a matrix product, which for a single row costs more than the
-// product itself.
+// product itself. Weights kept in bfloat16 take their own kernel for a row (reading half the
+// bytes) and are widened for a matrix product.
 at::Tensor project(const at::Tensor& x, const at::Tensor& weight) {
+    if (weight.scalar_type() == at::kBFloat16) {
+        if (x.size(0) != 1) return at::linear(x, weight.to(at::kFloat));
+        const at::Tensor row = x[0].contiguous();
+        at::Tensor y = at::empty({1, weight.size(0)}, at::kFloat);
+        kernels::halfMatrixVectorRows(reinterpret_cast<const std::uint16_t*>(weight.data_ptr()),
+                                      row.data_ptr<float>(), y.data_ptr<float>(),
+                                      std::size_t(weight.size(1)), 0, std::size_t(weight.size(0)));
+        return y;
+    }
     if (x.size(0) == 1) return at::mv(weight, x[0]).unsqueeze(0);
     return at::linear(x, weight);
 }
@@ -55,10 +66,14 @@ struct ChatNetwork::Weights {
     at::Tensor inverseFrequencies;  // [headWidth / 2]
     std::int64_t bytes = 0;
 
+    // A matrix the checkpoint stores in bfloat16 stays so (exactly its values, half the
+    // memory); everything else becomes float32.
     at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) {
         // The file is closed once the network is loaded.
         at::Tensor t = ownedWeightTensor(*file, name, shape);
-        bytes += t.numel() * static_cast<std::int64_t>(sizeof(float));
+        if (shape.size() == 2 && file->tensor(name).type == TensorType::bf16)
+            t = t.to(at::kBFloat16).contiguous();
+        bytes += t.numel() * static_cast<std::int64_t>(t.element_size());
         return t;
     }
 };
@@ -109,7 +124,7 @@ ChatNetwork::ChatNetwork(const std::filesystem::path& folder) {
         layer.down = w->tensor(p + "mlp.down_proj.weight", {d.width, d.feedForward});
         w->layers.push_back(std::move(layer));
     }
-    // The floats are copies: the mapping is no longer needed.
+    // The weights are copies: the mapping is no longer needed.
     w->file.reset();
     w->inverseFrequencies =
         1.0 / at::pow(d.ropeTheta, at::arange(0, d.headWidth, 2, at::kDouble) / d.headWidth);
@@ -166,7 +181,7 @@ std::vector<float> ChatSession::feed(std::span<const int> tokens) {
     for (const std::int64_t id : ids) {
         if (id < 0 || id >= d.vocabulary) throw ModelError("A token outside the model");
     }
-    at::Tensor x = w.embedding.index_select(0, at::tensor(ids, at::kLong));  // [t, width]
+    at::Tensor x = w.embedding.index_select(0, at::tensor(ids, at::kLong)).to(at::kFloat);  // [t, width]
 
     const at::Tensor positions = at::arange(start, start + count, at::kFloat);
     const at::Tensor angles = at::outer(positions, w.inverseFrequencies);

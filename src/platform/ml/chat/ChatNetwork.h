@@ -1,8 +1,8 @@
 #pragma once
 // The decoder of a Llama-architecture chat checkpoint (model.safetensors with config.json):
 // RMS norms, rotary positions, grouped-query attention and SiLU-gated feed-forward layers,
-// with tied or separate output weights. The weights are read once into 32-bit floats and
-// shared by every session; each session keeps its own key/value cache, so each new token
+// with tied or separate output weights. The weights are read once (matrices stored in
+// bfloat16 stay so, the rest as 32-bit floats) and shared by every session; each session keeps its own key/value cache, so each new token
 // costs one row through the layers.
 
 #include <cstdint>

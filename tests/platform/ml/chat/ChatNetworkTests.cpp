@@ -18,7 +18,9 @@ namespace {
 
 using pelmora::testing::ScratchFolder;
 
-constexpr int kWidth = 8, kHeads = 2, kKeyValueHeads = 1, kFeed = 16, kVocabulary = 16;
+// Rows of 40 and 48: whole vectors and a tail at every vector width; 18 tokens: row blocks
+// and a remainder.
+constexpr int kWidth = 40, kHeads = 2, kKeyValueHeads = 1, kFeed = 48, kVocabulary = 18;
 constexpr int kHeadWidth = kWidth / kHeads;
 
 struct Stored {
@@ -95,30 +97,42 @@ void writeCheckpoint(const ScratchFolder& folder, const std::string& dtype,
     folder.write("config.json", config.dump());
 }
 
+// Fed at once (matrix products) and a token at a time (one row each), every stored type gives
+// the same logits; bfloat16 matrices stay at half the bytes.
 TEST(ChatNetwork, EveryStoredFloatTypeLoadsAndAnswersTheSame) {
+    const std::int64_t matrices = kVocabulary * kWidth + 2 * kHeads * kHeadWidth * kWidth +
+                                  2 * kKeyValueHeads * kHeadWidth * kWidth + 3 * kFeed * kWidth;
+    const std::int64_t norms = 3 * kWidth;
     std::vector<std::vector<float>> answers;
     for (const char* dtype : {"F32", "F16", "BF16"}) {
         ScratchFolder folder;
         writeCheckpoint(folder, dtype);
-        std::vector<float> logits;
+        std::vector<float> whole, stepped;
         {
             const ChatNetwork network(folder.path());
-            EXPECT_EQ(network.weightBytes(),
-                      std::int64_t(sizeof(float)) *
-                          (kVocabulary * kWidth + 3 * kWidth + 2 * kHeads * kHeadWidth * kWidth +
-                           2 * kKeyValueHeads * kHeadWidth * kWidth + 3 * kFeed * kWidth))
-                << dtype;
-            const std::vector<int> tokens = {3, 1, 4};
-            logits = network.session(8)->feed(tokens);
+            const std::int64_t matrixBytes = std::string(dtype) == "BF16" ? 2 : 4;
+            EXPECT_EQ(network.weightBytes(), matrixBytes * matrices + 4 * norms) << dtype;
+            const std::vector<int> tokens = {3, 1, 17};
+            whole = network.session(8)->feed(tokens);
+            const auto session = network.session(8);
+            for (const int token : tokens) stepped = session->feed(std::vector<int>{token});
         }
-        ASSERT_EQ(logits.size(), std::size_t(kVocabulary)) << dtype;
-        for (const float v : logits) ASSERT_TRUE(std::isfinite(v)) << dtype;
-        answers.push_back(logits);
+        ASSERT_EQ(whole.size(), std::size_t(kVocabulary)) << dtype;
+        ASSERT_EQ(stepped.size(), std::size_t(kVocabulary)) << dtype;
+        for (int i = 0; i < kVocabulary; ++i) {
+            ASSERT_TRUE(std::isfinite(whole[std::size_t(i)])) << dtype;
+            EXPECT_NEAR(stepped[std::size_t(i)], whole[std::size_t(i)],
+                        1e-4 * (1 + std::abs(whole[std::size_t(i)])))
+                << dtype << " " << i;
+        }
+        answers.push_back(whole);
     }
     // The same weights give the same logits whatever their stored type.
     for (std::size_t k = 1; k < answers.size(); ++k)
         for (int i = 0; i < kVocabulary; ++i)
-            EXPECT_NEAR(answers[k][std::size_t(i)], answers[0][std::size_t(i)], 1e-4) << k << " " << i;
+            EXPECT_NEAR(answers[k][std::size_t(i)], answers[0][std::size_t(i)],
+                        1e-4 * (1 + std::abs(answers[0][std::size_t(i)])))
+                << k << " " << i;
 }
 
 TEST(ChatNetwork, AWeightOfTheWrongShapeIsRefusedByName) {
