@@ -20,10 +20,11 @@ std::string& chosenRepo() {
 
 const std::array<WritingModelOption, 3>& writingModelOptions() {
     // Sizes as the hub serves the files (bfloat16 weights); in memory, the peak of a process
-    // writing a carousel (the weights as floats, the cache, the application), as measured.
+    // writing a carousel (the file read while loading, the weights, the cache, the
+    // application), as measured.
     static const std::array<WritingModelOption, 3> options = {{
-        {"Fast", "HuggingFaceTB/SmolLM2-135M-Instruct", 272'000'000, 1'000'000'000},
-        {"Balanced", "HuggingFaceTB/SmolLM2-360M-Instruct", 726'000'000, 2'300'000'000},
+        {"Fast", "HuggingFaceTB/SmolLM2-135M-Instruct", 272'000'000, 750'000'000},
+        {"Balanced", "HuggingFaceTB/SmolLM2-360M-Instruct", 726'000'000, 1'700'000'000},
         {"Best", "HuggingFaceTB/SmolLM2-1.7B-Instruct", 3'430'000'000, 7'600'000'000},
     }};
     return options;
