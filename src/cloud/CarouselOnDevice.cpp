@@ -50,6 +50,12 @@ Json wordsSchema(int minimum) {
     return {{"type", "string"}, {"minimumWords", minimum}};
 }
 
+// A title is held to its most words too: a few words in, a small model ends a title where it
+// is stopped.
+Json titleSchema(int minimum, int maximum) {
+    return {{"type", "string"}, {"minimumWords", minimum}, {"maximumWords", maximum}};
+}
+
 Json property(const char* name, std::string description, Json schema) {
     return {{"name", name}, {"description", std::move(description)}, {"schema", std::move(schema)}};
 }
@@ -188,7 +194,7 @@ Json onDeviceSchema(const Brief& brief) {
          Json::array({property("title",
                                "The point itself, as a short title: 2 to 6 words, no final "
                                "period.",
-                               wordsSchema(2)),
+                               titleSchema(2, 6)),
                       property("text",
                                "One sentence that makes it concrete: what to do, or why. 10 to "
                                "18 words.",
