@@ -9,6 +9,14 @@
 //
 // The window's figure: a fresh application exports six times one after another; counters are
 // the size before the first export and after each (MiB), the last over the first.
+//
+// A short session: round after round one whole job, each in a new project (the footage and a
+// picture imported, three clips, an overlay, titles, captions, clip changes, six frames looked
+// at, a filmstrip of the footage, a layout check, a cut undone, a 720p export), for
+// PELMORA_SESSION_MINUTES minutes (4 unless set); then 20 s idle, then the last project closed
+// (a new empty one opened) and 20 s more. Counters: the size at the start, after the first
+// round, after the last, after the idle time and after the close (MiB), the last round over the
+// first, and the calls that failed. Every round's size is printed ("memory: ...").
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +43,27 @@ const std::string& footage() {
         return path;
     }();
     return file;
+}
+
+const std::string& picture() {
+    static const std::string file = [] {
+        const std::string path = "/tmp/pelmora-bench-session-picture.png";
+        if (!std::filesystem::exists(path)) {
+            const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i "
+                                        "testsrc=s=1600x1200 -frames:v 1 " +
+                                        shellQuoted(path + ".part.png") + " && mv " +
+                                        shellQuoted(path + ".part.png") + " " + shellQuoted(path);
+            if (std::system(command.c_str()) != 0) return std::string();
+        }
+        return path;
+    }();
+    return file;
+}
+
+double sessionMinutes() {
+    const char* set = std::getenv("PELMORA_SESSION_MINUTES");
+    const double value = set ? std::atof(set) : 4;
+    return value > 0 ? value : 4;
 }
 
 double minutes() {
@@ -105,5 +134,42 @@ void BM_SixExportsInARow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SixExportsInARow)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_ShortSession(benchmark::State& state) {
+    if (footage().empty() || picture().empty()) {
+        state.SkipWithError("ffmpeg could not make the media");
+        return;
+    }
+    for (auto _ : state) {
+        McpApp app;
+        if (app.url().empty()) {
+            state.SkipWithError("the application did not start its MCP server");
+            return;
+        }
+        double first = 0, last = 0;
+        runNode({nodeScript("mcp_memory.mjs"), "session", app.url(), kMcpToken,
+                 std::to_string(app.pid()), std::to_string(sessionMinutes()), "20", footage(),
+                 picture(), app.folder()},
+                [&](const nlohmann::json& line) {
+                    std::fprintf(stderr, "memory: %s\n", line.dump().c_str());
+                    if (!line.contains("rss")) return;
+                    const double rss = line["rss"].get<double>();
+                    if (line.contains("round")) {
+                        const int round = line["round"].get<int>();
+                        if (round == 0) state.counters["rss_start_MiB"] = rss;
+                        if (round == 1) first = rss;
+                        if (round >= 1) last = rss;
+                        state.counters["rounds"] = round;
+                    } else {
+                        state.counters["rss_after_" + line["after"].get<std::string>() + "_MiB"] = rss;
+                    }
+                    if (line.contains("failures")) state.counters["failed_calls"] = line["failures"].get<double>();
+                });
+        state.counters["rss_first_round_MiB"] = first;
+        state.counters["rss_last_round_MiB"] = last;
+        state.counters["last_over_first_round"] = first > 0 ? last / first : 0;
+    }
+}
+BENCHMARK(BM_ShortSession)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

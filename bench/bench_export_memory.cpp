@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 
 #include "model/Asset.h"
+#include "platform/core/Allocator.h"
 #include "model/Project.h"
 #include "platform/core/DataFolder.h"
 #include "storage/AssetFiles.h"
@@ -219,7 +220,11 @@ BENCHMARK(BM_SixExports)->Unit(benchmark::kSecond)->Iterations(3);
 }  // namespace pelmora
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--child") == 0) return pelmora::runChild();
+    if (argc == 2 && std::strcmp(argv[1], "--child") == 0) {
+        // As the application starts: its heap limit holds only when set before other threads.
+        pelmora::limitHeapCount();
+        return pelmora::runChild();
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,10 @@
 //   node mcp_memory.mjs <url> <token> <pid> <minutes> <every minutes> <exports> <footage> <out folder>
 //   node mcp_memory.mjs window <url> <token> <pid> <exports> <footage> <out folder>
 //                          the exports one after another, the size before and after each
+//   node mcp_memory.mjs session <url> <token> <pid> <minutes> <idle seconds> <footage> <picture> <out folder>
+//                          rounds of a whole short job each (a new project, media, clips,
+//                          titles, captions, looks, an export), the size after each round, after
+//                          the idle time and after the last project is closed (a new empty one)
 //
 // PELMORA_MCP_SDK names the folder whose node_modules hold the SDK.
 import { readFileSync } from "node:fs";
@@ -126,10 +130,59 @@ async function window(url, token, pid, exports, footage, out) {
   await client.close();
 }
 
+const uuid = /[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}/gi;
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// One whole job in a project of its own, as a client making one short video does it.
+async function job(client, n, footage, picture, out) {
+  await call(client, "create_project", { format: n % 2 ? "tiktok" : "youtube", name: `Session ${n}` });
+  const imported = textOf(await call(client, "import_media", { paths: [footage, picture] }));
+  const [video, still] = imported.match(uuid) ?? [];
+  if (!video) throw new Error(`import_media: ${imported}`);
+  for (let i = 0; i < 3; ++i) await call(client, "add_to_timeline", { asset_id: video, track: "main" });
+  if (still) await call(client, "add_to_timeline", { asset_id: still, track: "overlay", start: 2 });
+  for (let i = 0; i < 3; ++i)
+    await call(client, "add_text_clip", { text: `Title ${n}.${i}`, start: i * 3, duration: 3, position: "top" });
+  let project = JSON.parse(textOf(await call(client, "get_project")));
+  const first = clipIDs(project)[0];
+  if (first) await call(client, "add_captions", { clip_id: first, preset: "pill" });
+  project = JSON.parse(textOf(await call(client, "get_project")));
+  const ids = clipIDs(project);
+  for (let k = 0; k < ids.length; ++k) await call(client, "update_clip", { clip_id: ids[k], opacity: 0.6 + (k % 4) / 10 });
+  for (let t = 0; t < 6; ++t) await call(client, "render_frame", { time: t * 4.1 + (n % 3) * 0.3 });
+  await call(client, "video_frames", { asset_id: video, start: 0, end: 4, step: 0.5 });
+  await call(client, "check_layout", {});
+  await call(client, "split_at", { time: 5 + (n % 5) * 0.5 });
+  await call(client, "undo", {});
+  await call(client, "get_project");
+  await call(client, "export_video", { path: join(out, `session-${n}.mp4`), resolution: "720p" });
+}
+
+async function session(url, token, pid, minutes, idleSeconds, footage, picture, out) {
+  const client = await connect(url, token);
+  const started = Date.now();
+  const end = started + minutes * 60000;
+  figure({ round: 0, rss: residentMiB(pid) });
+  let rounds = 0;
+  while (rounds === 0 || Date.now() < end) {
+    await job(client, ++rounds, footage, picture, out);
+    figure({ round: rounds, rss: residentMiB(pid), minute: (Date.now() - started) / 60000 });
+  }
+  await sleep(idleSeconds * 1000);
+  figure({ after: "idle", rss: residentMiB(pid), rounds });
+  await call(client, "create_project", { format: "tiktok", name: "Empty" });
+  await sleep(idleSeconds * 1000);
+  figure({ after: "close", rss: residentMiB(pid), rounds, failures, last: true });
+  await client.close();
+}
+
 const args = process.argv.slice(2);
 if (args[0] === "window") {
   const [, url, token, pid, exports, footage, out] = args;
   await window(url, token, Number(pid), Number(exports), footage, out);
+} else if (args[0] === "session") {
+  const [, url, token, pid, minutes, idle, footage, picture, out] = args;
+  await session(url, token, Number(pid), Number(minutes), Number(idle), footage, picture, out);
 } else {
   const [url, token, pid, minutes, every, exports, footage, out] = args;
   await run(url, token, Number(pid), Number(minutes), Number(every), Number(exports), footage, out);

@@ -50,6 +50,7 @@ int runHeadless(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace pelmora;
     keepFreedMemoryForReuse();
+    limitHeapCount();
     LaunchFlags::setArguments(argc, argv);
     const LaunchMode mode = LaunchFlags::processMode();
     // Before anything reads the data folder: a captioning run may point it elsewhere.

@@ -57,7 +57,7 @@ double exportLength(const Project& project, const ExportSettings& settings) {
 // the stages' threads are gone, the image engine's idle working buffers go too and what the
 // export freed is handed back, so that memory returns to where it stood before.
 struct ExportMemory {
-    ExportMemory() { limitHeapCount(); }
+    ExportMemory() = default;
     ExportMemory(const ExportMemory&) = delete;
     ExportMemory& operator=(const ExportMemory&) = delete;
     ~ExportMemory() {

@@ -16,6 +16,7 @@
 int main(int argc, char** argv) {
     using namespace pelmora;
     keepFreedMemoryForReuse();
+    limitHeapCount();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     PelmoraApp::quitOnSignals();

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace pelmora {
 
@@ -30,8 +33,21 @@ int freeMemoryReleases() {
 }
 
 void limitHeapCount() {
-    static const int done = mallopt(M_ARENA_MAX, 2);
-    (void)done;
+    mallopt(M_ARENA_MAX, kMaxHeaps);
+}
+
+int heapCount() {
+    // malloc_info writes one <heap nr="..."> element per arena.
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out) return 0;
+    malloc_info(0, out);
+    std::fclose(out);
+    int count = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
+    std::free(text);
+    return count;
 }
 
 namespace {

@@ -19,9 +19,16 @@ void releaseFreeMemory();
 // How many times the free heap was handed back so far (by any caller).
 int freeMemoryReleases();
 
-// Lets the C library keep at most two heaps from now on: with one per thread, every short-lived
-// pipeline thread leaves a heap of its own whose free pages stay resident. Any thread; once.
+// Lets the C library keep at most kMaxHeaps heaps (arenas). By default it makes one for each
+// thread that allocates while the others are busy, up to eight per core (120 on 15 cores), and
+// each keeps the pages it was given: over a long session of exports, frame grabs and worker
+// jobs, each of the many pool and pipeline threads filled a heap of its own and the process
+// grew by hundreds of megabytes a round. The C library reads the limit once, when it first
+// makes a second heap: call this at the start of main(), before any other thread runs.
+inline constexpr int kMaxHeaps = 4;
 void limitHeapCount();
+// The heaps the C library keeps now (the main one included).
+int heapCount();
 
 // Held by a job that makes large short-lived buffers off the main thread (a frame drawn for a
 // look at the work): when the last such job ends, the free heap goes back to the system, at
