@@ -74,19 +74,26 @@ bool endsWhole(const std::string& bytes) {
     return continuation >= needed;
 }
 
-std::vector<float> logSoftmax(const std::vector<float>& logits) {
+// The log of the logits' summed exponentials: what the log-softmax subtracts.
+double logNormaliser(std::span<const float> logits) {
     float top = kNegativeInfinity;
     for (const float v : logits) top = std::max(top, v);
     double sum = 0;
     for (const float v : logits) {
         if (v != kNegativeInfinity) sum += std::exp(double(v) - top);
     }
-    const double logSum = top + std::log(sum);
+    return top + std::log(sum);
+}
+
+// One logit's log-probability under the normaliser.
+float logProbability(float logit, double normaliser) {
+    return logit == kNegativeInfinity ? kNegativeInfinity : static_cast<float>(logit - normaliser);
+}
+
+std::vector<float> logSoftmax(std::span<const float> logits) {
+    const double logSum = logNormaliser(logits);
     std::vector<float> out(logits.size());
-    for (std::size_t i = 0; i < logits.size(); ++i) {
-        out[i] = logits[i] == kNegativeInfinity ? kNegativeInfinity
-                                                : static_cast<float>(logits[i] - logSum);
-    }
+    for (std::size_t i = 0; i < logits.size(); ++i) out[i] = logProbability(logits[i], logSum);
     return out;
 }
 
@@ -128,7 +135,9 @@ struct WhisperModel::Parts {
         return out;
     }
 
-    void applyRules(std::vector<float>& logits, const std::vector<int>& sampled) const {
+    // Masks what may not follow `sampled`; answers the log-softmax's normaliser of the masked
+    // logits.
+    double applyRules(std::span<float> logits, const std::vector<int>& sampled) const {
         for (const int id : suppress) logits[static_cast<std::size_t>(id)] = kNegativeInfinity;
         // Every special token but the end of text (language, task, no-timestamps…).
         for (int id = endOfText + 1; id < timestampBegin; ++id) {
@@ -165,21 +174,24 @@ struct WhisperModel::Parts {
             }
         }
         // When time is more likely than any single text token, it must be time.
-        const std::vector<float> logProbabilities = logSoftmax(logits);
+        const double logSum = logNormaliser(logits);
+        const auto lp = [&](int id) { return logProbability(logits[static_cast<std::size_t>(id)], logSum); };
         double timeSum = 0;
         float timeTop = kNegativeInfinity;
-        for (int id = timestampBegin; id < vocabulary; ++id) timeTop = std::max(timeTop, logProbabilities[id]);
+        for (int id = timestampBegin; id < vocabulary; ++id) timeTop = std::max(timeTop, lp(id));
         if (timeTop != kNegativeInfinity) {
             for (int id = timestampBegin; id < vocabulary; ++id) {
-                if (logProbabilities[id] != kNegativeInfinity) timeSum += std::exp(logProbabilities[id] - timeTop);
+                if (lp(id) != kNegativeInfinity) timeSum += std::exp(lp(id) - timeTop);
             }
             const double timeLog = timeTop + std::log(timeSum);
             float textTop = kNegativeInfinity;
-            for (int id = 0; id < timestampBegin; ++id) textTop = std::max(textTop, logProbabilities[id]);
+            for (int id = 0; id < timestampBegin; ++id) textTop = std::max(textTop, lp(id));
             if (timeLog > textTop) {
                 for (int id = 0; id < timestampBegin; ++id) logits[id] = kNegativeInfinity;
+                return logNormaliser(logits);
             }
         }
+        return logSum;
     }
 
     // Feeds the prompt from a fresh start; answers the logits after its last token, and keeps
@@ -263,28 +275,30 @@ struct WhisperModel::Parts {
         std::vector<Beam> live(1);
         std::vector<Beam> finished;
         std::vector<Candidate> candidates;
-        std::vector<int> order(width);
         std::vector<int> sources, next;
-        std::vector<float> logits(width);
+        std::vector<std::pair<float, int>> likeliest;  // a beam's likeliest tokens, likeliest first
         const int limit = std::min<int>(224, 448 - static_cast<int>(start.size()) - 1);
         const auto perBeam = static_cast<std::size_t>(size) + 1;
         for (int step = 0; step < limit && !live.empty(); ++step) {
             if (cancel && cancel->load()) throw std::runtime_error("Cancelled");
             candidates.clear();
             for (std::size_t b = 0; b < live.size(); ++b) {
-                std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(b * width), width, logits.begin());
-                applyRules(logits, live[b].tokens);
-                const std::vector<float> logProbabilities = logSoftmax(logits);
-                for (std::size_t i = 0; i < width; ++i) order[i] = static_cast<int>(i);
-                std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(perBeam),
-                                  order.end(), [&](int x, int y) {
-                                      return logProbabilities[static_cast<std::size_t>(x)] >
-                                             logProbabilities[static_cast<std::size_t>(y)];
-                                  });
-                for (std::size_t k = 0; k < perBeam; ++k) {
-                    const float lp = logProbabilities[static_cast<std::size_t>(order[k])];
-                    if (lp == kNegativeInfinity) break;
-                    candidates.push_back({static_cast<int>(b), order[k], live[b].sum + lp, lp});
+                // The rows are the session's fresh logits: the rules mask them in place.
+                const std::span<float> logits(rows.data() + b * width, width);
+                const double logSum = applyRules(logits, live[b].tokens);
+                // The likeliest in one pass (ties to the lower token), without sorting all.
+                likeliest.clear();
+                for (std::size_t i = 0; i < width; ++i) {
+                    const float lp = logProbability(logits[i], logSum);
+                    if (lp == kNegativeInfinity) continue;
+                    if (likeliest.size() == perBeam && lp <= likeliest.back().first) continue;
+                    if (likeliest.size() == perBeam) likeliest.pop_back();
+                    auto at = likeliest.end();
+                    while (at != likeliest.begin() && (at - 1)->first < lp) --at;
+                    likeliest.insert(at, {lp, static_cast<int>(i)});
+                }
+                for (const auto& [lp, token] : likeliest) {
+                    candidates.push_back({static_cast<int>(b), token, live[b].sum + lp, lp});
                 }
             }
             std::stable_sort(candidates.begin(), candidates.end(),

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <string>
 
+#include "platform/ml/FewRowProducts.h"
 #include "platform/ml/ModelConfig.h"
 #include "platform/ml/SafeTensors.h"
 #include "platform/ml/TensorRuntime.h"
@@ -17,11 +17,34 @@ namespace pelmora::ml {
 
 namespace {
 
+// x · weightᵀ (+ bias) for x of a few rows ([..., inputs] → [..., outputs]) written into `out`
+// (rows × outputs, row-major).
+void fewRowsInto(const at::Tensor& x, const at::Tensor& weight, const at::Tensor& bias,
+                 float* out) {
+    const at::Tensor rows = x.contiguous();
+    const std::int64_t inputs = weight.size(1);
+    const std::int64_t outputs = weight.size(0);
+    fewRowProducts(rows.data_ptr<float>(), static_cast<int>(rows.numel() / inputs), inputs,
+                   weight.data_ptr<float>(), bias.defined() ? bias.data_ptr<float>() : nullptr,
+                   out, outputs, 0, outputs);
+}
+
+bool fewRows(const at::Tensor& x, std::int64_t inputs) {
+    return x.numel() <= kMostFewRows * inputs && x.numel() > 0;
+}
+
 struct Linear {
     at::Tensor weight;
     at::Tensor bias;  // undefined when the layer has none
 
     at::Tensor operator()(const at::Tensor& x) const {
+        if (fewRows(x, weight.size(1)) && weight.is_contiguous()) {
+            std::vector<std::int64_t> shape = x.sizes().vec();
+            shape.back() = weight.size(0);
+            at::Tensor out = at::empty(shape, at::kFloat);
+            fewRowsInto(x, weight, bias, out.data_ptr<float>());
+            return out;
+        }
         return bias.defined() ? at::linear(x, weight, bias) : at::linear(x, weight);
     }
 };
@@ -132,7 +155,6 @@ struct WhisperSession::State {
     // writes into them in place instead of joining a new tensor at each token; the spare pair
     // takes the reordered beams and then swaps with the live pair.
     std::vector<at::Tensor> selfKeys, selfValues, spareKeys, spareValues;
-    at::Tensor logits;  // [beam room, vocabulary], the last fed token's of each beam
     int beams = 1;
     int fed = 0;
 
@@ -180,7 +202,8 @@ struct WhisperSession::State {
         if (cache && batch != beams) throw ModelError("The speech model was fed the wrong number of beams");
         at::Tensor x = w.tokenEmbedding.index_select(0, ids.reshape({-1})).view({batch, count, w.dims.width}) +
                        w.decoderPositions.narrow(0, start, count);
-        const double scale = 1.0 / std::sqrt(double(w.dims.width / heads));
+        const std::int64_t headWidth = w.dims.width / heads;
+        const double scale = 1.0 / std::sqrt(double(headWidth));
         at::Tensor mask;
         if (count > 1) {
             mask = at::full({count, start + count}, -INFINITY, at::kFloat).triu(start + 1);
@@ -202,11 +225,16 @@ struct WhisperSession::State {
             if (mask.defined()) s = s + mask;
             x = x + layer.self.out(joinHeads(at::matmul(at::softmax(s, -1), v)));
 
+            // Every beam's queries of a head in one product with that head's audio keys: a
+            // product per beam would broadcast (copy) the keys and values for each beam.
             h = layer.crossNorm(x);
-            q = splitHeads(layer.cross.query(h) * scale, heads);
-            s = at::matmul(q, crossKeys[l].transpose(-2, -1));
-            if (scores) scores->push_back(s);
-            x = x + layer.cross.out(joinHeads(at::matmul(at::softmax(s, -1), crossValues[l])));
+            q = (layer.cross.query(h) * scale)
+                    .view({batch * count, heads, headWidth})
+                    .transpose(0, 1);  // [heads, beams × tokens, head width]
+            s = at::bmm(q, crossKeys[l].transpose(1, 2));
+            if (scores) scores->push_back(s.view({heads, batch, count, -1}).transpose(0, 1));
+            const at::Tensor attended = at::bmm(at::softmax(s, -1), crossValues[l]);
+            x = x + layer.cross.out(attended.transpose(0, 1).reshape({batch, count, w.dims.width}));
 
             h = layer.feedNorm(x);
             x = x + layer.down(at::gelu(layer.up(h)));
@@ -220,7 +248,9 @@ WhisperSession::WhisperSession(std::unique_ptr<State> state) : state_(std::move(
 WhisperSession::~WhisperSession() = default;
 
 std::vector<float> WhisperSession::feed(std::span<const int> tokens) {
-    prepareTensorThreads(tokens.size() == 1);
+    // The decoder's own operations on the calling thread: on a few tokens' rows the tensor
+    // library's idle threads spin for longer than the work takes.
+    prepareTensorThreads(tokens.size() <= kMostFewRows, true);
     at::NoGradGuard noGrad;
     if (tokens.empty()) return {};
     if (state_->beams != 1) throw ModelError("The speech model's session holds several beams");
@@ -230,13 +260,19 @@ std::vector<float> WhisperSession::feed(std::span<const int> tokens) {
     }
     const at::Tensor hidden =
         state_->run(at::tensor(ids, at::kLong).view({1, -1}), true, nullptr)[0];
-    const at::Tensor logits = at::matmul(hidden, state_->weights->tokenEmbedding.t()).contiguous();
+    const at::Tensor& embedding = state_->weights->tokenEmbedding;
+    if (fewRows(hidden, embedding.size(1)) && embedding.is_contiguous()) {
+        std::vector<float> out(static_cast<std::size_t>(hidden.size(0) * embedding.size(0)));
+        fewRowsInto(hidden, embedding, at::Tensor(), out.data());
+        return out;
+    }
+    const at::Tensor logits = at::matmul(hidden, embedding.t()).contiguous();
     const float* data = logits.data_ptr<float>();
     return std::vector<float>(data, data + logits.numel());
 }
 
 void WhisperSession::feedBeams(std::span<const int> tokens, std::vector<float>& logits) {
-    prepareTensorThreads(true);
+    prepareTensorThreads(true, true);
     at::NoGradGuard noGrad;
     State& s = *state_;
     const WhisperDimensions& d = s.weights->dims;
@@ -250,13 +286,14 @@ void WhisperSession::feedBeams(std::span<const int> tokens, std::vector<float>& 
     const auto batch = static_cast<std::int64_t>(ids.size());
     const at::Tensor hidden = s.run(at::from_blob(ids.data(), {batch, 1}, at::kLong), true, nullptr)
                                   .view({batch, d.width});
-    if (!s.logits.defined() || s.logits.size(0) < batch) {
-        s.logits = at::empty({batch, d.vocabulary}, at::kFloat);
+    const at::Tensor& embedding = s.weights->tokenEmbedding;
+    logits.resize(static_cast<std::size_t>(batch * d.vocabulary));
+    if (fewRows(hidden, d.width) && embedding.is_contiguous()) {
+        fewRowsInto(hidden, embedding, at::Tensor(), logits.data());
+        return;
     }
-    at::Tensor out = s.logits.narrow(0, 0, batch);
-    at::mm_out(out, hidden, s.weights->tokenEmbedding.t());
-    logits.resize(static_cast<std::size_t>(out.numel()));
-    std::memcpy(logits.data(), out.data_ptr<float>(), logits.size() * sizeof(float));
+    at::Tensor out = at::from_blob(logits.data(), {batch, d.vocabulary}, at::kFloat);
+    at::mm_out(out, hidden, embedding.t());
 }
 
 void WhisperSession::reorder(std::span<const int> sources) {
@@ -296,7 +333,9 @@ int WhisperSession::fedCount() const { return state_->fed; }
 
 std::vector<float> WhisperSession::crossAttention(
     std::span<const int> tokens, const std::vector<std::pair<int, int>>& heads) const {
-    prepareTensorThreads();
+    // Products of the whole sequence on every core, the operations between them on the calling
+    // thread, as in encode().
+    prepareTensorThreads(false, true);
     at::NoGradGuard noGrad;
     if (tokens.empty() || heads.empty()) return {};
     const std::vector<std::int64_t> ids(tokens.begin(), tokens.end());
@@ -381,7 +420,7 @@ WhisperNetwork::~WhisperNetwork() = default;
 const WhisperDimensions& WhisperNetwork::dimensions() const { return weights_->dims; }
 
 std::vector<float> WhisperNetwork::logMel(std::span<const float> samples) const {
-    prepareTensorThreads();
+    prepareTensorThreads(false, true);
     at::NoGradGuard noGrad;
     const std::size_t count = std::min<std::size_t>(samples.size(), kWhisperWindowSamples);
     at::Tensor audio = at::zeros({kWhisperWindowSamples}, at::kFloat);
@@ -402,7 +441,9 @@ std::vector<float> WhisperNetwork::logMel(std::span<const float> samples) const 
 }
 
 std::unique_ptr<WhisperSession> WhisperNetwork::encode(const std::vector<float>& features) const {
-    prepareTensorThreads();
+    // The products on every core; the operations between them on the calling thread, as in the
+    // decoder: their idle threads' spinning took the cores from the products.
+    prepareTensorThreads(false, true);
     at::NoGradGuard noGrad;
     const Weights& w = *weights_;
     const WhisperDimensions& d = w.dims;
