@@ -1,4 +1,4 @@
-#include "platform/ml/FewRowProducts.h"
+#include "platform/ml/kernels/FewRowProducts.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(FewRowProducts, MatchTheDirectSumsOverAnyRangeOfOutputs) {
         const float untouched = 1234.5f;
         const std::int64_t stride = c.outputs + 3;  // rows of the output apart from each other
         std::vector<float> out(static_cast<std::size_t>(c.rows * stride), untouched);
-        fewRowProducts(rows.data(), c.rows, c.inputs, weight.data(), c.bias ? bias.data() : nullptr,
+        kernels::fewRowProducts(rows.data(), c.rows, c.inputs, weight.data(), c.bias ? bias.data() : nullptr,
                        out.data(), stride, c.first, c.last);
         for (int r = 0; r < c.rows; ++r) {
             for (std::int64_t o = 0; o < stride; ++o) {

@@ -7,10 +7,11 @@
 #include <map>
 #include <string>
 
-#include "platform/ml/FewRowProducts.h"
+#include "platform/ml/kernels/FewRowProducts.h"
 #include "platform/ml/ModelConfig.h"
 #include "platform/ml/SafeTensors.h"
 #include "platform/ml/TensorRuntime.h"
+#include "platform/ml/WeightTensor.h"
 #include "platform/ml/whisper/WhisperFeatures.h"
 
 namespace pelmora::ml {
@@ -24,13 +25,13 @@ void fewRowsInto(const at::Tensor& x, const at::Tensor& weight, const at::Tensor
     const at::Tensor rows = x.contiguous();
     const std::int64_t inputs = weight.size(1);
     const std::int64_t outputs = weight.size(0);
-    fewRowProducts(rows.data_ptr<float>(), static_cast<int>(rows.numel() / inputs), inputs,
+    kernels::fewRowProducts(rows.data_ptr<float>(), static_cast<int>(rows.numel() / inputs), inputs,
                    weight.data_ptr<float>(), bias.defined() ? bias.data_ptr<float>() : nullptr,
                    out, outputs, 0, outputs);
 }
 
 bool fewRows(const at::Tensor& x, std::int64_t inputs) {
-    return x.numel() <= kMostFewRows * inputs && x.numel() > 0;
+    return x.numel() <= kernels::kMostFewRows * inputs && x.numel() > 0;
 }
 
 struct Linear {
@@ -110,21 +111,8 @@ struct WhisperNetwork::Weights {
     std::vector<DecoderLayer> decoder;
     Norm decoderNorm;
 
-    at::Tensor tensor(const std::string& name, std::vector<std::int64_t> shape) const {
-        const TensorView& view = file->tensor(name);
-        if (view.shape != shape) {
-            throw ModelError("The model file model.safetensors holds " + name +
-                             " in a shape that doesn't match config.json");
-        }
-        // Data the file doesn't align to a float is copied out.
-        if (view.type == TensorType::f32 &&
-            reinterpret_cast<std::uintptr_t>(view.bytes.data()) % alignof(float) == 0) {
-            // The mapping is read-only; nothing writes into weights.
-            return at::from_blob(const_cast<std::byte*>(view.bytes.data()), shape,
-                                 at::TensorOptions().dtype(at::kFloat));
-        }
-        const std::vector<float> floats = SafeTensorsFile::toFloats(view);
-        return at::tensor(floats).view(shape);
+    at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) const {
+        return weightTensor(*file, name, shape);
     }
     std::optional<at::Tensor> optionalTensor(const std::string& name,
                                              std::vector<std::int64_t> shape) const {
@@ -250,7 +238,7 @@ WhisperSession::~WhisperSession() = default;
 std::vector<float> WhisperSession::feed(std::span<const int> tokens) {
     // The decoder's own operations on the calling thread: on a few tokens' rows the tensor
     // library's idle threads spin for longer than the work takes.
-    prepareTensorThreads(tokens.size() <= kMostFewRows, true);
+    prepareTensorThreads(tokens.size() <= kernels::kMostFewRows, true);
     at::NoGradGuard noGrad;
     if (tokens.empty()) return {};
     if (state_->beams != 1) throw ModelError("The speech model's session holds several beams");

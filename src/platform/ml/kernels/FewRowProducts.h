@@ -1,12 +1,13 @@
 #pragma once
 // Products of a few rows (one token per beam through a decoder) with a weight matrix stored as
-// the checkpoints store it, [outputs, inputs] row-major. The matrix library packs the whole
-// weight matrix into its own layout on every call, which for a few rows costs more than the
-// product; here each weight row is read once, in place, for all the rows at once.
+// the checkpoints store it, [outputs, inputs] row-major, compiled for every instruction set and
+// chosen at the first call. The matrix library packs the whole weight matrix into its own
+// layout on every call, which for a few rows costs more than the product; here each weight row
+// is read once, in place, for all the rows at once.
 
 #include <cstdint>
 
-namespace pelmora::ml {
+namespace pelmora::kernels {
 
 // The most rows one call takes.
 inline constexpr int kMostFewRows = 8;
@@ -18,4 +19,4 @@ void fewRowProducts(const float* rows, int rowCount, std::int64_t inputs, const 
                     const float* bias, float* out, std::int64_t outStride,
                     std::int64_t firstOutput, std::int64_t lastOutput);
 
-}  // namespace pelmora::ml
+}  // namespace pelmora::kernels
