@@ -1,6 +1,7 @@
-// The subject cut out along what the detector found: GrabCut seeded from the chosen boxes
-// (outside them surely background, a margin around them and their edge probably, their core
-// probably the thing, its middle and a person's face surely), then the shared edge treatment.
+// The subject cut out along what the detector found: the promptable segmenter's mask for each
+// chosen box when its model is here, else GrabCut seeded from the boxes (outside them surely
+// background, a margin around them and their edge probably, their core probably the thing, its
+// middle and a person's face surely); then the shared edge treatment.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/vision/SubjectDetector.h"
 #include "platform/vision/SubjectEdges.h"
 #include "platform/vision/SubjectFinder.h"
+#include "platform/vision/SubjectMasker.h"
 #include "platform/vision/SubjectSegmenter.h"
 
 namespace pelmora {
@@ -50,10 +52,9 @@ cv::Rect boxPixels(const UnitBox& b, const cv::Size& size, double margin) {
     return cv::Rect(tl, br) & cv::Rect(0, 0, size.width, size.height);
 }
 
-// The instances' labels on `small` (0 background, i + 1 for chosen[i]); an instance whose cut
-// comes to nothing has no pixels.
-cv::Mat cutBoxes(const cv::Mat& bgr, const cv::Mat& small,
-                 const std::vector<SubjectDetector::Detection>& chosen) {
+// GrabCut's cut of the chosen things on `small` (CV_8U, nonzero the things).
+cv::Mat grabCutBoxes(const cv::Mat& bgr, const cv::Mat& small,
+                     const std::vector<SubjectDetector::Detection>& chosen) {
     const cv::Size size = small.size();
     cv::Mat seeds(size, CV_8U, cv::Scalar(cv::GC_BGD));
     for (const auto& d : chosen) seeds(boxPixels(d.box, size, kBoxMargin)).setTo(cv::GC_PR_BGD);
@@ -106,19 +107,42 @@ cv::Mat cutBoxes(const cv::Mat& bgr, const cv::Mat& small,
         // The thing fills the picture, or the picture is too small to cut: its boxes are it.
         cut = (seeds == cv::GC_FGD) | (seeds == cv::GC_PR_FGD);
     }
+    return cut;
+}
+
+// The instances' labels on `small` (0 background, i + 1 for chosen[i]) from each one's cut;
+// an instance whose cut comes to nothing has no pixels.
+cv::Mat labelled(const std::vector<cv::Mat>& cuts, const std::vector<SubjectDetector::Detection>& chosen,
+                 const cv::Size& size) {
     cv::Mat labels = cv::Mat::zeros(size, CV_8U);
     const double least = kLeastInstance * double(size.area());
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         cv::Mat own = cv::Mat::zeros(size, CV_8U);
         const cv::Rect r = boxPixels(chosen[i].box, size, kBoxMargin);
         if (r.empty()) continue;
-        cut(r).copyTo(own(r));
+        cuts[i](r).copyTo(own(r));
         own &= (labels == 0);
         const cv::Mat kept = SubjectEdges::keptParts(own);
         if (kept.empty() || cv::countNonZero(kept) < least) continue;
         labels.setTo(int(i + 1), kept & (labels == 0));
     }
     return labels;
+}
+
+struct BoxCut {
+    cv::Mat labels;
+    bool bySegmenter = false;
+};
+
+// The segmenter's masks when its model is here (each thing its own), else GrabCut's one cut
+// shared by all the boxes.
+BoxCut cutBoxes(const cv::Mat& bgr, const cv::Mat& small, const std::vector<SubjectDetector::Detection>& chosen) {
+    std::vector<UnitBox> boxes;
+    for (const auto& d : chosen) boxes.push_back(d.box);
+    if (std::optional<std::vector<cv::Mat>> masks = SubjectMasker::boxMasks(bgr, boxes, small.size()))
+        return {labelled(*masks, chosen, small.size()), true};
+    return {labelled(std::vector<cv::Mat>(chosen.size(), grabCutBoxes(bgr, small, chosen)), chosen, small.size()),
+            false};
 }
 
 // Whether the picture is a graphic or a thing shot on a plain or shaded backdrop: its border
@@ -145,6 +169,7 @@ struct Detected {
     cv::Mat bgr, small, labels;
     std::size_t count = 0;
     std::optional<UnitBox> subject;
+    bool bySegmenter = false;
 };
 
 // The chosen things cut on the small copy; none when the detector can't answer (not
@@ -158,7 +183,13 @@ std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
     if (out.bgr.empty()) return std::nullopt;
     out.small = PicturePixels::shrunkTo(out.bgr, kBoxCutSide);
     const std::vector<SubjectDetector::Detection> chosen = SubjectChoice::chosen(*found, most);
-    out.labels = chosen.empty() ? cv::Mat::zeros(out.small.size(), CV_8U) : cutBoxes(out.bgr, out.small, chosen);
+    if (chosen.empty()) {
+        out.labels = cv::Mat::zeros(out.small.size(), CV_8U);
+    } else {
+        BoxCut cut = cutBoxes(out.bgr, out.small, chosen);
+        out.labels = std::move(cut.labels);
+        out.bySegmenter = cut.bySegmenter;
+    }
     double top = 0;
     cv::minMaxLoc(out.labels, nullptr, &top);
     out.count = std::size_t(top);
@@ -182,9 +213,10 @@ std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
             return cv::Mat();
         }
         cv::Mat mask = SubjectEdges::atPictureSize(detected->labels > 0, detected->bgr);
+        if (detected->bySegmenter) return mask;
         // Colour alone can't tell a thing from a background of its own colours (a red cup on a
-        // red saucer): when the cut keeps little of the subject's box, the classical cut's part
-        // inside that box joins it.
+        // red saucer): when GrabCut's cut keeps little of the subject's box, the classical
+        // cut's part inside that box joins it.
         const cv::Rect box = boxPixels(*detected->subject, detected->small.size(), 0);
         const double kept = cv::countNonZero(detected->labels(box) == 1) / double(std::max(1, box.area()));
         if (kept < kLeastBoxShare) {

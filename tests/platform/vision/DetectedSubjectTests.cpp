@@ -99,8 +99,11 @@ TEST(DetectedSubject, PhotosGiveTheirSubjectAndScenesWithoutOneNone) {
         const cv::Mat on = *mask > 127;
         const double all = cv::countNonZero(on);
         const cv::Rect box = handPixels(p.box, on.size()), core = handPixels(p.core, on.size());
-        EXPECT_GE(cv::countNonZero(on(box)) / all, 0.9);
-        EXPECT_GE(cv::countNonZero(on(core)) / double(core.area()), 0.7);
+        const double inBox = cv::countNonZero(on(box)) / all, coreCovered = cv::countNonZero(on(core)) / double(core.area());
+        RecordProperty(std::string(p.file) + "InBox", std::to_string(inBox));
+        RecordProperty(std::string(p.file) + "CoreCovered", std::to_string(coreCovered));
+        EXPECT_GE(inBox, 0.9);
+        EXPECT_GE(coreCovered, 0.7);
         if (std::string(p.file) == "horse.png") {
             const double iou = overlap(on, horseSilhouette(picture));
             RecordProperty("horseIoU", std::to_string(iou));
