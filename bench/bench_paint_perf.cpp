@@ -111,6 +111,29 @@ void BM_MoveEventShown(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveEventShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
+// The first move of a liquify stroke on a fresh session: the field is made (the picture kept
+// as the stroke found it) and the first step drawn.
+void BM_FirstLiquifyMove(benchmark::State& state) {
+    static const QImage picture = phonePicture();
+    const Layer layer = phoneLayer();
+    const BrushSettings brush = Shots::perfBrush();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = RasterSession::make(layer, RasterSession::Target::pixels, std::nullopt, true,
+                                           std::nullopt, picture);
+        if (!session) return state.SkipWithError("no raster session");
+        state.ResumeTiming();
+        session->strokeTo(brush, CanvasTool::liquify, false, RetouchOptions{},
+                          Shots::perfStrokePoint(layer.frame, 0));
+        session->strokeTo(brush, CanvasTool::liquify, false, RetouchOptions{},
+                          Shots::perfStrokePoint(layer.frame, 1));
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstLiquifyMove)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 // The peer: QPainter filling the brush's disc on a picture of the same size, per move.
 void BM_PeerQPainterDiscMove(benchmark::State& state) {
     QImage canvas = phonePicture().convertToFormat(QImage::Format_ARGB32_Premultiplied);

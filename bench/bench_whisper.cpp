@@ -1,9 +1,9 @@
 // The Whisper recogniser on 60 s of human speech (the pocketsphinx-testdata recordings in turn,
 // 1 s apart) with word times, for each checkpoint size, beside faster-whisper (PyPI, the
-// converted checkpoints Systran/faster-whisper-<size>, greedy with word times) on the same file
-// and size in the same run. Counters: "wer" (ours), "peer_s" and "peer_wer" (faster-whisper's
-// wall seconds, model loading included, and word error rate), "rtf" (our seconds per second of
-// sound). The goal with base on 2 cores (taskset -c 0,1): at most 6 s. The checkpoints come from
+// converted checkpoints Systran/faster-whisper-<size>, beam search of 5 with word times) on
+// the same file and size in the same run. Counters: "wer" (ours), "peer_s" and "peer_wer"
+// (faster-whisper's wall seconds from the file to the last word with its model loaded, as ours
+// are timed, and its word error rate), "rtf" (our seconds per second of sound). The goal with base on 2 cores (taskset -c 0,1): at most 6 s. The checkpoints come from
 // the model hub's cache (fetched there on first use); faster-whisper from the Python that
 // PELMORA_PEER_PYTHON names, else python3.
 
@@ -21,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/speech/WhisperRecognizer.h"
@@ -58,7 +60,9 @@ struct Speech {
 const Speech& speech() {
     static const Speech made = [] {
         Speech out;
-        const fs::path folder = fs::temp_directory_path() / "pelmora-bench-whisper";
+        // A folder of this run's own: other runs on the machine write the same file.
+        const fs::path folder =
+            fs::temp_directory_path() / ("pelmora-bench-whisper-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         out.file = folder / "sixty-seconds.wav";
         std::string inputs, chain, joined;
@@ -131,7 +135,10 @@ std::optional<std::pair<std::string, double>> runPeer(const std::string& size) {
     while (std::fgets(buffer.data(), buffer.size(), pipe.get())) output += buffer.data();
     const int status = pclose(pipe.release());
     if (status != 0) return std::nullopt;
-    return std::make_pair(output, secondsSince(start));
+    // The words, then the peer's own seconds.
+    const std::size_t split = output.find_last_of('\n', output.size() > 1 ? output.size() - 2 : 0);
+    if (split == std::string::npos) return std::make_pair(output, secondsSince(start));
+    return std::make_pair(output.substr(0, split), std::stod(output.substr(split + 1)));
 }
 
 void BM_Whisper(benchmark::State& state, const std::string& size) {

@@ -13,6 +13,7 @@
 #include "agent/JsonText.h"
 #include "agent/ToolTable.h"
 #include "appmodel/AppModel.h"
+#include "editor/ChangeBatch.h"
 #include "platform/defaults/UserDefaults.h"
 
 namespace pelmora {
@@ -271,6 +272,8 @@ void AgentBridge::start() {
             }
             // The request's work stops when its client closes the connection.
             auto cancellation = std::make_shared<Cancellation>(request.peerGone);
+            // The views follow once for all the calls that run in this turn.
+            const ChangeBatch batch;
             startTask(
                 handleRequest(std::move(request), token),
                 std::function<void(TaskResult<Response>)>([reply](TaskResult<Response> outcome) {

@@ -540,7 +540,7 @@ void AppCommands::buildLayerMenu(QMenu* menu) {
 void AppCommands::followEditor() {
     disconnect(editorConnection_);
     if (ProjectEditor* editor = app_.getEditor()) {
-        editorConnection_ = connect(editor, &ProjectEditor::changed, this, [this](EditorField field) {
+        editorConnection_ = connect(editor, &ProjectEditor::settled, this, [this](EditorField field) {
             switch (field) {
                 case EditorField::workspace:
                 case EditorField::pixelSelection:

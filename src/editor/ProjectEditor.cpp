@@ -1,6 +1,9 @@
 #include "editor/ProjectEditor.h"
 #include "video/MontagePlayer.h"
 
+#include <algorithm>
+
+#include "editor/ChangeBatch.h"
 #include "editor/FiniteGuard.h"
 
 namespace pelmora {
@@ -42,6 +45,48 @@ MontagePlayer& ProjectEditor::getPlayer() {
     return *loadedPlayer_;
 }
 
+void ProjectEditor::announce(EditorField field) {
+    emit changed(field);
+    if (!ChangeBatch::isOpen()) {
+        // Gathered news goes first, so the views see the changes in their order.
+        settleGathered();
+        emit settled(field);
+        return;
+    }
+    if (std::find(unsettled_.begin(), unsettled_.end(), field) == unsettled_.end())
+        unsettled_.push_back(field);
+    queueSettling();
+}
+
+void ProjectEditor::queueSettling() {
+    if (settlingQueued_) return;
+    settlingQueued_ = true;
+    // Queued behind the work already waiting in this turn (other tool calls among it); dropped
+    // with the editor.
+    QMetaObject::invokeMethod(this, [this] { settleGathered(); }, Qt::QueuedConnection);
+}
+
+void ProjectEditor::tellTimelineChanged() {
+    if (!timelineDidChange_) return;
+    if (!ChangeBatch::isOpen()) {
+        timelineDidChange_();
+        return;
+    }
+    timelineUnsettled_ = true;
+    queueSettling();
+}
+
+void ProjectEditor::settleGathered() {
+    settlingQueued_ = false;
+    if (timelineUnsettled_) {
+        timelineUnsettled_ = false;
+        if (timelineDidChange_) timelineDidChange_();
+    }
+    std::vector<EditorField> fields;
+    fields.swap(unsettled_);
+    for (const EditorField field : fields) emit settled(field);
+}
+
 void ProjectEditor::setProject(Project project) {
     if (!FiniteGuard::admits(project_, project)) {
         refuseNonFinite();
@@ -68,7 +113,7 @@ void ProjectEditor::assignWorkspace(Workspace workspace) {
     assignObserved(workspace_, workspace, EditorField::workspace);
     // The project file remembers the workspace last shown.
     project_.workspace = workspace;
-    emit changed(EditorField::project);
+    announce(EditorField::project);
     scheduleSave();
 }
 

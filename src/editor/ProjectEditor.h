@@ -5,7 +5,9 @@
 //
 // Main thread only. Observed fields tell `changed` with the field when they are assigned a
 // value that differs from the current one (the project is compared as a whole value); plain
-// fields tell nobody. Delayed work (the save, the end of a timed gesture) runs on the host's
+// fields tell nobody. Views follow `settled` instead: the same news, at once for a change made
+// outside a change batch, and once per field at the end of the turn for the changes made in
+// batches (ChangeBatch.h). Delayed work (the save, the end of a timed gesture) runs on the host's
 // scheduler and dies with the editor; background work comes back to the main thread and is
 // dropped when the editor has been torn down in the meantime.
 
@@ -1170,15 +1172,26 @@ public:
     void runInBackground(Work work, Apply apply);
 
 signals:
+    // Each change, at once: for what must follow the editor within the same call.
     void changed(pelmora::EditorField field);
+    // What views rebuild and repaint on: see the top of this file.
+    void settled(pelmora::EditorField field);
 
 private:
     template <class T>
     void assignObserved(T& member, T value, EditorField field) {
         const bool same = member == value;
         member = std::move(value);
-        if (!same) emit changed(field);
+        if (!same) announce(field);
     }
+    // Tells `changed` now and `settled` now or at the turn's end.
+    void announce(EditorField field);
+    // Tells the player, then `settled` of the fields, gathered in batches, each once, oldest
+    // first.
+    void settleGathered();
+    void queueSettling();
+    // The player follows the timeline like the views: at once, or once at the turn's end.
+    void tellTimelineChanged();
     // Applies a change to the project and announces it, whether or not it changed anything.
     // Unchecked: for the editor's own set-up only.
     void mutateProject(const ProjectChange& mutation);
@@ -1240,6 +1253,10 @@ private:
     std::uint64_t switchCount_ = 0;
     // Sounds being listened to for the duck curve, each asked for once at a time.
     std::set<Uuid> listeningForDucks_;
+    // Fields changed in change batches and not yet settled, and whether a settling is queued.
+    std::vector<EditorField> unsettled_;
+    bool timelineUnsettled_ = false;
+    bool settlingQueued_ = false;
     // Last, so that it goes first: its clean-up still finds the editor whole.
     std::unique_ptr<MontagePlayer> loadedPlayer_;
 };

@@ -12,7 +12,7 @@ namespace pelmora {
 
 void ProjectEditor::mutateProject(const ProjectChange& mutation) {
     mutation(project_);
-    emit changed(EditorField::project);
+    announce(EditorField::project);
 }
 
 void ProjectEditor::pushUndo(UndoEntry entry) {
@@ -40,7 +40,7 @@ void ProjectEditor::refuseNonFinite() {
 void ProjectEditor::commitProject(Project next) {
     const double durationBefore = project_.timeline.computeDuration();
     project_ = std::move(next);
-    emit changed(EditorField::project);
+    announce(EditorField::project);
     keepPlayheadWithinTimeline(durationBefore);
 }
 
@@ -214,7 +214,7 @@ void ProjectEditor::didChange(bool save) {
     unsaved_ = true;
     setRevision(static_cast<std::int64_t>(static_cast<std::uint64_t>(revision_) + 1));
     if (save) scheduleSave();
-    if (timelineDidChange_) timelineDidChange_();
+    tellTimelineChanged();
     followDuckedSounds();
 }
 

@@ -171,7 +171,7 @@ void ProjectEditor::followDuckedSounds() {
         [this, missing](bool) {
             for (const Uuid& id : missing) listeningForDucks_.erase(id);
             // The project is the same, but what its duck curves read changed.
-            emit changed(EditorField::project);
+            announce(EditorField::project);
         });
 }
 

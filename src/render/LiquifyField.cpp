@@ -146,10 +146,11 @@ LiquifyField::LiquifyField(const std::uint8_t* bits, int width, int height, std:
       fh_(height_ / cell_ + 2),
       dx_(static_cast<std::size_t>(fw_) * fh_, 0.0f),
       dy_(static_cast<std::size_t>(fw_) * fh_, 0.0f),
-      pristine_(bits ? static_cast<std::size_t>(rowBytes) * height_ : 0),
-      rowBytes_(rowBytes) {
-    if (bits) std::memcpy(pristine_.data(), bits, pristine_.size());
-}
+      // Copied straight from the picture: a sized vector would be cleared first, a second
+      // pass over the whole picture on the stroke's first move.
+      pristine_(bits ? std::vector<std::uint8_t>(bits, bits + static_cast<std::size_t>(rowBytes) * height_)
+                     : std::vector<std::uint8_t>()),
+      rowBytes_(rowBytes) {}
 
 Displacement LiquifyField::sample(float x, float y) const {
     const float c = static_cast<float>(cell_);

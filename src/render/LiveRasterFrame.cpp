@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -121,10 +123,75 @@ std::pair<int, int> lanczosReach(int a, int b, int from, int to) {
     return {std::clamp(d0, 0, to), std::clamp(d1, 0, to)};
 }
 
+// Each pass of the Lanczos filter runs in bands along its axis fixed by the sizes alone. A band
+// is resized from its own source pixels, with margins of whole periods of the ratio on either
+// side, so its pixels map as they do within the whole and its taps stay inside; a band then
+// comes out the same whether every band or only those a change reaches are redone.
+struct Bands {
+    int period = 0, sourcePeriod = 0;  // destination and source pixels of one period of the ratio
+    int periods = 0;                   // periods in the whole
+    int bandPeriods = 0, marginPeriods = 0;
+    int size() const { return bandPeriods * period; }
+    int count() const { return (periods + bandPeriods - 1) / bandPeriods; }
+    int largest() const { return (bandPeriods + 2 * marginPeriods) * period; }
+};
+
+// Bands from `from` source pixels to `to`, or none where the ratio's period is too long to cut.
+std::optional<Bands> bandsOf(int from, int to) {
+    constexpr int kBandSize = 48, kMaxPeriod = 64, kReach = 6;  // eight taps, and rounding
+    const int common = std::gcd(from, to);
+    if (common <= 0) return std::nullopt;
+    Bands bands;
+    bands.period = to / common;
+    bands.sourcePeriod = from / common;
+    if (bands.period > kMaxPeriod) return std::nullopt;
+    bands.periods = common;
+    bands.bandPeriods = std::max(1, (kBandSize + bands.period - 1) / bands.period);
+    bands.marginPeriods = std::max(1, (kReach + bands.sourcePeriod - 1) / bands.sourcePeriod);
+    return bands;
+}
+
+// The pass from `in` into `out` along rows (`alongRows`, the rows [a0, a1) of both, 1:1) or
+// along columns (the columns [a0, a1)), over destination pixels [d0, d1) of its axis: whole
+// bands, each through `store`.
+void resizeInBands(const cv::Mat& in, cv::Mat& out, bool alongRows, int a0, int a1, int d0, int d1,
+                   cv::Mat& store) {
+    const int from = alongRows ? in.cols : in.rows, to = alongRows ? out.cols : out.rows;
+    const cv::Range across(a0, a1);
+    auto part = [&](const cv::Mat& m, cv::Range along) {
+        return alongRows ? m(across, along) : m(along, across);
+    };
+    const std::optional<Bands> bands = bandsOf(from, to);
+    if (!bands) {
+        cv::Mat into = part(out, cv::Range::all());
+        cv::resize(part(in, cv::Range::all()), into, into.size(), 0, 0, cv::INTER_LANCZOS4);
+        return;
+    }
+    const int length = a1 - a0;
+    const cv::Size largest = alongRows ? cv::Size(bands->largest(), length) : cv::Size(length, bands->largest());
+    if (store.cols < largest.width || store.rows < largest.height || store.type() != out.type())
+        store.create(std::max(store.rows, largest.height), std::max(store.cols, largest.width), out.type());
+    const int first = d0 / bands->size(), last = std::min(bands->count() - 1, (d1 - 1) / bands->size());
+    for (int index = first; index <= last; ++index) {
+        const int k0 = std::max(0, index * bands->bandPeriods - bands->marginPeriods);
+        const int k1 = std::min(bands->periods, (index + 1) * bands->bandPeriods + bands->marginPeriods);
+        const int span = (k1 - k0) * bands->period;
+        cv::Mat band = store(alongRows ? cv::Rect(0, 0, span, length) : cv::Rect(0, 0, length, span));
+        cv::resize(part(in, cv::Range(k0 * bands->sourcePeriod, k1 * bands->sourcePeriod)), band, band.size(),
+                   0, 0, cv::INTER_LANCZOS4);
+        const int b0 = index * bands->size(), b1 = std::min(to, (index + 1) * bands->size());
+        const cv::Range kept(b0 - k0 * bands->period, b1 - k0 * bands->period);
+        const cv::Mat shown = alongRows ? band.colRange(kept) : band.rowRange(kept);
+        cv::Mat into = part(out, cv::Range(b0, b1));
+        shown.copyTo(into);
+    }
+}
+
 // The Lanczos filter from `source` to `size` in two passes, along rows into scratch.across and
-// then along columns into scratch.resized; with a known change only the rows and then the
-// columns it reaches. Each pass leaves the other axis 1:1, so a band of rows (or columns) comes
-// out as it would within the whole. Returns what changed in scratch.resized.
+// then along columns into scratch.resized; with a known change only the rows, and the bands of
+// columns, it reaches, then the columns, and the bands of rows, it reaches. Each pass leaves the
+// other axis 1:1, so a set of rows (or columns) comes out as it would within the whole. Returns
+// what changed in scratch.resized.
 cv::Rect lanczosInPasses(const cv::Mat& source, const cv::Rect& dirty, bool whole, cv::Size size,
                          LiveRasterScratch& scratch) {
     const cv::Size acrossSize(size.width, source.rows);
@@ -132,20 +199,17 @@ cv::Rect lanczosInPasses(const cv::Mat& source, const cv::Rect& dirty, bool whol
         scratch.resized.size() != size || scratch.resized.type() != source.type()) {
         scratch.across.create(acrossSize, source.type());
         scratch.resized.create(size, source.type());
-        cv::resize(source, scratch.across, acrossSize, 0, 0, cv::INTER_LANCZOS4);
-        cv::resize(scratch.across, scratch.resized, size, 0, 0, cv::INTER_LANCZOS4);
+        resizeInBands(source, scratch.across, true, 0, source.rows, 0, size.width, scratch.acrossBand);
+        resizeInBands(scratch.across, scratch.resized, false, 0, size.width, 0, size.height,
+                      scratch.resizedBand);
         return cv::Rect(0, 0, size.width, size.height);
     }
     if (dirty.empty()) return {};
-    const cv::Range rows(dirty.y, dirty.y + dirty.height);
-    cv::Mat acrossRows = scratch.across.rowRange(rows);
-    cv::resize(source.rowRange(rows), acrossRows, acrossRows.size(), 0, 0, cv::INTER_LANCZOS4);
     const auto [c0, c1] = lanczosReach(dirty.x, dirty.x + dirty.width, source.cols, size.width);
     const auto [r0, r1] = lanczosReach(dirty.y, dirty.y + dirty.height, source.rows, size.height);
     if (c1 <= c0 || r1 <= r0) return {};
-    cv::Mat resizedColumns = scratch.resized.colRange(c0, c1);
-    cv::resize(scratch.across.colRange(c0, c1), resizedColumns, resizedColumns.size(), 0, 0,
-               cv::INTER_LANCZOS4);
+    resizeInBands(source, scratch.across, true, dirty.y, dirty.y + dirty.height, c0, c1, scratch.acrossBand);
+    resizeInBands(scratch.across, scratch.resized, false, c0, c1, r0, r1, scratch.resizedBand);
     return cv::Rect(c0, r0, c1 - c0, r1 - r0);
 }
 

@@ -40,6 +40,8 @@ enum class LiveResample { none, lanczos, affine };
 struct LiveRasterScratch {
     cv::Mat reduced;
     cv::Mat across;  // the Lanczos filter's first pass: along rows only
+    // One band of each pass, with its margins.
+    cv::Mat acrossBand, resizedBand;
     cv::Mat resized;
     QImage looked;
     // What `reduced` was made from: the raster's memory, the region and the block sizes.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "platform/core/Allocator.h"
+
 namespace pelmora {
 namespace {
 
@@ -37,6 +39,10 @@ void MemoryWatch::handleEased() {
 void MemoryWatch::purge(bool critical) {
     const CachePurges& caches = CachePurges::shared();
     const PurgeLevel level = critical ? PurgeLevel::critical : PurgeLevel::warning;
+    // An idle speech or translation model holds hundreds of megabytes and loads again in
+    // about a second.
+    caches.run(CacheSlot::speechModel, level);
+    caches.run(CacheSlot::translationModel, level);
     caches.run(CacheSlot::meshes, level);
     caches.run(CacheSlot::shatterPatterns, level);
     caches.run(CacheSlot::contextCaches, level);
@@ -45,13 +51,15 @@ void MemoryWatch::purge(bool critical) {
     // critical event empties the frames too.
     if (!critical) {
         caches.run(CacheSlot::filmstrips, level);
-        return;
+    } else {
+        caches.run(CacheSlot::canvasBitmaps, level);
+        caches.run(CacheSlot::layerImages, level);
+        caches.run(CacheSlot::assetImages, level);
+        caches.run(CacheSlot::filmstrips, level);
+        caches.runExtras(level);
     }
-    caches.run(CacheSlot::canvasBitmaps, level);
-    caches.run(CacheSlot::layerImages, level);
-    caches.run(CacheSlot::assetImages, level);
-    caches.run(CacheSlot::filmstrips, level);
-    caches.runExtras(level);
+    // The allocator keeps what was freed for reuse (Allocator.h): hand it back now.
+    releaseFreeMemory();
 }
 
 void MemoryWatch::purgeAfterClose() {
@@ -61,6 +69,7 @@ void MemoryWatch::purgeAfterClose() {
           CacheSlot::assetImages, CacheSlot::filmstrips, CacheSlot::compositionAssets}) {
         caches.run(slot, PurgeLevel::close);
     }
+    releaseFreeMemory();
 }
 
 }  // namespace pelmora

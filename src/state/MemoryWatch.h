@@ -27,14 +27,15 @@ public:
     static constexpr double kWarningLimitShare = 0.5;
     static constexpr double kCriticalLimitShare = 0.25;
 
-    // In this order: the 3D meshes (a warning keeps the 6 most recently used), the shatter
+    // In this order: the speech recogniser's and the translator's models (at either level), the 3D meshes (a warning keeps the 6 most recently used), the shatter
     // patterns, the render context's caches, the canvas textures (a warning keeps those of the
     // latest frame); on critical pressure then also the canvas bitmaps, the layer images and
-    // the asset pictures.
+    // the asset pictures. Then the freed heap goes back to the system.
     static void purge(bool critical);
 
     // After a project is closed: the canvas bitmaps, all canvas textures, the layer images,
-    // the asset pictures, the filmstrips and the composition assets, in this order.
+    // the asset pictures, the filmstrips and the composition assets, in this order; then the
+    // freed heap goes back to the system.
     static void purgeAfterClose();
 };
 

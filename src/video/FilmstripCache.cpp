@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include "platform/core/Allocator.h"
 #include "platform/core/CachePurges.h"
 #include "platform/core/MainQueue.h"
 #include "platform/media/MediaProbe.h"
@@ -127,6 +128,10 @@ void FilmstripCache::closeIdleDecoders() {
         sweep_->due = next.has_value();
     }
     if (next) scheduleSweep(*next);
+    if (closing.empty()) return;
+    // The decoders' frame pools are heap the allocator would keep for reuse: hand it back.
+    closing.clear();
+    releaseFreeMemory();
 }
 
 void FilmstripCache::closeDecoders() {

@@ -4,7 +4,8 @@
 // the first of them), at most 600 kept and at most 48 MiB. One decoder is kept open per asset,
 // on few threads and making its pictures at the frames' size, at most 8 and at most an
 // estimated 192 MiB of decoding frames, the least recently used closed first; a decoder unused
-// for 15 s is closed with its frame pool (on the scheduler's clock). A warning of memory
+// for 5 s is closed with its frame pool (on the scheduler's clock), and the freed heap goes
+// back to the system. A warning of memory
 // pressure closes every decoder, a critical one (or a closed project) empties everything
 // ("filmstrips").
 //
@@ -40,7 +41,7 @@ public:
     // A filmstrip reads a frame now and then: two threads decode, each keeping frames of its own.
     static constexpr int kDecoderThreads = 2;
     // How long a decoder nobody asked stays open.
-    static constexpr Scheduler::Clock::duration kDecoderIdle = std::chrono::seconds(15);
+    static constexpr Scheduler::Clock::duration kDecoderIdle = std::chrono::seconds(5);
     // How far from the asked time a frame may be (the decoder reads on to the nearest).
     static constexpr double kTolerance = 0.25;
 
@@ -62,8 +63,9 @@ public:
     void removeAll();
     // Closes every decoder with its pictures; the frames made stay.
     void closeDecoders();
-    // Closes the decoders unused for kDecoderIdle by the scheduler's clock. Runs by itself on
-    // that clock after a decoder was last used.
+    // Closes the decoders unused for kDecoderIdle by the scheduler's clock, then hands the
+    // freed heap back when it closed any. Runs by itself on that clock after a decoder was
+    // last used.
     void closeIdleDecoders();
     // The clock idle decoders are measured on and closed by (the application's by default).
     // Main thread, before any frame is asked of this cache.

@@ -118,15 +118,14 @@ TEST(SelfTestProcess, TheSelfTestGroupChecksTheServicesOfTheRealApplication) {
     EXPECT_FALSE(byName.contains("cutout.setup"));
     EXPECT_FALSE(byName.contains("fal.generate"));
     // The speech chain runs whole on this computer's voice and recogniser: the sentence spoken,
-    // words heard (the smallest model still mishears "test" in the synthetic voice, and the
-    // line says which), the silences cut and the karaoke captions made.
+    // its word "test" heard, the silences cut and the karaoke captions made.
     EXPECT_TRUE(byName["voice.en-available"].starts_with("PASS voice.en-available \u00B7 "))
         << byName["voice.en-available"];
     EXPECT_TRUE(std::regex_match(byName["voice.synthesize"],
                                  std::regex("PASS voice.synthesize \u00B7 \\d+\\.\\d s")))
         << byName["voice.synthesize"];
     EXPECT_TRUE(std::regex_match(byName["transcribe.en"],
-                                 std::regex("(PASS|FAIL) transcribe.en \u00B7 [1-9]\\d* words in "
+                                 std::regex("PASS transcribe.en \u00B7 [1-9]\\d* words in "
                                             "\\d+\\.\\d s: \\S.*")))
         << byName["transcribe.en"];
     EXPECT_TRUE(std::regex_match(byName["rush.silence-cut"],

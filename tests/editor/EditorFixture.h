@@ -12,11 +12,12 @@
 
 namespace pelmora::testing {
 
-// Counts the editor's notifications per field.
+// Counts the editor's notifications per field (`changed`, or the signal given).
 class FieldCounter {
 public:
-    explicit FieldCounter(ProjectEditor& editor) {
-        QObject::connect(&editor, &ProjectEditor::changed,
+    explicit FieldCounter(ProjectEditor& editor,
+                          void (ProjectEditor::*signal)(EditorField) = &ProjectEditor::changed) {
+        QObject::connect(&editor, signal,
                          [counts = counts_](EditorField field) { ++(*counts)[field]; });
     }
     int operator[](EditorField field) const {

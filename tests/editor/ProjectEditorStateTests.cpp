@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "editor/ChangeBatch.h"
 #include "editor/EditorFixture.h"
 
 namespace pelmora {
@@ -181,6 +189,86 @@ TEST_F(EditorTest, FieldsNotifyOnlyWhenTheValueDiffers) {
     // Assigning an equal project notifies nobody.
     editor.setProject(editor.getProject());
     EXPECT_EQ(counts[EditorField::project], 0);
+}
+
+// Views follow `settled`: at once for a change outside a batch; for changes made in batches,
+// once per field after the work already queued in the turn, seeing the last state.
+TEST_F(EditorTest, ViewsAreToldAtOnceOrOncePerTurnForTheChangesOfBatches) {
+    ProjectEditor& editor = open(makeRichProject());
+    FieldCounter changes(editor);
+    FieldCounter settles(editor, &ProjectEditor::settled);
+    std::vector<std::pair<EditorField, std::string>> seen;
+    QObject::connect(&editor, &ProjectEditor::settled, [&](EditorField field) {
+        seen.emplace_back(field, editor.getProject().name);
+    });
+
+    setName(editor, "Alone");
+    EXPECT_EQ(changes[EditorField::project], 1);
+    EXPECT_EQ(settles[EditorField::project], 1);
+    changes.reset();
+    settles.reset();
+    seen.clear();
+
+    // Tool calls queued in one turn, each in its own batch, as the agent runs them. The player
+    // follows the timeline the same way, once, before the views.
+    int timelineChanges = 0;
+    editor.setTimelineDidChange([&] {
+        ++timelineChanges;
+        seen.emplace_back(EditorField::revision, "player");
+    });
+    const Uuid clip = clipID(editor, 0);
+    for (int call = 0; call < 30; ++call) {
+        QMetaObject::invokeMethod(
+            &editor,
+            [&, call] {
+                const ChangeBatch batch;
+                setName(editor, "Call " + std::to_string(call));
+                if (call == 10) editor.setSelectedClips({clip});
+            },
+            Qt::QueuedConnection);
+    }
+    QCoreApplication::sendPostedEvents(&editor);  // this turn runs the calls
+    EXPECT_EQ(changes[EditorField::project], 30);
+    EXPECT_EQ(changes[EditorField::revision], 30);
+    EXPECT_TRUE(seen.empty());
+    QCoreApplication::sendPostedEvents(&editor);  // the next one settles them
+    EXPECT_EQ(timelineChanges, 1);
+    EXPECT_EQ(settles[EditorField::project], 1);
+    EXPECT_EQ(settles[EditorField::revision], 1);
+    EXPECT_EQ(settles[EditorField::selectedClips], 1);
+    EXPECT_EQ(seen, (std::vector<std::pair<EditorField, std::string>>{
+                        {EditorField::revision, "player"},
+                        {EditorField::project, "Call 29"},
+                        {EditorField::revision, "Call 29"},
+                        {EditorField::selectedClips, "Call 29"}}));
+    editor.setTimelineDidChange({});
+
+    // A change outside a batch while batch news waits: the waiting news first, then its own,
+    // both at once; the queued settling finds nothing left.
+    seen.clear();
+    {
+        const ChangeBatch batch;
+        setName(editor, "In a batch");
+        EXPECT_TRUE(seen.empty());
+    }
+    editor.setSelectedClips({});
+    EXPECT_EQ(seen, (std::vector<std::pair<EditorField, std::string>>{
+                        {EditorField::project, "In a batch"},
+                        {EditorField::revision, "In a batch"},
+                        {EditorField::selectedClips, "In a batch"}}));
+    QCoreApplication::sendPostedEvents(&editor);
+    EXPECT_EQ(seen.size(), 3u);
+
+    // News still waiting when its editor goes dies with it.
+    auto gone = std::make_unique<ProjectEditor>(makeRichProject(), *app);
+    FieldCounter goneSettles(*gone, &ProjectEditor::settled);
+    {
+        const ChangeBatch batch;
+        setName(*gone, "Gone");
+    }
+    gone.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(goneSettles[EditorField::project], 0);
 }
 
 TEST_F(EditorTest, TheHistoryListsAppliedOldestFirstAndUndoneNextFirst) {

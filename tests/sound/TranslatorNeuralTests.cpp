@@ -2,6 +2,7 @@
 
 #include "model/AIError.h"
 #include "platform/ScratchFolder.h"
+#include "platform/core/CachePurges.h"
 #include "platform/language/NeuralTranslation.h"
 #include "sound/CaptionClips.h"
 #include "sound/TranscriptText.h"
@@ -72,6 +73,23 @@ TEST(TranslatorNeural, SpokenEnglishBecomesTimedGermanAndFrench) {
     // Apertium keeps English to Spanish.
     EXPECT_EQ(NeuralTranslation::shared().engine("en", "es"), TranslationEngine::apertium);
     EXPECT_EQ(NeuralTranslation::shared().engine("en", "ja"), TranslationEngine::none);
+}
+
+// Memory pressure releases the loaded model; the next translation loads it again and answers
+// as before.
+TEST(TranslatorNeural, MemoryPressureReleasesTheModelUntilItsNextUse) {
+    const std::vector<Word> words = spokenSentence("The shop opens at ten every morning.", 0);
+    const std::string first = joined(Translator::translateWords(words, "en", "de", {}));
+    EXPECT_TRUE(translationModelLoaded());
+    for (const PurgeLevel level : {PurgeLevel::warning, PurgeLevel::critical}) {
+        CachePurges::shared().run(CacheSlot::translationModel, level);
+        EXPECT_FALSE(translationModelLoaded());
+        // A cached answer would not need the model: the words differ each time.
+        const std::vector<Word> again = spokenSentence("The shop opens at eleven on Sundays.", 0);
+        EXPECT_FALSE(joined(Translator::translateWords(again, "en", "de", {})).empty());
+        EXPECT_TRUE(translationModelLoaded());
+    }
+    EXPECT_FALSE(first.empty());
 }
 
 // A caption set keeps its count and every caption's times; faults inside it (an empty

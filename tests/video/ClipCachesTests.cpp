@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "platform/core/Allocator.h"
 #include "platform/core/CachePurges.h"
 #include "platform/core/Scheduler.h"
 #include "storage/AssetFiles.h"
@@ -89,8 +90,10 @@ TEST(FilmstripCache, KeepsEightDecodersAndEmptiesUnderPressure) {
 }
 
 // A decoder nobody asks is closed with its pictures once the idle time has passed on the
-// cache's clock, one asked meanwhile stays until its own time is up, and a frame already made
-// needs no decoder. A warning of memory pressure closes the decoders and keeps the frames.
+// cache's clock, the freed heap handed back, one asked meanwhile stays until its own time is
+// up, and a frame already made needs no decoder; a new frame opens the decoder again. A
+// warning of memory pressure closes the decoders and keeps the frames, and later frames still
+// come.
 TEST(FilmstripCache, ClosesIdleDecodersOnItsClockAndUnderPressure) {
     ManualScheduler clock;
     FilmstripCache cache;
@@ -105,9 +108,11 @@ TEST(FilmstripCache, ClosesIdleDecodersOnItsClockAndUnderPressure) {
     EXPECT_EQ(cache.openDecoders(), 2u);
     EXPECT_GT(cache.openDecoderBytes(), 0u);
 
+    const int releases = freeMemoryReleases();
     clock.advance(FilmstripCache::kDecoderIdle / 2);
     EXPECT_FALSE(cache.hasDecoder(first.id));
     EXPECT_TRUE(cache.hasDecoder(second.id));
+    EXPECT_EQ(freeMemoryReleases(), releases + 1);
     ASSERT_TRUE(cache.frame(first.id, 0.7));  // the same half second: kept, no decoder
     EXPECT_FALSE(cache.hasDecoder(first.id));
 
@@ -115,6 +120,15 @@ TEST(FilmstripCache, ClosesIdleDecodersOnItsClockAndUnderPressure) {
     EXPECT_EQ(cache.openDecoders(), 0u);
     EXPECT_EQ(cache.openDecoderBytes(), 0u);
     EXPECT_EQ(clock.countPending(), 0u);  // nothing open, nothing left to sweep
+    EXPECT_EQ(freeMemoryReleases(), releases + 2);
+
+    // A time not seen yet, after every decoder went: the decoder opens again and the frame is
+    // another of the movie's (its test pattern moves).
+    const auto again = cache.frame(first.id, 1.6);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(cache.hasDecoder(first.id));
+    EXPECT_EQ(again->size(), QSize(32, 32));
+    EXPECT_NE(*again, *cache.frame(first.id, 0.5));
 
     // The shared cache under a warning: decoders closed, frames kept.
     FilmstripCache& shared = FilmstripCache::shared();
@@ -125,8 +139,12 @@ TEST(FilmstripCache, ClosesIdleDecodersOnItsClockAndUnderPressure) {
     CachePurges::shared().run(CacheSlot::filmstrips, PurgeLevel::warning);
     EXPECT_EQ(shared.openDecoders(), 0u);
     EXPECT_EQ(shared.frameBytes(), frames);
+    ASSERT_TRUE(shared.frame(first.id, 0.0));
+    EXPECT_EQ(shared.openDecoders(), 1u);
     CachePurges::shared().run(CacheSlot::filmstrips, PurgeLevel::critical);
     EXPECT_EQ(shared.frameBytes(), 0u);
+    EXPECT_EQ(shared.openDecoders(), 0u);
+    ASSERT_TRUE(shared.frame(first.id, 1.0));
 }
 
 // Full-size phone footage: a frame comes at the strip's size, and the open decoders are bounded

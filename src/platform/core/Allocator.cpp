@@ -14,8 +14,19 @@ void keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
+namespace {
+
+std::atomic<int> releaseCount{0};
+
+}  // namespace
+
 void releaseFreeMemory() {
     malloc_trim(0);
+    ++releaseCount;
+}
+
+int freeMemoryReleases() {
+    return releaseCount.load();
 }
 
 void limitHeapCount() {

@@ -16,6 +16,8 @@ void keepFreedMemoryForReuse();
 // Hands free heap memory back to the system now: after a rare large buffer (a big request)
 // whose pages would otherwise stay with the process.
 void releaseFreeMemory();
+// How many times the free heap was handed back so far (by any caller).
+int freeMemoryReleases();
 
 // Lets the C library keep at most two heaps from now on: with one per thread, every short-lived
 // pipeline thread leaves a heap of its own whose free pages stay resident. Any thread; once.

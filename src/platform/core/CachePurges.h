@@ -21,8 +21,10 @@ enum class CacheSlot : std::uint8_t {
     assetImages,        // decoded asset pictures
     filmstrips,         // the timeline's filmstrip frames
     compositionAssets,  // the composition's opened media
+    speechModel,        // the speech recogniser's loaded model (reloaded on its next use)
+    translationModel,   // the neural translator's loaded model (reloaded on its next use)
 };
-inline constexpr std::size_t kCacheSlotCount = 9;
+inline constexpr std::size_t kCacheSlotCount = 11;
 
 // What a purge asks of a cache: a warning trims (meshes keep the 6 most recently used,
 // textures keep those of the latest frame), critical pressure and a close empty everything.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/CachePurges.h"
 #include "platform/language/ApertiumTranslation.h"
 #include "platform/ml/ModelError.h"
 #include "platform/ml/hub/ModelHub.h"
@@ -26,20 +27,42 @@ std::string& modelRepoName() {
 }
 
 // One model per process: the last folder used stays loaded and is shared by every session.
+// Memory pressure releases it: translations under way keep theirs, the next one loads it again.
+struct LoadedTranslator {
+    std::mutex lock;
+    std::filesystem::path folder;
+    std::shared_ptr<const ml::T5Translator> translator;
+
+    void release() {
+        std::shared_ptr<const ml::T5Translator> dropped;
+        std::lock_guard guard(lock);
+        dropped = std::move(translator);
+        folder.clear();
+    }
+};
+
+LoadedTranslator& loadedTranslator() {
+    static LoadedTranslator* made = [] {
+        auto* loaded = new LoadedTranslator;  // lives with the process, as the purge does
+        CachePurges::shared().fill(CacheSlot::translationModel,
+                                   [loaded](PurgeLevel) { loaded->release(); });
+        return loaded;
+    }();
+    return *made;
+}
+
 std::shared_ptr<const ml::T5Translator> sharedTranslator(const std::filesystem::path& folder) {
-    static std::mutex lock;
-    static std::filesystem::path loadedFolder;
-    static std::shared_ptr<const ml::T5Translator> loaded;
-    std::lock_guard guard(lock);
-    if (loaded && loadedFolder == folder) return loaded;
-    loaded.reset();
+    LoadedTranslator& loaded = loadedTranslator();
+    std::lock_guard guard(loaded.lock);
+    if (loaded.translator && loaded.folder == folder) return loaded.translator;
+    loaded.translator.reset();
     try {
-        loaded = ml::T5Translator::load(folder);
+        loaded.translator = ml::T5Translator::load(folder);
     } catch (const ml::ModelError& error) {
         throw TranslationError(std::string("The translation model can't be used: ") + error.what());
     }
-    loadedFolder = folder;
-    return loaded;
+    loaded.folder = folder;
+    return loaded.translator;
 }
 
 std::filesystem::path fetchModel(const std::string& repo, const std::function<void(double)>& progress,
@@ -107,6 +130,12 @@ void setTranslationModelRepo(const std::string& repo) {
 std::string translationModelRepo() {
     std::lock_guard guard(modelRepoLock());
     return modelRepoName();
+}
+
+bool translationModelLoaded() {
+    LoadedTranslator& loaded = loadedTranslator();
+    std::lock_guard guard(loaded.lock);
+    return loaded.translator != nullptr;
 }
 
 bool neuralTranslates(const std::string& source, const std::string& target) {

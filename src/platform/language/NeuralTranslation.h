@@ -44,6 +44,9 @@ std::string translationModelRepo();
 // Whether a neural model translates the pair (canonical identifiers).
 bool neuralTranslates(const std::string& source, const std::string& target);
 
+// Whether the neural model is loaded in this process now; memory pressure releases it.
+bool translationModelLoaded();
+
 class NeuralTranslation : public TranslationService {
 public:
     // The process-wide instance over ApertiumTranslation::shared(), never released.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/core/CachePurges.h"
 #include "platform/media/AudioReader.h"
 #include "platform/ml/ModelError.h"
 #include "platform/ml/hub/ModelHub.h"
@@ -95,21 +96,44 @@ bool holdsCheckpoint(const std::filesystem::path& folder) {
 }
 
 // One model per process: the last folder used stays loaded and is shared by every caller
-// (its weights are read-only); another folder replaces it.
+// (its weights are read-only); another folder replaces it. Memory pressure releases it: the
+// transcriptions under way keep theirs, and the next use loads it again.
+struct LoadedModel {
+    std::mutex lock;
+    std::filesystem::path folder;
+    std::shared_ptr<const ml::WhisperModel> model;
+
+    void release() {
+        std::shared_ptr<const ml::WhisperModel> dropped;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            dropped = std::move(model);
+            folder.clear();
+        }
+    }
+};
+
+LoadedModel& loadedModel() {
+    static LoadedModel* made = [] {
+        auto* loaded = new LoadedModel;  // lives with the process, as the purge does
+        CachePurges::shared().fill(CacheSlot::speechModel, [loaded](PurgeLevel) { loaded->release(); });
+        return loaded;
+    }();
+    return *made;
+}
+
 std::shared_ptr<const ml::WhisperModel> sharedModel(const std::filesystem::path& folder) {
-    static std::mutex lock;
-    static std::filesystem::path loadedFolder;
-    static std::shared_ptr<const ml::WhisperModel> loaded;
-    std::lock_guard<std::mutex> guard(lock);
-    if (loaded && loadedFolder == folder) return loaded;
-    loaded.reset();
+    LoadedModel& loaded = loadedModel();
+    std::lock_guard<std::mutex> guard(loaded.lock);
+    if (loaded.model && loaded.folder == folder) return loaded.model;
+    loaded.model.reset();
     try {
-        loaded = ml::WhisperModel::load(folder);
+        loaded.model = ml::WhisperModel::load(folder);
     } catch (const ml::ModelError& error) {
         throw SpeechError(std::string("The speech model can't be used: ") + error.what());
     }
-    loadedFolder = folder;
-    return loaded;
+    loaded.folder = folder;
+    return loaded.model;
 }
 
 std::vector<float> readSamples(const std::filesystem::path& audioFile, double seconds) {
@@ -148,6 +172,12 @@ std::optional<std::string> whisperLocale(std::string_view identifier) {
 }
 
 }  // namespace
+
+bool speechModelLoaded(const std::filesystem::path& modelFolder) {
+    LoadedModel& loaded = loadedModel();
+    std::lock_guard<std::mutex> guard(loaded.lock);
+    return loaded.model && loaded.folder == modelFolder;
+}
 
 WhisperRecognizer::WhisperRecognizer(std::filesystem::path modelFolder)
     : modelFolder_(std::move(modelFolder)) {}

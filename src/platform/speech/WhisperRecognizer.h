@@ -28,6 +28,10 @@ std::vector<std::string> whisperCheckpointFiles();
 void setSpeechModelRepo(const std::string& repo);
 std::string speechModelRepo();
 
+// Whether the model of the folder is loaded in this process (memory pressure releases it
+// until its next use).
+bool speechModelLoaded(const std::filesystem::path& modelFolder);
+
 // Whether Whisper speaks the language of a locale identifier ("fr-CA" → true).
 bool whisperSpeaksLanguage(std::string_view identifier);
 

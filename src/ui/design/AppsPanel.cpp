@@ -122,7 +122,7 @@ AppsPanel::AppsPanel(AppModel& app, ProjectEditor& editor, QWidget* parent)
     column->addStretch(1);
     scroll->setWidget(content);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project) followPalette();
     });
     followPalette();

@@ -57,7 +57,7 @@ ContextToolbar::ContextToolbar(ProjectEditor& editor, QWidget* parent)
     hide();
     // Toasts come down below the bar instead of over its controls.
     ToastOverlay::keepClear(this);
-    connect(&editor_, &ProjectEditor::changed, this, &ContextToolbar::follow);
+    connect(&editor_, &ProjectEditor::settled, this, &ContextToolbar::follow);
     connect(&editor_, &QObject::destroyed, this, [this] {
         editorGone_ = true;
         hide();

@@ -42,7 +42,7 @@ CutoutRefineOverlay::CutoutRefineOverlay(ProjectEditor& editor, PageView& page)
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     hide();
-    connect(&editor, &ProjectEditor::changed, this, &CutoutRefineOverlay::follow);
+    connect(&editor, &ProjectEditor::settled, this, &CutoutRefineOverlay::follow);
     connect(&editor, &QObject::destroyed, this, [this] {
         editorGone_ = true;
         session_.reset();

@@ -236,7 +236,7 @@ DesignCanvas::DesignCanvas(ProjectEditor& editor, QWidget* parent)
     for (QObject* child : page_->children()) child->installEventFilter(this);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncPage(); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncPage(); });
-    connect(&editor_, &ProjectEditor::changed, this, &DesignCanvas::follow);
+    connect(&editor_, &ProjectEditor::settled, this, &DesignCanvas::follow);
     connect(&editor_, &QObject::destroyed, this, [this] {
         editorGone_ = true;
         hide();

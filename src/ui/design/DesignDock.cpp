@@ -48,7 +48,7 @@ DesignDock::DesignDock(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ToolDock(content, footer, this));
     setFixedWidth(ToolDock::dockWidth);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::panel || field == EditorField::imageEditLayerID) follow();
     });
     connect(&editor_, &QObject::destroyed, this, [this] { editorGone_ = true; });

@@ -81,7 +81,7 @@ DesignWorkspace::DesignWorkspace(ProjectEditor& editor, QWidget* parent)
     // moves the selection's bar down and may leave the canvas too narrow.
     connect(toolbar_, &ContextToolbar::reshaped, this, &DesignWorkspace::place);
 
-    connect(&editor_, &ProjectEditor::changed, this, &DesignWorkspace::follow);
+    connect(&editor_, &ProjectEditor::settled, this, &DesignWorkspace::follow);
     connect(&editor_, &QObject::destroyed, this, [this] { editorGone_ = true; });
     // The first columns stand without a slide.
     {

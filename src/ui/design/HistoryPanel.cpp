@@ -113,7 +113,7 @@ HistoryPanel::HistoryPanel(ProjectEditor& editor, QWidget* parent) : QWidget(par
     footer_->setPalette(palette);
     footer_->setWordWrap(true);
     column->addWidget(footer_);
-    connect(&editor, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor, &ProjectEditor::settled, this, [this](EditorField field) {
         if (!editorGone_ && field == EditorField::revision) refresh();
     });
     connect(&editor, &QObject::destroyed, this, [this] { editorGone_ = true; });

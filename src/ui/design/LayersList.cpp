@@ -143,7 +143,7 @@ LayersList::LayersList(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     footerColumn->addWidget(note_);
     column_->addWidget(footer_);
 
-    connect(&editor, &ProjectEditor::changed, this, &LayersList::follow);
+    connect(&editor, &ProjectEditor::settled, this, &LayersList::follow);
     connect(&editor, &QObject::destroyed, this, [this] { editorGone_ = true; });
     refresh();
 }

@@ -156,7 +156,7 @@ PagesBar::PagesBar(ProjectEditor& editor, QWidget* parent) : QWidget(parent), ed
     });
     row->addWidget(fit_);
 
-    connect(&editor_, &ProjectEditor::changed, this, &PagesBar::follow);
+    connect(&editor_, &ProjectEditor::settled, this, &PagesBar::follow);
     connect(&editor_, &QObject::destroyed, this, [this] { editorGone_ = true; });
     followProject();
     followZoom();

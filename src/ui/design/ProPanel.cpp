@@ -136,7 +136,7 @@ ProPanel::ProPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent), ed
     inner->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
-    connect(&editor, &ProjectEditor::changed, this, &ProPanel::follow);
+    connect(&editor, &ProjectEditor::settled, this, &ProPanel::follow);
     connect(&editor, &QObject::destroyed, this, [this] { editorGone_ = true; });
     refresh();
 }

@@ -82,7 +82,7 @@ ProToolOverlay::ProToolOverlay(ProjectEditor& editor, PageView& page)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     preview_ = new RasterPreviewView(this);
     marks_ = new OverlayMarks(*this);
-    connect(&editor, &ProjectEditor::changed, this, &ProToolOverlay::follow);
+    connect(&editor, &ProjectEditor::settled, this, &ProToolOverlay::follow);
     connect(&editor, &QObject::destroyed, this, [this] {
         editorGone_ = true;
         antsTimer_.reset();

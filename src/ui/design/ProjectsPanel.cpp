@@ -84,7 +84,7 @@ ProjectsPanel::ProjectsPanel(AppModel& app, ProjectEditor& editor, QWidget* pare
     connect(&store, &ProjectStore::thumbnailRevisionChanged, this, [this] {
         for (ProjectThumb* thumb : thumbs_) thumb->setRevision(app_.getProjects().getThumbnailRevision());
     });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project) followStore();
     });
     followStore();

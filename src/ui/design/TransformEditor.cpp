@@ -117,7 +117,7 @@ TransformEditor::TransformEditor(Layer layer, LayerEditing editing, ProjectEdito
         hint_->setWordWrap(true);
         block->addWidget(hint_);
         stack->addWidget(freeTransform_);
-        connect(editor_.data(), &ProjectEditor::changed, this, [this](EditorField f) {
+        connect(editor_.data(), &ProjectEditor::settled, this, [this](EditorField f) {
             if (f == EditorField::distortMode) showMode();
         });
     }

@@ -291,7 +291,7 @@ EditorTopBar::EditorTopBar(AppModel& app, ProjectEditor& editor, ExportRun& expo
     });
     row->addWidget(exportHolder_);
 
-    connect(&editor, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor, &ProjectEditor::settled, this, [this](EditorField field) {
         switch (field) {
             case EditorField::project:
             case EditorField::workspace:

@@ -89,7 +89,7 @@ EditorView::EditorView(AppModel& app, ProjectEditor& editor, QWidget* parent)
     areaLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(area_, 1);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::workspace) {
             followWorkspace();
             followFullPreview();

@@ -250,7 +250,7 @@ ExportChecks::ExportChecks(ProjectEditor& editor, std::function<void(const Video
     else review();
 
     // Each new revision of the project while the panel shows is reviewed again.
-    connect(&editor, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::revision) review();
     });
 }
@@ -503,7 +503,7 @@ ExportSheet::ExportSheet(ProjectEditor& editor, ExportRun& run, QWidget* parent)
     footer->addWidget(export_);
     column->addLayout(footer);
 
-    connect(&editor, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::currentDesignID) follow();
     });
     connect(&run_, &ExportRun::changed, this, &ExportSheet::followRun);

@@ -191,7 +191,7 @@ WorkspaceSwitch::WorkspaceSwitch(ProjectEditor& editor, QWidget* parent)
                      editor->setWorkspace(mode);
                  },
                  parent) {
-    connect(&editor, &ProjectEditor::changed, this, [this, e = &editor](EditorField field) {
+    connect(&editor, &ProjectEditor::settled, this, [this, e = &editor](EditorField field) {
         if (field == EditorField::workspace) setMode(e->getWorkspace());
     });
 }

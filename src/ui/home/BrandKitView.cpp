@@ -23,6 +23,7 @@
 #include "ui/kit/RoundedField.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -38,7 +39,7 @@ QLabel* makeBrandHeading(const QString& text, QWidget* parent) {
 
 // The font menu's families after "Default" (no font of the kit's own).
 QComboBox* makeBrandFontPicker(const QString& name, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
+    auto* picker = new PagePicker(parent);
     picker->setObjectName(name);
     picker->setAccessibleName(name);
     picker->setFixedWidth(240);
@@ -203,7 +204,7 @@ BrandKitView::BrandKitView(AppModel& app, QWidget* parent) : QWidget(parent), ap
     noLogos_ = makeLabel(QStringLiteral("No logos yet. Add one from your media."),
                          makeInterfaceFont(12), Theme::textSecondary(), body);
     column->addWidget(noLogos_);
-    logoPicker_ = new QComboBox(body);
+    logoPicker_ = new PagePicker(body);
     logoPicker_->setObjectName("brandLogoPicker");
     logoPicker_->setAccessibleName(QStringLiteral("Add a logo"));
     logoPicker_->setFixedWidth(280);

@@ -36,6 +36,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/SharedViews.h"
 #include "model/CountedNoun.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 namespace {
@@ -318,7 +319,7 @@ FactoryForm::FactoryForm(AppModel& app, FactoryBatch batch, Save save, LocalCale
     columnOf(card)->addWidget(outroText_);
     auto* transitionRow = new QHBoxLayout;
     transitionRow->addWidget(makeLabel(QStringLiteral("Transition"), Theme::body(), Theme::textPrimary(), card));
-    transition_ = new QComboBox(card);
+    transition_ = new PagePicker(card);
     transition_->setAccessibleName(QStringLiteral("Transition"));
     transition_->addItem(QStringLiteral("None"), QString());
     for (std::string_view raw : EnumNames<TransitionKind>::values) {
@@ -370,7 +371,7 @@ FactoryForm::FactoryForm(AppModel& app, FactoryBatch batch, Save save, LocalCale
                                     card));
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(makeLabel(QStringLiteral("Format"), Theme::body(), Theme::textPrimary(), card));
-    format_ = new QComboBox(card);
+    format_ = new PagePicker(card);
     format_->setAccessibleName(QStringLiteral("Format"));
     for (const CanvasFormat& format : formats())
         format_->addItem(QString::fromStdString(format.name), QString::fromStdString(format.id));

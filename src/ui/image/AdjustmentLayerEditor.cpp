@@ -27,6 +27,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/ValueFormats.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 namespace {
@@ -390,7 +391,7 @@ void AdjustmentLayerEditor::rebuild() {
             auto* outputLine = new QHBoxLayout(outputRow);
             outputLine->setContentsMargins(0, 0, 0, 0);
             outputLine->addWidget(makeLabel("Output", Theme::body(), Theme::textSecondary(), outputRow));
-            auto* output = new QComboBox(outputRow);
+            auto* output = new PagePicker(outputRow);
             output->setObjectName("outputPicker");
             output->addItems({"Red", "Green", "Blue"});
             output->setCurrentIndex(output_);
@@ -426,7 +427,7 @@ void AdjustmentLayerEditor::rebuild() {
             auto* familyLine = new QHBoxLayout(familyRow);
             familyLine->setContentsMargins(0, 0, 0, 0);
             familyLine->addWidget(makeLabel("Colors", Theme::body(), Theme::textSecondary(), familyRow));
-            auto* families = new QComboBox(familyRow);
+            auto* families = new PagePicker(familyRow);
             families->setObjectName("familyPicker");
             for (std::string_view raw : EnumNames<SelectiveColorFamily>::values) {
                 QString name = fromView(raw);

@@ -77,7 +77,7 @@ BrushOptions::BrushOptions(ProjectEditor& editor, QWidget* parent)
         hint_->setObjectName("brushHint");
         column->addWidget(hint_);
     }
-    connect(&editor, &ProjectEditor::changed, this, &BrushOptions::follow);
+    connect(&editor, &ProjectEditor::settled, this, &BrushOptions::follow);
 }
 
 void BrushOptions::change(const std::function<void(BrushSettings&)>& edit) {

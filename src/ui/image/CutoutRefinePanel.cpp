@@ -194,7 +194,7 @@ CutoutRefinePanel::CutoutRefinePanel(ProjectEditor& editor, const Uuid& layerID,
     note->setWordWrap(true);
     column->addWidget(note);
 
-    connect(&editor, &ProjectEditor::changed, this, &CutoutRefinePanel::follow);
+    connect(&editor, &ProjectEditor::settled, this, &CutoutRefinePanel::follow);
     refresh();
 }
 

@@ -76,7 +76,7 @@ ImageEditPanel::ImageEditPanel(ProjectEditor& editor, QWidget* parent)
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    connect(&editor_, &ProjectEditor::changed, this, &ImageEditPanel::follow);
+    connect(&editor_, &ProjectEditor::settled, this, &ImageEditPanel::follow);
     if (const std::optional<Layer> layer = editedLayer(editor_)) build(*layer);
 }
 

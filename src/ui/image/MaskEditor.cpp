@@ -44,7 +44,7 @@ MaskEditor::MaskEditor(ProjectEditor& editor, const Layer& layer, QWidget* paren
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(12);
     stack_->addWidget(new SectionTitle("Layer mask", std::nullopt, this));
-    connect(&editor, &ProjectEditor::changed, this, &MaskEditor::follow);
+    connect(&editor, &ProjectEditor::settled, this, &MaskEditor::follow);
     shape_ = shapeFor(layer_);
     rebuild();
 }

@@ -26,7 +26,7 @@ MoveOptions::MoveOptions(ProjectEditor& editor, QWidget* parent)
     picker_->setObjectName("clickSelects");
     picker_->setFixedWidth(pickerWidth);
     row->addWidget(picker_);
-    connect(&editor, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::autoSelectGroup && editor_ && editor_->isAlive())
             picker_->setSelected(editor_->getAutoSelectGroup() ? 1 : 0);
     });

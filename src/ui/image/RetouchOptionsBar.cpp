@@ -159,7 +159,7 @@ RetouchOptionsBar::RetouchOptionsBar(ProjectEditor& editor, QWidget* parent)
             break;
     }
     if (hint_) hint_->setObjectName("retouchHint");
-    connect(&editor, &ProjectEditor::changed, this, &RetouchOptionsBar::follow);
+    connect(&editor, &ProjectEditor::settled, this, &RetouchOptionsBar::follow);
     refresh();
 }
 

@@ -164,7 +164,7 @@ SelectionActionsBar::SelectionActionsBar(ProjectEditor& editor, QWidget* parent)
             self->updateGeometry();
         });
     }
-    connect(&editor, &ProjectEditor::changed, this, &SelectionActionsBar::follow);
+    connect(&editor, &ProjectEditor::settled, this, &SelectionActionsBar::follow);
     refresh();
     setVisible(showing_);
 }

@@ -142,7 +142,7 @@ SelectionOptions::SelectionOptions(ProjectEditor& editor, QWidget* parent)
     hint_->setWordWrap(true);
     column->addWidget(hint_);
 
-    connect(&editor, &ProjectEditor::changed, this, &SelectionOptions::follow);
+    connect(&editor, &ProjectEditor::settled, this, &SelectionOptions::follow);
     refresh();
 }
 

@@ -21,7 +21,7 @@ ToolStrip::ToolStrip(ProjectEditor& editor, QWidget* parent) : QWidget(parent), 
         });
         buttons_[static_cast<std::size_t>(tool)] = b;
     }
-    connect(&editor, &ProjectEditor::changed, this, &ToolStrip::follow);
+    connect(&editor, &ProjectEditor::settled, this, &ToolStrip::follow);
     follow(EditorField::tool);
     layoutButtons();
 }

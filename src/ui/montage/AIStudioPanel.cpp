@@ -30,6 +30,7 @@
 #include "ui/montage/PanelRows.h"
 #include "ui/montage/PanelTextBox.h"
 #include "ui/shell/PendingCard.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 namespace {
@@ -173,7 +174,7 @@ AIStudioPanel::AIStudioPanel(ProjectEditor& editor, QWidget* parent)
     pickerLine->setContentsMargins(0, 0, 0, 0);
     pickerLine->setSpacing(10);
     pickerLine->addWidget(makeLabel(QStringLiteral("Model"), Theme::body(), Theme::textPrimary(), pickerRow));
-    picker_ = new QComboBox(pickerRow);
+    picker_ = new PagePicker(pickerRow);
     picker_->setAccessibleName(QStringLiteral("Model"));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     picker_->setMinimumContentsLength(8);
@@ -256,7 +257,7 @@ AIStudioPanel::AIStudioPanel(ProjectEditor& editor, QWidget* parent)
         this));
 
     connect(prompt_, &QPlainTextEdit::textChanged, this, [this] { followState(); });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::selectedClips) followSelection();
     });
     MediaLibrary& library = editor_.getApp().getLibrary();

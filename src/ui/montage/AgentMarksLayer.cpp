@@ -89,7 +89,7 @@ AgentMarksLayer::AgentMarksLayer(ProjectEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setObjectName("agentMarksLayer");
     retireWithEditor(this, editor_);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::agentMarks || field == EditorField::isMarking ||
             field == EditorField::playhead || field == EditorField::workspace ||
             field == EditorField::currentDesignID) {
@@ -197,7 +197,7 @@ MarksControls::MarksControls(ProjectEditor& editor, QWidget* parent)
         if (on) editor_.getPlayer().pause();
     });
     connect(remove_, &QAbstractButton::clicked, this, [this] { clearAgentMarks(editor_); });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::agentMarks || field == EditorField::isMarking) follow();
     });
     follow();

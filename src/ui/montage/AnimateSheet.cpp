@@ -277,7 +277,7 @@ AnimateSheet::AnimateSheet(ProjectEditor& editor, QWidget* parent) : QWidget(par
 
     // When shown: on the beat when the timeline has beat markers.
     onBeatChoice_ = !editor_.getBeatTimes().empty();
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::selectedClips) follow();
     });
     follow();

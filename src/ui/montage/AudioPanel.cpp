@@ -35,6 +35,7 @@
 #include "ui/montage/VoicePicker.h"
 #include "ui/shell/DragText.h"
 #include "ui/shell/PendingCard.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 namespace {
@@ -276,7 +277,7 @@ AudioPanel::AudioPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     pickerLine->setSpacing(10);
     pickerLine->addWidget(makeLabel(QStringLiteral("Voice"), Theme::body(), Theme::textPrimary(), pickerRow));
     pickerModel_ = new QStandardItemModel(this);
-    picker_ = new QComboBox(pickerRow);
+    picker_ = new PagePicker(pickerRow);
     picker_->setAccessibleName(QStringLiteral("Voice"));
     picker_->setModel(pickerModel_);
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -78,7 +78,7 @@ CaptionList::CaptionList(ProjectEditor& editor, std::vector<Clip> captions, QWid
     empty_->hide();
     column->addWidget(empty_);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (isRetired(this)) return;
         if (field == EditorField::playhead) followPlayhead();
         if (field == EditorField::selectedClips) followSelection();

@@ -37,6 +37,7 @@
 #include "ui/montage/EditorGuard.h"
 #include "ui/montage/PanelRows.h"
 #include "ui/shell/AdaptiveGrid.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -239,7 +240,7 @@ CaptionsPanel::CaptionsPanel(ProjectEditor& editor, QWidget* parent)
     auto* languageRow = new QHBoxLayout;
     languageRow->addWidget(makeLabel(QStringLiteral("Spoken language"), Theme::body(),
                                      Theme::textPrimary(), rowsHolder));
-    language_ = new QComboBox(rowsHolder);
+    language_ = new PagePicker(rowsHolder);
     for (const TranscriberLocale& locale : commonTranscriptionLocales)
         language_->addItem(fromView(locale.name), fromView(locale.identifier));
     const int chosen = language_->findData(QString::fromStdString(getTranscriptionLocale(editor_)));
@@ -296,7 +297,7 @@ CaptionsPanel::CaptionsPanel(ProjectEditor& editor, QWidget* parent)
     rowsHolder->setAutoFillBackground(false);
     content_->addWidget(settings_);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::captionsBusy) render();
     });
     render();

@@ -23,7 +23,7 @@ ClipFiltersPanel::ClipFiltersPanel(ProjectEditor& editor, QWidget* parent)
     setObjectName(QStringLiteral("clipFiltersPanel"));
     retireWithEditor(this, editor_);
     rows_ = MontagePanelHost::makeRows(this);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::selectedClips) follow();
     });
     follow();

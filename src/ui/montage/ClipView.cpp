@@ -17,6 +17,7 @@
 #include "storage/AssetFiles.h"
 #include "ui/design/CanvasPainting.h"
 #include "ui/kit/Theme.h"
+#include "ui/montage/ClipBodyMask.h"
 #include "ui/montage/ClipFaceCache.h"
 #include "ui/montage/ClipMarks.h"
 #include "ui/montage/FilmstripView.h"
@@ -184,15 +185,30 @@ void ClipView::paintLayers(QPainter& painter, const QRectF& frame, double from, 
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (layers & (bodyLayer | textLayer)) {
-        layers_ = layers;
-        const QPainterPath shape = makeSquircle(shown, TimelineGeometry::clipRadius);
+    unsigned content = layers & (bodyLayer | textLayer);
+    // The body cut by kept masks where the mapping allows (see ClipBodyMask), else under the
+    // rounded clip path.
+    if (content & bodyLayer) {
+        ClipBodyMask& masked = ClipBodyMask::shared();
+        if (QPainter* body = masked.begin(painter, shown, TimelineGeometry::clipRadius)) {
+            layers_ = bodyLayer;
+            paintContent(*body, frame, masked.covered(), from, to);
+            masked.finish(painter);
+            content &= ~unsigned(bodyLayer);
+        }
+    }
+    if (content) {
+        layers_ = content;
         painter.save();
-        painter.setClipPath(shape, Qt::IntersectClip);
+        // Texts keep 4 points or more inside the frame, clear of the corners' rounding.
+        if (content == textLayer)
+            painter.setClipRect(shown, Qt::IntersectClip);
+        else
+            painter.setClipPath(makeSquircle(shown, TimelineGeometry::clipRadius), Qt::IntersectClip);
         paintContent(painter, frame, shown, from, to);
         painter.restore();
-        layers_ = allLayers;
     }
+    layers_ = allLayers;
     if (!(layers & marksLayer)) {
         painter.restore();
         return;

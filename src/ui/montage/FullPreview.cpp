@@ -67,7 +67,7 @@ FullPreview::FullPreview(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     exit_ = new ExitButton(this);
     connect(play_, &QAbstractButton::clicked, this, [this] { TransportBar::togglePlayback(editor_); });
     connect(exit_, &QAbstractButton::clicked, this, [this] { setShown(false); });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::isPlaying || field == EditorField::playhead ||
             field == EditorField::project) {
             follow();

@@ -206,7 +206,7 @@ MediaPanel::MediaPanel(ProjectEditor& editor, QWidget* parent) : QWidget(parent)
     MediaLibrary& library = editor_.getApp().getLibrary();
     connect(&library, &MediaLibrary::assetsChanged, this, [this] { followLibrary(); });
     connect(&library, &MediaLibrary::pendingChanged, this, [this] { followLibrary(); });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project) followProject();
     });
     followLibrary();

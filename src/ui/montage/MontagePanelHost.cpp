@@ -87,7 +87,7 @@ MontagePanelHost::MontagePanelHost(ProjectEditor& editor, QWidget* parent)
     column->addWidget(outside_, 1);
     outside_->hide();
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::montagePanel) follow();
     });
     follow();

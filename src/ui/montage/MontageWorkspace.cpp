@@ -225,7 +225,7 @@ MontageDock::MontageDock(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ToolDock(content, nullptr, this));
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::montagePanel) follow();
     });
 }
@@ -320,7 +320,7 @@ MontageWorkspace::MontageWorkspace(ProjectEditor& editor, QWidget* parent)
         }
     }
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::montagePanel) {
             panel_->setTitle(panelTitle(MontagePanels::shown(editor_.getMontagePanel())));
         }

@@ -308,7 +308,7 @@ MusicEditSheet::MusicEditSheet(ProjectEditor& editor, QWidget* parent) : QWidget
     footer->addWidget(cut_);
     column->addLayout(footer);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project && !isRetired(this)) showState();
     });
     connect(&editor_.getApp().getLibrary(), &MediaLibrary::assetsChanged, this, [this] {

@@ -154,7 +154,7 @@ BlocksSection::BlocksSection(ProjectEditor& editor, QWidget* parent)
                        "the inspector."),
         this));
     rebuildTiles();
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project) followBlocks();
     });
 }

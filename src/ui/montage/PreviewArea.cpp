@@ -127,7 +127,7 @@ PreviewPicture::PreviewPicture(ProjectEditor& editor, QWidget* parent)
     error_->setStyleSheet(
         "QLabel { color: white; background: rgba(217, 61, 61, 0.88); border-radius: 8px;"
         " padding: 4px 10px; }");
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project) follow();
     });
     connect(&editor_.getPlayer(), &MontagePlayer::lastErrorChanged, this, [this] { follow(); });
@@ -176,7 +176,7 @@ PreviewStage::PreviewStage(ProjectEditor& editor, QWidget* parent) : QWidget(par
     setObjectName("previewStage");
     retireWithEditor(this, editor_);
     picture_ = new PreviewPicture(editor_, this);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project) place();
     });
 }

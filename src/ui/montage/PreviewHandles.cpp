@@ -18,7 +18,7 @@ PreviewHandles::PreviewHandles(ProjectEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setObjectName("previewHandles");
     retireWithEditor(this, editor_);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::selectedClips ||
             field == EditorField::isPlaying || field == EditorField::playhead) {
             follow();

@@ -280,7 +280,7 @@ TimelineToolbar::TimelineToolbar(ProjectEditor& editor, QWidget* parent)
     icon(28, "arrow.left.and.right.square", QStringLiteral("Fit the whole video"),
          [](ProjectEditor& e) { e.zoomTimelineToFit(); });
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (isRetired(this)) return;
         refresh();
         if (field == EditorField::rushRequest) takeRushRequest();

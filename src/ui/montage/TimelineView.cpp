@@ -113,7 +113,7 @@ TimelineTracksArea::TimelineTracksArea(ProjectEditor& editor, QWidget* parent)
     viewport()->setObjectName("timelineStrip");
     headerColumn_ = new TrackHeaderColumn(this);
     shownPlayhead_ = editor_.getPlayhead();
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (!isRetired(this)) follow(field);
     });
     rebuild();
@@ -884,7 +884,7 @@ TimelineView::TimelineView(ProjectEditor& editor, QWidget* parent)
     tracks_ = new TimelineTracksArea(editor_, this);
     column->addWidget(tracks_, 1);
     hint_ = new TimelineEmptyHint(this);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project && !isRetired(this)) followHint();
     });
     followHint();

@@ -174,7 +174,7 @@ TransitionsPanel::TransitionsPanel(ProjectEditor& editor, QWidget* parent)
         MontagePanelEdits::removeAllTransitions(editor_);
     }, this);
     rows->addWidget(remove_);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::selectedClips) follow();
     });
     follow();

@@ -100,7 +100,7 @@ PlayheadLabel::PlayheadLabel(ProjectEditor& editor, QWidget* parent)
     setFont(makeInterfaceFont(12, QFont::Medium));
     retireWithEditor(this, editor_);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::playhead) {
             updateGeometry();
             update();
@@ -156,7 +156,7 @@ AspectMenuButton::AspectMenuButton(ProjectEditor& editor, QWidget* parent)
     }
     connect(this, &QAbstractButton::clicked, this,
             [this] { menu_->popup(mapToGlobal(QPoint(0, height()))); });
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field != EditorField::project) return;
         updateGeometry();
         update();
@@ -301,7 +301,7 @@ TransportBar::TransportBar(ProjectEditor& editor, QWidget* parent) : QWidget(par
     connect(fullAction_, &QAction::triggered, this, [this] { editor_.setShowsFullPreview(true); });
     connect(full_, &QAbstractButton::clicked, fullAction_, &QAction::trigger);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::isPlaying) follow();
         if (field == EditorField::project || field == EditorField::agentMarks) chooseVariant();
     });

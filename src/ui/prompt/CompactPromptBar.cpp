@@ -209,7 +209,7 @@ void CompactPromptBar::watchEditor() {
         disconnect(editorConnection_);
         watched_ = editor;
         if (editor) {
-            editorConnection_ = connect(editor, &ProjectEditor::changed, this,
+            editorConnection_ = connect(editor, &ProjectEditor::settled, this,
                                         [this](EditorField field) { followEditorField(static_cast<int>(field)); });
         }
     }

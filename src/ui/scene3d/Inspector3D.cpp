@@ -19,6 +19,7 @@
 #include "ui/kit/Theme.h"
 #include "ui/scene3d/ObjectInspector3D.h"
 #include "ui/scene3d/ScrubField.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -64,7 +65,7 @@ Inspector3D::Inspector3D(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     // The column's panel shows through the scroll area.
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::currentSceneID ||
             field == EditorField::selected3D)
             follow();
@@ -87,7 +88,7 @@ QWidget* Inspector3D::buildSceneInspector() {
     column->addWidget(sceneName_);
 
     column->addWidget(new SectionTitle(QStringLiteral("Camera"), std::nullopt, box));
-    cameraMove_ = new QComboBox(box);
+    cameraMove_ = new PagePicker(box);
     cameraMove_->setAccessibleName(QStringLiteral("Camera move"));
     for (CameraMove3D move : cameraMoves) {
         const std::string_view title = makeTitle(move);
@@ -103,7 +104,7 @@ QWidget* Inspector3D::buildSceneInspector() {
     column->addWidget(fov_);
 
     column->addWidget(new SectionTitle(QStringLiteral("Lighting"), std::nullopt, box));
-    lighting_ = new QComboBox(box);
+    lighting_ = new PagePicker(box);
     lighting_->setAccessibleName(QStringLiteral("Lighting"));
     for (const char* title : lightingTitles) lighting_->addItem(QString::fromLatin1(title));
     connect(lighting_, &QComboBox::activated, this, [this](int index) {

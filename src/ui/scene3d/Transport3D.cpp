@@ -59,7 +59,7 @@ Transport3D::Transport3D(ProjectEditor& editor, QWidget* parent) : QWidget(paren
     connect(addToVideo_, &QAbstractButton::clicked, this, [this] { addToVideo(); });
     row->addWidget(addToVideo_, 0, Qt::AlignVCenter);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::playing3D) followPlaying();
         if (field == EditorField::project || field == EditorField::currentSceneID ||
             field == EditorField::time3D || field == EditorField::playing3D)

@@ -56,7 +56,7 @@ Viewport3D::Viewport3D(ProjectEditor& editor, QWidget* parent)
         button->setFocusPolicy(Qt::NoFocus);
         button->setAccessibleName(button->toolTip());
     }
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         if (field == EditorField::project || field == EditorField::currentSceneID ||
             field == EditorField::selected3D || field == EditorField::time3D)
             followEditor();

@@ -22,6 +22,7 @@
 #include "ui/settings/WritingModelCard.h"
 #include "ui/settings/TranslationModelCard.h"
 #include "ui/settings/SubjectModelCard.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -45,7 +46,7 @@ QComboBox* addPicker(SettingsCard* card, const QString& label) {
     QLabel* name = makeLabel(label, Theme::body(), Theme::textPrimary(), row);
     name->setMinimumWidth(56);
     layout->addWidget(name);
-    auto* picker = new QComboBox(row);
+    auto* picker = new PagePicker(row);
     picker->setAccessibleName(label);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     picker->setMinimumContentsLength(12);

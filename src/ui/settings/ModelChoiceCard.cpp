@@ -11,6 +11,7 @@
 #include "platform/ui/Desktop.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -30,8 +31,11 @@ ModelChoiceCard::ModelChoiceCard(const QString& title, const QString& subtitle, 
     setObjectName(kind_ + "ModelCard");
     QHBoxLayout* layout = nullptr;
     QWidget* pickerRow = labelledRow("Model", layout);
-    picker_ = new QComboBox(pickerRow);
+    picker_ = new PagePicker(pickerRow);
     picker_->setObjectName(kind_ + "Model");
+    // The longest checkpoint names would widen the card past the settings window.
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker_->setMinimumContentsLength(12);
     QString accessible = kind_ + " model";
     accessible[0] = accessible[0].toUpper();
     picker_->setAccessibleName(accessible);
@@ -48,6 +52,7 @@ ModelChoiceCard::ModelChoiceCard(const QString& title, const QString& subtitle, 
         row->setObjectName(QString("%1ModelRow%2").arg(kind_).arg(i));
         QLabel* state = makeLabel({}, Theme::caption(), Theme::textSecondary(), row);
         state->setObjectName(QString("%1ModelState%2").arg(kind_).arg(i));
+        state->setWordWrap(true);
         layout->addWidget(state, 1);
         states_.push_back(state);
         auto* remove = new GlassButton("Remove", row);

@@ -38,6 +38,7 @@ SubjectModelCard::SubjectModelCard(QWidget* parent)
     layout->addWidget(name);
     state_ = makeLabel({}, Theme::caption(), Theme::textSecondary(), row);
     state_->setObjectName("subjectModelState");
+    state_->setWordWrap(true);
     layout->addWidget(state_, 1);
     remove_ = new GlassButton("Remove", row);
     remove_->setAccessibleName("Remove the subject model");

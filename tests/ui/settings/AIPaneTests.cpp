@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollArea>
+#include <QWheelEvent>
 
 #include <fmt/format.h>
 
@@ -16,6 +18,7 @@
 #include "state/AppSettings.h"
 #include "ui/settings/AISettings.h"
 #include "ui/settings/SettingsFixture.h"
+#include "ui/settings/SpeechModelCard.h"
 
 namespace pelmora {
 namespace {
@@ -115,6 +118,48 @@ TEST_F(AIPaneTest, PickersAndToggleWriteTheSettings) {
     const bool sharing = settings().shareToCommunity();
     shown.shareToggle()->click();
     EXPECT_EQ(settings().shareToCommunity(), !sharing);
+}
+
+// The pane in the fixed-size window: nothing reaches past the right edge of the page (the
+// horizontal scroll bar is off, so a wider card loses its buttons), and the wheel over a menu
+// it hasn't focused scrolls the page instead of changing the menu's choice.
+TEST_F(AIPaneTest, EveryCardFitsTheWindowAndTheWheelScrollsPastItsMenus) {
+    SettingsView& view = window();
+    view.setTab("ai");
+    settle();
+    auto* scroll = view.findChild<QScrollArea*>("settingsScroll");
+    ASSERT_TRUE(scroll);
+    QWidget* page = scroll->viewport();
+    EXPECT_LE(scroll->widget()->width(), page->width());
+    for (QWidget* control : view.pane()->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(view.pane()) || control->width() == 0) continue;
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control) &&
+            !qobject_cast<QLabel*>(control))
+            continue;
+        const QRect box(control->mapTo(page, QPoint(0, 0)), control->size());
+        EXPECT_LE(box.right(), page->width()) << control->objectName().toStdString() << " "
+                                              << control->metaObject()->className();
+    }
+
+    // Unfocused, the menu leaves the wheel to the page (an ignored wheel event goes on to the
+    // scroll area); once clicked or tabbed to, the wheel steps its choice.
+    QComboBox* picker = paneOf<AISettings>(view).speechModelCard()->modelPicker();
+    const int chosen = picker->currentIndex();
+    const auto turnWheel = [&] {
+        const QPointF at(picker->width() / 2.0, picker->height() / 2.0);
+        QWheelEvent wheel(at, picker->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(picker, &wheel);
+        return wheel.isAccepted();
+    };
+    EXPECT_FALSE(turnWheel());
+    settle();
+    EXPECT_EQ(picker->currentIndex(), chosen);
+    EXPECT_EQ(settings().speechModel(), picker->itemData(chosen).toString().toStdString());
+    picker->setFocus();
+    settle();
+    EXPECT_TRUE(turnWheel());
+    EXPECT_EQ(picker->currentIndex(), chosen + 1);
 }
 
 TEST_F(AIPaneTest, AmountsAndTheBudgetStepperWhateverTheLocale) {

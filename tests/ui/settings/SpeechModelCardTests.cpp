@@ -8,45 +8,23 @@
 #include <QLabel>
 
 #include "appmodel/SpeechModelChoice.h"
-#include "platform/ScratchFolder.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/speech/WhisperRecognizer.h"
 #include "state/AppSettings.h"
-#include "support/HubTestServer.h"
-#include "ui/settings/AISettings.h"
-#include "ui/settings/SettingsFixture.h"
+#include "ui/settings/ModelCardFixture.h"
 #include "ui/settings/SpeechModelCard.h"
 
 namespace pelmora {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::ScratchFolder;
-
-class SpeechModelCardTest : public testing::SettingsTest {
+class SpeechModelCardTest : public testing::ModelCardTest {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
-        // A small stand-in checkpoint under the Fast model's name, fetched by our client.
-        for (const std::string& file : speechModelFiles())
-            hub_.addFile("openai/whisper-tiny", file,
-                         {file == "model.safetensors" ? testing::randomBytes(3'000'000, 5) : "{}",
-                          file == "model.safetensors"});
-        ml::ensureModelFiles("openai/whisper-tiny", speechModelFiles());
+        ModelCardTest::SetUp();
+        // A small stand-in checkpoint under the Fast model's name.
+        installStandIn("openai/whisper-tiny", speechModelFiles(), 3'000'000, 5);
     }
-
-    SpeechModelCard& card() {
-        SettingsView& view = window();
-        view.setTab("ai");
-        settle();
-        return *paneOf<AISettings>(view).speechModelCard();
-    }
-    AppSettings& settings() { return app->getSettings(); }
-
-    testing::HubTestServer hub_;
-    ScratchFolder cache_;
-    ScopedEnvironment cacheVariable_{"HF_HUB_CACHE", cache_.path().string()};
-    ScopedEnvironment endpoint_{"HF_ENDPOINT", hub_.url()};
+    SpeechModelCard& card() { return *aiPane().speechModelCard(); }
 };
 
 TEST_F(SpeechModelCardTest, ShowsWhatIsInstalledAndTheChoiceReachesTheRecogniser) {
@@ -107,7 +85,7 @@ TEST_F(SpeechModelCardTest, OwnFolderIsLookedInBeforeTheCache) {
     EXPECT_EQ(shown.folderLabel()->text(), "None");
     EXPECT_FALSE(visibleIn(shown.clearFolderButton(), shown));
 
-    ScratchFolder mine;
+    testing::ScratchFolder mine;
     for (const std::string& file : speechModelFiles()) mine.write("whisper-base/" + file, "{}");
     desktop.panelAnswers.push_back({mine.path()});
     shown.chooseFolderButton()->click();

@@ -5,42 +5,22 @@
 
 #include <QLabel>
 
-#include "platform/ScratchFolder.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/vision/SubjectDetector.h"
-#include "support/HubTestServer.h"
-#include "ui/settings/AISettings.h"
-#include "ui/settings/SettingsFixture.h"
+#include "ui/settings/ModelCardFixture.h"
 #include "ui/settings/SubjectModelCard.h"
 
 namespace pelmora {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::ScratchFolder;
-
-class SubjectModelCardTest : public testing::SettingsTest {
+class SubjectModelCardTest : public testing::ModelCardTest {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
-        // A small stand-in checkpoint under the detector's name, fetched by our client.
-        for (const std::string& file : SubjectDetector::modelFiles())
-            hub_.addFile(SubjectDetector::kModelRepo, file,
-                         {file == "model.safetensors" ? testing::randomBytes(2'000'000, 3) : "{}",
-                          file == "model.safetensors"});
+        ModelCardTest::SetUp();
+        // A small stand-in checkpoint under the detector's name, served but not yet fetched.
+        serveStandIn(SubjectDetector::kModelRepo, SubjectDetector::modelFiles(), 2'000'000, 3);
     }
-
-    SubjectModelCard& card() {
-        SettingsView& view = window();
-        view.setTab("ai");
-        settle();
-        return *paneOf<AISettings>(view).subjectModelCard();
-    }
-
-    testing::HubTestServer hub_;
-    ScratchFolder cache_;
-    ScopedEnvironment cacheVariable_{"HF_HUB_CACHE", cache_.path().string()};
-    ScopedEnvironment endpoint_{"HF_ENDPOINT", hub_.url()};
+    SubjectModelCard& card() { return *aiPane().subjectModelCard(); }
 };
 
 TEST_F(SubjectModelCardTest, ShowsWhatIsInstalledAndRemovesItOnlyAfterTheQuestion) {
@@ -72,7 +52,7 @@ TEST_F(SubjectModelCardTest, ShowsWhatIsInstalledAndRemovesItOnlyAfterTheQuestio
 
 // Without a network the install says what to do, and nothing is half-written.
 TEST_F(SubjectModelCardTest, AFailedInstallSaysWhatToDo) {
-    ScopedEnvironment nowhere{"HF_ENDPOINT", "http://127.0.0.1:9"};
+    testing::ScopedEnvironment nowhere{"HF_ENDPOINT", "http://127.0.0.1:9"};
     try {
         SubjectDetector::install({}, nullptr);
         ADD_FAILURE() << "no error";

@@ -6,46 +6,24 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "platform/ScratchFolder.h"
 #include "platform/language/NeuralTranslation.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/ml/t5/T5Translator.h"
 #include "state/AppSettings.h"
-#include "support/HubTestServer.h"
-#include "ui/settings/AISettings.h"
-#include "ui/settings/SettingsFixture.h"
+#include "ui/settings/ModelCardFixture.h"
 #include "ui/settings/TranslationModelCard.h"
 
 namespace pelmora {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::ScratchFolder;
-
-class TranslationModelCardTest : public testing::SettingsTest {
+class TranslationModelCardTest : public testing::ModelCardTest {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
-        // A small stand-in checkpoint under the Fast model's name, fetched by our client.
-        for (const std::string& file : ml::t5CheckpointFiles())
-            hub_.addFile("google-t5/t5-small", file,
-                         {file == "model.safetensors" ? testing::randomBytes(2'000'000, 7) : "{}",
-                          file == "model.safetensors"});
-        ml::ensureModelFiles("google-t5/t5-small", ml::t5CheckpointFiles());
+        ModelCardTest::SetUp();
+        // A small stand-in checkpoint under the Fast model's name.
+        installStandIn("google-t5/t5-small", ml::t5CheckpointFiles(), 2'000'000, 7);
     }
-
-    TranslationModelCard& card() {
-        SettingsView& view = window();
-        view.setTab("ai");
-        settle();
-        return *paneOf<AISettings>(view).translationModelCard();
-    }
-    AppSettings& settings() { return app->getSettings(); }
-
-    testing::HubTestServer hub_;
-    ScratchFolder cache_;
-    ScopedEnvironment cacheVariable_{"HF_HUB_CACHE", cache_.path().string()};
-    ScopedEnvironment endpoint_{"HF_ENDPOINT", hub_.url()};
+    TranslationModelCard& card() { return *aiPane().translationModelCard(); }
 };
 
 TEST_F(TranslationModelCardTest, ShowsWhatIsInstalledAndTheChoiceReachesTheTranslator) {

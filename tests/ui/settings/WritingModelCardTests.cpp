@@ -7,47 +7,25 @@
 #include <QLabel>
 
 #include "cloud/WritingModelChoice.h"
-#include "platform/ScratchFolder.h"
 #include "platform/ml/chat/ChatModel.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "state/AppSettings.h"
-#include "support/HubTestServer.h"
-#include "ui/settings/AISettings.h"
-#include "ui/settings/SettingsFixture.h"
+#include "ui/settings/ModelCardFixture.h"
 #include "ui/settings/WritingModelCard.h"
 
 namespace pelmora {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::ScratchFolder;
-
 constexpr const char* kFast = "HuggingFaceTB/SmolLM2-135M-Instruct";
 
-class WritingModelCardTest : public testing::SettingsTest {
+class WritingModelCardTest : public testing::ModelCardTest {
 protected:
     void SetUp() override {
-        SettingsTest::SetUp();
-        // A small stand-in checkpoint under the Fast model's name, fetched by our client.
-        for (const std::string& file : ml::chatCheckpointFiles())
-            hub_.addFile(kFast, file,
-                         {file == "model.safetensors" ? testing::randomBytes(3'000'000, 5) : "{}",
-                          file == "model.safetensors"});
-        ml::ensureModelFiles(kFast, ml::chatCheckpointFiles());
+        ModelCardTest::SetUp();
+        // A small stand-in checkpoint under the Fast model's name.
+        installStandIn(kFast, ml::chatCheckpointFiles(), 3'000'000, 5);
     }
-
-    WritingModelCard& card() {
-        SettingsView& view = window();
-        view.setTab("ai");
-        settle();
-        return *paneOf<AISettings>(view).writingModelCard();
-    }
-    AppSettings& settings() { return app->getSettings(); }
-
-    testing::HubTestServer hub_;
-    ScratchFolder cache_;
-    ScopedEnvironment cacheVariable_{"HF_HUB_CACHE", cache_.path().string()};
-    ScopedEnvironment endpoint_{"HF_ENDPOINT", hub_.url()};
+    WritingModelCard& card() { return *aiPane().writingModelCard(); }
 };
 
 TEST_F(WritingModelCardTest, ShowsWhatIsInstalledAndTheChoiceReachesTheWriter) {

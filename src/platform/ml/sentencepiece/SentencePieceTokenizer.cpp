@@ -346,12 +346,14 @@ std::vector<std::string> SentencePieceTokenizer::unknownPieces(std::string_view 
     return runs;
 }
 
-std::string SentencePieceTokenizer::decode(const std::vector<int>& ids) const {
+std::string SentencePieceTokenizer::decode(const std::vector<int>& ids,
+                                           std::string_view unknownText) const {
     const Model& m = *model_;
     std::string joined;
     for (const int id : ids) {
         if (id < 0 || id >= static_cast<int>(m.pieces.size())) continue;
         const Model::Piece& p = m.pieces[static_cast<std::size_t>(id)];
+        if (p.type == PieceType::unknown) joined += unknownText;
         if (p.type != PieceType::normal && p.type != PieceType::userDefined) continue;
         joined += p.text;
     }

@@ -30,8 +30,9 @@ public:
     // The runs of the text's characters the vocabulary has no piece for (emoji, some
     // symbols), as they stand in the text, in order.
     std::vector<std::string> unknownPieces(std::string_view text) const;
-    // The text of generated ids; unknown, control and out-of-vocabulary ids are left out.
-    std::string decode(const std::vector<int>& ids) const;
+    // The text of generated ids; control and out-of-vocabulary ids are left out, and an
+    // unknown id stands as `unknownText` (nothing by default).
+    std::string decode(const std::vector<int>& ids, std::string_view unknownText = {}) const;
     // Ids below this are the tokenizer's own pieces.
     int pieceCount() const;
     int unknownId() const;

@@ -22,6 +22,26 @@ namespace {
 
 constexpr std::size_t kCacheEntries = 4096;
 
+// Where the model wrote its unknown piece: a byte no translation contains.
+constexpr std::string_view kUnknownMark = "\x01";
+
+// The model's vocabulary lacks French "œ" ("cœur", "sœur", "œil"), so it writes its unknown
+// piece there; "œ" always stands before "u" or "i", and any other unknown piece goes.
+std::string withUnknownLetters(std::string_view text, std::string_view target) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text.substr(at, kUnknownMark.size()) != kUnknownMark) {
+            out += text[at];
+            continue;
+        }
+        const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+        const bool lowerLigature = next == 'u' || next == 'i';
+        const bool upperLigature = next == 'U' || next == 'I';
+        if (target == "fr" && (lowerLigature || upperLigature)) out += lowerLigature ? "œ" : "Œ";
+    }
+    return out;
+}
+
 std::string trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -202,7 +222,8 @@ std::vector<std::string> T5Translator::translate(const std::vector<std::string>&
         const std::vector<std::vector<int>> generated =
             network_->generate(inputs, limits, allowed, options.cancel);
         for (std::size_t k = first; k < last; ++k)
-            outputs[order[k]] = trimmed(tokenizer_->decode(generated[k - first]));
+            outputs[order[k]] = trimmed(
+                withUnknownLetters(tokenizer_->decode(generated[k - first], kUnknownMark), target));
         if (options.progress) options.progress(last, order.size());
     }
 

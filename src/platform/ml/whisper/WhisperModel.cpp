@@ -182,21 +182,27 @@ struct WhisperModel::Parts {
         }
     }
 
-    Decoded decode(WhisperSession& session, const std::vector<int>& start, double temperature,
-                   std::mt19937& random, const std::atomic<bool>* cancel) const {
-        Decoded out;
-        out.temperature = temperature;
+    // Feeds the prompt from a fresh start; answers the logits after its last token, and keeps
+    // the chance of no speech read at the start-of-transcript position in `out`.
+    std::vector<float> feedPrompt(WhisperSession& session, const std::vector<int>& start,
+                                  Decoded& out) const {
         session.restart();
         const std::vector<float> first = session.feed(start);
         const auto vocabulary = static_cast<std::size_t>(tokenizer->size());
         const std::size_t width = first.size() / start.size();
         if (width < vocabulary) throw ModelError("The speech model's vocabulary is too small");
-        // The chance of no speech, read at the start-of-transcript position.
         if (noSpeech >= 0) {
             std::vector<float> row(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(width));
             out.noSpeechProbability = std::exp(logSoftmax(row)[static_cast<std::size_t>(noSpeech)]);
         }
-        std::vector<float> logits(first.end() - static_cast<std::ptrdiff_t>(width), first.end());
+        return std::vector<float>(first.end() - static_cast<std::ptrdiff_t>(width), first.end());
+    }
+
+    Decoded decode(WhisperSession& session, const std::vector<int>& start, double temperature,
+                   std::mt19937& random, const std::atomic<bool>* cancel) const {
+        Decoded out;
+        out.temperature = temperature;
+        std::vector<float> logits = feedPrompt(session, start, out);
         const int limit = std::min<int>(224, 448 - static_cast<int>(start.size()) - 1);
         double sum = 0;
         for (int step = 0; step < limit; ++step) {
@@ -216,8 +222,8 @@ struct WhisperModel::Parts {
                 std::discrete_distribution<int> pick(weights.begin(), weights.end());
                 next = pick(random);
             }
-            if (next == endOfText) break;
             sum += logProbabilities[static_cast<std::size_t>(next)];
+            if (next == endOfText) break;
             out.tokens.push_back(next);
             out.probabilities.push_back(std::exp(logProbabilities[static_cast<std::size_t>(next)]));
             const int one[1] = {next};
@@ -225,6 +231,106 @@ struct WhisperModel::Parts {
         }
         out.sumLogProbability = sum;
         out.averageLogProbability = sum / double(out.tokens.size() + 1);
+        std::vector<int> text;
+        for (const int id : out.tokens) {
+            if (id < endOfText) text.push_back(id);
+        }
+        out.compressionRatio = compressionRatio(tokenizer->decode(text));
+        return out;
+    }
+
+    // Beam search at temperature 0, as OpenAI decodes: each step extends every live beam by
+    // its likeliest tokens, keeps the `size` best extensions that don't end, and sets aside
+    // those that do, until `size` have ended; the winner has the highest log-probability per
+    // token.
+    Decoded decodeBeams(WhisperSession& session, const std::vector<int>& start, int size,
+                        const std::atomic<bool>* cancel) const {
+        struct Beam {
+            std::vector<int> tokens;
+            std::vector<float> probabilities;
+            double sum = 0;
+        };
+        struct Candidate {
+            int beam;
+            int token;
+            double score;
+            float logProbability;
+        };
+        Decoded out;
+        // All beams start as the one prompt: the first step extends it alone.
+        std::vector<float> rows = feedPrompt(session, start, out);
+        const std::size_t width = rows.size();
+        std::vector<Beam> live(1);
+        std::vector<Beam> finished;
+        std::vector<Candidate> candidates;
+        std::vector<int> order(width);
+        std::vector<int> sources, next;
+        std::vector<float> logits(width);
+        const int limit = std::min<int>(224, 448 - static_cast<int>(start.size()) - 1);
+        const auto perBeam = static_cast<std::size_t>(size) + 1;
+        for (int step = 0; step < limit && !live.empty(); ++step) {
+            if (cancel && cancel->load()) throw std::runtime_error("Cancelled");
+            candidates.clear();
+            for (std::size_t b = 0; b < live.size(); ++b) {
+                std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(b * width), width, logits.begin());
+                applyRules(logits, live[b].tokens);
+                const std::vector<float> logProbabilities = logSoftmax(logits);
+                for (std::size_t i = 0; i < width; ++i) order[i] = static_cast<int>(i);
+                std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(perBeam),
+                                  order.end(), [&](int x, int y) {
+                                      return logProbabilities[static_cast<std::size_t>(x)] >
+                                             logProbabilities[static_cast<std::size_t>(y)];
+                                  });
+                for (std::size_t k = 0; k < perBeam; ++k) {
+                    const float lp = logProbabilities[static_cast<std::size_t>(order[k])];
+                    if (lp == kNegativeInfinity) break;
+                    candidates.push_back({static_cast<int>(b), order[k], live[b].sum + lp, lp});
+                }
+            }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const Candidate& x, const Candidate& y) { return x.score > y.score; });
+            std::vector<Beam> kept;
+            sources.clear();
+            next.clear();
+            for (const Candidate& c : candidates) {
+                if (kept.size() == static_cast<std::size_t>(size)) break;
+                Beam beam = live[static_cast<std::size_t>(c.beam)];
+                beam.sum = c.score;
+                if (c.token == endOfText) {
+                    if (finished.size() < static_cast<std::size_t>(size)) finished.push_back(std::move(beam));
+                    continue;
+                }
+                beam.tokens.push_back(c.token);
+                beam.probabilities.push_back(std::exp(c.logProbability));
+                kept.push_back(std::move(beam));
+                sources.push_back(c.beam);
+                next.push_back(c.token);
+            }
+            live = std::move(kept);
+            if (finished.size() >= static_cast<std::size_t>(size) || live.empty()) break;
+            if (step + 1 == limit) break;
+            session.reorder(sources);
+            session.feedBeams(next, rows);
+        }
+        // Beams still going when the text ran out count as ended there.
+        std::stable_sort(live.begin(), live.end(), [](const Beam& x, const Beam& y) { return x.sum > y.sum; });
+        for (Beam& beam : live) {
+            if (finished.size() >= static_cast<std::size_t>(size)) break;
+            finished.push_back(std::move(beam));
+        }
+        const auto rank = [](const Beam& beam) {
+            return beam.sum / double(std::max<std::size_t>(1, beam.tokens.size()));
+        };
+        const Beam* best = nullptr;
+        for (const Beam& beam : finished) {
+            if (!best || rank(beam) > rank(*best)) best = &beam;
+        }
+        if (best) {
+            out.tokens = best->tokens;
+            out.probabilities = best->probabilities;
+            out.sumLogProbability = best->sum;
+        }
+        out.averageLogProbability = out.sumLogProbability / double(out.tokens.size() + 1);
         std::vector<int> text;
         for (const int id : out.tokens) {
             if (id < endOfText) text.push_back(id);
@@ -420,7 +526,9 @@ WhisperResult WhisperModel::transcribe(std::span<const float> samples,
         const auto session = p.network->encode(p.network->logMel(window));
         Decoded decoded;
         for (const double temperature : kTemperatures) {
-            decoded = p.decode(*session, start, temperature, random, options.cancel);
+            decoded = temperature <= 0 && options.beamSize > 1
+                          ? p.decodeBeams(*session, start, options.beamSize, options.cancel)
+                          : p.decode(*session, start, temperature, random, options.cancel);
             const bool silent = decoded.noSpeechProbability > kNoSpeechLimit &&
                                 decoded.averageLogProbability < kLogProbabilityLimit;
             const bool fallback = decoded.compressionRatio > kCompressionLimit ||

@@ -1,6 +1,6 @@
 #pragma once
-// Speech to timed words with one Whisper checkpoint: 30 s windows decoded greedily with the
-// timestamp tokens and their rules, each window's next start taken from its last timestamp;
+// Speech to timed words with one Whisper checkpoint: 30 s windows decoded by beam search with
+// the timestamp tokens and their rules, each window's next start taken from its last timestamp;
 // OpenAI's safeguards (a window that loops or guesses is decoded again at a higher
 // temperature; a window the model calls silent gives no text); word times from the
 // alignment heads' cross-attention, trimmed to the sound so that no word spans a pause; and
@@ -26,6 +26,8 @@ struct WhisperWord {
 struct WhisperOptions {
     std::string language;    // "en", "fr"…; empty: detected from the first window
     bool wordTimes = true;   // false: words share their segment's time evenly
+    // Beams searched at temperature 0 (1: greedy); the fallback temperatures sample.
+    int beamSize = 5;
     const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -2,7 +2,9 @@
 
 #include <ATen/ATen.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -53,12 +55,19 @@ struct DecoderLayer {
     Linear up, down;
 };
 
-// [positions, width] → [heads, positions, width / heads]
+// [positions, width] → [heads, positions, width / heads]; with a leading batch dimension,
+// [batch, positions, width] → [batch, heads, positions, width / heads].
 at::Tensor splitHeads(const at::Tensor& x, int heads) {
+    if (x.dim() == 3) {
+        return x.view({x.size(0), x.size(1), heads, x.size(2) / heads}).transpose(1, 2);
+    }
     return x.view({x.size(0), heads, x.size(1) / heads}).transpose(0, 1);
 }
 
 at::Tensor joinHeads(const at::Tensor& x) {
+    if (x.dim() == 4) {
+        return x.transpose(1, 2).reshape({x.size(0), x.size(2), x.size(1) * x.size(3)});
+    }
     return x.transpose(0, 1).reshape({x.size(1), x.size(0) * x.size(2)});
 }
 
@@ -118,53 +127,84 @@ struct WhisperNetwork::Weights {
 struct WhisperSession::State {
     std::shared_ptr<const WhisperNetwork::Weights> weights;
     std::vector<at::Tensor> crossKeys, crossValues;  // per layer [heads, 1500, head width]
-    std::vector<at::Tensor> selfKeys, selfValues;    // per layer [heads, fed, head width]
+    // Per layer [beam room, heads, position room, head width]: the fed beams' keys and values
+    // fill the leading [beams, heads, fed] block. The buffers grow by doubling, so decoding
+    // writes into them in place instead of joining a new tensor at each token; the spare pair
+    // takes the reordered beams and then swaps with the live pair.
+    std::vector<at::Tensor> selfKeys, selfValues, spareKeys, spareValues;
+    at::Tensor logits;  // [beam room, vocabulary], the last fed token's of each beam
+    int beams = 1;
     int fed = 0;
 
-    // The decoder over `tokens` at positions fed.. with the cache (when `cache`), returning
-    // the final hidden states; `scores` collects raw cross-attention per layer.
-    at::Tensor run(std::span<const int> tokens, bool cache,
-                   std::vector<at::Tensor>* scores) {
+    std::int64_t beamRoom() const { return selfKeys.empty() || !selfKeys[0].defined() ? 0 : selfKeys[0].size(0); }
+    std::int64_t positionRoom() const { return selfKeys.empty() || !selfKeys[0].defined() ? 0 : selfKeys[0].size(2); }
+
+    // Room for `wantBeams` beams of `wantPositions` tokens, the fed block kept.
+    void reserve(std::int64_t wantBeams, std::int64_t wantPositions) {
+        const WhisperNetwork::Weights& w = *weights;
+        if (wantBeams <= beamRoom() && wantPositions <= positionRoom()) return;
+        const std::int64_t heads = w.dims.decoderHeads;
+        const std::int64_t headWidth = w.dims.width / heads;
+        const std::int64_t beamsNow = std::max(wantBeams, beamRoom());
+        std::int64_t positions = std::max<std::int64_t>(positionRoom(), 64);
+        while (positions < wantPositions) positions *= 2;
+        positions = std::min<std::int64_t>(positions, w.dims.textPositions);
+        const auto grown = [&](const at::Tensor& old) {
+            at::Tensor fresh = at::empty({beamsNow, heads, positions, headWidth}, at::kFloat);
+            if (old.defined() && fed > 0) {
+                fresh.narrow(0, 0, beams).narrow(2, 0, fed)
+                    .copy_(old.narrow(0, 0, beams).narrow(2, 0, fed));
+            }
+            return fresh;
+        };
+        for (std::size_t l = 0; l < selfKeys.size(); ++l) {
+            selfKeys[l] = grown(selfKeys[l]);
+            selfValues[l] = grown(selfValues[l]);
+            spareKeys[l] = at::empty_like(selfKeys[l]);
+            spareValues[l] = at::empty_like(selfValues[l]);
+        }
+    }
+
+    // The decoder over `ids` ([beams, tokens]) at positions fed.. with the cache (when `cache`),
+    // returning the final hidden states [beams, tokens, width]; `scores` collects raw
+    // cross-attention per layer.
+    at::Tensor run(const at::Tensor& ids, bool cache, std::vector<at::Tensor>* scores) {
         const WhisperNetwork::Weights& w = *weights;
         const int heads = w.dims.decoderHeads;
-        const auto count = static_cast<std::int64_t>(tokens.size());
+        const std::int64_t batch = ids.size(0);
+        const std::int64_t count = ids.size(1);
         const int start = cache ? fed : 0;
         if (start + count > w.dims.textPositions) {
             throw ModelError("The speech model's text window is full");
         }
-        std::vector<std::int64_t> ids(tokens.begin(), tokens.end());
-        for (const std::int64_t id : ids) {
-            if (id < 0 || id >= w.dims.vocabulary) throw ModelError("A token outside the model");
-        }
-        const at::Tensor index = at::tensor(ids, at::kLong);
-        at::Tensor x = w.tokenEmbedding.index_select(0, index) +
+        if (cache && batch != beams) throw ModelError("The speech model was fed the wrong number of beams");
+        at::Tensor x = w.tokenEmbedding.index_select(0, ids.reshape({-1})).view({batch, count, w.dims.width}) +
                        w.decoderPositions.narrow(0, start, count);
         const double scale = 1.0 / std::sqrt(double(w.dims.width / heads));
         at::Tensor mask;
         if (count > 1) {
             mask = at::full({count, start + count}, -INFINITY, at::kFloat).triu(start + 1);
         }
+        if (cache) reserve(batch, start + count);
         for (std::size_t l = 0; l < w.decoder.size(); ++l) {
             const DecoderLayer& layer = w.decoder[l];
             at::Tensor h = layer.selfNorm(x);
             at::Tensor q = splitHeads(layer.self.query(h) * scale, heads);
             at::Tensor k = splitHeads(layer.self.key(h), heads);
             at::Tensor v = splitHeads(layer.self.value(h), heads);
-            if (cache && start > 0) {
-                k = at::cat({selfKeys[l], k}, 1);
-                v = at::cat({selfValues[l], v}, 1);
-            }
             if (cache) {
-                selfKeys[l] = k;
-                selfValues[l] = v;
+                selfKeys[l].narrow(0, 0, batch).narrow(2, start, count).copy_(k);
+                selfValues[l].narrow(0, 0, batch).narrow(2, start, count).copy_(v);
+                k = selfKeys[l].narrow(0, 0, batch).narrow(2, 0, start + count);
+                v = selfValues[l].narrow(0, 0, batch).narrow(2, 0, start + count);
             }
-            at::Tensor s = at::matmul(q, k.transpose(1, 2));
+            at::Tensor s = at::matmul(q, k.transpose(-2, -1));
             if (mask.defined()) s = s + mask;
             x = x + layer.self.out(joinHeads(at::matmul(at::softmax(s, -1), v)));
 
             h = layer.crossNorm(x);
             q = splitHeads(layer.cross.query(h) * scale, heads);
-            s = at::matmul(q, crossKeys[l].transpose(1, 2));
+            s = at::matmul(q, crossKeys[l].transpose(-2, -1));
             if (scores) scores->push_back(s);
             x = x + layer.cross.out(joinHeads(at::matmul(at::softmax(s, -1), crossValues[l])));
 
@@ -183,16 +223,73 @@ std::vector<float> WhisperSession::feed(std::span<const int> tokens) {
     prepareTensorThreads(tokens.size() == 1);
     at::NoGradGuard noGrad;
     if (tokens.empty()) return {};
-    const at::Tensor hidden = state_->run(tokens, true, nullptr);
+    if (state_->beams != 1) throw ModelError("The speech model's session holds several beams");
+    const std::vector<std::int64_t> ids(tokens.begin(), tokens.end());
+    for (const std::int64_t id : ids) {
+        if (id < 0 || id >= state_->weights->dims.vocabulary) throw ModelError("A token outside the model");
+    }
+    const at::Tensor hidden =
+        state_->run(at::tensor(ids, at::kLong).view({1, -1}), true, nullptr)[0];
     const at::Tensor logits = at::matmul(hidden, state_->weights->tokenEmbedding.t()).contiguous();
     const float* data = logits.data_ptr<float>();
     return std::vector<float>(data, data + logits.numel());
 }
 
+void WhisperSession::feedBeams(std::span<const int> tokens, std::vector<float>& logits) {
+    prepareTensorThreads(true);
+    at::NoGradGuard noGrad;
+    State& s = *state_;
+    const WhisperDimensions& d = s.weights->dims;
+    if (static_cast<int>(tokens.size()) != s.beams) {
+        throw ModelError("The speech model was fed the wrong number of beams");
+    }
+    std::vector<std::int64_t> ids(tokens.begin(), tokens.end());
+    for (const std::int64_t id : ids) {
+        if (id < 0 || id >= d.vocabulary) throw ModelError("A token outside the model");
+    }
+    const auto batch = static_cast<std::int64_t>(ids.size());
+    const at::Tensor hidden = s.run(at::from_blob(ids.data(), {batch, 1}, at::kLong), true, nullptr)
+                                  .view({batch, d.width});
+    if (!s.logits.defined() || s.logits.size(0) < batch) {
+        s.logits = at::empty({batch, d.vocabulary}, at::kFloat);
+    }
+    at::Tensor out = s.logits.narrow(0, 0, batch);
+    at::mm_out(out, hidden, s.weights->tokenEmbedding.t());
+    logits.resize(static_cast<std::size_t>(out.numel()));
+    std::memcpy(logits.data(), out.data_ptr<float>(), logits.size() * sizeof(float));
+}
+
+void WhisperSession::reorder(std::span<const int> sources) {
+    State& s = *state_;
+    if (sources.empty()) throw ModelError("The speech model was left without beams");
+    bool same = static_cast<int>(sources.size()) == s.beams;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i] < 0 || sources[i] >= s.beams) throw ModelError("A beam outside the session");
+        same = same && sources[i] == static_cast<int>(i);
+    }
+    if (same) return;
+    at::NoGradGuard noGrad;
+    const auto count = static_cast<std::int64_t>(sources.size());
+    s.reserve(count, std::max(s.fed, 1));
+    if (s.fed > 0) {
+        for (std::size_t l = 0; l < s.selfKeys.size(); ++l) {
+            for (std::int64_t i = 0; i < count; ++i) {
+                const std::int64_t from = sources[static_cast<std::size_t>(i)];
+                s.spareKeys[l][i].narrow(1, 0, s.fed).copy_(s.selfKeys[l][from].narrow(1, 0, s.fed));
+                s.spareValues[l][i].narrow(1, 0, s.fed).copy_(s.selfValues[l][from].narrow(1, 0, s.fed));
+            }
+            std::swap(s.selfKeys[l], s.spareKeys[l]);
+            std::swap(s.selfValues[l], s.spareValues[l]);
+        }
+    }
+    s.beams = static_cast<int>(count);
+}
+
+int WhisperSession::beams() const { return state_->beams; }
+
 void WhisperSession::restart() {
     state_->fed = 0;
-    for (auto& k : state_->selfKeys) k = at::Tensor();
-    for (auto& v : state_->selfValues) v = at::Tensor();
+    state_->beams = 1;
 }
 
 int WhisperSession::fedCount() const { return state_->fed; }
@@ -202,16 +299,20 @@ std::vector<float> WhisperSession::crossAttention(
     prepareTensorThreads();
     at::NoGradGuard noGrad;
     if (tokens.empty() || heads.empty()) return {};
+    const std::vector<std::int64_t> ids(tokens.begin(), tokens.end());
+    for (const std::int64_t id : ids) {
+        if (id < 0 || id >= state_->weights->dims.vocabulary) throw ModelError("A token outside the model");
+    }
     std::vector<at::Tensor> scores;
-    state_->run(tokens, false, &scores);
+    state_->run(at::tensor(ids, at::kLong).view({1, -1}), false, &scores);
     std::vector<at::Tensor> chosen;
     for (const auto& [layer, head] : heads) {
         if (layer < 0 || static_cast<std::size_t>(layer) >= scores.size() || head < 0 ||
-            head >= scores[static_cast<std::size_t>(layer)].size(0)) {
+            head >= scores[static_cast<std::size_t>(layer)].size(1)) {
             throw ModelError("The model file generation_config.json names an alignment head "
                              "the model doesn't have");
         }
-        chosen.push_back(scores[static_cast<std::size_t>(layer)][head]);
+        chosen.push_back(scores[static_cast<std::size_t>(layer)][0][head]);
     }
     const at::Tensor stacked = at::stack(chosen).contiguous();
     const float* data = stacked.data_ptr<float>();
@@ -335,8 +436,9 @@ std::unique_ptr<WhisperSession> WhisperNetwork::encode(const std::vector<float>&
         state->crossKeys.push_back(splitHeads(layer.cross.key(x), d.decoderHeads).contiguous());
         state->crossValues.push_back(splitHeads(layer.cross.value(x), d.decoderHeads).contiguous());
     }
-    state->selfKeys.resize(w.decoder.size());
-    state->selfValues.resize(w.decoder.size());
+    for (auto* buffers : {&state->selfKeys, &state->selfValues, &state->spareKeys, &state->spareValues}) {
+        buffers->resize(w.decoder.size());
+    }
     return std::unique_ptr<WhisperSession>(new WhisperSession(std::move(state)));
 }
 

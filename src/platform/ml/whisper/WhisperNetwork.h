@@ -26,15 +26,25 @@ struct WhisperDimensions {
 
 class WhisperNetwork;
 
-// One window's encoded audio and the decoder's state over it. Not shared between threads.
+// One window's encoded audio and the decoder's state over it: one or more beams (token
+// sequences with a shared start) fed side by side. Not shared between threads.
 class WhisperSession {
 public:
     ~WhisperSession();
 
     // Feeds tokens after those fed before and returns the logits of each of them,
     // tokens × vocabulary, row-major.
+    // Needs a single beam.
     std::vector<float> feed(std::span<const int> tokens);
-    // Forgets the fed tokens (the encoded audio stays).
+    // Feeds one token to each beam and fills `logits` with theirs, beams × vocabulary,
+    // row-major (the vector's storage is reused from step to step).
+    void feedBeams(std::span<const int> tokens, std::vector<float>& logits);
+    // The beams go on from the given ones: beam i continues the fed tokens of beam
+    // sources[i] (a beam may be copied to several or dropped). The key/value cache is
+    // reordered in place.
+    void reorder(std::span<const int> sources);
+    int beams() const;
+    // Forgets the fed tokens and goes back to one beam (the encoded audio stays).
     void restart();
     int fedCount() const;
 

@@ -23,6 +23,7 @@
 #include "ui/montage/inspector/BehindSubjectToggle.h"
 #include "ui/montage/inspector/CaptionWordsEditor.h"
 #include "ui/shell/AdaptiveGrid.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -137,7 +138,7 @@ CaptionClipEditor::CaptionClipEditor(ProjectEditor& editor, const Clip& clip, QW
     stepper_ = new Stepper(1, 1, 12, [this](int words) { applyWordsPerCaption(words); }, this);
     stack->addWidget(stepper_);
 
-    font_ = new QComboBox(this);
+    font_ = new PagePicker(this);
     for (std::string_view family : fontFamilies()) font_->addItem(captionEditorString(family));
     connect(font_, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;

@@ -200,7 +200,7 @@ ClipInspector::ClipInspector(ProjectEditor& editor, QWidget* parent)
     scroll_->setWidget(body_);
     stack->addWidget(scroll_, 1);
 
-    connect(&editor_, &ProjectEditor::changed, this, [this](EditorField field) {
+    connect(&editor_, &ProjectEditor::settled, this, [this](EditorField field) {
         switch (field) {
             case EditorField::project:
             case EditorField::selectedClips:

@@ -18,6 +18,7 @@
 #include "ui/montage/TimingCurveEditor.h"
 #include "ui/montage/inspector/AnimationEditor.h"
 #include "ui/montage/inspector/ClipInspector.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -103,7 +104,7 @@ MotionTuningCard::MotionTuningCard(MotionPreset preset, MotionSide side, bool te
         auto* orderRow = new QHBoxLayout;
         orderRow->addWidget(makeLabel(QStringLiteral("Order"), Theme::body(), Theme::textSecondary(), this));
         orderRow->addStretch(1);
-        order_ = new QComboBox(this);
+        order_ = new PagePicker(this);
         order_->setAccessibleName(QStringLiteral("Order"));
         for (TextOrder order : allCases<TextOrder>()) order_->addItem(tuningString(getTitle(order)));
         order_->setCurrentIndex(static_cast<int>(options_.order.value_or(defaults.order)));

@@ -275,7 +275,7 @@ ProjectInspector::ProjectInspector(ProjectEditor& editor, QWidget* parent)
     // The field starts with the project's name; later names follow it.
     shownName_ = editor_.getProject().name;
     name_->setText(QString::fromStdString(shownName_));
-    connect(&editor_, &ProjectEditor::changed, this, &ProjectInspector::follow);
+    connect(&editor_, &ProjectEditor::settled, this, &ProjectInspector::follow);
     refresh();
 }
 

@@ -19,6 +19,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/EditorGuard.h"
 #include "ui/shell/AdaptiveGrid.h"
+#include "ui/kit/PagePicker.h"
 
 namespace pelmora {
 
@@ -79,7 +80,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
     });
     stack->addWidget(text_);
 
-    font_ = new QComboBox(this);
+    font_ = new PagePicker(this);
     for (std::string_view family : fontFamilies()) font_->addItem(textEditorString(family));
     connect(font_, &QComboBox::activated, this, [this](int index) {
         if (!editing_.edit || index < 0) return;
@@ -130,7 +131,7 @@ TextClipEditor::TextClipEditor(ProjectEditor& editor, const Clip& clip, LayerEdi
         [] {}, formatOutline, this);
     stack->addWidget(outlineWidth_);
 
-    weight_ = new QComboBox(this);
+    weight_ = new PagePicker(this);
     for (FontWeight weight : allCases<FontWeight>()) weight_->addItem(textEditorString(getTitle(weight)));
     connect(weight_, &QComboBox::activated, this, [this](int index) {
         if (!editing_.edit || index < 0) return;

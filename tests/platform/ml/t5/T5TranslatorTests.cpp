@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <stdexcept>
 
@@ -47,6 +49,29 @@ TEST(T5Translator, TranslatesSentencesIntoTheTargetLanguage) {
             for (const char* kept : kSentences[i].kept)
                 EXPECT_NE(out[i].find(kept), std::string::npos) << kept;
         }
+    }
+}
+
+// French writes "œ" in everyday words the model's vocabulary has no piece for: the model
+// writes "oe" (a spelling French allows) or its unknown piece, and the word must not lose the
+// letter ("cur" for "cœur").
+TEST(T5Translator, FrenchKeepsTheLigatureItsVocabularyLacks) {
+    struct Case {
+        const char* english;
+        std::vector<const char*> spellings;
+    };
+    const Case cases[] = {{"The eggs are in the kitchen.", {"œufs", "oeufs"}},
+                          {"My sister lives in Paris.", {"sœur", "soeur"}},
+                          {"She has a big heart.", {"cœur", "coeur"}}};
+    std::vector<std::string> texts;
+    for (const Case& c : cases) texts.push_back(c.english);
+    const std::vector<std::string> out = translator().translate(texts, "fr");
+    ASSERT_EQ(out.size(), std::size(cases));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const bool spelt = std::any_of(cases[i].spellings.begin(), cases[i].spellings.end(),
+                                       [&](const char* w) { return out[i].find(w) != std::string::npos; });
+        EXPECT_TRUE(spelt) << cases[i].english << " → " << out[i];
+        EXPECT_EQ(out[i].find('\x01'), std::string::npos);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "platform/ScratchFolder.h"
+#include "platform/core/MemoryPressure.h"
+#include "state/MemoryWatch.h"
 #include "support/SpeechFixtures.h"
 #include "support/WhisperTestModel.h"
 
@@ -97,7 +99,8 @@ const std::vector<std::string> espeakSentences = {
 };
 
 // Each file's word error rate in a table on the test's output, and the mean against the
-// target: at most 0.10 on human speech and 0.20 on eSpeak NG, with the smallest model.
+// target: at most 0.10 on human speech and 0.15 on eSpeak NG at 150 words a minute, with the
+// smallest model.
 TEST(WhisperRecognizer, WordErrorRatesOnHumanAndSyntheticSpeech) {
     struct Row {
         std::string name;
@@ -130,9 +133,7 @@ TEST(WhisperRecognizer, WordErrorRatesOnHumanAndSyntheticSpeech) {
     table << "mean: human " << mean(human) << ", eSpeak NG " << mean(synthetic) << "\n";
     std::cout << table.str();
     EXPECT_LE(mean(human), 0.10) << table.str();
-    // The smallest model hears eSpeak NG's voice less well than people (0.16 here, against the
-    // 0.15 aimed at).
-    EXPECT_LE(mean(synthetic), 0.20) << table.str();
+    EXPECT_LE(mean(synthetic), 0.15) << table.str();
 }
 
 // Speech, 2 s of silence, speech: no word spans the silence and the second phrase starts
@@ -253,6 +254,27 @@ TEST(WhisperRecognizer, FrenchAndSpanishAreDetectedAndTranscribed) {
         const std::string heard = joined(tiny().analyze(file, language, {}));
         EXPECT_LE(wordErrorRate(text, heard), 0.35) << heard;
     }
+}
+
+// Memory pressure read by the memory watch releases the loaded model at either level; the
+// next transcription loads it again and hears the same words.
+TEST(WhisperRecognizer, MemoryPressureReleasesTheModelUntilItsNextUse) {
+    const std::filesystem::path sound = SpeechFixtures::get("goforward.wav");
+    const std::string before = joined(tiny().analyze(sound, "en-US", {}));
+    ASSERT_FALSE(before.empty());
+    for (const double stall : {15.0, 50.0}) {  // a warning, then critical pressure
+        ASSERT_TRUE(speechModelLoaded(tiny().modelFolder())) << stall;
+        testing::ScratchFolder proc;
+        proc.write("pressure/memory", "some avg10=" + std::to_string(stall) +
+                                          " avg60=0.00 avg300=0.00 total=12\n"
+                                          "full avg10=0.00 avg60=0.00 avg300=0.00 total=3\n");
+        MemoryPressureSource source(&MemoryWatch::handleEvent, proc.path());
+        source.poll();
+        MemoryWatch::handleEased();
+        EXPECT_FALSE(speechModelLoaded(tiny().modelFolder())) << stall;
+        EXPECT_EQ(joined(tiny().analyze(sound, "en-US", {})), before) << stall;
+    }
+    EXPECT_TRUE(speechModelLoaded(tiny().modelFolder()));
 }
 
 // A damaged checkpoint gives a clear error naming the fault, never a crash.
