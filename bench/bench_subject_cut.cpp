@@ -111,7 +111,7 @@ void BM_BoxMaskPortrait1080x1350(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BoxMaskPortrait1080x1350)
-    ->Arg(1024)->Arg(640)->Arg(512)->Arg(384)
+    ->Arg(1024)->Arg(640)->Arg(512)->Arg(448)->Arg(384)
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The segmenter's working size and GrabCut rounds.

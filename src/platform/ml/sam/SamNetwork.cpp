@@ -79,32 +79,41 @@ at::Tensor relativePositions(const at::Tensor& table, std::int64_t side) {
     return resized.index({offsets});
 }
 
-// Multi-head self-attention over [batch, rows, columns, width] with the decomposed relative
-// positions added to the logits. One head at a time: a global layer's logits at 1024 pixels
-// are 64 MiB per head.
-at::Tensor encoderAttention(const EncoderBlock& b, const at::Tensor& x, int heads) {
-    const std::int64_t batch = x.size(0), rows = x.size(1), columns = x.size(2), width = x.size(3);
-    const std::int64_t headWidth = width / heads, tokens = rows * columns;
-    const at::Tensor qkv = b.qkv(x).view({batch, tokens, 3, heads, headWidth});
+// The largest share of attention logits computed at once (floats): a global layer's logits at
+// 1024 pixels are 64 MiB per head, at 512 all heads take 48 MiB.
+constexpr std::int64_t kMostLogits = std::int64_t(1) << 20;
+
+// Multi-head self-attention of [batch, rows, columns, 3 · width] queries, keys and values with
+// the decomposed relative positions added to the logits, before the output projection: all
+// heads of all windows in one batch of products (as few batches as the logits' room allows),
+// the positions' terms added as the products' starting values.
+at::Tensor encoderAttention(const EncoderBlock& b, const at::Tensor& qkv, int heads) {
+    const std::int64_t batch = qkv.size(0), rows = qkv.size(1), columns = qkv.size(2), width = qkv.size(3) / 3;
+    const std::int64_t headWidth = width / heads, tokens = rows * columns, count = batch * heads;
+    // [3, batch · heads, tokens, headWidth]
+    const at::Tensor split =
+        qkv.view({batch, tokens, 3, heads, headWidth}).permute({2, 0, 3, 1, 4}).reshape({3, count, tokens, headWidth});
+    const at::Tensor q = split[0], k = split[1], v = split[2];
     const at::Tensor rowTable = relativePositions(b.relativeRows, rows);
     const at::Tensor columnTable = relativePositions(b.relativeColumns, columns);
     const double scale = 1.0 / std::sqrt(double(headWidth));
-    std::vector<at::Tensor> outs;
-    outs.reserve(std::size_t(heads));
-    for (int h = 0; h < heads; ++h) {
-        const at::Tensor q = qkv.select(2, 0).select(2, h);  // [batch, tokens, headWidth]
-        const at::Tensor k = qkv.select(2, 1).select(2, h);
-        const at::Tensor v = qkv.select(2, 2).select(2, h);
-        at::Tensor logits = at::bmm(q * scale, k.transpose(1, 2));
-        const at::Tensor placed = q.reshape({batch, rows, columns, headWidth});
+    const std::int64_t step = std::max<std::int64_t>(1, kMostLogits / (tokens * tokens));
+    at::Tensor out = at::empty({count, tokens, headWidth}, q.options());
+    for (std::int64_t first = 0; first < count; first += step) {
+        const std::int64_t n = std::min(step, count - first);
+        const at::Tensor qs = q.narrow(0, first, n);
+        const at::Tensor placed = qs.view({n, rows, columns, headWidth});
         const at::Tensor byRow = at::einsum("bhwc,hkc->bhwk", {placed, rowTable});
         const at::Tensor byColumn = at::einsum("bhwc,wkc->bhwk", {placed, columnTable});
-        logits = logits.view({batch, rows, columns, rows, columns});
-        logits.add_(byRow.unsqueeze(4)).add_(byColumn.unsqueeze(3));
-        const at::Tensor weights = at::softmax(logits.view({batch, tokens, tokens}), -1);
-        outs.push_back(at::bmm(weights, v));
+        at::Tensor positions = at::empty({n, rows, columns, rows, columns}, q.options());
+        at::add_out(positions, byRow.unsqueeze(4), byColumn.unsqueeze(3));
+        const at::Tensor logits =
+            at::baddbmm(positions.view({n, tokens, tokens}), qs, k.narrow(0, first, n).transpose(1, 2), 1.0, scale);
+        at::Tensor chunk = out.narrow(0, first, n);
+        at::bmm_out(chunk, at::softmax(logits, -1), v.narrow(0, first, n));
     }
-    return b.proj(at::cat(outs, 2).view({batch, rows, columns, width}));
+    return out.view({batch, heads, rows, columns, headWidth}).permute({0, 2, 3, 1, 4}).reshape(
+        {batch, rows, columns, width});
 }
 
 // Attention in the mask decoder: projections to `inner` widths (half for the cross ones).
@@ -185,23 +194,31 @@ struct SamNetwork::Weights {
     // [1, 3, side, side] normalised and padded → [1, decoderWidth, grid, grid].
     at::Tensor encode(const at::Tensor& input) const {
         at::Tensor x = at::conv2d(input, patchWeight, patchBias, {patch, patch}).permute({0, 2, 3, 1});
-        x = x + positions;
+        x = (x + positions).contiguous();
         for (const EncoderBlock& b : blocks) {
             const at::Tensor shortcut = x;
-            at::Tensor y = b.norm1(x);
+            const at::Tensor qkv = b.qkv(b.norm1(x));
+            at::Tensor y;
             if (b.global) {
-                y = encoderAttention(b, y, heads);
+                y = encoderAttention(b, qkv, heads);
             } else {
-                // Windows of window × window tokens, the grid padded with zeros to whole windows.
+                // Windows of window × window tokens, the grid padded to whole windows. The padding
+                // is zeros after the norm, so its queries, keys and values are the projection's
+                // bias: set, not computed; its outputs are dropped before the output projection.
                 const std::int64_t g = grid, padded = (g + window - 1) / window * window, n = padded / window;
-                if (padded != g) y = at::constant_pad_nd(y, {0, 0, 0, padded - g, 0, padded - g}, 0);
-                y = y.view({1, n, window, n, window, width}).permute({0, 1, 3, 2, 4, 5}).reshape(
-                    {n * n, window, window, width});
-                y = encoderAttention(b, y, heads);
+                at::Tensor full = qkv;
+                if (padded != g) {
+                    full = b.qkv.bias.view({1, 1, 1, 3 * width}).expand({1, padded, padded, 3 * width}).clone();
+                    full.narrow(1, 0, g).narrow(2, 0, g).copy_(qkv);
+                }
+                full = full.view({1, n, window, n, window, 3 * width}).permute({0, 1, 3, 2, 4, 5}).reshape(
+                    {n * n, window, window, 3 * width});
+                y = encoderAttention(b, full, heads);
                 y = y.view({1, n, n, window, window, width}).permute({0, 1, 3, 2, 4, 5}).reshape(
                     {1, padded, padded, width});
-                if (padded != g) y = y.index({Slice(), Slice(0, g), Slice(0, g)});
+                if (padded != g) y = y.narrow(1, 0, g).narrow(2, 0, g);
             }
+            y = b.proj(y);
             x = shortcut + y;
             x = x + b.down(at::gelu(b.up(b.norm2(x))));
         }
@@ -406,7 +423,7 @@ at::Tensor prepared(const SamNetwork::Weights& w, const std::uint8_t* rgb, int w
 
 std::vector<float> SamNetwork::imageEmbedding(const std::uint8_t* rgb, int width, int height, int stride) const {
     if (!rgb || width <= 0 || height <= 0 || stride < width * 3) return {};
-    prepareTensorThreads();
+    prepareTensorThreads(false, true);
     c10::InferenceMode inference;
     const at::Tensor e = weights_->encode(prepared(*weights_, rgb, width, height, stride, inputSize(width, height)))
                              .contiguous();
@@ -421,7 +438,7 @@ std::vector<SamMask> SamNetwork::segment(const std::uint8_t* rgb, int width, int
         maskWidth = width;
         maskHeight = height;
     }
-    prepareTensorThreads();
+    prepareTensorThreads(false, true);
     c10::InferenceMode inference;
     const Weights& w = *weights_;
     const auto size = inputSize(width, height);
