@@ -1,7 +1,8 @@
-// The subject cut out along what the detector found: the promptable segmenter's mask for each
-// chosen box when its model is here, else GrabCut seeded from the boxes (outside them surely
-// background, a margin around them and their edge probably, their core probably the thing, its
-// middle and a person's face surely); then the shared edge treatment.
+// The subject cut out along what the detector found: in a still, the promptable segmenter's
+// mask for each chosen box when its model is here, its edge taken at the picture's size; else
+// (and in frames of footage) GrabCut seeded from the boxes (outside them surely background, a
+// margin around them and their edge probably, their core probably the thing, its middle and a
+// person's face surely); then the shared edge treatment.
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ constexpr double kMostFilled = 0.9;
 constexpr double kBoxEdge = 0.15;
 // The middle of a box, this share of its sides, is surely the thing.
 constexpr double kCoreShare = 0.3;
+// The segmenter's masks are taken at most this long (their edge at the picture's size).
+constexpr int kFineSide = 2048;
 // An instance left with less than this share of the picture after the cut is dropped.
 constexpr double kLeastInstance = 0.003;
 // A backdrop whose border strip changes less than this (mean absolute Laplacian of the grey
@@ -131,18 +134,56 @@ cv::Mat labelled(const std::vector<cv::Mat>& cuts, const std::vector<SubjectDete
 
 struct BoxCut {
     cv::Mat labels;
-    bool bySegmenter = false;
+    // The segmenter's masks' union at the picture's size (CV_8U), empty after GrabCut.
+    cv::Mat fine;
 };
 
-// The segmenter's masks when its model is here (each thing its own), else GrabCut's one cut
-// shared by all the boxes.
-BoxCut cutBoxes(const cv::Mat& bgr, const cv::Mat& small, const std::vector<SubjectDetector::Detection>& chosen) {
+// For a still the segmenter's masks when its model is here (each thing its own), else
+// GrabCut's one cut shared by all the boxes.
+BoxCut cutBoxes(const cv::Mat& bgr, const cv::Mat& small, const std::vector<SubjectDetector::Detection>& chosen,
+                SubjectSegmenter::PictureKind kind) {
     std::vector<UnitBox> boxes;
     for (const auto& d : chosen) boxes.push_back(d.box);
-    if (std::optional<std::vector<cv::Mat>> masks = SubjectMasker::boxMasks(bgr, boxes, small.size()))
-        return {labelled(*masks, chosen, small.size()), true};
+    if (kind == SubjectSegmenter::PictureKind::still) {
+        // The masks' logits are floats: a huge picture's are taken smaller and enlarged.
+        const double k = std::min(1.0, double(kFineSide) / std::max(bgr.cols, bgr.rows));
+        const cv::Size fineSize(std::max(1, int(std::lround(bgr.cols * k))), std::max(1, int(std::lround(bgr.rows * k))));
+        if (std::optional<std::vector<cv::Mat>> masks = SubjectMasker::boxMasks(bgr, boxes, fineSize)) {
+            BoxCut out;
+            out.fine = cv::Mat::zeros(fineSize, CV_8U);
+            std::vector<cv::Mat> onSmall;
+            for (const cv::Mat& m : *masks) {
+                out.fine |= m;
+                cv::Mat shrunk;
+                cv::resize(m, shrunk, small.size(), 0, 0, cv::INTER_AREA);
+                onSmall.push_back(shrunk > 127);
+            }
+            if (fineSize != bgr.size()) {
+                cv::resize(out.fine, out.fine, bgr.size(), 0, 0, cv::INTER_LINEAR);
+                out.fine = out.fine > 127;
+            }
+            out.labels = labelled(onSmall, chosen, small.size());
+            return out;
+        }
+    }
     return {labelled(std::vector<cv::Mat>(chosen.size(), grabCutBoxes(bgr, small, chosen)), chosen, small.size()),
-            false};
+            {}};
+}
+
+// The segmenter's mask at the picture's size: its own edge (the logits' sign at that size, not
+// the small copy's enlarged), within the kept parts' reach and with their filled holes, then
+// the edge treatment at its smallest radius.
+cv::Mat segmenterMaskAtPictureSize(const cv::Mat& kept, const cv::Mat& fine, const cv::Mat& bgr) {
+    cv::Mat up;
+    cv::resize(kept, up, fine.size(), 0, 0, cv::INTER_LINEAR);
+    up = up > 127;
+    const double k = double(std::max(fine.cols, fine.rows)) / std::max(kept.cols, kept.rows);
+    const int r = std::max(1, int(std::ceil(k)) + 1);
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * r + 1, 2 * r + 1});
+    cv::Mat reach, core;
+    cv::dilate(up, reach, disc);
+    cv::erode(up, core, disc);
+    return SubjectEdges::atPictureSize((fine & reach) | core, bgr);
 }
 
 // Whether the picture is a graphic or a thing shot on a plain or shaded backdrop: its border
@@ -169,12 +210,12 @@ struct Detected {
     cv::Mat bgr, small, labels;
     std::size_t count = 0;
     std::optional<UnitBox> subject;
-    bool bySegmenter = false;
+    cv::Mat fine;  // the segmenter's masks at the picture's size, empty after GrabCut
 };
 
 // The chosen things cut on the small copy; none when the detector can't answer (not
 // installed, an error), so the classical finder does.
-std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
+std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most, SubjectSegmenter::PictureKind kind) {
     const std::optional<std::vector<SubjectDetector::Detection>> found =
         SubjectDetector::detections(picture, SubjectChoice::kSoundScore);
     if (!found) return std::nullopt;
@@ -186,9 +227,9 @@ std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
     if (chosen.empty()) {
         out.labels = cv::Mat::zeros(out.small.size(), CV_8U);
     } else {
-        BoxCut cut = cutBoxes(out.bgr, out.small, chosen);
+        BoxCut cut = cutBoxes(out.bgr, out.small, chosen, kind);
         out.labels = std::move(cut.labels);
-        out.bySegmenter = cut.bySegmenter;
+        out.fine = std::move(cut.fine);
     }
     double top = 0;
     cv::minMaxLoc(out.labels, nullptr, &top);
@@ -199,21 +240,21 @@ std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
 
 }  // namespace
 
-std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
+std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture, PictureKind kind) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         if (cv::Mat alpha = PicturePixels::alphaOf(picture); !alpha.empty()) {
             if (cv::countNonZero(alpha) == 0) return cv::Mat();
             return alpha;
         }
-        const std::optional<Detected> detected = detectAndCut(picture, 4);
+        const std::optional<Detected> detected = detectAndCut(picture, 4, kind);
         if (!detected) return classicalSubjectMask(picture);
         if (cv::countNonZero(detected->labels) == 0) {
             if (plainBackdrop(detected->small)) return classicalSubjectMask(picture);
             return cv::Mat();
         }
+        if (!detected->fine.empty()) return segmenterMaskAtPictureSize(detected->labels > 0, detected->fine, detected->bgr);
         cv::Mat mask = SubjectEdges::atPictureSize(detected->labels > 0, detected->bgr);
-        if (detected->bySegmenter) return mask;
         // Colour alone can't tell a thing from a background of its own colours (a red cup on a
         // red saucer): when GrabCut's cut keeps little of the subject's box, the classical
         // cut's part inside that box joins it.
@@ -243,12 +284,12 @@ std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
 }
 
 std::optional<SubjectSegmenter::Instances> SubjectSegmenter::foregroundInstancesAmong(
-    const QImage& picture, std::size_t mostParts) {
+    const QImage& picture, std::size_t mostParts, PictureKind kind) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         if (!PicturePixels::alphaOf(picture).empty() || onPlainBackdrop(picture))
             return classicalInstancesAmong(picture, mostParts);
-        const std::optional<Detected> detected = detectAndCut(picture, std::clamp<std::size_t>(mostParts, 1, 4));
+        const std::optional<Detected> detected = detectAndCut(picture, std::clamp<std::size_t>(mostParts, 1, 4), kind);
         if (!detected) return classicalInstancesAmong(picture, mostParts);
         Instances found;
         found.workLabels = detected->labels;
