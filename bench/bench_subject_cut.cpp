@@ -45,8 +45,9 @@ void subjectMaskOf(benchmark::State& state, const char* file, bool classical = f
         state.SkipWithError("the detector's model is not in the hub's cache");
         return;
     }
-    // The model loads once per process, before the clock runs.
-    if (!classical) benchmark::DoNotOptimize(SubjectDetector::detections(photo));
+    // The models (the detector's and the segmenter's) load once per process, before the clock
+    // runs.
+    if (!classical) benchmark::DoNotOptimize(SubjectSegmenter::subjectMask(photo));
     for (auto _ : state) {
         const std::optional<cv::Mat> mask =
             classical ? SubjectSegmenter::classicalSubjectMask(photo) : SubjectSegmenter::subjectMask(photo);
