@@ -4,7 +4,8 @@
 // the same work:
 // on the copy the segmenter works on (240 pixels on its longer side, INTER_AREA) with its two
 // rounds, over the centre rectangle 4 % inside the frame, the mask brought back to the photo's
-// size. Run it on two cores (taskset -c 0,1) and on all of them.
+// size. The segmenter alone (SAM, the mask for the detected box) at each encoder size it may
+// work at. Run it on two cores (taskset -c 0,1) and on all of them.
 
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/ml/hub/ModelHub.h"
+#include "platform/ml/sam/SamNetwork.h"
 #include "platform/vision/PicturePixels.h"
 #include "platform/vision/SubjectDetector.h"
+#include "platform/vision/SubjectMasker.h"
 #include "platform/vision/SubjectSegmenter.h"
 
 namespace pelmora {
@@ -41,8 +45,9 @@ void subjectMaskOf(benchmark::State& state, const char* file, bool classical = f
         state.SkipWithError("the detector's model is not in the hub's cache");
         return;
     }
-    // The model loads once per process, before the clock runs.
-    if (!classical) benchmark::DoNotOptimize(SubjectDetector::detections(photo));
+    // The models (the detector's and the segmenter's) load once per process, before the clock
+    // runs.
+    if (!classical) benchmark::DoNotOptimize(SubjectSegmenter::subjectMask(photo));
     for (auto _ : state) {
         const std::optional<cv::Mat> mask =
             classical ? SubjectSegmenter::classicalSubjectMask(photo) : SubjectSegmenter::subjectMask(photo);
@@ -82,6 +87,33 @@ void BM_DetectionPortrait1080x1350(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SubjectDetector::detections(photo));
 }
 BENCHMARK(BM_DetectionPortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The segmenter alone on the portrait at an encoder size (the longer side, in pixels): the
+// picture shrunk to it, encoded, the mask of the detector's box at 256 pixels on the longer side.
+void BM_BoxMaskPortrait1080x1350(benchmark::State& state) {
+    const QImage photo = photoAt1080x1350(kPortraitPhoto);
+    const auto folder = ml::localModelFiles(SubjectMasker::kModelRepo, SubjectMasker::modelFiles());
+    if (photo.isNull() || !folder) {
+        state.SkipWithError("the sample photo or the segmenter's model is not installed");
+        return;
+    }
+    const ml::SamNetwork network(*folder, int(state.range(0)));
+    const auto found = SubjectDetector::detections(photo);
+    const UnitBox box = found && !found->empty() ? found->front().box : UnitBox{0.05, 0.05, 0.9, 0.9};
+    const cv::Mat bgr = PicturePixels::bgrOf(photo);
+    for (auto _ : state) {
+        const auto [width, height] = network.inputSize(bgr.cols, bgr.rows);
+        cv::Mat rgb;
+        cv::resize(bgr, rgb, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+        cv::cvtColor(rgb, rgb, cv::COLOR_BGR2RGB);
+        const ml::SamBox prompt{float(box.x * width), float(box.y * height), float((box.x + box.width) * width),
+                                float((box.y + box.height) * height)};
+        benchmark::DoNotOptimize(network.segment(rgb.data, rgb.cols, rgb.rows, int(rgb.step), {prompt}, 205, 256));
+    }
+}
+BENCHMARK(BM_BoxMaskPortrait1080x1350)
+    ->Arg(1024)->Arg(640)->Arg(512)->Arg(448)->Arg(384)
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The segmenter's working size and GrabCut rounds.
 constexpr int kWorkSide = 240;

@@ -82,7 +82,8 @@ const std::array<double, 4>& boxOfCutOut(const CutOut& cut) {
 
 InstanceFinder defaultInstanceFinder() {
     return [](const QImage& picture) {
-        return SubjectSegmenter::foregroundInstancesAmong(picture, kMostElements);
+        return SubjectSegmenter::foregroundInstancesAmong(picture, kMostElements,
+                                                          SubjectSegmenter::PictureKind::frame);
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/ml/chat/ChatModel.h"
 #include "platform/ml/detr/DetrNetwork.h"
+#include "platform/ml/sam/SamNetwork.h"
 #include "platform/ml/hub/ModelHub.h"
 #include "platform/ml/t5/T5Translator.h"
 #include "platform/speech/WhisperRecognizer.h"
@@ -27,12 +28,13 @@ std::vector<std::string> whisperTestFiles() {
 }
 
 // The smallest Whisper checkpoint, the smallest chat checkpoint the hub serves, the smallest
-// translator, and the detector of the subject finder.
+// translator, and the detector and the segmenter of the subject finder.
 const std::vector<TestModel> kModels = {
     {"openai/whisper-tiny", whisperTestFiles()},
     {"HuggingFaceTB/SmolLM2-135M-Instruct", pelmora::ml::chatCheckpointFiles()},
     {"google-t5/t5-small", pelmora::ml::t5CheckpointFiles()},
     {"facebook/detr-resnet-50", pelmora::ml::detrCheckpointFiles()},
+    {"facebook/sam-vit-base", pelmora::ml::samCheckpointFiles()},
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The subject cut out along what the detector found: GrabCut seeded from the chosen boxes
-// (outside them surely background, a margin around them and their edge probably, their core
-// probably the thing, its middle and a person's face surely), then the shared edge treatment.
+// The subject cut out along what the detector found: in a still, the promptable segmenter's
+// mask for each chosen box when its model is here, its edge taken at the picture's size; else
+// (and in frames of footage) GrabCut seeded from the boxes (outside them surely background, a
+// margin around them and their edge probably, their core probably the thing, its middle and a
+// person's face surely); then the shared edge treatment.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "platform/vision/SubjectDetector.h"
 #include "platform/vision/SubjectEdges.h"
 #include "platform/vision/SubjectFinder.h"
+#include "platform/vision/SubjectMasker.h"
 #include "platform/vision/SubjectSegmenter.h"
 
 namespace pelmora {
@@ -35,6 +38,8 @@ constexpr double kMostFilled = 0.9;
 constexpr double kBoxEdge = 0.15;
 // The middle of a box, this share of its sides, is surely the thing.
 constexpr double kCoreShare = 0.3;
+// The segmenter's masks are taken at most this long (their edge at the picture's size).
+constexpr int kFineSide = 2048;
 // An instance left with less than this share of the picture after the cut is dropped.
 constexpr double kLeastInstance = 0.003;
 // A backdrop whose border strip changes less than this (mean absolute Laplacian of the grey
@@ -50,10 +55,9 @@ cv::Rect boxPixels(const UnitBox& b, const cv::Size& size, double margin) {
     return cv::Rect(tl, br) & cv::Rect(0, 0, size.width, size.height);
 }
 
-// The instances' labels on `small` (0 background, i + 1 for chosen[i]); an instance whose cut
-// comes to nothing has no pixels.
-cv::Mat cutBoxes(const cv::Mat& bgr, const cv::Mat& small,
-                 const std::vector<SubjectDetector::Detection>& chosen) {
+// GrabCut's cut of the chosen things on `small` (CV_8U, nonzero the things).
+cv::Mat grabCutBoxes(const cv::Mat& bgr, const cv::Mat& small,
+                     const std::vector<SubjectDetector::Detection>& chosen) {
     const cv::Size size = small.size();
     cv::Mat seeds(size, CV_8U, cv::Scalar(cv::GC_BGD));
     for (const auto& d : chosen) seeds(boxPixels(d.box, size, kBoxMargin)).setTo(cv::GC_PR_BGD);
@@ -106,19 +110,80 @@ cv::Mat cutBoxes(const cv::Mat& bgr, const cv::Mat& small,
         // The thing fills the picture, or the picture is too small to cut: its boxes are it.
         cut = (seeds == cv::GC_FGD) | (seeds == cv::GC_PR_FGD);
     }
+    return cut;
+}
+
+// The instances' labels on `small` (0 background, i + 1 for chosen[i]) from each one's cut;
+// an instance whose cut comes to nothing has no pixels.
+cv::Mat labelled(const std::vector<cv::Mat>& cuts, const std::vector<SubjectDetector::Detection>& chosen,
+                 const cv::Size& size) {
     cv::Mat labels = cv::Mat::zeros(size, CV_8U);
     const double least = kLeastInstance * double(size.area());
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         cv::Mat own = cv::Mat::zeros(size, CV_8U);
         const cv::Rect r = boxPixels(chosen[i].box, size, kBoxMargin);
         if (r.empty()) continue;
-        cut(r).copyTo(own(r));
+        cuts[i](r).copyTo(own(r));
         own &= (labels == 0);
         const cv::Mat kept = SubjectEdges::keptParts(own);
         if (kept.empty() || cv::countNonZero(kept) < least) continue;
         labels.setTo(int(i + 1), kept & (labels == 0));
     }
     return labels;
+}
+
+struct BoxCut {
+    cv::Mat labels;
+    // The segmenter's masks' union at the picture's size (CV_8U), empty after GrabCut.
+    cv::Mat fine;
+};
+
+// For a still the segmenter's masks when its model is here (each thing its own), else
+// GrabCut's one cut shared by all the boxes.
+BoxCut cutBoxes(const cv::Mat& bgr, const cv::Mat& small, const std::vector<SubjectDetector::Detection>& chosen,
+                SubjectSegmenter::PictureKind kind) {
+    std::vector<UnitBox> boxes;
+    for (const auto& d : chosen) boxes.push_back(d.box);
+    if (kind == SubjectSegmenter::PictureKind::still) {
+        // The masks' logits are floats: a huge picture's are taken smaller and enlarged.
+        const double k = std::min(1.0, double(kFineSide) / std::max(bgr.cols, bgr.rows));
+        const cv::Size fineSize(std::max(1, int(std::lround(bgr.cols * k))), std::max(1, int(std::lround(bgr.rows * k))));
+        if (std::optional<std::vector<cv::Mat>> masks = SubjectMasker::boxMasks(bgr, boxes, fineSize)) {
+            BoxCut out;
+            out.fine = cv::Mat::zeros(fineSize, CV_8U);
+            std::vector<cv::Mat> onSmall;
+            for (const cv::Mat& m : *masks) {
+                out.fine |= m;
+                cv::Mat shrunk;
+                cv::resize(m, shrunk, small.size(), 0, 0, cv::INTER_AREA);
+                onSmall.push_back(shrunk > 127);
+            }
+            if (fineSize != bgr.size()) {
+                cv::resize(out.fine, out.fine, bgr.size(), 0, 0, cv::INTER_LINEAR);
+                out.fine = out.fine > 127;
+            }
+            out.labels = labelled(onSmall, chosen, small.size());
+            return out;
+        }
+    }
+    return {labelled(std::vector<cv::Mat>(chosen.size(), grabCutBoxes(bgr, small, chosen)), chosen, small.size()),
+            {}};
+}
+
+// The segmenter's mask at the picture's size: its own edge (the logits' sign at that size, not
+// the small copy's enlarged), within the kept parts' reach and with their filled holes, then
+// the edge treatment at its smallest radius.
+cv::Mat segmenterMaskAtPictureSize(const cv::Mat& kept, const cv::Mat& fine, const cv::Mat& bgr) {
+    cv::Mat up;
+    cv::resize(kept, up, fine.size(), 0, 0, cv::INTER_LINEAR);
+    up = up > 127;
+    const double k = double(std::max(fine.cols, fine.rows)) / std::max(kept.cols, kept.rows);
+    const int r = std::max(1, int(std::ceil(k)) + 1);
+    const cv::Mat disc = cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * r + 1, 2 * r + 1});
+    cv::Mat reach, core;
+    cv::dilate(up, reach, disc);
+    cv::erode(up, core, disc);
+    return SubjectEdges::atPictureSize((fine & reach) | core, bgr);
 }
 
 // Whether the picture is a graphic or a thing shot on a plain or shaded backdrop: its border
@@ -145,11 +210,12 @@ struct Detected {
     cv::Mat bgr, small, labels;
     std::size_t count = 0;
     std::optional<UnitBox> subject;
+    cv::Mat fine;  // the segmenter's masks at the picture's size, empty after GrabCut
 };
 
 // The chosen things cut on the small copy; none when the detector can't answer (not
 // installed, an error), so the classical finder does.
-std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
+std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most, SubjectSegmenter::PictureKind kind) {
     const std::optional<std::vector<SubjectDetector::Detection>> found =
         SubjectDetector::detections(picture, SubjectChoice::kSoundScore);
     if (!found) return std::nullopt;
@@ -158,7 +224,13 @@ std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
     if (out.bgr.empty()) return std::nullopt;
     out.small = PicturePixels::shrunkTo(out.bgr, kBoxCutSide);
     const std::vector<SubjectDetector::Detection> chosen = SubjectChoice::chosen(*found, most);
-    out.labels = chosen.empty() ? cv::Mat::zeros(out.small.size(), CV_8U) : cutBoxes(out.bgr, out.small, chosen);
+    if (chosen.empty()) {
+        out.labels = cv::Mat::zeros(out.small.size(), CV_8U);
+    } else {
+        BoxCut cut = cutBoxes(out.bgr, out.small, chosen, kind);
+        out.labels = std::move(cut.labels);
+        out.fine = std::move(cut.fine);
+    }
     double top = 0;
     cv::minMaxLoc(out.labels, nullptr, &top);
     out.count = std::size_t(top);
@@ -168,23 +240,24 @@ std::optional<Detected> detectAndCut(const QImage& picture, std::size_t most) {
 
 }  // namespace
 
-std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
+std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture, PictureKind kind) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         if (cv::Mat alpha = PicturePixels::alphaOf(picture); !alpha.empty()) {
             if (cv::countNonZero(alpha) == 0) return cv::Mat();
             return alpha;
         }
-        const std::optional<Detected> detected = detectAndCut(picture, 4);
+        const std::optional<Detected> detected = detectAndCut(picture, 4, kind);
         if (!detected) return classicalSubjectMask(picture);
         if (cv::countNonZero(detected->labels) == 0) {
             if (plainBackdrop(detected->small)) return classicalSubjectMask(picture);
             return cv::Mat();
         }
+        if (!detected->fine.empty()) return segmenterMaskAtPictureSize(detected->labels > 0, detected->fine, detected->bgr);
         cv::Mat mask = SubjectEdges::atPictureSize(detected->labels > 0, detected->bgr);
         // Colour alone can't tell a thing from a background of its own colours (a red cup on a
-        // red saucer): when the cut keeps little of the subject's box, the classical cut's part
-        // inside that box joins it.
+        // red saucer): when GrabCut's cut keeps little of the subject's box, the classical
+        // cut's part inside that box joins it.
         const cv::Rect box = boxPixels(*detected->subject, detected->small.size(), 0);
         const double kept = cv::countNonZero(detected->labels(box) == 1) / double(std::max(1, box.area()));
         if (kept < kLeastBoxShare) {
@@ -211,12 +284,12 @@ std::optional<cv::Mat> SubjectSegmenter::subjectMask(const QImage& picture) {
 }
 
 std::optional<SubjectSegmenter::Instances> SubjectSegmenter::foregroundInstancesAmong(
-    const QImage& picture, std::size_t mostParts) {
+    const QImage& picture, std::size_t mostParts, PictureKind kind) {
     if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return std::nullopt;
     try {
         if (!PicturePixels::alphaOf(picture).empty() || onPlainBackdrop(picture))
             return classicalInstancesAmong(picture, mostParts);
-        const std::optional<Detected> detected = detectAndCut(picture, std::clamp<std::size_t>(mostParts, 1, 4));
+        const std::optional<Detected> detected = detectAndCut(picture, std::clamp<std::size_t>(mostParts, 1, 4), kind);
         if (!detected) return classicalInstancesAmong(picture, mostParts);
         Instances found;
         found.workLabels = detected->labels;

@@ -224,7 +224,8 @@ std::optional<cv::Mat> SubjectSegmenter::classicalSubjectMask(const QImage& pict
 }
 
 std::optional<UnitBox> SubjectFinder::subjectBox(const QImage& picture) {
-    const std::optional<cv::Mat> mask = SubjectSegmenter::subjectMask(picture);
+    // Its callers follow footage frame by frame.
+    const std::optional<cv::Mat> mask = SubjectSegmenter::subjectMask(picture, SubjectSegmenter::PictureKind::frame);
     if (!mask || mask->empty()) return std::nullopt;
     const cv::Rect box = cv::boundingRect(*mask > 127);
     if (box.empty()) return std::nullopt;

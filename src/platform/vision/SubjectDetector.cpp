@@ -4,13 +4,13 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
 #include "platform/ml/ModelError.h"
 #include "platform/ml/detr/DetrNetwork.h"
 #include "platform/ml/hub/ModelHub.h"
+#include "platform/vision/FirstUseFetch.h"
 #include "platform/vision/PicturePixels.h"
 
 namespace pelmora::SubjectDetector {
@@ -38,34 +38,10 @@ std::shared_ptr<const ml::DetrNetwork> network() {
 }
 
 // The first question without the model fetches it in the background, once per process; the
-// classical finder answers until it is there. Ending the process cancels a fetch under way.
-class FirstUseFetch {
-public:
-    ~FirstUseFetch() {
-        if (!worker_.joinable()) return;
-        ml::endModelFetches(std::chrono::seconds(5));
-        worker_.join();
-    }
-    void start() {
-        std::call_once(started_, [this] {
-            worker_ = std::thread([] {
-                try {
-                    install({}, nullptr);
-                } catch (const std::exception&) {
-                    // No network or no room: the classical finder keeps answering.
-                }
-            });
-        });
-    }
-
-private:
-    std::once_flag started_;
-    std::thread worker_;
-};
-
+// classical finder answers until it is there.
 void fetchOnFirstUse() {
     static FirstUseFetch fetch;
-    fetch.start();
+    fetch.start([] { install({}, nullptr); });
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ std::vector<UnitBox> faces(const QImage& picture);
 // cover at least 0.5 % of the picture; none for a picture without contrast.
 std::vector<UnitBox> salientObjects(const QImage& picture);
 
-// The box of the picture's subject as SubjectSegmenter::subjectMask finds it (a person, else
-// one plausible object); none when it has no subject or cannot be analysed.
+// The box of the picture's subject as SubjectSegmenter::subjectMask finds it in a frame of
+// footage (its callers follow footage: GrabCut cuts, not the segmenter; a person, else one
+// plausible object); none when it has no subject or cannot be analysed.
 std::optional<UnitBox> subjectBox(const QImage& picture);
 
 // Footage has a subject only when it was found on most of the frames looked at (more than

@@ -35,15 +35,20 @@ struct Instances {
     cv::Mat alpha;
 };
 
+// What a picture is to the cut: a still (a photo or a design, cut once) takes the segmenter's
+// mask where its model is installed (SubjectMasker.h); a frame of footage followed frame by
+// frame takes GrabCut's, a fraction of the segmenter's time.
+enum class PictureKind { still, frame };
+
 // The subject's mask (CV_8U, the picture's size, 255 on the subject, soft over an edge of a
 // pixel or two); an empty Mat when the picture has no subject; none when it cannot be
 // analysed (a null picture or an error). The entry point for every caller that wants "the
 // subject" of a picture or a frame. With the detector installed (SubjectDetector.h) the
-// subject is what it finds (SubjectChoice.h), cut by GrabCut seeded from the boxes; a picture
-// it finds nothing sound in has no subject, unless it is a graphic or a thing on a plain or
-// shaded backdrop (its border barely changes; perhaps a thing the detector doesn't know), which
-// the classical finder answers.
-std::optional<cv::Mat> subjectMask(const QImage& picture);
+// subject is what it finds (SubjectChoice.h), cut by the segmenter (a still) or GrabCut seeded
+// from the boxes; a picture it finds nothing sound in has no subject, unless it is a graphic or
+// a thing on a plain or shaded backdrop (its border barely changes; perhaps a thing the
+// detector doesn't know), which the classical finder answers.
+std::optional<cv::Mat> subjectMask(const QImage& picture, PictureKind kind = PictureKind::still);
 
 // The classical finder alone (people by faces and HOG, else the centre prior), as above.
 std::optional<cv::Mat> classicalSubjectMask(const QImage& picture);

@@ -7,6 +7,7 @@
 #include "platform/vision/SubjectChoice.h"
 #include "platform/vision/SubjectDetector.h"
 #include "platform/vision/SubjectFinder.h"
+#include "platform/vision/SubjectMasker.h"
 #include "platform/vision/SubjectSegmenter.h"
 
 #include <gtest/gtest.h>
@@ -99,12 +100,27 @@ TEST(DetectedSubject, PhotosGiveTheirSubjectAndScenesWithoutOneNone) {
         const cv::Mat on = *mask > 127;
         const double all = cv::countNonZero(on);
         const cv::Rect box = handPixels(p.box, on.size()), core = handPixels(p.core, on.size());
-        EXPECT_GE(cv::countNonZero(on(box)) / all, 0.9);
-        EXPECT_GE(cv::countNonZero(on(core)) / double(core.area()), 0.7);
+        const double inBox = cv::countNonZero(on(box)) / all, coreCovered = cv::countNonZero(on(core)) / double(core.area());
+        RecordProperty(std::string(p.file) + "InBox", std::to_string(inBox));
+        RecordProperty(std::string(p.file) + "CoreCovered", std::to_string(coreCovered));
+        EXPECT_GE(inBox, 0.9);
+        EXPECT_GE(coreCovered, 0.7);
         if (std::string(p.file) == "horse.png") {
-            const double iou = overlap(on, horseSilhouette(picture));
-            RecordProperty("horseIoU", std::to_string(iou));
-            EXPECT_GE(iou, 0.8);
+            // A still is cut by the segmenter, a frame of footage by GrabCut.
+            ASSERT_TRUE(SubjectMasker::installed()) << "run the test hub_test_models while online";
+            struct Kind {
+                SubjectSegmenter::PictureKind kind;
+                const char* name;
+                double leastOverlap;
+            };
+            for (const Kind& k : {Kind{SubjectSegmenter::PictureKind::still, "Still", 0.93},
+                                  Kind{SubjectSegmenter::PictureKind::frame, "Frame", 0.8}}) {
+                const std::optional<cv::Mat> cut = SubjectSegmenter::subjectMask(picture, k.kind);
+                ASSERT_TRUE(cut && !cut->empty());
+                const double iou = overlap(*cut > 127, horseSilhouette(picture));
+                RecordProperty(std::string("horseIoU") + k.name, std::to_string(iou));
+                EXPECT_GE(iou, k.leastOverlap) << k.name;
+            }
         }
     }
 }

@@ -67,14 +67,18 @@ TEST(SubjectCut, OrdinaryPhotosGiveTheirSubjectAndTexturesNone) {
         const cv::Mat on = *mask > 127;
         const double all = cv::countNonZero(on);
         const cv::Rect box = pixels(photo.box, on.size()), core = pixels(photo.core, on.size());
-        EXPECT_GE(cv::countNonZero(on(box)) / all, 0.75);
-        EXPECT_GE(cv::countNonZero(on(core)) / double(core.area()), 0.6);
+        const double inBox = cv::countNonZero(on(box)) / all, coreCovered = cv::countNonZero(on(core)) / double(core.area());
+        RecordProperty(photo.file.filename().string() + "InBox", std::to_string(inBox));
+        RecordProperty(photo.file.filename().string() + "CoreCovered", std::to_string(coreCovered));
+        EXPECT_GE(inBox, 0.75);
+        EXPECT_GE(coreCovered, 0.6);
         // The edge is soft over a pixel or two on either side, not a wide ramp.
         std::vector<std::vector<cv::Point>> outlines;
         cv::findContours(on.clone(), outlines, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
         double length = 0;
         for (const auto& outline : outlines) length += cv::arcLength(outline, true);
         const double soft = cv::countNonZero((*mask > 8) & (*mask < 247));
+        RecordProperty(photo.file.filename().string() + "SoftEdge", std::to_string(soft / length));
         EXPECT_LT(soft / length, 4.0);
     }
 }

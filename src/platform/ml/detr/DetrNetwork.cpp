@@ -272,7 +272,7 @@ std::pair<int, int> DetrNetwork::inputSize(int width, int height) const {
 std::vector<DetrDetection> DetrNetwork::detect(const std::uint8_t* rgb, int width, int height,
                                                int stride, float leastScore) const {
     if (!rgb || width <= 0 || height <= 0 || stride < width * 3) return {};
-    prepareTensorThreads();
+    prepareTensorThreads(false, true);
     c10::InferenceMode inference;
     const Weights& w = *weights_;
     at::Tensor pixels = at::from_blob(const_cast<std::uint8_t*>(rgb), {height, width, 3},
