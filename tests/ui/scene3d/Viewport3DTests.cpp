@@ -97,33 +97,48 @@ TEST_F(Scene3DTest, AnEmptyProjectShowsTheEmptyStateOverTheCheckerboard) {
 }
 
 TEST_F(Scene3DTest, RendersOncePerKeyAndDropsARenderThatWasOvertaken) {
-    // With one render in flight and ticks coalesced, a single key change asks for one render,
-    // so this sequence waits for a second that never comes: to be rewritten for that rule.
-    GTEST_SKIP() << "waits for the overtaken render of the queue-per-tick viewport";
     ProjectEditor& editor = openScene3D();
     addUnitCube(editor);
     settle();
+    // Each render waits until the test lets that many through.
     std::mutex lock;
+    std::condition_variable changed;
     std::vector<Viewport3D::RenderRequest> asked;
-    std::atomic<int> finished{0};
-    const auto picture = [](const Viewport3D::RenderRequest& r, QColor colour) {
-        QImage image(r.pixelWidth, r.pixelHeight, QImage::Format_ARGB32_Premultiplied);
-        image.fill(colour);
-        return std::optional<QImage>(image);
-    };
-    viewport().setRenderFunction([&](const Viewport3D::RenderRequest& r) {
-        bool first = false;
+    std::size_t allowed = 0;
+    const auto letThrough = [&](std::size_t count) {
         {
             std::lock_guard<std::mutex> guard(lock);
-            asked.push_back(r);
-            first = asked.size() == 1;
+            allowed = count;
         }
-        ++finished;
-        return picture(r, first ? Qt::red : Qt::green);
+        changed.notify_all();
+    };
+    const auto askedCount = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return asked.size();
+    };
+    viewport().setRenderFunction([&](const Viewport3D::RenderRequest& r) {
+        std::unique_lock<std::mutex> guard(lock);
+        asked.push_back(r);
+        const std::size_t index = asked.size();
+        changed.wait(guard, [&] { return allowed >= index; });
+        QImage image(r.pixelWidth, r.pixelHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(index == 1 ? Qt::red : Qt::green);
+        return std::optional<QImage>(image);
     });
-    // Overtaken before its result came back: the first render never shows.
+    ASSERT_TRUE(testing::runEventsUntil([&] { return askedCount() == 1; }));
+    // A new time while the first render draws waits for it, and overtakes it.
     editor.setTime3D(0.5);
-    ASSERT_TRUE(testing::runEventsUntil([&] { return finished == 2 && viewport().isPictureCurrent(); }));
+    settle();
+    EXPECT_EQ(askedCount(), 1u);
+    letThrough(1);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return askedCount() == 2; }));
+    settle();
+    // The overtaken picture came back while nothing moves: it is never shown.
+    EXPECT_FALSE(viewport().isPictureCurrent());
+    EXPECT_NE(viewport().image().isNull() ? QColor() : viewport().image().pixelColor(2, 2),
+              QColor(Qt::red));
+    letThrough(2);
+    ASSERT_TRUE(testing::runEventsUntil([&] { return viewport().isPictureCurrent(); }));
     settle();
     ASSERT_FALSE(viewport().image().isNull());
     EXPECT_EQ(viewport().image().pixelColor(2, 2), QColor(Qt::green));
@@ -137,6 +152,7 @@ TEST_F(Scene3DTest, RendersOncePerKeyAndDropsARenderThatWasOvertaken) {
         EXPECT_DOUBLE_EQ(asked.back().time, 0.5);
         EXPECT_FALSE(asked.back().draft);
     }
+    letThrough(std::numeric_limits<std::size_t>::max());
     // A drag renders drafts at one pixel a point; its end renders in full once.
     const QPointF corner = viewport().pictureRect().topLeft() + QPointF(20, 20);
     testing::drag(&viewport(), corner, corner + QPointF(30, 0), {}, 3);
