@@ -24,7 +24,9 @@ void productsOf(const float* rows, std::int64_t inputs, const float* weight, con
     for (; o + 2 <= last; o += 2) {
         const float* w0 = weight + o * inputs;
         const float* w1 = w0 + inputs;
+        // Unrolled, so that the sums stay in registers.
         hn::Vec<DF> a[Rows], b[Rows];
+#pragma GCC unroll 8
         for (int r = 0; r < Rows; ++r) a[r] = b[r] = hn::Zero(df);
         for (std::int64_t k = 0; k < body; k += lanes) {
             // The pair after next.
@@ -32,12 +34,14 @@ void productsOf(const float* rows, std::int64_t inputs, const float* weight, con
             hwy::Prefetch(w1 + 4 * inputs + k);
             const auto v0 = hn::LoadU(df, w0 + k);
             const auto v1 = hn::LoadU(df, w1 + k);
+#pragma GCC unroll 8
             for (int r = 0; r < Rows; ++r) {
                 const auto x = hn::LoadU(df, rows + r * inputs + k);
                 a[r] = hn::MulAdd(x, v0, a[r]);
                 b[r] = hn::MulAdd(x, v1, b[r]);
             }
         }
+#pragma GCC unroll 8
         for (int r = 0; r < Rows; ++r) {
             float s0 = hn::GetLane(hn::SumOfLanes(df, a[r]));
             float s1 = hn::GetLane(hn::SumOfLanes(df, b[r]));
