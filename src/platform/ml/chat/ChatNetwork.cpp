@@ -207,12 +207,17 @@ std::vector<float> ChatSession::feed(std::span<const int> tokens) {
         k = k * cos + rotateHalf(k) * sin;
         s.keys[l].narrow(1, start, count).copy_(k);
         s.values[l].narrow(1, start, count).copy_(v);
-        const at::Tensor keys = s.keys[l].narrow(1, 0, total).unsqueeze(1);      // [kv,1,n,d]
-        const at::Tensor values = s.values[l].narrow(1, 0, total).unsqueeze(1);  // [kv,1,n,d]
-        const at::Tensor grouped = (q * scale).view({d.keyValueHeads, group, count, d.headWidth});
-        at::Tensor scores = at::matmul(grouped, keys.transpose(-1, -2));  // [kv,g,t,n]
-        if (mask.defined()) scores = scores + mask;
-        const at::Tensor attended = at::matmul(at::softmax(scores, -1), values)  // [kv,g,t,d]
+        // A key/value head's query heads as rows of one product: broadcasting the cache over
+        // them would copy it every step.
+        const at::Tensor keys = s.keys[l].narrow(1, 0, total);      // [kv,n,d]
+        const at::Tensor values = s.values[l].narrow(1, 0, total);  // [kv,n,d]
+        const at::Tensor grouped =
+            (q * scale).reshape({d.keyValueHeads, group * count, d.headWidth});
+        at::Tensor scores = at::bmm(grouped, keys.transpose(1, 2));  // [kv,g·t,n]
+        if (mask.defined())
+            scores = (scores.view({d.keyValueHeads, group, count, total}) + mask)
+                         .view({d.keyValueHeads, group * count, total});
+        const at::Tensor attended = at::bmm(at::softmax(scores, -1), values)  // [kv,g·t,d]
                                         .reshape({d.heads, count, d.headWidth})
                                         .transpose(0, 1)
                                         .reshape({count, d.heads * d.headWidth});
