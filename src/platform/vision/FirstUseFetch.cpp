@@ -1,7 +1,9 @@
 #include "platform/vision/FirstUseFetch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 #include "platform/ml/hub/ModelHub.h"
 
@@ -23,6 +25,22 @@ void FirstUseFetch::start(std::function<void()> install) {
             }
         });
     });
+}
+
+void fetchModelFiles(const std::string& repo, const std::vector<std::string>& files,
+                     const std::function<void(double fraction)>& progress,
+                     const std::atomic<bool>* cancel) {
+    try {
+        ml::ensureModelFiles(
+            repo, files,
+            [&](const ml::ModelFetchProgress& fetched) {
+                if (progress && fetched.totalBytes > 0)
+                    progress(std::clamp(double(fetched.doneBytes) / double(fetched.totalBytes), 0.0, 1.0));
+            },
+            cancel);
+    } catch (const ml::ModelHubError& error) {
+        throw std::runtime_error(error.what());
+    }
 }
 
 }  // namespace pelmora

@@ -20,21 +20,10 @@ namespace {
 // the detector finds the same things at a quarter of the cost.
 constexpr int kShortestEdge = 384;
 
-// Loaded once per process, the first time the files are there; a damaged file is not retried.
 std::shared_ptr<const ml::DetrNetwork> network() {
-    static std::mutex guard;
-    static std::shared_ptr<const ml::DetrNetwork> loaded;
-    static bool damaged = false;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (loaded || damaged) return loaded;
-    const std::optional<std::filesystem::path> folder = ml::localModelFiles(kModelRepo, modelFiles());
-    if (!folder) return nullptr;
-    try {
-        loaded = std::make_shared<const ml::DetrNetwork>(*folder, kShortestEdge);
-    } catch (const ml::ModelError&) {
-        damaged = true;
-    }
-    return loaded;
+    return loadedOnce<ml::DetrNetwork>(kModelRepo, modelFiles(), [](const std::filesystem::path& folder) {
+        return std::make_shared<const ml::DetrNetwork>(folder, kShortestEdge);
+    });
 }
 
 // The first question without the model fetches it in the background, once per process; the
@@ -51,17 +40,7 @@ std::vector<std::string> modelFiles() { return ml::detrCheckpointFiles(); }
 bool installed() { return ml::localModelFiles(kModelRepo, modelFiles()).has_value(); }
 
 void install(const std::function<void(double fraction)>& progress, const std::atomic<bool>* cancel) {
-    try {
-        ml::ensureModelFiles(
-            kModelRepo, modelFiles(),
-            [&](const ml::ModelFetchProgress& fetched) {
-                if (progress && fetched.totalBytes > 0)
-                    progress(std::clamp(double(fetched.doneBytes) / double(fetched.totalBytes), 0.0, 1.0));
-            },
-            cancel);
-    } catch (const ml::ModelHubError& error) {
-        throw std::runtime_error(error.what());
-    }
+    fetchModelFiles(kModelRepo, modelFiles(), progress, cancel);
 }
 
 std::optional<std::vector<Detection>> detections(const QImage& picture, double leastScore) {
