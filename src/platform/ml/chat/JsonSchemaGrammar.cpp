@@ -252,7 +252,9 @@ bool JsonSchemaGrammar::State::admitCharacter(Frame& f, bool separator) const {
     if (!separator) {
         if (!f.inWord) {
             if (node.maximumWords > 0 && words >= node.maximumWords) return false;
-            ++words;
+            // Counted up to the most any range names: past that, a text without a most (and
+            // without a length) would wrap the count.
+            if (words < kMostWords) ++words;
         }
         inWord = true;
     }
