@@ -20,6 +20,7 @@
 #include "model/Scene3D.h"
 #include "model/SmartFilter.h"
 #include "platform/imaging/Image.h"
+#include "platform/vision/PictureKind.h"
 #include "render/LayerRasterizer.h"
 #include "render/RenderScope.h"
 
@@ -56,8 +57,11 @@ struct RenderSeams {
         blockClip;
     // The subject matte of a picture within a rectangle: a grey picture covering the
     // rectangle, white on the subject; none: no subject found. Never a made-up matte; an
-    // analysis that could not run throws SubjectMatte::Failed.
-    std::function<std::optional<Image>(const Image& picture, const ImageRect& rect)> subjectMatte;
+    // analysis that could not run throws SubjectMatte::Failed. `kind` tells a still from a
+    // frame of footage (cut by the cheaper frame path).
+    std::function<std::optional<Image>(const Image& picture, const ImageRect& rect,
+                                       SubjectSegmenter::PictureKind kind)>
+        subjectMatte;
 
     // The stand-ins described above.
     static RenderSeams makeDefault();

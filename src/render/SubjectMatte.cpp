@@ -31,6 +31,8 @@ constexpr std::uint64_t kOffsetBasis = 0xcbf29ce484222325ULL;
 constexpr std::uint64_t kPrime = 0x100000001b3ULL;
 constexpr std::size_t kMatteCacheCost = 100663296;
 constexpr double kAnalysisSide = 1024;
+// Mixed into the keys of frames' mattes.
+constexpr std::uint64_t kFrameKey = 0x9e3779b97f4a7c15ULL;
 // Pictures of this many pixels or more on a side are never rendered.
 constexpr double kLargestSide = 20000;
 
@@ -113,16 +115,16 @@ bool withinLimits(double width, double height) {
 
 }  // namespace
 
-std::optional<Image> SubjectMatte::makeMatte(const Image& picture, const ImageRect& rect) {
+std::optional<Image> SubjectMatte::makeMatte(const Image& picture, const ImageRect& rect, PictureKind kind) {
     try {
-        return requireMatte(picture, rect);
+        return requireMatte(picture, rect, kind);
     } catch (const Failed&) {
         return std::nullopt;
     }
 }
 
-std::optional<Image> SubjectMatte::requireMatte(const Image& picture, const ImageRect& rect) {
-    std::optional<Image> matte = RenderSeams::current()->subjectMatte(picture, rect);
+std::optional<Image> SubjectMatte::requireMatte(const Image& picture, const ImageRect& rect, PictureKind kind) {
+    std::optional<Image> matte = RenderSeams::current()->subjectMatte(picture, rect, kind);
     if (matte && matte->isEmpty()) return std::nullopt;
     return matte;
 }
@@ -213,8 +215,8 @@ std::vector<int> SubjectMatte::selectInstances(const cv::Mat& labels,
     return kept.empty() ? instances : kept;
 }
 
-SubjectMatte::Analysis SubjectMatte::computeMask(const QImage& buffer) {
-    const std::optional<cv::Mat> subject = SubjectSegmenter::subjectMask(buffer);
+SubjectMatte::Analysis SubjectMatte::computeMask(const QImage& buffer, PictureKind kind) {
+    const std::optional<cv::Mat> subject = SubjectSegmenter::subjectMask(buffer, kind);
     if (!subject) return {false, std::nullopt};
     if (subject->empty()) return {true, std::nullopt};
     std::optional<Mask> packed = packMask(*subject);
@@ -226,20 +228,22 @@ SubjectMatte::Analysis SubjectMatte::computeMask(const QImage& buffer) {
     return {true, std::move(packed)};
 }
 
-std::optional<Image> SubjectMatte::makeCachedMatte(const Image& picture, const ImageRect& rect) {
+std::optional<Image> SubjectMatte::makeCachedMatte(const Image& picture, const ImageRect& rect, PictureKind kind) {
     const std::optional<PixelSize> size = analysisSize(rect);
     if (!size) return std::nullopt;
     const std::optional<QImage> buffer = renderBuffer(picture, rect, size->width, size->height);
     if (!buffer) return std::nullopt;
-    const std::uint64_t key = hashPixels(*buffer);
-    const std::uint64_t content = hashAllPixels(*buffer);
+    // The same pixels as a still and as a frame are cut differently: the kind joins the key.
+    const std::uint64_t kindBits = kind == PictureKind::frame ? kFrameKey : 0;
+    const std::uint64_t key = hashPixels(*buffer) ^ kindBits;
+    const std::uint64_t content = hashAllPixels(*buffer) ^ kindBits;
     std::optional<Kept> entry = matteCache().get(key);
     if (!entry || entry->content != content) {
         {
             std::lock_guard lock(countLock());
             ++computedCount;
         }
-        Analysis analysis = computeMask(*buffer);
+        Analysis analysis = computeMask(*buffer, kind);
         if (!analysis.answered) throw Failed();
         Kept kept;
         kept.content = content;

@@ -18,6 +18,7 @@
 
 #include "platform/core/Task.h"
 #include "platform/imaging/Image.h"
+#include "platform/vision/PictureKind.h"
 
 namespace cv {
 class Mat;
@@ -26,6 +27,10 @@ class Mat;
 namespace pelmora {
 
 struct SubjectMatte {
+    // A still (a photo, a design, a montage of pictures) is cut with the segmenter's mask; a
+    // frame of footage, which changes every frame, by GrabCut from the detector's boxes.
+    using PictureKind = SubjectSegmenter::PictureKind;
+
     // Thrown by a matte maker whose analysis could not run, as against finding no subject.
     struct Failed : std::runtime_error {
         Failed() : std::runtime_error("The subject analysis could not run") {}
@@ -34,15 +39,15 @@ struct SubjectMatte {
     // The grey matte of the picture within the rectangle (white on the subject), scaled to
     // cover exactly the rectangle; none when no subject is found. Through the installed maker
     // (RenderSeams::subjectMatte), which is makeCachedMatte unless replaced.
-    static std::optional<Image> makeMatte(const Image& picture, const ImageRect& rect);
+    static std::optional<Image> makeMatte(const Image& picture, const ImageRect& rect, PictureKind kind);
     // The same, but an analysis that could not run throws Failed instead of answering none.
-    static std::optional<Image> requireMatte(const Image& picture, const ImageRect& rect);
+    static std::optional<Image> requireMatte(const Image& picture, const ImageRect& rect, PictureKind kind);
     // The rectangle analysed at most 1024 pixels on its longer side, the answer kept in the
     // process-wide matte cache (96 MiB of compressed masks) under hashPixels of the analysed
     // pixels. An entry answers only for the very same pixels (a hash of every byte is kept
-    // beside the key); a found "no subject" is kept too, a failed analysis is not: it throws
-    // Failed.
-    static std::optional<Image> makeCachedMatte(const Image& picture, const ImageRect& rect);
+    // beside the key, with the kind); a found "no subject" is kept too, a failed analysis is
+    // not: it throws Failed.
+    static std::optional<Image> makeCachedMatte(const Image& picture, const ImageRect& rect, PictureKind kind);
     // The picture cropped to the rectangle and kept only where the matte's red is white: the
     // subject alone on a clear background.
     static Image maskWithMatte(const Image& picture, const Image& matte, const ImageRect& rect);
@@ -72,9 +77,9 @@ struct SubjectMatte {
         bool answered = false;
         std::optional<Mask> mask;
     };
-    // The subject as SubjectSegmenter::subjectMask finds it (people first, else one plausible
-    // object); a mask with fewer than one pixel in ten thousand fully on is no subject.
-    static Analysis computeMask(const QImage& buffer);
+    // The subject as SubjectSegmenter::subjectMask finds it in a picture of that kind; a mask
+    // with fewer than one pixel in ten thousand fully on is no subject.
+    static Analysis computeMask(const QImage& buffer, PictureKind kind);
     // Among several instances, those worth keeping: with two or more, the labels are counted on every other
     // pixel of every other row and those reaching a fifth of the largest count are kept (all
     // when none would be). `labels` is CV_8U.

@@ -112,7 +112,7 @@ std::optional<double> sampleCover(const Project& project, const Clip& clip, doub
     if (!element) return std::nullopt;
     std::optional<Image> matte;
     try {
-        matte = SubjectMatte::requireMatte(frame, rect);
+        matte = SubjectMatte::requireMatte(frame, rect, plan.subjectKindBelow(time, clip.id));
     } catch (const SubjectMatte::Failed&) {
         return std::nullopt;
     }

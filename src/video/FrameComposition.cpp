@@ -32,6 +32,22 @@ bool changesThePicture(const LayerContent& content) {
            content.is<LayerContent::Group>();
 }
 
+// Whether a video clip of the track shows at t: active, or in the transition beside it.
+bool showsFootage(const Track& track, double t) {
+    const auto& clips = track.clips;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        const Clip& clip = clips[i];
+        if (!clip.layer.content.is<LayerContent::Video>()) continue;
+        double from = clip.start, to = clip.start + clip.duration;
+        if (track.isMain) {
+            if (clip.transition) from -= clip.transition->duration / 2;
+            if (i + 1 < clips.size() && clips[i + 1].transition) to += clips[i + 1].transition->duration / 2;
+        }
+        if (from <= t && t < to) return true;
+    }
+    return false;
+}
+
 // The placed picture at opacity alpha through the alpha vector of a colour matrix.
 Image withOpacity(const Image& image, double alpha) {
     if (alpha >= 0.999) return image;
@@ -59,6 +75,25 @@ Image blendOnto(const Image& layer, const Image& frame, BlendMode mode) {
 
 ImageRect RenderPlan::frameRect() const {
     return ImageRect::make(0, 0, renderSize.width, renderSize.height);
+}
+
+SubjectSegmenter::PictureKind RenderPlan::subjectKindBelow(double t, const Uuid& clipID) const {
+    for (const Track& track : project.timeline.tracks) {
+        if (track.isHidden || track.kind == TrackKind::audio || track.kind == TrackKind::camera) continue;
+        const bool holds = std::any_of(track.clips.begin(), track.clips.end(),
+                                       [&clipID](const Clip& c) { return c.id == clipID; });
+        if (holds) {
+            // Only the clips drawn before it on its own track.
+            for (const Clip& clip : track.clips) {
+                if (clip.id == clipID) break;
+                if (isActive(clip, t) && clip.layer.content.is<LayerContent::Video>())
+                    return SubjectSegmenter::PictureKind::frame;
+            }
+            return SubjectSegmenter::PictureKind::still;
+        }
+        if (showsFootage(track, t)) return SubjectSegmenter::PictureKind::frame;
+    }
+    return SubjectSegmenter::PictureKind::still;
 }
 
 Image RenderPlan::composeFrame(double t, const std::optional<Uuid>& stopClip,
@@ -103,7 +138,7 @@ Image RenderPlan::composeFrame(double t, const std::optional<Uuid>& stopClip,
             std::optional<Image> front;
             if (clip.behindSubject.value_or(false) && alpha > 0.001) {
                 if (!matteValid) {
-                    matte = SubjectMatte::makeMatte(frame, R);
+                    matte = SubjectMatte::makeMatte(frame, R, subjectKindBelow(t, clip.id));
                     matteValid = true;
                 }
                 if (matte) front = SubjectMatte::maskWithMatte(frame, *matte, R);

@@ -22,6 +22,7 @@
 #include "model/Geometry.h"
 #include "model/Layer.h"
 #include "model/Project.h"
+#include "platform/vision/PictureKind.h"
 #include "model/TransitionKind.h"
 #include "model/Uuid.h"
 #include "motion/AffineTransform.h"
@@ -127,6 +128,10 @@ public:
     // The same, for the montage checks.
     Image composeForChecks(const std::optional<Uuid>& stopClip, const StillPictures& pictures,
                            double t) const;
+    // What the picture composeFrame draws before the clip at t is to the subject cut: a frame
+    // of footage when a video clip (or a main track's transition with one) shows in it, else a
+    // still. Footage changes every frame, so behind-subject clips over it take the frame path.
+    SubjectSegmenter::PictureKind subjectKindBelow(double t, const Uuid& clipID) const;
     // The main track's picture at t: its first active clip over its backdrop, or two clips
     // through their transition; empty (transparent) when no clip is active.
     Image composeMainTrack(const Track& track, double t, const SourceFrameProvider& provider) const;

@@ -17,7 +17,7 @@ using testing::DiscSpec;
 // The matte of the whole picture as a grey mask of its size; none without a subject.
 std::optional<QImage> matteOf(const QImage& picture) {
     const Image source = Image::fromBitmap(picture);
-    const std::optional<Image> matte = SubjectMatte::makeCachedMatte(source, source.extent());
+    const std::optional<Image> matte = SubjectMatte::makeCachedMatte(source, source.extent(), SubjectMatte::PictureKind::still);
     if (!matte) return std::nullopt;
     return renderMask(*matte, picture.width(), picture.height());
 }
@@ -42,7 +42,7 @@ TEST(SubjectMatte, AnalysisSizes) {
     // A rectangle one pixel wide runs no analysis.
     const std::int64_t before = SubjectMatte::getComputedCount();
     const Image disc = Image::fromBitmap(testing::makeDiscPicture({}));
-    EXPECT_FALSE(SubjectMatte::makeCachedMatte(disc, ImageRect::make(10, 10, 1, 100)));
+    EXPECT_FALSE(SubjectMatte::makeCachedMatte(disc, ImageRect::make(10, 10, 1, 100), SubjectMatte::PictureKind::still));
     EXPECT_EQ(SubjectMatte::getComputedCount(), before);
 }
 
@@ -204,6 +204,18 @@ TEST(SubjectMatte, OneAnalysisPerContent) {
     EXPECT_NE(SubjectMatte::hashAllPixels(a), SubjectMatte::hashAllPixels(b));
     ASSERT_TRUE(matteOf(changed));
     EXPECT_EQ(SubjectMatte::getComputedCount(), start + 3);
+}
+
+// A still and a frame of footage are cut by different paths: the same pixels as a frame are
+// analysed again, and each kind is then remembered.
+TEST(SubjectMatte, StillsAndFramesAreAnalysedApart) {
+    // A flat picture: each analysis is short, and its "no subject" is kept like a matte.
+    const Image picture = Image::fromBitmap(testing::makeFlatPicture(96, 64, 79));
+    const std::int64_t start = SubjectMatte::getComputedCount();
+    using Kind = SubjectMatte::PictureKind;
+    for (const Kind kind : {Kind::still, Kind::frame, Kind::still, Kind::frame})
+        EXPECT_FALSE(SubjectMatte::makeCachedMatte(picture, picture.extent(), kind));
+    EXPECT_EQ(SubjectMatte::getComputedCount(), start + 2);
 }
 
 TEST(SubjectMatte, HashReadsEveryOtherWordOfEveryOtherRow) {

@@ -32,7 +32,7 @@ private:
 };
 
 // The subject is whatever is strongly red: the disc of the generated video.
-std::optional<Image> redSubject(const Image& picture, const ImageRect& rect) {
+std::optional<Image> redSubject(const Image& picture, const ImageRect& rect, SubjectMatte::PictureKind) {
     const std::optional<VideoChecks::Bitmap> pixels = VideoChecks::renderBitmap(picture, 0, rect);
     if (!pixels) throw SubjectMatte::Failed();
     QImage grey(int(pixels->width), int(pixels->height), QImage::Format_ARGB32_Premultiplied);
@@ -149,7 +149,7 @@ TEST_F(BehindSubject, CoveredWordsAreHiddenAndUncoveredOnesNeverPassBehind) {
 
 TEST_F(BehindSubject, AnAnalysisThatCannotRunSaysNothing) {
     ASSERT_TRUE(disc_);
-    const MatteScope matte([](const Image&, const ImageRect&) -> std::optional<Image> {
+    const MatteScope matte([](const Image&, const ImageRect&, SubjectMatte::PictureKind) -> std::optional<Image> {
         throw SubjectMatte::Failed();
     });
     Clip centre, top;

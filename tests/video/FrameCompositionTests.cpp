@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "render/SubjectMatte.h"
 #include "support/SubjectPictures.h"
 #include "video/MontageFixtures.h"
 
@@ -194,7 +195,7 @@ TEST(FrameCompositionTest, BehindSubjectClipsGoUnderTheSubjectAndShareItsMatte) 
 
     std::atomic<int> calls{0};
     const testing::SeamsScope disc([&calls](RenderSeams& seams) {
-        seams.subjectMatte = [&calls](const Image&, const ImageRect& rect) {
+        seams.subjectMatte = [&calls](const Image&, const ImageRect& rect, SubjectMatte::PictureKind) {
             ++calls;
             return std::optional<Image>(
                 Image::radialGradient({20, 20}, 10, 10.5, {1, 1, 1, 1}, {0, 0, 0, 1})
@@ -217,6 +218,67 @@ TEST(FrameCompositionTest, BehindSubjectClipsGoUnderTheSubjectAndShareItsMatte) 
         std::nullopt, {{7, Image::fromBitmap(testing::bgraFrame(8, 8, Qt::blue))}}, 1);
     renderFrame(composed, 40, 40);
     EXPECT_EQ(calls.load(), 2);
+}
+
+// Footage changes every frame: the subject behind a clip over it is found by the frame path
+// (the detector's box and GrabCut); over pictures and colours it is a still's (the segmenter).
+TEST(FrameCompositionTest, BehindSubjectOverFootageTakesTheFramePath) {
+    using Kind = SubjectMatte::PictureKind;
+    const Clip video = testing::videoClip(kFull);
+    Clip picture;
+    picture.layer.content = LayerContent::image(ImageContent{Uuid::random()});
+    picture.layer.frame = kFull;
+    picture.duration = 4;
+    Clip title = colorClip(kRed, {{0, 10}, {40, 10}});
+    title.behindSubject = true;
+    // A video ending at 1 s, then a colour clip, joined by a one-second dissolve.
+    Clip fadingVideo = testing::videoClip(kFull, 0, 1);
+    Clip after = colorClip(kGrey, kFull, 1, 3);
+    after.transition = Transition{TransitionKind::dissolve, 1};
+    Clip overlayVideo = testing::videoClip({{0, 0}, {10, 10}});
+    struct Case {
+        const char* what;
+        std::vector<Track> tracks;
+        double t;
+        Kind want;
+    };
+    const std::vector<Case> cases = {
+        {"a video on the main track", {track(TrackKind::video, {video}, true), track(TrackKind::text, {title})}, 1,
+         Kind::frame},
+        {"a picture on the main track", {track(TrackKind::video, {picture}, true), track(TrackKind::text, {title})},
+         1, Kind::still},
+        {"a colour on the main track",
+         {track(TrackKind::video, {colorClip(kGrey, kFull)}, true), track(TrackKind::text, {title})}, 1,
+         Kind::still},
+        {"a video dissolving out", {track(TrackKind::video, {fadingVideo, after}, true), track(TrackKind::text, {title})},
+         1.2, Kind::frame},
+        {"after the dissolve", {track(TrackKind::video, {fadingVideo, after}, true), track(TrackKind::text, {title})},
+         2, Kind::still},
+        {"a video on an overlay below",
+         {track(TrackKind::video, {picture}, true), track(TrackKind::overlay, {overlayVideo}),
+          track(TrackKind::text, {title})},
+         1, Kind::frame},
+        {"a video on an overlay above",
+         {track(TrackKind::video, {picture}, true), track(TrackKind::text, {title}),
+          track(TrackKind::overlay, {overlayVideo})},
+         1, Kind::still},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = canvas(40, 40);
+        project.timeline.tracks = c.tracks;
+        std::vector<Kind> kinds;
+        const testing::SeamsScope recorded([&kinds](RenderSeams& seams) {
+            seams.subjectMatte = [&kinds](const Image&, const ImageRect&, Kind kind) -> std::optional<Image> {
+                kinds.push_back(kind);
+                return std::nullopt;
+            };
+        });
+        const auto plan = RenderPlan::make(project, 1);
+        EXPECT_EQ(plan->subjectKindBelow(c.t, title.id), c.want);
+        plan->composeFrame(c.t, std::nullopt, noFrames());
+        EXPECT_EQ(kinds, std::vector<Kind>{c.want});
+    }
 }
 
 TEST(FrameCompositionTest, BehindSubjectTitleIsHiddenWhereTheVideosSubjectIs) {

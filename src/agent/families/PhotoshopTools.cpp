@@ -81,7 +81,8 @@ std::optional<QImage> makeSubjectMask(const QImage& picture) {
     if (picture.isNull()) return std::nullopt;
     const int w = picture.width(), h = picture.height();
     const std::optional<Image> matte =
-        SubjectMatte::makeMatte(Image::fromBitmap(picture), ImageRect::make(0, 0, w, h));
+        SubjectMatte::makeMatte(Image::fromBitmap(picture), ImageRect::make(0, 0, w, h),
+                                SubjectMatte::PictureKind::still);
     if (!matte) return std::nullopt;
     std::optional<QImage> mask = renderMask(*matte, w, h);
     if (mask && !findMaskBounds(*mask)) return std::nullopt;

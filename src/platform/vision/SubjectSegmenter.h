@@ -20,6 +20,8 @@
 #include <QImage>
 #include <opencv2/core.hpp>
 
+#include "platform/vision/PictureKind.h"
+
 namespace pelmora::SubjectSegmenter {
 
 struct Instances {
@@ -34,11 +36,6 @@ struct Instances {
     cv::Mat workLabels;
     cv::Mat alpha;
 };
-
-// What a picture is to the cut: a still (a photo or a design, cut once) takes the segmenter's
-// mask where its model is installed (SubjectMasker.h); a frame of footage followed frame by
-// frame takes GrabCut's, a fraction of the segmenter's time.
-enum class PictureKind { still, frame };
 
 // The subject's mask (CV_8U, the picture's size, 255 on the subject, soft over an edge of a
 // pixel or two); an empty Mat when the picture has no subject; none when it cannot be
