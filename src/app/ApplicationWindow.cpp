@@ -1,5 +1,7 @@
 #include "app/ApplicationWindow.h"
 
+#include <QPointer>
+
 #include "agent/AgentBridge.h"
 #include "app/AppCommands.h"
 #include "appmodel/AppModel.h"
@@ -15,6 +17,7 @@
 #include "ui/home/HomeView.h"
 #include "ui/montage/TranscriptSheet.h"
 #include "ui/settings/SettingsView.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 
@@ -55,8 +58,13 @@ std::unique_ptr<MainWindow> makeMainWindow(AppModel& app) {
         });
     auto window = std::make_unique<MainWindow>(app, makeScreens());
     auto* commands = new AppCommands(*window, app);
-    commands->setSubjectSelector(
-        [](ProjectEditor& editor) { editor.selectSubject(SelectionMode::replace); });
+    // A menu item has no button of its own: a download of the subject model shows in the toast.
+    commands->setSubjectSelector([&app](ProjectEditor& editor) {
+        const QPointer<ProjectEditor> target(&editor);
+        SubjectModelGate::throughToast(app, &editor, SubjectModelGate::Kind::still, [target] {
+            if (target && target->isAlive()) target->selectSubject(SelectionMode::replace);
+        });
+    });
     // The one settings window, on the application's MCP server and YouTube connection.
     commands->setSettingsOpener([&app] {
         SettingsView::open(app, AgentBridge::shared(), YouTubeAuth::shared());

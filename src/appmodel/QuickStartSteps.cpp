@@ -11,6 +11,7 @@
 
 #include "appmodel/AppModel.h"
 #include "appmodel/SpeechCaptions.h"
+#include "appmodel/SubjectModelFetch.h"
 #include "editor/LayerCutouts.h"
 #include "editor/ProjectEditor.h"
 #include "platform/core/AwaitCompletion.h"
@@ -96,13 +97,20 @@ Task<void> openPhotoTask(QPointer<AppModel> app, std::filesystem::path url, Quic
     editor->setImageEditLayerID(layerID);
     if (task == QuickStart::removeBackground) {
         editor->setImageEditLayerID(std::nullopt);
-        auto cutting = awaitEditorCompletion([editor, layerID](std::function<void(bool)> done) {
-            removeBackground(*editor, layerID, [done] { done(true); });
+        // The home screen's button is gone by now: a download of the subject model shows in the
+        // toast. A closed editor drops the work, and the wait ends quietly.
+        auto cutting = awaitEditorCompletion([app, editor, layerID](std::function<void(bool)> done) {
+            if (!app) return;
+            SubjectModelFetch::throughToast(*app, editor.get(), SubjectModelFetch::Kind::still, [editor, layerID, done] {
+                removeBackground(*editor, layerID, [done] { done(true); });
+            });
         });
         co_await cutting;
     } else if (task == QuickStart::magicLayers) {
-        auto splitting = awaitEditorCompletion([editor, layerID](std::function<void(bool)> done) {
-            editor->makeMagicLayers(layerID, std::move(done));
+        auto splitting = awaitEditorCompletion([app, editor, layerID](std::function<void(bool)> done) {
+            if (!app) return;
+            SubjectModelFetch::throughToast(*app, editor.get(), SubjectModelFetch::Kind::still,
+                                            [editor, layerID, done] { editor->makeMagicLayers(layerID, done); });
         });
         co_await splitting;
     }

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -82,6 +83,27 @@ public:
     };
 
     HubTestServer() : server_([this](const RawHttpServer::Request& r) { return answer(r); }) {}
+    ~HubTestServer() { releaseDownloads(); }
+
+    // Holds the download host's answers after the first `passing` of them until released, so
+    // that a test sees a download under way (no clock: the test waits for the hold).
+    void holdDownloads(std::size_t passing = 0) {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+        passing_ = passing;
+    }
+    void releaseDownloads() {
+        {
+            std::lock_guard lock(mutex_);
+            holding_ = false;
+        }
+        heldChanged_.notify_all();
+    }
+    // Waits until a download waits on the hold.
+    void waitForHeldDownload() {
+        std::unique_lock lock(mutex_);
+        heldChanged_.wait(lock, [this] { return held_ > 0; });
+    }
 
     std::string url() const { return server_.url(); }
 
@@ -147,7 +169,7 @@ private:
     }
 
     std::string answer(const RawHttpServer::Request& r) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const auto sp = r.head.find(' ');
         const std::string method = r.head.substr(0, sp);
         std::string target = r.head.substr(sp + 1, r.head.find(' ', sp + 1) - sp - 1);
@@ -157,6 +179,16 @@ private:
         const std::string range = r.header("Range");
 
         if (target.starts_with("/cdn/")) {
+            if (!isHead && holding_) {
+                if (passing_ > 0) {
+                    --passing_;
+                } else {
+                    ++held_;
+                    heldChanged_.notify_all();
+                    heldChanged_.wait(lock, [this] { return !holding_; });
+                    --held_;
+                }
+            }
             const std::string sha = target.substr(5, target.find('?') - 5);
             for (auto& [repo, files] : repos_)
                 for (auto& [name, file] : files)
@@ -203,6 +235,10 @@ private:
     }
 
     std::mutex mutex_;
+    std::condition_variable heldChanged_;
+    bool holding_ = false;
+    std::size_t passing_ = 0;
+    int held_ = 0;
     std::map<std::string, std::map<std::string, File>> repos_;
     std::string commit_ = "0123456789abcdef0123456789abcdef01234567";
     RawHttpServer server_;  // last: it stops before the files go

@@ -15,7 +15,21 @@ FirstUseFetch::~FirstUseFetch() {
     worker_.join();
 }
 
+namespace {
+
+std::atomic<bool>& heldFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+}  // namespace
+
+void FirstUseFetch::setHeld(bool held) { heldFlag().store(held); }
+
+bool FirstUseFetch::held() { return heldFlag().load(); }
+
 void FirstUseFetch::start(std::function<void()> install) {
+    if (held()) return;
     std::call_once(started_, [this, &install] {
         worker_ = std::thread([install = std::move(install)] {
             try {

@@ -25,6 +25,12 @@ public:
     // (no network, no room) is the caller's install's to swallow: the fallback keeps answering.
     void start(std::function<void()> install);
 
+    // Off while a fetch that shows its progress runs, and after the person cancelled one: one
+    // download at a time, and a Cancel holds for the rest of the process. A start while held
+    // does nothing and leaves the first time for later.
+    static void setHeld(bool held);
+    static bool held();
+
 private:
     std::once_flag started_;
     std::thread worker_;

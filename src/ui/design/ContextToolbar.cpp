@@ -118,6 +118,7 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     }
     row_ = new QWidget(this);
     row_->setObjectName("contextToolbarRow");
+    row_->installEventFilter(this);
     auto* line = new QHBoxLayout(row_);
     line->setContentsMargins(sidePadding, 0, sidePadding, 0);
     line->setSpacing(spacing);
@@ -215,6 +216,14 @@ void ContextToolbar::buildRow(const std::vector<Layer>& layers) {
     fitRow();
 }
 
+void ContextToolbar::refitRow() {
+    if (!row_ || hasOpenPopup() || row_->sizeHint().width() == row_->width()) return;
+    const int wasWide = width();
+    fitRow();
+    place();
+    if (width() != wasWide) emit reshaped();
+}
+
 int ContextToolbar::room() const { return std::max(0, anchor_.width() - 2 * kAnchorSide); }
 
 void ContextToolbar::fitRow() {
@@ -283,6 +292,8 @@ QWidget* ContextToolbar::buildKindPart(const Layer& layer, QWidget* parent) {
 }
 
 bool ContextToolbar::eventFilter(QObject* watched, QEvent* event) {
+    // A control changed its size (a button's text while its work runs): the bar fits it.
+    if (watched == row_ && event->type() == QEvent::LayoutRequest) refitRow();
     // A colour well makes its panel on first use: the panel's end lets a waiting rebuild run.
     if (event->type() == QEvent::ChildPolished) {
         if (auto* panel = qobject_cast<QColorDialog*>(static_cast<QChildEvent*>(event)->child())) {

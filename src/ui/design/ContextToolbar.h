@@ -71,6 +71,8 @@ private:
     // Gives way to a narrow anchor: titles become symbols, then the least used controls go,
     // one by one, into the "…" menu.
     void fitRow();
+    // Fits the bar again when its row asks for another width.
+    void refitRow();
     void slide(bool in);
 
     ProjectEditor& editor_;

@@ -17,6 +17,7 @@
 #include "platform/ui/Desktop.h"
 #include "state/MediaLibrary.h"
 #include "ui/design/ToolbarButton.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 
@@ -115,6 +116,14 @@ void ImageControls::showBackgroundButton() {
 }
 
 void ImageControls::removeBackground() {
+    if (!installedRemover()) return;
+    // A layer already cut out opens its refinement: no subject is looked for.
+    if (isCutOut(editor_, layer_.id)) return startRemover();
+    // Without the subject model it is fetched first, its progress in this button.
+    SubjectModelGate::throughButton(background_, SubjectModelGate::Kind::still, [this] { startRemover(); });
+}
+
+void ImageControls::startRemover() {
     const BackgroundRemover& remover = installedRemover();
     if (!remover) return;
     busy_ = !isCutOut(editor_, layer_.id);

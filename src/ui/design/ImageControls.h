@@ -39,6 +39,7 @@ public:
 
 private:
     void removeBackground();
+    void startRemover();
     void replaceWithFile();
     void showBackgroundButton();
 

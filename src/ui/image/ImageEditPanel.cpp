@@ -24,6 +24,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/shell/AdaptiveGrid.h"
 #include "ui/shell/SharedViews.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 namespace {
@@ -175,6 +176,7 @@ void ImageEditPanel::build(const Layer& layer) {
     chipRow->setSpacing(8);
     const auto addChip = [&](const QString& title, std::function<void()> action) {
         auto* chip = new Chip(title, false, std::move(action), content);
+        chip->setObjectName("chip-" + title);
         chips_.push_back(chip);
         chipRow->addWidget(chip);
     };
@@ -434,7 +436,27 @@ void ImageEditPanel::enhance() {
     });
 }
 
+// The tool's button that asked for a subject, where a download of the subject model offers its
+// Cancel (its progress shows in the busy line).
+QAbstractButton* ImageEditPanel::subjectButton(const QString& name) const {
+    return findChild<QAbstractButton*>(name);
+}
+
+void ImageEditPanel::throughSubjectModel(const QString& button, std::function<void()> action) {
+    const QPointer<ImageEditPanel> self(this);
+    SubjectModelGate::throughButton(
+        subjectButton(button), SubjectModelGate::Kind::still,
+        [self](std::optional<std::string> text) {
+            if (self) self->setBusy(std::move(text));
+        },
+        std::move(action));
+}
+
 void ImageEditPanel::startMagicLayers() {
+    throughSubjectModel(QStringLiteral("tile-Magic layers"), [this] { makeMagicLayers(); });
+}
+
+void ImageEditPanel::makeMagicLayers() {
     const std::optional<Layer> layer = editedLayer(editor_);
     if (!layer) return;
     setBusy(std::string(splittingBusy));
@@ -445,6 +467,14 @@ void ImageEditPanel::startMagicLayers() {
 }
 
 void ImageEditPanel::startRemoveBackground() {
+    const std::optional<Layer> layer = editedLayer(editor_);
+    if (!layer) return;
+    // A layer already cut out opens its refinement: no subject is looked for.
+    if (isCutOut(editor_, layer->id)) return removeLayerBackground();
+    throughSubjectModel(QStringLiteral("tile-Remove BG"), [this] { removeLayerBackground(); });
+}
+
+void ImageEditPanel::removeLayerBackground() {
     const std::optional<Layer> layer = editedLayer(editor_);
     if (!layer) return;
     const bool cutOut = isCutOut(editor_, layer->id);
@@ -462,9 +492,10 @@ void ImageEditPanel::startMagicEraser() {
 }
 
 void ImageEditPanel::makeSubjectSelection() {
-    const std::optional<Layer> layer = editedLayer(editor_);
-    if (!layer) return;
-    selectLayerSubject(editor_, layer->id);
+    throughSubjectModel(QStringLiteral("chip-Subject"), [this] {
+        const std::optional<Layer> layer = editedLayer(editor_);
+        if (layer) selectLayerSubject(editor_, layer->id);
+    });
 }
 
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 // It finds its layer itself and draws nothing without one; every change goes through the
 // editor's named operations, and AI jobs through the generation centre.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "model/Layer.h"
 
+class QAbstractButton;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -66,7 +68,12 @@ public:
     void applyStyle(const StylePreset& preset);
     void enhance();
     void startMagicLayers();
+    void makeMagicLayers();
     void startRemoveBackground();
+    void removeLayerBackground();
+    QAbstractButton* subjectButton(const QString& name) const;
+    // Runs `action` once the subject model is here (fetched first when it isn't).
+    void throughSubjectModel(const QString& button, std::function<void()> action);
     void startMagicEraser();
     void makeSubjectSelection();
 

@@ -13,6 +13,7 @@
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Switch.h"
 #include "ui/kit/Theme.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 namespace {
@@ -136,13 +137,15 @@ void MaskEditor::rebuild() {
             spinner_ = new Spinner(14, subject);
             spinner_->move(10, (subject->sizeHint().height() - 14) / 2);
             spinner_->setVisible(busy_);
-            connect(subject, &QAbstractButton::clicked, this, [this, layerID] {
-                if (!editor_ || !editor_->isAlive()) return;
-                setBusy(true);
-                makeSubjectMask(*editor_, layerID,
-                                [self = QPointer<MaskEditor>(this)](bool) {
-                                    if (self) self->setBusy(false);
-                                });
+            // Without the subject model it is fetched first, its progress in this button.
+            connect(subject, &QAbstractButton::clicked, this, [this, subject, layerID] {
+                SubjectModelGate::throughButton(subject, SubjectModelGate::Kind::still, [this, layerID] {
+                    if (!editor_ || !editor_->isAlive()) return;
+                    setBusy(true);
+                    makeSubjectMask(*editor_, layerID, [self = QPointer<MaskEditor>(this)](bool) {
+                        if (self) self->setBusy(false);
+                    });
+                });
             });
             column->addWidget(subject);
         }

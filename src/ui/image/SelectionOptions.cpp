@@ -14,6 +14,7 @@
 #include "ui/kit/Switch.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/ViewHelpers.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 
@@ -160,7 +161,11 @@ void SelectionOptions::run(std::string_view command) {
     if (!editor_ || !editor_->isAlive()) return;
     ProjectEditor& e = *editor_;
     if (command == "Subject") {
-        e.selectSubject(e.getSelectionMode());
+        // Without the subject model it is fetched first, its progress in this button.
+        const QPointer<ProjectEditor> target = editor_;
+        SubjectModelGate::throughButton(commandButton("Subject"), SubjectModelGate::Kind::still, [target] {
+            if (target && target->isAlive()) target->selectSubject(target->getSelectionMode());
+        });
     } else if (command == "All") {
         e.selectAllPixels();
     } else if (command == "Inverse") {

@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "appmodel/AppModel.h"
 #include "editor/BehindSubjectAction.h"
 #include "editor/ProjectEditor.h"
 #include "editor/ProjectEditorClipLooks.h"
 #include "ui/montage/inspector/SwitchRow.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 
@@ -29,6 +31,14 @@ void BehindSubjectToggle::refresh(const Clip& clip) {
 void BehindSubjectToggle::toggle(bool on) {
     const std::set<Uuid> targets = editor_.resolveEditTargets(clip_.id, allCaptions_);
     if (!on) return setBehindSubject(editor_, targets, false, "In front");
+    // A switch shows no text of its own: a download of the subject model shows in the toast.
+    auto* app = dynamic_cast<AppModel*>(&editor_.getApp());
+    if (!app) return placeBehind(targets);
+    SubjectModelGate::throughToast(*app, this, SubjectModelGate::Kind::frame,
+                                   [this, targets] { placeBehind(targets); });
+}
+
+void BehindSubjectToggle::placeBehind(const std::set<Uuid>& targets) {
     // The footage beneath is looked at first: without a subject the switch goes back off.
     BehindSubject::placeBehindSubject(
         editor_, targets, "Behind the subject",

@@ -3,6 +3,8 @@
 // of the video. It reaches the clip's edit targets (the selection when the clip is one of
 // several selected; else the clip, and with `allCaptions` every caption clip of its track).
 
+#include <set>
+
 #include <QWidget>
 
 #include "model/Clip.h"
@@ -28,6 +30,7 @@ public:
 
 private:
     void toggle(bool on);
+    void placeBehind(const std::set<Uuid>& targets);
 
     ProjectEditor& editor_;
     Clip clip_;

@@ -59,7 +59,8 @@ void BusyButton::setTitle(const QString& title) {
 }
 
 QString BusyButton::shownTitle() const {
-    return busy_ && !look_.busyTitle.isEmpty() ? look_.busyTitle : look_.title;
+    // The button's text, which another view may stand in for a while (a download's progress).
+    return busy_ && !look_.busyTitle.isEmpty() ? look_.busyTitle : text();
 }
 
 QSize BusyButton::sizeHint() const {

@@ -8,6 +8,7 @@
 #include "ui/kit/ViewHelpers.h"
 #include "ui/montage/inspector/BusyButton.h"
 #include "ui/montage/inspector/InspectorRuns.h"
+#include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
 
@@ -45,8 +46,11 @@ TrackButton::TrackButton(ProjectEditor& editor, const Uuid& clipID, const Uuid& 
     column->setSpacing(4);
     button_ = new BusyButton({"scope", title, busyTitle, true, freeBadge}, this);
     button_->setToolTip(help);
-    connect(button_, &QAbstractButton::clicked, this,
-            [this] { InspectorRuns::of(editor_).startTracking(clipID_, videoID_); });
+    // Without the subject model it is fetched first, its progress in this button.
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        SubjectModelGate::throughButton(button_, SubjectModelGate::Kind::frame,
+                                        [this] { InspectorRuns::of(editor_).startTracking(clipID_, videoID_); });
+    });
     column->addWidget(button_);
     note_ = makeLabel(QString(), Theme::caption(), Theme::textSecondary(), this);
     note_->setObjectName("trackNote");
@@ -75,8 +79,10 @@ ReframeButton::ReframeButton(ProjectEditor& editor, const Uuid& clipID, QWidget*
     column->setContentsMargins(0, 0, 0, 0);
     button_ = new BusyButton({"viewfinder", title, busyTitle, true, freeBadge}, this);
     button_->setToolTip(help);
-    connect(button_, &QAbstractButton::clicked, this,
-            [this] { InspectorRuns::of(editor_).startReframing(clipID_); });
+    connect(button_, &QAbstractButton::clicked, this, [this] {
+        SubjectModelGate::throughButton(button_, SubjectModelGate::Kind::frame,
+                                        [this] { InspectorRuns::of(editor_).startReframing(clipID_); });
+    });
     column->addWidget(button_);
     connect(&InspectorRuns::of(editor_), &InspectorRuns::changed, this, [this](const Uuid& id) {
         if (id == clipID_) follow();
