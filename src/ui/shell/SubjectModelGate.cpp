@@ -64,9 +64,12 @@ struct ButtonLook {
     }
 };
 
+// `title`: what the button reads meanwhile when the progress shows elsewhere.
 void askThroughButton(QAbstractButton* button, SubjectModels::Kind kind, std::function<void(const std::string&)> show,
-                      SubjectModelGate::Action action, std::function<void()> gone = {}) {
+                      SubjectModelGate::Action action, std::function<void()> gone = {},
+                      const std::optional<QString>& title = std::nullopt) {
     const ButtonLook look = ButtonLook::of(*button);
+    if (title) button->setText(*title);
     const QPointer<CancelOnClick> filter = new CancelOnClick(button);
     button->setToolTip(QString::fromUtf8(SubjectModelGate::cancelHelp));
     button->setAccessibleName(QString::fromUtf8(SubjectModelGate::cancelName));
@@ -106,7 +109,6 @@ void SubjectModelGate::throughButton(QAbstractButton* button, Kind kind, Status 
         return;
     }
     const QPointer<QAbstractButton> target(button);
-    button->setText(QStringLiteral("Cancel"));
     auto shown = std::make_shared<Status>(std::move(status));
     askThroughButton(
         button, kind,
@@ -121,7 +123,8 @@ void SubjectModelGate::throughButton(QAbstractButton* button, Kind kind, Status 
         // The status guards its own view.
         [shown] {
             if (*shown) (*shown)(std::nullopt);
-        });
+        },
+        QStringLiteral("Cancel"));
 }
 
 void SubjectModelGate::throughToast(AppModel& app, QObject* owner, Kind kind, Action action) {

@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "editor/LayerCutouts.h"
+#include "editor/ProjectEditor.h"
 #include "platform/ScratchFolder.h"
 #include "platform/vision/FirstUseFetch.h"
 #include "platform/vision/SubjectDetector.h"
@@ -22,6 +23,7 @@
 #include "ui/design/ImageControls.h"
 #include "ui/design/ToolbarButton.h"
 #include "ui/design/ToolbarFixture.h"
+#include "ui/image/ImageEditPanel.h"
 #include "ui/shell/SubjectModelGate.h"
 
 namespace pelmora {
@@ -163,6 +165,39 @@ TEST_F(SubjectModelGateTest, CancelledTheClassicalFinderAnswersAtOnce) { run({En
 TEST_F(SubjectModelGateTest, WithoutANetworkTheClassicalFinderAnswers) { run({End::noNetwork, false, true}); }
 
 TEST_F(SubjectModelGateTest, AClosedViewIsNotActedOn) { run({End::viewClosed, true, false}); }
+
+// A panel with a line of its own for the work under way: the progress shows there, the tile
+// that asked reads "Cancel", and the tile's title comes back however the download ends.
+TEST_F(SubjectModelGateTest, ThePhotoEditorShowsTheDownloadInItsBusyLineAndItsTileCancels) {
+    openFlatPicture();
+    editor().setImageEditLayerID(layer(0).id);
+    settle();
+    auto& panel = make<ImageEditPanel>(editor());
+    show(panel, {ImageEditPanel::width, 1400});
+    auto* tile = panel.findChild<QAbstractButton*>("tile-Magic layers");
+    ASSERT_TRUE(tile);
+    ASSERT_EQ(tile->text(), "Magic layers");
+    hub_.holdDownloads(1);
+
+    testing::click(tile, QRectF(tile->rect()).center());
+    EXPECT_EQ(tile->text(), "Cancel");
+    EXPECT_EQ(panel.busyLabel()->text().toStdString(), SubjectModels::downloadingText(0));
+    hub_.waitForHeldDownload();
+    EXPECT_TRUE(testing::runEventsUntil([&] {
+        return panel.busyLabel()->text().toStdString() == "Downloading the subject model… 30 %";
+    })) << panel.busyLabel()->text().toStdString();
+    EXPECT_TRUE(panel.busyLabel()->isVisible());
+
+    testing::click(tile, QRectF(tile->rect()).center());
+    EXPECT_EQ(tile->text(), "Magic layers");
+    // The split runs without the model: a grey picture has no subject to split off.
+    EXPECT_TRUE(testing::runEventsUntil([&] { return toastSays(ProjectEditor::splitFailedMessage); }));
+    EXPECT_FALSE(panel.busy());
+    EXPECT_TRUE(history().empty());
+    hub_.releaseDownloads();
+    ASSERT_TRUE(testing::runEventsUntil([] { return !SubjectModelGate::isBusy(); }));
+    EXPECT_FALSE(installed());
+}
 
 }  // namespace
 }  // namespace pelmora
