@@ -90,6 +90,7 @@ BENCHMARK(BM_DetectionPortrait1080x1350)->Unit(benchmark::kMillisecond)->Iterati
 
 // The segmenter alone on the portrait at an encoder size (the longer side, in pixels): the
 // picture shrunk to it, encoded, the mask of the detector's box at 256 pixels on the longer side.
+// The second argument 1 keeps the encoder's products float32 where bfloat16 would be native.
 void BM_BoxMaskPortrait1080x1350(benchmark::State& state) {
     const QImage photo = photoAt1080x1350(kPortraitPhoto);
     const auto folder = ml::localModelFiles(SubjectMasker::kModelRepo, SubjectMasker::modelFiles());
@@ -97,7 +98,9 @@ void BM_BoxMaskPortrait1080x1350(benchmark::State& state) {
         state.SkipWithError("the sample photo or the segmenter's model is not installed");
         return;
     }
-    const ml::SamNetwork network(*folder, int(state.range(0)));
+    const ml::SamNetwork network(*folder, int(state.range(0)),
+                                 state.range(1) ? ml::SamProducts::float32 : ml::SamProducts::fastest);
+    state.SetLabel(network.bfloat16Products() ? "bfloat16 products" : "float32 products");
     const auto found = SubjectDetector::detections(photo);
     const UnitBox box = found && !found->empty() ? found->front().box : UnitBox{0.05, 0.05, 0.9, 0.9};
     const cv::Mat bgr = PicturePixels::bgrOf(photo);
@@ -112,7 +115,7 @@ void BM_BoxMaskPortrait1080x1350(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BoxMaskPortrait1080x1350)
-    ->Arg(1024)->Arg(640)->Arg(512)->Arg(448)->Arg(384)
+    ->Args({1024, 0})->Args({640, 0})->Args({512, 0})->Args({512, 1})->Args({448, 0})->Args({384, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The segmenter's working size and GrabCut rounds.

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <ATen/Context.h>
 #include <ATen/Parallel.h>
 
 #include <algorithm>
@@ -24,7 +25,32 @@ void setMatrixThreads(int threads) {
     if (set) set(threads);
 }
 
+// The tensor library runs its operations on OpenMP, which keeps the count per thread: setting it
+// there, not through at::set_num_threads, leaves the library's other pools as they are.
+using SetOpenMpThreads = void (*)(int);
+
+void setOperationThreads(int threads) {
+    static const auto set = reinterpret_cast<SetOpenMpThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set)
+        set(threads);
+    else
+        at::set_num_threads(threads);
+}
+
 }  // namespace
+
+WideTensorOperations::WideTensorOperations(bool wide, int mostThreads) {
+    if (!wide) return;
+    const int now = at::get_num_threads();
+    const int wanted = mostThreads > 0 ? std::min(usableCores(), mostThreads) : usableCores();
+    if (now == wanted) return;
+    previous_ = now;
+    setOperationThreads(wanted);
+}
+
+WideTensorOperations::~WideTensorOperations() {
+    if (previous_ > 0) setOperationThreads(previous_);
+}
 
 void prepareTensorThreads(bool smallProducts, bool serialOperations, int mostThreads) {
     thread_local int preparedFor = 0;
@@ -37,6 +63,13 @@ void prepareTensorThreads(bool smallProducts, bool serialOperations, int mostThr
     }
     const int wanted = smallProducts ? 1 : threads;
     if (matrixThreads.exchange(wanted) != wanted) setMatrixThreads(wanted);
+}
+
+bool nativeBFloat16Products() {
+    // The compiler's check also asks whether the system saves the AVX-512 registers.
+    static const bool native = at::hasMKLDNN() && at::globalContext().userEnabledMkldnn() &&
+                               (__builtin_cpu_supports("avx512bf16") || __builtin_cpu_supports("amx-bf16"));
+    return native;
 }
 
 int tensorThreads() { return at::get_num_threads(); }

@@ -19,6 +19,28 @@ namespace pelmora::ml {
 void prepareTensorThreads(bool smallProducts = false, bool serialOperations = false,
                           int mostThreads = 0);
 
+// Within its scope, the tensor library's operations on the calling thread (oneDNN's products
+// among them) run on usableCores() threads (at most `mostThreads` when above 0) where
+// prepareTensorThreads() made them serial: for a few large steps between many small ones, each
+// of which would make the threads meet (on a busy processor a thread that is not running holds
+// the others up for a time slice). Not `wide`: nothing changes.
+class WideTensorOperations {
+public:
+    explicit WideTensorOperations(bool wide = true, int mostThreads = 0);
+    ~WideTensorOperations();
+    WideTensorOperations(const WideTensorOperations&) = delete;
+    WideTensorOperations& operator=(const WideTensorOperations&) = delete;
+
+private:
+    int previous_ = 0;  // the count to restore, 0 for none
+};
+
+// Whether a product of bfloat16 matrices (float32 sums) runs on the processor's own bfloat16
+// instructions (AVX-512 BF16 or AMX) through the tensor library's oneDNN: there it runs at 2–4×
+// the float32 rate for products of many rows. Elsewhere bfloat16 is emulated, slower than
+// float32, so a network keeps float32.
+bool nativeBFloat16Products();
+
 // Threads the tensor library uses on the calling thread.
 int tensorThreads();
 

@@ -20,9 +20,10 @@ namespace {
 using at::indexing::None;
 using at::indexing::Slice;
 
+// The product is in the weights' type (the encoder's may be bfloat16), and so is its result.
 struct SamLinear {
     at::Tensor weight, bias;
-    at::Tensor operator()(const at::Tensor& x) const { return at::linear(x, weight, bias); }
+    at::Tensor operator()(const at::Tensor& x) const { return at::linear(x.to(weight.scalar_type()), weight, bias); }
 };
 
 struct SamNorm {
@@ -38,7 +39,9 @@ struct SamNorm {
 struct EncoderBlock {
     SamNorm norm1, norm2;
     SamLinear qkv, proj, up, down;
-    at::Tensor relativeRows, relativeColumns;  // [2 · side − 1, head width]
+    // The relative positions' terms for the side attended over (the grid or a window):
+    // [side, side, head width], in the type of the products.
+    at::Tensor rowPositions, columnPositions;
     bool global = false;
 };
 
@@ -84,10 +87,17 @@ at::Tensor relativePositions(const at::Tensor& table, std::int64_t side) {
 // 1024 pixels are 64 MiB per head, at 512 all heads take 48 MiB.
 constexpr std::int64_t kMostLogits = std::int64_t(1) << 20;
 
+// The most threads the bfloat16 products and the attention take. Each of their steps makes the
+// threads meet, and on a busy processor (more runnable threads than cores) a meeting waits for
+// the threads not running: there the encoder at 512 took 0.6 s on 4 threads, 2 s on 8 and
+// 18 s on 13, where float32 on 13 took 2–3 s.
+constexpr int kMostWideThreads = 4;
+
 // Multi-head self-attention of [batch, rows, columns, 3 · width] queries, keys and values with
 // the decomposed relative positions added to the logits, before the output projection: all
 // heads of all windows in one batch of products (as few batches as the logits' room allows),
-// the positions' terms added as the products' starting values.
+// the positions' terms added as the products' starting values. In the type of `qkv` (the
+// softmax's sums are float32 in either).
 at::Tensor encoderAttention(const EncoderBlock& b, const at::Tensor& qkv, int heads) {
     const std::int64_t batch = qkv.size(0), rows = qkv.size(1), columns = qkv.size(2), width = qkv.size(3) / 3;
     const std::int64_t headWidth = width / heads, tokens = rows * columns, count = batch * heads;
@@ -95,8 +105,8 @@ at::Tensor encoderAttention(const EncoderBlock& b, const at::Tensor& qkv, int he
     const at::Tensor split =
         qkv.view({batch, tokens, 3, heads, headWidth}).permute({2, 0, 3, 1, 4}).reshape({3, count, tokens, headWidth});
     const at::Tensor q = split[0], k = split[1], v = split[2];
-    const at::Tensor rowTable = relativePositions(b.relativeRows, rows);
-    const at::Tensor columnTable = relativePositions(b.relativeColumns, columns);
+    const at::Tensor& rowTable = b.rowPositions;
+    const at::Tensor& columnTable = b.columnPositions;
     const double scale = 1.0 / std::sqrt(double(headWidth));
     const std::int64_t step = std::max<std::int64_t>(1, kMostLogits / (tokens * tokens));
     at::Tensor out = at::empty({count, tokens, headWidth}, q.options());
@@ -104,8 +114,10 @@ at::Tensor encoderAttention(const EncoderBlock& b, const at::Tensor& qkv, int he
         const std::int64_t n = std::min(step, count - first);
         const at::Tensor qs = q.narrow(0, first, n);
         const at::Tensor placed = qs.view({n, rows, columns, headWidth});
-        const at::Tensor byRow = at::einsum("bhwc,hkc->bhwk", {placed, rowTable});
-        const at::Tensor byColumn = at::einsum("bhwc,wkc->bhwk", {placed, columnTable});
+        // The two terms are summed from float32: the tensor library's broadcast sum of
+        // bfloat16 ones takes several times as long.
+        const at::Tensor byRow = at::einsum("bhwc,hkc->bhwk", {placed, rowTable}).to(at::kFloat);
+        const at::Tensor byColumn = at::einsum("bhwc,wkc->bhwk", {placed, columnTable}).to(at::kFloat);
         at::Tensor positions = at::empty({n, rows, columns, rows, columns}, q.options());
         at::add_out(positions, byRow.unsqueeze(4), byColumn.unsqueeze(3));
         const at::Tensor logits =
@@ -139,6 +151,7 @@ struct SamNetwork::Weights {
     std::shared_ptr<SafeTensorsFile> file;
     int width = 768, heads = 12, patch = 16, window = 14, grid = 64, side = 1024;
     int decoderWidth = 256, decoderHeads = 8;
+    at::ScalarType products = at::kFloat;  // of the encoder's matrix products
     std::array<float, 3> mean{0.485f, 0.456f, 0.406f}, deviation{0.229f, 0.224f, 0.225f};
     at::Tensor patchWeight, patchBias, positions;  // positions [1, grid, grid, width]
     std::vector<EncoderBlock> blocks;
@@ -160,8 +173,9 @@ struct SamNetwork::Weights {
     at::Tensor tensor(const std::string& name, const std::vector<std::int64_t>& shape) const {
         return ownedWeightTensor(*file, name, shape);
     }
-    SamLinear linear(const std::string& name, std::int64_t out, std::int64_t in) const {
-        return {tensor(name + ".weight", {out, in}), tensor(name + ".bias", {out})};
+    SamLinear linear(const std::string& name, std::int64_t out, std::int64_t in,
+                     at::ScalarType type = at::kFloat) const {
+        return {tensor(name + ".weight", {out, in}).to(type), tensor(name + ".bias", {out}).to(type)};
     }
     SamNorm norm(const std::string& name, std::int64_t n, double epsilon) const {
         return {tensor(name + ".weight", {n}), tensor(name + ".bias", {n}), epsilon};
@@ -189,14 +203,26 @@ struct SamNetwork::Weights {
 
     // [1, 3, side, side] normalised and padded → [1, decoderWidth, grid, grid].
     at::Tensor encode(const at::Tensor& input) const {
+        // The tensor library's own operations run on the calling thread and the float32
+        // products on the matrix library's threads; the bfloat16 products (oneDNN, on the
+        // tensor library's threads) and the attention around them on a few.
+        const bool wide = products == at::kBFloat16;
+        const auto product = [wide](const SamLinear& linear, const at::Tensor& x) {
+            const WideTensorOperations threads(wide, kMostWideThreads);
+            return linear(x);
+        };
+        const auto attention = [&](const EncoderBlock& b, const at::Tensor& qkv) {
+            const WideTensorOperations threads(wide, kMostWideThreads);
+            return encoderAttention(b, qkv, heads);
+        };
         at::Tensor x = at::conv2d(input, patchWeight, patchBias, {patch, patch}).permute({0, 2, 3, 1});
         x = (x + positions).contiguous();
         for (const EncoderBlock& b : blocks) {
             const at::Tensor shortcut = x;
-            const at::Tensor qkv = b.qkv(b.norm1(x));
+            const at::Tensor qkv = product(b.qkv, b.norm1(x));
             at::Tensor y;
             if (b.global) {
-                y = encoderAttention(b, qkv, heads);
+                y = attention(b, qkv);
             } else {
                 // Windows of window × window tokens, the grid padded to whole windows. The padding
                 // is zeros after the norm, so its queries, keys and values are the projection's
@@ -209,14 +235,14 @@ struct SamNetwork::Weights {
                 }
                 full = full.view({1, n, window, n, window, 3 * width}).permute({0, 1, 3, 2, 4, 5}).reshape(
                     {n * n, window, window, 3 * width});
-                y = encoderAttention(b, full, heads);
+                y = attention(b, full);
                 y = y.view({1, n, n, window, window, width}).permute({0, 1, 3, 2, 4, 5}).reshape(
                     {1, padded, padded, width});
                 if (padded != g) y = y.narrow(1, 0, g).narrow(2, 0, g);
             }
-            y = b.proj(y);
-            x = shortcut + y;
-            x = x + b.down(at::gelu(b.up(b.norm2(x))));
+            // The residual stream stays float32 (a sum with a bfloat16 product is float32).
+            x = shortcut + product(b.proj, y);
+            x = x + product(b.down, at::gelu(product(b.up, b.norm2(x))));
         }
         x = x.permute({0, 3, 1, 2});
         x = neckNorm1.channels(at::conv2d(x, neck1));
@@ -272,7 +298,7 @@ struct SamNetwork::Weights {
     }
 };
 
-SamNetwork::SamNetwork(const std::filesystem::path& folder, int longestEdge) {
+SamNetwork::SamNetwork(const std::filesystem::path& folder, int longestEdge, SamProducts products) {
     const ModelConfig config = ModelConfig::load(folder / "config.json");
     const ModelConfig preprocessor = ModelConfig::load(folder / "preprocessor_config.json");
     const ModelConfig vision(config.root().value("vision_config", nlohmann::json::object()), "config.json vision_config");
@@ -317,6 +343,8 @@ SamNetwork::SamNetwork(const std::filesystem::path& folder, int longestEdge) {
     }
 
     c10::InferenceMode inference;
+    if (products == SamProducts::fastest && nativeBFloat16Products()) w->products = at::kBFloat16;
+    const at::ScalarType type = w->products;
     const std::int64_t width = w->width, checkpointGrid = checkpointSide / w->patch;
     const std::int64_t headWidth = width / w->heads;
     w->patchWeight = w->tensor("vision_encoder.patch_embed.projection.weight", {width, 3, w->patch, w->patch});
@@ -333,14 +361,16 @@ SamNetwork::SamNetwork(const std::filesystem::path& folder, int longestEdge) {
         EncoderBlock b;
         b.global = std::find(globals.begin(), globals.end(), i) != globals.end();
         const std::int64_t span = b.global ? checkpointGrid : w->window;
+        const std::int64_t side = b.global ? w->grid : w->window;
         b.norm1 = w->norm(p + "layer_norm1", width, visionEpsilon);
         b.norm2 = w->norm(p + "layer_norm2", width, visionEpsilon);
-        b.qkv = w->linear(p + "attn.qkv", 3 * width, width);
-        b.proj = w->linear(p + "attn.proj", width, width);
-        b.relativeRows = w->tensor(p + "attn.rel_pos_h", {2 * span - 1, headWidth});
-        b.relativeColumns = w->tensor(p + "attn.rel_pos_w", {2 * span - 1, headWidth});
-        b.up = w->linear(p + "mlp.lin1", mlp, width);
-        b.down = w->linear(p + "mlp.lin2", width, mlp);
+        b.qkv = w->linear(p + "attn.qkv", 3 * width, width, type);
+        b.proj = w->linear(p + "attn.proj", width, width, type);
+        b.rowPositions = relativePositions(w->tensor(p + "attn.rel_pos_h", {2 * span - 1, headWidth}), side).to(type);
+        b.columnPositions =
+            relativePositions(w->tensor(p + "attn.rel_pos_w", {2 * span - 1, headWidth}), side).to(type);
+        b.up = w->linear(p + "mlp.lin1", mlp, width, type);
+        b.down = w->linear(p + "mlp.lin2", width, mlp, type);
         w->blocks.push_back(std::move(b));
     }
     const std::int64_t dw = w->decoderWidth;
@@ -391,6 +421,8 @@ SamNetwork::SamNetwork(const std::filesystem::path& folder, int longestEdge) {
 }
 
 SamNetwork::~SamNetwork() = default;
+
+bool SamNetwork::bfloat16Products() const { return weights_->products == at::kBFloat16; }
 
 std::pair<int, int> SamNetwork::inputSize(int width, int height) const {
     if (width <= 0 || height <= 0) return {0, 0};

@@ -35,17 +35,26 @@ struct SamMask {
 // the one of those three with the best predicted IoU.
 enum class SamOutput { single, bestOfThree };
 
+// The type of the image encoder's matrix products (its projections, MLPs and attention): the
+// fastest on this processor (bfloat16 operands with float32 sums where it multiplies them
+// natively, else float32), or float32 everywhere. Norms, softmax and the residual stream stay
+// float32 in either.
+enum class SamProducts { fastest, float32 };
+
 class SamNetwork {
 public:
     // Throws ModelError when a file is missing or damaged or the weights don't fit the config.
     // `longestEdge` (0: the checkpoint's own 1024) is the side the encoder works at; a smaller
     // one interpolates the absolute position embedding and the global relative positions.
-    explicit SamNetwork(const std::filesystem::path& folder, int longestEdge = 0);
+    explicit SamNetwork(const std::filesystem::path& folder, int longestEdge = 0,
+                        SamProducts products = SamProducts::fastest);
     ~SamNetwork();
 
     // The size (width, height) a picture of this size is resized to before encoding.
     std::pair<int, int> inputSize(int width, int height) const;
     int longestEdge() const { return longestEdge_; }
+    // Whether the encoder's products run in bfloat16.
+    bool bfloat16Products() const;
 
     // The mask of the thing in each box (the picture encoded once), as `output` chooses. `rgb`
     // holds 8-bit RGB rows of `stride` bytes; a picture not of inputSize() is resized

@@ -1,15 +1,18 @@
 // The promptable segmenter on a photo Debian ships whose silhouette is its exact mask (the
 // horse): prompted with a box around the horse, its single mask is the horse, at the
-// checkpoint's own size and at the smaller ones the subject finder may use. The encoder's and
-// the decoder's numbers match those another implementation of the same checkpoint gives.
+// checkpoint's own size and at the smaller ones the subject finder may use, with the encoder's
+// products in bfloat16 where the processor has it and in float32. The encoder's and the
+// decoder's numbers match those another implementation of the same checkpoint gives.
 
 #include "platform/ml/sam/SamNetwork.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include <QImage>
@@ -58,10 +61,14 @@ TEST(SamNetwork, MasksTheHorseInItsBoxAtEachSize) {
         int side;
         double leastOverlap;
         float leastPredicted;
+        SamProducts products = SamProducts::fastest;
     };
-    for (const Case& c : {Case{0, 0.97, 0.9f}, Case{640, 0.95, 0.9f}, Case{512, 0.9, 0.8f}}) {
+    for (const Case& c : {Case{0, 0.97, 0.9f}, Case{640, 0.95, 0.9f}, Case{512, 0.9, 0.8f},
+                          Case{512, 0.9, 0.8f, SamProducts::float32}}) {
         SCOPED_TRACE(c.side);
-        const SamNetwork network(folder, c.side);
+        const SamNetwork network(folder, c.side, c.products);
+        if (c.products == SamProducts::float32) EXPECT_FALSE(network.bfloat16Products());
+        const std::string products = network.bfloat16Products() ? "BFloat16" : "";
         if (c.side == 0) {
             EXPECT_EQ(network.longestEdge(), 1024);
             EXPECT_EQ(network.inputSize(400, 328), (std::pair{1024, 840}));
@@ -83,10 +90,15 @@ TEST(SamNetwork, MasksTheHorseInItsBoxAtEachSize) {
             const auto at = [&](int channel, int y, int x) { return e[std::size_t((channel * 64 + y) * 64 + x)]; };
             const float first[] = {-0.0504422f, -0.05750407f, -0.06391484f, -0.06446543f, -0.06311764f};
             const float inside[] = {0.01487872f, -0.0001076f, -0.01453823f, -0.01683937f, -0.03562836f};
+            double farthest = 0;
             for (int i = 0; i < 5; ++i) {
                 EXPECT_NEAR(at(0, 0, i), first[i], 0.005);
                 EXPECT_NEAR(at(100, 30, 20 + i), inside[i], 0.005);
+                farthest = std::max({farthest, std::abs(double(at(0, 0, i)) - first[i]),
+                                     std::abs(double(at(100, 30, 20 + i)) - inside[i])});
             }
+            RecordProperty("embeddingFarthest" + products, std::to_string(farthest));
+            RecordProperty("embeddingMean" + products, std::to_string(mean));
         } else {
             EXPECT_EQ(network.longestEdge(), c.side);
         }
@@ -100,7 +112,8 @@ TEST(SamNetwork, MasksTheHorseInItsBoxAtEachSize) {
             ASSERT_EQ(mask.height, picture.height());
             ASSERT_EQ(mask.logits.size(), std::size_t(picture.width() * picture.height()));
             const double iou = silhouetteOverlap(picture, mask);
-            RecordProperty("horseIoU" + std::to_string(network.longestEdge()) + (i ? "DetectorBox" : "HandBox"),
+            RecordProperty("horseIoU" + std::to_string(network.longestEdge()) + products +
+                               (i ? "DetectorBox" : "HandBox"),
                            std::to_string(iou));
             EXPECT_GE(iou, c.leastOverlap);
             EXPECT_GT(mask.predictedIoU, c.leastPredicted);
