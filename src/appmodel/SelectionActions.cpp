@@ -8,6 +8,7 @@
 #include "editor/PictureEdits.h"
 #include "editor/ProjectEditor.h"
 #include "render/ImageEncoders.h"
+#include "render/SelectionFiles.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
 
@@ -44,12 +45,12 @@ SelectionActions::SelectionActions(ProjectEditor& editor, GenerationCenter& gene
 
 void SelectionActions::erase(const Layer& layer, const PixelSelection& selection,
                              std::function<void()> done) {
-    runPixelJob(layer, selection, &eraseSelection, eraseName, "erase", std::move(done));
+    runPixelJob(layer, selection, &eraseSelectionToPNG, eraseName, "erase", std::move(done));
 }
 
 void SelectionActions::contentAwareFill(const Layer& layer, const PixelSelection& selection,
                                         std::function<void()> done) {
-    runPixelJob(layer, selection, &inpaintSelection, contentAwareFillName, "content-aware-fill",
+    runPixelJob(layer, selection, &inpaintSelectionToPNG, contentAwareFillName, "content-aware-fill",
                 std::move(done));
 }
 
@@ -66,8 +67,7 @@ void SelectionActions::runPixelJob(const Layer& layer, const PixelSelection& sel
             // A selection made before the picture changed size covers the same part of it.
             const std::optional<QImage> fitted = fitMaskToSize(mask, picture.size());
             if (!fitted) return std::nullopt;
-            const std::optional<QImage> result = operation(picture, *fitted);
-            return result ? encodePNG(*result) : std::nullopt;
+            return operation(picture, *fitted);
         },
         // Runs only while the editor lives.
         [editor = editor_, state = state_, layerID = layer.id, base = shownAsset(layer),

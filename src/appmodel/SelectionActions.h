@@ -39,8 +39,8 @@ public:
     // The amounts of each "Modify" submenu, in pixels.
     static const std::vector<double>& modifyAmounts();
 
-    // Takes a picture and a mask of its size; gives the changed picture or none.
-    using PixelOperation = std::function<std::optional<QImage>(const QImage&, const QImage&)>;
+    // Takes a picture and a mask of its size; gives the changed picture's PNG file or none.
+    using PixelOperation = std::function<std::optional<std::string>(const QImage&, const QImage&)>;
 
     SelectionActions(ProjectEditor& editor, GenerationCenter& generator);
 

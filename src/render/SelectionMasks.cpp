@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/core/ParallelWork.h"
 #include "render/BitmapRender.h"
 #include "render/GrayMask.h"
 #include "render/InpaintKernel.h"
@@ -404,12 +405,40 @@ std::optional<QImage> extractSelection(const QImage& picture, const QImage& mask
 }
 
 std::optional<QImage> inpaintSelection(const QImage& picture, const QImage& mask) {
+    return inpaintSelection(picture, mask, {});
+}
+
+std::optional<QImage> inpaintSelection(const QImage& picture, const QImage& mask,
+                                       const InpaintAlongside& alongside) {
     QImage filled = fillableCopy(picture);
     if (filled.isNull()) return std::nullopt;
     const PackedGray packed = packGrayMask(maskFor(mask, filled.width(), filled.height()));
     if (packed.bytes == nullptr) return std::nullopt;
-    const int result = inpaintKernel(filled.bits(), filled.bytesPerLine(), packed.bytes,
-                                     packed.width, filled.width(), filled.height());
+    std::uint8_t* pixels = filled.bits();  // detached before anyone else reads it
+    if (!pixels) return std::nullopt;
+    int result = kInpaintFailed;
+    const auto fill = [&] {
+        result = inpaintKernel(pixels, filled.bytesPerLine(), packed.bytes, packed.width,
+                               filled.width(), filled.height());
+    };
+    if (!alongside) {
+        fill();
+    } else {
+        // The kernel changes hole pixels only: every other row is final from the start.
+        std::vector<bool> changing(std::size_t(filled.height()));
+        for (int y = 0; y < filled.height(); ++y) {
+            const std::uint8_t* row = packed.bytes + std::size_t(y) * std::size_t(packed.width);
+            changing[std::size_t(y)] =
+                std::any_of(row, row + filled.width(), [](std::uint8_t m) { return m != 0; });
+        }
+        const QImage& filling = filled;
+        forEachInParallel(2, 2, [&](std::size_t piece) {
+            if (piece == 0)
+                fill();
+            else
+                alongside(filling, changing);
+        });
+    }
     if (result != kInpaintFilled) return std::nullopt;
     return filled;
 }

@@ -7,6 +7,7 @@
 // picture's size; where it is smaller, the pixels beyond it count as unselected. Every function
 // reports failure by giving nothing; none throws. Any thread.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,13 @@ std::optional<QImage> extractSelection(const QImage& picture, const QImage& mask
 // there is no whole patch to copy from (a mask over the whole picture) or memory runs out. In
 // the picture's own format when that is ARGB32_Premultiplied, else RGBA8888_Premultiplied.
 std::optional<QImage> inpaintSelection(const QImage& picture, const QImage& mask);
+// Work done beside a fill, on another thread while it runs (after it when the pool has no thread
+// free): it gets the picture being filled and a flag a row, true for a row with a selected
+// pixel. Only those rows change, so it may read every other row and must read none of those.
+using InpaintAlongside =
+    std::function<void(const QImage& filling, const std::vector<bool>& changing)>;
+std::optional<QImage> inpaintSelection(const QImage& picture, const QImage& mask,
+                                       const InpaintAlongside& alongside);
 
 // What the photo-tool overlay shows when inpaintSelection gives nothing.
 inline constexpr const char* kInpaintFailedMessage =

@@ -6,6 +6,8 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
+#include "render/ImageEncoders.h"
+#include "render/SelectionFiles.h"
 #include "render/SelectionMode.h"
 
 namespace pelmora {
@@ -295,6 +297,45 @@ TEST(SelectionMasks, ApplyingToPictures) {
     ASSERT_TRUE(inpainted);
     EXPECT_EQ(inpainted->pixelColor(0, 0), scene.pixelColor(0, 0));
     EXPECT_NEAR(inpainted->pixelColor(11, 11).green(), 90, 2);
+}
+
+struct FillFile {
+    const char* label;
+    QImage::Format format;
+    QRect hole;  // empty: everything selected, which nothing can fill
+};
+
+// The stored file of a fill or an erase, most of it made while the fill runs, is the one
+// encodePNG makes of the finished picture. 1000 rows of 600 pixels are PNG bands of 436 rows.
+TEST(SelectionMasksTest, SelectionFilesAreTheFilesOfTheFinishedPictures) {
+    QImage scene(600, 1000, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < scene.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(scene.scanLine(y));
+        for (int x = 0; x < scene.width(); ++x)
+            row[x] = qRgb((x * 7 + y) % 256, (x / 3 + y * 5) % 256, (x ^ y) % 256);
+    }
+    const FillFile cases[] = {
+        {"inside a band", QImage::Format_ARGB32_Premultiplied, QRect(200, 600, 30, 20)},
+        {"across a band boundary", QImage::Format_ARGB32_Premultiplied, QRect(100, 425, 24, 24)},
+        {"the first row of a band", QImage::Format_ARGB32_Premultiplied, QRect(300, 436, 16, 1)},
+        {"the picture's edge", QImage::Format_ARGB32_Premultiplied, QRect(0, 990, 40, 10)},
+        {"converted for the fill", QImage::Format_RGB32, QRect(50, 860, 20, 30)},
+        {"everything", QImage::Format_ARGB32_Premultiplied, QRect()},
+    };
+    for (const FillFile& c : cases) {
+        const QImage picture = scene.convertToFormat(c.format);
+        QImage mask = grayOf(600, 1000, c.hole.isEmpty() ? 255 : 0);
+        if (!c.hole.isEmpty()) fillRect(mask, c.hole);
+        const std::optional<QImage> filled = inpaintSelection(picture, mask);
+        const std::optional<std::string> file = inpaintSelectionToPNG(picture, mask);
+        ASSERT_EQ(file.has_value(), filled.has_value()) << c.label;
+        if (filled) {
+            EXPECT_EQ(file, encodePNG(*filled)) << c.label;
+        }
+        const std::optional<QImage> erased = eraseSelection(picture, mask);
+        ASSERT_TRUE(erased) << c.label;
+        EXPECT_EQ(eraseSelectionToPNG(picture, mask), encodePNG(*erased)) << c.label;
+    }
 }
 
 }  // namespace

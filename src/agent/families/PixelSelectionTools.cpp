@@ -15,7 +15,7 @@
 #include "editor/PictureEdits.h"
 #include "editor/ProjectEditor.h"
 #include "model/AIError.h"
-#include "render/ImageEncoders.h"
+#include "render/SelectionFiles.h"
 #include "render/RasterSession.h"
 #include "render/SelectionMasks.h"
 #include "state/MediaLibrary.h"
@@ -99,9 +99,7 @@ Task<void> rebuildSelection(std::shared_ptr<ProjectEditor> editor, PixelSelectio
     // Awaiters are named locals: g++ 12 destroys temporaries of a co_await expression twice
     // when a failure passes through it.
     auto working = onWorker([picture = std::move(pixels->picture), mask = selection.mask, fill] {
-        const std::optional<QImage> result =
-            fill ? inpaintSelection(picture, *mask) : eraseSelection(picture, *mask);
-        return result ? encodePNG(*result) : std::nullopt;
+        return fill ? inpaintSelectionToPNG(picture, *mask) : eraseSelectionToPNG(picture, *mask);
     });
     const std::optional<std::string> png = co_await working;
     requireOpen(editor);

@@ -132,74 +132,109 @@ bool appendDescription(std::string& png, const QImage& image, std::uint8_t colou
     return true;
 }
 
+}  // namespace
+
 // One band's rows filtered and deflated: deflate data that ends on a byte boundary or, for the
 // last band, with the final block; with the Adler-32 of its filtered bytes.
-struct Band {
+struct BandedPNGBands::Band {
     std::string deflated;
     uLong adler = 1;
+    uLong crc = 0;  // of `deflated`
     std::size_t length = 0;
     bool ok = false;
 };
 
-}  // namespace
+namespace {
 
-std::optional<std::string> encodeBandedPNG(const QImage& image) {
-    if (image.isNull()) return std::nullopt;
+// How a picture is cut into bands.
+struct BandPlan {
+    FileLayout layout;
+    int width = 0, height = 0;
+    std::size_t rowBytes = 0;
+    int bandRows = 0;
+    std::size_t bandCount = 0;
+    bool converted = false;
+
+    // Band k's rows, [first, end); it also reads the row above the first.
+    int firstRow(std::size_t k) const { return static_cast<int>(k) * bandRows; }
+    int endRow(std::size_t k) const { return std::min(height, firstRow(k) + bandRows); }
+};
+
+std::optional<BandPlan> planBands(const QImage& image) {
     const std::optional<FileLayout> layout = layoutOf(image);
-    if (!layout) return encodePng(image);
+    if (!layout) return std::nullopt;
+    BandPlan plan;
+    plan.layout = *layout;
+    plan.width = image.width();
+    plan.height = image.height();
+    plan.rowBytes = std::size_t(plan.width) * std::size_t(layout->bytesPerPixel);
+    plan.bandRows = static_cast<int>(
+        std::clamp<std::size_t>(kBandBytes / (plan.rowBytes + 1), 1, std::size_t(plan.height)));
+    plan.bandCount = std::size_t((plan.height + plan.bandRows - 1) / plan.bandRows);
+    plan.converted = image.format() != layout->rowFormat;
+    return plan;
+}
 
-    const int width = image.width(), height = image.height();
-    const std::size_t rowBytes = std::size_t(width) * std::size_t(layout->bytesPerPixel);
-    const int bandRows = static_cast<int>(
-        std::clamp<std::size_t>(kBandBytes / (rowBytes + 1), 1, std::size_t(height)));
-    const std::size_t bandCount = std::size_t((height + bandRows - 1) / bandRows);
-    std::vector<Band> bands(bandCount);
-    const bool converted = image.format() != layout->rowFormat;
+void encodeBand(const QImage& image, const BandPlan& plan, std::size_t k,
+                BandedPNGBands::Band& band) {
+    const FileLayout& layout = plan.layout;
+    const int width = plan.width;
+    const std::size_t rowBytes = plan.rowBytes;
+    const int y0 = plan.firstRow(k), y1 = plan.endRow(k);
+    // The band's rows with the one above it (the filter's upper neighbours), colour straight.
+    const int from = std::max(0, y0 - 1);
+    QImage rows;
+    const std::uint8_t* first = image.constScanLine(from);
+    qsizetype stride = image.bytesPerLine();
+    if (plan.converted) {
+        const QImage view(first, width, y1 - from, stride, image.format());
+        rows = view.convertToFormat(layout.rowFormat);
+        if (rows.isNull()) return;
+        first = rows.constBits();
+        stride = rows.bytesPerLine();
+    }
+    const std::vector<std::uint8_t> zeros(y0 == 0 ? rowBytes : 0);
+    band.length = std::size_t(y1 - y0) * (rowBytes + 1);
+    const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(band.length);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = first + (y - from) * stride;
+        const std::uint8_t* above = y == 0 ? zeros.data() : row - stride;
+        std::uint8_t* out = filtered.get() + std::size_t(y - y0) * (rowBytes + 1);
+        out[0] = kPaeth;
+        paethFilterRow(row, above, out + 1, rowBytes, std::size_t(layout.bytesPerPixel));
+    }
+    band.adler = adler32_z(1, filtered.get(), band.length);
+    band.deflated = deflateRuns(filtered.get(), band.length, k + 1 == plan.bandCount);
+    band.crc = crc32_z(0, reinterpret_cast<const Bytef*>(band.deflated.data()), band.deflated.size());
+    band.ok = true;
+}
 
-    forEachInParallel(bandCount, bandCount, [&](std::size_t k) {
-        Band& band = bands[k];
-        const int y0 = static_cast<int>(k) * bandRows, y1 = std::min(height, y0 + bandRows);
-        // The band's rows with the one above it (the filter's upper neighbours), colour straight.
-        const int from = std::max(0, y0 - 1);
-        QImage rows;
-        const std::uint8_t* first = image.constScanLine(from);
-        qsizetype stride = image.bytesPerLine();
-        if (converted) {
-            const QImage view(first, width, y1 - from, stride, image.format());
-            rows = view.convertToFormat(layout->rowFormat);
-            if (rows.isNull()) return;
-            first = rows.constBits();
-            stride = rows.bytesPerLine();
-        }
-        const std::vector<std::uint8_t> zeros(y0 == 0 ? rowBytes : 0);
-        band.length = std::size_t(y1 - y0) * (rowBytes + 1);
-        const auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(band.length);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = first + (y - from) * stride;
-            const std::uint8_t* above = y == 0 ? zeros.data() : row - stride;
-            std::uint8_t* out = filtered.get() + std::size_t(y - y0) * (rowBytes + 1);
-            out[0] = kPaeth;
-            paethFilterRow(row, above, out + 1, rowBytes, std::size_t(layout->bytesPerPixel));
-        }
-        band.adler = adler32_z(1, filtered.get(), band.length);
-        band.deflated = deflateRuns(filtered.get(), band.length, k + 1 == bandCount);
-        band.ok = true;
-    });
+// Every band not yet made, side by side.
+void encodeMissingBands(const QImage& image, const BandPlan& plan,
+                        std::vector<BandedPNGBands::Band>& bands) {
+    std::vector<std::size_t> missing;
+    for (std::size_t k = 0; k < plan.bandCount; ++k)
+        if (!bands[k].ok) missing.push_back(k);
+    forEachInParallel(missing.size(), missing.size(),
+                      [&](std::size_t i) { encodeBand(image, plan, missing[i], bands[missing[i]]); });
+}
 
+std::optional<std::string> assemble(const QImage& image, const BandPlan& plan,
+                                    std::vector<BandedPNGBands::Band>& bands) {
     std::size_t total = 0;
     uLong adler = 1;
-    for (const Band& band : bands) {
+    for (const BandedPNGBands::Band& band : bands) {
         if (!band.ok) return std::nullopt;
         total += band.deflated.size();
         adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
     }
     std::string png;
-    png.reserve(total + 128 + 12 * bandCount);
+    png.reserve(total + 128 + 12 * plan.bandCount);
     png.append("\x89PNG\r\n\x1a\n", 8);
     std::string header;
-    appendBigEndian(header, static_cast<std::uint32_t>(width));
-    appendBigEndian(header, static_cast<std::uint32_t>(height));
-    header.append({char(8), char(layout->colourType), char(0), char(0), char(0)});
+    appendBigEndian(header, static_cast<std::uint32_t>(plan.width));
+    appendBigEndian(header, static_cast<std::uint32_t>(plan.height));
+    header.append({char(8), char(plan.layout.colourType), char(0), char(0), char(0)});
     appendChunk(png, "IHDR", {header});
     // Qt's writer keeps the resolution; so does this one.
     if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
@@ -209,20 +244,80 @@ std::optional<std::string> encodeBandedPNG(const QImage& image) {
         resolution.push_back(char(1));  // per metre
         appendChunk(png, "pHYs", {resolution});
     }
-    if (!appendDescription(png, image, layout->colourType)) return std::nullopt;
+    if (!appendDescription(png, image, plan.layout.colourType)) return std::nullopt;
     // One zlib stream over the bands: its header (deflate, 32 KB window, fastest) before the
     // first, the Adler-32 of everything after the last.
     constexpr std::string_view zlibHeader("\x78\x01", 2);
     std::string checksum;
     appendBigEndian(checksum, static_cast<std::uint32_t>(adler));
-    for (std::size_t k = 0; k < bandCount; ++k) {
-        appendChunk(png, "IDAT",
-                    {k == 0 ? zlibHeader : std::string_view(), bands[k].deflated,
-                     k + 1 == bandCount ? std::string_view(checksum) : std::string_view()});
+    for (std::size_t k = 0; k < plan.bandCount; ++k) {
+        // The band's own CRC, made beside the others, joined into the chunk's.
+        const std::string_view before = k == 0 ? zlibHeader : std::string_view();
+        const std::string_view after =
+            k + 1 == plan.bandCount ? std::string_view(checksum) : std::string_view();
+        const std::string& deflated = bands[k].deflated;
+        appendBigEndian(png, static_cast<std::uint32_t>(before.size() + deflated.size() + after.size()));
+        png.append("IDAT");
+        uLong crc = crc32_z(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+        if (!before.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(before.data()), before.size());
+        png.append(before);
+        png.append(deflated);
+        crc = crc32_combine(crc, bands[k].crc, static_cast<z_off_t>(deflated.size()));
+        if (!after.empty()) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(after.data()), after.size());
+        png.append(after);
+        appendBigEndian(png, static_cast<std::uint32_t>(crc));
         std::string().swap(bands[k].deflated);
     }
     appendChunk(png, "IEND", {});
     return png;
+}
+
+}  // namespace
+
+std::optional<std::string> encodeBandedPNG(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
+    const std::optional<BandPlan> plan = planBands(image);
+    if (!plan) return encodePng(image);
+    std::vector<BandedPNGBands::Band> bands(plan->bandCount);
+    encodeMissingBands(image, *plan, bands);
+    return assemble(image, *plan, bands);
+}
+
+BandedPNGBands::BandedPNGBands() = default;
+BandedPNGBands::~BandedPNGBands() = default;
+
+void BandedPNGBands::encodeSteadyRows(const QImage& image, const std::vector<bool>& changing) {
+    bands_.clear();
+    if (image.isNull() || changing.size() != std::size_t(image.height())) return;
+    const std::optional<BandPlan> plan = planBands(image);
+    if (!plan) return;
+    width_ = image.width();
+    height_ = image.height();
+    format_ = image.format();
+    bands_.resize(plan->bandCount);
+    std::vector<std::size_t> steady;
+    for (std::size_t k = 0; k < plan->bandCount; ++k) {
+        const int from = std::max(0, plan->firstRow(k) - 1), end = plan->endRow(k);
+        if (std::none_of(changing.begin() + from, changing.begin() + end, [](bool c) { return c; }))
+            steady.push_back(k);
+    }
+    forEachInParallel(steady.size(), steady.size(),
+                      [&](std::size_t i) { encodeBand(image, *plan, steady[i], bands_[steady[i]]); });
+}
+
+std::optional<std::string> BandedPNGBands::finish(const QImage& image) {
+    std::vector<Band> bands = std::move(bands_);
+    bands_.clear();
+    if (image.isNull()) return std::nullopt;
+    const std::optional<BandPlan> plan = planBands(image);
+    if (!plan) return encodePng(image);
+    // Bands made from a picture of another size or format are not this picture's.
+    if (image.width() != width_ || image.height() != height_ || image.format() != format_ ||
+        bands.size() != plan->bandCount) {
+        bands.assign(plan->bandCount, Band());
+    }
+    encodeMissingBands(image, *plan, bands);
+    return assemble(image, *plan, bands);
 }
 
 }  // namespace pelmora

@@ -50,6 +50,10 @@ struct VideoDecoder::State {
     std::int64_t latestSkippable = AV_NOPTS_VALUE;     // ticks, among packets sent skippable
     bool skipsUnshown = true;
     int skippablePackets = 0;
+    // Where the last seek landed: the decoding time of the first packet read after it (ticks);
+    // none before that packet.
+    bool landing = false;
+    std::int64_t landedAt = AV_NOPTS_VALUE;
     // Asked before each frame decoded; the call under way ends once it answers true.
     const std::function<bool()>* stop = nullptr;
     bool stopped = false;
@@ -96,6 +100,12 @@ struct VideoDecoder::State {
                 continue;
             }
             if (packet->stream_index == stream->index) {
+                if (landing) {
+                    landing = false;
+                    const std::int64_t at = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+                    if (at != AV_NOPTS_VALUE)
+                        landedAt = av_rescale_q(at - origin, stream->time_base, kTickBase);
+                }
                 markSkippable(*packet);
                 const int sent = avcodec_send_packet(decoder.get(), packet.get());
                 av_packet_unref(packet.get());
@@ -130,12 +140,15 @@ struct VideoDecoder::State {
         decoder->skip_frame = AVDISCARD_DEFAULT;
     }
 
-    void seek(std::int64_t ticks, bool skipping) {
+    // A seek for `ticks` to the key frame at or before `from` (ticks too, by default the same).
+    void seek(std::int64_t ticks, bool skipping, std::int64_t from = -1) {
         ++seeks;
-        const std::int64_t target =
-            origin + av_rescale_q(std::max<std::int64_t>(ticks, 0), kTickBase, stream->time_base);
+        const std::int64_t position = from >= 0 ? from : std::max<std::int64_t>(ticks, 0);
+        const std::int64_t target = origin + av_rescale_q(position, kTickBase, stream->time_base);
         if (av_seek_frame(input.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) < 0)
             av_seek_frame(input.get(), stream->index, origin, AVSEEK_FLAG_BACKWARD);
+        landing = true;
+        landedAt = AV_NOPTS_VALUE;
         avcodec_flush_buffers(decoder.get());
         current.clear();
         pending.clear();
@@ -185,9 +198,23 @@ struct VideoDecoder::State {
                    stoppedEarlier) {
             seek(ticks, skipping);
         }
+        std::int64_t earlierLanding = AV_NOPTS_VALUE;
         for (;;) {
             if (pending.valid) {
-                if (pending.ticks > ticks + kTolerance) break;
+                if (pending.ticks > ticks + kTolerance) {
+                    // Nothing at or before the time since the seek: in an open GOP frames shown
+                    // before a key frame follow it in decoding order, and a seek to their time
+                    // lands on that key frame (its decoding time is before theirs). Seeking
+                    // again from before it reaches the key frame before; each seek lands earlier
+                    // than the last, so this ends.
+                    if (!current.valid && landedAt != AV_NOPTS_VALUE && landedAt > 0 &&
+                        (earlierLanding == AV_NOPTS_VALUE || landedAt < earlierLanding)) {
+                        earlierLanding = landedAt;
+                        seek(ticks, skipping, landedAt - 1);
+                        continue;
+                    }
+                    break;
+                }
                 std::swap(current, pending);
                 pending.clear();
                 continue;

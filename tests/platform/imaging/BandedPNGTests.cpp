@@ -193,6 +193,61 @@ TEST(BandedPNG, SameBytesOnAnyNumberOfThreads) {
     EXPECT_EQ(spread, alone);
 }
 
+struct TwoSteps {
+    const char* label;
+    int first, last;  // rows flagged as changing, inclusive; first > last for none
+};
+
+// The bands made before the flagged rows change, the rest after: the bytes of one encoding of
+// the final picture, whatever rows change. 1000 rows of 600 RGBA pixels are bands of 436 rows.
+TEST(BandedPNG, BandsMadeBeforeSomeRowsChangeGiveTheFinalPicturesFile) {
+    constexpr int kBandRows = (1 << 20) / (600 * 4 + 1);
+    static_assert(kBandRows == 436);
+    const TwoSteps cases[] = {
+        {"none", 1, 0},
+        {"every row", 0, 999},
+        {"inside the second band", 500, 520},
+        {"across a band boundary", kBandRows - 3, kBandRows + 2},
+        {"the first row of a band (the band above keeps it)", kBandRows, kBandRows},
+        {"the last row of a band (the band below reads it)", 2 * kBandRows - 1, 2 * kBandRows - 1},
+        {"the first row", 0, 0},
+        {"the last row", 999, 999},
+    };
+    const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied,
+                                      QImage::Format_RGBA8888, QImage::Format_RGB32};
+    for (const QImage::Format format : formats) {
+        for (const TwoSteps& c : cases) {
+            const std::string label = std::string(c.label) + ", format " + std::to_string(format);
+            QImage picture = format == QImage::Format_ARGB32_Premultiplied
+                                 ? premultipliedBandNoise(600, 1000, 50).convertToFormat(format)
+                                 : bandNoise(600, 1000, format, 51);
+            std::vector<bool> changing(1000, false);
+            for (int y = c.first; y <= c.last; ++y) changing[std::size_t(y)] = true;
+            BandedPNGBands bands;
+            bands.encodeSteadyRows(picture, changing);
+            // The flagged rows change after the first step: opaque grey, valid in any format.
+            for (int y = c.first; y <= c.last; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < 600; ++x) row[x] = qRgb(x % 256, y % 256, 7);
+            }
+            const std::optional<std::string> joined = bands.finish(picture);
+            ASSERT_TRUE(joined) << label;
+            EXPECT_EQ(joined, encodeBandedPNG(picture)) << label;
+            EXPECT_TRUE(samePixelBytes(decodedPNG(*joined), decodedPNG(*encodePng(picture))))
+                << label;
+        }
+    }
+    // Bands made for a picture of another size or format are not used for this one.
+    const QImage picture = bandNoise(600, 1000, QImage::Format_RGBA8888, 52);
+    const QImage others[] = {bandNoise(600, 900, QImage::Format_RGBA8888, 53),
+                             bandNoise(600, 1000, QImage::Format_RGBX8888, 54)};
+    for (const QImage& other : others) {
+        BandedPNGBands bands;
+        bands.encodeSteadyRows(other, std::vector<bool>(std::size_t(other.height()), false));
+        EXPECT_EQ(bands.finish(picture), encodeBandedPNG(picture)) << other.height();
+    }
+}
+
 // A 1080 x 1920 frame of an H.264 phone clip read back by FFmpeg's own PNG decoder (not libpng),
 // opaque, partly transparent and grey: the bytes Qt reads.
 TEST(BandedPNG, FfmpegReadsAFullSizeFrameAsQtDoes) {

@@ -4,7 +4,8 @@
 // the gap even when that frame could have been dropped. A seek stopped part way (a newer one
 // overtook it) leaves the decoder sound: whatever time comes next gives the same picture as a
 // decoder that was never stopped. The picture a seek lands on, and the frames read on after
-// it, are those of a decoder reading every frame from the start.
+// it, are those of a decoder reading every frame from the start, with B-frames, an open GOP, a
+// pyramid of B-frames or none.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,10 @@ public:
     std::filesystem::path full;
     // 4 s of 64 x 48 at 30 fps, B-frames, without the frames from 1.5 s to 2.5 s.
     std::filesystem::path gapped;
+    // 4 s of 360 x 640 at 30 fps, a key frame every 2 s: an open GOP (B-frames after the key
+    // frame at 2 s that come before it and refer to the frames before it), with B-frames as
+    // references of others (a pyramid of 5), and without B-frames at all.
+    std::filesystem::path openGop, pyramid, noBFrames;
 
 private:
     SeekMovies() {
@@ -48,6 +53,15 @@ private:
         run("-f lavfi -i testsrc2=size=64x48:rate=30 -t 4 "
             "-vf \"select='not(between(t,1.5,2.5))'\" -fps_mode vfr -c:v libx264 -preset "
             "veryfast -bf 3 -g 60 -pix_fmt yuv420p '" + gapped.string() + "'");
+        openGop = folder_.path() / "seek-open-gop.mp4";
+        pyramid = folder_.path() / "seek-pyramid.mp4";
+        noBFrames = folder_.path() / "seek-no-b.mp4";
+        const std::string small =
+            "-f lavfi -i testsrc2=size=360x640:rate=30 -t 4 -c:v libx264 -preset veryfast -g 60 "
+            "-pix_fmt yuv420p ";
+        run(small + "-bf 3 -x264-params open-gop=1 '" + openGop.string() + "'");
+        run(small + "-bf 5 -x264-params b-pyramid=normal:b-adapt=0 '" + pyramid.string() + "'");
+        run(small + "-bf 0 '" + noBFrames.string() + "'");
     }
     static void run(const std::string& arguments) {
         const std::string command = "timeout 120 ffmpeg -nostdin -v error -y " + arguments;
@@ -111,47 +125,71 @@ struct SeekThenRead {
     int framesAfter; // then read on one frame at a time
 };
 
-TEST(VideoDecoderSeek, SoughtPicturesAndThoseReadOnMatchReadingFromTheStart) {
-    const std::filesystem::path& movie = SeekMovies::shared().full;
-    // Every frame in order, never seeking: the reference.
+// Every frame of the 4 s movie read in order, never seeking, by its time: the reference.
+std::map<std::int64_t, std::uint64_t> framesReadInOrder(const std::filesystem::path& movie) {
     std::map<std::int64_t, std::uint64_t> frames;
-    {
-        std::unique_ptr<VideoDecoder> reader = VideoDecoder::open(movie);
-        ASSERT_TRUE(reader);
-        for (int i = 0; i < 120; ++i) {
-            const QImage picture = reader->pictureAt(ticksAt(i / 30.0));
-            ASSERT_FALSE(picture.isNull()) << i;
-            frames[reader->lastFrameTicks()] = digest(picture);
-        }
-        ASSERT_EQ(reader->seeks(), 0);
-        ASSERT_EQ(frames.size(), 120u);
+    std::unique_ptr<VideoDecoder> reader = VideoDecoder::open(movie);
+    if (!reader) {
+        ADD_FAILURE() << "cannot open " << movie;
+        return frames;
     }
+    for (int i = 0; i < 120; ++i) {
+        const QImage picture = reader->pictureAt(ticksAt(i / 30.0));
+        if (picture.isNull()) {
+            ADD_FAILURE() << movie << ": no frame " << i;
+            return frames;
+        }
+        frames[reader->lastFrameTicks()] = digest(picture);
+    }
+    EXPECT_EQ(reader->seeks(), 0) << movie;
+    return frames;
+}
+
+struct SeekMovie {
+    const char* label;
+    const std::filesystem::path* movie;
+};
+
+TEST(VideoDecoderSeek, SoughtPicturesAndThoseReadOnMatchReadingFromTheStart) {
+    const SeekMovies& movies = SeekMovies::shared();
+    const SeekMovie table[] = {
+        {"1080 x 1920, B-frames", &movies.full},
+        {"open GOP", &movies.openGop},
+        {"B-frame pyramid", &movies.pyramid},
+        {"no B-frames", &movies.noBFrames},
+    };
     const std::vector<SeekThenRead> cases = {
         {3.5, 6},    // far ahead from the start, mid-stretch
         {0.6, 6},    // back to the first stretch
         {1.45, 6},   // ahead within the same stretch
         {2.0, 6},    // a key frame itself
         {1.97, 6},   // the frame before a key frame, read on across it
+        {2.05, 3},   // just past a key frame, behind the frames shown before it (open GOP)
         {3.2, 0},    // back after reading on
         {3.2, 6},    // the same time again, then on
         {0.0, 6},    // the very first frame
         {3.9, 2},    // up to the last frame
     };
-    std::unique_ptr<VideoDecoder> seeker = VideoDecoder::open(movie);
-    ASSERT_TRUE(seeker);
-    for (const SeekThenRead& c : cases) {
-        for (int k = 0; k <= c.framesAfter; ++k) {
-            const double t = c.time + k / 30.0;
-            const QImage picture = seeker->pictureAt(ticksAt(t));
-            const auto expected = frames.upper_bound(ticksAt(t) + 1);
-            ASSERT_NE(expected, frames.begin()) << t;
-            ASSERT_FALSE(picture.isNull()) << t;
-            EXPECT_EQ(seeker->lastFrameTicks(), std::prev(expected)->first) << t;
-            EXPECT_EQ(digest(picture), std::prev(expected)->second)
-                << "picture at " << t << " s differs after seeking to " << c.time;
+    for (const SeekMovie& m : table) {
+        const std::map<std::int64_t, std::uint64_t> frames = framesReadInOrder(*m.movie);
+        ASSERT_EQ(frames.size(), 120u) << m.label;
+        std::unique_ptr<VideoDecoder> seeker = VideoDecoder::open(*m.movie);
+        ASSERT_TRUE(seeker) << m.label;
+        for (const SeekThenRead& c : cases) {
+            for (int k = 0; k <= c.framesAfter; ++k) {
+                const double t = c.time + k / 30.0;
+                const QImage picture = seeker->pictureAt(ticksAt(t));
+                const auto expected = frames.upper_bound(ticksAt(t) + 1);
+                ASSERT_NE(expected, frames.begin()) << m.label << " " << t;
+                ASSERT_FALSE(picture.isNull()) << m.label << " " << t;
+                EXPECT_EQ(seeker->lastFrameTicks(), std::prev(expected)->first)
+                    << m.label << " " << t;
+                EXPECT_EQ(digest(picture), std::prev(expected)->second)
+                    << m.label << ": picture at " << t << " s differs after seeking to " << c.time;
+            }
         }
+        EXPECT_GT(seeker->seeks(), 0) << m.label;
     }
-    EXPECT_GT(seeker->seeks(), 0);
 }
 
 struct StoppedSeek {
@@ -205,6 +243,16 @@ TEST(VideoDecoderSeek, AStoppedSeekLeavesTheDecoderSoundForAnyNextTime) {
         {1.8, 10, 3.99},  // then far ahead
     };
     EXPECT_EQ(expectSoundAfterStops(SeekMovies::shared().full, cases), cases.size());
+    // Into an open GOP's frames before its key frame, whose seek is made again from the key
+    // frame before: stopped before that, during it and after it.
+    const std::vector<StoppedSeek> open = {
+        {1.97, 0, 1.97},
+        {1.97, 2, 1.97},
+        {1.97, 8, 2.05},
+        {1.97, 30, 0.5},
+        {2.05, 3, 1.97},
+    };
+    EXPECT_EQ(expectSoundAfterStops(SeekMovies::shared().openGop, open), open.size());
 }
 
 TEST(VideoDecoderSeek, AStoppedSeekIntoAGapLeavesTheDecoderSound) {
